@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rtl {
 
@@ -99,7 +102,19 @@ std::string Utf16ToUtf8(std::u16string_view in) {
 bool Utf8DecodeBlock(const uint8_t* in, size_t size, char16_t* out, size_t& consumed, size_t& produced) {
   size_t i = 0, o = 0;
   while (i < size) {
-    // Fast path for ASCII runs, eight bytes at a time.
+    // Fast path for ASCII runs: sixteen bytes at a time where the processor widens them in one step,
+    // then eight.
+#if defined(__SSE2__)
+    while (i + 16 <= size) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (_mm_movemask_epi8(bytes) != 0) break;
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, zero));
+      i += 16;
+      o += 16;
+    }
+#endif
     while (i + 8 <= size) {
       uint64_t word;
       std::memcpy(&word, in + i, 8);

@@ -216,6 +216,8 @@ class TCompiledNumberFormat {
   TCompiledNumberFormat& operator=(const TCompiledNumberFormat&) = delete;
 
   const std::u16string& Format() const { return format_; }
+  // The General format: a text shows as written.
+  bool IsGeneral() const { return general_; }
   // Appends the text of a number.
   void AppendNumber(double x, const INumberFormatWorkbook* workbook, std::u16string& out) const;
   std::u16string FormatNumber(double x, const INumberFormatWorkbook* workbook = nullptr) const;

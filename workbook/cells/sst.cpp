@@ -84,19 +84,49 @@ void TSSTEntry::GetCellValue(TCellValue& value, const ICellList* cells, const TF
   value.SetString(Str.Text);
 }
 
-TSST::TSST() { entries_.reserve(16); }
+void TSST::TEntryTable::Reserve(size_t count) {
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<TSlot> old(size);
+  old.swap(slots_);
+  for (const TSlot& slot : old)
+    if (slot.Entry != nullptr) Place(slot.Entry);
+}
+
+void TSST::TEntryTable::Place(TSSTEntry* entry) {
+  const uint32_t hash = entry->GetHashCode();
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].Entry != nullptr) i = (i + 1) & mask;
+  slots_[i] = TSlot{hash, entry};
+}
+
+void TSST::TEntryTable::Add(TSSTEntry* entry) {
+  Reserve(count_ + 1);
+  Place(entry);
+  ++count_;
+}
+
+void TSST::TEntryTable::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+TSST::TSST() = default;
 
 TSST::~TSST() { FreeEntries(); }
 
 void TSST::FreeEntries() {
-  for (TSSTEntry* e : entries_) delete e;
-  entries_.clear();
+  entries_.ForEach([](TSSTEntry* e) { delete e; });
+  entries_.Clear();
 }
 
 TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
-  auto found = entries_.find(entry.get());
-  if (found != entries_.end()) return *found;  // the new entry is freed
-  entries_.insert(entry.get());
+  TSSTEntry* found = entries_.Find(*entry, entry->GetHashCode(),
+                                   [](const TSSTEntry& a, const TSSTEntry& b) { return a.Equals(b); });
+  if (found != nullptr) return found;  // the new entry is freed
+  entries_.Add(entry.get());
   return entry.release();
 }
 
@@ -109,8 +139,7 @@ void TSST::Load(const TRecordPieces& table) {
   const size_t room = static_cast<size_t>(std::min({declared, fits, MaxReservedEntries}));
   loadIndex_.reset();
   FreeEntries();
-  entries_ = Entries();
-  entries_.reserve(room);
+  entries_.Reserve(room);
   loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
   loadIndex_->reserve(room);
   // Strings follow while a piece is left: an empty CONTINUE record after the last one is an error.
@@ -153,11 +182,12 @@ TSSTEntry* TSST::AddEntry(IWorkbookFonts* workbook, std::u16string_view text,
                           const std::vector<TRTFRun>& runs) {
   if (runs.empty()) {
     // The common case: find a plain text without making an entry first.
-    PlainProbe probe{text, uint8_t(StringNeedsUnicode(text) ? 1 : 0), TextHash(text)};
-    auto found = entries_.find(probe);
-    if (found != entries_.end()) {
-      (*found)->AddRef();
-      return *found;
+    const PlainProbe probe{text, uint8_t(StringNeedsUnicode(text) ? 1 : 0), TextHash(text)};
+    TSSTEntry* found = entries_.Find(probe, probe.Hash,
+                                     [](const PlainProbe& p, const TSSTEntry& e) { return p.Matches(e); });
+    if (found != nullptr) {
+      found->AddRef();
+      return found;
     }
   }
   TSSTEntry* e = Intern(TSSTEntry::CreateFromText(workbook, text, runs, false));

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "workbook/cells/cell_records.h"
@@ -80,7 +79,7 @@ class TSST : public TVadiDazObject {
   void FreeLoadIndex() { loadIndex_.reset(); }
   bool HasLoadIndex() const { return loadIndex_ != nullptr; }
   int32_t LoadIndexCount() const { return loadIndex_ ? static_cast<int32_t>(loadIndex_->size()) : 0; }
-  int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  int32_t Count() const { return static_cast<int32_t>(entries_.Size()); }
 
   static std::vector<TRTFRun> RichStringRuns(const TRichString& text);
 
@@ -90,28 +89,52 @@ class TSST : public TVadiDazObject {
     std::u16string_view Text;
     uint8_t Options;
     uint32_t Hash;
-  };
-  struct EntryHash {
-    using is_transparent = void;
-    size_t operator()(const TSSTEntry* e) const { return e->GetHashCode(); }
-    size_t operator()(const PlainProbe& p) const { return p.Hash; }
-  };
-  struct EntryEqual {
-    using is_transparent = void;
-    bool operator()(const TSSTEntry* a, const TSSTEntry* b) const { return a->Equals(*b); }
-    bool operator()(const PlainProbe& p, const TSSTEntry* e) const { return Same(p, e); }
-    bool operator()(const TSSTEntry* e, const PlainProbe& p) const { return Same(p, e); }
-    static bool Same(const PlainProbe& p, const TSSTEntry* e) {
-      return e->Str.Options == p.Options && e->Str.Runs.empty() && e->Str.PhoneticData.empty() &&
-             e->Str.Text == p.Text;
+    bool Matches(const TSSTEntry& e) const {
+      return e.Str.Options == Options && e.Str.Runs.empty() && e.Str.PhoneticData.empty() &&
+             e.Str.Text == Text;
     }
   };
-  using Entries = std::unordered_set<TSSTEntry*, EntryHash, EntryEqual>;
+  // Every entry once, found by its hash: open addressing over a power-of-two table at most half full.
+  // A slot keeps the hash beside the entry, so that a lookup reads an entry only when the hashes agree.
+  class TEntryTable {
+   public:
+    struct TSlot {
+      uint32_t Hash = 0;
+      TSSTEntry* Entry = nullptr;
+    };
+    size_t Size() const { return count_; }
+    void Reserve(size_t count);
+    // The entry equal to the probe (an entry or a PlainProbe), nullptr when none.
+    template <typename TProbe, typename TSame>
+    TSSTEntry* Find(const TProbe& probe, uint32_t hash, TSame same) const {
+      if (slots_.empty()) return nullptr;
+      const size_t mask = slots_.size() - 1;
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TSlot& slot = slots_[i];
+        if (slot.Entry == nullptr) return nullptr;
+        if (slot.Hash == hash && same(probe, *slot.Entry)) return slot.Entry;
+      }
+    }
+    // Adds an entry that Find does not hold.
+    void Add(TSSTEntry* entry);
+    // Forgets every entry (the caller frees them).
+    void Clear();
+    template <typename TVisit>
+    void ForEach(TVisit visit) const {
+      for (const TSlot& slot : slots_)
+        if (slot.Entry != nullptr) visit(slot.Entry);
+    }
+
+   private:
+    void Place(TSSTEntry* entry);
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
+  };
   void FreeEntries();
   // The equal entry already held (the new one is freed), or the new one added.
   TSSTEntry* Intern(std::unique_ptr<TSSTEntry> entry);
 
-  Entries entries_;
+  TEntryTable entries_;
   std::unique_ptr<std::vector<TSSTEntry*>> loadIndex_;
 };
 

@@ -162,6 +162,7 @@ std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, in
   const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
   const TCompiledNumberFormat& format = Styles().GetCompiledFormat(cellXF < 0 ? 0 : cellXF);
   if (value.IsNumber()) return format.FormatNumber(value.AsNumber(), &context);
+  if (value.IsString() && format.IsGeneral()) return value.AsRichString().Text();
   return format.FormatValue(TWbNumberFormat::ToFormatValue(value), &context);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/unicode.h"
 
@@ -44,6 +45,29 @@ TEST(Utf8Codec, BlockDecodingStopsBeforeACutCharacterAndRefusesABadOne) {
   EXPECT_FALSE(rtl::Utf8DecodeBlock(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), out, consumed,
                                     produced));
   EXPECT_EQ(consumed, 2u);
+}
+
+TEST(Utf8Codec, BlockDecodingOfLongTextsMatchesTheCharacterDecoder) {
+  // ASCII runs are widened many bytes at a time: a multi-byte character at every place in and around
+  // those steps, and a cut one at the end, must come out as the one-character decoder has them.
+  const std::string ascii = "<c r=\"A1\"><v>0.25</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>";
+  for (const std::string& wide :
+       {std::string("\xC3\xA9"), std::string("\xE2\x82\xAC"), std::string("\xF0\x9F\x98\x80")}) {
+    for (size_t at = 0; at <= 40; ++at) {
+      const std::string text = ascii.substr(0, at) + wide + ascii.substr(at);
+      std::vector<char16_t> out(text.size() + 1);
+      size_t consumed = 0, produced = 0;
+      ASSERT_TRUE(rtl::Utf8DecodeBlock(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out.data(),
+                                       consumed, produced));
+      EXPECT_EQ(consumed, text.size()) << at;
+      EXPECT_EQ(std::u16string(out.data(), produced), rtl::Utf8ToUtf16(text)) << at;
+      const std::string cut = text.substr(0, at + wide.size() - 1);
+      ASSERT_TRUE(rtl::Utf8DecodeBlock(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), out.data(),
+                                       consumed, produced));
+      EXPECT_EQ(consumed, at) << at;
+      EXPECT_EQ(std::u16string(out.data(), produced), rtl::Utf8ToUtf16(ascii.substr(0, at))) << at;
+    }
+  }
 }
 
 TEST(Utf8Codec, SurrogatePairsAreOneCharacter) {

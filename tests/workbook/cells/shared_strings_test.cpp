@@ -460,6 +460,32 @@ TEST(SharedStrings, ReferenceCountsAndXlsxItems) {
   EXPECT_EQ(x->CompareTo(x), 0);
 }
 
+TEST(SharedStrings, ManyTextsKeepOneEntryEachAcrossTableGrowth) {
+  // Enough texts for the table to grow many times; each is found again as the same entry, plain
+  // texts added later find the entries of the xlsx items, and a text with runs stays apart.
+  // Every third text needs 16-bit characters.
+  auto text = [](int i) {
+    std::u16string t = i % 3 == 0 ? u"\u03B1 " : u"item ";
+    for (char c : std::to_string(i)) t += static_cast<char16_t>(c);
+    return t;
+  };
+  TSST sst;
+  constexpr int kTexts = 5000;
+  std::vector<TSSTEntry*> first;
+  for (int i = 0; i < kTexts; ++i) {
+    sst.AddFromXlsx(nullptr, text(i), {});
+    first.push_back(sst.GetEntry(i));
+  }
+  EXPECT_EQ(sst.Count(), kTexts);
+  for (int i = kTexts; i-- > 0;)
+    ASSERT_EQ(sst.AddEntry(nullptr, text(i), {}), first[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(first[7]->RefCount, 2);  // the GetEntry and AddEntry above
+  FakeFonts fonts;
+  TSSTEntry* rich = sst.AddEntry(&fonts, text(7), {TRTFRun::Create(1, TWbFont::CreateDefault())});
+  EXPECT_NE(rich, first[7]);
+  EXPECT_EQ(sst.Count(), kTexts + 1);
+}
+
 // ---- notes ----
 
 namespace {
