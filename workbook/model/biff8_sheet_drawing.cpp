@@ -134,7 +134,13 @@ class TBiff8DrawingShape final : public IDrawingShape {
     return p;
   }
   void SetImageProperties(const TImageProperties&) override { RaiseEscherNotSupported(); }
-  void SetPicture(const TDrawingPicture&) override { RaiseEscherNotSupported(); }
+  // The picture store takes the new bytes (a picture it holds already is shared) and the shape names
+  // them; the entry of the old one goes when no shape names it any more.
+  void SetPicture(const TDrawingPicture& picture) override {
+    TEscherOPTRecord* opt = Opt();
+    if (!opt || !opt->FindBlip(kPib) || picture.Bytes.empty()) RaiseEscherNotSupported();
+    opt->ReplacePicture(picture.Bytes, static_cast<TXlsImgType>(picture.Type));
+  }
   void SetText(const TRichString&) override { RaiseEscherNotSupported(); }
 
   TEscherContainerRecord* EscherContainer() const override { return Container; }

@@ -317,8 +317,11 @@ void SaveSheetSection(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
     return;
   }
   if (!sheet.Bof() || !sheet.Eof()) RaiseXlsAdapterError(TXlsAdapterError::SectionNotLoaded);
-  // The drawing's records as its objects stand now.
-  if (range == nullptr) sheet.DrawingToFile(true);
+  // The drawings' records (objects, header and footer pictures) as they stand now.
+  if (range == nullptr) {
+    sheet.DrawingToFile(true);
+    sheet.HeaderImages.BeforeSave(true);
+  }
   if (auto* chart = dynamic_cast<TWbChart*>(&sheet)) {
     WriteChartSheet(*chart, writer, range);
     return;

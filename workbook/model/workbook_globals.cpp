@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
@@ -211,6 +212,48 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       break;
   }
   KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+}
+
+namespace {
+
+// Records the globals put after the drawing groups: the shared strings and the records of the
+// workbook's end (web options, features, connections, type library, function groups: 0x0801 up).
+bool ComesAfterDrawingGroups(int32_t id) {
+  return id == Biff8Id::Sst || id == Biff8Id::ExtSst || id >= 0x0801;
+}
+
+// The group's records in place of its run in the records, or, without a run, at `at`. Where the
+// records now end.
+size_t PutGroupRecords(std::vector<TRecordPtr<TxBaseRecord>>& records, int32_t id,
+                       std::vector<TRecordPtr<TxBaseRecord>> group, size_t at) {
+  const auto isGroup = [id](const TRecordPtr<TxBaseRecord>& r) { return r && r->Id() == id; };
+  const auto first = std::find_if(records.begin(), records.end(), isGroup);
+  if (first != records.end()) at = static_cast<size_t>(first - records.begin());
+  std::erase_if(records, isGroup);
+  at = std::min(at, records.size());
+  const size_t count = group.size();
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(group.begin()),
+                 std::make_move_iterator(group.end()));
+  return at + count;
+}
+
+}  // namespace
+
+void TWorkbookGlobals::DrawingGroupsToFile() {
+  if (!DrawingGroups) return;
+  const auto later =
+      std::find_if(KeptRecords.begin(), KeptRecords.end(),
+                   [](const TRecordPtr<TxBaseRecord>& r) { return r && ComesAfterDrawingGroups(r->Id()); });
+  size_t at = static_cast<size_t>(later - KeptRecords.begin());
+  for (const TDrawingGroup* group : {&DrawingGroups->Sheets, &DrawingGroups->HeaderImages}) {
+    if (group->Root()) {
+      at = PutGroupRecords(KeptRecords, group->RecordId(), group->SaveToRecords(), at);
+      continue;
+    }
+    // A group without a tree (none, or one that could not be read) keeps its records as read.
+    for (size_t i = 0; i < KeptRecords.size(); ++i)
+      if (KeptRecords[i] && KeptRecords[i]->Id() == group->RecordId()) at = i + 1;
+  }
 }
 
 void TWorkbookGlobals::LoadExternalCacheRecord(int32_t id, const std::vector<uint8_t>& data) {

@@ -178,6 +178,10 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.
   std::shared_ptr<TWorkbookDrawingGroups> DrawingGroups;
+  // Before a save: the kept records hold each drawing group as its tree stands now, in place of the
+  // records read or, for a group made since, before the shared strings and the records after them.
+  // A group without a tree (one that could not be read) keeps its records as read.
+  void DrawingGroupsToFile();
 
  private:
   TWindow1Record& Window(int32_t i) const;

@@ -1,6 +1,6 @@
 // Every .xls of the shared real-file collection opens or ends with the engine's error: never a crash
 // (run under AddressSanitizer too). The values are compared with xlrd's by compare_xlrd.py. The sheet
-// drawings read from them are written from their trees and read back the same.
+// drawings and drawing groups read from them are written from their trees and read back the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +101,60 @@ TEST(Biff8RealFiles, DrawingsWrittenFromTheirTreesReadBackTheSame) {
     }
   }
   RecordProperty("drawings", drawings);
+}
+
+// The escher bytes of a drawing group's records: each record's data after the group's prefix, then its
+// CONTINUE records.
+std::vector<uint8_t> GroupStream(const std::vector<const TxBaseRecord*>& records,
+                                 const TDrawingGroup& group) {
+  std::vector<uint8_t> out;
+  const size_t prefix = group.RecordPrefix().size();
+  for (const TxBaseRecord* head : records) {
+    if (head->Id() != group.RecordId()) continue;
+    for (const TxBaseRecord* r = head; r; r = r->Continue())
+      out.insert(
+          out.end(),
+          r->Data.begin() + static_cast<std::ptrdiff_t>(r == head ? std::min(prefix, r->Data.size()) : 0),
+          r->Data.end());
+  }
+  return out;
+}
+
+// Each drawing group read from a real file and saved unchanged holds the escher bytes read, and its
+// records read back into a group with the same pictures.
+TEST(Biff8RealFiles, DrawingGroupsSavedUnchangedHoldTheBytesRead) {
+  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  int groups = 0;
+  for (const auto& path : RealFiles(root)) {
+    std::unique_ptr<TWorkbook> book;
+    try {
+      book = LoadXlsBytes(rtl::ReadFileBytes(path.string()));
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!book->Globals || !book->Globals->DrawingGroups) continue;
+    std::vector<const TxBaseRecord*> read;
+    for (const auto& r : book->Globals->KeptRecords)
+      if (r) read.push_back(r.get());
+    for (const TDrawingGroup* group :
+         {&book->Globals->DrawingGroups->Sheets, &book->Globals->DrawingGroups->HeaderImages}) {
+      if (!group->Root()) continue;
+      SCOPED_TRACE(path.string() + " group " + std::to_string(group->RecordId()));
+      ++groups;
+      const std::vector<TRecordPtr<TxBaseRecord>> written = group->SaveToRecords();
+      std::vector<const TxBaseRecord*> list;
+      for (const auto& r : written) list.push_back(r.get());
+      EXPECT_EQ(GroupStream(list, *group), GroupStream(read, *group));
+      TWorkbookDrawingGroups back;
+      LoadDrawingGroupsFromRecords(back, list, nullptr);
+      const TDrawingGroup& again =
+          group == &book->Globals->DrawingGroups->Sheets ? back.Sheets : back.HeaderImages;
+      ASSERT_NE(again.Root(), nullptr);
+      EXPECT_EQ(again.PictureCount(), group->PictureCount());
+    }
+  }
+  RecordProperty("groups", groups);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 #include "tests/support/shell.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
-#include "workbook/biff8/drawing/escher_writer.h"
+#include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/mem_ole2.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/sst.h"
@@ -45,25 +46,22 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The bytes of records as a writer puts them in the stream: each with its CONTINUE records.
-std::vector<uint8_t> RecordBytes(const std::vector<TRecordPtr<TxBaseRecord>>& records) {
-  std::vector<uint8_t> out;
-  for (const auto& head : records)
-    for (const TxBaseRecord* r = head.get(); r; r = r->Continue()) {
-      const size_t n = r->Data.size();
-      out.insert(out.end(), {static_cast<uint8_t>(r->Id()), static_cast<uint8_t>(r->Id() >> 8),
-                             static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)});
-      out.insert(out.end(), r->Data.begin(), r->Data.end());
-    }
-  return out;
+// The bytes of a record as a writer puts it in the stream, with its CONTINUE records.
+void AppendRecord(std::vector<uint8_t>& out, const TxBaseRecord& head) {
+  for (const TxBaseRecord* r = &head; r; r = r->Continue()) {
+    const size_t n = r->Data.size();
+    out.insert(out.end(), {static_cast<uint8_t>(r->Id()), static_cast<uint8_t>(r->Id() >> 8),
+                           static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)});
+    out.insert(out.end(), r->Data.begin(), r->Data.end());
+  }
 }
 
 // The file with its workbook stream made of the original globals (sheet offsets moved) and every sheet
-// as the sheet writers give it.
+// as the sheet writers give it. The globals' drawing groups are those the workbook holds when saved
+// (TWorkbookGlobals::DrawingGroupsToFile), at the place of the groups read or, for a workbook that had
+// none, before the shared strings.
 // withSst false: the save has no shared-string index, every text goes out in its cell.
-// withDrawingGroup: the globals' drawing group as the workbook holds it now, in place of the one read.
-std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, bool withSst = true,
-                            bool withDrawingGroup = false) {
+std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, bool withSst = true) {
   TReadOnlyMemoryStream in(file);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_TRUE(ole->TrySelectWorkbookStream());
@@ -76,20 +74,23 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
   int32_t xfCount = 0;
   TSST sst;
   std::vector<uint8_t> globals;
-  bool groupWritten = false;
+  bool groupsWritten = false;
+  const auto writeGroups = [&] {
+    if (groupsWritten || !book.Globals) return;
+    groupsWritten = true;
+    book.Globals->DrawingGroupsToFile();
+    for (const TRecordPtr<TxBaseRecord>& r : book.Globals->KeptRecords)
+      if (r && (r->Id() == 0x00EB || r->Id() == 0x0866)) AppendRecord(globals, *r);
+  };
   while (!records.AtEnd()) {
     const size_t at = records.Position();
     std::vector<uint8_t> data;
     TContinueRecord* chain = nullptr;
     const int32_t id = records.Next(data, chain);
     if (id == 0x0085) sheetOffsets.push_back(globals.size() + 4);
-    if (id == 0x00EB && withDrawingGroup) {
-      if (!groupWritten && book.Globals->DrawingGroups && book.Globals->DrawingGroups->Sheets.Root()) {
-        const std::vector<uint8_t> group =
-            RecordBytes(EscherTreeToRecords(*book.Globals->DrawingGroups->Sheets.Root(), 0x00EB));
-        globals.insert(globals.end(), group.begin(), group.end());
-      }
-      groupWritten = true;
+    if (id == 0x00FC || id == 0x000A) writeGroups();
+    if (id == 0x00EB || id == 0x0866) {
+      writeGroups();
     } else {
       globals.insert(globals.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
                      stream.begin() + static_cast<std::ptrdiff_t>(records.Position()));
@@ -773,8 +774,7 @@ TEST(SheetWriteDrawing, ObjectsAddedAndDeletedAreSaved) {
   xls.AddImage(red, type, TImageProperties::CreateImageProperties(at, u"", u"Added"));
   xls.SetComment(5, 5, TRichString::Create(u"gamma"), u"Tess");
 
-  const std::string written =
-      WriteTemp(Resave(file, xls.Workbook(), true, true), "sheet_write_drawing_edits.xls");
+  const std::string written = WriteTemp(Resave(file, xls.Workbook()), "sheet_write_drawing_edits.xls");
   TXlsFile back;
   back.Open(written);
   EXPECT_EQ(PictureTypes(back), (std::vector<int32_t>{3, 3, 3, 2, 3}));
@@ -824,4 +824,178 @@ TEST(SheetWriteDrawing, ARemovedCommentIsGoneFromTheSave) {
       XlrdNotes(source).find("Traceback") != std::string::npos)
     TESS_SKIP_UNLESS_CI("python3-xlrd");
   EXPECT_EQ(notes, "note 0 2 2 'beta'\n");
+}
+
+namespace {
+
+// The picture frames per sheet of LibreOffice's flat-ODS conversion of the files (by the committed
+// oracle script), as "name: counts" lines; empty without LibreOffice.
+std::string LibreOfficePictureFrames(const std::vector<std::string>& paths, const std::string& name) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
+  const std::string dir = std::string(TESS_BINARY_DIR) + "/lo_" + name;
+  std::string copy = "rm -rf " + tess_test::ShellQuote(dir) + " && mkdir -p " +
+                     tess_test::ShellQuote(dir + "/in") + " " + tess_test::ShellQuote(dir + "/work");
+  for (const std::string& p : paths)
+    copy += " && cp " + tess_test::ShellQuote(p) + " " + tess_test::ShellQuote(dir + "/in/");
+  if (std::system(copy.c_str()) != 0) return {};
+  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/tools/make_lo_picture_counts.py";
+  const std::string run = "/usr/bin/python3 " + tess_test::ShellQuote(script) + " " +
+                          tess_test::ShellQuote(dir + "/counts.json") + " " +
+                          tess_test::ShellQuote(dir + "/in") + " " + tess_test::ShellQuote(dir + "/work") +
+                          " >/dev/null 2>&1";
+  if (std::system(run.c_str()) != 0) return {};
+  const std::string lines =
+      "import json, sys\nfor k, v in sorted(json.load(open(sys.argv[1])).items()): print(k, v)\n";
+  return tess_test::RunAndRead("/usr/bin/python3 -c " + tess_test::ShellQuote(lines) + " " +
+                               tess_test::ShellQuote(dir + "/counts.json"));
+}
+
+}  // namespace
+
+// Pictures added, removed and replaced after opening, and the first picture of a workbook without any
+// drawing: the saved drawing group holds the picture store as it stands (a new entry for a new
+// picture, none left without a shape, counts as the shapes use them; a group made for the first
+// picture), each sheet drawing's shape identifiers lie in clusters of its own drawing, and the file
+// reads back here and in python3-xlrd as saved; LibreOffice shows the pictures.
+TEST(SheetWriteDrawing, TheDrawingGroupIsSavedAsThePicturesStand) {
+  TMeasuringInstalled measuring;
+  const std::string fixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  const std::vector<uint8_t> b10 = ReadFile(fixtures + "objects_b10.png");
+  ASSERT_FALSE(b10.empty());
+  const auto properties = [] {
+    const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 2, 0, 34, 0, 4, 0);
+    return TImageProperties::CreateImageProperties(at, u"", u"Added");
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(TXlsFile&)> edit;
+    std::vector<int32_t> types;  // the saved sheet's pictures
+    int32_t storeChange;         // entries of the saved store less those read
+    int32_t withB10;             // the picture (1-based) that shows objects_b10.png; 0: none
+  };
+  const std::vector<Case> cases = {
+      {"added",
+       "drawing.xls",
+       [&](TXlsFile& x) { x.AddImage(b10, 3, properties()); },
+       {3, 2, 3, 3, 2, 3},
+       1,
+       6},
+      {"removed", "drawing.xls", [](TXlsFile& x) { x.DeleteImage(2); }, {3, 3, 3, 2}, -1, 0},
+      {"removed, shared", "drawing.xls", [](TXlsFile& x) { x.DeleteImage(1); }, {2, 3, 3, 2}, 0, 0},
+      {"replaced", "drawing.xls", [&](TXlsFile& x) { x.SetImageData(2, b10, 3); }, {3, 3, 3, 3, 2}, 0, 2},
+      {"first picture", "golden.xls", [&](TXlsFile& x) { x.AddImage(b10, 3, properties()); }, {3}, 1, 1},
+  };
+  std::vector<std::string> written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = fixtures + c.file;
+    const std::vector<uint8_t> file = ReadFile(source);
+    ASSERT_FALSE(file.empty());
+    TXlsFile xls;
+    xls.Open(source);
+    const auto& groups = xls.Workbook().Globals->DrawingGroups;
+    const int32_t storedBefore = groups ? groups->Sheets.PictureCount() : 0;
+    c.edit(xls);
+    const std::string path =
+        WriteTemp(Resave(file, xls.Workbook()),
+                  std::string("sheet_write_group_") + std::to_string(written.size()) + ".xls");
+    written.push_back(path);
+
+    TXlsFile back;
+    back.Open(path);
+    EXPECT_EQ(PictureTypes(back), c.types);
+    if (c.withB10 > 0) {
+      int32_t type = 9;
+      std::vector<uint8_t> bytes;
+      back.GetImageData(c.withB10, u"", type, bytes);
+      EXPECT_EQ(bytes, b10);
+    }
+    const TWorkbook& book = back.Workbook();
+    ASSERT_NE(book.Globals->DrawingGroups, nullptr);
+    const TDrawingGroup& group = book.Globals->DrawingGroups->Sheets;
+    EXPECT_EQ(group.PictureCount(), storedBefore + c.storeChange);
+    int32_t references = 0, shown = 0, drawings = 0;
+    for (int32_t i = 0; i < group.PictureCount(); ++i) {
+      EXPECT_GE(group.Picture(i)->GetReferences(), 1) << i;
+      references += group.Picture(i)->GetReferences();
+    }
+    const TEscherDggRecord* dgg = group.GetDgg();
+    ASSERT_NE(dgg, nullptr);
+    for (const auto& sheet : book.Sheets) {
+      const std::shared_ptr<TEscherSheetDrawing>& tree = sheet->Drawing.Tree();
+      if (!tree || !tree->Root()) continue;
+      ++drawings;
+      shown += tree->GetImageCount();
+      const TEscherDgRecord* dg = tree->Cache()->Dg;
+      ASSERT_NE(dg, nullptr);
+      const int32_t cluster = dg->LastShapeId() / 1024 - 1;
+      ASSERT_GE(cluster, 0);
+      ASSERT_LT(cluster, dgg->ClusterCount());
+      EXPECT_EQ(dgg->ClusterDrawing(cluster), static_cast<uint32_t>(dg->Instance()));
+      EXPECT_LE(static_cast<uint32_t>(dg->LastShapeId()), dgg->SpidMax());
+    }
+    EXPECT_EQ(references, shown);
+    EXPECT_EQ(dgg->GetDrawingCount(), drawings);
+
+    const std::string xlrd = Xlrd(path);
+    if (xlrd.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+    EXPECT_EQ(xlrd, Xlrd(source));
+    EXPECT_EQ(XlrdNotes(path), XlrdNotes(source));
+  }
+  const std::string frames = LibreOfficePictureFrames(written, "drawing_group");
+  if (frames.empty()) TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
+  EXPECT_EQ(frames,
+            "sheet_write_group_0.xls [6]\nsheet_write_group_1.xls [4]\nsheet_write_group_2.xls [4]\n"
+            "sheet_write_group_3.xls [5]\nsheet_write_group_4.xls [0, 1, 0]\n");
+}
+
+// Header and footer pictures set after opening are saved in the sheet's HFPicture records and in the
+// workbook's header-picture group, both written from their trees with the 14-byte prefix; a group
+// longer than one record goes on in further HFPicture records, each but the last flagged as continued.
+// The saved file reads back with the pictures, and python3-xlrd reads it as the original.
+TEST(SheetWriteDrawing, HeaderAndFooterPicturesAreSavedFromTheirTrees) {
+  const std::string source = std::string(BIFF8_FIXTURES) + "/golden.xls";
+  const std::vector<uint8_t> file = ReadFile(source);
+  const std::vector<uint8_t> small =
+      ReadFile(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/objects_b10.png");
+  const std::vector<uint8_t> big = ReadFile(std::string(BIFF8_FIXTURES) + "/pictures/big.jpg");
+  ASSERT_FALSE(file.empty());
+  ASSERT_GT(big.size(), 8224u);
+  TXlsFile xls;
+  xls.Open(source);
+  xls.SetHeaderFooterImage(0, 1, small, TXlsImgType::Png, 40, 20);
+  xls.SetHeaderFooterImage(0, 4, big, TXlsImgType::Jpeg, 300, 200);
+  const std::vector<uint8_t> saved = Resave(file, xls.Workbook());
+
+  std::vector<std::vector<uint8_t>> groupRecords, drawingRecords;
+  ForEachRecord(saved, [&](int32_t id, const std::vector<uint8_t>& data) {
+    if (id != 0x0866) return;
+    ASSERT_GE(data.size(), 14u);
+    EXPECT_LE(data.size(), 8224u);
+    EXPECT_EQ(data[0] | data[1] << 8, 0x0866);
+    ((data[12] & 2) != 0 ? groupRecords : drawingRecords).push_back(data);
+  });
+  ASSERT_GT(groupRecords.size(), big.size() / 8224);
+  for (size_t i = 0; i < groupRecords.size(); ++i)
+    EXPECT_EQ(groupRecords[i][12], i + 1 < groupRecords.size() ? 6 : 2) << i;
+  ASSERT_EQ(drawingRecords.size(), 1u);
+  EXPECT_EQ(drawingRecords[0][12], 1);
+
+  const std::string written = WriteTemp(saved, "sheet_write_header_pictures.xls");
+  TXlsFile back;
+  back.Open(written);
+  for (const auto& [section, bytes, type] :
+       {std::tuple{1, small, TXlsImgType::Png}, std::tuple{4, big, TXlsImgType::Jpeg}}) {
+    SCOPED_TRACE(section);
+    TBytes read;
+    TXlsImgType readType = TXlsImgType::Unknown;
+    ASSERT_TRUE(back.GetHeaderFooterImage(0, section, read, readType));
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(readType, type);
+  }
+  EXPECT_EQ(back.GetHeaderFooterImageProperties(0, 4)->Size.Width, 300);
+  const std::string xlrd = Xlrd(written);
+  if (xlrd.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(xlrd, Xlrd(source));
 }

@@ -36,10 +36,18 @@ void TDrawing::LoadFromStream(TDrawingGroup& group, bool chartSheet) {
 }
 
 void TDrawing::BeforeSave(bool /*saveAll*/) {
-  if (RecordId != MsoDrawingId || !tree_ || !tree_->Root()) return;
+  if (!tree_ || !tree_->Root()) return;
   // Records the tree was not read from (a drawing that could not be read) are never replaced.
   if (!Records.empty() && !treeFromRecords_) return;
-  Records = EscherTreeToRecords(*tree_->Root(), MsoDrawingId);
+  std::vector<uint8_t> prefix;
+  if (RecordId == HeaderImageId) {
+    // The future-record header of HFPicture, then its flags: the record holds a drawing.
+    prefix.assign(14, 0);
+    prefix[0] = static_cast<uint8_t>(HeaderImageId & 0xFF);
+    prefix[1] = static_cast<uint8_t>(HeaderImageId >> 8);
+    prefix[12] = 1;
+  }
+  Records = EscherTreeToRecords(*tree_->Root(), RecordId, prefix);
   treeFromRecords_ = true;
 }
 

@@ -95,9 +95,10 @@ class TDrawing {
   // One drop-down per block of the header row; blocks are (first column, last column) pairs.
   void AddAutoFilterObjects(int32_t headerRow, const std::vector<std::pair<int32_t, int32_t>>& blocks);
   void RemoveAutoFilterObjects() { AutoFilterButtons.clear(); }
-  // Prepares the drawing for a save: the records of a sheet's drawing are built anew from its tree,
-  // so that shapes added or removed since the file was read are saved as they are now. Header and
-  // footer pictures, and drawing records that could not be read into a tree, are written as read.
+  // Prepares the drawing for a save: the records are built anew from the tree (MSODRAWING, or
+  // HFPicture records with their 14-byte prefix), so that shapes added or removed since the file was
+  // read are saved as they are now. Drawing records that were not read into a tree (those of chart
+  // sheets, or that could not be read) are written as read.
   void BeforeSave(bool saveAll);
   // Forgets the records, the tree and the autofilter buttons: the sheet has no drawing.
   void Clear();

@@ -132,6 +132,9 @@ void TEscherSheetDrawing::CreateEmpty(TDrawingGroup& group) {
 }
 
 void TDrawing::CreateEmptyDrawing(TDrawingGroup& group) {
+  // Every new shape may need what the group lacks: a group read without a picture store (a workbook
+  // with comments only) gets one for the first picture.
+  group.EnsureGroupRecords();
   if (!tree_) tree_ = std::make_shared<TEscherSheetDrawing>();
   tree_->CreateEmpty(group);
 }

@@ -6,6 +6,7 @@
 #include "workbook/biff8/drawing/escher_loader.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/record_loader.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -280,9 +281,10 @@ void TDrawingGroup::Clear() {
   groupCache_ = std::make_unique<TEscherDwgGroupCache>();
 }
 
-void TDrawingGroup::SaveToStream(TStream&) const { RaiseEscherNotSupported(); }
-
-int64_t TDrawingGroup::TotalSize() const { RaiseEscherNotSupported(); }
+std::vector<TRecordPtr<TxBaseRecord>> TDrawingGroup::SaveToRecords() const {
+  if (!root_) return {};
+  return EscherTreeToRecords(*root_, recordId_, prefix_);
+}
 
 int32_t TDrawingGroup::PictureCount() const { return GetBStore() ? GetBStore()->GetBlipCount() : 0; }
 

@@ -82,9 +82,10 @@ class TDrawingGroup : public TVadiDazObject {
   void ClearIfEmpty();
   void Clear();
   void NotifyDrawingCreated() {}
-  // Saving side: not supported.
-  void SaveToStream(TStream& stream) const;
-  int64_t TotalSize() const;
+  // The group's records as its tree stands now (the picture store with its entries and counts, the
+  // Dgg's clusters and counters as the drawings left them), each starting with the record prefix;
+  // none without a tree.
+  std::vector<TRecordPtr<TxBaseRecord>> SaveToRecords() const;
 
   TEscherContainerRecord* Root() const { return root_.get(); }
   TEscherDwgGroupCache* GroupCache() const { return groupCache_.get(); }

@@ -87,13 +87,18 @@ int32_t EntryCount(const TEscherOPTRecord& opt) {
 
 class TEscherStreamWriter {
  public:
-  explicit TEscherStreamWriter(int32_t recordId) : recordId_(recordId) {}
+  TEscherStreamWriter(int32_t recordId, const std::vector<uint8_t>& prefix)
+      : recordId_(recordId), prefix_(prefix) {}
 
   void Write(const TEscherRecord& r, int32_t depth) {
     if (depth > MaxEscherDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
     if (r.IsContainer()) {
       const auto& c = static_cast<const TEscherContainerRecord&>(r);
-      PutHeader(r.Pre | 0x0F, r.Id, static_cast<uint32_t>(Size(r, depth) - 8));
+      // The picture store's instance is its number of pictures.
+      const int32_t pre = dynamic_cast<const TEscherBStoreRecord*>(&r)
+                              ? (c.ContainedRecords.GetCount() << 4) | 0x0F
+                              : r.Pre | 0x0F;
+      PutHeader(pre, r.Id, static_cast<uint32_t>(Size(r, depth) - 8));
       for (int32_t i = 0; i < c.ContainedRecords.GetCount(); ++i)
         if (const TEscherRecord* child = c.ContainedRecords.GetItem(i)) Write(*child, depth + 1);
       return;
@@ -173,13 +178,35 @@ class TEscherStreamWriter {
     return head;
   }
 
+  // With a prefix, each record of the id starts with it and the data goes on in further records of
+  // the id; every record but the last says in its flags that the next one continues it.
+  void SplitWithPrefix(const std::vector<uint8_t>& data) {
+    const size_t room = static_cast<size_t>(MaxDrawingRecordData) - prefix_.size();
+    for (size_t at = 0; at < data.size(); at += room) {
+      const size_t end = std::min(data.size(), at + room);
+      std::vector<uint8_t> bytes = prefix_;
+      if (end < data.size() && bytes.size() > kPrefixFlags) bytes[kPrefixFlags] |= kPrefixContinued;
+      bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(end));
+      records_.emplace_back(new TxBaseRecord(recordId_, std::move(bytes)));
+    }
+  }
+
   void Flush() {
     if (stream_.empty()) return;
-    records_.push_back(Split(recordId_, stream_));
+    if (prefix_.empty())
+      records_.push_back(Split(recordId_, stream_));
+    else
+      SplitWithPrefix(stream_);
     stream_.clear();
   }
 
+  // The flags byte of an HFPicture prefix and its bit "the next record continues this drawing".
+  static constexpr size_t kPrefixFlags = 12;
+  static constexpr uint8_t kPrefixContinued = 0x04;
+
   int32_t recordId_;
+  std::vector<uint8_t> prefix_;
   std::vector<uint8_t> stream_;
   std::vector<TRecordPtr<TxBaseRecord>> records_;
 };
@@ -195,8 +222,11 @@ std::vector<uint8_t> EscherAtomData(const TEscherRecord& record) {
 }
 
 std::vector<TRecordPtr<TxBaseRecord>> EscherTreeToRecords(const TEscherContainerRecord& root,
-                                                          int32_t recordId) {
-  TEscherStreamWriter writer(recordId);
+                                                          int32_t recordId,
+                                                          const std::vector<uint8_t>& prefix) {
+  if (prefix.size() >= static_cast<size_t>(MaxDrawingRecordData))
+    RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  TEscherStreamWriter writer(recordId, prefix);
   writer.Write(root, 0);
   return writer.Finish();
 }

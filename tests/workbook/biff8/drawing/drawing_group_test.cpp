@@ -224,3 +224,70 @@ TEST(DrawingGroup, CarrierClassesFollowIdAndPlace) {
     }
   }
 }
+
+// A group read from records is saved from its tree: the escher bytes are those read, the sheets' group
+// in one record with CONTINUE records past the BIFF8 limit, the header-picture group in records of its
+// own id, each starting with the group's prefix and all but the last flagged as continued. A picture
+// added to the store is counted in the store's instance. The records read back into a group.
+TEST(DrawingGroup, SavedRecordsHoldTheTreeAndReadBack) {
+  struct Case {
+    int32_t id;
+    int32_t prefix;
+    size_t pictureBytes;
+    bool addPicture;
+    size_t records, continues;
+  };
+  const Case cases[] = {{0xEB, 0, 100, false, 1, 0},   {0xEB, 0, 20000, false, 1, 2},
+                        {0x866, 14, 100, false, 1, 0}, {0x866, 14, 20000, false, 3, 0},
+                        {0xEB, 0, 100, true, 1, 0},    {0x866, 14, 100, true, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.pictureBytes) +
+                 (c.addPicture ? " added" : ""));
+    TDrawingGroup group(c.id, c.prefix);
+    const Bytes tree = GroupTree(c.pictureBytes);
+    auto first = Biff(c.id, Cat({group.RecordPrefix(), tree}));
+    group.LoadFromStream(nullptr, nullptr, first.get(), false);
+    if (c.addPicture)
+      group.GetBStore()->ContainedRecords.Add(EscherGraphToBSE::Convert(
+          {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 1, 2, 3}, TXlsImgType::Png, group.GroupCache(), nullptr));
+
+    const std::vector<TRecordPtr<TxBaseRecord>> records = group.SaveToRecords();
+    ASSERT_EQ(records.size(), c.records);
+    Bytes stream;  // the escher bytes of the records, prefixes left out
+    size_t continues = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i]->Id(), c.id);
+      Bytes prefix = group.RecordPrefix();
+      if (i + 1 < records.size()) prefix[12] |= 4;
+      ASSERT_GE(records[i]->Data.size(), prefix.size());
+      EXPECT_EQ(Slice(records[i]->Data, 0, prefix.size()), prefix) << i;
+      stream.insert(stream.end(), records[i]->Data.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                    records[i]->Data.end());
+      for (const TxBaseRecord* r = records[i].get(); r; r = r->Continue()) {
+        EXPECT_LE(r->Data.size(), 8224u);
+        if (r != records[i].get()) {
+          ++continues;
+          EXPECT_EQ(r->Id(), 0x3C);
+          stream.insert(stream.end(), r->Data.begin(), r->Data.end());
+        }
+      }
+    }
+    EXPECT_EQ(continues, c.continues);
+    if (!c.addPicture) {
+      EXPECT_EQ(stream, tree);
+    }
+    // The store's header: version 15, its instance the number of pictures.
+    const size_t store = 8 + 32;
+    ASSERT_GT(stream.size(), store + 2);
+    EXPECT_EQ(stream[store] | stream[store + 1] << 8, (c.addPicture ? 2 : 1) << 4 | 0x0F);
+
+    std::vector<const TxBaseRecord*> list;
+    for (const auto& r : records) list.push_back(r.get());
+    TWorkbookDrawingGroups back;
+    LoadDrawingGroupsFromRecords(back, list, nullptr);
+    const TDrawingGroup& again = c.id == 0xEB ? back.Sheets : back.HeaderImages;
+    ASSERT_NE(again.Root(), nullptr);
+    EXPECT_EQ(again.PictureCount(), c.addPicture ? 2 : 1);
+    EXPECT_EQ(again.Picture(0)->GetReferences(), 1);
+  }
+}
