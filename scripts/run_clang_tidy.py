@@ -2,11 +2,15 @@
 """Runs clang-tidy (the checks of the root .clang-tidy) over the translation units of one shard.
 
 Usage: run_clang_tidy.py BUILD_DIR SHARD PREFIX...
+       run_clang_tidy.py --coverage BUILD_DIR SPEC...
   BUILD_DIR  a configured build folder holding compile_commands.json
   SHARD      the shard's name, used in the messages only
   PREFIX     source paths relative to the repository root; a translation unit belongs to the shard when
              its path starts with one of them and with none of the PREFIXes written with a leading "-"
              (files under the build folder never do)
+  SPEC       "SHARD:PREFIX,PREFIX,...": with --coverage, checks that every translation unit of the
+             build belongs to exactly one of the shards given (the optional ones and the folders left
+             unchecked included), so that no source folder is left out and none is checked twice
 
 Environment: CLANG_TIDY names the program (default clang-tidy); TESS_TIDY_JOBS the number of files
 checked at once (default 1: CTest runs the shards side by side).
@@ -67,21 +71,55 @@ def tidy_args(entry, program):
             entry["file"]]
 
 
+def translation_units(build):
+    """The source files of the build's compile commands, files generated in the build folder left out."""
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        database = json.load(f)
+    files = sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in database})
+    return [f for f in files if not f.startswith(build + "/")]
+
+
+def in_shard(path, prefixes):
+    """Whether PATH lies under one of PREFIXES and under none of those written with a leading "-"."""
+    def under(p):
+        return path.startswith(os.path.join(ROOT, p.strip("/")) + "/")
+    return (any(under(p) for p in prefixes if not p.startswith("-"))
+            and not any(under(p[1:]) for p in prefixes if p.startswith("-")))
+
+
+def coverage(build, specs):
+    shards = []
+    for spec in specs:
+        name, sep, folders = spec.partition(":")
+        if not sep or not folders:
+            print(f"not a shard: {spec}", file=sys.stderr)
+            return 2
+        shards.append((name, folders.split(",")))
+    bad = []
+    files = translation_units(build)
+    for path in files:
+        owners = [name for name, prefixes in shards if in_shard(path, prefixes)]
+        if len(owners) != 1:
+            where = "no shard" if not owners else "shards " + ", ".join(owners)
+            bad.append(f"{os.path.relpath(path, ROOT)}: in {where}")
+    for b in bad:
+        print(b)
+    print(f"clang-tidy coverage: {len(files)} translation unit(s), {len(shards)} shard(s), "
+          f"{len(bad)} not in exactly one shard")
+    return 1 if bad else 0
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1] == "--coverage":
+        return coverage(os.path.abspath(argv[2]), argv[3:])
     if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
     build = os.path.abspath(argv[1])
     shard = argv[2]
-    prefixes = [os.path.join(ROOT, p.strip("/")) + "/" for p in argv[3:] if not p.startswith("-")]
-    excluded = [os.path.join(ROOT, p[1:].strip("/")) + "/" for p in argv[3:] if p.startswith("-")]
     program = os.environ.get("CLANG_TIDY", "clang-tidy")
     jobs = max(1, int(os.environ.get("TESS_TIDY_JOBS", "1")))
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        database = json.load(f)
-    files = sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in database})
-    files = [f for f in files if not f.startswith(build + "/") and any(f.startswith(p) for p in prefixes)
-             and not any(f.startswith(p) for p in excluded)]
+    files = [f for f in translation_units(build) if in_shard(f, argv[3:])]
     if not files:
         print(f"clang-tidy {shard}: no translation units under {' '.join(argv[3:])}", file=sys.stderr)
         return 1

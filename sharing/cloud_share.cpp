@@ -201,7 +201,7 @@ std::string DownloadIntoFolder(cloud::TDriveClient& drive, const cloud::TDriveIt
   const std::vector<uint8_t> bytes = drive.Download(item.Id);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const std::string path = rtl::FreePathInFolder(folder, item.Name);
+  std::string path = rtl::FreePathInFolder(folder, item.Name);
   if (path.empty())
     throw cloud::ECloudError("No free file name for \"" + item.Name + "\"; nothing was written.");
   rtl::WriteFileAtomic(path, bytes);

@@ -45,7 +45,7 @@ QString AddHistoryRecord(cds::TClientDataSet& history, const QString& path, cons
     history.Cancel();
     throw;
   }
-  const QString line = HistoryLine(history);
+  QString line = HistoryLine(history);
   history.SaveToFile();
   return line;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -32,9 +33,11 @@ QString SaveAttachment(const mail::TMailPart& part, const QString& folder) {
 
 TZipExtraction ExtractZip(const QString& zipPath, const QString& folder) {
   TZipExtraction out;
+  std::unique_ptr<workbook::TStream> zipFile;  // declared first: outlives the reader that reads it
   workbook::TZippyReader zip(true);
   try {
-    zip.Open(new workbook::TFileReadStream(Utf8(zipPath)), true);
+    zipFile = std::make_unique<workbook::TFileReadStream>(Utf8(zipPath));
+    zip.Open(zipFile.get(), false);
   } catch (const std::exception& e) {
     throw std::runtime_error("The zip file " + Utf8(zipPath) + " cannot be read: " + e.what());
   }

@@ -45,7 +45,7 @@ std::string UserConfigFolder() {
   } else {
     base = std::filesystem::temp_directory_path().string();
   }
-  const std::string folder = base + "/tesselyn1";
+  std::string folder = base + "/tesselyn1";
   std::error_code ec;
   if (!std::filesystem::exists(folder, ec)) {
     std::filesystem::create_directories(folder, ec);

@@ -55,7 +55,7 @@ std::vector<TDriveItem> TDriveClient::List(const std::string& folderId) {
     const THttpResponse r = auth_.Call(req);
     CheckAnswer(r, "Listing the cloud folder");
     const QJsonObject o = ParseObject(r.Body);
-    for (const QJsonValue& v : o.value(QLatin1String("files")).toArray()) {
+    for (const auto& v : o.value(QLatin1String("files")).toArray()) {
       const QJsonObject f = v.toObject();
       TDriveItem item;
       item.Id = Str(f, "id");

@@ -33,7 +33,7 @@ std::vector<TGmailMessage> TGmailClient::ListMessages(const std::string& label, 
   const THttpResponse r = auth_.Call(list);
   CheckAnswer(r, "Listing the mail");
   const QJsonArray messages = ParseObject(r.Body).value(QLatin1String("messages")).toArray();
-  for (const QJsonValue& v : messages) {
+  for (const auto& v : messages) {
     if (static_cast<int>(out.size()) >= maxCount) break;
     const std::string id = v.toObject().value(QLatin1String("id")).toString().toStdString();
     if (id.empty()) continue;

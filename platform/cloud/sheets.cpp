@@ -149,9 +149,9 @@ std::vector<std::vector<std::string>> TSheetsClient::Values(const TSheetInfo& sh
   const THttpResponse r = auth_.Call(req);
   CheckAnswer(r, "Reading the sheet");
   std::vector<std::vector<std::string>> rows;
-  for (const QJsonValue& row : ParseObject(r.Body).value(QLatin1String("values")).toArray()) {
+  for (const auto& row : ParseObject(r.Body).value(QLatin1String("values")).toArray()) {
     std::vector<std::string> cells;
-    for (const QJsonValue& cell : row.toArray()) {
+    for (const auto& cell : row.toArray()) {
       cells.push_back(cell.isString()   ? cell.toString().toStdString()
                       : cell.isDouble() ? QString::number(cell.toDouble(), 'g', 17).toStdString()
                       : cell.isBool()   ? (cell.toBool() ? "TRUE" : "FALSE")

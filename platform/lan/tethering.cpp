@@ -135,6 +135,7 @@ TTetheringManager::TTetheringManager(QObject* parent)
       id_(QUuid::createUuid().toString(QUuid::WithoutBraces)),
       workers_(std::make_unique<QThreadPool>()) {
   clock_.start();
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the Qt parent given here frees it
   discoveryTimer_ = new QTimer(this);
   discoveryTimer_->setSingleShot(true);
   connect(discoveryTimer_, &QTimer::timeout, this, [this] {
@@ -182,10 +183,12 @@ bool TTetheringManager::SetEnabled(bool enabled) {
     return true;
   }
   error_.clear();
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the Qt parent given here frees it
   udp_ = new QUdpSocket(this);
   bool bound = false;
   for (quint32 p = network_.FirstUdpPort; p <= network_.LastUdpPort && !bound; ++p)
     bound = udp_->bind(network_.BindAddress, static_cast<quint16>(p));
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the Qt parent given here frees it
   tcp_ = new QTcpServer(this);
   bool listening = false;
   for (quint32 p = network_.FirstTcpPort; p <= network_.LastTcpPort && !listening; ++p)
@@ -275,6 +278,7 @@ void TTetheringManager::StartHandshake(TSession* s) {
   connect(sock, &QTcpSocket::bytesWritten, this, [this, s] { StreamOutgoing(s); });
   connect(sock, &QTcpSocket::disconnected, this, [this, s] { Drop(s); });
   connect(sock, &QTcpSocket::errorOccurred, this, [this, s] { Drop(s); });
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the Qt parent given here frees it
   s->HandshakeTimer = new QTimer(sock);
   s->HandshakeTimer->setSingleShot(true);
   connect(s->HandshakeTimer, &QTimer::timeout, this, [this, s] {
@@ -316,6 +320,7 @@ void TTetheringManager::PairManager(const TTetheringManagerInfo& manager) {
   s->RemoteText = manager.ManagerText;
   s->Address = manager.Address;
   s->RemoteTcp = manager.Port;
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the Qt parent given here frees it
   s->Socket = new QTcpSocket(this);
   StartHandshake(s);
   connect(s->Socket, &QTcpSocket::connected, this, [this, s] {

@@ -327,7 +327,7 @@ std::string OneLine(std::string_view s) {
 }
 
 std::string EncodeWord(std::string_view s) {
-  const std::string line = OneLine(s);
+  std::string line = OneLine(s);
   if (!NeedsEncoding(line)) return line;
   return "=?UTF-8?B?" + rtl::Base64Encode({reinterpret_cast<const uint8_t*>(line.data()), line.size()}) +
          "?=";

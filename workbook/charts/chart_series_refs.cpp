@@ -65,6 +65,7 @@ std::vector<const TChartSeriesRecord*> SeriesInPlotOrder(const TChartCache& cach
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const TChartSeriesRecord*> ordered;
+  ordered.reserve(keyed.size());
   for (const auto& k : keyed) ordered.push_back(k.second);
   return ordered;
 }

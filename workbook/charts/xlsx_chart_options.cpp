@@ -19,6 +19,7 @@ void NumberCache(const TXlsxChartNumData* data, std::vector<TCellValue>& values,
 
 std::vector<TCellValue> StringValues(const std::vector<TXlsxChartStrVal>& points) {
   std::vector<TCellValue> out;
+  out.reserve(points.size());
   for (const TXlsxChartStrVal& p : points) out.push_back(TCellValue::FromString(p.Value));
   return out;
 }

@@ -119,9 +119,9 @@ std::unique_ptr<TXlsxChartSerBaseWithAxis> NewSeries(TChartType kind) {
 
 // The children each group element reads besides "dLbls" and "extLst".
 std::vector<std::u16string_view> GroupChildren(std::u16string_view element) {
-  const std::vector<std::u16string_view> area = {u"axId", u"dropLines", u"grouping", u"ser", u"varyColors"};
+  std::vector<std::u16string_view> area = {u"axId", u"dropLines", u"grouping", u"ser", u"varyColors"};
   const std::vector<std::u16string_view> bar = {u"axId", u"barDir", u"grouping", u"ser", u"varyColors"};
-  const std::vector<std::u16string_view> pie = {u"ser", u"varyColors"};
+  std::vector<std::u16string_view> pie = {u"ser", u"varyColors"};
   auto plus = [](std::vector<std::u16string_view> base, std::initializer_list<std::u16string_view> more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;

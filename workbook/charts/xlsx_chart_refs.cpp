@@ -32,6 +32,7 @@ std::vector<TXlsxCachedPoint> NumPoints(const TXlsxChartNumData* data) {
 
 std::vector<TXlsxCachedPoint> StrPoints(const std::vector<TXlsxChartStrVal>& points) {
   std::vector<TXlsxCachedPoint> out;
+  out.reserve(points.size());
   for (const TXlsxChartStrVal& p : points) out.push_back({p.Idx, p.Value});
   return out;
 }
