@@ -398,10 +398,7 @@ int32_t FormatDefToDxf(const TConditionalFormatDefStandard& def, const TConditio
     dxf->BorderFlags.Bottom = def.ApplyBottomBorder;
     dxf->Borders.Bottom = def.BottomBorder;
   }
-  bool existed = false;
-  const int32_t index = context.Dxfs->FindOrAdd(dxf.get(), existed);
-  if (!existed) static_cast<void>(dxf.release());  // the list took it
-  return index;
+  return context.Dxfs->FindOrAdd(std::move(dxf));
 }
 
 IConditionalFormatRule ToRule(const TConditionalFormatRuleDXF& rule,
