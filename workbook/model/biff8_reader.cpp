@@ -361,7 +361,7 @@ void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
   }
   if (position.Col <= kMaxBiff8Col)
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
-                                      new TRStringRecord(std::move(text.Text), std::move(runs))),
+                                      MakeRecord<TRStringRecord>(std::move(text.Text), std::move(runs))),
                         position.Row, virtualReader_);
   lastFormula_ = nullptr;
 }

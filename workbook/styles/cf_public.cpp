@@ -511,9 +511,7 @@ TConditionalFormatRuleDXF FromRule(const TConditionalFormatRule& rule,
         TConditionalFormatValueObjectDXF first;
         first.ValueType = TCfvoType::Percent;
         first.GreaterOrEqual = true;
-        std::unique_ptr<TParsedTokenList> zero(
-            new TParsedTokenList(std::vector<TBaseParsedToken*>{new TIntDataToken(0)}));
-        first.Formula = TRuleFormula::FromTokens(std::move(zero));
+        first.Formula = TRuleFormula::FromTokens(TParsedTokenList::FromToken(MakeToken<TIntDataToken>(0)));
         s.Values.push_back(std::move(first));
         AddFromValueList(d->Values, workbook, s.Values, r.UsesExternSheets);
         s.IconSet = d->IconSet;
