@@ -89,7 +89,9 @@ TSST::TSST() { entries_.reserve(16); }
 TSST::~TSST() { FreeEntries(); }
 
 void TSST::FreeEntries() {
-  for (TSSTEntry* e : entries_) delete e;
+  // The set holds its entries by plain pointer for the probe lookups of plain texts (no entry made);
+  // it owns them and frees them here.
+  for (TSSTEntry* e : entries_) delete e;  // NOLINT(cppcoreguidelines-owning-memory)
   entries_.clear();
 }
 
