@@ -80,11 +80,12 @@ TContinueRecord* TXlsRecordLoader::ReadContinueChain() {
   return head.release();
 }
 
-TxBaseRecord* TXlsRecordLoader::ReadRecord(TRCX* position) {
+TRecordPtr<TxBaseRecord> TXlsRecordLoader::ReadRecord(TRCX* position) {
   const int32_t id = RecordHeader.Id;
   TRecordBody body = ReadBody(position);
+  std::vector<uint8_t> data = body.Copy();
   TContinueRecord* chain = ReadContinueChain();
-  return new TxBaseRecord(id, body.Copy(), chain);
+  return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
 }
 
 int32_t TXlsRecordLoader::ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain) {
@@ -166,7 +167,7 @@ void TXlsRecordLoader::SetCellPosition(TRCX& position, const TRecordBody& body) 
   position.XF = body.Reader().At<uint16_t>(4);
 }
 
-void TXlsRecordLoader::LoadRecord(TCellList*, bool) { TBaseRecord::FreeRecord(ReadRecord(nullptr)); }
+void TXlsRecordLoader::LoadRecord(TCellList*, bool) { ReadRecord(nullptr); }
 
 void TXlsRecordLoader::ReadRecordData(uint8_t* data, int32_t size) {
   TRecordBody body = ReadBody(nullptr);
@@ -177,18 +178,20 @@ void TXlsRecordLoader::ReadRecordData(uint8_t* data, int32_t size) {
 
 void TXlsRecordLoader::SkipRecordData() { ReadBody(nullptr); }
 
-TxBaseRecord* TXlsRecordLoader::LoadContinue() { return ReadRecord(nullptr); }
+TRecordPtr<TxBaseRecord> TXlsRecordLoader::LoadContinue() { return ReadRecord(nullptr); }
 
-TBaseRecord* TXlsRecordLoader::LoadTxoRecord() {
+TRecordPtr<TBaseRecord> TXlsRecordLoader::LoadTxoRecord() {
   const int32_t id = RecordHeader.Id;
-  TRecordPtr<TxBaseRecord> record(ReadRecord(nullptr));
-  return id == Biff8Id::Obj || id == Biff8Id::Txo ? record.release() : nullptr;
+  TRecordPtr<TxBaseRecord> record = ReadRecord(nullptr);
+  if (id != Biff8Id::Obj && id != Biff8Id::Txo) return nullptr;
+  return record;
 }
 
-TBaseRecord* TXlsRecordLoader::LoadBofRecord() {
+TRecordPtr<TBaseRecord> TXlsRecordLoader::LoadBofRecord() {
   const int32_t id = RecordHeader.Id;
-  TRecordPtr<TxBaseRecord> record(ReadRecord(nullptr));
-  return id == Biff8Id::Bof ? record.release() : nullptr;
+  TRecordPtr<TxBaseRecord> record = ReadRecord(nullptr);
+  if (id != Biff8Id::Bof) return nullptr;
+  return record;
 }
 
 TRecordPtr<TBaseRowColRecord> TXlsRecordLoader::LoadRowColRecord(TRCX& position) {

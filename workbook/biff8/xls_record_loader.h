@@ -65,10 +65,10 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   void ReadRecordData(uint8_t* data, int32_t size) override;
   void SkipRecordData() override;
   void ReadHeader() override;
-  TBaseRecord* LoadRecordObject() override { return LoadContinue(); }
-  TxBaseRecord* LoadContinue() override;
-  TBaseRecord* LoadTxoRecord() override;
-  TBaseRecord* LoadBofRecord() override;
+  TRecordPtr<TBaseRecord> LoadRecordObject() override { return LoadContinue(); }
+  TRecordPtr<TxBaseRecord> LoadContinue() override;
+  TRecordPtr<TBaseRecord> LoadTxoRecord() override;
+  TRecordPtr<TBaseRecord> LoadBofRecord() override;
   // A cell record (BLANK, NUMBER, LABEL, BOOLERR, RK, RSTRING) as its record object with the position
   // set; nil for other ids (consumed).
   using TBaseRecordLoader::LoadRowColRecord;
@@ -84,8 +84,8 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   // returns. With a position, Row is the body's first word (0 for a body of
   // fewer than 3 bytes), Col and XF 0.
   TRecordBody ReadBody(TRCX* position);
-  // The current record and its CONTINUE chain as a record object (owned by the caller).
-  TxBaseRecord* ReadRecord(TRCX* position);
+  // The current record and its CONTINUE chain as a record object.
+  TRecordPtr<TxBaseRecord> ReadRecord(TRCX* position);
   // The current record as its id, a copy of its body and its CONTINUE chain (owned by the caller).
   int32_t ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain);
   // The current record's body and its CONTINUE bodies as pieces that view the stream (valid as the

@@ -78,7 +78,7 @@ void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* dest
     if (available == 0) {
       TxBaseRecord* next = record->Continue();
       if (!next && loader) {
-        TRecordPtr<TxBaseRecord> loaded(loader->LoadContinue());
+        TRecordPtr<TxBaseRecord> loaded = loader->LoadContinue();
         if (loaded) {
           if (loaded->Id() != record->Id()) ReadError();
           auto* link = new TContinueRecord(std::move(loaded->Data), loaded->Id());

@@ -46,11 +46,11 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
   virtual void ReadHeader() = 0;
   // False for files whose one sheet also carries the workbook settings (Excel 2-4).
   virtual bool HasGlobalsSection() const { return true; }
-  virtual TBaseRecord* LoadRecordObject() = 0;
-  // The next record of the stream with the CONTINUE records after it; nil at the end. The caller owns it.
-  virtual TxBaseRecord* LoadContinue() = 0;
-  virtual TBaseRecord* LoadTxoRecord() = 0;
-  virtual TBaseRecord* LoadBofRecord() = 0;
+  virtual TRecordPtr<TBaseRecord> LoadRecordObject() = 0;
+  // The next record of the stream with the CONTINUE records after it; nil at the end.
+  virtual TRecordPtr<TxBaseRecord> LoadContinue() = 0;
+  virtual TRecordPtr<TBaseRecord> LoadTxoRecord() = 0;
+  virtual TRecordPtr<TBaseRecord> LoadBofRecord() = 0;
   virtual void SetWorkbookLoader(TWorkbookLoader*) {}
   virtual void EnterSheet(TSheet*) {}
   virtual void LeaveSheet() {}

@@ -118,7 +118,9 @@ TSST::TSST() = default;
 TSST::~TSST() { FreeEntries(); }
 
 void TSST::FreeEntries() {
-  entries_.ForEach([](TSSTEntry* e) { delete e; });
+  // The table holds its entries by plain pointer for the probe lookups of plain texts (no entry made);
+  // it owns them and frees them here.
+  entries_.ForEach([](TSSTEntry* e) { delete e; });  // NOLINT(cppcoreguidelines-owning-memory)
   entries_.Clear();
 }
 

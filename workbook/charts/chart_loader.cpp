@@ -4,6 +4,7 @@
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -110,7 +111,7 @@ std::unique_ptr<TChartRecordList> LoadChartTree(const std::vector<TRecordPtr<TxB
       if (stack.empty()) closed = true;
       continue;
     }
-    if (id == ChartIds::FBI) {
+    if (id == Biff8Id::Fbi) {
       auto* fbi = static_cast<TChartFBIRecord*>(record.get());
       int32_t index = fbi->FontIndex();
       if (index > 4) --index;

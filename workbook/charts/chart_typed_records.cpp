@@ -5,6 +5,7 @@
 #include <string>
 
 #include "workbook/drawingml/xlsx_drawing_object.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -313,7 +314,7 @@ size_t ChartRecordMinSize(int32_t id) {
       return TChartLineFormatRecord::MinSize;
     case ChartIds::ChartFormat:
       return TChartChartFormatRecord::MinSize;
-    case ChartIds::FBI:
+    case Biff8Id::Fbi:
       return TChartFBIRecord::MinSize;
     default:
       return 0;
@@ -441,7 +442,7 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
       return Make<TChartSerAuxErrBarRecord>(id, data, chain);
     case ChartIds::SerFmt:
       return Make<TChartSerFmtRecord>(id, data, chain);
-    case ChartIds::FBI:
+    case Biff8Id::Fbi:
       return Make<TChartFBIRecord>(id, data, chain);
     case ChartIds::AxcExt:
       return Make<TChartAxcExtRecord>(id, data, chain);
@@ -450,7 +451,7 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
     case ChartIds::GelFrame:
       return Make<TChartGelFrameRecord>(id, data, chain);
     default:
-      if (id >= ChartIds::Units) return Make<TxChartBaseRecord>(id, data, chain);
+      if (id >= Biff8Id::ChartUnits) return Make<TxChartBaseRecord>(id, data, chain);
       return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
   }
 }

@@ -608,7 +608,7 @@ std::unique_ptr<TXlsxChartFormulaRecord> TXlsxChartReader::ReadFormula() {
           workbook_, sheetNumber_, GetFormulaSymbol(3) + text, false, false);
       converter->SetPendingStructRefs(nullptr);
       converter->Parse();
-      record->Tokens.reset(converter->ExtractTokens());
+      record->Tokens = converter->ExtractTokens();
     } catch (const EVadiDazException& e) {
       ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
           u"A formula of chart " + chartName_ + u" cannot be read (" + text + u"): " + e.Message(),

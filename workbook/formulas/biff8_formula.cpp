@@ -93,7 +93,7 @@ class TConverter {
   }
 
   void Add(TBaseParsedToken* token) { builder_.Add(token); }
-  void Add(TTokenPtr<> token) { builder_.Add(token.release()); }
+  void Add(TTokenPtr<> token) { builder_.Add(std::move(token)); }
 
   // The stored row and column as they are; only whole areas grow to the sheet (WidenWholeArea).
   void DecodeAbsolute(uint16_t row, uint16_t colWord, int32_t& r, int32_t& c, bool& rAbs, bool& cAbs) const {
@@ -127,8 +127,10 @@ class TConverter {
         Add(MakeToken<TExp_Token>(Word(p, end), Word(p + 2, end)));
         return p + 4;
       case ptg::Tbl:
-        Add(in_.ObjFormulaMode ? new TTableObjToken(Word(p, end), Word(p + 2, end))
-                               : new TTableToken(Word(p, end), Word(p + 2, end)));
+        if (in_.ObjFormulaMode)
+          Add(MakeToken<TTableObjToken>(Word(p, end), Word(p + 2, end)));
+        else
+          Add(MakeToken<TTableToken>(Word(p, end), Word(p + 2, end)));
         return p + 4;
       case ptg::Add:
       case ptg::Sub:
@@ -233,9 +235,7 @@ class TConverter {
         return p + 8;
       case ptg::Array: {
         if (p + 7 > end) Refuse(u"array past the end");
-        auto* token = new TArrayDataToken(id, ReadArrayConstant());
-        cache_.AddArrayToken(token);
-        Add(token);
+        Add(cache_.AddArrayToken(std::make_unique<TArrayDataToken>(id, ReadArrayConstant())));
         return p + 7;
       }
       default:

@@ -24,9 +24,10 @@ const TFormulaRecord& AsFormula(const TFormulaCellRecord& r) {
   return *f;
 }
 
-TFormulaCellRecord* FromTokens(int32_t row, int32_t col, TParsedTokenList* tokens,
+TFormulaCellRecord* FromTokens(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens,
                                const TSingleFormulaValue& result) {
-  return TFormulaRecord::CreateFromTokens(row, col, TXlsCellRange(), tokens, nullptr, result, 0, 0, false)
+  return TFormulaRecord::CreateFromTokens(row, col, TXlsCellRange(), std::move(tokens), nullptr, result, 0, 0,
+                                          false)
       .release();
 }
 
@@ -34,13 +35,13 @@ TFormulaCellRecord* FromTokens(int32_t row, int32_t col, TParsedTokenList* token
 
 TFormulaCellRecord* TCellFormulaFactory::NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
                                                          int32_t tableCol) {
-  return FromTokens(row, col, new TParsedTokenList({new TTableToken(tableRow, tableCol)}),
+  return FromTokens(row, col, TParsedTokenList::FromToken(MakeToken<TTableToken>(tableRow, tableCol)),
                     TSingleFormulaValue());
 }
 
 TFormulaCellRecord* TCellFormulaFactory::NewArrayPointer(int32_t row, int32_t col, int32_t hostRow,
                                                          int32_t hostCol) {
-  return FromTokens(row, col, new TParsedTokenList({new TExp_Token(hostRow, hostCol)}),
+  return FromTokens(row, col, TParsedTokenList::FromToken(MakeToken<TExp_Token>(hostRow, hostCol)),
                     TSingleFormulaValue());
 }
 
@@ -73,7 +74,8 @@ bool TCellFormulaFactory::GetTable(const TFormulaCellRecord& host, TDataTableInf
   return true;
 }
 
-TParsedTokenList* TCellFormulaFactory::Parse(std::u16string_view text, int32_t row, int32_t col) const {
+std::unique_ptr<TParsedTokenList> TCellFormulaFactory::Parse(std::u16string_view text, int32_t row,
+                                                             int32_t col) const {
   if (!workbook_) RaiseCoreError(TCoreError::InternalError);
   // The cell store hands the text without its "=": the parser reads it with one.
   auto parser = TFormulaConvertTextToInternal::Create(workbook_, sheetIndex_,
@@ -90,8 +92,7 @@ TFormulaCellRecord* TCellFormulaFactory::ParseFormula(std::u16string_view text, 
 
 void TCellFormulaFactory::AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range,
                                       std::u16string_view text) {
-  TParsedTokenList* tokens = Parse(text, range.Top, range.Left);
-  AsFormula(host).AttachArrayRecord(MakeRecord<TArrayRecord>(range, tokens, 0));
+  AsFormula(host).AttachArrayRecord(MakeRecord<TArrayRecord>(range, Parse(text, range.Top, range.Left), 0));
 }
 
 TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,

@@ -38,7 +38,7 @@ class TCellFormulaFactory final : public ICellFormulaFactory {
   bool R1C1References() const override;
 
  private:
-  TParsedTokenList* Parse(std::u16string_view text, int32_t row, int32_t col) const;
+  std::unique_ptr<TParsedTokenList> Parse(std::u16string_view text, int32_t row, int32_t col) const;
   IFormulaWorkbook* workbook_;
   int32_t sheetIndex_;
 };

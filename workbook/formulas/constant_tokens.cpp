@@ -14,8 +14,8 @@ const T* SameClass(const TBaseParsedToken* self, const TBaseParsedToken* other) 
 }
 }  // namespace
 
-TIntDataToken* TIntDataToken::CreateFromValue(const TFormulaValue& value) {
-  auto* token = new TIntDataToken(0);
+TTokenPtr<TIntDataToken> TIntDataToken::CreateFromValue(const TFormulaValue& value) {
+  auto token = MakeToken<TIntDataToken>(0);
   token->Value = value;
   return token;
 }

@@ -20,7 +20,7 @@ class TDataToken : public TBaseParsedToken {
 class TIntDataToken : public TDataToken {
  public:
   explicit TIntDataToken(int32_t value) : Value(TFormulaValue::FromNumber(value)) {}
-  static TIntDataToken* CreateFromValue(const TFormulaValue& value);
+  static TTokenPtr<TIntDataToken> CreateFromValue(const TFormulaValue& value);
   TESS_TOKEN_DOCLONE(TIntDataToken)
   int32_t GetId() const override { return ptg::Int; }
   bool SameToken(const TBaseParsedToken* other) const override;

@@ -74,12 +74,12 @@ TRecordPtr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workboo
   in.Row = range.Top;
   in.Col = range.Left;
   std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
-  return MakeRecord<TArrayRecord>(range, tokens ? tokens.release() : new TParsedTokenList(), W(data, 6));
+  if (!tokens) tokens = std::make_unique<TParsedTokenList>();
+  return MakeRecord<TArrayRecord>(range, std::move(tokens), W(data, 6));
 }
 
 TRecordPtr<TBaseRecord> TArrayRecord::NewInstanceCopy() const {
-  return MakeRecord<TArrayRecord>(Range, tokens_ ? tokens_->Clone(false, nullptr).release() : nullptr,
-                                  Options);
+  return MakeRecord<TArrayRecord>(Range, tokens_ ? tokens_->Clone(false, nullptr) : nullptr, Options);
 }
 
 TRecordPtr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
@@ -181,12 +181,12 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook
 }
 
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
-    int32_t row, int32_t col, const TXlsCellRange& arrayRange, TParsedTokenList* tokens,
-    TParsedTokenList* arrayTokens, const TSingleFormulaValue& cachedResult, int32_t options,
+    int32_t row, int32_t col, const TXlsCellRange& arrayRange, std::unique_ptr<TParsedTokenList> tokens,
+    std::unique_ptr<TParsedTokenList> arrayTokens, const TSingleFormulaValue& cachedResult, int32_t options,
     int32_t arrayOptions, bool bx) {
   auto r = std::make_unique<TFormulaRecord>();
-  r->tokens_.reset(tokens);
-  if (arrayTokens != nullptr) r->array_ = MakeRecord<TArrayRecord>(arrayRange, arrayTokens, arrayOptions);
+  r->tokens_ = std::move(tokens);
+  if (arrayTokens) r->array_ = MakeRecord<TArrayRecord>(arrayRange, std::move(arrayTokens), arrayOptions);
   r->Row = row;
   r->Col = col;
   if (bx) r->Flags |= 4;

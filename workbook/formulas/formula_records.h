@@ -29,8 +29,8 @@ struct TFormulaTextSettings {
 class TArrayRecord : public TBaseRecord {
  public:
   // Takes the tokens over.
-  TArrayRecord(const TXlsCellRange& range, TParsedTokenList* tokens, int32_t options)
-      : Range(range), Options(options), tokens_(tokens) {}
+  TArrayRecord(const TXlsCellRange& range, std::unique_ptr<TParsedTokenList> tokens, int32_t options)
+      : Range(range), Options(options), tokens_(std::move(tokens)) {}
   // ARRAY record data: range (rows 16-bit, columns 8-bit), options, expression from offset 14.
   static TRecordPtr<TArrayRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                   size_t size);
@@ -86,8 +86,8 @@ class TFormulaRecord : public TFormulaCellRecord {
   // Takes the token lists over; with array tokens an ARRAY record over the range is attached.
   static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, int32_t col,
                                                           const TXlsCellRange& arrayRange,
-                                                          TParsedTokenList* tokens,
-                                                          TParsedTokenList* arrayTokens,
+                                                          std::unique_ptr<TParsedTokenList> tokens,
+                                                          std::unique_ptr<TParsedTokenList> arrayTokens,
                                                           const TSingleFormulaValue& cachedResult,
                                                           int32_t options, int32_t arrayOptions, bool bx);
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;

@@ -29,16 +29,13 @@ size_t TFunctionKeyComparer::operator()(const TFunctionKey& k) const {
 // TBaseFunctionToken
 
 TBaseFunctionToken::TBaseFunctionToken(int32_t argCount, int32_t tokenId,
-                                       const TFunctionTokenContext& context)
-    : TBaseParsedToken(argCount), Id(tokenId), FunctionData(context.FunctionData) {
-  if (context.Cache != nullptr) context.Cache->AddFunctionToken(FunctionData->Id, tokenId, argCount, this);
-}
+                                       const TCellFunctionData* functionData)
+    : TBaseParsedToken(argCount), Id(tokenId), FunctionData(functionData) {}
 
 TBaseParsedToken* TBaseFunctionToken::CopyInto(TFunctionCache& cache, int32_t newId) const {
-  auto* copy = static_cast<TBaseFunctionToken*>(DoClone());
+  std::unique_ptr<TBaseFunctionToken> copy(static_cast<TBaseFunctionToken*>(DoClone()));
   copy->Id = newId;
-  cache.AddFunctionToken(FunctionData->Id, newId, ArgCount, copy);
-  return copy;
+  return cache.AddFunctionToken(FunctionData->Id, newId, ArgCount, std::move(copy));
 }
 
 TBaseParsedToken* TBaseFunctionToken::CloneForCache(TFunctionCache& cache) const {
@@ -60,7 +57,7 @@ bool TBaseFunctionToken::SameToken(const TBaseParsedToken* other) const {
   return o != nullptr && o->Id == Id && o->ArgCount == ArgCount && o->FunctionData == FunctionData;
 }
 
-TAttrSumToken::TAttrSumToken() : TBaseFunctionToken(1, ptg::Attr, {nullptr, TXlsFunction::FindById(4)}) {}
+TAttrSumToken::TAttrSumToken() : TBaseFunctionToken(1, ptg::Attr, TXlsFunction::FindById(4)) {}
 
 TAttrSumToken* TAttrSumToken::Instance() {
   // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): lives for the process, never freed
@@ -100,17 +97,13 @@ void TAttrSpaceCache::SetToken(int32_t kind, int32_t count, bool isVolatile,
 // Array constants
 
 TBaseParsedToken* TArrayDataToken::CloneForCache(TFunctionCache& cache) const {
-  auto* copy = static_cast<TArrayDataToken*>(DoClone());
-  cache.AddArrayToken(copy);
-  return copy;
+  return cache.AddArrayToken(std::unique_ptr<TArrayDataToken>(static_cast<TArrayDataToken*>(DoClone())));
 }
 
 TBaseParsedToken* TArrayDataToken::SetId(int32_t newId, TFunctionCache* cache) {
   if (newId == Id) return this;
   if (cache == nullptr) RaisePlain("An array constant needs a function cache to change its class");
-  auto* token = new TArrayDataToken(newId, Values);
-  cache->AddArrayToken(token);
-  return token;
+  return cache->AddArrayToken(std::make_unique<TArrayDataToken>(newId, Values));
 }
 
 bool TArrayDataToken::SameToken(const TBaseParsedToken* other) const {
@@ -142,15 +135,12 @@ bool TFunctionCache::TryGetFunctionToken(int32_t functionId, int32_t tokenId, in
   return token != nullptr;
 }
 
-void TFunctionCache::AddFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
-                                      TBaseFunctionToken* token) {
-  std::unique_ptr<TBaseFunctionToken> owned(token);
+TBaseFunctionToken* TFunctionCache::AddFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
+                                                     std::unique_ptr<TBaseFunctionToken> token) {
   auto [it, added] = functions_.try_emplace(TFunctionKey{functionId, tokenId, argCount});
-  if (!added) {
-    static_cast<void>(owned.release());  // the caller's token stays the caller's
-    throw EDuplicateKeyException();
-  }
-  it->second = std::move(owned);
+  if (!added) throw EDuplicateKeyException();
+  it->second = std::move(token);
+  return it->second.get();
 }
 
 TAttrSpaceToken* TFunctionCache::GetAttrSpaceToken(int32_t kind, int32_t count, bool hasVolatileBit) {
@@ -162,22 +152,28 @@ TAttrSpaceToken* TFunctionCache::GetAttrSpaceToken(int32_t kind, int32_t count, 
   return token;
 }
 
-void TFunctionCache::AddArrayToken(TArrayDataToken* token) { arrays_.emplace_back(token); }
+TArrayDataToken* TFunctionCache::AddArrayToken(std::unique_ptr<TArrayDataToken> token) {
+  arrays_.push_back(std::move(token));
+  return arrays_.back().get();
+}
+
+namespace {
+// A new token of the class the function's calls take.
+std::unique_ptr<TBaseFunctionToken> NewFunctionToken(int32_t tokenId, const TCellFunctionData* d,
+                                                     int32_t argCount) {
+  if (d->Id == 255) return std::make_unique<TUserDefinedToken>(argCount, tokenId, d);
+  if (d->Id == 612) return std::make_unique<TLambdaToken>(argCount, tokenId, d);
+  if (!d->HasCalculation) return std::make_unique<TUnsupportedFunction>(argCount, tokenId, d);
+  return std::make_unique<TBaseFunctionToken>(argCount, tokenId, d);
+}
+}  // namespace
 
 TBaseFunctionToken* GetFunctionToken(int32_t tokenId, const TCellFunctionData* functionData, int32_t argCount,
                                      TFunctionCache& cache) {
   TBaseFunctionToken* token = nullptr;
   if (cache.TryGetFunctionToken(functionData->Id, tokenId, argCount, token)) return token;
-  return CreateBuiltinFunctionToken(tokenId, TFunctionTokenContext{&cache, functionData}, argCount);
-}
-
-TBaseFunctionToken* CreateBuiltinFunctionToken(int32_t tokenId, const TFunctionTokenContext& context,
-                                               int32_t argCount) {
-  const TCellFunctionData* d = context.FunctionData;
-  if (d->Id == 255) return new TUserDefinedToken(argCount, tokenId, context);
-  if (d->Id == 612) return new TLambdaToken(argCount, tokenId, context);
-  if (!d->HasCalculation) return new TUnsupportedFunction(argCount, tokenId, context);
-  return new TBaseFunctionToken(argCount, tokenId, context);
+  return cache.AddFunctionToken(functionData->Id, tokenId, argCount,
+                                NewFunctionToken(tokenId, functionData, argCount));
 }
 
 TBaseFunctionToken* AsFunctionTokenOrNil(TBaseParsedToken* token) {

@@ -18,11 +18,6 @@ namespace workbook {
 
 class TFunctionCache;
 
-struct TFunctionTokenContext {
-  TFunctionCache* Cache = nullptr;
-  const TCellFunctionData* FunctionData = nullptr;
-};
-
 struct TFunctionKey {
   int32_t FunctionId;
   int32_t TokenId;
@@ -37,8 +32,9 @@ struct TFunctionKeyComparer {
 // A call of a built-in function: ptgFunc (0x21/0x41/0x61) or ptgFuncVar (0x22/0x42/0x62).
 class TBaseFunctionToken : public TBaseParsedToken {
  public:
-  // Registers the new token in the context's cache (when there is one), which then owns it.
-  TBaseFunctionToken(int32_t argCount, int32_t tokenId, const TFunctionTokenContext& context);
+  // Lists share function tokens: a token lives in a workbook's cache (GetFunctionToken) or for the
+  // process (TAttrSumToken).
+  TBaseFunctionToken(int32_t argCount, int32_t tokenId, const TCellFunctionData* functionData);
   TESS_TOKEN_DOCLONE(TBaseFunctionToken)
   int32_t GetId() const override { return Id; }
   TBaseParsedToken* Clone() const override { return Self(); }
@@ -166,11 +162,13 @@ class TFunctionCache {
 
   bool TryGetFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
                            TBaseFunctionToken*& token) const;
-  // Takes the token over; a key already present is EDuplicateKeyException (look it up first).
-  void AddFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount, TBaseFunctionToken* token);
+  // Takes the token over and answers it; a key already present is EDuplicateKeyException (look it up
+  // first).
+  TBaseFunctionToken* AddFunctionToken(int32_t functionId, int32_t tokenId, int32_t argCount,
+                                       std::unique_ptr<TBaseFunctionToken> token);
   TAttrSpaceToken* GetAttrSpaceToken(int32_t kind, int32_t count, bool hasVolatileBit);
-  // Takes the token over.
-  void AddArrayToken(TArrayDataToken* token);
+  // Takes the token over and answers it.
+  TArrayDataToken* AddArrayToken(std::unique_ptr<TArrayDataToken> token);
 
   size_t FunctionTokenCount() const { return functions_.size(); }
   size_t ArrayTokenCount() const { return arrays_.size(); }
@@ -184,9 +182,6 @@ class TFunctionCache {
 // The cache's call token for (function, token id, argument count), made when missing.
 TBaseFunctionToken* GetFunctionToken(int32_t tokenId, const TCellFunctionData* functionData, int32_t argCount,
                                      TFunctionCache& cache);
-// A new call token of the class the function id asks for, registered in the context's cache.
-TBaseFunctionToken* CreateBuiltinFunctionToken(int32_t tokenId, const TFunctionTokenContext& context,
-                                               int32_t argCount);
 
 TBaseFunctionToken* AsFunctionTokenOrNil(TBaseParsedToken* token);
 TAttrSpaceToken* AsAttrSpaceTokenOrNil(TBaseParsedToken* token);

@@ -90,14 +90,12 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
   return r;
 }
 
-std::unique_ptr<TNameRecord> TNameRecord::CreateFromValues(TParsedTokenList* tokens, uint32_t optionFlags,
-                                                           std::u16string name, std::u16string shortcut,
-                                                           int32_t sheetIndex, std::u16string customMenu,
-                                                           std::u16string description,
-                                                           std::u16string helpTopic, std::u16string statusBar,
-                                                           std::u16string comment) {
+std::unique_ptr<TNameRecord> TNameRecord::CreateFromValues(
+    std::unique_ptr<TParsedTokenList> tokens, uint32_t optionFlags, std::u16string name,
+    std::u16string shortcut, int32_t sheetIndex, std::u16string customMenu, std::u16string description,
+    std::u16string helpTopic, std::u16string statusBar, std::u16string comment) {
   auto r = std::make_unique<TNameRecord>();
-  r->SetTokens(tokens);
+  r->SetTokens(std::move(tokens));
   r->OptionFlags = optionFlags;
   r->Name = std::move(name);
   r->ShortcutKey = std::move(shortcut);
@@ -125,7 +123,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormula() const {
 
 TRecordPtr<TBaseRecord> TNameRecord::NewInstanceCopy() const {
   auto r = CopyWithoutFormula();
-  r->SetTokens(tokens_->Clone(false, nullptr).release());
+  r->SetTokens(tokens_->Clone(false, nullptr));
   return TRecordPtr<TBaseRecord>(r.release());
 }
 
@@ -140,8 +138,8 @@ bool TNameRecord::RefersToNoSheet() const {
   return false;
 }
 
-void TNameRecord::SetTokens(TParsedTokenList* tokens) {
-  tokens_.reset(tokens != nullptr ? tokens : new TParsedTokenList());
+void TNameRecord::SetTokens(std::unique_ptr<TParsedTokenList> tokens) {
+  tokens_ = tokens ? std::move(tokens) : std::make_unique<TParsedTokenList>();
 }
 
 std::u16string TNameRecord::DisplayName() const {

@@ -57,9 +57,10 @@ class TNameRecord : public TBaseRecord {
                                                       size_t size);
   // Takes the tokens over (nil: empty formula).
   static std::unique_ptr<TNameRecord> CreateFromValues(
-      TParsedTokenList* tokens, uint32_t optionFlags, std::u16string name, std::u16string shortcut,
-      int32_t sheetIndex, std::u16string customMenu = {}, std::u16string description = {},
-      std::u16string helpTopic = {}, std::u16string statusBar = {}, std::u16string comment = {});
+      std::unique_ptr<TParsedTokenList> tokens, uint32_t optionFlags, std::u16string name,
+      std::u16string shortcut, int32_t sheetIndex, std::u16string customMenu = {},
+      std::u16string description = {}, std::u16string helpTopic = {}, std::u16string statusBar = {},
+      std::u16string comment = {});
   // A name from a named-range description: its name, scope (NameSheetIndex 1-based, 0 for the
   // workbook level), options and comment; the formula is the description's formula text or the 3-D
   // reference to its sheet and cells (0-based).
@@ -83,7 +84,7 @@ class TNameRecord : public TBaseRecord {
   const TParsedTokenList& Tokens() const { return *tokens_; }
   TParsedTokenList& Tokens() { return *tokens_; }
   // Takes the tokens over (nil: empty formula).
-  void SetTokens(TParsedTokenList* tokens);
+  void SetTokens(std::unique_ptr<TParsedTokenList> tokens);
   // True when a 3-D reference of the formula names no EXTERNSHEET entry (index 0xFFFF in a file):
   // the name has no sheet to point at.
   bool RefersToNoSheet() const;

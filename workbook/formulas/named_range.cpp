@@ -53,12 +53,13 @@ TXlsNamedRange TXlsNamedRange::ToZeroBased() const {
   return r;
 }
 
-TParsedTokenList* TXlsNamedRange::GetTokens(IFormulaWorkbook& workbook, int32_t offset) const {
+std::unique_ptr<TParsedTokenList> TXlsNamedRange::GetTokens(IFormulaWorkbook& workbook,
+                                                            int32_t offset) const {
   if (!RangeFormula.empty()) {
     bool blank = true;
     for (char16_t c : RangeFormula)
       if (c > 32) blank = false;
-    if (blank) return new TParsedTokenList(std::vector<TBaseParsedToken*>{}, true);
+    if (blank) return std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>{}, true);
     const int32_t position = NameSheetIndex > 0 ? NameSheetIndex - offset : 0;
     TFormulaConvertTextToInternal converter(&workbook, workbook.GetActiveSheet(), RangeFormula, true, true,
                                             true, workbook.GetSheetName(position + 1), 1, false);
@@ -66,15 +67,14 @@ TParsedTokenList* TXlsNamedRange::GetTokens(IFormulaWorkbook& workbook, int32_t 
     return converter.ExtractTokens();
   }
   if (SheetIndex < 0 && Top < 0 && Left < 0 && Bottom < 0 && Right < 0)
-    return new TParsedTokenList(std::vector<TBaseParsedToken*>{}, true);
+    return std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>{}, true);
   const int32_t externSheet = workbook.AddLocalSheetReference(SheetIndex + 1 - offset);
-  TBaseParsedToken* token;
   if (Top == Bottom && Left == Right)
-    token = new TRef3dToken(ptg::Ref3d, externSheet, Top - offset, Left - offset, true, true);
-  else
-    token = new TArea3dToken(ptg::Area3d, externSheet, Top - offset, Left - offset, true, true,
-                             Bottom - offset, Right - offset, true, true);
-  return new TParsedTokenList(std::vector<TBaseParsedToken*>{token}, true);
+    return TParsedTokenList::FromToken(
+        MakeToken<TRef3dToken>(ptg::Ref3d, externSheet, Top - offset, Left - offset, true, true));
+  return TParsedTokenList::FromToken(MakeToken<TArea3dToken>(ptg::Area3d, externSheet, Top - offset,
+                                                             Left - offset, true, true, Bottom - offset,
+                                                             Right - offset, true, true));
 }
 
 std::u16string BuiltInNameToText(const std::u16string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace workbook {
@@ -33,7 +34,7 @@ struct TXlsNamedRange {
   bool IsBuiltIn() const { return (OptionFlags & 0x20) != 0; }
   TXlsNamedRange ToZeroBased() const;
   // The name's formula as tokens (offset 0 for 0-based records, 1 for 1-based ones). New list.
-  TParsedTokenList* GetTokens(IFormulaWorkbook& workbook, int32_t offset) const;
+  std::unique_ptr<TParsedTokenList> GetTokens(IFormulaWorkbook& workbook, int32_t offset) const;
 };
 
 // "_xlnm.Print_Area" for the one-character name 6; other texts unchanged.

@@ -167,6 +167,10 @@ std::unique_ptr<TToken> ToPublic(TBaseParsedToken& token, IFormulaWorkbook* work
   return Unsupported(token);
 }
 
+// A token the workbook's cache or the process keeps, in the owner the converters answer (releasing it
+// leaves it alone).
+TTokenPtr<> Shared(TBaseParsedToken* token) { return TTokenPtr<>(token); }
+
 // Reference ids of one family (any operand class) only.
 void RequireFamily(int32_t id, std::initializer_list<int32_t> bases) {
   const int32_t base = PtgBaseId(id);
@@ -175,69 +179,70 @@ void RequireFamily(int32_t id, std::initializer_list<int32_t> bases) {
   NotSupported(id);
 }
 
-TBaseParsedToken* CellToParsed(const TTokenCellAddress& t) {
+TTokenPtr<> CellToParsed(const TTokenCellAddress& t) {
   const TTokenCellPart& c = t.Cell;
   const bool relative = t.Kind == TTokenType::RelativeCellAddress;
   if (t.ExternSheet >= 0) {
     RequireFamily(t.TokenId, {ptg::Ref3d});
     if (relative)
-      return new TRef3dNToken(t.TokenId, t.ExternSheet, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute,
-                              EngineSheetKind);
-    return new TRef3dToken(t.TokenId, t.ExternSheet, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute);
+      return MakeToken<TRef3dNToken>(t.TokenId, t.ExternSheet, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute,
+                                     EngineSheetKind);
+    return MakeToken<TRef3dToken>(t.TokenId, t.ExternSheet, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute);
   }
   if (relative) {
     RequireFamily(t.TokenId, {ptg::RefN});
-    return new TRefNToken(t.TokenId, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute, EngineSheetKind);
+    return MakeToken<TRefNToken>(t.TokenId, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute, EngineSheetKind);
   }
   RequireFamily(t.TokenId, {ptg::Ref});
-  return new TRefToken(t.TokenId, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute);
+  return MakeToken<TRefToken>(t.TokenId, c.Row, c.Col, c.RowAbsolute, c.ColAbsolute);
 }
 
-TBaseParsedToken* RangeToParsed(const TTokenCellRange& t) {
+TTokenPtr<> RangeToParsed(const TTokenCellRange& t) {
   const TTokenCellPart& a = t.First;
   const TTokenCellPart& b = t.Last;
   const bool relative = t.Kind == TTokenType::RelativeCellRange;
   if (t.ExternSheet >= 0) {
     RequireFamily(t.TokenId, {ptg::Area3d});
     if (relative)
-      return new TArea3dNToken(t.TokenId, t.ExternSheet, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute, b.Row,
-                               b.Col, b.RowAbsolute, b.ColAbsolute, EngineSheetKind);
-    return new TArea3dToken(t.TokenId, t.ExternSheet, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute, b.Row,
-                            b.Col, b.RowAbsolute, b.ColAbsolute);
+      return MakeToken<TArea3dNToken>(t.TokenId, t.ExternSheet, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute,
+                                      b.Row, b.Col, b.RowAbsolute, b.ColAbsolute, EngineSheetKind);
+    return MakeToken<TArea3dToken>(t.TokenId, t.ExternSheet, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute,
+                                   b.Row, b.Col, b.RowAbsolute, b.ColAbsolute);
   }
   if (relative) {
     RequireFamily(t.TokenId, {ptg::AreaN});
-    return new TAreaNToken(t.TokenId, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute, b.Row, b.Col, b.RowAbsolute,
-                           b.ColAbsolute, EngineSheetKind);
+    return MakeToken<TAreaNToken>(t.TokenId, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute, b.Row, b.Col,
+                                  b.RowAbsolute, b.ColAbsolute, EngineSheetKind);
   }
   RequireFamily(t.TokenId, {ptg::Area});
-  return new TAreaToken(t.TokenId, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute, b.Row, b.Col, b.RowAbsolute,
-                        b.ColAbsolute);
+  return MakeToken<TAreaToken>(t.TokenId, a.Row, a.Col, a.RowAbsolute, a.ColAbsolute, b.Row, b.Col,
+                               b.RowAbsolute, b.ColAbsolute);
 }
 
-TBaseParsedToken* ErrorReferenceToParsed(const TTokenReferenceError& t) {
+TTokenPtr<> ErrorReferenceToParsed(const TTokenReferenceError& t) {
   const int32_t base = PtgBaseId(t.TokenId);
   if (base == ptg::RefErr || base == ptg::RefErr3d) {
-    auto* token = t.ExternSheet >= 0 ? new TRef3dToken(PtgWithClass(ptg::Ref3d, ocReference), t.ExternSheet,
-                                                       0, 0, false, false)
-                                     : new TRefToken(PtgWithClass(ptg::Ref, ocReference), 0, 0, false, false);
+    TTokenPtr<TRefToken> token =
+        t.ExternSheet >= 0
+            ? MakeToken<TRef3dToken>(PtgWithClass(ptg::Ref3d, ocReference), t.ExternSheet, 0, 0, false, false)
+            : MakeToken<TRefToken>(PtgWithClass(ptg::Ref, ocReference), 0, 0, false, false);
     token->Id = t.TokenId;
     return token;
   }
   if (base == ptg::AreaErr || base == ptg::AreaErr3d) {
-    TAreaToken* token =
-        t.ExternSheet >= 0
-            ? new TArea3dToken(PtgWithClass(ptg::Area3d, ocReference), t.ExternSheet, 0, 0, false, false, 0,
-                               0, false, false)
-            : new TAreaToken(PtgWithClass(ptg::Area, ocReference), 0, 0, false, false, 0, 0, false, false);
+    TTokenPtr<TAreaToken> token =
+        t.ExternSheet >= 0 ? MakeToken<TArea3dToken>(PtgWithClass(ptg::Area3d, ocReference), t.ExternSheet, 0,
+                                                     0, false, false, 0, 0, false, false)
+                           : MakeToken<TAreaToken>(PtgWithClass(ptg::Area, ocReference), 0, 0, false, false,
+                                                   0, 0, false, false);
     token->Id = t.TokenId;
     return token;
   }
   NotSupported(t.TokenId);
 }
 
-TBaseParsedToken* FunctionToParsed(const TTokenFunction& t, IFormulaWorkbook& workbook) {
-  if (t.TokenId == ptg::Attr) return TAttrSumToken::Instance();
+TTokenPtr<> FunctionToParsed(const TTokenFunction& t, IFormulaWorkbook& workbook) {
+  if (t.TokenId == ptg::Attr) return Shared(TAttrSumToken::Instance());
   const int32_t base = PtgBaseId(t.TokenId);
   if (base != ptg::Func && base != ptg::FuncVar) NotSupported(t.TokenId);
   const TCellFunctionData* data = nullptr;
@@ -248,27 +253,27 @@ TBaseParsedToken* FunctionToParsed(const TTokenFunction& t, IFormulaWorkbook& wo
   }
   if (data == nullptr && !t.Name.empty()) data = TXlsFunction::FindByName(t.Name);
   if (data == nullptr) NotSupported(t.TokenId);
-  return GetFunctionToken(t.TokenId, data, t.ArgCount, workbook.GetFunctionCache());
+  return Shared(GetFunctionToken(t.TokenId, data, t.ArgCount, workbook.GetFunctionCache()));
 }
 
-TBaseParsedToken* DataToParsed(const TTokenData& t) {
+TTokenPtr<> DataToParsed(const TTokenData& t) {
   const TSingleFormulaValue& v = t.Value;
   switch (t.TokenId) {
     case ptg::Int:
       if (v.IsNumber() && v.Number >= 0 && v.Number <= 65535 && v.Number == static_cast<int32_t>(v.Number))
-        return new TIntDataToken(static_cast<int32_t>(v.Number));
+        return MakeToken<TIntDataToken>(static_cast<int32_t>(v.Number));
       break;
     case ptg::Num:
-      if (v.IsNumber()) return new TNumDataToken(v.Number);
+      if (v.IsNumber()) return MakeToken<TNumDataToken>(v.Number);
       break;
     case ptg::Str:
-      if (v.IsString()) return new TStrDataToken(v.Text);
+      if (v.IsString()) return MakeToken<TStrDataToken>(v.Text);
       break;
     case ptg::Bool:
-      if (v.IsBoolean()) return new TBoolDataToken(v.AsBoolean());
+      if (v.IsBoolean()) return MakeToken<TBoolDataToken>(v.AsBoolean());
       break;
     case ptg::Err:
-      if (v.IsError()) return new TErrDataToken(v.AsError());
+      if (v.IsError()) return MakeToken<TErrDataToken>(v.AsError());
       break;
     default:
       break;
@@ -276,14 +281,13 @@ TBaseParsedToken* DataToParsed(const TTokenData& t) {
   NotSupported(t.TokenId);
 }
 
-TBaseParsedToken* ArrayToParsed(const TTokenDataArray& t, IFormulaWorkbook& workbook) {
+TTokenPtr<> ArrayToParsed(const TTokenDataArray& t, IFormulaWorkbook& workbook) {
   if (PtgBaseId(t.TokenId) != ptg::Array || !t.Values) NotSupported(t.TokenId);
-  auto* token = new TArrayDataToken(t.TokenId, CopyFormulaValueArray(t.Values));
-  workbook.GetFunctionCache().AddArrayToken(token);
-  return token;
+  return Shared(workbook.GetFunctionCache().AddArrayToken(
+      std::make_unique<TArrayDataToken>(t.TokenId, CopyFormulaValueArray(t.Values))));
 }
 
-TBaseParsedToken* StructuredToParsed(const TTokenStructuredReference& t, IFormulaWorkbook& workbook) {
+TTokenPtr<> StructuredToParsed(const TTokenStructuredReference& t, IFormulaWorkbook& workbook) {
   int32_t externSheet = -1;
   if (!t.ExternalFile.empty()) {
     bool own = false;
@@ -300,7 +304,7 @@ TBaseParsedToken* StructuredToParsed(const TTokenStructuredReference& t, IFormul
   return TStructRefToken::CreateFromArgs(&workbook, externSheet, t.TableName, args);
 }
 
-TBaseParsedToken* ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
+TTokenPtr<> ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
   switch (token.Kind) {
     case TTokenType::CellAddress:
     case TTokenType::RelativeCellAddress:
@@ -313,29 +317,29 @@ TBaseParsedToken* ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
     case TTokenType::Operator: {
       const int32_t id = static_cast<const TTokenOperator&>(token).TokenId;
       if (!IsOperator(id)) NotSupported(id);
-      if (id == ptg::Uplus) return TUPlusToken::Instance();
-      if (id == ptg::Uminus) return TNegToken::Instance();
-      if (id == ptg::Percent) return TPercentToken::Instance();
-      return SharedOperatorToken(id);
+      if (id == ptg::Uplus) return Shared(TUPlusToken::Instance());
+      if (id == ptg::Uminus) return Shared(TNegToken::Instance());
+      if (id == ptg::Percent) return Shared(TPercentToken::Instance());
+      return Shared(SharedOperatorToken(id));
     }
     case TTokenType::RangeOp: {
       const int32_t id = static_cast<const TTokenRangeOp&>(token).TokenId;
       if (!IsRangeOperator(id)) NotSupported(id);
-      return SharedOperatorToken(id);
+      return Shared(SharedOperatorToken(id));
     }
     case TTokenType::Whitespace: {
       const auto& t = static_cast<const TTokenWhitespace&>(token);
       if (t.SpaceKind < 0 || t.SpaceKind > 6 || t.Count < 0 || t.Count > 255) NotSupported(ptg::Attr);
-      return workbook.GetFunctionCache().GetAttrSpaceToken(t.SpaceKind, t.Count, t.Volatile);
+      return Shared(workbook.GetFunctionCache().GetAttrSpaceToken(t.SpaceKind, t.Count, t.Volatile));
     }
     case TTokenType::Parenthesis:
-      return TParenToken::Instance();
+      return Shared(TParenToken::Instance());
     case TTokenType::Name: {
       const auto& t = static_cast<const TTokenName&>(token);
       const int32_t base = PtgBaseId(t.TokenId);
       if (base == ptg::NameX && t.ExternSheet >= 0)
-        return new TNameXToken(t.TokenId, t.ExternSheet, t.NameIndex + 1);
-      if (base == ptg::Name && t.ExternSheet < 0) return new TNameToken(t.TokenId, t.NameIndex + 1);
+        return MakeToken<TNameXToken>(t.TokenId, t.ExternSheet, t.NameIndex + 1);
+      if (base == ptg::Name && t.ExternSheet < 0) return MakeToken<TNameToken>(t.TokenId, t.NameIndex + 1);
       NotSupported(t.TokenId);
     }
     case TTokenType::Data:
@@ -343,16 +347,17 @@ TBaseParsedToken* ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
     case TTokenType::DataArray:
       return ArrayToParsed(static_cast<const TTokenDataArray&>(token), workbook);
     case TTokenType::MissingArgument:
-      return TMissingArgDataToken::Instance();
+      return Shared(TMissingArgDataToken::Instance());
     case TTokenType::ReferenceError:
       return ErrorReferenceToParsed(static_cast<const TTokenReferenceError&>(token));
     case TTokenType::StructuredReference:
       return StructuredToParsed(static_cast<const TTokenStructuredReference&>(token), workbook);
     case TTokenType::LambdaParameterReference:
-      return new TLambdaParamReferenceToken(static_cast<const TTokenLambdaParameterReference&>(token).Name);
+      return MakeToken<TLambdaParamReferenceToken>(
+          static_cast<const TTokenLambdaParameterReference&>(token).Name);
     case TTokenType::LambdaParameterDefinition: {
       const auto& t = static_cast<const TTokenLambdaParameterDefinition&>(token);
-      return new TLambdaParamDefinitionToken(t.Name, t.IsOptional);
+      return MakeToken<TLambdaParamDefinitionToken>(t.Name, t.IsOptional);
     }
     case TTokenType::Unsupported:
       NotSupported(static_cast<const TTokenUnsupported&>(token).TokenId);

@@ -80,7 +80,8 @@ int32_t TBaseRefToken::OffsetCol(int32_t col, bool /*isAbsolute*/, bool keepCol,
   return keepCol ? col : col + delta;
 }
 
-TBaseRefToken* TBaseRefToken::ToAbsoluteForm(int32_t /*row*/, int32_t /*col*/, int32_t /*kind*/) const {
+TTokenPtr<TBaseRefToken> TBaseRefToken::ToAbsoluteForm(int32_t /*row*/, int32_t /*col*/,
+                                                       int32_t /*kind*/) const {
   RaiseCoreError(TCoreError::InternalError);
 }
 
@@ -117,12 +118,12 @@ int32_t TRefNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_
   return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
-TBaseRefToken* TRefNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
+TTokenPtr<TBaseRefToken> TRefNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
   const int32_t id = (Id & 0xFF) - (ptg::RefN - ptg::Ref);
   const int32_t r =
       RowAbsolute ? Row : WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(Row) + row), kind);
   const int32_t c = ColAbsolute ? Col : WrapColIndex(Col + col, kind);
-  return new TRefToken(id, r, c, RowAbsolute, ColAbsolute);
+  return MakeToken<TRefToken>(id, r, c, RowAbsolute, ColAbsolute);
 }
 
 void TRefNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) {
@@ -212,14 +213,14 @@ int32_t TAreaNToken::OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32
   return RelativeCol(col, isAbsolute, keepCol, baseCol, delta, WrapKind);
 }
 
-TBaseRefToken* TAreaNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
+TTokenPtr<TBaseRefToken> TAreaNToken::ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const {
   const int32_t id = (Id & 0xFF) - (ptg::AreaN - ptg::Area);
   auto r = [&](int32_t v, bool a) {
     return a ? v : WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(v) + row), kind);
   };
   auto c = [&](int32_t v, bool a) { return a ? v : WrapColIndex(v + col, kind); };
-  return new TAreaToken(id, r(Row1, Row1Absolute), c(Col1, Col1Absolute), Row1Absolute, Col1Absolute,
-                        r(Row2, Row2Absolute), c(Col2, Col2Absolute), Row2Absolute, Col2Absolute);
+  return MakeToken<TAreaToken>(id, r(Row1, Row1Absolute), c(Col1, Col1Absolute), Row1Absolute, Col1Absolute,
+                               r(Row2, Row2Absolute), c(Col2, Col2Absolute), Row2Absolute, Col2Absolute);
 }
 
 namespace {

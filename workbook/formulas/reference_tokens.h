@@ -28,7 +28,7 @@ class TBaseRefToken : public TBaseParsedToken {
   virtual int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow, int32_t delta) const;
   virtual int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol, int32_t delta) const;
   // The plain form at a cell of an N token; TCoreError::InternalError for every other class. New token.
-  virtual TBaseRefToken* ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const;
+  virtual TTokenPtr<TBaseRefToken> ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const;
   virtual void ShiftRelative(int32_t /*rowDelta*/, int32_t /*colDelta*/, int32_t /*kind*/) {}
   virtual void MakeRefError() = 0;
 
@@ -78,7 +78,7 @@ class TRefNToken : public TRefToken {
                     int32_t delta) const override;
   int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                     int32_t delta) const override;
-  TBaseRefToken* ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const override;
+  TTokenPtr<TBaseRefToken> ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const override;
   void ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) override;
   void MakeRefError() override { MoveId(ptg::RefN, ptg::RefErr); }
 
@@ -162,7 +162,7 @@ class TAreaNToken : public TAreaToken {
                     int32_t delta) const override;
   int32_t OffsetCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
                     int32_t delta) const override;
-  TBaseRefToken* ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const override;
+  TTokenPtr<TBaseRefToken> ToAbsoluteForm(int32_t row, int32_t col, int32_t kind) const override;
   void ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind) override;
   void MakeRefError() override { MoveId(ptg::AreaN, ptg::AreaErr); }
 

@@ -189,8 +189,9 @@ TStructRefToken::TStructRefToken(IFormulaWorkbook* workbook, int32_t externSheet
   }
 }
 
-TStructRefToken* TStructRefToken::CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
-                                                 std::u16string tableName, const TStructRefArgs& args) {
+TTokenPtr<TStructRefToken> TStructRefToken::CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
+                                                           std::u16string tableName,
+                                                           const TStructRefArgs& args) {
   TTokenPtr<TStructRefToken> token(new TStructRefToken());
   token->ExternSheet = externSheet;
   token->TableName = std::move(tableName);
@@ -205,7 +206,7 @@ TStructRefToken* TStructRefToken::CreateFromArgs(IFormulaWorkbook* workbook, int
       token->Args.LastColumn = id(args.LastColumnName);
     }
   }
-  return token.release();
+  return token;
 }
 
 IFormulaWorkbook* TStructRefToken::TargetWorkbook(IFormulaWorkbook* workbook) const {

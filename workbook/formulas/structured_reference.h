@@ -43,8 +43,8 @@ class TStructRefToken : public TBaseParsedToken {
                   const std::u16string& bracketText, const std::u16string& formulaText, int32_t position,
                   bool deferred);
   // The given Args; with a workbook the column ids are looked up again by name (TCoreError::TableNotFound).
-  static TStructRefToken* CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
-                                         std::u16string tableName, const TStructRefArgs& args);
+  static TTokenPtr<TStructRefToken> CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
+                                                   std::u16string tableName, const TStructRefArgs& args);
   TESS_TOKEN_DOCLONE(TStructRefToken)
   int32_t GetId() const override { return ptg::Err; }
   int32_t GetBaseId() const override { return ptg::StructRef; }

@@ -300,9 +300,7 @@ void TFormulaConvertTextToInternal::AddMissingArg() {
 }
 
 void TFormulaConvertTextToInternal::AddArray(const TFormulaValueArrayRef& values) {
-  auto* token = new TArrayDataToken(0x60, values);
-  FunctionCache->AddArrayToken(token);
-  AddTokenWithWhitespace(token);
+  AddTokenWithWhitespace(FunctionCache->AddArrayToken(std::make_unique<TArrayDataToken>(0x60, values)));
 }
 
 void TFormulaConvertTextToInternal::AddLambdaParamRef(const std::u16string& name) {
@@ -402,7 +400,7 @@ std::unique_ptr<TParsedTokenList> ConvertXlsxCellFormula(IFormulaWorkbook& workb
     if (workbook.GetSheetType(sheet) == 3) converter->SetMacroSheetMode();
     converter->SetCellRowCol(row, col);
     converter->Parse();
-    return std::unique_ptr<TParsedTokenList>(converter->ExtractTokens());
+    return converter->ExtractTokens();
   } catch (const EVadiDazException& e) {
     if (!workbook.TolerantLoading()) throw;
     std::u16string where = workbook.GetSheetName(sheet) + u"!" + ColumnToLetters(col + 1);

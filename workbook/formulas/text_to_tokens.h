@@ -46,7 +46,7 @@ class TFormulaConvertTextToInternal : public TBaseFormulaParser {
   // recorded are withdrawn from the pending list.
   virtual void Parse();
   // The last result (the caller owns it), or nil.
-  TParsedTokenList* ExtractTokens() { return result_.release(); }
+  std::unique_ptr<TParsedTokenList> ExtractTokens() { return std::move(result_); }
   bool HasUnsupported() const { return hasUnsupported_; }
 
  protected:

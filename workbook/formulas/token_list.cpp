@@ -17,6 +17,12 @@ namespace {
 TParsedTokenList::TParsedTokenList(std::vector<TBaseParsedToken*> tokens, bool hasArray)
     : tokens_(std::move(tokens)), hasArray_(hasArray || !tokens_.empty()) {}
 
+std::unique_ptr<TParsedTokenList> TParsedTokenList::FromToken(TTokenPtr<> token, bool hasArray) {
+  auto list = std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>{token.get()}, hasArray);
+  static_cast<void>(token.release());  // the list's now
+  return list;
+}
+
 TParsedTokenList::~TParsedTokenList() { ReleaseAll(); }
 
 void TParsedTokenList::ReleaseAll() {
@@ -114,8 +120,7 @@ void TParsedTokenList::MakeCurrentAbsolute(int32_t baseRow, int32_t baseCol, int
   TBaseParsedToken* current = At(position_);
   auto* ref = dynamic_cast<TBaseRefToken*>(current);
   if (ref == nullptr) throw std::bad_cast();
-  TBaseRefToken* absolute = ref->ToAbsoluteForm(baseRow, baseCol, kind);
-  tokens_[static_cast<size_t>(position_)] = absolute;
+  tokens_[static_cast<size_t>(position_)] = ref->ToAbsoluteForm(baseRow, baseCol, kind).release();
   TBaseParsedToken::Release(current);
 }
 
@@ -127,7 +132,7 @@ void TParsedTokenList::OffsetCurrentRelative(int32_t rowOffset, int32_t colOffse
 
 void TParsedTokenList::ReplaceCurrentWithRefError() {
   TBaseParsedToken* current = At(position_);
-  tokens_[static_cast<size_t>(position_)] = new TRefToken(ptg::RefErr, 0, 0, false, false);
+  tokens_[static_cast<size_t>(position_)] = MakeToken<TRefToken>(ptg::RefErr, 0, 0, false, false).release();
   TBaseParsedToken::Release(current);
 }
 

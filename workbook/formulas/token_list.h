@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class TParsedTokenList {
   // Takes the tokens over; hasArray false is a list without an array (treated as empty).
   explicit TParsedTokenList(std::vector<TBaseParsedToken*> tokens, bool hasArray = true);
   TParsedTokenList() : TParsedTokenList({}, false) {}
+  // A list of the one token.
+  static std::unique_ptr<TParsedTokenList> FromToken(TTokenPtr<> token, bool hasArray = true);
   ~TParsedTokenList();
   TParsedTokenList(const TParsedTokenList&) = delete;
   TParsedTokenList& operator=(const TParsedTokenList&) = delete;
@@ -77,6 +80,7 @@ class TParsedTokenListBuilder {
 
   // Takes the token over; answers its index.
   int32_t Add(TBaseParsedToken* token);
+  int32_t Add(TTokenPtr<> token) { return Add(token.release()); }
   void Insert(int32_t index, TBaseParsedToken* token);
   // Releases the token at the index and removes it.
   void Delete(int32_t index);

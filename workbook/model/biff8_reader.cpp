@@ -342,7 +342,7 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
 }
 
 void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
-  TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(&position));
+  TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
   TRecordBody body(record->Data.data(), record->Data.size());
   body.Require(8);
   TXlsRecordLoader::SetCellPosition(position, body);
@@ -361,7 +361,7 @@ void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
   }
   if (position.Col <= kMaxBiff8Col)
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
-                                      new TRStringRecord(std::move(text.Text), std::move(runs))),
+                                      MakeRecord<TRStringRecord>(std::move(text.Text), std::move(runs))),
                         position.Row, virtualReader_);
   lastFormula_ = nullptr;
 }
@@ -382,7 +382,7 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
 }
 
 void TRecordDispatcher::LoadStringResult() {
-  TRecordPtr<TxBaseRecord> record(loader_.ReadRecord(nullptr));
+  TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(nullptr);
   if (lastFormula_) {
     TxBaseRecord* at = record.get();
     int64_t p = 0;

@@ -256,11 +256,7 @@ std::unique_ptr<TXlsxTableStyleRecord> TableStyleToRecord(const ICustomTableStyl
   for (int32_t i = 0; i < style.SectionCount() && i < TXlsxTableStyleRecord::ElementSlots; ++i) {
     const TCustomTableStyleSection* s = style.GetSection(i);
     if (!s) continue;
-    TRecordPtr<TDXFRecord> dxf = DxfFromFormat(*s->Format);
-    bool existed = false;
-    const int32_t index = dxfs.FindOrAdd(dxf.get(), existed);
-    if (!existed) static_cast<void>(dxf.release());  // the list took it over
-    record->SetElement(i, s->BandSize, index);
+    record->SetElement(i, s->BandSize, dxfs.FindOrAdd(DxfFromFormat(*s->Format)));
   }
   return record;
 }

@@ -134,10 +134,7 @@ int32_t CopyDxf(int32_t index, const TWorkbookGlobals& from, TWorkbookGlobals& t
   if (index < 0 || &from == &to) return index;
   if (index >= from.Styles.Dxfs.Count()) return -1;
   TRecordPtr<TDXFRecord> dxf = RecordAs<TDXFRecord>(from.Styles.Dxfs.GetItem(index)->NewInstanceCopy());
-  bool existed = false;
-  const int32_t result = to.Styles.Dxfs.FindOrAdd(dxf.get(), existed);
-  if (!existed) static_cast<void>(dxf.release());  // the list took it over
-  return result;
+  return to.Styles.Dxfs.FindOrAdd(std::move(dxf));
 }
 
 // A formula that names other sheets or defined names means something else in another workbook.

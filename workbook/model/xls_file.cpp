@@ -190,9 +190,9 @@ int32_t TWorkbook::FindNameIndex(const std::u16string& name, bool future) {
     return false;
   });
   if (first >= 0) return first;
-  TParsedTokenList* tokens = nullptr;
-  if (future) tokens = new TParsedTokenList(std::vector<TBaseParsedToken*>{new TErrDataToken(0x1D)}, false);
-  return names.Add(TNameRecord::CreateFromValues(tokens, future ? 11 : 14, name, u"", -1));
+  std::unique_ptr<TParsedTokenList> tokens;
+  if (future) tokens = TParsedTokenList::FromToken(MakeToken<TErrDataToken>(0x1D), false);
+  return names.Add(TNameRecord::CreateFromValues(std::move(tokens), future ? 11 : 14, name, u"", -1));
 }
 
 int32_t TWorkbook::LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) {

@@ -202,7 +202,7 @@ void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorInWorksheetName,
                                   {record.DisplayName(), std::u16string()}),
           record.DisplayName(), text, std::u16string()));
-      record.SetTokens(new TParsedTokenList(std::vector<TBaseParsedToken*>{new TErrDataToken(23)}, false));
+      record.SetTokens(TParsedTokenList::FromToken(MakeToken<TErrDataToken>(23), false));
     }
   }
 }
@@ -242,9 +242,8 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
           ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, false, nullptr);
       if (tokens) {
         record = TFormulaRecord::CreateFromTokens(
-            f.Row, f.Col, range,
-            new TParsedTokenList(std::vector<TBaseParsedToken*>{new TExp_Token(f.Row, f.Col)}),
-            tokens.release(), result, 0, 0, false);
+            f.Row, f.Col, range, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)),
+            std::move(tokens), result, 0, 0, false);
         // The other cells of the block point to it (the cells present: a block's size costs nothing).
         const int32_t lastRow = std::min(range.Bottom, cells.Count() - 1);
         for (int32_t r = range.Top; r <= lastRow; ++r) {
@@ -257,8 +256,8 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
             TCellValue value;
             member.GetValue(value, &cells, nullptr);
             std::unique_ptr<TFormulaRecord> pointer = TFormulaRecord::CreateFromTokens(
-                r, c, {}, new TParsedTokenList(std::vector<TBaseParsedToken*>{new TExp_Token(f.Row, f.Col)}),
-                nullptr, value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
+                r, c, {}, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)), nullptr,
+                value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
             if (!value.HasValue()) pointer->ClearCachedResult();
             other->ReplaceAt(at, TCell::Create(c, member.XF(), pointer.release()));
           }
@@ -271,7 +270,7 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
       std::unique_ptr<TParsedTokenList> tokens =
           ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, false, nullptr);
       record =
-          TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, tokens.release(), nullptr, result, 0, 0, false);
+          TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, 0, 0, false);
       if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
     }
     if (!cached.HasValue()) record->ClearCachedResult();

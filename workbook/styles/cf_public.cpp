@@ -398,10 +398,7 @@ int32_t FormatDefToDxf(const TConditionalFormatDefStandard& def, const TConditio
     dxf->BorderFlags.Bottom = def.ApplyBottomBorder;
     dxf->Borders.Bottom = def.BottomBorder;
   }
-  bool existed = false;
-  const int32_t index = context.Dxfs->FindOrAdd(dxf.get(), existed);
-  if (!existed) static_cast<void>(dxf.release());  // the list took it
-  return index;
+  return context.Dxfs->FindOrAdd(std::move(dxf));
 }
 
 IConditionalFormatRule ToRule(const TConditionalFormatRuleDXF& rule,
@@ -514,9 +511,7 @@ TConditionalFormatRuleDXF FromRule(const TConditionalFormatRule& rule,
         TConditionalFormatValueObjectDXF first;
         first.ValueType = TCfvoType::Percent;
         first.GreaterOrEqual = true;
-        std::unique_ptr<TParsedTokenList> zero(
-            new TParsedTokenList(std::vector<TBaseParsedToken*>{new TIntDataToken(0)}));
-        first.Formula = TRuleFormula::FromTokens(std::move(zero));
+        first.Formula = TRuleFormula::FromTokens(TParsedTokenList::FromToken(MakeToken<TIntDataToken>(0)));
         s.Values.push_back(std::move(first));
         AddFromValueList(d->Values, workbook, s.Values, r.UsesExternSheets);
         s.IconSet = d->IconSet;

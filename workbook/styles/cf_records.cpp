@@ -387,12 +387,8 @@ std::vector<TConditionalFormatDXF> TBiff8CondFmtLoader::Finish(TDXFRecordList& w
   pending_.clear();
   std::vector<int32_t> moved(static_cast<size_t>(ownDxfs_.Count()), -1);
   for (int32_t i = 0; i < ownDxfs_.Count(); ++i) {
-    auto copy = RecordAs<TDXFRecord>(ownDxfs_.GetItem(i)->NewInstanceCopy());
-    bool existed = false;
-    TDXFRecord* raw = copy.get();
-    const int32_t index = workbookDxfs.FindOrAdd(raw, existed);
-    if (!existed) static_cast<void>(copy.release());  // the workbook's list took it over
-    moved[static_cast<size_t>(i)] = index;
+    moved[static_cast<size_t>(i)] =
+        workbookDxfs.FindOrAdd(RecordAs<TDXFRecord>(ownDxfs_.GetItem(i)->NewInstanceCopy()));
   }
   std::vector<TConditionalFormatRuleDXF*> rules;
   for (auto& f : sheetFormats_)

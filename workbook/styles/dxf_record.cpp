@@ -586,14 +586,11 @@ void TDXFRecordList::Delete(int32_t i) {
   items_.erase(items_.begin() + i);
 }
 
-int32_t TDXFRecordList::FindOrAdd(TDXFRecord* record, bool& existed) {
-  auto it = cache_.find(record);
-  if (it != cache_.end()) {
-    existed = true;
-    return it->second;
-  }
-  existed = false;
-  Add(TRecordPtr<TDXFRecord>(record));
+int32_t TDXFRecordList::FindOrAdd(TRecordPtr<TDXFRecord> record, bool* existed) {
+  auto it = cache_.find(record.get());
+  if (existed) *existed = it != cache_.end();
+  if (it != cache_.end()) return it->second;
+  Add(std::move(record));
   return Count() - 1;
 }
 

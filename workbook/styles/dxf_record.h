@@ -90,9 +90,8 @@ class TDXFRecordList {
   TDXFRecord* GetItem(int32_t i) const;
   void Add(TRecordPtr<TDXFRecord> record);
   void Delete(int32_t i);
-  // An equal DXF's index (existed true; the caller keeps and frees the record), or the record is
-  // appended and taken over.
-  int32_t FindOrAdd(TDXFRecord* record, bool& existed);
+  // The index of an equal DXF (the record is dropped; existed set true), or of the record appended.
+  int32_t FindOrAdd(TRecordPtr<TDXFRecord> record, bool* existed = nullptr);
 
  private:
   struct Hash {

@@ -22,9 +22,12 @@ class TQuadTreeNode {
   explicit TQuadTreeNode(bool ownsEntries) : ownsEntries_(ownsEntries) {}
   ~TQuadTreeNode() {
     if (!ownsEntries_) return;
-    for (T* e : straddlers_) delete e;
+    // A node holds plain pointers so that owning and viewing trees share one layout and entries move
+    // between nodes as a split pushes them down; an owning tree frees them here.
+    for (T* e : straddlers_) delete e;  // NOLINT(cppcoreguidelines-owning-memory)
     if (buffer_)
-      for (int32_t i = 0; i < count_; ++i) delete (*buffer_)[static_cast<size_t>(i)];
+      for (int32_t i = 0; i < count_; ++i)
+        delete (*buffer_)[static_cast<size_t>(i)];  // NOLINT(cppcoreguidelines-owning-memory)
   }
   TQuadTreeNode(const TQuadTreeNode&) = delete;
   TQuadTreeNode& operator=(const TQuadTreeNode&) = delete;

@@ -232,10 +232,7 @@ class TRuleReader {
           formula2_ = std::move(t);
         ++count;
       } else if (local == u"dxf" && x14_) {
-        TRecordPtr<TDXFRecord> dxf = ReadXlsxDxf(reader_);
-        bool existed = false;
-        rule.DxfIndex = dxfs_.FindOrAdd(dxf.get(), existed);
-        if (!existed) static_cast<void>(dxf.release());  // the list keeps it
+        rule.DxfIndex = dxfs_.FindOrAdd(ReadXlsxDxf(reader_));
       } else {
         reader_.ReadOuterXml();
       }

@@ -10,7 +10,9 @@
 
 namespace xls_compact {
 
-TCellRecordList::TCellRecordList(const TCellRecordList& other) : FSST(other.FSST), sorted_(other.sorted_) {
+// Delegates first, so that the destructor frees the cells copied before a copy that fails.
+TCellRecordList::TCellRecordList(const TCellRecordList& other) : TCellRecordList(other.FSST) {
+  sorted_ = other.sorted_;
   cells_.reserve(other.cells_.size());
   for (int i = 0; i < other.Count(); ++i) cells_.push_back(other.CopyCell(i, other.Column(i)));
 }
@@ -19,7 +21,8 @@ TCellRecordList::~TCellRecordList() { Clear(); }
 
 void TCellRecordList::Release(TPackedCell& c) {
   if (c.Kind == TCellKind::Record) {
-    delete c.Record;
+    // A packed cell is a 16-byte union: the row owns the record its pointer names.
+    delete c.Record;  // NOLINT(cppcoreguidelines-owning-memory)
     c.Record = nullptr;
   } else if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) {
     FSST->DropRef(c.SSTEntry);
@@ -151,11 +154,21 @@ TPackedCell TCellRecordList::MakeText(int col, int xf, int64_t entry) {
   return c;
 }
 
-TPackedCell TCellRecordList::MakeRecord(std::unique_ptr<TCellRecord> record) {
-  TPackedCell c = MakeBlank(record->Column(), record->XF());
+TPackedCell TCellRecordList::RecordCell(const TCellRecord& record) {
+  TPackedCell c = MakeBlank(record.Column(), record.XF());
   c.Kind = TCellKind::Record;
-  c.Record = record.release();
+  c.Record = const_cast<TCellRecord*>(&record);
   return c;
+}
+
+void TCellRecordList::InsertRecord(int index, std::unique_ptr<TCellRecord> record) {
+  Insert(index, RecordCell(*record));
+  (void)record.release();  // the row holds it now
+}
+
+void TCellRecordList::AppendRecord(std::unique_ptr<TCellRecord> record) {
+  Append(RecordCell(*record));
+  (void)record.release();  // the row holds it now
 }
 
 void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
@@ -185,16 +198,15 @@ void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
     default:
       break;
   }
-  Append(MakeRecord(std::move(record)));
+  AppendRecord(std::move(record));
 }
 
 TPackedCell TCellRecordList::CopyCell(int i, int column) const {
   TPackedCell c = At(i);
   if (c.Kind == TCellKind::Record) {
-    std::unique_ptr<TBaseRecord> copy = c.Record->CopyTo();
-    auto* cell = static_cast<TCellRecord*>(copy.release());
+    std::unique_ptr<TCellRecord> cell(static_cast<TCellRecord*>(c.Record->CopyTo().release()));
     cell->ArrangeCopyRowsAndCols(0, column - cell->Column());
-    c.Record = cell;
+    c.Record = cell.release();
   } else if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) {
     FSST->AddRef(c.SSTEntry);
   }

@@ -61,6 +61,9 @@ class TCellRecordList {
   // Takes ownership of the cell's record or string reference.
   void Insert(int index, const TPackedCell& cell);
   void Append(const TPackedCell& cell);
+  // A record cell: the record stays with its owner until the row holds it.
+  void InsertRecord(int index, std::unique_ptr<TCellRecord> record);
+  void AppendRecord(std::unique_ptr<TCellRecord> record);
   void Delete(int index);
   void Clear();
   // A loaded or built cell record: simple ones are packed (a LABELSST must be tied to the strings).
@@ -73,7 +76,6 @@ class TCellRecordList {
   static TPackedCell MakeRK(int col, int xf, uint32_t rk);
   static TPackedCell MakeBoolErr(int col, int xf, uint8_t value, bool isError);
   static TPackedCell MakeText(int col, int xf, int64_t entry);
-  static TPackedCell MakeRecord(std::unique_ptr<TCellRecord> record);
 
   // Rows and columns moved; the row of the list is given for its records.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info);
@@ -91,6 +93,8 @@ class TCellRecordList {
 
  private:
   void Release(TPackedCell& c);
+  // The packed form of a record cell, before the row takes the record over.
+  static TPackedCell RecordCell(const TCellRecord& record);
   std::vector<TPackedCell> cells_;
   TSST* FSST;
   bool sorted_ = true;

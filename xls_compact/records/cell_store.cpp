@@ -267,39 +267,34 @@ void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, c
 }
 
 void TCellList::PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record) {
-  if (!record) {
-    PlaceCell(row, col, oldIndex, nullptr);
-    return;
-  }
-  TPackedCell cell = TCellRecordList::MakeRecord(std::move(record));
-  try {
-    PlaceCell(row, col, oldIndex, &cell);
-  } catch (...) {
-    delete cell.Record;
-    throw;
-  }
+  int at = 0;
+  if (TCellRecordList* cells = MakePlace(row, col, oldIndex, record != nullptr, at))
+    cells->InsertRecord(at, std::move(record));
 }
 
 void TCellList::PlaceCell(int row, int col, int oldIndex, const TPackedCell* cell) {
+  int at = 0;
+  if (TCellRecordList* cells = MakePlace(row, col, oldIndex, cell != nullptr, at)) cells->Insert(at, *cell);
+}
+
+TCellRecordList* TCellList::MakePlace(int row, int col, int oldIndex, bool placing, int& at) {
   TCellRecordList* list = Row(row);
   if (oldIndex >= 0 && list) list->Delete(oldIndex);
-  if (!cell) KeepRowBounds(row);
-  TrimEnd(cell ? row : -1);
+  if (!placing) KeepRowBounds(row);
+  TrimEnd(placing ? row : -1);
+  if (!placing) return nullptr;
 
-  if (cell) {
-    TRowRecord* rowRecord = FRowRecordList->GetItems(row);
-    TCellRecordList& cells = EnsureRow(row);
-    if (cells.Count() == 0) {
-      rowRecord->SetMinCol(static_cast<uint32_t>(col));
-      rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
-    } else {
-      if (rowRecord->MaxCol() < col + 1) rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
-      if (rowRecord->MinCol() > col) rowRecord->SetMinCol(static_cast<uint32_t>(col));
-    }
-    int at;
-    cells.Find(col, at);
-    cells.Insert(at, *cell);
+  TRowRecord* rowRecord = FRowRecordList->GetItems(row);
+  TCellRecordList& cells = EnsureRow(row);
+  if (cells.Count() == 0) {
+    rowRecord->SetMinCol(static_cast<uint32_t>(col));
+    rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
+  } else {
+    if (rowRecord->MaxCol() < col + 1) rowRecord->SetMaxCol(static_cast<uint32_t>(col + 1));
+    if (rowRecord->MinCol() > col) rowRecord->SetMinCol(static_cast<uint32_t>(col));
   }
+  cells.Find(col, at);
+  return &cells;
 }
 
 void TCellList::SetFormat(int row, int col, int xf) {

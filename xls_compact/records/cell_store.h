@@ -98,6 +98,9 @@ class TCellList : public TBaseRowColList {
   // keeps the row's column bounds and trims empty rows at the end of the sheet.
   void PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record);
   void PlaceCell(int row, int col, int oldIndex, const TPackedCell* cell);
+  // The part of both before the new cell goes in: answers its row and sets the index it goes to
+  // (null when nothing is placed).
+  TCellRecordList* MakePlace(int row, int col, int oldIndex, bool placing, int& at);
   void CheckRowCol(int row, int col) const;
   void KeepRowBounds(int row);
   void TrimEnd(int stopRow);

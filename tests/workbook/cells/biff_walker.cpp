@@ -69,11 +69,11 @@ void BiffWalker::ReadRecordData(uint8_t* data, int32_t size) {
 
 void BiffWalker::SkipRecordData() { ReadData(); }
 
-TxBaseRecord* BiffWalker::LoadContinue() {
+TRecordPtr<TxBaseRecord> BiffWalker::LoadContinue() {
   ReadHeader();
   if (atEnd_) return nullptr;
   int32_t id = RecordHeader.Id;
-  auto record = std::make_unique<TxBaseRecord>(id, ReadData());
+  auto record = MakeRecord<TxBaseRecord>(id, ReadData());
   TxBaseRecord* last = record.get();
   // The CONTINUE records that follow join the chain.
   while (pos_ + 4 <= static_cast<int64_t>(stream_.size()) && W(stream_, pos_) == Continue) {
@@ -82,7 +82,7 @@ TxBaseRecord* BiffWalker::LoadContinue() {
     last->AddContinue(c);
     last = c;
   }
-  return record.release();
+  return record;
 }
 
 void BiffWalker::WalkStream(std::vector<uint8_t> stream) {
@@ -93,11 +93,11 @@ void BiffWalker::WalkStream(std::vector<uint8_t> stream) {
     std::u16string name;
   };
   std::vector<SheetEntry> worksheets;
-  std::unique_ptr<TxBaseRecord> first(LoadContinue());
+  TRecordPtr<TxBaseRecord> first = LoadContinue();
   if (!first || first->Id() != Bof || first->DataSize() < 4 || first->GetWord(0) != 0x600)
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   for (;;) {
-    std::unique_ptr<TxBaseRecord> r(LoadContinue());
+    TRecordPtr<TxBaseRecord> r = LoadContinue();
     if (!r) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);  // no EOF
     if (r->Id() == Eof) break;
     switch (r->Id()) {
@@ -140,14 +140,14 @@ void BiffWalker::WalkSheet(WalkedSheet& sheet, int64_t offset) {
   sheetDone_ = false;
   defaultHeight_ = 255;
   defaultOptions_ = 0;
-  std::unique_ptr<TxBaseRecord> bof(LoadContinue());
+  TRecordPtr<TxBaseRecord> bof = LoadContinue();
   if (!bof || bof->Id() != Bof) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   while (!sheetDone_) LoadRecord(sheet.Cells.get(), false);
   sheet_ = nullptr;
 }
 
 void BiffWalker::LoadRecord(TCellList* cells, bool) {
-  std::unique_ptr<TxBaseRecord> r(LoadContinue());
+  TRecordPtr<TxBaseRecord> r = LoadContinue();
   if (!r) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);  // the sheet has no EOF
   const std::vector<uint8_t>& d = r->Data;
   const int id = r->Id();
@@ -157,7 +157,7 @@ void BiffWalker::LoadRecord(TCellList* cells, bool) {
       // An embedded substream (a chart): passed over up to its EOF.
       int nested = 1;
       while (nested > 0) {
-        std::unique_ptr<TxBaseRecord> x(LoadContinue());
+        TRecordPtr<TxBaseRecord> x = LoadContinue();
         if (!x) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         if (x->Id() == Bof) ++nested;
         if (x->Id() == Eof) --nested;

@@ -39,10 +39,10 @@ class BiffWalker : public TBaseRecordLoader {
   void ReadRecordData(uint8_t* data, int32_t size) override;
   void SkipRecordData() override;
   void ReadHeader() override;
-  TBaseRecord* LoadRecordObject() override { return nullptr; }
-  TxBaseRecord* LoadContinue() override;
-  TBaseRecord* LoadTxoRecord() override { return nullptr; }
-  TBaseRecord* LoadBofRecord() override { return nullptr; }
+  TRecordPtr<TBaseRecord> LoadRecordObject() override { return nullptr; }
+  TRecordPtr<TxBaseRecord> LoadContinue() override;
+  TRecordPtr<TBaseRecord> LoadTxoRecord() override { return nullptr; }
+  TRecordPtr<TBaseRecord> LoadBofRecord() override { return nullptr; }
 
  private:
   // The record whose header was read last, with its data.

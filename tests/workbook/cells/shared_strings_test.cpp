@@ -293,14 +293,14 @@ class ListLoader : public TBaseRecordLoader {
   void ReadRecordData(uint8_t*, int32_t) override {}
   void SkipRecordData() override {}
   void ReadHeader() override {}
-  TBaseRecord* LoadRecordObject() override { return nullptr; }
-  TxBaseRecord* LoadContinue() override {
+  TRecordPtr<TBaseRecord> LoadRecordObject() override { return nullptr; }
+  TRecordPtr<TxBaseRecord> LoadContinue() override {
     if (next_ >= records_.size()) return nullptr;
     auto& r = records_[next_++];
-    return new TxBaseRecord(r.first, r.second);
+    return MakeRecord<TxBaseRecord>(r.first, r.second);
   }
-  TBaseRecord* LoadTxoRecord() override { return nullptr; }
-  TBaseRecord* LoadBofRecord() override { return nullptr; }
+  TRecordPtr<TBaseRecord> LoadTxoRecord() override { return nullptr; }
+  TRecordPtr<TBaseRecord> LoadBofRecord() override { return nullptr; }
 
  private:
   std::vector<std::pair<int, Bytes>> records_;

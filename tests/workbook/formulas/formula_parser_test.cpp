@@ -46,7 +46,7 @@ Parsed ParseText(FakeWorkbook& wb, const std::u16string& text, int32_t row = 0, 
   c->SetCellRowCol(row, col);
   c->Parse();
   Parsed p;
-  p.Tokens.reset(c->ExtractTokens());
+  p.Tokens = c->ExtractTokens();
   p.Dump = DumpTokens(*p.Tokens);
   return p;
 }
@@ -59,7 +59,7 @@ Parsed ReadText(FakeWorkbook& wb, const std::u16string& text, TPendingStructRefL
   c->SetCellRowCol(row, col);
   c->Parse();
   Parsed p;
-  p.Tokens.reset(c->ExtractTokens());
+  p.Tokens = c->ExtractTokens();
   p.Dump = DumpTokens(*p.Tokens);
   return p;
 }

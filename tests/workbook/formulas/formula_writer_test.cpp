@@ -40,7 +40,7 @@ std::unique_ptr<TParsedTokenList> Parse(FakeWorkbook& wb, const std::u16string& 
   if (reading) c->SetPendingStructRefs(nullptr);
   c->SetCellRowCol(row, col);
   c->Parse();
-  return std::unique_ptr<TParsedTokenList>(c->ExtractTokens());
+  return c->ExtractTokens();
 }
 
 std::u16string Display(FakeWorkbook& wb, const TParsedTokenList& tokens, int32_t row = 0, int32_t col = 0) {

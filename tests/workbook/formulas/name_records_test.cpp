@@ -294,10 +294,10 @@ int XlsErrorOf(const std::function<void()>& f) {
   return 0;
 }
 
-TParsedTokenList* NameList(std::vector<int32_t> indexes) {
+std::unique_ptr<TParsedTokenList> NameList(std::vector<int32_t> indexes) {
   std::vector<TBaseParsedToken*> tokens;
   for (int32_t i : indexes) tokens.push_back(new TNameToken(ptg::Name, i));
-  return new TParsedTokenList(std::move(tokens));
+  return std::make_unique<TParsedTokenList>(std::move(tokens));
 }
 
 }  // namespace

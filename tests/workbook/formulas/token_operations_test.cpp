@@ -17,8 +17,8 @@ using workbook::test::FakeWorkbook;
 
 namespace {
 
-TParsedTokenList* List(std::vector<TBaseParsedToken*> tokens) {
-  return new TParsedTokenList(std::move(tokens));
+std::unique_ptr<TParsedTokenList> List(std::vector<TBaseParsedToken*> tokens) {
+  return std::make_unique<TParsedTokenList>(std::move(tokens));
 }
 TBaseParsedToken* Name(int32_t index) { return new TNameToken(ptg::Name, index); }
 

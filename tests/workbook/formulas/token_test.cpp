@@ -95,7 +95,7 @@ TEST(ReferenceTokens, RelativeFormsResolveAtTheCell) {
   EXPECT_EQ(biff.GetCol(0), 254);
   std::unique_ptr<TBaseParsedToken> copy(biff.Clone());
   EXPECT_EQ(static_cast<TRefNToken*>(copy.get())->GetRow(0), 65535);
-  std::unique_ptr<TBaseRefToken> abs(n.ToAbsoluteForm(0, 0, 1));
+  TTokenPtr<TBaseRefToken> abs = n.ToAbsoluteForm(0, 0, 1);
   EXPECT_EQ(typeid(*abs), typeid(TRefToken));
   EXPECT_EQ(static_cast<TRefToken*>(abs.get())->Row, 65535);
   EXPECT_EQ(abs->GetId(), ptg::Ref);
@@ -105,7 +105,7 @@ TEST(ReferenceTokens, RelativeFormsResolveAtTheCell) {
   EXPECT_EQ(fixed.GetCol(2), 5);
 
   TAreaNToken area(0x4D, 1, -1, false, false, 2, 1, false, false, 1);
-  std::unique_ptr<TBaseRefToken> absArea(area.ToAbsoluteForm(10, 10, 2));
+  TTokenPtr<TBaseRefToken> absArea = area.ToAbsoluteForm(10, 10, 2);
   ASSERT_EQ(typeid(*absArea), typeid(TAreaToken));
   const auto& a = static_cast<const TAreaToken&>(*absArea);
   EXPECT_EQ(a.GetId(), 0x45);  // value class kept
@@ -391,6 +391,10 @@ TEST(FunctionCache, CallTokensAreSharedPerKey) {
   EXPECT_TRUE(two->SameToken(there));
 
   EXPECT_THROW(cache.AddFunctionToken(sum->Id, 0x22, 2, nullptr), EDuplicateKeyException);
+  // A token refused for a taken key goes with its owner (the leak check of the sanitizer build sees it).
+  EXPECT_THROW(cache.AddFunctionToken(sum->Id, 0x22, 2, std::make_unique<TBaseFunctionToken>(2, 0x22, sum)),
+               EDuplicateKeyException);
+  EXPECT_EQ(GetFunctionToken(0x22, sum, 2, cache), two);
 
   EXPECT_EQ(typeid(*GetFunctionToken(0x42, TXlsFunction::FindById(255), 2, cache)),
             typeid(TUserDefinedToken));
@@ -423,10 +427,8 @@ TEST(FunctionCache, WhitespaceAndArrays) {
   auto same = NewFormulaValueArray(1, 2);
   (*same)[0][0] = TSingleFormulaValue::FromNumber(1);
   (*same)[0][1] = TSingleFormulaValue::FromString(u"a");
-  auto* a = new TArrayDataToken(0x20, values);
-  cache.AddArrayToken(a);
-  auto* b = new TArrayDataToken(0x40, same);
-  cache.AddArrayToken(b);
+  TArrayDataToken* a = cache.AddArrayToken(std::make_unique<TArrayDataToken>(0x20, values));
+  TArrayDataToken* b = cache.AddArrayToken(std::make_unique<TArrayDataToken>(0x40, same));
   EXPECT_TRUE(a->SameToken(b));
   (*same)[0][1] = TSingleFormulaValue::FromString(u"b");
   EXPECT_FALSE(a->SameToken(b));

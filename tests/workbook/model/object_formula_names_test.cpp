@@ -175,7 +175,7 @@ const Case kCases[] = {
        series->Val->Ref->Formula = std::make_unique<TXlsxChartFormulaRecord>();
        auto parser = TFormulaConvertTextToInternal::Create(&xls.Workbook(), 1, u"=" + name, true);
        parser->Parse();
-       series->Val->Ref->Formula->Tokens.reset(parser->ExtractTokens());
+       series->Val->Ref->Formula->Tokens = parser->ExtractTokens();
        group->Series.push_back(std::move(series));
        space->Chart->PlotArea->ChartGroups.push_back(std::move(group));
        FirstSheet(xls).XlsxCharts.push_back(space);

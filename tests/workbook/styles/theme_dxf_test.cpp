@@ -256,15 +256,16 @@ TEST(Dxf, EqualityFirstEqualLookupAndApply) {
   list.Add(solid(red, red));
   list.Add(solid(red, red));
   bool existed = false;
-  TRecordPtr<TDXFRecord> probe(solid(red, red));
-  EXPECT_EQ(list.FindOrAdd(probe.get(), existed), 1);
+  EXPECT_EQ(list.FindOrAdd(solid(red, red), &existed), 1);
   EXPECT_TRUE(existed);
   EXPECT_EQ(list.Count(), 3);
   TRecordPtr<TDXFRecord> fresh = solid(TExcelColor::FromRgbTint(0, 255, 0, 0), red);
-  EXPECT_EQ(list.FindOrAdd(fresh.release(), existed), 3);
+  const TDXFRecord* added = fresh.get();
+  EXPECT_EQ(list.FindOrAdd(std::move(fresh), &existed), 3);
   EXPECT_FALSE(existed);
+  EXPECT_EQ(list.GetItem(3), added);  // the record itself, taken over
   list.Delete(1);
-  EXPECT_EQ(list.FindOrAdd(probe.get(), existed), 1);  // the equal entry that moved down
+  EXPECT_EQ(list.FindOrAdd(solid(red, red), &existed), 1);  // the equal entry that moved down
   EXPECT_TRUE(existed);
   // Inner borders present but empty equal none.
   TRecordPtr<TDXFRecord> withInner(TDXFRecord::CreateEmpty()), without(TDXFRecord::CreateEmpty());

@@ -214,7 +214,7 @@ void TDrawingGroup::LoadFromStream(TExcelFile* workbook, TBaseRecordLoader* load
                                                    dwgCache, nullptr);
   while (!root_->Loaded()) {
     if (!current->Continue() && position >= current->DataSize()) {
-      TRecordPtr<TxBaseRecord> next(loader ? loader->LoadContinue() : nullptr);
+      TRecordPtr<TxBaseRecord> next = loader ? loader->LoadContinue() : nullptr;
       if (!next || next->Id() != recordId_) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       current = next.get();
       owned = std::move(next);
@@ -305,7 +305,7 @@ void TRecordListFeed::ReadRecordData(uint8_t*, int32_t) {
   RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
 }
 
-TxBaseRecord* TRecordListFeed::CopyRecord(const TxBaseRecord& source) {
+TRecordPtr<TxBaseRecord> TRecordListFeed::CopyRecord(const TxBaseRecord& source) {
   TContinueRecord* chain = nullptr;
   TContinueRecord* tail = nullptr;
   for (const TxBaseRecord* c = source.Continue(); c; c = c->Continue()) {
@@ -316,10 +316,10 @@ TxBaseRecord* TRecordListFeed::CopyRecord(const TxBaseRecord& source) {
       tail->AddContinue(link);
     tail = link;
   }
-  return new TxBaseRecord(source.Id(), source.Data, chain);
+  return MakeRecord<TxBaseRecord>(source.Id(), source.Data, chain);
 }
 
-TxBaseRecord* TRecordListFeed::LoadContinue() {
+TRecordPtr<TxBaseRecord> TRecordListFeed::LoadContinue() {
   if (next_ >= records_.size()) return nullptr;
   return CopyRecord(*records_[next_++]);
 }
@@ -330,7 +330,7 @@ void LoadOneGroup(TDrawingGroup& group, const std::vector<const TxBaseRecord*>& 
                   TExcelFile* workbook) {
   const size_t start = index;
   TRecordListFeed feed(records, index);
-  TRecordPtr<TxBaseRecord> first(feed.LoadContinue());
+  TRecordPtr<TxBaseRecord> first = feed.LoadContinue();
   try {
     group.LoadFromStream(workbook, &feed, first.get(), false);
     index = feed.Next();

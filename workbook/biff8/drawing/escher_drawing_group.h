@@ -122,15 +122,15 @@ class TRecordListFeed : public TBaseRecordLoader {
   void ReadRecordData(uint8_t*, int32_t) override;
   void SkipRecordData() override {}
   void ReadHeader() override {}
-  TBaseRecord* LoadRecordObject() override { return LoadContinue(); }
-  TBaseRecord* LoadTxoRecord() override { return nullptr; }
-  TBaseRecord* LoadBofRecord() override { return nullptr; }
+  TRecordPtr<TBaseRecord> LoadRecordObject() override { return LoadContinue(); }
+  TRecordPtr<TBaseRecord> LoadTxoRecord() override { return nullptr; }
+  TRecordPtr<TBaseRecord> LoadBofRecord() override { return nullptr; }
   // A copy of the next record; nil at the end.
-  TxBaseRecord* LoadContinue() override;
+  TRecordPtr<TxBaseRecord> LoadContinue() override;
   size_t Next() const { return next_; }
   // Passes over the next record.
   void Skip() { ++next_; }
-  static TxBaseRecord* CopyRecord(const TxBaseRecord& source);
+  static TRecordPtr<TxBaseRecord> CopyRecord(const TxBaseRecord& source);
 
  private:
   const std::vector<const TxBaseRecord*>& records_;

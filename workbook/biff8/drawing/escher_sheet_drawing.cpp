@@ -98,7 +98,7 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
     obj->SetChartRecords(std::move(chart));
   }
   if (feed.Next() < list.size() && list[feed.Next()]->Id() == Biff8Id::ImData) {
-    obj->SetImData(TRecordPtr<TxBaseRecord>(TRecordListFeed::CopyRecord(*list[feed.Next()])));
+    obj->SetImData(TRecordListFeed::CopyRecord(*list[feed.Next()]));
     feed.Skip();
   }
   return obj;
@@ -119,7 +119,7 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
   try {
     // Copies are read: a header running into the next record attaches that record to the copy.
     TRecordListFeed feed(list, first + 1);
-    TRecordPtr<TxBaseRecord> current(TRecordListFeed::CopyRecord(*list[first]));
+    TRecordPtr<TxBaseRecord> current = TRecordListFeed::CopyRecord(*list[first]);
     TxBaseRecord* r = current.get();
     int64_t position = 0;
     ReadRecordChainData(r, position, nullptr, 0, prefix, &feed);
@@ -148,7 +148,7 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
         // A tree the records leave unfinished keeps what was read.
         if (feed.Next() >= list.size()) break;
         if (list[feed.Next()]->Id() != id) RecordsError();
-        current.reset(feed.LoadContinue());
+        current = feed.LoadContinue();
         r = current.get();
         position = 0;
         ReadRecordChainData(r, position, nullptr, 0, prefix, nullptr);

@@ -86,15 +86,15 @@ class QueueLoader : public workbook::TBaseRecordLoader {
   void ReadRecordData(uint8_t*, int32_t) override {}
   void SkipRecordData() override {}
   void ReadHeader() override {}
-  workbook::TBaseRecord* LoadRecordObject() override { return LoadContinue(); }
-  workbook::TBaseRecord* LoadTxoRecord() override { return nullptr; }
-  workbook::TBaseRecord* LoadBofRecord() override { return nullptr; }
-  workbook::TxBaseRecord* LoadContinue() override {
+  workbook::TRecordPtr<workbook::TBaseRecord> LoadRecordObject() override { return LoadContinue(); }
+  workbook::TRecordPtr<workbook::TBaseRecord> LoadTxoRecord() override { return nullptr; }
+  workbook::TRecordPtr<workbook::TBaseRecord> LoadBofRecord() override { return nullptr; }
+  workbook::TRecordPtr<workbook::TxBaseRecord> LoadContinue() override {
     if (queue_.empty()) return nullptr;
     auto [id, data] = queue_.front();
     queue_.pop_front();
     ++handed;
-    return new workbook::TxBaseRecord(id, data);
+    return workbook::MakeRecord<workbook::TxBaseRecord>(id, data);
   }
   int32_t handed = 0;
 
