@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "app/app_windows.h"
@@ -550,6 +551,38 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
     LoadProgress->setRange(0, std::max(1, p.LastRow));
     LoadProgress->setValue(p.Row);
   };
+  // The first rows read show while the rest is read; whatever the end, the grid then shows again what
+  // it showed before, so what follows (the question about its changes, a cancel) sees it as it was.
+  struct TShownBefore {
+    sheetgrid::TSheetGridData Grid;
+    sheetgrid::TSheetGrid::TViewPlace Place;
+    bool Grid1Hidden = false, GridExl1Hidden = false, Unchanged = false;
+  };
+  std::optional<TShownBefore> shownBefore;
+  load.FirstScreenRows = GridExl1->Editing() ? 0 : std::max(64, height() / 8);
+  load.OnFirstScreen = [this, &shownBefore](std::unique_ptr<sheetgrid::TSheetGridData> first) {
+    if (shownBefore || GridExl1->Editing()) return;
+    TShownBefore& b = shownBefore.emplace();
+    b.Place = GridExl1->ViewPlace();
+    b.Grid1Hidden = Grid1->isHidden();
+    b.GridExl1Hidden = GridExl1->isHidden();
+    b.Unchanged = !SheetChanged();
+    b.Grid = std::move(*first);
+    GridExl1->GridData().SwapContents(b.Grid);
+    Grid1->hide();
+    GridExl1->show();
+    GridExl1->SetCurrent(1, 1);
+  };
+  auto restoreShownBefore = [this, &shownBefore] {
+    if (!shownBefore) return;
+    TShownBefore& b = *shownBefore;
+    GridExl1->GridData().SwapContents(b.Grid);
+    GridExl1->RestoreView(b.Place);
+    Grid1->setHidden(b.Grid1Hidden);
+    GridExl1->setHidden(b.GridExl1Hidden);
+    if (b.Unchanged && sheetShown_) shownSheetVersion_ = GridExl1->GridData().Version();
+    shownBefore.reset();
+  };
   load_ = &load;
   qApp->installEventFilter(this);
   // A load that ends within half a second shows no progress.
@@ -561,6 +594,7 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
   });
   show.start(500);
   const TWorkbookLoad::TEnd end = load.Run(fileName, sheetName);
+  restoreShownBefore();
   show.stop();
   qApp->removeEventFilter(this);
   load_ = nullptr;
