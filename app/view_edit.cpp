@@ -224,11 +224,7 @@ void TTesselyn1::TOpenBtnClick() {
                                "Yes: convert again and replace it. No: open the existing file.")
                     .arg(file, target));
       if (answer == ui::MsgButton::No) {
-        OpenViewFile(target);
-        DATABASE_FILE = target;
-        if (DbMemo1) DbMemo1->ClearContent();
-        ApplyStyleColors();
-        Label1->setText(DATABASE_FILE);
+        OpenAsViewFile(target);
         return;
       }
       if (answer != ui::MsgButton::Yes) return;
@@ -239,12 +235,16 @@ void TTesselyn1::TOpenBtnClick() {
     DBASE_FLG = false;
     return;
   }
-  if (!OpenViewFile(file)) return;
-  DATABASE_FILE = file;
+  OpenAsViewFile(file);
+}
+
+bool TTesselyn1::OpenAsViewFile(const QString& fileName) {
+  if (!OpenViewFile(fileName)) return false;
+  DATABASE_FILE = fileName;
   if (DbMemo1) DbMemo1->ClearContent();
   ApplyStyleColors();
   Label1->setText(DATABASE_FILE);
-  if (IsWorkbook(ext)) ApplyStyleColors();
+  return true;
 }
 
 // ---- Opening a file by its extension ----
@@ -825,8 +825,7 @@ void TTesselyn1::OpenConvertedDBaseFile() {
     ui::ShowMessage(this, QStringLiteral("The converted file %1 does not exist.").arg(last));
     return;
   }
-  OpenViewFile(last);
-  DATABASE_FILE = last;
+  OpenAsViewFile(last);
 }
 
 // ---- Cell selection ----
