@@ -62,8 +62,8 @@ TDbMemo1::~TDbMemo1() {
 }
 
 void TDbMemo1::FormShow() {
-  // The file open on View/Edit (a file named on the command line leaves DATABASE_FILE empty).
-  setWindowTitle(Main()->DATABASE_FILE.isEmpty() ? Main()->ViewFile() : Main()->DATABASE_FILE);
+  // The file open on View/Edit.
+  setWindowTitle(Main()->ViewFile());
 }
 
 void TDbMemo1::CloseBtnClick() { hide(); }

@@ -45,7 +45,9 @@ void TTesselyn1::ApplyStyleColors() {
   const int index = ListBox7->currentRow();
   const QColor c = QColor::fromRgba(StyleTextColor(index));
   if (index >= 16) {
-    // Every cell of the sheet grids takes the colour; columns are 100 wide and rows 30 high.
+    // Every cell of the sheet grids takes the colour; columns are 100 wide and rows 30 high. A sheet
+    // shown as read stays so: the colours are no change of the user's to ask about.
+    const bool sheetUnchanged = sheetShown_ && !SheetChanged();
     for (sheetgrid::TSheetGrid* g : {GridExl1, GridExl2}) {
       sheetgrid::TSheetGridData& d = g->GridData();
       d.BeginUpdate();
@@ -57,6 +59,7 @@ void TTesselyn1::ApplyStyleColors() {
       d.EndUpdate();
       SetTextColor(g, c);
     }
+    if (sheetUnchanged) MarkSheetUnchanged();
   }
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
                      static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {

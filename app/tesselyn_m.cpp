@@ -212,12 +212,18 @@ void TTesselyn1::FormShow() {
   TetheringAppProfile1.Enabled = true;
   // No free port leaves this copy off the network; the rest of the program works as before. Runs
   // that must not be seen by other copies (the window tests, many at once) keep it off altogether.
+  // The network starts once the window is on screen (before a file named on the command line is
+  // read), so the window does not wait for it.
   if (qEnvironmentVariableIsSet("TESSELYN_LAN_OFF")) {
     // Share Files stays empty until Connect is clicked.
-  } else if (TethMangr1.SetEnabled(true)) {
-    DiscoverPeers();
   } else {
-    Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());
+    new TAfterFirstPaint(this, [this] {
+      if (TethMangr1.SetEnabled(true)) {
+        DiscoverPeers();
+      } else {
+        Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());
+      }
+    });
   }
   Panel2->hide();
   Panel3->hide();
@@ -232,7 +238,7 @@ void TTesselyn1::FormShow() {
     // once the window is on screen, with its progress shown.
     auto open = [this, file = PARM_FILE] {
       try {
-        OpenViewFile(file);
+        OpenAsViewFile(file);
       } catch (...) {
         ui::ShowException(std::current_exception());
       }

@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "app/app_windows.h"
@@ -223,11 +224,7 @@ void TTesselyn1::TOpenBtnClick() {
                                "Yes: convert again and replace it. No: open the existing file.")
                     .arg(file, target));
       if (answer == ui::MsgButton::No) {
-        OpenViewFile(target);
-        DATABASE_FILE = target;
-        if (DbMemo1) DbMemo1->ClearContent();
-        ApplyStyleColors();
-        Label1->setText(DATABASE_FILE);
+        OpenAsViewFile(target);
         return;
       }
       if (answer != ui::MsgButton::Yes) return;
@@ -238,12 +235,16 @@ void TTesselyn1::TOpenBtnClick() {
     DBASE_FLG = false;
     return;
   }
-  if (!OpenViewFile(file)) return;
-  DATABASE_FILE = file;
+  OpenAsViewFile(file);
+}
+
+bool TTesselyn1::OpenAsViewFile(const QString& fileName) {
+  if (!OpenViewFile(fileName)) return false;
+  DATABASE_FILE = fileName;
   if (DbMemo1) DbMemo1->ClearContent();
   ApplyStyleColors();
   Label1->setText(DATABASE_FILE);
-  if (IsWorkbook(ext)) ApplyStyleColors();
+  return true;
 }
 
 // ---- Opening a file by its extension ----
@@ -550,6 +551,38 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
     LoadProgress->setRange(0, std::max(1, p.LastRow));
     LoadProgress->setValue(p.Row);
   };
+  // The first rows read show while the rest is read; whatever the end, the grid then shows again what
+  // it showed before, so what follows (the question about its changes, a cancel) sees it as it was.
+  struct TShownBefore {
+    sheetgrid::TSheetGridData Grid;
+    sheetgrid::TSheetGrid::TViewPlace Place;
+    bool Grid1Hidden = false, GridExl1Hidden = false, Unchanged = false;
+  };
+  std::optional<TShownBefore> shownBefore;
+  load.FirstScreenRows = GridExl1->Editing() ? 0 : std::max(64, height() / 8);
+  load.OnFirstScreen = [this, &shownBefore](std::unique_ptr<sheetgrid::TSheetGridData> first) {
+    if (shownBefore || GridExl1->Editing()) return;
+    TShownBefore& b = shownBefore.emplace();
+    b.Place = GridExl1->ViewPlace();
+    b.Grid1Hidden = Grid1->isHidden();
+    b.GridExl1Hidden = GridExl1->isHidden();
+    b.Unchanged = !SheetChanged();
+    b.Grid = std::move(*first);
+    GridExl1->GridData().SwapContents(b.Grid);
+    Grid1->hide();
+    GridExl1->show();
+    GridExl1->SetCurrent(1, 1);
+  };
+  auto restoreShownBefore = [this, &shownBefore] {
+    if (!shownBefore) return;
+    TShownBefore& b = *shownBefore;
+    GridExl1->GridData().SwapContents(b.Grid);
+    GridExl1->RestoreView(b.Place);
+    Grid1->setHidden(b.Grid1Hidden);
+    GridExl1->setHidden(b.GridExl1Hidden);
+    if (b.Unchanged && sheetShown_) shownSheetVersion_ = GridExl1->GridData().Version();
+    shownBefore.reset();
+  };
   load_ = &load;
   qApp->installEventFilter(this);
   // A load that ends within half a second shows no progress.
@@ -561,6 +594,7 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
   });
   show.start(500);
   const TWorkbookLoad::TEnd end = load.Run(fileName, sheetName);
+  restoreShownBefore();
   show.stop();
   qApp->removeEventFilter(this);
   load_ = nullptr;
@@ -791,8 +825,7 @@ void TTesselyn1::OpenConvertedDBaseFile() {
     ui::ShowMessage(this, QStringLiteral("The converted file %1 does not exist.").arg(last));
     return;
   }
-  OpenViewFile(last);
-  DATABASE_FILE = last;
+  OpenAsViewFile(last);
 }
 
 // ---- Cell selection ----

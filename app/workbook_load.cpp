@@ -17,6 +17,10 @@ namespace app {
 
 namespace {
 
+// The first screen is shown early only when the sheet has this many times its rows: a smaller one is
+// read whole about as soon.
+constexpr int kFirstScreenShare = 8;
+
 // Thrown from the import's progress event to end a cancelled load.
 struct TLoadCancelled {};
 
@@ -77,16 +81,21 @@ void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
     cells.SetFormulaResult(col, row, r);
 };
 int step = 0, next = 0, reports = 0;
+bool firstScreen = FirstScreenRows <= 0;
 import.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
   if (cancel_) throw TLoadCancelled{};
 if (step == 0) step = std::max(1, a.LastRow / 100);
+if (!firstScreen && a.Row + 1 >= FirstScreenRows) {
+  firstScreen = true;
+  if (a.LastRow >= kFirstScreenShare * FirstScreenRows) PostFirstScreen();
+}
 if (a.Row >= next || a.Row >= a.LastRow) {
   report({shown, a.Row, a.LastRow});
   next = a.Row + step;
   if (++reports % 10 == 0) ReturnFreedMemory();
 }
 };  // namespace app
-// A sheet of the grid's margin only: the import grows it to the sheet's size.
+    // A sheet of the grid's margin only: the import grows it to the sheet's size.
 result_.Grid->SetRowCount(result_.Grid->FixedRows() + 1);
 result_.Grid->SetColumnCount(result_.Grid->FixedColumns() + 1);
 import.ImportFrom(book, sheet);
@@ -100,6 +109,16 @@ catch (const TLoadCancelled&) {
 catch (...) {
   error_ = std::current_exception();
 }
+}
+
+void TWorkbookLoad::PostFirstScreen() {
+  // A shared owner, since a posted call is copied; the first (and only) call takes the grid.
+  auto copy = std::make_shared<std::unique_ptr<sheetgrid::TSheetGridData>>(
+      std::make_unique<sheetgrid::TSheetGridData>(*result_.Grid));
+  AddGridLines(**copy);
+  post_([this, copy] {
+    if (OnFirstScreen && !cancel_ && *copy) OnFirstScreen(std::move(*copy));
+  });
 }
 
 TWorkbookLoad::TEnd TWorkbookLoad::Run(const QString& fileName, const QString& sheetName) {

@@ -48,6 +48,12 @@ class TWorkbookLoad {
   // a hundred times while the rows are read, the last time with Row == LastRow.
   std::function<void(const TLoadProgress&)> OnProgress;
 
+  // When FirstScreenRows is above 0 and the sheet has several times as many rows, told once on the
+  // caller's thread with a copy of the grid as soon as its first FirstScreenRows rows are read (grid
+  // lines drawn), so that they can be shown while the rest is read.
+  int FirstScreenRows = 0;
+  std::function<void(std::unique_ptr<sheetgrid::TSheetGridData>)> OnFirstScreen;
+
   // Reads the sheet named sheetName (the file's active sheet for an empty name) and returns when the
   // load has ended, processing the caller's events meanwhile.
   TEnd Run(const QString& fileName, const QString& sheetName);
@@ -62,6 +68,8 @@ class TWorkbookLoad {
 
  private:
   void Work(const std::string& path, const std::u16string& sheet);
+  // Posts a copy of the rows read so far to OnFirstScreen (on the worker's thread).
+  void PostFirstScreen();
 
   grid_excel::TImportOptions options_;
   grid_excel::TLocationOptions location_;

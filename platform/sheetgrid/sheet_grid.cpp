@@ -906,6 +906,23 @@ void TSheetGridData::TakeContents(TSheetGridData&& other) {
   Changed();
 }
 
+void TSheetGridData::SwapContents(TSheetGridData& other) {
+  if (&other == this) return;
+  TSheetGridData held = std::move(other);
+  other = std::move(*this);
+  *this = std::move(held);
+  // The listeners, update states and versions stay with their grids.
+  std::swap(OnChange, other.OnChange);
+  std::swap(updating_, other.updating_);
+  std::swap(pending_, other.pending_);
+  const uint64_t version = std::max(version_, other.version_);
+  for (TSheetGridData* g : {this, &other}) {
+    g->version_ = version;
+    g->rowTopsValid_ = g->colLeftsValid_ = false;
+    g->Changed();
+  }
+}
+
 void TSheetGridData::Clear() {
   rows_.clear();
   firstCol_ = 1;

@@ -319,6 +319,9 @@ class TSheetGridData {
   // change listener and tells the whole exchange as one change. A grid filled away from the screen
   // replaces the one shown in a single step.
   void TakeContents(TSheetGridData&& other);
+  // Exchanges every cell, style, size and setting with `other`; each grid keeps its change listener and
+  // tells the exchange as one change, its version counting on from the higher of the two.
+  void SwapContents(TSheetGridData& other);
   // Changes between BeginUpdate and EndUpdate are told once, at the end.
   void BeginUpdate() { ++updating_; }
   void EndUpdate();

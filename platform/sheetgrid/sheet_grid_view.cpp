@@ -273,6 +273,18 @@ QRect TSheetGrid::CellRect(int col, int row) const {
   return r.intersects(viewport()->rect()) ? r : QRect();
 }
 
+TSheetGrid::TViewPlace TSheetGrid::ViewPlace() const {
+  return {col_, row_, horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void TSheetGrid::RestoreView(const TViewPlace& place) {
+  col_ = place.Col;
+  row_ = place.Row;
+  SyncWithData();
+  horizontalScrollBar()->setValue(place.X);
+  verticalScrollBar()->setValue(place.Y);
+}
+
 void TSheetGrid::SetCurrent(int col, int row) { MoveCurrent(col, row, 1, 1); }
 
 int TSheetGrid::ShownRow(int row, int step, int first) const {

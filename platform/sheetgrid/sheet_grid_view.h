@@ -40,6 +40,13 @@ class TSheetGrid : public QAbstractScrollArea {
   // the whole area, and a hidden row or column gives way to the next one shown.
   void SetCurrent(int col, int row);
   void ScrollTo(int col, int row);
+  // The current cell and the scrolled position, to be put back after the grid showed other data for a
+  // while: RestoreView takes up the data as it is now, then goes back there.
+  struct TViewPlace {
+    int Col = 0, Row = 0, X = 0, Y = 0;
+  };
+  TViewPlace ViewPlace() const;
+  void RestoreView(const TViewPlace& place);
 
   // Starts editing the current cell (nothing for a read-only cell); the editor's text is written
   // back by Enter or when the editor loses the focus, dropped by Escape.

@@ -173,4 +173,50 @@ TEST_F(BigWorkbook, ACancelledLoadLeavesThePreviousTableShown) {
   EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Big"));
 }
 
+// While the rest of the big sheet is read, its first rows already show in the sheet grid, from its
+// first cell. A cancel then brings back the table shown before as it was: its cells, its current cell,
+// and no changes to ask about.
+TEST_F(BigWorkbook, TheFirstRowsShowWhileTheRestIsReadAndACancelBringsBackTheTableBefore) {
+  const QString book = BigWorkbookFile();
+  ASSERT_FALSE(book.isEmpty());
+  Start();
+  Main().show();
+  QString small;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), small));
+  OpenWithButton(small);
+  ASSERT_EQ(Main().DATABASE_FILE, small);
+  Main().GridExl1->SetCurrent(4, 5);
+  const int colBefore = Main().GridExl1->Col(), rowBefore = Main().GridExl1->Row();
+  ASSERT_FALSE(colBefore == 1 && rowBefore == 1);
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  const int rowsBefore = g.RowCount();
+
+  bool seen = false, loading = false, firstRows = false, fromFirstCell = false, visible = false;
+  QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged, [&](int v) {
+    if (v <= 0 || seen) return;
+    seen = true;
+    loading = Main().RunningLoad() != nullptr;
+    firstRows = g.Cells(1, 1) == u"1" && g.Cells(2, 1) == u"row 1" && g.Cells(2, 64) == u"row 64";
+    fromFirstCell = Main().GridExl1->Col() == 1 && Main().GridExl1->Row() == 1;
+    visible = Main().GridExl1->isVisible();
+    Main().LoadCancelBtn->click();
+  });
+  OpenWithButton(book);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(loading);
+  EXPECT_TRUE(firstRows);
+  EXPECT_TRUE(fromFirstCell);
+  EXPECT_TRUE(visible);
+
+  EXPECT_EQ(Main().RunningLoad(), nullptr);
+  EXPECT_EQ(Main().DATABASE_FILE, small);
+  EXPECT_EQ(g.RowCount(), rowsBefore);
+  EXPECT_EQ(g.Cells(5, 2), u"2.50");
+  EXPECT_EQ(g.MergeInfo(2, 2).ColSpan, 3);
+  EXPECT_EQ(Main().GridExl1->Col(), colBefore);
+  EXPECT_EQ(Main().GridExl1->Row(), rowBefore);
+  EXPECT_FALSE(Main().SheetChanged());
+  EXPECT_TRUE(script->Messages().empty());
+}
+
 }  // namespace

@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUuid>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/tesselyn_m.h"
 #include "app_test_support.h"
@@ -155,6 +157,31 @@ TEST_F(LanShare, CopiesListEachOtherButNoStranger) {
   EXPECT_EQ(QFile::permissions(File(QStringLiteral("Lan.ini"))) &
                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
             QFileDevice::Permissions());
+}
+
+// The window is painted before the network starts: at its first paint nothing listens yet; the
+// network comes up right after, without any click.
+TEST_F(LanShare, TheNetworkStartsOnceTheWindowIsPainted) {
+  Start();
+  Main().TethMangr1.SetNetwork(TestNetwork());
+  bool painted = false, enabledWhenPainted = true;
+  struct TFirstPaint final : QObject {
+    std::function<void()> Seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && Seen) std::exchange(Seen, nullptr)();
+      return false;
+    }
+  } probe;
+  probe.Seen = [&] {
+    painted = true;
+    enabledWhenPainted = Main().TethMangr1.Enabled();
+  };
+  Main().installEventFilter(&probe);
+  Main().show();
+  ASSERT_TRUE(WaitUntil([&] { return Main().TethMangr1.Enabled(); }));
+  Main().removeEventFilter(&probe);
+  EXPECT_TRUE(painted);
+  EXPECT_FALSE(enabledWhenPainted);
 }
 
 TEST_F(LanShare, AcceptedFilesArriveWithHistoryOnBothSides) {

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QTest>
 
+#include "app/style_list.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "tests/app/app_test_support.h"
@@ -248,6 +250,57 @@ TEST_F(SaveGuard, AChangedSheetOfAnXlsxIsOfferedAnXlsCopy) {
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("copy.xlsx"))));
   EXPECT_EQ(Bytes(book), original);
   EXPECT_EQ(script->PendingAnswers(), 0u);
+}
+
+// ---- Fault: with a style that colours the sheet grid, a workbook opened with the Open button was
+// recoloured after it was read, and leaving its sheet asked about changes nobody made ----
+
+// A style's colours in the sheet grid are no change of the sheet: chosen before the workbook is opened or
+// while a sheet is shown, switching sheets and closing ask nothing; an edit made before a style is chosen
+// is still asked about.
+TEST_F(SaveGuard, AStylesColoursAreNoChangeOfTheSheet) {
+  constexpr int kColouringStyle = 16;  // the styles from this one on colour every cell of the sheet grid
+  InstallStyles();
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("keep_values.xls"), book));
+  Start();
+  Main().show();
+  Main().ListBox7->setCurrentRow(kColouringStyle);
+  script->QueueFile({true, book, 5});
+  Main().TOpenBtnClick();
+  QComboBox* sheets = Main().CMBDATATBL;
+  ASSERT_EQ(sheets->currentText(), QStringLiteral("Values"));
+  EXPECT_EQ(Main().GridExl1->GridData().FontColors(1, 1), app::StyleTextColor(kColouringStyle));
+  sheets->setCurrentIndex(1);
+  EXPECT_EQ(sheets->currentText(), QStringLiteral("Second"));
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
+
+  Main().ListBox7->setCurrentRow(kColouringStyle + 1);
+  Main().ListBox7ItemClick();
+  sheets->setCurrentIndex(0);
+  EXPECT_EQ(sheets->currentText(), QStringLiteral("Values"));
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
+
+  // An edit, then a style: the edit is asked about (Cancel keeps it).
+  const QByteArray saved = Bytes(book);
+  Type(1, 2, QStringLiteral("typed"));
+  Main().ListBox7->setCurrentRow(kColouringStyle);
+  Main().ListBox7ItemClick();
+  script->QueueAnswer(ui::MsgButton::Cancel);
+  Main().close();
+  EXPECT_TRUE(Asked(QStringLiteral("\"Values\"")));
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"typed");
+
+  // Dropped on the way to another sheet, that sheet closes without a question.
+  script->QueueAnswer(ui::MsgButton::No);
+  sheets->setCurrentIndex(2);
+  const size_t asked = script->Messages().size();
+  Main().close();
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(script->Messages().size(), asked);
+  EXPECT_EQ(script->PendingAnswers(), 0u);
+  EXPECT_EQ(Bytes(book), saved);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -353,6 +354,41 @@ TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
   EXPECT_EQ(Main().BindSourceDB2->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("Note"));
   EXPECT_TRUE(Main().Grid1->isVisible());
+}
+
+// ---- Fault: a file named on the command line was shown but never became the open file: the status
+// bar stayed empty and what asks for the open file by name did not find it ----
+
+// Named on the command line, a workbook (read once the window is up) and a client data-set file become
+// the open file as the Open button makes them: named in the status bar, there again after a visit to
+// another tab, and their tables listed.
+TEST_F(ViewEdit, AFileNamedOnTheCommandLineBecomesTheOpenFile) {
+  struct Case {
+    const char* name;
+    int tables;
+  } const cases[] = {{"sales_costs.xls", 2}, {"memo.cds", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString file;
+    if (QLatin1String(c.name).endsWith(QLatin1String(".xls"))) {
+      ASSERT_TRUE(CopyGridFixture(QLatin1String(c.name), file));
+    } else {
+      file = MakeMemoCds(QLatin1String(c.name));
+    }
+    if (app::Tesselyn1) {
+      Restart({file});
+    } else {
+      Start({file});
+    }
+    Main().show();
+    QTRY_COMPARE_WITH_TIMEOUT(Main().DATABASE_FILE, file, 20000);
+    EXPECT_EQ(Main().Label1->text(), file);
+    Main().TabControl1->setCurrentIndex(1);
+    Main().TabControl1->setCurrentIndex(0);
+    EXPECT_EQ(Main().Label1->text(), file);
+    EXPECT_EQ(Main().CMBDATATBL->count(), c.tables);
+    EXPECT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
+  }
 }
 
 TEST_F(ViewEdit, AWorkbookThatCannotBeReadGetsAMessageAndTheOpenFileStays) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 #include <vector>
@@ -293,6 +294,54 @@ TEST(SheetGridData, TakenContentsReplaceTheGridAsOneChangeAndKeepItsListener) {
   EXPECT_EQ(loaded.RowCount(), 0);
   shown.SetCells(2, 2, u"x");
   EXPECT_EQ(told, 2);
+}
+
+// Swapped contents go both ways, sources and merges with them; each grid keeps its own listener and is
+// told once, and neither version goes back (a version seen before never comes round again).
+TEST(SheetGridData, SwappedContentsGoBothWaysAndEachGridKeepsItsListener) {
+  TSheetGridData shown;
+  shown.SetColumnCount(3);
+  shown.SetRowCount(3);
+  shown.SetCells(1, 1, u"before");
+  TCellSource source;
+  source.Kind = TCellSource::skText;
+  source.Text = source.Shown = u"before";
+  shown.SetSource(1, 1, source);
+  int toldShown = 0, toldHeld = 0;
+  shown.OnChange = [&toldShown] { ++toldShown; };
+
+  TSheetGridData held;
+  held.SetColumnCount(4);
+  held.SetRowCount(200);
+  held.SetCells(3, 199, u"after");
+  held.MergeCells(1, 1, 2, 2);
+  held.OnChange = [&toldHeld] { ++toldHeld; };
+  const uint64_t before = std::max(shown.Version(), held.Version());
+
+  shown.SwapContents(held);
+  EXPECT_EQ(toldShown, 1);
+  EXPECT_EQ(toldHeld, 1);
+  EXPECT_GT(shown.Version(), before);
+  EXPECT_GT(held.Version(), before);
+  EXPECT_EQ(shown.RowCount(), 200);
+  EXPECT_EQ(shown.Cells(3, 199), u"after");
+  EXPECT_EQ(shown.MergeInfo(2, 2).BaseCol, 1);
+  EXPECT_FALSE(shown.Source(1, 1).has_value());
+  EXPECT_EQ(held.RowCount(), 3);
+  EXPECT_EQ(held.Cells(1, 1), u"before");
+  EXPECT_TRUE(held.Unchanged(1, 1));
+
+  // Back again: the first grid is whole as it was, and still tells its own listener.
+  const uint64_t swapped = shown.Version();
+  shown.SwapContents(held);
+  EXPECT_GT(shown.Version(), swapped);
+  EXPECT_EQ(shown.Cells(1, 1), u"before");
+  EXPECT_TRUE(shown.Unchanged(1, 1));
+  EXPECT_EQ(shown.MergeInfo(2, 2).BaseCol, 2);
+  EXPECT_EQ(held.Cells(3, 199), u"after");
+  shown.SetCells(2, 2, u"x");
+  EXPECT_EQ(toldShown, 3);
+  EXPECT_EQ(toldHeld, 2);
 }
 
 // Cells read as plain texts, or as numbers whose shown text reads back as the number, keep their
