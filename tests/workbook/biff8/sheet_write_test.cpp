@@ -18,7 +18,9 @@
 #include "tests/support/shell.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_writer.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/mem_ole2.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/sst.h"
@@ -61,7 +63,8 @@ std::vector<uint8_t> RecordBytes(const std::vector<TRecordPtr<TxBaseRecord>>& re
 // The file with its workbook stream made of the original globals (sheet offsets moved) and every sheet
 // as the sheet writers give it.
 // withSst false: the save has no shared-string index, every text goes out in its cell.
-// withDrawingGroup: the globals' drawing group as the workbook holds it now, in place of the one read.
+// withDrawingGroup: the globals' drawing group as the workbook holds it now, in place of the one read
+// (or before the shared strings when the file had none).
 std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, bool withSst = true,
                             bool withDrawingGroup = false) {
   TReadOnlyMemoryStream in(file);
@@ -83,14 +86,17 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
     TContinueRecord* chain = nullptr;
     const int32_t id = records.Next(data, chain);
     if (id == 0x0085) sheetOffsets.push_back(globals.size() + 4);
-    if (id == 0x00EB && withDrawingGroup) {
-      if (!groupWritten && book.Globals->DrawingGroups && book.Globals->DrawingGroups->Sheets.Root()) {
+    // A group the file did not have goes where the group stands: before the shared strings.
+    const bool groupHere = id == 0x00EB || (!groupWritten && (id == 0x00FC || id == 0x000A));
+    if (groupHere && withDrawingGroup && !groupWritten) {
+      if (book.Globals->DrawingGroups && book.Globals->DrawingGroups->Sheets.Root()) {
         const std::vector<uint8_t> group =
             RecordBytes(EscherTreeToRecords(*book.Globals->DrawingGroups->Sheets.Root(), 0x00EB));
         globals.insert(globals.end(), group.begin(), group.end());
       }
       groupWritten = true;
-    } else {
+    }
+    if (!(id == 0x00EB && withDrawingGroup)) {
       globals.insert(globals.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
                      stream.begin() + static_cast<std::ptrdiff_t>(records.Position()));
     }
@@ -724,10 +730,10 @@ TEST(SheetWriteFormulas, ARuleFormulaWithoutABiff8FormIsRefused) {
 
 namespace {
 
-std::string XlrdNotes(const std::string& path) {
+std::string XlrdNotes(const std::string& path, bool authors = false) {
   return tess_test::RunAndRead("/usr/bin/python3 " +
-                               tess_test::ShellQuote(std::string(BIFF8_TESTS) + "/xlrd_notes_dump.py") + " " +
-                               tess_test::ShellQuote(path) + " 2>&1");
+                               tess_test::ShellQuote(std::string(BIFF8_TESTS) + "/xlrd_notes_dump.py") +
+                               (authors ? " --authors " : " ") + tess_test::ShellQuote(path) + " 2>&1");
 }
 
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
@@ -824,4 +830,130 @@ TEST(SheetWriteDrawing, ARemovedCommentIsGoneFromTheSave) {
       XlrdNotes(source).find("Traceback") != std::string::npos)
     TESS_SKIP_UNLESS_CI("python3-xlrd");
   EXPECT_EQ(notes, "note 0 2 2 'beta'\n");
+}
+
+// A comment on a sheet without any drawing gets a drawing made for it (a Dg of its own in the
+// workbook's group) with the box: the OBJ of a note and the TXO with the text and its runs, the NOTE
+// naming the box. The workbook's group holds a drawing more for each. A new workbook, and a file read without
+// drawings where two sheets get one each; the save reads back here and in python3-xlrd with texts and
+// authors.
+TEST(SheetWriteDrawing, ACommentOnASheetWithoutDrawingGetsItsBox) {
+  TMeasuringInstalled measuring;
+  const std::string fiveSheets = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xls";
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> File;
+    std::vector<int32_t> Sheets;  // 1-based, each gets a comment at (row 2 + sheet, column 3)
+    std::string Xlrd;
+  } cases[] = {
+      {"new", GetEmptyWorkbookStream(TExcelFileFormat::v2003), {1}, "note 0 2 2 'Bold note' 'Ann'\n"},
+      {"read", ReadFile(fiveSheets), {2, 4}, "note 1 3 2 'Bold note' 'Ann'\nnote 3 5 2 'Bold note' 'Ann'\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_FALSE(c.File.empty());
+    TXlsFile xls;
+    xls.OpenBytes(c.File);
+    TWbFont bold = xls.GetDefaultFont();
+    bold.Style |= TWbFontStyle::Bold;
+    const TRichString text = TRichString::CreateWithRuns(
+        u"Bold note", {TRTFRun::Create(0, bold), TRTFRun::Create(4, xls.GetDefaultFont())});
+    for (int32_t sheet : c.Sheets) {
+      xls.SetActiveSheet(sheet);
+      ASSERT_EQ(xls.GetObjectCount(), 0);
+      xls.SetComment(2 + sheet, 3, text, u"Ann");
+      EXPECT_EQ(xls.GetObjectCount(), 1);
+      EXPECT_NE(xls.GetCommentProperties(2 + sheet, 1), nullptr);
+      const TRichString held = xls.GetCommentTextAt(2 + sheet, 3);
+      ASSERT_EQ(held.Runs().size(), 2u);
+      EXPECT_TRUE(held.Runs()[0].Font.Style & TWbFontStyle::Bold);
+      EXPECT_FALSE(held.Runs()[1].Font.Style & TWbFontStyle::Bold);
+    }
+    // Each new drawing has its own drawing id in the group.
+    TDrawingGroup& group = xls.Workbook().Globals->DrawingGroups->Sheets;
+    ASSERT_NE(group.GetDgg(), nullptr);
+    EXPECT_EQ(group.GetDgg()->GetDrawingCount(), static_cast<int32_t>(c.Sheets.size()));
+
+    const std::string written =
+        WriteTemp(Resave(c.File, xls.Workbook(), true, true), "sheet_write_new_box_" + c.Name + ".xls");
+    TXlsFile back;
+    back.Open(written);
+    for (int32_t sheet : c.Sheets) {
+      back.SetActiveSheet(sheet);
+      EXPECT_EQ(back.GetObjectCount(), 1);
+      const TRichString read = back.GetCommentTextAt(2 + sheet, 3);
+      EXPECT_EQ(read.Text(), u"Bold note");
+      // The runs (their fonts are the globals', which this save writes as read).
+      ASSERT_EQ(read.Runs().size(), 2u);
+      EXPECT_EQ(read.Runs()[0].FirstChar, 0);
+      EXPECT_EQ(read.Runs()[1].FirstChar, 4);
+      EXPECT_EQ(back.GetCommentAuthor(2 + sheet, 1), u"Ann");
+      ASSERT_NE(back.GetCommentProperties(2 + sheet, 1), nullptr);
+      EXPECT_EQ(back.GetCommentProperties(2 + sheet, 1)->Anchor.Col1, 4);
+    }
+    const std::string notes = XlrdNotes(written, true);
+    if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+    EXPECT_EQ(notes, c.Xlrd);
+  }
+}
+
+namespace {
+
+// The OBJ of the first sheet's top-level object (0-based).
+TMsObj* ObjOf(TXlsFile& xls, int32_t index) {
+  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+  IDrawingShape* shape = drawing ? drawing->Object(index) : nullptr;
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer()) : nullptr;
+  TEscherClientDataRecord* data = sp ? sp->FindClientData() : nullptr;
+  return data ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
+}
+
+}  // namespace
+
+// A list box whose OBJ holds more items than one record takes is saved as an OBJ record with CONTINUE
+// records after it: python3-xlrd opens the save and reads the comment that follows, and the list data
+// read back here are those saved.
+TEST(SheetWriteDrawing, AnObjLongerThanOneRecordIsSavedWithContinueRecords) {
+  TMeasuringInstalled measuring;
+  const std::vector<uint8_t> file = GetEmptyWorkbookStream(TExcelFileFormat::v2003);
+  TXlsFile xls;
+  xls.OpenBytes(file);
+  const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 8, 0, 4, 0);
+  xls.AddListBox(at, u"List", TCellAddress(), TCellAddressRange(), TListBoxSelectionType::Multi, 0);
+  // 2,000 items of 6 characters (fValidPlex), a selection byte each (multiple selection), ftEnd.
+  TObjSubrecord* list = ObjOf(xls, 0)->Obj().FindSubrecordForEdit(ObjFt::LbsData);
+  ASSERT_NE(list, nullptr);
+  constexpr uint16_t kItems = 2000;
+  std::vector<uint8_t> bytes = {0x13, 0, 0xEE, 0x1F, 0, 0, kItems & 0xFF, kItems >> 8, 0, 0, 0x1A, 0, 0, 0};
+  for (uint16_t i = 0; i < kItems; ++i) {
+    bytes.insert(bytes.end(), {6, 0, 0});
+    for (char ch : {'i', 't', 'e', 'm'}) bytes.push_back(static_cast<uint8_t>(ch));
+    bytes.insert(bytes.end(), {static_cast<uint8_t>('0' + i / 10 % 10), static_cast<uint8_t>('0' + i % 10)});
+  }
+  bytes.insert(bytes.end(), kItems, 0);
+  bytes.insert(bytes.end(), {0, 0, 0, 0});
+  list->Bytes = bytes;
+  const std::vector<uint8_t> obj = ObjOf(xls, 0)->Obj().ToBiff8();
+  ASSERT_GT(obj.size(), 8224u * 2);
+  xls.SetComment(2, 1, TRichString::Create(u"after"), u"Ann");
+
+  const std::vector<uint8_t> saved = Resave(file, xls.Workbook(), true, true);
+  // The OBJ records as saved: the list box's holds what one record takes, the rest follows it.
+  std::vector<size_t> objSizes;
+  ForEachRecord(saved, [&objSizes](int32_t id, const std::vector<uint8_t>& data) {
+    if (id == 0x005D) objSizes.push_back(data.size());
+  });
+  ASSERT_EQ(objSizes.size(), 2u);
+  EXPECT_LE(objSizes[0], 8224u);
+  EXPECT_GT(objSizes[0], 8200u);
+  const std::string written = WriteTemp(saved, "sheet_write_long_obj.xls");
+  TXlsFile back;
+  back.Open(written);
+  ASSERT_EQ(back.GetObjectCount(), 2);
+  ASSERT_NE(ObjOf(back, 0), nullptr);
+  EXPECT_EQ(ObjOf(back, 0)->Obj().ToBiff8(), obj);
+  EXPECT_EQ(back.GetCommentTextAt(2, 1).Text(), u"after");
+  const std::string notes = XlrdNotes(written, true);
+  if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(notes, "note 0 1 0 'after' 'Ann'\n");
 }
