@@ -16,6 +16,7 @@
 
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -27,6 +28,7 @@
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -956,4 +958,88 @@ TEST(SheetWriteDrawing, AnObjLongerThanOneRecordIsSavedWithContinueRecords) {
   const std::string notes = XlrdNotes(written, true);
   if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
   EXPECT_EQ(notes, "note 0 1 0 'after' 'Ann'\n");
+}
+
+// A sheet whose drawing cannot be read (an OBJ where the text of a comment box, a TXO, is awaited), and
+// one whose embedded chart cannot be read (its first block ends at once): the file opens, the drawing
+// or the chart is left out with a trace naming it and why, and the cells load.
+TEST(SheetWriteDrawing, ADrawingOrChartThatCannotBeReadLeavesTheCellsLoaded) {
+  using namespace escher_test;
+  // A comment box (its client data and text box) or a chart frame (its client data).
+  const auto tree = [](bool textBox) {
+    Bytes sp;
+    Put32(sp, 1025);
+    Put32(sp, 0x0A00);
+    const Bytes groupShape =
+        Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
+    Bytes shape = Cat(
+        {Rec(2, textBox ? 202 : 201, 0xF00A, sp), Rec(0, 0, 0xF010, Bytes(18, 0)), Rec(0, 0, 0xF011, {})});
+    if (textBox) shape = Cat({shape, Rec(0, 0, 0xF00D, {})});
+    return Rec(15, 0, 0xF002,
+               Cat({Rec(0, 1, 0xF008, {2, 0, 0, 0, 1, 4, 0, 0}),
+                    Container(0xF003, {groupShape, Rec(15, 0, 0xF004, shape)})}));
+  };
+  const auto obj = [](uint32_t type, uint32_t id) {
+    return Biff(0x5D, Cat({Sub(0x15, Cat({W({type, id, 0x4011}), Bytes(12, 0)})), W({0, 0})}));
+  };
+  const Bytes box = tree(true), frame = tree(false);
+  struct TCase {
+    std::string Name;
+    std::function<std::vector<TRecordPtr<TxBaseRecord>>()> Records;
+    std::u16string Traced, Why;
+    int32_t Objects;
+  } cases[] = {
+      {"text awaited",
+       [&] {
+         std::vector<TRecordPtr<TxBaseRecord>> r;
+         r.push_back(Biff(0xEC, Slice(box, 0, box.size() - 8)));
+         r.push_back(obj(25, 1));
+         r.push_back(Biff(0xEC, Slice(box, box.size() - 8, box.size())));
+         r.push_back(obj(25, 2));
+         return r;
+       },
+       u"MSODRAWING", FormatXlsAdapterMessage(TXlsAdapterError::UnsupportedDrawingRecord), 0},
+      {"chart",
+       [&] {
+         std::vector<TRecordPtr<TxBaseRecord>> r;
+         r.push_back(Biff(0xEC, frame));
+         r.push_back(obj(5, 1));
+         r.push_back(Biff(0x0809, Cat({W({0x0600, 0x0020}), Bytes(12, 0)})));
+         r.push_back(Biff(0x1002, Bytes(16, 0)));
+         r.push_back(Biff(0x1034, {}));
+         r.push_back(Biff(0x000A, {}));
+         return r;
+       },
+       u"embedded chart", u"A chart was left out", 1},
+  };
+  const std::vector<uint8_t> file = GetEmptyWorkbookStream(TExcelFileFormat::v2003);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.OpenBytes(file);
+    xls.SetCellValue(2, 1, TCellValue(1.5));
+    TWorkbook& book = xls.Workbook();
+    book.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+    book.Globals->DrawingGroups->Sheets.EnsureGroupRecords();
+    book.Sheet(0).Drawing.Records = c.Records();
+    const std::vector<uint8_t> saved = Resave(file, book, true, true);
+
+    std::vector<std::pair<std::u16string, std::u16string>> traces;  // record, message
+    SetErrorTraceHandler(
+        [](void* context, const TVadiDazErrorInfo& info) {
+          const std::u16string name = info.ErrorKind == TRecoveryInvalidRecord::Kind
+                                          ? static_cast<const TRecoveryInvalidRecord&>(info).Record
+                                          : u"";
+          static_cast<decltype(traces)*>(context)->emplace_back(name, info.Message);
+        },
+        &traces);
+    TXlsFile back;
+    back.OpenBytes(saved);
+    SetErrorTraceHandler(nullptr, nullptr);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].first, c.Traced);
+    EXPECT_NE(traces[0].second.find(c.Why), std::u16string::npos);
+    EXPECT_EQ(back.GetStringFromCellOnSheet(1, 2, 1), u"1.5");
+    EXPECT_EQ(back.GetObjectCount(), c.Objects);
+  }
 }
