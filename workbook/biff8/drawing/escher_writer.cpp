@@ -169,7 +169,7 @@ class TEscherStreamWriter {
   template <class Cut>
   static TRecordPtr<TxBaseRecord> Split(int32_t id, const std::vector<uint8_t>& data, Cut cutAt) {
     const size_t limit = static_cast<size_t>(MaxDrawingRecordData);
-    const auto piece = [&data](size_t from, size_t to) {
+    const auto bytesOf = [&data](size_t from, size_t to) {
       return std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(from),
                                   data.begin() + static_cast<std::ptrdiff_t>(to));
     };
@@ -177,11 +177,11 @@ class TEscherStreamWriter {
       return at + limit >= data.size() ? data.size() : cutAt(at, at + limit);
     };
     size_t at = endOf(0);
-    TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, piece(0, at)));
+    TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, bytesOf(0, at)));
     TxBaseRecord* tail = head.get();
     while (at < data.size()) {
       const size_t end = endOf(at);
-      auto* link = new TContinueRecord(piece(at, end));
+      auto* link = new TContinueRecord(bytesOf(at, end));
       tail->AddContinue(link);
       tail = link;
       at = end;
