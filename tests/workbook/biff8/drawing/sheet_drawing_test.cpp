@@ -107,6 +107,16 @@ TEST(SheetDrawing, PicturesAnchorsAndNamesFromRecordsSplitByObjects) {
   EXPECT_EQ(first_.Row2, 4);
   EXPECT_EQ(drawing.GetImageAnchor(1).Col1, 7);
   EXPECT_EQ(drawing.GetImageAnchor(1).Row2, 10);
+  // A picture number outside the list names no picture (the workbook interface checks it first).
+  for (int32_t outside : {-1, 2}) {
+    TMemoryStream none;
+    TXlsImgType type = TXlsImgType::Png;
+    drawing.GetImage(outside, none, type);
+    EXPECT_TRUE(none.Bytes().empty());
+    EXPECT_EQ(drawing.GetImageType(outside), TXlsImgType::Unknown);
+    EXPECT_FALSE(drawing.GetImageAnchor(outside).HasValue());
+    EXPECT_EQ(drawing.GetImageFileName(outside), u"");
+  }
   // The records are as they were (nothing attached) and the store's counts unchanged.
   for (const auto& r : records) EXPECT_EQ(r->Continue(), nullptr);
   EXPECT_EQ(f.group.Picture(0)->GetReferences(), 0);
