@@ -300,6 +300,8 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +
             HexId(s.Id));
     }
+    // A list sub-record whose formula cannot be read keeps the bytes present.
+    end = std::min(end, size);
     s.Bytes = Slice(data, pos, end);
     if (s.Id == ObjFt::Cmo)
       for (size_t i = 10; i < s.Bytes.size(); ++i) s.Bytes[i] = 0;  // the reserved bytes

@@ -79,6 +79,12 @@ TEST(ObjRecord, SubrecordsInTheirOrder) {
        8,
        1,
        0},
+      {"list formula past the end keeps the bytes present",
+       Cat({Cmo(18, 8), {0x13, 0, 0xEE, 0x1F, 0x40, 0, 1}}),
+       {0x15, 0x13},
+       18,
+       8,
+       1},
       {"size past the end keeps the bytes present",
        Cat({Cmo(8, 2), {0x07, 0, 0x40, 0, 1}}),
        {0x15, 0x07},
@@ -99,6 +105,7 @@ TEST(ObjRecord, SubrecordsInTheirOrder) {
     EXPECT_EQ(cmo->Bytes.size(), 22u);
     for (size_t i = 10; i < cmo->Bytes.size(); ++i) EXPECT_EQ(cmo->Bytes[i], 0);
   }
+  EXPECT_EQ(TObjRecord::CreateFromBiff8(cases[5].data)->FindSubrecord(0x13)->Bytes.size(), 7u);
   std::unique_ptr<TObjRecord> list = TObjRecord::CreateFromBiff8(cases[2].data);
   EXPECT_EQ(list->FindSubrecord(0x13)->Suffix.size(), 18u);
   EXPECT_EQ(list->FindSubrecord(0x00), nullptr);
