@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
@@ -55,13 +58,23 @@ void TXlsFile::AddComment(int32_t row0, int32_t col0, const TRichString& text, c
                           const TCommentProperties& box) {
   TSheet& sheet = Active();
   TRecordPtr<TNoteRecord> note;
+  if (!sheet.DrawingObjects && sheet.Drawing.Records.empty() && !sheet.Drawing.Tree() && sheet.Globals) {
+    // A sheet without a drawing gets one (its Dg with a drawing id and cluster of the workbook's
+    // group), so that the comment has its box: readers show a note only through its box and text.
+    if (!sheet.Globals->DrawingGroups)
+      sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+    sheet.Drawing.CreateEmptyDrawing(sheet.Globals->DrawingGroups->Sheets);
+    sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
+        sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+  }
   if (sheet.DrawingObjects) {
     int32_t objectId = 0;
     TEscherClientDataRecord* shape = sheet.DrawingObjects->AddCommentBox(row0, col0, text, box, objectId);
     note = TNoteRecord::CreateNew(author, sheet.DrawingObjects.get(), shape, objectId);
     if (!shape) note->SetText(text);  // a drawing that makes no box: the note keeps the text
   } else {
-    // A sheet whose drawing is held only as records: the note keeps its text itself.
+    // A sheet whose drawing is held only as records (it could not be read): the note keeps its text
+    // itself.
     note = TNoteRecord::CreateNew(author);
     note->SetText(text);
   }

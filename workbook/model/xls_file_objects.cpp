@@ -618,6 +618,8 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
     RaiseEscherNotSupported();
   sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
       sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+  // The notes are shown through the sheet's drawing objects: they move to the new ones.
+  sheet.Notes.FixUp(sheet.DrawingObjects.get(), nullptr);
   const int32_t index = GetObjectCount();
   if (text && !text->Runs().empty()) {
     // The caption keeps its own fonts.

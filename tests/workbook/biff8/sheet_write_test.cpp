@@ -16,16 +16,21 @@
 
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/escher_writer.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/mem_ole2.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -725,10 +730,10 @@ TEST(SheetWriteFormulas, ARuleFormulaWithoutABiff8FormIsRefused) {
 
 namespace {
 
-std::string XlrdNotes(const std::string& path) {
+std::string XlrdNotes(const std::string& path, bool authors = false) {
   return tess_test::RunAndRead("/usr/bin/python3 " +
-                               tess_test::ShellQuote(std::string(BIFF8_TESTS) + "/xlrd_notes_dump.py") + " " +
-                               tess_test::ShellQuote(path) + " 2>&1");
+                               tess_test::ShellQuote(std::string(BIFF8_TESTS) + "/xlrd_notes_dump.py") +
+                               (authors ? " --authors " : " ") + tess_test::ShellQuote(path) + " 2>&1");
 }
 
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
@@ -848,6 +853,80 @@ std::string LibreOfficePictureFrames(const std::vector<std::string>& paths, cons
       "import json, sys\nfor k, v in sorted(json.load(open(sys.argv[1])).items()): print(k, v)\n";
   return tess_test::RunAndRead("/usr/bin/python3 -c " + tess_test::ShellQuote(lines) + " " +
                                tess_test::ShellQuote(dir + "/counts.json"));
+// A comment on a sheet without any drawing gets a drawing made for it (a Dg of its own in the
+// workbook's group) with the box: the OBJ of a note and the TXO with the text and its runs, the NOTE
+// naming the box. The workbook's group holds a drawing more for each. A new workbook, and a file read without
+// drawings where two sheets get one each; the save reads back here and in python3-xlrd with texts and
+// authors.
+TEST(SheetWriteDrawing, ACommentOnASheetWithoutDrawingGetsItsBox) {
+  TMeasuringInstalled measuring;
+  const std::string fiveSheets = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xls";
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> File;
+    std::vector<int32_t> Sheets;  // 1-based, each gets a comment at (row 2 + sheet, column 3)
+    std::string Xlrd;
+  } cases[] = {
+      {"new", GetEmptyWorkbookStream(TExcelFileFormat::v2003), {1}, "note 0 2 2 'Bold note' 'Ann'\n"},
+      {"read", ReadFile(fiveSheets), {2, 4}, "note 1 3 2 'Bold note' 'Ann'\nnote 3 5 2 'Bold note' 'Ann'\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_FALSE(c.File.empty());
+    TXlsFile xls;
+    xls.OpenBytes(c.File);
+    TWbFont bold = xls.GetDefaultFont();
+    bold.Style |= TWbFontStyle::Bold;
+    const TRichString text = TRichString::CreateWithRuns(
+        u"Bold note", {TRTFRun::Create(0, bold), TRTFRun::Create(4, xls.GetDefaultFont())});
+    for (int32_t sheet : c.Sheets) {
+      xls.SetActiveSheet(sheet);
+      ASSERT_EQ(xls.GetObjectCount(), 0);
+      xls.SetComment(2 + sheet, 3, text, u"Ann");
+      EXPECT_EQ(xls.GetObjectCount(), 1);
+      EXPECT_NE(xls.GetCommentProperties(2 + sheet, 1), nullptr);
+      const TRichString held = xls.GetCommentTextAt(2 + sheet, 3);
+      ASSERT_EQ(held.Runs().size(), 2u);
+      EXPECT_TRUE(held.Runs()[0].Font.Style & TWbFontStyle::Bold);
+      EXPECT_FALSE(held.Runs()[1].Font.Style & TWbFontStyle::Bold);
+    }
+    // Each new drawing has its own drawing id in the group.
+    TDrawingGroup& group = xls.Workbook().Globals->DrawingGroups->Sheets;
+    ASSERT_NE(group.GetDgg(), nullptr);
+    EXPECT_EQ(group.GetDgg()->GetDrawingCount(), static_cast<int32_t>(c.Sheets.size()));
+
+    const std::string written =
+        WriteTemp(Resave(c.File, xls.Workbook(), true), "sheet_write_new_box_" + c.Name + ".xls");
+    TXlsFile back;
+    back.Open(written);
+    for (int32_t sheet : c.Sheets) {
+      back.SetActiveSheet(sheet);
+      EXPECT_EQ(back.GetObjectCount(), 1);
+      const TRichString read = back.GetCommentTextAt(2 + sheet, 3);
+      EXPECT_EQ(read.Text(), u"Bold note");
+      // The runs (their fonts are the globals', which this save writes as read).
+      ASSERT_EQ(read.Runs().size(), 2u);
+      EXPECT_EQ(read.Runs()[0].FirstChar, 0);
+      EXPECT_EQ(read.Runs()[1].FirstChar, 4);
+      EXPECT_EQ(back.GetCommentAuthor(2 + sheet, 1), u"Ann");
+      ASSERT_NE(back.GetCommentProperties(2 + sheet, 1), nullptr);
+      EXPECT_EQ(back.GetCommentProperties(2 + sheet, 1)->Anchor.Col1, 4);
+    }
+    const std::string notes = XlrdNotes(written, true);
+    if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+    EXPECT_EQ(notes, c.Xlrd);
+  }
+}
+
+namespace {
+
+// The OBJ of the first sheet's top-level object (0-based).
+TMsObj* ObjOf(TXlsFile& xls, int32_t index) {
+  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+  IDrawingShape* shape = drawing ? drawing->Object(index) : nullptr;
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer()) : nullptr;
+  TEscherClientDataRecord* data = sp ? sp->FindClientData() : nullptr;
+  return data ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
 }
 
 }  // namespace
@@ -998,4 +1077,134 @@ TEST(SheetWriteDrawing, HeaderAndFooterPicturesAreSavedFromTheirTrees) {
   const std::string xlrd = Xlrd(written);
   if (xlrd.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
   EXPECT_EQ(xlrd, Xlrd(source));
+// A list box whose OBJ holds more items than one record takes is saved as an OBJ record with CONTINUE
+// records after it: python3-xlrd opens the save and reads the comment that follows, and the list data
+// read back here are those saved.
+TEST(SheetWriteDrawing, AnObjLongerThanOneRecordIsSavedWithContinueRecords) {
+  TMeasuringInstalled measuring;
+  const std::vector<uint8_t> file = GetEmptyWorkbookStream(TExcelFileFormat::v2003);
+  TXlsFile xls;
+  xls.OpenBytes(file);
+  const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 8, 0, 4, 0);
+  xls.AddListBox(at, u"List", TCellAddress(), TCellAddressRange(), TListBoxSelectionType::Multi, 0);
+  // 2,000 items of 6 characters (fValidPlex), a selection byte each (multiple selection), ftEnd.
+  TObjSubrecord* list = ObjOf(xls, 0)->Obj().FindSubrecordForEdit(ObjFt::LbsData);
+  ASSERT_NE(list, nullptr);
+  constexpr uint16_t kItems = 2000;
+  std::vector<uint8_t> bytes = {0x13, 0, 0xEE, 0x1F, 0, 0, kItems & 0xFF, kItems >> 8, 0, 0, 0x1A, 0, 0, 0};
+  for (uint16_t i = 0; i < kItems; ++i) {
+    bytes.insert(bytes.end(), {6, 0, 0});
+    for (char ch : {'i', 't', 'e', 'm'}) bytes.push_back(static_cast<uint8_t>(ch));
+    bytes.insert(bytes.end(), {static_cast<uint8_t>('0' + i / 10 % 10), static_cast<uint8_t>('0' + i % 10)});
+  }
+  bytes.insert(bytes.end(), kItems, 0);
+  bytes.insert(bytes.end(), {0, 0, 0, 0});
+  list->Bytes = bytes;
+  const std::vector<uint8_t> obj = ObjOf(xls, 0)->Obj().ToBiff8();
+  ASSERT_GT(obj.size(), 8224u * 2);
+  xls.SetComment(2, 1, TRichString::Create(u"after"), u"Ann");
+
+  const std::vector<uint8_t> saved = Resave(file, xls.Workbook(), true);
+  // The OBJ records as saved: the list box's holds what one record takes, the rest follows it.
+  std::vector<size_t> objSizes;
+  ForEachRecord(saved, [&objSizes](int32_t id, const std::vector<uint8_t>& data) {
+    if (id == 0x005D) objSizes.push_back(data.size());
+  });
+  ASSERT_EQ(objSizes.size(), 2u);
+  EXPECT_LE(objSizes[0], 8224u);
+  EXPECT_GT(objSizes[0], 8200u);
+  const std::string written = WriteTemp(saved, "sheet_write_long_obj.xls");
+  TXlsFile back;
+  back.Open(written);
+  ASSERT_EQ(back.GetObjectCount(), 2);
+  ASSERT_NE(ObjOf(back, 0), nullptr);
+  EXPECT_EQ(ObjOf(back, 0)->Obj().ToBiff8(), obj);
+  EXPECT_EQ(back.GetCommentTextAt(2, 1).Text(), u"after");
+  const std::string notes = XlrdNotes(written, true);
+  if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+  EXPECT_EQ(notes, "note 0 1 0 'after' 'Ann'\n");
+}
+
+// A sheet whose drawing cannot be read (an OBJ where the text of a comment box, a TXO, is awaited), and
+// one whose embedded chart cannot be read (its first block ends at once): the file opens, the drawing
+// or the chart is left out with a trace naming it and why, and the cells load.
+TEST(SheetWriteDrawing, ADrawingOrChartThatCannotBeReadLeavesTheCellsLoaded) {
+  using namespace escher_test;
+  // A comment box (its client data and text box) or a chart frame (its client data).
+  const auto tree = [](bool textBox) {
+    Bytes sp;
+    Put32(sp, 1025);
+    Put32(sp, 0x0A00);
+    const Bytes groupShape =
+        Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
+    Bytes shape = Cat(
+        {Rec(2, textBox ? 202 : 201, 0xF00A, sp), Rec(0, 0, 0xF010, Bytes(18, 0)), Rec(0, 0, 0xF011, {})});
+    if (textBox) shape = Cat({shape, Rec(0, 0, 0xF00D, {})});
+    return Rec(15, 0, 0xF002,
+               Cat({Rec(0, 1, 0xF008, {2, 0, 0, 0, 1, 4, 0, 0}),
+                    Container(0xF003, {groupShape, Rec(15, 0, 0xF004, shape)})}));
+  };
+  const auto obj = [](uint32_t type, uint32_t id) {
+    return Biff(0x5D, Cat({Sub(0x15, Cat({W({type, id, 0x4011}), Bytes(12, 0)})), W({0, 0})}));
+  };
+  const Bytes box = tree(true), frame = tree(false);
+  struct TCase {
+    std::string Name;
+    std::function<std::vector<TRecordPtr<TxBaseRecord>>()> Records;
+    std::u16string Traced, Why;
+    int32_t Objects;
+  } cases[] = {
+      {"text awaited",
+       [&] {
+         std::vector<TRecordPtr<TxBaseRecord>> r;
+         r.push_back(Biff(0xEC, Slice(box, 0, box.size() - 8)));
+         r.push_back(obj(25, 1));
+         r.push_back(Biff(0xEC, Slice(box, box.size() - 8, box.size())));
+         r.push_back(obj(25, 2));
+         return r;
+       },
+       u"MSODRAWING", FormatXlsAdapterMessage(TXlsAdapterError::UnsupportedDrawingRecord), 0},
+      {"chart",
+       [&] {
+         std::vector<TRecordPtr<TxBaseRecord>> r;
+         r.push_back(Biff(0xEC, frame));
+         r.push_back(obj(5, 1));
+         r.push_back(Biff(0x0809, Cat({W({0x0600, 0x0020}), Bytes(12, 0)})));
+         r.push_back(Biff(0x1002, Bytes(16, 0)));
+         r.push_back(Biff(0x1034, {}));
+         r.push_back(Biff(0x000A, {}));
+         return r;
+       },
+       u"embedded chart", u"A chart was left out", 1},
+  };
+  const std::vector<uint8_t> file = GetEmptyWorkbookStream(TExcelFileFormat::v2003);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.OpenBytes(file);
+    xls.SetCellValue(2, 1, TCellValue(1.5));
+    TWorkbook& book = xls.Workbook();
+    book.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+    book.Globals->DrawingGroups->Sheets.EnsureGroupRecords();
+    book.Sheet(0).Drawing.Records = c.Records();
+    const std::vector<uint8_t> saved = Resave(file, book, true);
+
+    std::vector<std::pair<std::u16string, std::u16string>> traces;  // record, message
+    SetErrorTraceHandler(
+        [](void* context, const TVadiDazErrorInfo& info) {
+          const std::u16string name = info.ErrorKind == TRecoveryInvalidRecord::Kind
+                                          ? static_cast<const TRecoveryInvalidRecord&>(info).Record
+                                          : u"";
+          static_cast<decltype(traces)*>(context)->emplace_back(name, info.Message);
+        },
+        &traces);
+    TXlsFile back;
+    back.OpenBytes(saved);
+    SetErrorTraceHandler(nullptr, nullptr);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].first, c.Traced);
+    EXPECT_NE(traces[0].second.find(c.Why), std::u16string::npos);
+    EXPECT_EQ(back.GetStringFromCellOnSheet(1, 2, 1), u"1.5");
+    EXPECT_EQ(back.GetObjectCount(), c.Objects);
+  }
 }

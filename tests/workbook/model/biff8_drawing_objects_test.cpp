@@ -42,6 +42,7 @@ TEST(Biff8DrawingObjects, PicturesObjectsAndCommentsOfAFile) {
   EXPECT_EQ(xls.ObjectPathOfImage(4), u"\\6\\1");
   EXPECT_EQ(xls.ImageIndexOfObjectPath(1, u"\\6\\2"), 5);
   EXPECT_EQ(xls.GetImageName(1, true, u"\\6\\0"), xls.GetObjectName(6));
+  EXPECT_EQ(xls.GetImageName(1, true, u"\\1"), xls.GetObjectName(1));
   try {
     xls.GetImageName(1, true, u"\\0");
     ADD_FAILURE();

@@ -289,12 +289,25 @@ TEST(Comments, StandardBoxStartsBesideTheMergedRange) {
   EXPECT_EQ(merged->Anchor.AnchorType, TWbAnchorType::DontMoveDontResize);
 }
 
-TEST(Comments, WithoutADrawingTheNoteKeepsItsText) {
+// A sheet without a drawing gets one for the comment's box; the text lives in the box, and stays
+// reachable when objects are added to the drawing after it.
+TEST(Comments, WithoutADrawingTheSheetGetsOneForTheBox) {
   TXlsFile xls;
   xls.OpenBytes(GetEmptyWorkbookStream(TExcelFileFormat::v2016));
   xls.SetComment(2, 2, TRichString::Create(u"plain"), u"Ann");
   EXPECT_EQ(xls.GetCommentText(2, 1).Text(), u"plain");
-  EXPECT_EQ(xls.GetCommentProperties(2, 1), nullptr);
+  ICommentProperties box = xls.GetCommentProperties(2, 1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->Anchor.Equals(TCommentProperties::CreateStandard(2, 2, xls)->Anchor));
+  EXPECT_EQ(xls.GetObjectCount(), 1);
+  EXPECT_EQ(xls.GetSheet(1).Notes.GetNote(1, 1)->ObjectId, 1);
+  // A control added later goes into the same drawing; the note still finds its box and text there.
+  xls.AddCheckbox(TClientAnchor::Create(TWbAnchorType::MoveAndResize, 6, 0, 1, 0, 7, 0, 2, 0),
+                  TRichString::Create(u"check"), TCheckboxState::Checked, TCellAddress(), u"Check");
+  EXPECT_EQ(xls.GetObjectCount(), 2);
+  xls.SetComment(2, 2, TRichString::Create(u"changed"), u"");
+  EXPECT_EQ(xls.GetCommentText(2, 1).Text(), u"changed");
+  EXPECT_NE(xls.GetCommentProperties(2, 1), nullptr);
 }
 
 // A comment box fitted to its text: the top-left corner stays, the width follows the aspect ratio or

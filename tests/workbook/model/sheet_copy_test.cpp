@@ -399,6 +399,9 @@ class TOnePicture : public ISheetDrawing {
 // left of column J, a picture over G10:H12, rows 1-3 and column A frozen.
 void MakeParts(TXlsFile& xls) {
   xls.NewFile();
+  // Over G10:H12 (0-based in the drawing); the comment goes through this drawing too.
+  xls.GetSheet(1).DrawingObjects = std::make_unique<TOnePicture>(
+      TClientAnchor::Create(TWbAnchorType::MoveAndResize, 9, 0, 6, 0, 11, 0, 7, 0));
   xls.MergeCells(5, 2, 6, 3);
   xls.SetComment(8, 4, TRichString::Create(u"note"), u"me");
   THyperLink link = THyperLink::CreateEmpty();
@@ -408,9 +411,6 @@ void MakeParts(TXlsFile& xls) {
   TSheet& s = xls.GetSheet(1);
   s.SheetGlobals.HPageBreaks.AddBreak(14, false);
   s.SheetGlobals.VPageBreaks.AddBreak(9, false);
-  // Over G10:H12 (0-based in the drawing).
-  s.DrawingObjects = std::make_unique<TOnePicture>(
-      TClientAnchor::Create(TWbAnchorType::MoveAndResize, 9, 0, 6, 0, 11, 0, 7, 0));
   xls.FreezePanes(TCellAddress::Create(4, 2));
 }
 

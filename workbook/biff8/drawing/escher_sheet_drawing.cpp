@@ -76,8 +76,13 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
   }
   if (id != TObjRecord::RecordId) RecordsError();
   feed.Skip();
-  auto obj = std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(record.Data));
-  pending = ChainData(record.Continue());
+  // A long OBJ goes on in the CONTINUE records after it; the rest carry the escher stream on.
+  std::vector<uint8_t> data = record.Data;
+  const TxBaseRecord* rest = record.Continue();
+  for (; rest && TObjRecord::GoesOnIn(data, rest->Data); rest = rest->Continue())
+    data.insert(data.end(), rest->Data.begin(), rest->Data.end());
+  auto obj = std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(data));
+  pending = ChainData(rest);
   if (obj->GetObjectType() == ObjType::Chart) {
     // The chart's substream follows its OBJ: BOF to the EOF that closes it.
     if (feed.Next() >= list.size() || list[feed.Next()]->Id() != Biff8Id::Bof) RecordsError();

@@ -1,6 +1,7 @@
 #include "workbook/biff8/drawing/escher_writer.h"
 
 #include <algorithm>
+#include <span>
 
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
@@ -140,8 +141,15 @@ class TEscherStreamWriter {
   void WriteClientData(const TBaseClientData& data) {
     Flush();
     if (const auto* obj = dynamic_cast<const TMsObj*>(&data)) {
-      // CONTINUE records after an OBJ carry the escher stream on: the OBJ stays one record.
-      records_.push_back(TxBaseRecord::CreateFromData(TObjRecord::RecordId, obj->Obj().ToBiff8()));
+      // An OBJ longer than a record goes on in CONTINUE records, cut where a reader takes them as
+      // the OBJ's (the escher stream goes on in the next drawing record).
+      const std::vector<uint8_t> bytes = obj->Obj().ToBiff8();
+      records_.push_back(Split(TObjRecord::RecordId, bytes, [&bytes](size_t at, size_t end) {
+        const std::span<const uint8_t> all(bytes);
+        for (size_t cut = end; cut > at; --cut)
+          if (TObjRecord::GoesOnIn(all.first(cut), all.subspan(cut))) return cut;
+        return end;
+      }));
       for (const TRecordPtr<TxBaseRecord>& r : obj->ChartRecords())
         if (r) records_.emplace_back(TRecordListFeed::CopyRecord(*r));
       if (obj->ImData()) records_.emplace_back(TRecordListFeed::CopyRecord(*obj->ImData()));
@@ -161,19 +169,27 @@ class TEscherStreamWriter {
     }
   }
 
-  // The data in one record of the id and as many CONTINUE records as the rest needs.
-  static TRecordPtr<TxBaseRecord> Split(int32_t id, const std::vector<uint8_t>& data) {
+  // The data in one record of the id and as many CONTINUE records as the rest needs. Each record
+  // ends at the limit, or where cutAt (start, the limit's end) says, between the start and the limit.
+  template <class Cut>
+  static TRecordPtr<TxBaseRecord> Split(int32_t id, const std::vector<uint8_t>& data, Cut cutAt) {
     const size_t limit = static_cast<size_t>(MaxDrawingRecordData);
-    const size_t first = std::min(data.size(), limit);
-    TRecordPtr<TxBaseRecord> head(new TxBaseRecord(
-        id, std::vector<uint8_t>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(first))));
+    const auto bytesOf = [&data](size_t from, size_t to) {
+      return std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                  data.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const auto endOf = [&](size_t at) {
+      return at + limit >= data.size() ? data.size() : cutAt(at, at + limit);
+    };
+    size_t at = endOf(0);
+    TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, bytesOf(0, at)));
     TxBaseRecord* tail = head.get();
-    for (size_t at = first; at < data.size(); at += limit) {
-      const size_t end = std::min(data.size(), at + limit);
-      auto* link = new TContinueRecord(std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                                            data.begin() + static_cast<std::ptrdiff_t>(end)));
+    while (at < data.size()) {
+      const size_t end = endOf(at);
+      auto* link = new TContinueRecord(bytesOf(at, end));
       tail->AddContinue(link);
       tail = link;
+      at = end;
     }
     return head;
   }
@@ -195,7 +211,7 @@ class TEscherStreamWriter {
   void Flush() {
     if (stream_.empty()) return;
     if (prefix_.empty())
-      records_.push_back(Split(recordId_, stream_));
+      records_.push_back(Split(recordId_, stream_, [](size_t, size_t end) { return end; }));
     else
       SplitWithPrefix(stream_);
     stream_.clear();

@@ -142,6 +142,70 @@ std::vector<uint8_t> TObjRecord::ToBiff8() const {
   return out;
 }
 
+namespace {
+
+// The end of a list sub-record starting at pos, its ftEnd included; -1 when the data end before it.
+// The layout: the formula, lines, selection, flags, edit id; for a drop-down its drop data (style, lines,
+// width, a string and a padding byte making the string's size even); the items when the flags hold
+// fValidPlex; a selection byte per item when the selection type is not single; ftEnd.
+int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown) {
+  const int64_t size = static_cast<int64_t>(d.size());
+  const auto word = [&](int64_t at) -> int64_t {
+    return at + 2 <= size
+               ? static_cast<int64_t>(d[static_cast<size_t>(at)] | (d[static_cast<size_t>(at) + 1] << 8))
+               : -1;
+  };
+  // One string: character count, option byte, characters; -1 past the data.
+  const auto string = [&](int64_t at) -> int64_t {
+    const int64_t count = word(at);
+    if (count < 0 || at + 3 > size) return -1;
+    return at + 3 + count * ((d[static_cast<size_t>(at) + 2] & 1) ? 2 : 1);
+  };
+  const int64_t formula = word(pos + 4);
+  if (formula < 0) return -1;
+  int64_t q = pos + 6 + formula;
+  const int64_t lines = word(q), flags = word(q + 4);
+  if (lines < 0 || flags < 0 || q + 8 > size) return -1;
+  q += 8;
+  if (dropDown) {
+    const int64_t start = q + 6;
+    q = string(start);
+    if (q < 0) return -1;
+    if ((q - start) % 2 != 0) ++q;
+  }
+  if (flags & 0x0002)
+    for (int64_t i = 0; i < lines && q >= 0; ++i) q = string(q);
+  if (q < 0) return -1;
+  if (((flags >> 4) & 3) != 0) q += lines;
+  q += 4;
+  return q <= size ? q : -1;
+}
+
+}  // namespace
+
+bool TObjRecord::IsWholeData(std::span<const uint8_t> data) {
+  const int64_t size = static_cast<int64_t>(data.size());
+  const auto word = [&](int64_t at) {
+    return static_cast<int32_t>(data[static_cast<size_t>(at)] | (data[static_cast<size_t>(at) + 1] << 8));
+  };
+  int32_t type = -1;
+  for (int64_t pos = 0;;) {
+    if (pos + 4 > size) return false;
+    const int32_t id = word(pos);
+    if (id == ObjFt::End) return true;
+    if (id == ObjFt::Cmo && pos + 6 <= size) type = word(pos + 4);
+    if (id == ObjFt::LbsData) return ListSubrecordEnd(data, pos, type == ObjType::DropDown) >= 0;
+    pos += 4 + word(pos + 2);
+  }
+}
+
+bool TObjRecord::GoesOnIn(std::span<const uint8_t> head, std::span<const uint8_t> next) {
+  if (IsWholeData(head)) return false;
+  if (next.size() < 8) return true;
+  const int32_t type = next[2] | (next[3] << 8);
+  return type < 0xF000 || type > 0xF1FF;
+}
+
 void TObjRecord::ReadPictFmla(const std::vector<uint8_t>& data, int64_t pos, int64_t end,
                               TObjSubrecord& s) const {
   int64_t q = pos + 4;
@@ -236,6 +300,8 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +
             HexId(s.Id));
     }
+    // A list sub-record whose formula cannot be read keeps the bytes present.
+    end = std::min(end, size);
     s.Bytes = Slice(data, pos, end);
     if (s.Id == ObjFt::Cmo)
       for (size_t i = 10; i < s.Bytes.size(); ++i) s.Bytes[i] = 0;  // the reserved bytes

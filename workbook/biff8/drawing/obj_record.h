@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "workbook/biff8/drawing/control_values.h"
@@ -91,6 +92,14 @@ class TObjRecord {
   std::vector<int32_t> SubrecordIds() const;
   // The record's data as written: every sub-record's bytes in order.
   std::vector<uint8_t> ToBiff8() const;
+  // Whether the data hold a whole record: the sub-records up to ftEnd (for a list, the list data laid
+  // out as its flags say, then ftEnd). Data that cannot be told apart are taken as whole.
+  static bool IsWholeData(std::span<const uint8_t> data);
+  // A record longer than the BIFF8 limit goes on in the CONTINUE records after it; those records
+  // otherwise carry the sheet's escher stream on. A CONTINUE record holding next goes on with the
+  // OBJ data read so far (head) when they are not whole and next does not start with an escher
+  // record header. The writer cuts only where this holds.
+  static bool GoesOnIn(std::span<const uint8_t> head, std::span<const uint8_t> next);
 
   // Common object data; 0 (type -1) without it.
   int32_t GetObjType() const;

@@ -79,6 +79,12 @@ TEST(ObjRecord, SubrecordsInTheirOrder) {
        8,
        1,
        0},
+      {"list formula past the end keeps the bytes present",
+       Cat({Cmo(18, 8), {0x13, 0, 0xEE, 0x1F, 0x40, 0, 1}}),
+       {0x15, 0x13},
+       18,
+       8,
+       1},
       {"size past the end keeps the bytes present",
        Cat({Cmo(8, 2), {0x07, 0, 0x40, 0, 1}}),
        {0x15, 0x07},
@@ -99,6 +105,7 @@ TEST(ObjRecord, SubrecordsInTheirOrder) {
     EXPECT_EQ(cmo->Bytes.size(), 22u);
     for (size_t i = 10; i < cmo->Bytes.size(); ++i) EXPECT_EQ(cmo->Bytes[i], 0);
   }
+  EXPECT_EQ(TObjRecord::CreateFromBiff8(cases[5].data)->FindSubrecord(0x13)->Bytes.size(), 7u);
   std::unique_ptr<TObjRecord> list = TObjRecord::CreateFromBiff8(cases[2].data);
   EXPECT_EQ(list->FindSubrecord(0x13)->Suffix.size(), 18u);
   EXPECT_EQ(list->FindSubrecord(0x00), nullptr);
@@ -315,6 +322,35 @@ TEST(SheetDrawingClientData, AnEmbeddedChartKeepsItsSubstreamAndTheDrawingGoesOn
   ASSERT_EQ(chart->ChartRecords().size(), 3u);
   EXPECT_EQ(chart->ChartRecords()[1]->Id(), 0x1002);
   EXPECT_NE(drawing.FindClientDataByObjId(2), nullptr);
+}
+
+// The IMDATA record (with its CONTINUE records) after a picture's OBJ belongs to the picture: it is
+// read with the OBJ, the escher stream goes on after it, and a save writes it right after the OBJ.
+TEST(SheetDrawingClientData, TheImDataAfterAPictureObjIsRead) {
+  TwoShapes s;
+  TDrawing drawing(TDrawing::MsoDrawingId, 0);
+  std::vector<TRecordPtr<TxBaseRecord>> r = s.Records(false);
+  const Bytes image = {9, 0, 1, 0, 4, 0, 0, 0, 1, 2, 3, 4};
+  r.insert(r.begin() + 2, Biff(0x7F, image, {{5, 6}}));
+  drawing.Records = std::move(r);
+  TraceLog log;
+  drawing.LoadFromStream(s.group, false);
+  ASSERT_NE(drawing.Tree(), nullptr);
+  EXPECT_TRUE(log.Messages.empty());
+  auto* picture = dynamic_cast<TMsObj*>(drawing.FindClientDataByObjId(1)->ClientData.get());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->ImData(), nullptr);
+  EXPECT_EQ(picture->ImData()->Id(), 0x7F);
+  EXPECT_EQ(picture->ImData()->Data, image);
+  ASSERT_NE(picture->ImData()->Continue(), nullptr);
+  EXPECT_EQ(picture->ImData()->Continue()->Data, (Bytes{5, 6}));
+  EXPECT_NE(drawing.FindClientDataByObjId(2), nullptr);
+
+  drawing.BeforeSave(true);
+  std::vector<int32_t> ids;
+  for (const auto& record : drawing.Records) ids.push_back(record->Id());
+  EXPECT_EQ(ids, (std::vector<int32_t>{0xEC, 0x5D, 0x7F, 0xEC, 0x5D, 0xEC, 0x1B6}));
+  EXPECT_EQ(drawing.Records[2]->Data, image);
 }
 
 TEST(SolverRules, ConnectorRulesResolveAndGoWithTheirShapesAlignRulesStay) {

@@ -7,8 +7,10 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/escher_writer.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
 
@@ -105,6 +107,16 @@ TEST(SheetDrawing, PicturesAnchorsAndNamesFromRecordsSplitByObjects) {
   EXPECT_EQ(first_.Row2, 4);
   EXPECT_EQ(drawing.GetImageAnchor(1).Col1, 7);
   EXPECT_EQ(drawing.GetImageAnchor(1).Row2, 10);
+  // A picture number outside the list names no picture (the workbook interface checks it first).
+  for (int32_t outside : {-1, 2}) {
+    TMemoryStream none;
+    TXlsImgType type = TXlsImgType::Png;
+    drawing.GetImage(outside, none, type);
+    EXPECT_TRUE(none.Bytes().empty());
+    EXPECT_EQ(drawing.GetImageType(outside), TXlsImgType::Unknown);
+    EXPECT_FALSE(drawing.GetImageAnchor(outside).HasValue());
+    EXPECT_EQ(drawing.GetImageFileName(outside), u"");
+  }
   // The records are as they were (nothing attached) and the store's counts unchanged.
   for (const auto& r : records) EXPECT_EQ(r->Continue(), nullptr);
   EXPECT_EQ(f.group.Picture(0)->GetReferences(), 0);
@@ -227,4 +239,114 @@ TEST(SheetDrawing, APictureReferenceZeroIsNoPicture) {
   EXPECT_TRUE(drawing.Root()->Loaded());
   EXPECT_EQ(drawing.GetImageCount(), 0);
   EXPECT_EQ(StreamOf(EscherTreeToRecords(*drawing.Root(), 0xEC), 0xEC, nullptr), tree);
+}
+
+namespace {
+
+// A list box OBJ with its items in the list data (fValidPlex): ftCmo, ftSbs, ftLbsData with ftEnd.
+Bytes LongListObj(int32_t items, bool wide) {
+  Bytes list = W({0x13, 0x1FEE, 0, static_cast<uint32_t>(items), 0, 0x000A, 0});
+  for (int32_t i = 0; i < items; ++i) {
+    Put16(list, 4);
+    list.push_back(wide ? 1 : 0);
+    for (int32_t k = 0; k < 4; ++k) {
+      // Wide items are characters whose bytes look like escher record types wherever a record is cut.
+      if (wide)
+        Put16(list, 0xF0F0);
+      else
+        list.push_back(static_cast<uint8_t>('a' + (i + k) % 26));
+    }
+  }
+  return Cat({Sub(0x15, Cat({W({18, 1, 0x6011}), Bytes(12, 0)})), Sub(0x0C, Bytes(20, 0)), list, W({0, 0})});
+}
+
+// A record of that id whose data, cut at the given ends, go on in CONTINUE records.
+TRecordPtr<TxBaseRecord> CutRecord(int32_t id, const Bytes& data, const std::vector<size_t>& ends) {
+  TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, Slice(data, 0, ends[0])));
+  TxBaseRecord* tail = head.get();
+  for (size_t i = 1; i < ends.size(); ++i) {
+    auto* link = new TContinueRecord(Slice(data, ends[i - 1], ends[i]));
+    tail->AddContinue(link);
+    tail = link;
+  }
+  return head;
+}
+
+Bytes ChainBytes(const TxBaseRecord& head, std::vector<size_t>* sizes) {
+  Bytes out;
+  for (const TxBaseRecord* r = &head; r; r = r->Continue()) {
+    if (sizes) sizes->push_back(r->Data.size());
+    out.insert(out.end(), r->Data.begin(), r->Data.end());
+  }
+  return out;
+}
+
+const TMsObj& FirstObj(const TEscherSheetDrawing& drawing) {
+  const TEscherClientDataRecord* cd = drawing.FindClientDataByObjId(1);
+  EXPECT_NE(cd, nullptr);
+  return dynamic_cast<const TMsObj&>(*cd->ClientData);
+}
+
+}  // namespace
+
+// An OBJ longer than one BIFF8 record (a list box's items) is read from the CONTINUE records after it,
+// the escher stream going on in the CONTINUE record after its end; it is written as an OBJ record
+// with CONTINUE records of at most 8224 bytes, each cut where a reader cannot take it for escher
+// data, and reads back with the same sub-records.
+TEST(SheetDrawing, AnObjLongerThanOneRecordGoesOnInContinueRecords) {
+  struct {
+    bool Wide;
+    int32_t Items;
+  } cases[] = {{false, 3000}, {true, 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Wide);
+    Fixture f;
+    const Bytes first = PictureShape(1025, 1, true);
+    const Bytes second = PictureShape(1026, 2, true);
+    const Bytes tree =
+        Rec(15, 0, 0xF002,
+            Cat({Rec(0, 1, 0xF008, {2, 0, 0, 0, 2, 4, 0, 0}), Container(0xF003, {first, second})}));
+    const size_t cut = 8 + 16 + 8 + first.size();
+    const Bytes obj = LongListObj(c.Items, c.Wide);
+    ASSERT_GT(obj.size(), 2 * 8224u);
+    // The OBJ's own data in three records, each cut a byte before an item (where no escher header
+    // starts), then the rest of the escher stream in a fourth.
+    const size_t item = c.Wide ? 11 : 7, items = 60;
+    const Bytes objThenStream = Cat({obj, Slice(tree, cut, tree.size())});
+    std::vector<TRecordPtr<TxBaseRecord>> records;
+    records.push_back(Biff(0xEC, Slice(tree, 0, cut)));
+    records.push_back(
+        CutRecord(0x5D, objThenStream,
+                  {items + 700 * item - 1, items + 1400 * item - 1, obj.size(), objThenStream.size()}));
+    records.push_back(Biff(0x5D, Cat({Sub(0x15, Cat({W({8, 2, 0x6011}), Bytes(12, 0)})), W({0, 0})})));
+    TEscherSheetDrawing drawing;
+    drawing.LoadFromRecords(f.group, records, false, false);
+    ASSERT_NE(drawing.Root(), nullptr);
+    EXPECT_TRUE(drawing.Root()->Loaded());
+    EXPECT_EQ(drawing.GetImageCount(), 2);
+    const TObjRecord& read = FirstObj(drawing).Obj();
+    EXPECT_EQ(read.SubrecordIds(), (std::vector<int32_t>{0x15, 0x0C, 0x13}));
+    EXPECT_EQ(read.ToBiff8(), obj);
+
+    const std::vector<TRecordPtr<TxBaseRecord>> written = EscherTreeToRecords(*drawing.Root(), 0xEC);
+    std::vector<int32_t> ids;
+    EXPECT_EQ(StreamOf(written, 0xEC, &ids), tree);
+    EXPECT_EQ(ids, (std::vector<int32_t>{0xEC, 0x5D, 0xEC, 0x5D}));
+    std::vector<size_t> sizes;
+    EXPECT_EQ(ChainBytes(*written[1], &sizes), obj);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (const TxBaseRecord* r = written[1].get(); r; r = r->Continue()) {
+      EXPECT_LE(r->Data.size(), 8224u);
+      EXPECT_GT(r->Data.size(), 8200u * (r->Continue() != nullptr));
+      if (r != written[1].get()) {
+        EXPECT_EQ(r->Id(), 0x3C);
+      }
+    }
+
+    TEscherSheetDrawing again;
+    again.LoadFromRecords(f.group, written, false, false);
+    ASSERT_NE(again.Root(), nullptr);
+    EXPECT_EQ(again.GetImageCount(), 2);
+    EXPECT_EQ(FirstObj(again).Obj().ToBiff8(), obj);
+  }
 }
