@@ -853,80 +853,6 @@ std::string LibreOfficePictureFrames(const std::vector<std::string>& paths, cons
       "import json, sys\nfor k, v in sorted(json.load(open(sys.argv[1])).items()): print(k, v)\n";
   return tess_test::RunAndRead("/usr/bin/python3 -c " + tess_test::ShellQuote(lines) + " " +
                                tess_test::ShellQuote(dir + "/counts.json"));
-// A comment on a sheet without any drawing gets a drawing made for it (a Dg of its own in the
-// workbook's group) with the box: the OBJ of a note and the TXO with the text and its runs, the NOTE
-// naming the box. The workbook's group holds a drawing more for each. A new workbook, and a file read without
-// drawings where two sheets get one each; the save reads back here and in python3-xlrd with texts and
-// authors.
-TEST(SheetWriteDrawing, ACommentOnASheetWithoutDrawingGetsItsBox) {
-  TMeasuringInstalled measuring;
-  const std::string fiveSheets = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xls";
-  struct TCase {
-    std::string Name;
-    std::vector<uint8_t> File;
-    std::vector<int32_t> Sheets;  // 1-based, each gets a comment at (row 2 + sheet, column 3)
-    std::string Xlrd;
-  } cases[] = {
-      {"new", GetEmptyWorkbookStream(TExcelFileFormat::v2003), {1}, "note 0 2 2 'Bold note' 'Ann'\n"},
-      {"read", ReadFile(fiveSheets), {2, 4}, "note 1 3 2 'Bold note' 'Ann'\nnote 3 5 2 'Bold note' 'Ann'\n"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ASSERT_FALSE(c.File.empty());
-    TXlsFile xls;
-    xls.OpenBytes(c.File);
-    TWbFont bold = xls.GetDefaultFont();
-    bold.Style |= TWbFontStyle::Bold;
-    const TRichString text = TRichString::CreateWithRuns(
-        u"Bold note", {TRTFRun::Create(0, bold), TRTFRun::Create(4, xls.GetDefaultFont())});
-    for (int32_t sheet : c.Sheets) {
-      xls.SetActiveSheet(sheet);
-      ASSERT_EQ(xls.GetObjectCount(), 0);
-      xls.SetComment(2 + sheet, 3, text, u"Ann");
-      EXPECT_EQ(xls.GetObjectCount(), 1);
-      EXPECT_NE(xls.GetCommentProperties(2 + sheet, 1), nullptr);
-      const TRichString held = xls.GetCommentTextAt(2 + sheet, 3);
-      ASSERT_EQ(held.Runs().size(), 2u);
-      EXPECT_TRUE(held.Runs()[0].Font.Style & TWbFontStyle::Bold);
-      EXPECT_FALSE(held.Runs()[1].Font.Style & TWbFontStyle::Bold);
-    }
-    // Each new drawing has its own drawing id in the group.
-    TDrawingGroup& group = xls.Workbook().Globals->DrawingGroups->Sheets;
-    ASSERT_NE(group.GetDgg(), nullptr);
-    EXPECT_EQ(group.GetDgg()->GetDrawingCount(), static_cast<int32_t>(c.Sheets.size()));
-
-    const std::string written =
-        WriteTemp(Resave(c.File, xls.Workbook(), true), "sheet_write_new_box_" + c.Name + ".xls");
-    TXlsFile back;
-    back.Open(written);
-    for (int32_t sheet : c.Sheets) {
-      back.SetActiveSheet(sheet);
-      EXPECT_EQ(back.GetObjectCount(), 1);
-      const TRichString read = back.GetCommentTextAt(2 + sheet, 3);
-      EXPECT_EQ(read.Text(), u"Bold note");
-      // The runs (their fonts are the globals', which this save writes as read).
-      ASSERT_EQ(read.Runs().size(), 2u);
-      EXPECT_EQ(read.Runs()[0].FirstChar, 0);
-      EXPECT_EQ(read.Runs()[1].FirstChar, 4);
-      EXPECT_EQ(back.GetCommentAuthor(2 + sheet, 1), u"Ann");
-      ASSERT_NE(back.GetCommentProperties(2 + sheet, 1), nullptr);
-      EXPECT_EQ(back.GetCommentProperties(2 + sheet, 1)->Anchor.Col1, 4);
-    }
-    const std::string notes = XlrdNotes(written, true);
-    if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
-    EXPECT_EQ(notes, c.Xlrd);
-  }
-}
-
-namespace {
-
-// The OBJ of the first sheet's top-level object (0-based).
-TMsObj* ObjOf(TXlsFile& xls, int32_t index) {
-  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
-  IDrawingShape* shape = drawing ? drawing->Object(index) : nullptr;
-  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer()) : nullptr;
-  TEscherClientDataRecord* data = sp ? sp->FindClientData() : nullptr;
-  return data ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
 }
 
 }  // namespace
@@ -1077,6 +1003,86 @@ TEST(SheetWriteDrawing, HeaderAndFooterPicturesAreSavedFromTheirTrees) {
   const std::string xlrd = Xlrd(written);
   if (xlrd.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
   EXPECT_EQ(xlrd, Xlrd(source));
+}
+
+// A comment on a sheet without any drawing gets a drawing made for it (a Dg of its own in the
+// workbook's group) with the box: the OBJ of a note and the TXO with the text and its runs, the NOTE
+// naming the box. The workbook's group holds a drawing more for each. A new workbook, and a file read without
+// drawings where two sheets get one each; the save reads back here and in python3-xlrd with texts and
+// authors.
+TEST(SheetWriteDrawing, ACommentOnASheetWithoutDrawingGetsItsBox) {
+  TMeasuringInstalled measuring;
+  const std::string fiveSheets = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xls";
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> File;
+    std::vector<int32_t> Sheets;  // 1-based, each gets a comment at (row 2 + sheet, column 3)
+    std::string Xlrd;
+  } cases[] = {
+      {"new", GetEmptyWorkbookStream(TExcelFileFormat::v2003), {1}, "note 0 2 2 'Bold note' 'Ann'\n"},
+      {"read", ReadFile(fiveSheets), {2, 4}, "note 1 3 2 'Bold note' 'Ann'\nnote 3 5 2 'Bold note' 'Ann'\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_FALSE(c.File.empty());
+    TXlsFile xls;
+    xls.OpenBytes(c.File);
+    TWbFont bold = xls.GetDefaultFont();
+    bold.Style |= TWbFontStyle::Bold;
+    const TRichString text = TRichString::CreateWithRuns(
+        u"Bold note", {TRTFRun::Create(0, bold), TRTFRun::Create(4, xls.GetDefaultFont())});
+    for (int32_t sheet : c.Sheets) {
+      xls.SetActiveSheet(sheet);
+      ASSERT_EQ(xls.GetObjectCount(), 0);
+      xls.SetComment(2 + sheet, 3, text, u"Ann");
+      EXPECT_EQ(xls.GetObjectCount(), 1);
+      EXPECT_NE(xls.GetCommentProperties(2 + sheet, 1), nullptr);
+      const TRichString held = xls.GetCommentTextAt(2 + sheet, 3);
+      ASSERT_EQ(held.Runs().size(), 2u);
+      EXPECT_TRUE(held.Runs()[0].Font.Style & TWbFontStyle::Bold);
+      EXPECT_FALSE(held.Runs()[1].Font.Style & TWbFontStyle::Bold);
+    }
+    // Each new drawing has its own drawing id in the group.
+    TDrawingGroup& group = xls.Workbook().Globals->DrawingGroups->Sheets;
+    ASSERT_NE(group.GetDgg(), nullptr);
+    EXPECT_EQ(group.GetDgg()->GetDrawingCount(), static_cast<int32_t>(c.Sheets.size()));
+
+    const std::string written =
+        WriteTemp(Resave(c.File, xls.Workbook(), true), "sheet_write_new_box_" + c.Name + ".xls");
+    TXlsFile back;
+    back.Open(written);
+    for (int32_t sheet : c.Sheets) {
+      back.SetActiveSheet(sheet);
+      EXPECT_EQ(back.GetObjectCount(), 1);
+      const TRichString read = back.GetCommentTextAt(2 + sheet, 3);
+      EXPECT_EQ(read.Text(), u"Bold note");
+      // The runs (their fonts are the globals', which this save writes as read).
+      ASSERT_EQ(read.Runs().size(), 2u);
+      EXPECT_EQ(read.Runs()[0].FirstChar, 0);
+      EXPECT_EQ(read.Runs()[1].FirstChar, 4);
+      EXPECT_EQ(back.GetCommentAuthor(2 + sheet, 1), u"Ann");
+      ASSERT_NE(back.GetCommentProperties(2 + sheet, 1), nullptr);
+      EXPECT_EQ(back.GetCommentProperties(2 + sheet, 1)->Anchor.Col1, 4);
+    }
+    const std::string notes = XlrdNotes(written, true);
+    if (notes.find("No module named") != std::string::npos) TESS_SKIP_UNLESS_CI("python3-xlrd");
+    EXPECT_EQ(notes, c.Xlrd);
+  }
+}
+
+namespace {
+
+// The OBJ of the first sheet's top-level object (0-based).
+TMsObj* ObjOf(TXlsFile& xls, int32_t index) {
+  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+  IDrawingShape* shape = drawing ? drawing->Object(index) : nullptr;
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer()) : nullptr;
+  TEscherClientDataRecord* data = sp ? sp->FindClientData() : nullptr;
+  return data ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
+}
+
+}  // namespace
+
 // A list box whose OBJ holds more items than one record takes is saved as an OBJ record with CONTINUE
 // records after it: python3-xlrd opens the save and reads the comment that follows, and the list data
 // read back here are those saved.
