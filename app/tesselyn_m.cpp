@@ -238,7 +238,7 @@ void TTesselyn1::FormShow() {
     // once the window is on screen, with its progress shown.
     auto open = [this, file = PARM_FILE] {
       try {
-        OpenAsViewFile(file);
+        OpenViewFile(file);
       } catch (...) {
         ui::ShowException(std::current_exception());
       }

@@ -298,9 +298,9 @@ class TTesselyn1 : public QMainWindow {
   void TOpenBtnClick();
   // False when the user cancelled the load of a workbook: the file shown before stays shown.
   bool OpenViewFile(const QString& fileName);
-  // Every road that opens a file on View/Edit (Open button, command line, dBase conversion): opens it
-  // and makes it the open file, named in the status bar, the memo window emptied and the style's
-  // colours applied. False as OpenViewFile.
+  // The Open button's roads: opens the file on View/Edit and makes it the open file, named in the
+  // status bar, the memo window emptied and the style's colours applied. False as OpenViewFile. A file
+  // named on the command line is only opened (OpenViewFile).
   bool OpenAsViewFile(const QString& fileName);
   // OpenViewFile's steps: the workbook read before anything closes (null when the user cancelled), the
   // open file closed and the view emptied, a client data-set file or a database shown.
@@ -344,7 +344,7 @@ class TTesselyn1 : public QMainWindow {
   // The data set the memo window's picture goes into: the last data tab's table or client data set.
   cds::TDataSet* MemoTargetDataSet() const;
   // The file open on View/Edit: DATABASE_FILE, or the file the last open reached when it is not set
-  // (OpenViewFile called alone).
+  // (a file named on the command line).
   QString ViewFile() const { return DATABASE_FILE.isEmpty() ? openedViewFile_ : DATABASE_FILE; }
   // The system account's password: the environment's override, else the data-access setting.
   QString SysdbaPasswordSetting() const;

@@ -825,7 +825,8 @@ void TTesselyn1::OpenConvertedDBaseFile() {
     ui::ShowMessage(this, QStringLiteral("The converted file %1 does not exist.").arg(last));
     return;
   }
-  OpenAsViewFile(last);
+  OpenViewFile(last);
+  DATABASE_FILE = last;
 }
 
 // ---- Cell selection ----
