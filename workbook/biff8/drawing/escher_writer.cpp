@@ -182,13 +182,14 @@ class TEscherStreamWriter {
       return at + limit >= data.size() ? data.size() : cutAt(at, at + limit);
     };
     size_t at = endOf(0);
-    TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, bytesOf(0, at)));
+    TRecordPtr<TxBaseRecord> head = MakeRecord<TxBaseRecord>(id, bytesOf(0, at));
     TxBaseRecord* tail = head.get();
     while (at < data.size()) {
       const size_t end = endOf(at);
-      auto* link = new TContinueRecord(bytesOf(at, end));
-      tail->AddContinue(link);
-      tail = link;
+      TRecordPtr<TContinueRecord> link = MakeRecord<TContinueRecord>(bytesOf(at, end));
+      TxBaseRecord* next = link.get();
+      tail->AddContinue(link.release());  // the tail has no chain yet: AddContinue takes it
+      tail = next;
       at = end;
     }
     return head;
@@ -204,7 +205,7 @@ class TEscherStreamWriter {
       if (end < data.size() && bytes.size() > kPrefixFlags) bytes[kPrefixFlags] |= kPrefixContinued;
       bytes.insert(bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
                    data.begin() + static_cast<std::ptrdiff_t>(end));
-      records_.emplace_back(new TxBaseRecord(recordId_, std::move(bytes)));
+      records_.push_back(MakeRecord<TxBaseRecord>(recordId_, std::move(bytes)));
     }
   }
 
