@@ -63,6 +63,15 @@ class BigWorkbook : public apptest::ProgramFolder {
     script->QueueFile(r);
     Main().TOpenBtn->click();
   }
+  // The program started with the small workbook open through the Open button; its path, or empty.
+  QString StartWithSmallWorkbookOpen() {
+    Start();
+    Main().show();
+    QString small;
+    if (!CopyGridFixture(QStringLiteral("sales_costs.xlsx"), small)) return {};
+    OpenWithButton(small);
+    return small;
+  }
 };
 
 // Started with the workbook on its command line, the program shows its window first, before the file
@@ -128,11 +137,8 @@ TEST_F(BigWorkbook, TheWindowIsShownAndAnswersBeforeTheSheetIsReadAndProgressAdv
 TEST_F(BigWorkbook, ACancelledLoadLeavesThePreviousTableShown) {
   const QString book = BigWorkbookFile();
   ASSERT_FALSE(book.isEmpty());
-  Start();
-  Main().show();
-  QString small;
-  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), small));
-  OpenWithButton(small);
+  const QString small = StartWithSmallWorkbookOpen();
+  ASSERT_FALSE(small.isEmpty());
   ASSERT_EQ(Main().DATABASE_FILE, small);
   const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
   ASSERT_EQ(g.Cells(5, 2), u"2.50");
@@ -179,11 +185,8 @@ TEST_F(BigWorkbook, ACancelledLoadLeavesThePreviousTableShown) {
 TEST_F(BigWorkbook, TheFirstRowsShowWhileTheRestIsReadAndACancelBringsBackTheTableBefore) {
   const QString book = BigWorkbookFile();
   ASSERT_FALSE(book.isEmpty());
-  Start();
-  Main().show();
-  QString small;
-  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xlsx"), small));
-  OpenWithButton(small);
+  const QString small = StartWithSmallWorkbookOpen();
+  ASSERT_FALSE(small.isEmpty());
   ASSERT_EQ(Main().DATABASE_FILE, small);
   Main().GridExl1->SetCurrent(4, 5);
   const int colBefore = Main().GridExl1->Col(), rowBefore = Main().GridExl1->Row();
