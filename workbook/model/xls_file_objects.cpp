@@ -292,7 +292,7 @@ namespace {
 // runs that still fit, and keeps it; the stored text stays when the link is no single cell reference
 // or its sheet is gone.
 TRichString ShownObjectText(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TEscherClientDataRecord* data) {
-  const TRichString stored = drawing.GetText(data);
+  TRichString stored = drawing.GetText(data);
   const TObjFormula* link = drawing.GetTextLinkFormula(data);
   TXlsCellRange range;
   bool rowAbs = false, colAbs = false;
@@ -307,7 +307,7 @@ TRichString ShownObjectText(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TE
   std::vector<TRTFRun> runs;
   for (int32_t i = 0; i < stored.RunCount(); ++i)
     if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
-  const TRichString linked = TRichString::CreateWithRuns(shown, runs);
+  TRichString linked = TRichString::CreateWithRuns(shown, runs);
   drawing.SetText(data, linked);
   return linked;
 }
