@@ -17,10 +17,17 @@ set(suite "")
 set(count 0)
 macro(flush_suite)
   if(suite AND count GREATER 0)
+    # A suite runs its cases in one process: a long one (a case per real file, each starting programs
+    # of its own under the sanitizers) gets ten seconds a case when that is more than the run's limit.
+    math(EXPR suite_timeout "${count} * 10")
+    set(timeout_property "")
+    if(suite_timeout GREATER 900)
+      set(timeout_property " TIMEOUT ${suite_timeout}")
+    endif()
     string(APPEND script
       "add_test([==[${suite}.*]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}.*]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
-      "LABELS [==[${TEST_LABEL}]==] ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${count})\n")
+      "LABELS [==[${TEST_LABEL}]==] ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${count}${timeout_property})\n")
   endif()
 endmacro()
 foreach(line IN LISTS lines)
