@@ -103,7 +103,7 @@ void TSST::TEntryTable::Place(TSSTEntry* entry) {
 }
 
 void TSST::TEntryTable::Add(TSSTEntry* entry) {
-  Reserve(count_ + 1);
+  if (2 * (count_ + 1) > slots_.size()) Reserve(count_ + 1);
   Place(entry);
   ++count_;
 }

@@ -216,10 +216,14 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
 
 namespace {
 
+// The first id of the records of the workbook's end (web options, features, connections, type
+// library, function groups).
+constexpr int32_t kFirstClosingRecordId = 0x0801;
+
 // Records the globals put after the drawing groups: the shared strings and the records of the
-// workbook's end (web options, features, connections, type library, function groups: 0x0801 up).
+// workbook's end.
 bool ComesAfterDrawingGroups(int32_t id) {
-  return id == Biff8Id::Sst || id == Biff8Id::ExtSst || id >= 0x0801;
+  return id == Biff8Id::Sst || id == Biff8Id::ExtSst || id >= kFirstClosingRecordId;
 }
 
 // The group's records in place of its run in the records, or, without a run, at `at`. Where the
