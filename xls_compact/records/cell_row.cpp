@@ -19,20 +19,13 @@ TCellRecordList::TCellRecordList(const TCellRecordList& other) : TCellRecordList
 
 TCellRecordList::~TCellRecordList() { Clear(); }
 
-void TCellRecordList::Release(TPackedCell& c) {
-  if (c.Kind == TCellKind::Record) {
-    // A packed cell is a 16-byte union: the row owns the record its pointer names.
-    delete c.Record;  // NOLINT(cppcoreguidelines-owning-memory)
-    c.Record = nullptr;
-  } else if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) {
-    FSST->DropRef(c.SSTEntry);
-  }
-  c.Kind = TCellKind::Blank;
+void TCellRecordList::DropString(const TPackedCell& c) {
+  if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) FSST->DropRef(c.SSTEntry);
 }
 
 void TCellRecordList::Clear() {
-  for (auto& c : cells_) Release(c);
-  cells_.clear();
+  for (const auto& c : cells_) DropString(c);
+  cells_.clear();  // the records go with their cells
 }
 
 int TCellRecordList::XF(int i) const {
@@ -68,7 +61,7 @@ TXlsVariant TCellRecordList::Value(int i, TRTFRunList* runs) const {
       return TXlsVariant::FromText(std::move(s.Value));
     }
     case TCellKind::Record: {
-      if (auto* r = dynamic_cast<TRStringRecord*>(c.Record)) {
+      if (const auto* r = dynamic_cast<const TRStringRecord*>(c.Record.get())) {
         TRichString s = r->AsRichString();
         if (runs) *runs = std::move(s.RTFRuns);
         return TXlsVariant::FromText(std::move(s.Value));
@@ -102,20 +95,20 @@ bool TCellRecordList::Find(int column, int& index) {
   return it != cells_.end() && it->Col == column;
 }
 
-void TCellRecordList::Insert(int index, const TPackedCell& cell) {
+void TCellRecordList::Insert(int index, TPackedCell cell) {
   const size_t at = static_cast<size_t>(index);
   if ((at > 0 && cells_[at - 1].Col >= cell.Col) || (at < cells_.size() && cells_[at].Col <= cell.Col))
     sorted_ = false;
-  cells_.insert(cells_.begin() + index, cell);
+  cells_.insert(cells_.begin() + index, std::move(cell));
 }
 
-void TCellRecordList::Append(const TPackedCell& cell) {
+void TCellRecordList::Append(TPackedCell cell) {
   if (!cells_.empty() && cells_.back().Col >= cell.Col) sorted_ = false;
-  cells_.push_back(cell);
+  cells_.push_back(std::move(cell));
 }
 
 void TCellRecordList::Delete(int index) {
-  Release(cells_[static_cast<size_t>(index)]);
+  DropString(cells_[static_cast<size_t>(index)]);
   cells_.erase(cells_.begin() + index);
 }
 
@@ -154,21 +147,12 @@ TPackedCell TCellRecordList::MakeText(int col, int xf, int64_t entry) {
   return c;
 }
 
-TPackedCell TCellRecordList::RecordCell(const TCellRecord& record) {
-  TPackedCell c = MakeBlank(record.Column(), record.XF());
-  c.Kind = TCellKind::Record;
-  c.Record = const_cast<TCellRecord*>(&record);
-  return c;
-}
-
 void TCellRecordList::InsertRecord(int index, std::unique_ptr<TCellRecord> record) {
-  Insert(index, RecordCell(*record));
-  (void)record.release();  // the row holds it now
+  Insert(index, TPackedCell(std::move(record)));
 }
 
 void TCellRecordList::AppendRecord(std::unique_ptr<TCellRecord> record) {
-  Append(RecordCell(*record));
-  (void)record.release();  // the row holds it now
+  Append(TPackedCell(std::move(record)));
 }
 
 void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
@@ -202,15 +186,16 @@ void TCellRecordList::AddRecord(std::unique_ptr<TCellRecord> record) {
 }
 
 TPackedCell TCellRecordList::CopyCell(int i, int column) const {
-  TPackedCell c = At(i);
-  if (c.Kind == TCellKind::Record) {
-    std::unique_ptr<TCellRecord> cell(static_cast<TCellRecord*>(c.Record->CopyTo().release()));
-    cell->ArrangeCopyRowsAndCols(0, column - cell->Column());
-    c.Record = cell.release();
-  } else if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) {
-    FSST->AddRef(c.SSTEntry);
+  const TPackedCell& source = At(i);
+  if (source.Kind == TCellKind::Record) {
+    std::unique_ptr<TCellRecord> record(static_cast<TCellRecord*>(source.Record->CopyTo().release()));
+    record->ArrangeCopyRowsAndCols(0, column - record->Column());
+    return TPackedCell(std::move(record));
   }
+  TPackedCell c;
+  c.CopyFields(source);
   c.Col = static_cast<uint16_t>(column);
+  if (c.Kind == TCellKind::Text && FSST && c.SSTEntry >= 0) FSST->AddRef(c.SSTEntry);
   return c;
 }
 

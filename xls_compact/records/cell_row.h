@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "xls_compact/records/base_record.h"
@@ -26,10 +27,59 @@ struct TPackedCell {
   union {
     double Number;
     uint32_t RK;
-    int64_t SSTEntry;     // block offset of a shared string; the row holds one reference to it
-    TCellRecord* Record;  // owned by the row
+    int64_t SSTEntry;  // block offset of a shared string; the row holds one reference to it
+    std::unique_ptr<TCellRecord> Record;  // the cell owns its record
   };
   TPackedCell() : Number(0) {}
+  // A record cell at the record's column with its XF.
+  explicit TPackedCell(std::unique_ptr<TCellRecord> record)
+      : Col(static_cast<uint16_t>(record->Column())),
+        XF(record->XF()),
+        Kind(TCellKind::Record),
+        Record(std::move(record)) {}
+  // Moved, never copied: a record cell hands its record over and keeps an empty owner.
+  TPackedCell(TPackedCell&& other) noexcept : Number(0) { TakeFrom(other); }
+  TPackedCell& operator=(TPackedCell&& other) noexcept {
+    if (this != &other) {
+      FreeRecord();
+      TakeFrom(other);
+    }
+    return *this;
+  }
+  ~TPackedCell() { FreeRecord(); }
+
+ private:
+  friend class TCellRecordList;
+  // The fields of the other cell, its record aside (this cell holds none).
+  void CopyFields(const TPackedCell& other) noexcept {
+    Col = other.Col;
+    XF = other.XF;
+    Kind = other.Kind;
+    Small = other.Small;
+    Reserved = other.Reserved;
+    switch (Kind) {
+      case TCellKind::RK:
+        RK = other.RK;
+        break;
+      case TCellKind::Text:
+        SSTEntry = other.SSTEntry;
+        break;
+      case TCellKind::Record:
+        break;
+      default:
+        Number = other.Number;
+        break;
+    }
+  }
+  void TakeFrom(TPackedCell& other) noexcept {
+    CopyFields(other);
+    if (Kind == TCellKind::Record) std::construct_at(&Record, std::move(other.Record));
+  }
+  void FreeRecord() noexcept {
+    if (Kind == TCellKind::Record) std::destroy_at(&Record);
+    Kind = TCellKind::Blank;
+    Number = 0;
+  }
 };
 static_assert(sizeof(TPackedCell) == 16, "a packed cell takes 16 bytes");
 
@@ -46,7 +96,7 @@ class TCellRecordList {
   TCellKind Kind(int i) const { return At(i).Kind; }
   int XF(int i) const;
   void SetXF(int i, int xf);
-  TCellRecord* Record(int i) const { return At(i).Kind == TCellKind::Record ? At(i).Record : nullptr; }
+  TCellRecord* Record(int i) const { return At(i).Kind == TCellKind::Record ? At(i).Record.get() : nullptr; }
   bool IsFormula(int i) const { return Record(i) && Record(i)->IsFormula(); }
   // The value (texts with their runs when asked).
   TXlsVariant Value(int i, TRTFRunList* runs = nullptr) const;
@@ -58,10 +108,9 @@ class TCellRecordList {
   void KeepLastOfEachColumn();
   void ShrinkToFit() { cells_.shrink_to_fit(); }
 
-  // Takes ownership of the cell's record or string reference.
-  void Insert(int index, const TPackedCell& cell);
-  void Append(const TPackedCell& cell);
-  // A record cell: the record stays with its owner until the row holds it.
+  // Takes over the cell's record or string reference.
+  void Insert(int index, TPackedCell cell);
+  void Append(TPackedCell cell);
   void InsertRecord(int index, std::unique_ptr<TCellRecord> record);
   void AppendRecord(std::unique_ptr<TCellRecord> record);
   void Delete(int index);
@@ -92,9 +141,8 @@ class TCellRecordList {
   TSST* SST() const { return FSST; }
 
  private:
-  void Release(TPackedCell& c);
-  // The packed form of a record cell, before the row takes the record over.
-  static TPackedCell RecordCell(const TCellRecord& record);
+  // Gives up the reference a text cell holds to its shared string.
+  void DropString(const TPackedCell& c);
   std::vector<TPackedCell> cells_;
   TSST* FSST;
   bool sorted_ = true;

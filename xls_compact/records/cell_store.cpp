@@ -272,9 +272,10 @@ void TCellList::PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCel
     cells->InsertRecord(at, std::move(record));
 }
 
-void TCellList::PlaceCell(int row, int col, int oldIndex, const TPackedCell* cell) {
+void TCellList::PlaceCell(int row, int col, int oldIndex, TPackedCell* cell) {
   int at = 0;
-  if (TCellRecordList* cells = MakePlace(row, col, oldIndex, cell != nullptr, at)) cells->Insert(at, *cell);
+  if (TCellRecordList* cells = MakePlace(row, col, oldIndex, cell != nullptr, at))
+    cells->Insert(at, std::move(*cell));
 }
 
 TCellRecordList* TCellList::MakePlace(int row, int col, int oldIndex, bool placing, int& at) {
@@ -323,9 +324,10 @@ void TCells::AddMultipleCells(TMultipleValueRecord& record) {
   }
 }
 
-void TCells::AddPacked(int row, const TPackedCell& cell) {
+// A column past the last is refused before its row is made.
+void TCells::AddPacked(int row, TPackedCell cell) {
   if (cell.Col > 255) RaiseMessage(ErrInvalidCol, {static_cast<int>(cell.Col)});
-  FCellList.EnsureRow(row).Append(cell);
+  FCellList.EnsureRow(row).Append(std::move(cell));
 }
 
 void TCells::FixRows() {

@@ -97,7 +97,7 @@ class TCellList : public TBaseRowColList {
   // Replaces the cell at oldIndex of the row (-1: none) by the record (none: the position empties),
   // keeps the row's column bounds and trims empty rows at the end of the sheet.
   void PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record);
-  void PlaceCell(int row, int col, int oldIndex, const TPackedCell* cell);
+  void PlaceCell(int row, int col, int oldIndex, TPackedCell* cell);
   // The part of both before the new cell goes in: answers its row and sets the index it goes to
   // (null when nothing is placed).
   TCellRecordList* MakePlace(int row, int col, int oldIndex, bool placing, int& at);
@@ -123,7 +123,7 @@ class TCells {
   void AddCell(std::unique_ptr<TCellRecord> record, int row);
   void AddMultipleCells(TMultipleValueRecord& record);
   // A cell read straight from its record's bytes.
-  void AddPacked(int row, const TPackedCell& cell);
+  void AddPacked(int row, TPackedCell cell);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
   // After loading: one record per position (the one read last), a ROW record for every row with cells
   // and ROW column ranges that cover their row's cells.
