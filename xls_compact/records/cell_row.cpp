@@ -95,15 +95,21 @@ bool TCellRecordList::Find(int column, int& index) {
   return it != cells_.end() && it->Col == column;
 }
 
-void TCellRecordList::Insert(int index, TPackedCell cell) {
+namespace {
+constexpr size_t kFirstRoom = 8;
+}  // namespace
+
+void TCellRecordList::Insert(int index, TPackedCell&& cell) {
   const size_t at = static_cast<size_t>(index);
   if ((at > 0 && cells_[at - 1].Col >= cell.Col) || (at < cells_.size() && cells_[at].Col <= cell.Col))
     sorted_ = false;
   cells_.insert(cells_.begin() + index, std::move(cell));
 }
 
-void TCellRecordList::Append(TPackedCell cell) {
+void TCellRecordList::Append(TPackedCell&& cell) {
   if (!cells_.empty() && cells_.back().Col >= cell.Col) sorted_ = false;
+  // Loading appends and trims each row when it is done: a row starts with room for a few cells.
+  if (cells_.size() == cells_.capacity()) cells_.reserve(std::max<size_t>(kFirstRoom, 2 * cells_.size()));
   cells_.push_back(std::move(cell));
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -38,47 +39,33 @@ struct TPackedCell {
         Kind(TCellKind::Record),
         Record(std::move(record)) {}
   // Moved, never copied: a record cell hands its record over and keeps an empty owner.
-  TPackedCell(TPackedCell&& other) noexcept : Number(0) { TakeFrom(other); }
+  TPackedCell(TPackedCell&& other) noexcept { TakeFrom(other); }
   TPackedCell& operator=(TPackedCell&& other) noexcept {
     if (this != &other) {
-      FreeRecord();
+      if (Kind == TCellKind::Record) std::destroy_at(&Record);
       TakeFrom(other);
     }
     return *this;
   }
-  ~TPackedCell() { FreeRecord(); }
+  ~TPackedCell() {
+    if (Kind == TCellKind::Record) std::destroy_at(&Record);
+  }
 
  private:
   friend class TCellRecordList;
-  // The fields of the other cell, its record aside (this cell holds none).
+  // The fields of the other cell, a record aside: the value's eight bytes are copied whichever member
+  // holds it (this cell holds no record).
   void CopyFields(const TPackedCell& other) noexcept {
     Col = other.Col;
     XF = other.XF;
     Kind = other.Kind;
     Small = other.Small;
     Reserved = other.Reserved;
-    switch (Kind) {
-      case TCellKind::RK:
-        RK = other.RK;
-        break;
-      case TCellKind::Text:
-        SSTEntry = other.SSTEntry;
-        break;
-      case TCellKind::Record:
-        break;
-      default:
-        Number = other.Number;
-        break;
-    }
+    if (Kind != TCellKind::Record) std::memcpy(&SSTEntry, &other.SSTEntry, sizeof SSTEntry);
   }
   void TakeFrom(TPackedCell& other) noexcept {
     CopyFields(other);
     if (Kind == TCellKind::Record) std::construct_at(&Record, std::move(other.Record));
-  }
-  void FreeRecord() noexcept {
-    if (Kind == TCellKind::Record) std::destroy_at(&Record);
-    Kind = TCellKind::Blank;
-    Number = 0;
   }
 };
 static_assert(sizeof(TPackedCell) == 16, "a packed cell takes 16 bytes");
@@ -109,8 +96,8 @@ class TCellRecordList {
   void ShrinkToFit() { cells_.shrink_to_fit(); }
 
   // Takes over the cell's record or string reference.
-  void Insert(int index, TPackedCell cell);
-  void Append(TPackedCell cell);
+  void Insert(int index, TPackedCell&& cell);
+  void Append(TPackedCell&& cell);
   void InsertRecord(int index, std::unique_ptr<TCellRecord> record);
   void AppendRecord(std::unique_ptr<TCellRecord> record);
   void Delete(int index);

@@ -325,7 +325,7 @@ void TCells::AddMultipleCells(TMultipleValueRecord& record) {
 }
 
 // A column past the last is refused before its row is made.
-void TCells::AddPacked(int row, TPackedCell cell) {
+void TCells::AddPacked(int row, TPackedCell&& cell) {
   if (cell.Col > 255) RaiseMessage(ErrInvalidCol, {static_cast<int>(cell.Col)});
   FCellList.EnsureRow(row).Append(std::move(cell));
 }

@@ -123,7 +123,7 @@ class TCells {
   void AddCell(std::unique_ptr<TCellRecord> record, int row);
   void AddMultipleCells(TMultipleValueRecord& record);
   // A cell read straight from its record's bytes.
-  void AddPacked(int row, TPackedCell cell);
+  void AddPacked(int row, TPackedCell&& cell);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
   // After loading: one record per position (the one read last), a ROW record for every row with cells
   // and ROW column ranges that cover their row's cells.
