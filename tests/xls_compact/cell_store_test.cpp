@@ -172,6 +172,51 @@ TEST(CellStore, PositionsOutsideTheSheetAreRefused) {
   }
 }
 
+// A copied cell the row refuses leaves nothing behind: the copy of a record goes (the sanitizer suite's
+// leak check sees one that stays) and a text gives its string reference back.
+TEST(CellStore, ACopiedCellTheRowRefusesLeavesNothingBehind) {
+  struct Case {
+    const char* what;
+    bool fullRow;  // a cell in every column
+    int source;    // 0: the NUMBER record, 1: the text
+    int column;
+    bool append;
+    const char* message;
+  };
+  const char* const full = "Too many entries for this kind of record (257 out of a maximum of 256)";
+  const Case cases[] = {
+      {"a record into a full row", true, 0, 0, false, full},
+      {"a text into a full row", true, 1, 1, false, full},
+      {"a text inserted past the last column", false, 1, 256, false, "Invalid Column (256)"},
+      {"a text appended past the last column", false, 1, 256, true, "Invalid Column (256)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSST sst;
+    TCellRecordList row(&sst);
+    auto number = TNumberRecord::CreateFromData(0, 0, 15);
+    number->SetDouble(6, 2.5);
+    row.AppendRecord(std::move(number));
+    const int64_t entry = sst.Item(sst.AddString(u"x"));
+    row.Append(TCellRecordList::MakeText(1, 15, entry));
+    for (int col = 2; c.fullRow && col <= 255; ++col) row.Append(TCellRecordList::MakeBlank(col, 15));
+    const uint32_t refs = sst.RefCount(entry);
+    try {
+      if (c.append)
+        row.Append(row.CopyCell(c.source, c.column));
+      else
+        row.Insert(row.Count(), row.CopyCell(c.source, c.column));
+      ADD_FAILURE() << "taken";
+    } catch (const rtl::Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(row.Count(), c.fullRow ? 256 : 2);
+    EXPECT_EQ(sst.RefCount(entry), refs);
+    EXPECT_EQ(row.Value(0).AsDouble(), 2.5);
+    EXPECT_EQ(row.Value(1).AsText(), u"x");
+  }
+}
+
 TEST(CellStore, RowsAreWrittenInBlocksOf32) {
   Sheet sh;
   for (int r = 0; r <= 40; ++r) sh.Set(r, 0, TXlsVariant::FromText(u"x"));

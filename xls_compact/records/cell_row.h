@@ -95,7 +95,9 @@ class TCellRecordList {
   void KeepLastOfEachColumn();
   void ShrinkToFit() { cells_.shrink_to_fit(); }
 
-  // Takes over the cell's record or string reference.
+  // Takes over the cell's record or string reference. A cell the row refuses (one past the last column,
+  // or one more in a row with a cell in every column) or cannot hold gives its string reference up
+  // before the error and keeps its record, which goes with it.
   void Insert(int index, TPackedCell&& cell);
   void Append(TPackedCell&& cell);
   void InsertRecord(int index, std::unique_ptr<TCellRecord> record);
