@@ -346,7 +346,7 @@ void TDrawing::CreateEmptyDrawing() {
   FDgContainer = std::move(root);
 }
 
-TEscherSpContainerRecord* TDrawing::NewShape(uint16_t spPre) {
+std::unique_ptr<TEscherSpContainerRecord> TDrawing::NewShape(uint16_t spPre) {
   if (!FDgContainer || !FRecordCache.HasCaches) CreateEmptyDrawing();
   if (!FRecordCache.Patriarch || !FRecordCache.Dg) RaiseMessage(ErrLoadingEscher);
   auto shape = std::make_unique<TEscherSpContainerRecord>(
@@ -354,7 +354,7 @@ TEscherSpContainerRecord* TDrawing::NewShape(uint16_t spPre) {
   shape->Reserve(5);  // SP, OPT, anchor, client data and a comment's text box
   TEscherSPRecord::CreateFromData(spPre, FRecordCache.Dg->IncMaxShapeId(), 0x00000A00,
                                   FDrawingGroup->RecordCache(), &FRecordCache, shape.get());
-  return shape.release();
+  return shape;
 }
 
 namespace {
@@ -371,7 +371,7 @@ void TDrawing::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, con
   const bool empty = data.empty();
   if (!FDrawingGroup) RaiseMessage(ErrDrawingGroupNil);
   FDrawingGroup->EnsureDwgGroup();
-  std::unique_ptr<TEscherSpContainerRecord> shape(NewShape(0x04B2));
+  std::unique_ptr<TEscherSpContainerRecord> shape = NewShape(0x04B2);
   TEscherDwgGroupCache* g = FDrawingGroup->RecordCache();
   TEscherOPTRecord::CreateFromDataImg(empty ? PlaceholderBitmap() : data, empty ? xli_Bmp : type,
                                       props.FileName, g, &FRecordCache, shape.get());
@@ -385,7 +385,7 @@ void TDrawing::AddImage(const std::vector<uint8_t>& data, TXlsImgTypes type, con
 TEscherClientDataRecord* TDrawing::AddNewComment(const TImageProperties& props, TDrawingSheet* sheet) {
   if (!FDrawingGroup) RaiseMessage(ErrDrawingGroupNil);
   FDrawingGroup->EnsureDwgGroup();
-  std::unique_ptr<TEscherSpContainerRecord> shape(NewShape(0x0CA2));
+  std::unique_ptr<TEscherSpContainerRecord> shape = NewShape(0x0CA2);
   TEscherDwgGroupCache* g = FDrawingGroup->RecordCache();
   TEscherOPTRecord::CreateFromDataNote(g, &FRecordCache, shape.get());
   TEscherClientAnchorRecord::CreateFromData(AnchorOf(props, 3), g, &FRecordCache, shape.get(), sheet);
@@ -405,7 +405,7 @@ void TDrawing::AddAutoFilter(int row, int firstCol, int lastCol, TDrawingSheet* 
   FDrawingGroup->EnsureDwgGroup();
   TEscherDwgGroupCache* g = FDrawingGroup->RecordCache();
   for (int col = firstCol; col <= lastCol; ++col) {
-    std::unique_ptr<TEscherSpContainerRecord> shape(NewShape(0x0C92));
+    std::unique_ptr<TEscherSpContainerRecord> shape = NewShape(0x0C92);
     TEscherOPTRecord::CreateFromDataAutoFilter(g, &FRecordCache, shape.get());
     const auto w = [](int v) { return static_cast<uint16_t>(v); };
     TEscherClientAnchorRecord::CreateFromData({1, w(col), 0, w(row), 0, w(col + 1), 0, w(row + 1), 0}, g,

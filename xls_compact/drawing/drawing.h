@@ -105,7 +105,7 @@ class TDrawing {
  private:
   void NewCaches();
   TEscherOPTRecord* Picture(int index) const;
-  TEscherSpContainerRecord* NewShape(uint16_t spPre);
+  std::unique_ptr<TEscherSpContainerRecord> NewShape(uint16_t spPre);
   void RemoveRoot(TEscherRecord* root);
 
   std::unique_ptr<TEscherContainerRecord> FDgContainer;
