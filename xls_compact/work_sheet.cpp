@@ -404,9 +404,11 @@ bool TWorkSheet::LoadRecord(TBiffStream& stream, TRecordHeader& header, std::uni
       LoadCellRecord(std::move(r));
       return true;
     case RecordId::Formula: {
-      auto* cell = static_cast<TFormulaRecord*>(r.release());
-      state.lastFormula = cell;
-      FCells->AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
+      std::unique_ptr<TFormulaRecord> cell(static_cast<TFormulaRecord*>(r.release()));
+      TFormulaRecord* formula = cell.get();
+      const int row = cell->Row();
+      FCells->AddCell(std::move(cell), row);
+      state.lastFormula = formula;  // once the sheet holds it
       return true;
     }
     case RecordId::MulRk:
@@ -466,8 +468,9 @@ void TWorkSheet::LoadCellRecord(std::unique_ptr<TBaseRecord> r) {
     // A string past the end of the table: the cell is empty, keeping its format.
     r = std::make_unique<TBlankRecord>(RecordId::Blank, TRecordData(r->Data.begin(), r->Data.begin() + 6));
   }
-  auto* cell = static_cast<TCellRecord*>(r.release());
-  FCells->AddCell(std::unique_ptr<TCellRecord>(cell), cell->Row());
+  std::unique_ptr<TCellRecord> cell(static_cast<TCellRecord*>(r.release()));
+  const int row = cell->Row();
+  FCells->AddCell(std::move(cell), row);
 }
 
 void TWorkSheet::LoadCondFmt(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> r) {

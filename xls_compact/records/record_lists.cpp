@@ -244,9 +244,8 @@ void TRecordSection::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
   FBOF = std::move(bof);
   while (true) {
     std::unique_ptr<TBaseRecord> r = ReadRecordById(stream, header);
-    if (auto* eof = dynamic_cast<TEOFRecord*>(r.get())) {
-      static_cast<void>(r.release());  // eof is the same record
-      FEOF.reset(eof);
+    if (dynamic_cast<TEOFRecord*>(r.get())) {
+      FEOF.reset(static_cast<TEOFRecord*>(r.release()));
       return;
     }
     if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;  // never written
