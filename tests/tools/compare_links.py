@@ -12,15 +12,8 @@ import os
 import sys
 
 import compare_support
+from compare_support import cell_name as cell
 from compare_support import unescape
-
-
-def cell(row, col):
-    s, c = "", col + 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return "%s%d" % (s, row + 1)
 
 
 def dump_links(dump, path):

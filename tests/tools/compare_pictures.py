@@ -19,6 +19,7 @@ import zipfile
 from xml.etree import ElementTree
 
 import compare_support
+from compare_support import cell_name as cell
 
 REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 DOC_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
@@ -82,14 +83,6 @@ def package_media(path):
     except Exception:
         pass
     return out
-
-
-def cell(row0, col0):
-    letters, c = "", col0 + 1
-    while c > 0:
-        c, r = divmod(c - 1, 26)
-        letters = chr(65 + r) + letters
-    return "%s%d" % (letters, row0 + 1)
 
 
 def openpyxl_pictures(path):

@@ -1,6 +1,6 @@
 """What the comparison scripts share: their command line (fixed arguments, --verbose, files or folders),
 the list of known differences ("KIND<TAB>reason" lines, "#" comments), the dump's lines of a file, and
-the report of differences counted by kind."""
+the report of differences counted by kind, and the A1 names of cells."""
 import os
 import subprocess
 
@@ -38,6 +38,21 @@ def walk_files(paths, extensions):
         else:
             files.append(p)
     return files
+
+
+def column_letters(col):
+    """The letters of a column counted from 0 (0 is A, 26 is AA)."""
+    letters = ""
+    col += 1
+    while col:
+        col, rest = divmod(col - 1, 26)
+        letters = chr(65 + rest) + letters
+    return letters
+
+
+def cell_name(row, col):
+    """The A1 name of a cell whose row and column count from 0."""
+    return "%s%d" % (column_letters(col), row + 1)
 
 
 def unescape(text):
