@@ -17,15 +17,8 @@ from compare_support import unescape
 
 
 def dump_links(dump, path):
-    lines = compare_support.dump_lines(dump, "link", path)
-    if lines is None:
-        return None
-    links = []
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "link" and len(f) >= 4:
-            links.append((int(f[1]), f[2], unescape(f[3])))
-    return links
+    rows = compare_support.dump_rows(dump, "link", path, 4)
+    return None if rows is None else [(int(f[1]), f[2], unescape(f[3])) for f in rows]
 
 
 def xlrd_links(path):

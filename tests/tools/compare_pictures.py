@@ -26,14 +26,12 @@ DOC_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
 def dump_pictures(dump, path):
-    lines = compare_support.dump_lines(dump, "picture", path)
-    if lines is None:
+    rows = compare_support.dump_rows(dump, "picture", path, 6)
+    if rows is None:
         return None
     pictures = {}
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "picture" and len(f) >= 6:
-            pictures.setdefault(int(f[1]), []).append((f[4], f[5].split(":")[0]))
+    for f in rows:
+        pictures.setdefault(int(f[1]), []).append((f[4], f[5].split(":")[0]))
     return pictures
 
 

@@ -78,6 +78,15 @@ def dump_lines(dump, parts, path, timeout=None):
     return r.stdout.decode("utf-8", "replace").splitlines()
 
 
+def dump_rows(dump, part, path, least, timeout=None):
+    """The fields of the dump's lines of one part of a file (lines whose first field names the part and
+    that have at least `least` fields); None when it cannot open the file."""
+    lines = dump_lines(dump, part, path, timeout)
+    if lines is None:
+        return None
+    return [f for f in (line.split("\t") for line in lines) if f[0] == part and len(f) >= least]
+
+
 def report_states(kinds, known, verbose, stale=False):
     """Prints a line per kind of difference ({kind: [example, ...]}): known or unexplained, the kind, the
     count and the first example (every example with verbose); with stale, also every known kind no
