@@ -41,6 +41,19 @@ constexpr int kPathRole = Qt::UserRole + 1;
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
+// A server of the mail settings: the account's host, port and sign-on, and what both servers share.
+mail::TMailServer MailServer(const QString& host, int port, const QString& user, const QString& password,
+                             bool allowPlain, const QString& caFile) {
+  mail::TMailServer s;
+  s.Host = S(host);
+  s.Port = port;
+  s.User = S(user);
+  s.Password = S(password);
+  s.AllowPlain = allowPlain;
+  s.CaFile = S(caFile);
+  return s;
+}
+
 // The date of a message as the grid and the date label show it.
 QString MessageDate(const std::string& text) {
   QDateTime dt = QDateTime::fromString(Q(text).trimmed(), Qt::RFC2822Date);
@@ -232,25 +245,11 @@ void TTesselyn1::SetMailBusy(bool busy) {
 }
 
 mail::TMailServer TTesselyn1::PopServer() const {
-  mail::TMailServer s;
-  s.Host = S(POP_SERVER);
-  s.Port = POP_PORT;
-  s.User = S(POP_ACCOUNT);
-  s.Password = S(POP_PASSWORD);
-  s.AllowPlain = MAIL_ALLOWPLAIN;
-  s.CaFile = S(MAIL_CAFILE);
-  return s;
+  return MailServer(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, MAIL_ALLOWPLAIN, MAIL_CAFILE);
 }
 
 mail::TMailServer TTesselyn1::SmtpServer() const {
-  mail::TMailServer s;
-  s.Host = S(SMTP_SERVER);
-  s.Port = SMTP_PORT;
-  s.User = S(SMTP_ACCOUNT);
-  s.Password = S(SMTP_PASSWORD);
-  s.AllowPlain = MAIL_ALLOWPLAIN;
-  s.CaFile = S(MAIL_CAFILE);
-  return s;
+  return MailServer(SMTP_SERVER, SMTP_PORT, SMTP_ACCOUNT, SMTP_PASSWORD, MAIL_ALLOWPLAIN, MAIL_CAFILE);
 }
 
 // --- Receiving ---

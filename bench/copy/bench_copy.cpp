@@ -4,7 +4,6 @@
 // tables are made at run time in a temporary folder. Reports rows per second and the peak memory of the
 // process.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +18,7 @@
 
 #include "app/app_windows.h"
 #include "app/tesselyn_m.h"
+#include "bench/common/bench_common.h"
 #include "platform/ui/scripted_ui_service.h"
 
 namespace {
@@ -60,12 +60,6 @@ const QString& Database() {
   return path;
 }
 
-double PeakMegabytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 void Convert(benchmark::State& state, const QString& table, int rows, const QString& target,
              const QString& produced) {
   const QString source = Database();
@@ -84,7 +78,7 @@ void Convert(benchmark::State& state, const QString& table, int rows, const QStr
   }
   state.counters["rows/s"] = benchmark::Counter(
       static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench::PeakMegabytes();
 }
 
 void BM_SqliteToCds(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/common/bench_common.h"
 #include "grid_excel/grid_import.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "workbook/model/xls_file.h"
@@ -42,29 +43,14 @@ double CpuSeconds() {
          usage.ru_stime.tv_usec / 1e6;
 }
 
-double PeakMb() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  std::string path;
-  if (const char* env = std::getenv("BENCH_XLSX_FILE")) {
-    path = env;
-  } else {
-    path = BENCH_XLSX_DATA;
-    if (!std::filesystem::exists(path)) {
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLSX_SCRIPT + "' '" + path + "'";
-      if (std::system(command.c_str()) != 0) return 1;
-    }
-  }
-  const double before = PeakMb();
+  const std::string path = bench::InputFile("BENCH_XLSX_FILE", BENCH_XLSX_DATA, BENCH_XLSX_SCRIPT);
+  if (path.empty()) return 1;
+  const double before = bench::PeakMegabytes();
 
   sheetgrid::TSheetGrid view;
   view.resize(1200, 800);
@@ -76,7 +62,7 @@ int main(int argc, char** argv) {
   xls.Open(path);
   const double open = Seconds(start);
   const double cpuOpen = CpuSeconds() - cpuStart;
-  const double afterOpen = PeakMb();
+  const double afterOpen = bench::PeakMegabytes();
 
   const double residentBeforeImport = ResidentMb();
   const auto importStart = std::chrono::steady_clock::now();
@@ -107,6 +93,6 @@ int main(int argc, char** argv) {
       gridResident, d.CellBytes() / 1048576.0);
   std::printf("first screen painted     %8.3f s   %d cells laid out\n", paint, view.LastLaidOutCells());
   std::printf("time to first screen     %8.3f s   (the whole import comes first)\n", total);
-  std::printf("peak memory              %8.1f MB  (grid and workbook both held)\n", PeakMb());
+  std::printf("peak memory              %8.1f MB  (grid and workbook both held)\n", bench::PeakMegabytes());
   return first.isNull() ? 1 : 0;
 }

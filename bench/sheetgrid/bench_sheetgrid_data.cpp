@@ -1,21 +1,15 @@
 // The sheet grid's data with a million cells: filling texts and a few shared looks, and reading them
 // back; adding thousands of merged areas. Reports cells per second and peak memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <string>
 
+#include "bench/common/bench_common.h"
 #include "platform/sheetgrid/sheet_grid.h"
 
 namespace {
 
 constexpr int kCols = 100, kRows = 10000;
-
-double PeakMegabytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 void Fill(sheetgrid::TSheetGridData& g) {
   g.BeginUpdate();
@@ -40,7 +34,7 @@ void BM_FillMillionCells(benchmark::State& state) {
   state.counters["cells/s"] =
       benchmark::Counter(static_cast<double>(kCols) * kRows * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench::PeakMegabytes();
 }
 BENCHMARK(BM_FillMillionCells)->Unit(benchmark::kMillisecond);
 

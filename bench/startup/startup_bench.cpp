@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "workbook/model/xls_file.h"
 
 extern char** environ;
@@ -174,17 +175,8 @@ pid_t StartXvfb() {
 }  // namespace
 
 int main() {
-  std::string path;
-  if (const char* env = std::getenv("BENCH_XLSX_FILE")) {
-    path = env;
-  } else {
-    path = BENCH_XLSX_DATA;
-    if (!fs::exists(path)) {
-      fs::create_directories(fs::path(path).parent_path());
-      const std::string command = std::string("/usr/bin/python3 '") + BENCH_XLSX_SCRIPT + "' '" + path + "'";
-      if (std::system(command.c_str()) != 0) return 1;
-    }
-  }
+  std::string path = bench::InputFile("BENCH_XLSX_FILE", BENCH_XLSX_DATA, BENCH_XLSX_SCRIPT);
+  if (path.empty()) return 1;
   path = fs::absolute(path).string();
   const int runs = std::getenv("BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BENCH_RUNS"))) : 3;
   const fs::path folder = fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));

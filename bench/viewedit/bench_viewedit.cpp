@@ -2,7 +2,6 @@
 // (what a user sees after Ctrl+End), and posting an edit there. The table is made at run time in a
 // temporary folder. Reports rows per second and the peak memory of the process.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "app/data_grid.h"
+#include "bench/common/bench_common.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 
@@ -48,12 +48,6 @@ const QString& Database() {
   return path;
 }
 
-double PeakMegabytes() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
 void BM_OpenAndShowLastRow(benchmark::State& state) {
   const QString file = Database();
   for (auto _ : state) {
@@ -79,7 +73,7 @@ void BM_OpenAndShowLastRow(benchmark::State& state) {
   }
   state.counters["rows/s"] = benchmark::Counter(
       static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["peak_MB"] = bench::PeakMegabytes();
 }
 BENCHMARK(BM_OpenAndShowLastRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/common/bench_common.h"
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
 #include "workbook/model/xls_file.h"
 
@@ -93,17 +94,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--once") == 0) once = true;
     if (std::strcmp(argv[i], "--cells") == 0) cellReader = true;
   }
-  std::string path;
-  if (const char* env = std::getenv("BENCH_XLSX_FILE")) {
-    path = env;
-  } else {
-    path = BENCH_XLSX_DATA;
-    if (!std::filesystem::exists(path)) {
-      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-      std::string command = std::string("/usr/bin/python3 '") + BENCH_XLSX_SCRIPT + "' '" + path + "'";
-      if (std::system(command.c_str()) != 0) return 1;
-    }
-  }
+  const std::string path = bench::InputFile("BENCH_XLSX_FILE", BENCH_XLSX_DATA, BENCH_XLSX_SCRIPT);
+  if (path.empty()) return 1;
   int runs = once ? 1 : 3;
   if (const char* env = std::getenv("BENCH_XLSX_RUNS")) runs = std::max(1, std::atoi(env));
 
@@ -121,9 +113,7 @@ int main(int argc, char** argv) {
     show.KeepBest(cpu2 - cpu1, wall2 - wall1);
     total.KeepBest(cpu2 - cpu0, wall2 - wall0);
   }
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const double peakMb = bench::PeakMegabytes();
 
   std::printf("xlsx open: %s\nload average %s\n", path.c_str(), LoadAverage().c_str());
   std::printf("%lld cells shown (%lld characters of text)\n", static_cast<long long>(shown.Cells),

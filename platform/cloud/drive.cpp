@@ -8,21 +8,12 @@
 #include <QJsonObject>
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/json_body.h"
 #include "platform/cloud/oauth.h"
 
 namespace cloud {
 
 namespace {
-
-QJsonObject ParseObject(const std::string& body) {
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
-  return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-std::string Str(const QJsonObject& o, const char* key) {
-  return o.value(QLatin1String(key)).toString().toStdString();
-}
 
 // A query's quoted text: "\" and "'" escaped.
 std::string Quoted(const std::string& text) {

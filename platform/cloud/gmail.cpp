@@ -6,19 +6,10 @@
 #include <QJsonObject>
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/json_body.h"
 #include "platform/cloud/oauth.h"
 
 namespace cloud {
-
-namespace {
-
-QJsonObject ParseObject(const std::string& body) {
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
-  return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-}  // namespace
 
 std::string TGmailClient::Users() const {
   CheckServiceUrl(base_, "the mail service (GmailUrl)");

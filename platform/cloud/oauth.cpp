@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/json_body.h"
 #include "platform/rtl/base64.h"
 #include "platform/rtl/files.h"
 
@@ -26,16 +27,6 @@ namespace {
 int64_t SystemNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-QJsonObject ParseObject(const std::string& body) {
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
-  return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-std::string Str(const QJsonObject& o, const char* key) {
-  return o.value(QLatin1String(key)).toString().toStdString();
 }
 
 // A short status word of a server's answer ("invalid_grant", "PERMISSION_DENIED"): letters, digits and

@@ -6,17 +6,12 @@
 #include <QJsonObject>
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/json_body.h"
 #include "platform/cloud/oauth.h"
 
 namespace cloud {
 
 namespace {
-
-QJsonObject ParseObject(const std::string& body) {
-  const QJsonDocument doc =
-      QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())));
-  return doc.isObject() ? doc.object() : QJsonObject();
-}
 
 std::string Json(const QJsonObject& o) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();

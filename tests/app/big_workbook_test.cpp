@@ -56,13 +56,6 @@ class TEventProbe final : public QObject {
 
 class BigWorkbook : public apptest::ProgramFolder {
  protected:
-  void OpenWithButton(const QString& path) {
-    ui::FileDialogResult r;
-    r.accepted = true;
-    r.path = path;
-    script->QueueFile(r);
-    Main().TOpenBtn->click();
-  }
   // The program started with the small workbook open through the Open button; its path, or empty.
   QString StartWithSmallWorkbookOpen() {
     Start();

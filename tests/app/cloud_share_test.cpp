@@ -50,6 +50,16 @@ class CloudShare : public apptest::ProgramFolder {
     for (const auto& m : script->Messages()) all += m.text.toStdString() + "\n";
     return all;
   }
+  // The requests the fake took from the `from`-th on: the method and the last part of the path of each.
+  static std::vector<std::string> CallsSince(const TFakeGoogle& g, size_t from) {
+    std::vector<std::string> calls;
+    const auto all = g.Requests();
+    for (size_t i = from; i < all.size(); ++i) {
+      const std::string path = cloud::QueryValue("?p=" + all[i].Path(), "p");
+      calls.push_back(all[i].Method + " " + path.substr(path.find_last_of("/!:") + 1));
+    }
+    return calls;
+  }
   QByteArray Bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -280,12 +290,7 @@ TEST_F(CloudShare, SheetsWindowUploadsRowsDownloadsWholeSheetsAndSavesEveryField
   const size_t before = g.Requests().size();
   w.TUplodBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
-  std::vector<std::string> calls;
-  const auto all = g.Requests();
-  for (size_t i = before; i < all.size(); ++i) {
-    const std::string path = cloud::QueryValue("?p=" + all[i].Path(), "p");
-    calls.push_back(all[i].Method + " " + path.substr(path.find_last_of("/!:") + 1));
-  }
+  const std::vector<std::string> calls = CallsSince(g, before);
   EXPECT_EQ(calls,
             (std::vector<std::string>{"POST batchUpdate", "POST append", "PUT A1", "PUT B1", "POST append",
                                       "PUT A2", "POST append", "PUT A3", "PUT B3", "GET " + id}));
@@ -428,12 +433,7 @@ TEST_F(CloudShare, SheetsWindowShowsDatabaseTablesAndWorksheetsOnTheLeft) {
   const size_t before = g.Requests().size();
   w.TUplodBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
-  std::vector<std::string> calls;
-  const auto all = g.Requests();
-  for (size_t i = before; i < all.size(); ++i) {
-    const std::string path = cloud::QueryValue("?p=" + all[i].Path(), "p");
-    calls.push_back(all[i].Method + " " + path.substr(path.find_last_of("/!:") + 1));
-  }
+  const std::vector<std::string> calls = CallsSince(g, before);
   EXPECT_EQ(calls, (std::vector<std::string>{"POST batchUpdate", "POST append", "PUT A1", "POST append",
                                              "PUT B2", "PUT E2", "GET " + w.Sheet.SpreadsheetId}));
 }

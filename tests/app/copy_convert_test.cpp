@@ -373,18 +373,6 @@ TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
   EXPECT_EQ(Main().CMBDATATBL->count(), 3);
 }
 
-// The MariaDB test server of tests/services, when it runs.
-QString MariaValue(const QString& key) {
-  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
-                          ? qEnvironmentVariable("TESS_SERVICES_DIR")
-                          : QStringLiteral("/tmp/tesselyn-services");
-  QFile f(dir + QStringLiteral("/mariadb.env"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(key.toUtf8() + '=')) return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
-  return {};
-}
-
 // Text that looks like a number, a formula or a date stays text in a sheet; numbers stay numbers. The
 // conversion to .xls, a copy into an existing sheet and View/Edit's Create Excel all write the sheet
 // grid, which holds texts only.
@@ -457,11 +445,9 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
 }
 
 TEST_F(Convert, ToMariaDbEveryTableArrivesWithItsRows) {
-  const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty())
-    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
-  if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
+  const apptest::MariaSignOn server = apptest::MariaServer();
+  if (!server.missing.empty()) TESS_SKIP_UNLESS_CI(server.missing);
+  const QString &user = server.user, &password = server.password;
   Start();
   Main().USER_ID = user;
   Main().PASSWORD = password;

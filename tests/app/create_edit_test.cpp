@@ -202,24 +202,10 @@ TEST_F(CreateEdit, AFirebirdDesignReadsBackWithTheSameFields) {
   EXPECT_EQ(Layout(c.ReadFieldDefs(u"cust")), kDatabaseLayout);
 }
 
-QString MariaValue(const QString& key) {
-  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
-                          ? qEnvironmentVariable("TESS_SERVICES_DIR")
-                          : QStringLiteral("/tmp/tesselyn-services");
-  QFile f(dir + QStringLiteral("/mariadb.env"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    if (line.startsWith(key.toUtf8() + '=')) return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
-  }
-  return {};
-}
-
 TEST_F(CreateEdit, AMariaDbDesignReadsBackWithTheSameFields) {
-  const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty())
-    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
-  if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
+  const apptest::MariaSignOn server = apptest::MariaServer();
+  if (!server.missing.empty()) TESS_SKIP_UNLESS_CI(server.missing);
+  const QString &user = server.user, &password = server.password;
   std::random_device rd;
   const QString stem = QStringLiteral("tess_ce_%1").arg(rd() % 100000000u);
   const QString file = File(stem + QStringLiteral(".myd"));
@@ -237,11 +223,7 @@ TEST_F(CreateEdit, AMariaDbDesignReadsBackWithTheSameFields) {
   Main().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
   data::TConnection c;
-  for (const char16_t* line : {u"DriverID=MySQL", u"Server=127.0.0.1", u"Port=3306"}) c.Params().Add(line);
-  c.Params().Add(u"User_Name=" + user.toStdU16String());
-  c.Params().Add(u"Password=" + password.toStdU16String());
-  c.Params().Add(u"Database=" + file.toStdU16String());
-  c.Open();
+  apptest::OpenMariaDatabase(c, server, file, false);
   const std::vector<std::string> layout = Layout(c.ReadFieldDefs(u"cust"));
   QProcess::execute(
       QStringLiteral("mariadb"),

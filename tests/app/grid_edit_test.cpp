@@ -36,8 +36,6 @@ namespace {
 using apptest::OpenCds;
 using apptest::ProgramFolder;
 
-const QString kFixtures = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/viewedit/");
-
 QString Sqlite(const QString& file, const QString& sql) {
   QProcess p;
   p.start(QStringLiteral("sqlite3"), {file, sql});
@@ -74,20 +72,6 @@ const char* Name(Commit c) {
 
 class GridEdit : public ProgramFolder {
  protected:
-  QString Fixture(const QString& name, const QString& as = QString()) {
-    const QString target = File(as.isEmpty() ? name : as);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(kFixtures + name, target)) << name.toStdString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-  }
-  void OpenWithButton(const QString& path) {
-    ui::FileDialogResult r;
-    r.accepted = true;
-    r.path = path;
-    script->QueueFile(r);
-    Main().TOpenBtn->click();
-  }
   // A client data-set file of five people: Id (integer), Name (string), Note (memo).
   QString MakePeopleCds(const QString& name) {
     cds::TClientDataSet ds;

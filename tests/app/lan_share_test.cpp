@@ -31,12 +31,7 @@ namespace {
 template <typename Pred>
 bool WaitUntil(Pred pred) {
   // A hang guard, not a measure: the sanitizer build pairs several copies in one thread, slowly.
-  QDeadlineTimer deadline(120000);
-  while (!pred()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return lantest::WaitUntil(pred, 120000);
 }
 
 lan::TLanNetwork TestNetwork() { return lantest::TestNetwork(400); }

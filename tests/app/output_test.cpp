@@ -29,6 +29,7 @@
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/text_contrast.h"
 
 namespace {
 
@@ -40,46 +41,6 @@ QString RunProgram(const QString& program, const QStringList& args) {
   p.closeWriteChannel();
   p.waitForFinished(-1);
   return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
-}
-
-double Luminance(QRgb c) {
-  auto channel = [](int v) {
-    const double x = v / 255.0;
-    return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-// The contrast of the text drawn in a rectangle of an image: the most common colour is the ground, the
-// pixel farthest from it the text.
-double TextContrast(const QImage& image, const QRect& rect) {
-  QMap<QRgb, int> counts;
-  for (int y = rect.top(); y <= rect.bottom(); ++y)
-    for (int x = rect.left(); x <= rect.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-  QRgb ground = 0;
-  int most = -1;
-  for (auto it = counts.begin(); it != counts.end(); ++it)
-    if (it.value() > most) most = it.value(), ground = it.key();
-  double best = 1;
-  const double lg = Luminance(ground);
-  for (auto it = counts.begin(); it != counts.end(); ++it) {
-    const double l = Luminance(it.key());
-    best = std::max(best, (std::max(l, lg) + 0.05) / (std::min(l, lg) + 0.05));
-  }
-  return best;
-}
-
-// The text contrast of each shown cell of column 0 of a view.
-std::vector<double> CellContrasts(QAbstractItemView* view) {
-  const QImage image = view->grab().toImage();
-  std::vector<double> out;
-  for (int row = 0; row < view->model()->rowCount(); ++row) {
-    QRect r = view->visualRect(view->model()->index(row, 0)).intersected(view->viewport()->rect());
-    if (r.isEmpty()) continue;
-    r.translate(view->viewport()->pos());
-    out.push_back(TextContrast(image, r.intersected(image.rect())));
-  }
-  return out;
 }
 
 class Output : public ProgramFolder {
@@ -220,7 +181,7 @@ TEST_F(Output, TheGraphAndQueryWindowsListTextInTheStylesTextColour) {
   app::TGraphs1& g = *app::Graphs1;
   g.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
-  const std::vector<double> grid = CellContrasts(g.Grid1);
+  const std::vector<double> grid = apptest::ShownContrasts(g.Grid1);
   ASSERT_EQ(grid.size(), 2u);
   for (double c : grid) EXPECT_GE(c, 3.0) << "graph grid";
   g.close();
@@ -228,7 +189,7 @@ TEST_F(Output, TheGraphAndQueryWindowsListTextInTheStylesTextColour) {
   std::vector<double> fields;
   QTimer::singleShot(0, [&fields] {
     app::TInqry1& q = *app::Inqry1;
-    fields = CellContrasts(q.ListBox1);
+    fields = apptest::ShownContrasts(q.ListBox1);
     q.CancelBtnClick();
   });
   Main().TQueryBtnClick();

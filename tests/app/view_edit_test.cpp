@@ -63,22 +63,6 @@ QString Cell(const app::TDataSetModel* m, int row, int col) { return m->index(ro
 
 class ViewEdit : public ProgramFolder {
  protected:
-  // Copies a fixture into the program folder (tests change their copies only).
-  QString Fixture(const QString& name, const QString& as = QString()) {
-    const QString target = File(as.isEmpty() ? name : as);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(kFixtures + name, target)) << name.toStdString();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-  }
-  // The Open button with the file chosen in the dialog.
-  void OpenWithButton(const QString& path) {
-    ui::FileDialogResult r;
-    r.accepted = true;
-    r.path = path;
-    script->QueueFile(r);
-    Main().TOpenBtn->click();
-  }
   // Selects a grid cell as the user would.
   static void Select(QTableView* grid, int row, int col) {
     grid->setCurrentIndex(grid->model()->index(row, col));
@@ -882,35 +866,15 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
   EXPECT_TRUE(Main().Grid1->isVisible());
 }
 
-// The MariaDB test server of tests/services, when it runs.
-QString MariaValue(const QString& key) {
-  const QString dir = qEnvironmentVariableIsSet("TESS_SERVICES_DIR")
-                          ? qEnvironmentVariable("TESS_SERVICES_DIR")
-                          : QStringLiteral("/tmp/tesselyn-services");
-  QFile f(dir + QStringLiteral("/mariadb.env"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    if (line.startsWith(key.toUtf8() + '=')) return QString::fromUtf8(line.mid(key.size() + 1)).trimmed();
-  }
-  return {};
-}
-
 TEST_F(ViewEdit, AMariaDbDatabaseOpensAfterTheSignOnAndAWrongPasswordShowsTheDriversMessage) {
-  const QString user = MariaValue(QStringLiteral("USER")), password = MariaValue(QStringLiteral("PASSWORD"));
-  if (user.isEmpty())
-    TESS_SKIP_UNLESS_CI("the MariaDB test server is not running (start it with tests/services)");
-  if (MariaValue(QStringLiteral("PORT")) != QLatin1String("3306"))
-    TESS_SKIP_UNLESS_CI("the MariaDB test server does not listen on port 3306, the port the program uses");
+  const apptest::MariaSignOn server = apptest::MariaServer();
+  if (!server.missing.empty()) TESS_SKIP_UNLESS_CI(server.missing);
+  const QString &user = server.user, &password = server.password;
   std::random_device rd;
   const QString stem = QStringLiteral("tess_ve_%1").arg(rd() % 100000000u);
   const QString file = File(stem + QStringLiteral(".myd"));
   auto connect = [&](data::TConnection& c, bool create) {
-    for (const char16_t* line : {u"DriverID=MySQL", u"Server=127.0.0.1", u"Port=3306"}) c.Params().Add(line);
-    c.Params().Add(u"User_Name=" + user.toStdU16String());
-    c.Params().Add(u"Password=" + password.toStdU16String());
-    if (create) c.Params().Add(u"CreateDatabase=yes");
-    c.Params().Add(u"Database=" + file.toStdU16String());
-    c.Open();
+    apptest::OpenMariaDatabase(c, server, file, create);
   };
   {
     data::TConnection c;

@@ -27,18 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using tess_test::RunAndRead;
 using tess_test::ShellQuote;
-
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 // The cached result of every formula cell as the workbook engine reads it, keyed "sheet!row,col".
 std::map<std::string, std::string> FormulaResults(const std::string& path) {
@@ -111,7 +101,7 @@ TEST(CompactEditSave, OneEditKeepsEveryFormulaResult) {
         "  if a.get(k) != b.get(k): print(k[1], k[2], a.get(k), b.get(k))\n";
     const fs::path py = dir / "compare.py";
     std::ofstream(py) << script;
-    EXPECT_EQ(RunCommand("/usr/bin/python3 " + ShellQuote(py.string()) + " " + ShellQuote(original) + " " +
+    EXPECT_EQ(RunAndRead("/usr/bin/python3 " + ShellQuote(py.string()) + " " + ShellQuote(original) + " " +
                          ShellQuote(saved) + " 2>&1"),
               "199 19 None (1, 'edited')\n");
   }
@@ -159,7 +149,7 @@ TEST(CompactEditSave, RichTextOfANewWorkbookKeepsItsRuns) {
                        "for start, font in s.rich_text_runlist_map.get((0, 0), []):\n"
                        "  f = b.font_list[font]\n"
                        "  print(repr(s.cell_value(0, 0)), start, font, f.weight, f.colour_index)\n";
-  EXPECT_EQ(RunCommand("/usr/bin/python3 " + ShellQuote(py.string()) + " " + ShellQuote(saved) + " 2>&1"),
+  EXPECT_EQ(RunAndRead("/usr/bin/python3 " + ShellQuote(py.string()) + " " + ShellQuote(saved) + " 2>&1"),
             "'plain bold' 6 " + std::to_string(boldIndex) + " 700 10\n");
   fs::remove_all(dir);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/grid_excel/grid_test_support.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "xls_compact/xls_file.h"
@@ -27,33 +28,9 @@ using namespace xls_compact;
 using sheetgrid::TSheetGridData;
 using sheetgrid::TTextAlign;
 
-// 16 x 16 pixels of pure red.
-const std::vector<uint8_t> kRedPng = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68,
-    0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x40,
-    0x12, 0x62, 0x18, 0xD5, 0x30, 0xAA, 0x61, 0xF8, 0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2,
-    0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-
 using tess_test::ShellQuote;
 
 using tess_test::RunAndRead;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / ("tess_grid_export_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::u16string File(const std::string& name) const { return rtl::Utf8ToUtf16((path / name).string()); }
-};
 
 bool HaveXlrd() { return std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0; }
 
@@ -68,19 +45,7 @@ bool Has(const std::string& text, const std::string& line) { return text.find(li
 // The grid of the acceptance: B2:D3 merged, filled red, bold Arial 11.5 pt, row 2 of 21 pixels, column B
 // of 64 pixels and a PNG in B2 (grid cell (2, 2): the grid starts at (1, 1), the sheet at A1).
 void MakeAcceptanceGrid(TSheetGridData& g) {
-  g.SetColumnCount(6);
-  g.SetRowCount(6);
-  g.SetDefaultRowHeight(18);
-  g.SetDefaultColumnWidth(80);
-  g.SetRowHeights(2, 21);
-  g.SetColWidths(2, 64);
-  g.SetCells(2, 2, u"Merged");
-  g.MergeCells(2, 2, 3, 2);
-  g.SetColors(2, 2, 0xFFFF0000);
-  g.SetFontNames(2, 2, u"Arial");
-  g.SetFontSizes(2, 2, 11.5);
-  g.SetFontStyles(2, 2, sheetgrid::fsBold);
-  g.CreateBitmap(2, 2, kRedPng);
+  MakeFormattedGrid(g);
   g.SetCells(1, 1, u"12.5");
   g.SetCells(5, 5, u"last");
 }
@@ -495,7 +460,7 @@ TEST(GridExport, OverwriteModesNeverLoseTheFile) {
   g.SetCells(1, 1, u"first");
   TSheetGridExcelIO io(&g);
   io.XLSExport(file, u"One");
-  const std::string before = ReadAll(rtl::Utf16ToUtf8(file));
+  const std::string before = tess_test::ReadText(rtl::Utf16ToUtf8(file));
   ASSERT_FALSE(before.empty());
 
   // omWarn: No leaves the file; without a dialog the answer is No.
@@ -508,10 +473,10 @@ TEST(GridExport, OverwriteModesNeverLoseTheFile) {
   g.SetCells(1, 1, u"second");
   io.XLSExport(file, u"Two");
   EXPECT_EQ(asked, u"File " + file + u" already exists\rOk to overwrite ?");
-  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), before);
+  EXPECT_EQ(tess_test::ReadText(rtl::Utf16ToUtf8(file)), before);
   GridExportServices().Confirm = nullptr;
   io.XLSExport(file, u"Two");
-  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), before);
+  EXPECT_EQ(tess_test::ReadText(rtl::Utf16ToUtf8(file)), before);
 
   // A failing export (here an event that raises) leaves the file as it was, under every mode, and
   // hides the hidden columns again.
@@ -525,7 +490,7 @@ TEST(GridExport, OverwriteModesNeverLoseTheFile) {
     io.Options().ExportOverwrite = mode;
     GridExportServices().Confirm = [](const std::u16string&) { return true; };
     EXPECT_THROW(io.XLSExport(file, u"Two"), rtl::Exception);
-    EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), before) << mode;
+    EXPECT_EQ(tess_test::ReadText(rtl::Utf16ToUtf8(file)), before) << mode;
     EXPECT_TRUE(g.IsHiddenColumn(2));
   }
   io.OnCellFormat = nullptr;
@@ -563,7 +528,7 @@ TEST(GridExport, NewerWorkbookNamesAreRefused) {
   TSheetGridExcelIO io(&g);
   io.Options().ExportOverwrite = omAlways;
   EXPECT_THROW(io.XLSExport(file), rtl::Exception);
-  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), "not ours");
+  EXPECT_EQ(tess_test::ReadText(rtl::Utf16ToUtf8(file)), "not ours");
   for (const char16_t* name : {u"a.xlsm", u"a.xltx", u"dir.xlsx/a.xls", u"a.xls", u"a"})
     EXPECT_EQ(HasNewerWorkbookExtension(name),
               std::u16string_view(name).ends_with(u"m") || std::u16string_view(name).ends_with(u"x"))
@@ -588,14 +553,14 @@ TEST(GridExport, GridWiderThanTheSheet) {
 
   g.SetCells(257, 1, u"beyond");
   io.Options().ExportOverwrite = omAlways;
-  const std::string before = ReadAll(rtl::Utf16ToUtf8(file));
+  const std::string before = tess_test::ReadText(rtl::Utf16ToUtf8(file));
   try {
     io.XLSExport(file);
     FAIL() << "no error";
   } catch (const rtl::Exception& e) {
     EXPECT_NE(std::string(e.what()).find("cell IW1 has a value"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(ReadAll(rtl::Utf16ToUtf8(file)), before);
+  EXPECT_EQ(tess_test::ReadText(rtl::Utf16ToUtf8(file)), before);
 }
 
 TEST(GridExport, CalcPictureAnchor) {

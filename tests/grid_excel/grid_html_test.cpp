@@ -10,6 +10,8 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/grid_excel/grid_test_support.h"
+#include "tests/support/shell.h"
 
 namespace grid_excel {
 namespace {
@@ -18,30 +20,7 @@ namespace fs = std::filesystem;
 using sheetgrid::TSheetGridData;
 using sheetgrid::TTextAlign;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Utf8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / ("tess_grid_html_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-// 16 x 16 pixels of pure red.
-const std::vector<uint8_t> kRedPng = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68,
-    0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x40,
-    0x12, 0x62, 0x18, 0xD5, 0x30, 0xAA, 0x61, 0xF8, 0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2,
-    0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 void MakeGrid(TSheetGridData& g, int cols, int rows) {
   g.SetColumnCount(cols);
@@ -58,17 +37,18 @@ TEST(GridHtml, TwoByTwoGridEqualsGolden) {
   g.SetFontStyles(1, 0, sheetgrid::fsBold);
   g.SetCells(1, 1, u"12");
   g.SetHorzAlignments(1, 1, TTextAlign::Trailing);
-  const std::string golden = ReadAll(fs::path(TESS_SOURCE_DIR) / "tests/grid_excel/golden/grid_2x2.html");
+  const std::string golden =
+      tess_test::ReadText(fs::path(TESS_SOURCE_DIR) / "tests/grid_excel/golden/grid_2x2.html");
   ASSERT_FALSE(golden.empty());
 
   TempDir dir("golden");
   const fs::path ascii = dir.path / "page.htm";
   SaveToHTML(g, TSheetGridHTMLExportOptions{}, rtl::Utf8ToUtf16(ascii.string()), false, false);
-  EXPECT_EQ(ReadAll(ascii), golden);
+  EXPECT_EQ(tess_test::ReadText(ascii), golden);
 
   const fs::path wide = dir.path / "wide.htm";
   SaveToHTML(g, TSheetGridHTMLExportOptions{}, rtl::Utf8ToUtf16(wide.string()), false, true);
-  const std::string bytes = ReadAll(wide);
+  const std::string bytes = tess_test::ReadText(wide);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   std::string narrow;
@@ -197,7 +177,7 @@ TEST(GridHtml, PicturesAreSavedBesideThePage) {
   const std::u16string file = rtl::Utf8ToUtf16(folder + "page.html");
   w.SaveToHTML(file, false, true);
   for (const char* name : {"images/img1.png", "images/img2.png"}) {
-    const std::string bytes = ReadAll(dir.path / name);
+    const std::string bytes = tess_test::ReadText(dir.path / name);
     EXPECT_EQ(bytes, std::string(kRedPng.begin(), kRedPng.end())) << name;
   }
   const std::string page = Utf8(w.BuildHtmlTable(rtl::Utf8ToUtf16(folder)));
@@ -229,7 +209,7 @@ TEST(GridHtml, HeaderFooterAppendAndShow) {
   std::u16string opened;
   w.ShellOpen = [&](const std::u16string& f) { opened = f; };
   w.SaveToHTML(rtl::Utf8ToUtf16(page.string()), true, false);
-  std::string text = ReadAll(page);
+  std::string text = tess_test::ReadText(page);
   EXPECT_EQ(text.rfind("<h1>Top</h1>\r\n<style>", 0), 0u) << text;
   EXPECT_NE(text.find("</TABLE>\r\n<p>Bottom</p>\r\n"), std::string::npos) << text;
   EXPECT_EQ(Utf8(opened), page.string());
@@ -239,14 +219,14 @@ TEST(GridHtml, HeaderFooterAppendAndShow) {
   w.HTMLExport.FooterFile.clear();
   w.SaveToHTML(rtl::Utf8ToUtf16(page.string()), false, true);
   w.ExportHtmlFile(rtl::Utf8ToUtf16(page.string()), true, false, false);
-  text = ReadAll(page);
+  text = tess_test::ReadText(page);
   EXPECT_EQ(text.find("<style>"), 0u);
   EXPECT_NE(text.find("<style>", 10), std::string::npos);
 
   // A header file that cannot be read leaves the page as it was.
   w.HTMLExport.HeaderFile = rtl::Utf8ToUtf16((dir.path / "missing.txt").string());
   EXPECT_THROW(w.SaveToHTML(rtl::Utf8ToUtf16(page.string()), false, false), rtl::Exception);
-  EXPECT_EQ(ReadAll(page), text);
+  EXPECT_EQ(tess_test::ReadText(page), text);
 }
 
 TEST(GridHtml, AsciiPageWritesQuestionMarks) {
@@ -256,7 +236,7 @@ TEST(GridHtml, AsciiPageWritesQuestionMarks) {
   g.SetCells(0, 0, u"\u00FCber");
   const fs::path page = dir.path / "p.htm";
   SaveToHTML(g, TSheetGridHTMLExportOptions{}, rtl::Utf8ToUtf16(page.string()), false, false);
-  EXPECT_NE(ReadAll(page).find(">?ber</td>"), std::string::npos);
+  EXPECT_NE(tess_test::ReadText(page).find(">?ber</td>"), std::string::npos);
 }
 
 TEST(GridHtml, AssignCopiesAllButColumnWidths) {

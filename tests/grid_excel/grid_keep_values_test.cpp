@@ -22,6 +22,7 @@
 #include "grid_excel/typed_number.h"
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/always_calculate.h"
+#include "tests/grid_excel/grid_test_support.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/model/xls_file.h"
@@ -46,16 +47,6 @@ std::string XlrdValues(const fs::path& file, const std::string& sheet) {
 }
 
 fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls"; }
-
-struct TempDir {
-  fs::path path;
-  explicit TempDir(const std::string& name) {
-    path = fs::temp_directory_path() / ("tess_keep_values_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 // What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
 // font weight, font colour index (32767: automatic), borders (left, top, right, bottom). A16 and A17 are

@@ -3,18 +3,13 @@
 # ranges, row heights, column widths and, for every cell, its kind, value, font (name, height in twips,
 # weight) and fill (pattern, colour).
 # Used by the grid export tests as an independent reader.
+import os
 import sys
 
 import xlrd
 
-
-def a1(row, col):
-    letters = ""
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(65 + rest) + letters
-    return "%s%d" % (letters, row + 1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from compare_support import cell_name as a1  # noqa: E402
 
 
 def main():

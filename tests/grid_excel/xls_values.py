@@ -4,18 +4,13 @@
 # format, font weight, font colour index, the four border styles (left, top, right, bottom) and the
 # underline kind (0 none, 1 single, 2 double). xlrd does not read formulas: the tests read those through
 # the workbook engine. Used by the save tests as an independent reader.
+import os
 import sys
 
 import xlrd
 
-
-def a1(row, col):
-    letters = ""
-    col += 1
-    while col:
-        col, rest = divmod(col - 1, 26)
-        letters = chr(65 + rest) + letters
-    return "%s%d" % (letters, row + 1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from compare_support import cell_name as a1  # noqa: E402
 
 
 def main():

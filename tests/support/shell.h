@@ -1,8 +1,12 @@
-// Running other programs from tests (the oracle readers, LibreOffice): quoting for the shell and
-// reading what a command prints.
+// Running other programs from tests (the oracle readers, LibreOffice): quoting for the shell, reading
+// what a command prints, and reading the files they write.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace tess_test {
@@ -14,16 +18,25 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// Runs `cmd` through the shell and returns what it writes on standard output.
-inline std::string RunAndRead(const std::string& cmd) {
+// Runs `cmd` through the shell and returns what it writes on standard output; `code`, when given, gets
+// its exit code (-1 when it could not run or did not exit).
+inline std::string RunAndRead(const std::string& cmd, int* code = nullptr) {
   std::string out;
+  if (code) *code = -1;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
+  const int status = pclose(p);
+  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+// The whole content of a file as text; empty when it cannot be read.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace tess_test

@@ -11,20 +11,12 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 std::string RunDump(const std::string& args, int& code) {
-  const std::string cmd = std::string(TESS_DUMP) + " " + args + " 2>&1";
-  std::string out;
-  code = -1;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int status = pclose(p);
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  return tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args + " 2>&1", &code);
 }
 
 std::string Unescape(const std::string& field) {

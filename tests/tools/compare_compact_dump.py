@@ -20,18 +20,9 @@ import sys
 
 import xlrd
 
-from compare_support import unescape
+from compare_support import column_letters, unescape
 
 ERRORS = {0: "#NULL!", 7: "#DIV/0!", 15: "#VALUE!", 23: "#REF!", 29: "#NAME?", 36: "#NUM!", 42: "#N/A"}
-
-
-def column_letters(c):
-    s = ""
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return s
 
 
 def run_dump(args):

@@ -12,27 +12,13 @@ import os
 import sys
 
 import compare_support
+from compare_support import cell_name as cell
 from compare_support import unescape
 
 
-def cell(row, col):
-    s, c = "", col + 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return "%s%d" % (s, row + 1)
-
-
 def dump_links(dump, path):
-    lines = compare_support.dump_lines(dump, "link", path)
-    if lines is None:
-        return None
-    links = []
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "link" and len(f) >= 4:
-            links.append((int(f[1]), f[2], unescape(f[3])))
-    return links
+    rows = compare_support.dump_rows(dump, "link", path, 4)
+    return None if rows is None else [(int(f[1]), f[2], unescape(f[3])) for f in rows]
 
 
 def xlrd_links(path):

@@ -19,15 +19,8 @@ from compare_support import unescape
 
 
 def dump_names(dump, path):
-    lines = compare_support.dump_lines(dump, "name", path)
-    if lines is None:
-        return None
-    names = []
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "name" and len(f) >= 4:
-            names.append((unescape(f[2]), int(f[1]), unescape(f[3])))
-    return names
+    rows = compare_support.dump_rows(dump, "name", path, 4)
+    return None if rows is None else [(unescape(f[2]), int(f[1]), unescape(f[3])) for f in rows]
 
 
 def bare(name):

@@ -77,14 +77,12 @@ def file_objects(path):
 
 
 def dump_objects(dump, path):
-    lines = compare_support.dump_lines(dump, "objid", path, timeout=300)
-    if lines is None:
+    rows = compare_support.dump_rows(dump, "objid", path, 4, timeout=300)
+    if rows is None:
         return None
     sheets = {}
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "objid" and len(f) >= 4:
-            sheets.setdefault(int(f[1]), collections.Counter())[(int(f[2]), int(f[3]))] += 1
+    for f in rows:
+        sheets.setdefault(int(f[1]), collections.Counter())[(int(f[2]), int(f[3]))] += 1
     return sheets
 
 

@@ -19,20 +19,19 @@ import zipfile
 from xml.etree import ElementTree
 
 import compare_support
+from compare_support import cell_name as cell
 
 REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships"
 DOC_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
 def dump_pictures(dump, path):
-    lines = compare_support.dump_lines(dump, "picture", path)
-    if lines is None:
+    rows = compare_support.dump_rows(dump, "picture", path, 6)
+    if rows is None:
         return None
     pictures = {}
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "picture" and len(f) >= 6:
-            pictures.setdefault(int(f[1]), []).append((f[4], f[5].split(":")[0]))
+    for f in rows:
+        pictures.setdefault(int(f[1]), []).append((f[4], f[5].split(":")[0]))
     return pictures
 
 
@@ -82,14 +81,6 @@ def package_media(path):
     except Exception:
         pass
     return out
-
-
-def cell(row0, col0):
-    letters, c = "", col0 + 1
-    while c > 0:
-        c, r = divmod(c - 1, 26)
-        letters = chr(65 + r) + letters
-    return "%s%d" % (letters, row0 + 1)
 
 
 def openpyxl_pictures(path):

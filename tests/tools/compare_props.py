@@ -24,15 +24,8 @@ XLSX = {"Title": "title", "Subject": "subject", "Author": "creator", "Keywords":
 
 
 def dump_props(dump, path):
-    lines = compare_support.dump_lines(dump, "prop", path, timeout=120)
-    if lines is None:
-        return None
-    props = {}
-    for line in lines:
-        f = line.split("\t")
-        if f[0] == "prop" and len(f) >= 4 and f[1] == "standard":
-            props[f[2]] = unescape(f[3])
-    return props
+    rows = compare_support.dump_rows(dump, "prop", path, 4, timeout=120)
+    return None if rows is None else {f[2]: unescape(f[3]) for f in rows if f[1] == "standard"}
 
 
 def text(v, codepage=None):

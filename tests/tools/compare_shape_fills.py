@@ -10,6 +10,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+from compare_support import cell_name as cell_text
+
 NS = {
     "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
     "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
@@ -21,15 +23,6 @@ SHAPES = {"{%s}%s" % (NS["draw"], k) for k in ("custom-shape", "rect", "ellipse"
 
 def q(prefix, name):
     return "{%s}%s" % (NS[prefix], name)
-
-
-def cell_text(row, col):
-    letters = ""
-    col += 1
-    while col:
-        col, r = divmod(col - 1, 26)
-        letters = chr(65 + r) + letters
-    return "%s%d" % (letters, row + 1)
 
 
 def oracle(fods):

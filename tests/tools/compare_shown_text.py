@@ -31,7 +31,7 @@ import subprocess
 import sys
 import tempfile
 
-from compare_support import unescape
+from compare_support import column_letters, unescape
 
 FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
 WORKERS = 2
@@ -47,15 +47,6 @@ xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 </oor:items>
 """
 TIMEOUT = 90
-
-
-def column_letters(col):
-    text = ""
-    col += 1
-    while col:
-        col, r = divmod(col - 1, 26)
-        text = chr(65 + r) + text
-    return text
 
 
 def cell_position(ref):

@@ -1,6 +1,6 @@
 """What the comparison scripts share: their command line (fixed arguments, --verbose, files or folders),
 the list of known differences ("KIND<TAB>reason" lines, "#" comments), the dump's lines of a file, and
-the report of differences counted by kind."""
+the report of differences counted by kind, and the A1 names of cells."""
 import os
 import subprocess
 
@@ -40,6 +40,21 @@ def walk_files(paths, extensions):
     return files
 
 
+def column_letters(col):
+    """The letters of a column counted from 0 (0 is A, 26 is AA)."""
+    letters = ""
+    col += 1
+    while col:
+        col, rest = divmod(col - 1, 26)
+        letters = chr(65 + rest) + letters
+    return letters
+
+
+def cell_name(row, col):
+    """The A1 name of a cell whose row and column count from 0."""
+    return "%s%d" % (column_letters(col), row + 1)
+
+
 def unescape(text):
     """A dump field with its backslash escapes (\\t, \\n, \\r, \\\\) undone."""
     out, i = [], 0
@@ -61,6 +76,15 @@ def dump_lines(dump, parts, path, timeout=None):
     if r.returncode != 0:
         return None
     return r.stdout.decode("utf-8", "replace").splitlines()
+
+
+def dump_rows(dump, part, path, least, timeout=None):
+    """The fields of the dump's lines of one part of a file (lines whose first field names the part and
+    that have at least `least` fields); None when it cannot open the file."""
+    lines = dump_lines(dump, part, path, timeout)
+    if lines is None:
+        return None
+    return [f for f in (line.split("\t") for line in lines) if f[0] == part and len(f) >= least]
 
 
 def report_states(kinds, known, verbose, stale=False):

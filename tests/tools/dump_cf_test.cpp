@@ -10,28 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 std::string DumpOf(const std::string& args) {
-  std::string out;
-  FILE* p = popen((std::string(TESS_DUMP) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
-
-std::string Read(const std::string& path) {
-  std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return text;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) text.append(buf.data(), n);
-  std::fclose(f);
-  return text;
+  return tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args + " 2>&1");
 }
 
 std::vector<std::string> Split(const std::string& line, char sep) {
@@ -67,8 +51,8 @@ TEST(DumpTool, ConditionalFormatsOfCfXlsxAndCfXls) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/";
   const std::string xlsx = DumpOf("--parts cf " + dir + "cf.xlsx");
   const std::string xls = DumpOf("--parts cf " + dir + "cf.xls");
-  EXPECT_EQ(xlsx, Read(dir + "cf_xlsx_dump.txt"));
-  EXPECT_EQ(xls, Read(dir + "cf_xls_dump.txt"));
+  EXPECT_EQ(xlsx, tess_test::ReadText(dir + "cf_xlsx_dump.txt"));
+  EXPECT_EQ(xls, tess_test::ReadText(dir + "cf_xls_dump.txt"));
   // LibreOffice writes the text, top-10 and average rules to .xls as plain CF records holding only a
   // constant, so the .xls has more expression rules; each cell-value and expression rule of the xlsx
   // is among them.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/real_files.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ INSTANTIATE_TEST_SUITE_P(Real, DumpCompactRealFile, ::testing::ValuesIn(RealXls(
                            return tess_test::RealCaseName(caseInfo.param);
                          });
 
-std::string Output(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 // The digests were taken from the image bytes cut out of the drawing-group records by another reader
 // (the second file's PNG crosses a CONTINUE record, so its bytes must be joined first).
 TEST(DumpCompact, PictureLinesCarryTheImageDigestAndAnchor) {
@@ -75,8 +65,9 @@ TEST(DumpCompact, PictureLinesCarryTheImageDigestAndAnchor) {
        "picture\t1\t2\tpng\tc7fbd8aa206fc6c090728152ede6eef00697d2520c8da2ac69b5dbf9daa1e1a2\tA25:F41\n"},
   };
   for (const Case& c : cases) {
-    const std::string out = Output(std::string(TESS_DUMP) + " --engine compact --parts picture '" +
-                                   TESS_SHARED_DIR + "/fixtures/real/" + c.file + "' | grep ^picture");
+    const std::string out =
+        tess_test::RunAndRead(std::string(TESS_DUMP) + " --engine compact --parts picture '" +
+                              TESS_SHARED_DIR + "/fixtures/real/" + c.file + "' | grep ^picture");
     EXPECT_EQ(out, c.lines) << c.file;
   }
 }

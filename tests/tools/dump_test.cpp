@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
+
 namespace {
 struct RunResult {
   int code;
@@ -18,15 +20,8 @@ struct RunResult {
 };
 
 RunResult RunDump(const std::string& args) {
-  std::string cmd = std::string(TESS_DUMP) + " " + args + " 2>&1";
   RunResult r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.output = tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args + " 2>&1", &r.code);
   return r;
 }
 }  // namespace
@@ -43,26 +38,13 @@ TEST(DumpTool, NoArgumentPrintsUsage) {
   EXPECT_NE(r.output.find("usage"), std::string::npos);
 }
 
-namespace {
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return text;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) text.append(buf.data(), n);
-  std::fclose(f);
-  return text;
-}
-}  // namespace
-
 // LibreOffice's geometry.xls (tests/fixtures/biff8/make_geometry.py): merges, column widths, row
 // heights, outline levels, frozen panes, zoom, orientation and the active sheet.
 TEST(DumpTool, WorkbookGeometryGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
   auto r = RunDump("--parts all " + dir + "geometry.xls");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, ReadFile(dir + "geometry_dump.txt"));
+  EXPECT_EQ(r.output, tess_test::ReadText(dir + "geometry_dump.txt"));
   // Only the kinds asked for.
   auto merges = RunDump("--parts merge,page " + dir + "geometry.xls");
   std::string kinds;  // the output without its cell lines
@@ -88,7 +70,7 @@ TEST(DumpTool, DefinedNamesGolden) {
   for (const char* ext : {"xlsx", "xls"}) {
     auto r = RunDump("--parts all " + dir + "names." + ext);
     EXPECT_EQ(r.code, 0) << ext;
-    EXPECT_EQ(r.output, ReadFile(dir + "names_" + ext + "_dump.txt")) << ext;
+    EXPECT_EQ(r.output, tess_test::ReadText(dir + "names_" + ext + "_dump.txt")) << ext;
   }
 }
 
@@ -98,12 +80,12 @@ TEST(DumpTool, TablesAndPropertiesGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/";
   auto r = RunDump("--parts all " + dir + "tables.xlsx");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, ReadFile(dir + "tables_dump.txt"));
+  EXPECT_EQ(r.output, tess_test::ReadText(dir + "tables_dump.txt"));
   // make_sheetparts.py's and make_pivot.py's packages: tables, properties, linked formulas.
   for (const char* name : {"sheetparts", "links", "pivot"}) {
     auto parts = RunDump("--parts all " + dir + name + ".xlsx");
     EXPECT_EQ(parts.code, 0) << name;
-    EXPECT_EQ(parts.output, ReadFile(dir + name + "_dump.txt")) << name;
+    EXPECT_EQ(parts.output, tess_test::ReadText(dir + name + "_dump.txt")) << name;
   }
 }
 
@@ -172,7 +154,7 @@ std::string WithoutLines(const std::string& dump, const std::string& kind) {
 // Compares the dump of the real file a golden names with the golden.
 void CompareRealGolden(const std::string& goldenPath, const std::string& options) {
   const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
-  const std::string golden = ReadFile(goldenPath);
+  const std::string golden = tess_test::ReadText(goldenPath);
   const std::string rel = golden.substr(5, golden.find('\n') - 5);
   const std::string path = real + rel;
   const RunResult r = RunDump(options + "'" + path + "'");
@@ -228,7 +210,7 @@ TEST(DumpTool, LayoutXlsxGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/layout/";
   const RunResult r = RunDump("--parts all " + dir + "layout.xlsx");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, ReadFile(dir + "layout_dump.txt"));
+  EXPECT_EQ(r.output, tess_test::ReadText(dir + "layout_dump.txt"));
 }
 
 // Files that do not open end with the engine's message on stderr and exit 1; a sheet can be chosen.
@@ -274,7 +256,7 @@ TEST(DumpTool, GoldenXlsCells) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
   const RunResult r = RunDump(dir + "golden.xls");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, ReadFile(dir + "golden_dump.txt"));
+  EXPECT_EQ(r.output, tess_test::ReadText(dir + "golden_dump.txt"));
 }
 
 // names.xls and names.xlsx (tests/fixtures/biff8/make_names.py) are one workbook in both formats:
@@ -282,7 +264,7 @@ TEST(DumpTool, GoldenXlsCells) {
 // same, apart from the format on the workbook line.
 TEST(DumpTool, NamesGoldenInBothFormats) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
-  const std::string golden = ReadFile(dir + "names_dump.txt");
+  const std::string golden = tess_test::ReadText(dir + "names_dump.txt");
   const RunResult xls = RunDump("--parts name " + dir + "names.xls");
   EXPECT_EQ(xls.code, 0);
   EXPECT_EQ(xls.output, golden);
@@ -331,8 +313,8 @@ TEST(DumpTool, SameWorkbookAsXlsAndXlsx) {
   const RunResult xlsx = RunDump("--parts all " + dir + "golden.xlsx");
   ASSERT_EQ(xls.code, 0) << xls.output;
   ASSERT_EQ(xlsx.code, 0) << xlsx.output;
-  EXPECT_EQ(xls.output, ReadFile(dir + "golden_xls_dump.txt"));
-  EXPECT_EQ(xlsx.output, ReadFile(dir + "golden_xlsx_dump.txt"));
+  EXPECT_EQ(xls.output, tess_test::ReadText(dir + "golden_xls_dump.txt"));
+  EXPECT_EQ(xlsx.output, tess_test::ReadText(dir + "golden_xlsx_dump.txt"));
   EXPECT_EQ(xls.output.substr(0, xls.output.find('\n')), "workbook\txls8\t3\t2");
   EXPECT_EQ(xlsx.output.substr(0, xlsx.output.find('\n')), "workbook\txlsx\t3\t2");
   EXPECT_EQ(ComparableLines(xls.output), ComparableLines(xlsx.output));
@@ -349,7 +331,7 @@ TEST(DumpTool, FeaturesWorkbookLinksValidationsAndProtection) {
     ASSERT_EQ(run.code, 0) << run.output;
     std::string golden = name;
     golden.replace(golden.find('.'), 1, "_");
-    EXPECT_EQ(run.output, ReadFile(dir + golden + "_dump.txt"));
+    EXPECT_EQ(run.output, tess_test::ReadText(dir + golden + "_dump.txt"));
     EXPECT_NE(run.output.find("link\t1\tA2\t#Sheet2!A1\n"), std::string::npos);
     EXPECT_NE(run.output.find("validation\t1\tH2\twhole\tbetween\t=1\t=10\t1\n"), std::string::npos);
   }
@@ -367,7 +349,7 @@ TEST(DumpTool, ExtrasWorkbookLinksValidationsAndAllowEditRange) {
     ASSERT_EQ(run.code, 0) << run.output;
     std::string golden = name;
     golden.replace(golden.find('.'), 1, "_");
-    EXPECT_EQ(run.output, ReadFile(dir + golden + "_dump.txt"));
+    EXPECT_EQ(run.output, tess_test::ReadText(dir + golden + "_dump.txt"));
     for (const char* line : {"link\t1\tG1\thttps://example.com/extras\n", "link\t1\tG2\t..\\\\a.xls\n",
                              "link\t1\tG3\t#Sheet2!A1\n", "validation\t1\tC2\twhole\tbetween\t=1\t=10\t1\n"})
       EXPECT_NE(run.output.find(line), std::string::npos) << line;
@@ -385,8 +367,8 @@ TEST(DumpTool, SheetRulesAndPartsDumpAsTheirGoldens) {
   const RunResult parts = RunDump("--parts all " + dir + "sheetparts.xlsx");
   ASSERT_EQ(rules.code, 0) << rules.output;
   ASSERT_EQ(parts.code, 0) << parts.output;
-  EXPECT_EQ(rules.output, ReadFile(dir + "sheetrules_xlsx_dump.txt"));
-  EXPECT_EQ(parts.output, ReadFile(dir + "sheetparts_xlsx_dump.txt"));
+  EXPECT_EQ(rules.output, tess_test::ReadText(dir + "sheetrules_xlsx_dump.txt"));
+  EXPECT_EQ(parts.output, tess_test::ReadText(dir + "sheetparts_xlsx_dump.txt"));
   for (const char* line :
        {"page\t1\tlandscape\n", "page\t1\tsetup\t9\t100\t1x2\t1\t0000\t600x600\t1\n",
         "page\t1\tfooter\t&CPage &P of &N\n",
@@ -437,7 +419,7 @@ TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
     EXPECT_EQ(WithoutLines(r.output, "prop"), WithoutLines(RunDump("--parts all " + c.twin).output, "prop"))
         << c.file;
     if (!c.golden.empty()) {
-      EXPECT_EQ(r.output, ReadFile(dir + "dumps/" + c.golden)) << c.file;
+      EXPECT_EQ(r.output, tess_test::ReadText(dir + "dumps/" + c.golden)) << c.file;
     }
   }
   std::vector<std::string> refused = {"--password wrong " + dir + "agile_secret.xlsx", dir + "rc4md5.xls",
@@ -461,7 +443,7 @@ TEST(DumpTool, ProtectionLines) {
   for (const std::string name : {"protect.xlsx", "protect.xls"}) {
     const RunResult r = RunDump("--parts all " + dir + name);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.output, ReadFile(dir + "dumps/" + name + ".txt")) << name;
+    EXPECT_EQ(r.output, tess_test::ReadText(dir + "dumps/" + name + ".txt")) << name;
   }
   const RunResult x = RunDump("--parts protection " + dir + "protect.xlsx");
   EXPECT_NE(x.output.find("protection\t1\tProtectContents,AllowFormatCells,AllowSelectLockedCells,"

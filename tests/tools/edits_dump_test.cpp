@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 std::string Fixture(const char* name) {
@@ -17,14 +19,7 @@ std::string Fixture(const char* name) {
 }
 
 std::string RunDumpTool(const std::string& args) {
-  std::string out;
-  FILE* p = popen((std::string(TESS_DUMP) + " " + args).c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
+  return tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args);
 }
 
 // The lines of the kinds compared.

@@ -8,24 +8,20 @@
 
 #include "platform/rtl/files.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 
 namespace {
+
+using tess_test::ShellQuote;
 
 TEST(CdsDump, GoldenText) {
   const std::string tool = std::string(TESS_BINARY_DIR) + "/tests/tools/tesselyn-dump";
   if (!rtl::FileExists(tool)) TESS_SKIP_UNLESS_CI("tesselyn-dump is not built");
   const std::string file = std::string(TESS_SOURCE_DIR) + "/tests/platform/cds/data/people_xml.cds";
-  std::FILE* p = popen(("'" + tool + "' '" + file + "'").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  EXPECT_EQ(pclose(p), 0);
-  std::ifstream want(file + ".txt", std::ios::binary);
-  std::stringstream ss;
-  ss << want.rdbuf();
-  EXPECT_EQ(out, ss.str());
+  int code = -1;
+  const std::string out = tess_test::RunAndRead(ShellQuote(tool) + " " + ShellQuote(file), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, tess_test::ReadText(file + ".txt"));
 }
 
 }  // namespace

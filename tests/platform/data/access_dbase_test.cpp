@@ -24,6 +24,13 @@ int MdbExportCount(const std::string& file, const std::string& table) {
   return std::atoi(out.c_str());
 }
 
+// Opens an Access file through the connection.
+void ConnectAccess(TConnection& c, const std::string& file) {
+  c.Params().Add(u"DriverID=MSAcc");
+  c.Params().Add(U("Database=" + file));
+  c.Open();
+}
+
 // The lines the windows add for a ".DBF" file: the ODBC dBase set, then "Database=" the folder.
 void ConnectDBase(TConnection& c, const std::string& folder, const std::string& file) {
   c.Params().Clear();
@@ -45,9 +52,7 @@ void ConnectDBase(TConnection& c, const std::string& folder, const std::string& 
 TEST(Access, ListsTablesAndReadsTheRowCountsOfMdbExport) {
   const std::string file = kAccess + "nwind.mdb";
   TConnection c;
-  c.Params().Add(u"DriverID=MSAcc");
-  c.Params().Add(U("Database=" + file));
-  c.Open();
+  ConnectAccess(c, file);
   EXPECT_TRUE(c.ReadOnly());
   const auto names = c.GetTableNames();
   EXPECT_NE(std::find(names.begin(), names.end(), u"Ums\u00e4tze"), names.end());
@@ -63,9 +68,7 @@ TEST(Access, ListsTablesAndReadsTheRowCountsOfMdbExport) {
 
 TEST(Access, ChangesFailWithTheReadOnlyMessage) {
   TConnection c;
-  c.Params().Add(u"DriverID=MSAcc");
-  c.Params().Add(U("Database=" + kAccess + "nwind.mdb"));
-  c.Open();
+  ConnectAccess(c, kAccess + "nwind.mdb");
   TTable t(&c);
   t.SetTableName(u"Shippers");
   t.Open();
@@ -157,9 +160,7 @@ TEST(DBase, OrderAndFilterAreMadeOverTheFetchedRecords) {
 
 TEST(Access, OrderIsMadeOverTheFetchedRecords) {
   TConnection c;
-  c.Params().Add(u"DriverID=MSAcc");
-  c.Params().Add(U("Database=" + kAccess + "nwind.mdb"));
-  c.Open();
+  ConnectAccess(c, kAccess + "nwind.mdb");
   TTable t(&c);
   t.SetTableName(u"Shippers");
   t.SetIndexFieldNames(u"Phone");
@@ -173,9 +174,7 @@ TEST(Access, OrderIsMadeOverTheFetchedRecords) {
 
 TEST(Access, DatesTheDriverCannotGiveReadAsNullAndAreNamed) {
   TConnection c;
-  c.Params().Add(u"DriverID=MSAcc");
-  c.Params().Add(U("Database=" + kAccess + "DateTestDatabase.mdb"));
-  c.Open();
+  ConnectAccess(c, kAccess + "DateTestDatabase.mdb");
   TTable t(&c);
   t.SetTableName(u"DateTest");
   t.Open();

@@ -93,22 +93,10 @@ TEST_F(MariaDB, CreateListAppendAndReadBack) {
 TEST_F(MariaDB, HostileTableNameRoundTrips) {
   TConnection c;
   Connect(c, true);
-  TTable a(&c);
-  a.SetTableName(u"a");
-  a.FieldDefs().Add(u"v", cds::ftInteger);
-  a.CreateTable(false);
-  const std::u16string evil = u"x\"; DROP TABLE a; --";
-  TTable t(&c);
-  t.SetTableName(evil);
-  t.FieldDefs().Add(u"s", cds::ftString, 10);
-  t.CreateTable(true);
-  t.Open();
-  t.Append();
-  t.Fields(0).SetAsString(u"ok");
-  t.Post();
-  t.Close();
+  TTable a(&c), t(&c);
+  CreateBesideHostileTable(a, t, true);
   const auto names = c.GetTableNames();
-  EXPECT_NE(std::find(names.begin(), names.end(), evil), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), kHostileTableName), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), u"a"), names.end());
   t.Open();
   EXPECT_EQ(t.RecordCount(), 1);

@@ -13,19 +13,11 @@
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/shell.h"
 
 namespace datatest {
 
-inline std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
+inline std::string Shell(const std::string& cmd) { return tess_test::RunAndRead(cmd); }
 
 // Single-quoted for the shell.
 inline std::string Sh(const std::string& s) {
@@ -104,6 +96,25 @@ inline void CreateTwins(data::TTable& t) {
     t.Fields(1).SetAsString(note);
     t.Post();
   }
+}
+
+// A table name made to break out of the quoting of the SQL it goes into.
+inline const std::u16string kHostileTableName = u"x\"; DROP TABLE a; --";
+
+// Creates table "a" (an integer field v) through `a`, then through `t` a table named kHostileTableName
+// (a text field s, `recreate` passed on) holding one record, "ok"; both are left closed.
+inline void CreateBesideHostileTable(data::TTable& a, data::TTable& t, bool recreate) {
+  a.SetTableName(u"a");
+  a.FieldDefs().Add(u"v", cds::ftInteger);
+  a.CreateTable(false);
+  t.SetTableName(kHostileTableName);
+  t.FieldDefs().Add(u"s", cds::ftString, 10);
+  t.CreateTable(recreate);
+  t.Open();
+  t.Append();
+  t.Fields(0).SetAsString(u"ok");
+  t.Post();
+  t.Close();
 }
 
 // The memos of every record in the table's order.

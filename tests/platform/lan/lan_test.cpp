@@ -45,17 +45,7 @@ class AppEnvironment : public ::testing::Environment {
 };
 const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-// Runs the event loop until the condition holds; false when it still does not after 20 s (a hang,
-// not a measure of speed).
-template <typename Pred>
-bool WaitUntil(Pred pred) {
-  QDeadlineTimer deadline(20000);
-  while (!pred()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using lantest::WaitUntil;
 
 // Each test pairs with its own secret: copies run by other tests at the same time never pair with it.
 QString FreshSecret() {

@@ -1,8 +1,10 @@
 // The network the exchange tests run on: 127.0.0.1, with a block of ports taken at random once per
 // test program, so copies started by other test programs at the same time neither see its copies nor
-// take its ports.
+// take its ports; and a bounded wait on the event loop.
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
 #include "platform/lan/tethering.h"
@@ -22,6 +24,18 @@ inline lan::TLanNetwork TestNetwork(int discoveryMs) {
   // once by all of them may take a while, which is no peer's fault.
   n.HandshakeMs = 60000;
   return n;
+}
+
+// Runs the event loop until the condition holds; false when it still does not after `limitMs` (a hang,
+// not a measure of speed).
+template <typename Pred>
+bool WaitUntil(Pred pred, int limitMs = 20000) {
+  QDeadlineTimer deadline(limitMs);
+  while (!pred()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }
 
 }  // namespace lantest

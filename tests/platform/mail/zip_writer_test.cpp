@@ -7,18 +7,11 @@
 #include <fstream>
 
 #include "platform/mail/mail_error.h"
+#include "tests/support/shell.h"
 
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Capture(const std::string& command) { return tess_test::RunAndRead(command); }
 
 // The archive is read back by another zip reader (Python's zipfile module, run as a program).
 TEST(WriteZipFile, AnotherReaderSeesEveryEntryWithItsBytes) {

@@ -47,6 +47,20 @@ bool SameBytes(const TBytes& a, const TBytes& b) {
   return diff == 0;
 }
 
+// A copy of `data` zeroed but for the run of `count` bytes from `start` (cut at the data's end), each
+// byte of which is `f(byte, its index in the run)`; all zero when the run starts outside the data.
+template <typename F>
+TBytes MapRun(const TBytes& data, int32_t start, int32_t count, F f) {
+  TBytes out(data.size(), 0);
+  if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
+  const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
+  for (size_t k = 0; k < n; ++k) {
+    const size_t j = static_cast<size_t>(start) + k;
+    out[j] = f(data[j], static_cast<int64_t>(k));
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---- the 16-bit verifier and XOR obfuscation ----
@@ -119,28 +133,16 @@ bool TXorEncryption::CheckPassword(const std::u16string& password) {
 
 TBytes TXorEncryption::DecodeBytes(const TBytes& data, int64_t streamPosition, int32_t start, int32_t count,
                                    int32_t recordLength) {
-  TBytes out(data.size(), 0);
-  if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
-  const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
-  for (size_t k = 0; k < n; ++k) {
-    const size_t j = static_cast<size_t>(start) + k;
-    out[j] =
-        static_cast<uint8_t>(Rotl8(data[j], 3) ^ At(streamPosition, recordLength, static_cast<int64_t>(k)));
-  }
-  return out;
+  return MapRun(data, start, count, [&](uint8_t b, int64_t k) {
+    return static_cast<uint8_t>(Rotl8(b, 3) ^ At(streamPosition, recordLength, k));
+  });
 }
 
 TBytes TXorEncryption::EncodeBytes(const TBytes& data, int64_t streamPosition, int32_t start, int32_t count,
                                    int32_t recordLength) {
-  TBytes out(data.size(), 0);
-  if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
-  const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
-  for (size_t k = 0; k < n; ++k) {
-    const size_t j = static_cast<size_t>(start) + k;
-    out[j] =
-        Rotr8(static_cast<uint8_t>(data[j] ^ At(streamPosition, recordLength, static_cast<int64_t>(k))), 3);
-  }
-  return out;
+  return MapRun(data, start, count, [&](uint8_t b, int64_t k) {
+    return Rotr8(static_cast<uint8_t>(b ^ At(streamPosition, recordLength, k)), 3);
+  });
 }
 
 uint8_t TXorEncryption::EncodeByte(uint8_t value, int64_t streamPosition, int32_t recordLength) {
