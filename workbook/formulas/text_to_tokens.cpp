@@ -354,7 +354,8 @@ void TFormulaConvertTextToInternal::SetArgumentClass(int32_t requiredClass, cons
   if (id < 0 || (id & 0x60) == 0) return;
   const int32_t newId = (id & ~0x60) | (wanted == 0 ? 0x40 : wanted == 1 ? 0x20 : 0x60);
   if (newId == id) return;
-  Builder->SetToken(LastOperandIndex, token->SetId(newId, FunctionCache));
+  if (TTokenPtr<> replacement = token->SetId(newId, FunctionCache))
+    Builder->SetToken(LastOperandIndex, std::move(replacement));
 }
 
 bool TFormulaConvertTextToInternal::IsLastOperandReference() {
@@ -371,7 +372,8 @@ void TFormulaConvertTextToInternal::MakeLastFunctionReference() {
   TBaseParsedToken* token = Builder->GetToken(LastOperandIndex);
   auto* f = AsFunctionTokenOrNil(token);
   if (f == nullptr || f->GetId() == ptg::FuncVar || f->IsShared() == false) return;
-  Builder->SetToken(LastOperandIndex, f->SetId(ptg::FuncVar, FunctionCache));
+  if (TTokenPtr<> replacement = f->SetId(ptg::FuncVar, FunctionCache))
+    Builder->SetToken(LastOperandIndex, std::move(replacement));
 }
 
 const TCellFunctionData* TFormulaConvertTextToInternal::FindFunction(const std::u16string& name) {

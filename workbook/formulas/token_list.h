@@ -88,8 +88,8 @@ class TParsedTokenListBuilder {
   void Clear();
   int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
   TBaseParsedToken* GetToken(int32_t index) const;
-  // Puts a token at the index; the one it replaces is not released (it is the result of SetId).
-  void SetToken(int32_t index, TBaseParsedToken* token);
+  // Puts a token at the index and releases the one it replaces.
+  void SetToken(int32_t index, TTokenPtr<> token);
   // Hands every token to a new list; the builder is empty afterwards.
   TParsedTokenList* ToParsedTokenList();
   // A view over the builder's tokens: Clear it before freeing it.
