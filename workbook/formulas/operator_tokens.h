@@ -95,6 +95,6 @@ class TUnsupportedToken : public TBaseParsedToken {
 
 // The shared operator instance for a binary operator id, or a new TUnsupportedToken (argument
 // count 2, the low byte of the id) that the caller owns.
-TBaseParsedToken* SharedOperatorToken(int32_t id);
+TTokenPtr<> SharedOperatorToken(int32_t id);
 
 }  // namespace workbook

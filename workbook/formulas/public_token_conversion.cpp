@@ -316,12 +316,12 @@ TTokenPtr<> ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
       if (id == ptg::Uplus) return SharedToken(TUPlusToken::Instance());
       if (id == ptg::Uminus) return SharedToken(TNegToken::Instance());
       if (id == ptg::Percent) return SharedToken(TPercentToken::Instance());
-      return SharedToken(SharedOperatorToken(id));
+      return SharedOperatorToken(id);
     }
     case TTokenType::RangeOp: {
       const int32_t id = static_cast<const TTokenRangeOp&>(token).TokenId;
       if (!IsRangeOperator(id)) NotSupported(id);
-      return SharedToken(SharedOperatorToken(id));
+      return SharedOperatorToken(id);
     }
     case TTokenType::Whitespace: {
       const auto& t = static_cast<const TTokenWhitespace&>(token);
@@ -376,7 +376,7 @@ ITokenList ParsedToPublicTokens(const TParsedTokenList& tokens, IFormulaWorkbook
 std::unique_ptr<TParsedTokenList> PublicToParsedTokens(const TTokenList& tokens, IFormulaWorkbook& workbook) {
   TParsedTokenListBuilder builder;
   for (const std::unique_ptr<TToken>& token : tokens) builder.Add(ToParsed(*token, workbook));
-  return std::unique_ptr<TParsedTokenList>(builder.ToParsedTokenList());
+  return builder.ToParsedTokenList();
 }
 
 }  // namespace workbook

@@ -181,14 +181,19 @@ void TParsedTokenListBuilder::SetToken(int32_t index, TTokenPtr<> token) {
   tokens_[static_cast<size_t>(index)] = token.release();
 }
 
-TParsedTokenList* TParsedTokenListBuilder::ToParsedTokenList() {
-  std::vector<TBaseParsedToken*> tokens(tokens_.begin(), tokens_.end());
-  tokens_.clear();
-  return new TParsedTokenList(std::move(tokens), true);
+std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToParsedTokenList() {
+  auto list = std::make_unique<TParsedTokenList>(tokens_, true);
+  tokens_.clear();  // the list's now
+  return list;
 }
 
-TParsedTokenList* TParsedTokenListBuilder::CopyToParsedTokenList() const {
-  return new TParsedTokenList(tokens_, true);
+TTokenListView TParsedTokenListBuilder::CopyToParsedTokenList() const {
+  return TTokenListView(std::make_unique<TParsedTokenList>(tokens_, true).release());
+}
+
+void TTokenListViewRelease::operator()(TParsedTokenList* view) const {
+  const std::unique_ptr<TParsedTokenList> owned(view);
+  if (owned) owned->Clear();
 }
 
 }  // namespace workbook

@@ -222,13 +222,13 @@ TEST(OperatorTokens, UnsupportedTokens) {
   EXPECT_EQ(u.SetId(0x45, nullptr), nullptr);
   EXPECT_EQ(u.GetId(), 0x45);
   for (int id : {ptg::Isect, ptg::Range, ptg::Union, ptg::Paren, 0x1AB}) {
-    std::unique_ptr<TBaseParsedToken> t(SharedOperatorToken(id));
+    TTokenPtr<> t = SharedOperatorToken(id);
     ASSERT_EQ(typeid(*t), typeid(TUnsupportedToken)) << id;
     EXPECT_EQ(t->ArgCount, 2);
     EXPECT_EQ(t->GetId(), id & 0xFF);
   }
-  EXPECT_EQ(SharedOperatorToken(ptg::Add), TAddToken::Instance());
-  EXPECT_EQ(SharedOperatorToken(ptg::Uminus), TNegToken::Instance());
+  EXPECT_EQ(SharedOperatorToken(ptg::Add).get(), TAddToken::Instance());
+  EXPECT_EQ(SharedOperatorToken(ptg::Uminus).get(), TNegToken::Instance());
 }
 
 TEST(TokenLists, WalksOnEmptyAndSingleLists) {
@@ -356,8 +356,9 @@ TEST(TokenListBuilder, OwnershipAndViews) {
   b.Delete(0);  // a shared instance is removed, never freed
   EXPECT_EQ(TAddToken::Instance()->GetId(), ptg::Add);
   {
-    std::unique_ptr<TParsedTokenList> view(b.CopyToParsedTokenList());
-    view->Clear();
+    const TTokenListView view = b.CopyToParsedTokenList();  // freeing it leaves the tokens alone
+    EXPECT_EQ(view->Count(), 3);
+    EXPECT_EQ(view->GetToken(2), b.GetToken(2));
   }
   EXPECT_EQ(b.GetToken(2)->GetId(), ptg::Ref);
   EXPECT_EQ(b.GetToken(2)->SetId(0x44, nullptr), nullptr);            // changed in place
