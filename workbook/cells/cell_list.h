@@ -97,23 +97,24 @@ struct TDataTable {
 class ICellFormulaFactory {
  public:
   // A formula of one table pointer to (tableRow, tableCol), with an empty result.
-  virtual TFormulaCellRecord* NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
-                                              int32_t tableCol) = 0;
+  virtual TRecordPtr<TFormulaCellRecord> NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
+                                                         int32_t tableCol) = 0;
   // A formula of one array pointer to (hostRow, hostCol), with an empty result.
-  virtual TFormulaCellRecord* NewArrayPointer(int32_t row, int32_t col, int32_t hostRow, int32_t hostCol) = 0;
+  virtual TRecordPtr<TFormulaCellRecord> NewArrayPointer(int32_t row, int32_t col, int32_t hostRow,
+                                                         int32_t hostCol) = 0;
   virtual void AttachTable(TFormulaCellRecord& host, const TDataTableInfo& table) = 0;
   // False when the formula carries no TABLE record.
   virtual bool GetTable(const TFormulaCellRecord& host, TDataTableInfo& table) const = 0;
   // The formula of a text at the cell with the cached result; the parser's errors propagate.
-  virtual TFormulaCellRecord* ParseFormula(std::u16string_view text, int32_t row, int32_t col,
-                                           const TSingleFormulaValue& result) = 0;
+  virtual TRecordPtr<TFormulaCellRecord> ParseFormula(std::u16string_view text, int32_t row, int32_t col,
+                                                      const TSingleFormulaValue& result) = 0;
   // Parses the text for the top-left cell and attaches an ARRAY record over the range to it.
   virtual void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range,
                            std::u16string_view text) = 0;
   // A copy of the formula moved by the offsets (its position, relative references and attached
   // TABLE or ARRAY record).
-  virtual TFormulaCellRecord* CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
-                                        int32_t colOffset) = 0;
+  virtual TRecordPtr<TFormulaCellRecord> CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
+                                                   int32_t colOffset) = 0;
   // The formula (sitting on the 0-based sheet formulaSheet) follows a structural edit: its references
   // into the edited sheet, its ARRAY and TABLE records and, on the edited sheet, its own position.
   virtual void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit,

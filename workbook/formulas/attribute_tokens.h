@@ -59,8 +59,8 @@ class TAttrOptChooseToken : public TAttrToken {
 class TAttrVolatileToken : public TAttrToken {
  public:
   static TAttrVolatileToken* Instance();
-  TBaseParsedToken* DoClone() const override { return Self(); }
-  TBaseParsedToken* Clone() const override { return Self(); }
+  TTokenPtr<> DoClone() const override { return Self(); }
+  TTokenPtr<> Clone() const override { return Self(); }
   bool IsShared() const override { return true; }
   TAttrVolatileToken(const TAttrVolatileToken&) = delete;
 
@@ -74,9 +74,9 @@ class TSimpleMemToken : public TIgnoreInCalcToken {
       : TIgnoreInCalcToken(0), Id(id), SubExpressionEnd(subExpressionEnd) {}
   TESS_TOKEN_DOCLONE(TSimpleMemToken)
   int32_t GetId() const override { return Id; }
-  TBaseParsedToken* SetId(int32_t newId, TFunctionCache* /*cache*/) override {
+  TTokenPtr<> SetId(int32_t newId, TFunctionCache* /*cache*/) override {
     Id = newId;
-    return this;
+    return nullptr;
   }
   bool SameToken(const TBaseParsedToken* other) const override;
 

@@ -42,7 +42,7 @@ class TConverter {
   TConverter(IFormulaWorkbook& workbook, const TBiff8FormulaInput& in, TBiff8FormulaFlags& flags)
       : wb_(workbook), in_(in), flags_(flags), cache_(workbook.GetFunctionCache()) {}
 
-  TParsedTokenList* Convert() {
+  std::unique_ptr<TParsedTokenList> Convert() {
     if (in_.Start > in_.DataSize || in_.Length > in_.DataSize - in_.Start)
       Refuse(u"expression past the record");
     size_t pos = in_.Start;
@@ -524,11 +524,7 @@ class TConverter {
   }
 
   const TCellFunctionData* ResolveFutureFunction(const TCellFunctionData* d, int32_t& count) {
-    std::unique_ptr<TParsedTokenList> view(builder_.CopyToParsedTokenList());
-    struct Clearing {
-      TParsedTokenList& l;
-      ~Clearing() { l.Clear(); }
-    } clearing{*view};
+    const TTokenListView view = builder_.CopyToParsedTokenList();
     view->ResetPositionToLast();
     for (int32_t i = 0; i < count; ++i) view->FlushOrFail();
     view->StepBack();
@@ -604,7 +600,7 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
   TBiff8FormulaFlags& f = flags != nullptr ? *flags : ignored;
   std::u16string reason;
   try {
-    return std::unique_ptr<TParsedTokenList>(TConverter(workbook, input, f).Convert());
+    return TConverter(workbook, input, f).Convert();
   } catch (const TRefused& r) {
     reason = r.Reason;
   } catch (const EVadiDazException& e) {

@@ -24,23 +24,24 @@ const TFormulaRecord& AsFormula(const TFormulaCellRecord& r) {
   return *f;
 }
 
-TFormulaCellRecord* FromTokens(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens,
-                               const TSingleFormulaValue& result) {
-  return TFormulaRecord::CreateFromTokens(row, col, TXlsCellRange(), std::move(tokens), nullptr, result, 0, 0,
-                                          false)
-      .release();
+TRecordPtr<TFormulaCellRecord> FromTokens(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens,
+                                          const TSingleFormulaValue& result) {
+  return TRecordPtr<TFormulaCellRecord>(TFormulaRecord::CreateFromTokens(row, col, TXlsCellRange(),
+                                                                         std::move(tokens), nullptr, result,
+                                                                         0, 0, false)
+                                            .release());
 }
 
 }  // namespace
 
-TFormulaCellRecord* TCellFormulaFactory::NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
-                                                         int32_t tableCol) {
+TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::NewTablePointer(int32_t row, int32_t col,
+                                                                    int32_t tableRow, int32_t tableCol) {
   return FromTokens(row, col, TParsedTokenList::FromToken(MakeToken<TTableToken>(tableRow, tableCol)),
                     TSingleFormulaValue());
 }
 
-TFormulaCellRecord* TCellFormulaFactory::NewArrayPointer(int32_t row, int32_t col, int32_t hostRow,
-                                                         int32_t hostCol) {
+TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::NewArrayPointer(int32_t row, int32_t col, int32_t hostRow,
+                                                                    int32_t hostCol) {
   return FromTokens(row, col, TParsedTokenList::FromToken(MakeToken<TExp_Token>(hostRow, hostCol)),
                     TSingleFormulaValue());
 }
@@ -85,8 +86,9 @@ std::unique_ptr<TParsedTokenList> TCellFormulaFactory::Parse(std::u16string_view
   return parser->ExtractTokens();
 }
 
-TFormulaCellRecord* TCellFormulaFactory::ParseFormula(std::u16string_view text, int32_t row, int32_t col,
-                                                      const TSingleFormulaValue& result) {
+TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::ParseFormula(std::u16string_view text, int32_t row,
+                                                                 int32_t col,
+                                                                 const TSingleFormulaValue& result) {
   return FromTokens(row, col, Parse(text, row, col), result);
 }
 
@@ -95,8 +97,8 @@ void TCellFormulaFactory::AttachArray(TFormulaCellRecord& host, const TXlsCellRa
   AsFormula(host).AttachArrayRecord(MakeRecord<TArrayRecord>(range, Parse(text, range.Top, range.Left), 0));
 }
 
-TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
-                                                   int32_t colOffset) {
+TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& source,
+                                                              int32_t rowOffset, int32_t colOffset) {
   auto copy = RecordAs<TFormulaRecord>(AsFormula(source).NewInstanceCopy());
   copy->Row += rowOffset;
   copy->Col += colOffset;
@@ -112,7 +114,7 @@ TFormulaCellRecord* TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& sou
     array->Range = TXlsCellRange::Create(array->Range.Top + rowOffset, array->Range.Left + colOffset,
                                          array->Range.Bottom + rowOffset, array->Range.Right + colOffset);
   }
-  return copy.release();
+  return copy;
 }
 
 void TCellFormulaFactory::ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit,

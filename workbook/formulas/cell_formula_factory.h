@@ -22,15 +22,17 @@ class TCellFormulaFactory final : public ICellFormulaFactory {
   }
   IFormulaWorkbook* Workbook() const { return workbook_; }
 
-  TFormulaCellRecord* NewTablePointer(int32_t row, int32_t col, int32_t tableRow, int32_t tableCol) override;
-  TFormulaCellRecord* NewArrayPointer(int32_t row, int32_t col, int32_t hostRow, int32_t hostCol) override;
+  TRecordPtr<TFormulaCellRecord> NewTablePointer(int32_t row, int32_t col, int32_t tableRow,
+                                                 int32_t tableCol) override;
+  TRecordPtr<TFormulaCellRecord> NewArrayPointer(int32_t row, int32_t col, int32_t hostRow,
+                                                 int32_t hostCol) override;
   void AttachTable(TFormulaCellRecord& host, const TDataTableInfo& table) override;
   bool GetTable(const TFormulaCellRecord& host, TDataTableInfo& table) const override;
-  TFormulaCellRecord* ParseFormula(std::u16string_view text, int32_t row, int32_t col,
-                                   const TSingleFormulaValue& result) override;
+  TRecordPtr<TFormulaCellRecord> ParseFormula(std::u16string_view text, int32_t row, int32_t col,
+                                              const TSingleFormulaValue& result) override;
   void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range, std::u16string_view text) override;
-  TFormulaCellRecord* CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
-                                int32_t colOffset) override;
+  TRecordPtr<TFormulaCellRecord> CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
+                                           int32_t colOffset) override;
   void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit, int32_t formulaSheet) override;
   int32_t FormulaRow(const TFormulaCellRecord& record) const override;
   int32_t FormulaCol(const TFormulaCellRecord& record) const override;

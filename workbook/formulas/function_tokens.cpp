@@ -19,6 +19,13 @@ uint32_t Combine(uint32_t a, uint32_t b) {
   const uint32_t h = Mix(a);
   return (((h << 5) | (h >> 27)) + h) ^ Mix(b);
 }
+
+// A new copy of a token of a class a cache holds, in the owner the cache takes (a TTokenPtr would
+// leave it alone: the class is shared).
+template <class T>
+std::unique_ptr<T> NewCopy(const T& token) {
+  return std::unique_ptr<T>(static_cast<T*>(token.DoClone().release()));
+}
 }  // namespace
 
 size_t TFunctionKeyComparer::operator()(const TFunctionKey& k) const {
@@ -32,23 +39,23 @@ TBaseFunctionToken::TBaseFunctionToken(int32_t argCount, int32_t tokenId,
                                        const TCellFunctionData* functionData)
     : TBaseParsedToken(argCount), Id(tokenId), FunctionData(functionData) {}
 
-TBaseParsedToken* TBaseFunctionToken::CopyInto(TFunctionCache& cache, int32_t newId) const {
-  std::unique_ptr<TBaseFunctionToken> copy(static_cast<TBaseFunctionToken*>(DoClone()));
+TTokenPtr<> TBaseFunctionToken::CopyInto(TFunctionCache& cache, int32_t newId) const {
+  std::unique_ptr<TBaseFunctionToken> copy = NewCopy(*this);
   copy->Id = newId;
-  return cache.AddFunctionToken(FunctionData->Id, newId, ArgCount, std::move(copy));
+  return SharedToken(cache.AddFunctionToken(FunctionData->Id, newId, ArgCount, std::move(copy)));
 }
 
-TBaseParsedToken* TBaseFunctionToken::CloneForCache(TFunctionCache& cache) const {
+TTokenPtr<> TBaseFunctionToken::CloneForCache(TFunctionCache& cache) const {
   TBaseFunctionToken* found = nullptr;
-  if (cache.TryGetFunctionToken(FunctionData->Id, Id, ArgCount, found)) return found;
+  if (cache.TryGetFunctionToken(FunctionData->Id, Id, ArgCount, found)) return SharedToken(found);
   return CopyInto(cache, Id);
 }
 
-TBaseParsedToken* TBaseFunctionToken::SetId(int32_t newId, TFunctionCache* cache) {
-  if (newId == Id) return this;
+TTokenPtr<> TBaseFunctionToken::SetId(int32_t newId, TFunctionCache* cache) {
+  if (newId == Id) return nullptr;
   if (cache == nullptr) RaisePlain("A function token needs a function cache to change its class");
   TBaseFunctionToken* found = nullptr;
-  if (cache->TryGetFunctionToken(FunctionData->Id, newId, ArgCount, found)) return found;
+  if (cache->TryGetFunctionToken(FunctionData->Id, newId, ArgCount, found)) return SharedToken(found);
   return CopyInto(*cache, newId);
 }
 
@@ -67,8 +74,8 @@ TAttrSumToken* TAttrSumToken::Instance() {
 
 // Whitespace
 
-TBaseParsedToken* TAttrSpaceToken::CloneForCache(TFunctionCache& cache) const {
-  return cache.GetAttrSpaceToken(Kind, Count, HasVolatileBit);
+TTokenPtr<> TAttrSpaceToken::CloneForCache(TFunctionCache& cache) const {
+  return SharedToken(cache.GetAttrSpaceToken(Kind, Count, HasVolatileBit));
 }
 
 bool TAttrSpaceToken::SameToken(const TBaseParsedToken* other) const {
@@ -96,14 +103,14 @@ void TAttrSpaceCache::SetToken(int32_t kind, int32_t count, bool isVolatile,
 
 // Array constants
 
-TBaseParsedToken* TArrayDataToken::CloneForCache(TFunctionCache& cache) const {
-  return cache.AddArrayToken(std::unique_ptr<TArrayDataToken>(static_cast<TArrayDataToken*>(DoClone())));
+TTokenPtr<> TArrayDataToken::CloneForCache(TFunctionCache& cache) const {
+  return SharedToken(cache.AddArrayToken(NewCopy(*this)));
 }
 
-TBaseParsedToken* TArrayDataToken::SetId(int32_t newId, TFunctionCache* cache) {
-  if (newId == Id) return this;
+TTokenPtr<> TArrayDataToken::SetId(int32_t newId, TFunctionCache* cache) {
+  if (newId == Id) return nullptr;
   if (cache == nullptr) RaisePlain("An array constant needs a function cache to change its class");
-  return cache->AddArrayToken(std::make_unique<TArrayDataToken>(newId, Values));
+  return SharedToken(cache->AddArrayToken(std::make_unique<TArrayDataToken>(newId, Values)));
 }
 
 bool TArrayDataToken::SameToken(const TBaseParsedToken* other) const {

@@ -37,11 +37,11 @@ class TBaseFunctionToken : public TBaseParsedToken {
   TBaseFunctionToken(int32_t argCount, int32_t tokenId, const TCellFunctionData* functionData);
   TESS_TOKEN_DOCLONE(TBaseFunctionToken)
   int32_t GetId() const override { return Id; }
-  TBaseParsedToken* Clone() const override { return Self(); }
-  TBaseParsedToken* CloneForCache(TFunctionCache& cache) const override;
+  TTokenPtr<> Clone() const override { return Self(); }
+  TTokenPtr<> CloneForCache(TFunctionCache& cache) const override;
   bool DependsOnFunctionCache() const override { return true; }
   bool IsShared() const override { return true; }
-  TBaseParsedToken* SetId(int32_t newId, TFunctionCache* cache) override;
+  TTokenPtr<> SetId(int32_t newId, TFunctionCache* cache) override;
   void StoreId(int32_t newId) override { Id = newId; }
   bool SameToken(const TBaseParsedToken* other) const override;
   const TCellFunctionData* GetFunctionData() const { return FunctionData; }
@@ -52,7 +52,7 @@ class TBaseFunctionToken : public TBaseParsedToken {
  protected:
   TBaseFunctionToken(const TBaseFunctionToken&) = default;
   // The copy registered under (function, newId, count) in the cache.
-  TBaseParsedToken* CopyInto(TFunctionCache& cache, int32_t newId) const;
+  TTokenPtr<> CopyInto(TFunctionCache& cache, int32_t newId) const;
 };
 
 // The user-defined call (id 255): its first argument is the name of the called function.
@@ -91,10 +91,10 @@ class TAttrSumToken : public TBaseFunctionToken {
  public:
   static TAttrSumToken* Instance();
   int32_t GetId() const override { return ptg::Attr; }
-  TBaseParsedToken* DoClone() const override { return Self(); }
-  TBaseParsedToken* CloneForCache(TFunctionCache& /*cache*/) const override { return Self(); }
+  TTokenPtr<> DoClone() const override { return Self(); }
+  TTokenPtr<> CloneForCache(TFunctionCache& /*cache*/) const override { return Self(); }
   bool DependsOnFunctionCache() const override { return false; }
-  TBaseParsedToken* SetId(int32_t /*newId*/, TFunctionCache* /*cache*/) override { return this; }
+  TTokenPtr<> SetId(int32_t /*newId*/, TFunctionCache* /*cache*/) override { return nullptr; }
   void StoreId(int32_t /*newId*/) override {}
 
  private:
@@ -107,8 +107,8 @@ class TAttrSpaceToken : public TAttrToken {
   TAttrSpaceToken(int32_t kind, int32_t count, bool hasVolatileBit)
       : HasVolatileBit(hasVolatileBit), Kind(kind), Count(count) {}
   TESS_TOKEN_DOCLONE(TAttrSpaceToken)
-  TBaseParsedToken* Clone() const override { return Self(); }
-  TBaseParsedToken* CloneForCache(TFunctionCache& cache) const override;
+  TTokenPtr<> Clone() const override { return Self(); }
+  TTokenPtr<> CloneForCache(TFunctionCache& cache) const override;
   bool DependsOnFunctionCache() const override { return true; }
   bool IsShared() const override { return true; }
   bool SameToken(const TBaseParsedToken* other) const override;
@@ -139,11 +139,11 @@ class TArrayDataToken : public TBaseParsedToken {
       : TBaseParsedToken(0), Id(tokenId), Values(std::move(values)) {}
   TESS_TOKEN_DOCLONE(TArrayDataToken)
   int32_t GetId() const override { return Id; }
-  TBaseParsedToken* Clone() const override { return Self(); }
-  TBaseParsedToken* CloneForCache(TFunctionCache& cache) const override;
+  TTokenPtr<> Clone() const override { return Self(); }
+  TTokenPtr<> CloneForCache(TFunctionCache& cache) const override;
   bool DependsOnFunctionCache() const override { return true; }
   bool IsShared() const override { return true; }
-  TBaseParsedToken* SetId(int32_t newId, TFunctionCache* cache) override;
+  TTokenPtr<> SetId(int32_t newId, TFunctionCache* cache) override;
   bool SameToken(const TBaseParsedToken* other) const override;
 
   int32_t Id;

@@ -12,9 +12,9 @@ class TNameToken : public TBaseParsedToken {
   TESS_TOKEN_DOCLONE(TNameToken)
   int32_t GetId() const override { return Id; }
   bool IsMacroFunction(IFormulaWorkbook* workbook) const override;
-  TBaseParsedToken* SetId(int32_t newId, TFunctionCache* /*cache*/) override {
+  TTokenPtr<> SetId(int32_t newId, TFunctionCache* /*cache*/) override {
     Id = newId;
-    return this;
+    return nullptr;
   }
   bool SameToken(const TBaseParsedToken* other) const override;
 

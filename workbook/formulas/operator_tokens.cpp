@@ -40,7 +40,9 @@ bool TUnsupportedToken::SameToken(const TBaseParsedToken* other) const {
   return o->ArgCount == ArgCount && o->Id == Id;
 }
 
-TBaseParsedToken* SharedOperatorToken(int32_t id) {
+namespace {
+// The single instance of an operator id; nil for an id without one.
+TBaseParsedToken* OperatorInstance(int32_t id) {
   switch (id) {
     case ptg::Add:
       return TAddToken::Instance();
@@ -73,8 +75,14 @@ TBaseParsedToken* SharedOperatorToken(int32_t id) {
     case ptg::Percent:
       return TPercentToken::Instance();
     default:
-      return new TUnsupportedToken(2, id & 0xFF);
+      return nullptr;
   }
+}
+}  // namespace
+
+TTokenPtr<> SharedOperatorToken(int32_t id) {
+  if (TBaseParsedToken* shared = OperatorInstance(id)) return SharedToken(shared);
+  return MakeToken<TUnsupportedToken>(2, id & 0xFF);
 }
 
 }  // namespace workbook

@@ -12,8 +12,8 @@ namespace workbook {
 class TStaticToken : public TBaseParsedToken {
  public:
   using TBaseParsedToken::TBaseParsedToken;
-  TBaseParsedToken* DoClone() const override { return Self(); }
-  TBaseParsedToken* Clone() const override { return Self(); }
+  TTokenPtr<> DoClone() const override { return Self(); }
+  TTokenPtr<> Clone() const override { return Self(); }
   bool IsShared() const override { return true; }
   TStaticToken(const TStaticToken&) = delete;
 };
@@ -66,8 +66,8 @@ class TParenToken : public TIgnoreInCalcToken {
  public:
   static TParenToken* Instance();
   int32_t GetId() const override { return ptg::Paren; }
-  TBaseParsedToken* DoClone() const override { return Self(); }
-  TBaseParsedToken* Clone() const override { return Self(); }
+  TTokenPtr<> DoClone() const override { return Self(); }
+  TTokenPtr<> Clone() const override { return Self(); }
   bool IsShared() const override { return true; }
   TParenToken(const TParenToken&) = delete;
 
@@ -81,9 +81,9 @@ class TUnsupportedToken : public TBaseParsedToken {
   TUnsupportedToken(int32_t argCount, int32_t id) : TBaseParsedToken(argCount), Id(id) {}
   TESS_TOKEN_DOCLONE(TUnsupportedToken)
   int32_t GetId() const override { return Id; }
-  TBaseParsedToken* SetId(int32_t newId, TFunctionCache* /*cache*/) override {
+  TTokenPtr<> SetId(int32_t newId, TFunctionCache* /*cache*/) override {
     Id = newId;
-    return this;
+    return nullptr;
   }
   bool SameToken(const TBaseParsedToken* other) const override;
 
@@ -95,6 +95,6 @@ class TUnsupportedToken : public TBaseParsedToken {
 
 // The shared operator instance for a binary operator id, or a new TUnsupportedToken (argument
 // count 2, the low byte of the id) that the caller owns.
-TBaseParsedToken* SharedOperatorToken(int32_t id);
+TTokenPtr<> SharedOperatorToken(int32_t id);
 
 }  // namespace workbook

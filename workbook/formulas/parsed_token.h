@@ -19,6 +19,16 @@ namespace workbook {
 class TParsedTokenList;
 class TFunctionCache;
 class IFormulaWorkbook;
+class TBaseParsedToken;
+
+// Frees a token the way lists do (shared tokens are left alone).
+struct TTokenRelease {
+  void operator()(TBaseParsedToken* token) const;
+};
+// The owner of a token until a list or builder takes it. It may hold a shared token: its release
+// leaves that one alone.
+template <class T = TBaseParsedToken>
+using TTokenPtr = std::unique_ptr<T, TTokenRelease>;
 
 // What GetSheetRange and ExternSheetToSheetRange answer: the sheets are known (no error), or the
 // reference reads as #N/A (the cell error code of #N/A).
@@ -57,8 +67,10 @@ class TBaseParsedToken {
   // Number of operands the token takes from the tokens before it.
   int32_t ArgCount;
 
-  // A new instance of the token's own class with every field copied.
-  virtual TBaseParsedToken* DoClone() const = 0;
+  // A new instance of the token's own class with every field copied (the single-instance classes
+  // answer themselves). A copy of a class a cache holds (IsShared) is new all the same, and its
+  // release would leave it alone: it goes straight to its cache as a std::unique_ptr.
+  virtual TTokenPtr<> DoClone() const = 0;
   virtual int32_t GetId() const = 0;
   virtual int32_t GetBaseId() const { return PtgBaseId(GetId()); }
   virtual int32_t GetKindId() const { return GetId(); }
@@ -69,13 +81,14 @@ class TBaseParsedToken {
   virtual void RenameTable(const std::u16string& /*oldName*/, const std::u16string& /*newName*/) {}
   virtual bool IsMacroFunction(IFormulaWorkbook* /*workbook*/) const { return false; }
   // A token for another list of the same workbook: a copy, or the token itself when shared.
-  virtual TBaseParsedToken* Clone() const { return DoClone(); }
+  virtual TTokenPtr<> Clone() const { return DoClone(); }
   // A token for a list of another workbook, taken from (or registered in) that workbook's cache.
-  virtual TBaseParsedToken* CloneForCache(TFunctionCache& /*cache*/) const { return DoClone(); }
+  virtual TTokenPtr<> CloneForCache(TFunctionCache& /*cache*/) const { return DoClone(); }
   virtual bool DependsOnFunctionCache() const { return false; }
   virtual bool IsShared() const { return false; }
-  // The token to keep in place of this one with another operand class; see each class.
-  virtual TBaseParsedToken* SetId(int32_t /*newId*/, TFunctionCache* /*cache*/) { return this; }
+  // Moves the token to another operand class. Empty when the token stays in its place (changed in
+  // place, or a class without operand classes); otherwise the shared token to put in its place.
+  virtual TTokenPtr<> SetId(int32_t /*newId*/, TFunctionCache* /*cache*/) { return nullptr; }
   virtual void StoreId(int32_t /*newId*/) {}
   // True when other is of exactly this class (subclasses compare their fields too).
   virtual bool SameToken(const TBaseParsedToken* other) const;
@@ -90,17 +103,17 @@ class TBaseParsedToken {
 
  protected:
   TBaseParsedToken(const TBaseParsedToken&) = default;
-  // For the single-instance classes, whose Clone answers the token itself.
-  TBaseParsedToken* Self() const { return const_cast<TBaseParsedToken*>(this); }
+  // For the shared classes, whose Clone answers the token itself.
+  TTokenPtr<> Self() const;
 };
 
-// Frees a token the way lists do (shared tokens are left alone).
-struct TTokenRelease {
-  void operator()(TBaseParsedToken* token) const { TBaseParsedToken::Release(token); }
-};
-// The owner of a token until a list or builder takes it.
-template <class T = TBaseParsedToken>
-using TTokenPtr = std::unique_ptr<T, TTokenRelease>;
+inline void TTokenRelease::operator()(TBaseParsedToken* token) const { TBaseParsedToken::Release(token); }
+
+// A shared token (IsShared: a single instance, or a token a cache holds) in the owner form the copy
+// and factory slots answer; releasing it leaves it alone.
+inline TTokenPtr<> SharedToken(TBaseParsedToken* token) { return TTokenPtr<>(token); }
+
+inline TTokenPtr<> TBaseParsedToken::Self() const { return SharedToken(const_cast<TBaseParsedToken*>(this)); }
 // A new token of class T.
 template <class T, class... Args>
 TTokenPtr<T> MakeToken(Args&&... args) {
@@ -124,6 +137,6 @@ class TIgnoreInCalcToken : public TBaseParsedToken {
 
 // The copy slot for a concrete class with a copy constructor.
 #define TESS_TOKEN_DOCLONE(Class) \
-  TBaseParsedToken* DoClone() const override { return new Class(*this); }
+  TTokenPtr<> DoClone() const override { return TTokenPtr<>(new Class(*this)); }
 
 }  // namespace workbook

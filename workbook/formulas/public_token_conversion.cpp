@@ -167,10 +167,6 @@ std::unique_ptr<TToken> ToPublic(TBaseParsedToken& token, IFormulaWorkbook* work
   return Unsupported(token);
 }
 
-// A token the workbook's cache or the process keeps, in the owner the converters answer (releasing it
-// leaves it alone).
-TTokenPtr<> Shared(TBaseParsedToken* token) { return TTokenPtr<>(token); }
-
 // Reference ids of one family (any operand class) only.
 void RequireFamily(int32_t id, std::initializer_list<int32_t> bases) {
   const int32_t base = PtgBaseId(id);
@@ -242,7 +238,7 @@ TTokenPtr<> ErrorReferenceToParsed(const TTokenReferenceError& t) {
 }
 
 TTokenPtr<> FunctionToParsed(const TTokenFunction& t, IFormulaWorkbook& workbook) {
-  if (t.TokenId == ptg::Attr) return Shared(TAttrSumToken::Instance());
+  if (t.TokenId == ptg::Attr) return SharedToken(TAttrSumToken::Instance());
   const int32_t base = PtgBaseId(t.TokenId);
   if (base != ptg::Func && base != ptg::FuncVar) NotSupported(t.TokenId);
   const TCellFunctionData* data = nullptr;
@@ -253,7 +249,7 @@ TTokenPtr<> FunctionToParsed(const TTokenFunction& t, IFormulaWorkbook& workbook
   }
   if (data == nullptr && !t.Name.empty()) data = TXlsFunction::FindByName(t.Name);
   if (data == nullptr) NotSupported(t.TokenId);
-  return Shared(GetFunctionToken(t.TokenId, data, t.ArgCount, workbook.GetFunctionCache()));
+  return SharedToken(GetFunctionToken(t.TokenId, data, t.ArgCount, workbook.GetFunctionCache()));
 }
 
 TTokenPtr<> DataToParsed(const TTokenData& t) {
@@ -283,7 +279,7 @@ TTokenPtr<> DataToParsed(const TTokenData& t) {
 
 TTokenPtr<> ArrayToParsed(const TTokenDataArray& t, IFormulaWorkbook& workbook) {
   if (PtgBaseId(t.TokenId) != ptg::Array || !t.Values) NotSupported(t.TokenId);
-  return Shared(workbook.GetFunctionCache().AddArrayToken(
+  return SharedToken(workbook.GetFunctionCache().AddArrayToken(
       std::make_unique<TArrayDataToken>(t.TokenId, CopyFormulaValueArray(t.Values))));
 }
 
@@ -317,23 +313,23 @@ TTokenPtr<> ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
     case TTokenType::Operator: {
       const int32_t id = static_cast<const TTokenOperator&>(token).TokenId;
       if (!IsOperator(id)) NotSupported(id);
-      if (id == ptg::Uplus) return Shared(TUPlusToken::Instance());
-      if (id == ptg::Uminus) return Shared(TNegToken::Instance());
-      if (id == ptg::Percent) return Shared(TPercentToken::Instance());
-      return Shared(SharedOperatorToken(id));
+      if (id == ptg::Uplus) return SharedToken(TUPlusToken::Instance());
+      if (id == ptg::Uminus) return SharedToken(TNegToken::Instance());
+      if (id == ptg::Percent) return SharedToken(TPercentToken::Instance());
+      return SharedOperatorToken(id);
     }
     case TTokenType::RangeOp: {
       const int32_t id = static_cast<const TTokenRangeOp&>(token).TokenId;
       if (!IsRangeOperator(id)) NotSupported(id);
-      return Shared(SharedOperatorToken(id));
+      return SharedOperatorToken(id);
     }
     case TTokenType::Whitespace: {
       const auto& t = static_cast<const TTokenWhitespace&>(token);
       if (t.SpaceKind < 0 || t.SpaceKind > 6 || t.Count < 0 || t.Count > 255) NotSupported(ptg::Attr);
-      return Shared(workbook.GetFunctionCache().GetAttrSpaceToken(t.SpaceKind, t.Count, t.Volatile));
+      return SharedToken(workbook.GetFunctionCache().GetAttrSpaceToken(t.SpaceKind, t.Count, t.Volatile));
     }
     case TTokenType::Parenthesis:
-      return Shared(TParenToken::Instance());
+      return SharedToken(TParenToken::Instance());
     case TTokenType::Name: {
       const auto& t = static_cast<const TTokenName&>(token);
       const int32_t base = PtgBaseId(t.TokenId);
@@ -347,7 +343,7 @@ TTokenPtr<> ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
     case TTokenType::DataArray:
       return ArrayToParsed(static_cast<const TTokenDataArray&>(token), workbook);
     case TTokenType::MissingArgument:
-      return Shared(TMissingArgDataToken::Instance());
+      return SharedToken(TMissingArgDataToken::Instance());
     case TTokenType::ReferenceError:
       return ErrorReferenceToParsed(static_cast<const TTokenReferenceError&>(token));
     case TTokenType::StructuredReference:
@@ -380,7 +376,7 @@ ITokenList ParsedToPublicTokens(const TParsedTokenList& tokens, IFormulaWorkbook
 std::unique_ptr<TParsedTokenList> PublicToParsedTokens(const TTokenList& tokens, IFormulaWorkbook& workbook) {
   TParsedTokenListBuilder builder;
   for (const std::unique_ptr<TToken>& token : tokens) builder.Add(ToParsed(*token, workbook));
-  return std::unique_ptr<TParsedTokenList>(builder.ToParsedTokenList());
+  return builder.ToParsedTokenList();
 }
 
 }  // namespace workbook

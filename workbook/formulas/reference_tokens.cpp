@@ -92,7 +92,7 @@ void TBaseRefToken::MoveId(int32_t fromBase, int32_t toBase) {
 
 // TRefToken and its forms
 
-TBaseParsedToken* TRefToken::Clone() const { return new TRefToken(Id, Row, Col, RowAbsolute, ColAbsolute); }
+TTokenPtr<> TRefToken::Clone() const { return MakeToken<TRefToken>(Id, Row, Col, RowAbsolute, ColAbsolute); }
 
 bool TRefToken::SameToken(const TBaseParsedToken* other) const {
   const auto* o = SameClass<TRefToken>(this, other);
@@ -103,10 +103,10 @@ TRefNToken::TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, b
     : TRefToken(id, WrapRowOffset(row, rowAbsolute, kind), WrapColOffset(col, colAbsolute, kind), rowAbsolute,
                 colAbsolute) {}
 
-TBaseParsedToken* TRefNToken::Clone() const {
+TTokenPtr<> TRefNToken::Clone() const {
   auto t = MakeToken<TRefNToken>(Id, Row, Col, RowAbsolute, ColAbsolute, 2);
   t->WrapKind = WrapKind;
-  return t.release();
+  return t;
 }
 
 int32_t TRefNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -132,8 +132,8 @@ void TRefNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind)
   if (!ColAbsolute) Col = static_cast<int16_t>(WrapColOffset(Col + colDelta, false, kind));
 }
 
-TBaseParsedToken* TRef3dToken::Clone() const {
-  return new TRef3dToken(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute);
+TTokenPtr<> TRef3dToken::Clone() const {
+  return MakeToken<TRef3dToken>(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute);
 }
 
 bool TRef3dToken::SameToken(const TBaseParsedToken* other) const {
@@ -146,10 +146,10 @@ TRef3dNToken::TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t
     : TRef3dToken(id, externSheet, WrapRowOffset(row, rowAbsolute, kind),
                   WrapColOffset(col, colAbsolute, kind), rowAbsolute, colAbsolute) {}
 
-TBaseParsedToken* TRef3dNToken::Clone() const {
+TTokenPtr<> TRef3dNToken::Clone() const {
   auto t = MakeToken<TRef3dNToken>(Id, ExternSheet, Row, Col, RowAbsolute, ColAbsolute, 2);
   t->WrapKind = WrapKind;
-  return t.release();
+  return t;
 }
 
 int32_t TRef3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -169,8 +169,9 @@ void TRef3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kin
 
 // TAreaToken and its forms
 
-TBaseParsedToken* TAreaToken::Clone() const {
-  return new TAreaToken(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute, Col2Absolute);
+TTokenPtr<> TAreaToken::Clone() const {
+  return MakeToken<TAreaToken>(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
+                               Col2Absolute);
 }
 
 bool TAreaToken::SameToken(const TBaseParsedToken* other) const {
@@ -197,11 +198,11 @@ TAreaNToken::TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolu
   FoldOffsets(kind);
 }
 
-TBaseParsedToken* TAreaNToken::Clone() const {
+TTokenPtr<> TAreaNToken::Clone() const {
   auto t = MakeToken<TAreaNToken>(Id, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
                                   Col2Absolute, 2);
   t->WrapKind = WrapKind;
-  return t.release();
+  return t;
 }
 
 int32_t TAreaNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
@@ -242,9 +243,9 @@ void TAreaNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t kind
   ShiftArea(*this, rowDelta, colDelta, kind);
 }
 
-TBaseParsedToken* TArea3dToken::Clone() const {
-  return new TArea3dToken(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2, Row2Absolute,
-                          Col2Absolute);
+TTokenPtr<> TArea3dToken::Clone() const {
+  return MakeToken<TArea3dToken>(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2,
+                                 Row2Absolute, Col2Absolute);
 }
 
 bool TArea3dToken::SameToken(const TBaseParsedToken* other) const {
@@ -260,11 +261,11 @@ TArea3dNToken::TArea3dNToken(int32_t id, int32_t externSheet, int32_t row1, int3
   FoldOffsets(kind);
 }
 
-TBaseParsedToken* TArea3dNToken::Clone() const {
+TTokenPtr<> TArea3dNToken::Clone() const {
   auto t = MakeToken<TArea3dNToken>(Id, ExternSheet, Row1, Col1, Row1Absolute, Col1Absolute, Row2, Col2,
                                     Row2Absolute, Col2Absolute, 2);
   t->WrapKind = WrapKind;
-  return t.release();
+  return t;
 }
 
 int32_t TArea3dNToken::OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,

@@ -19,9 +19,9 @@ class TBaseRefToken : public TBaseParsedToken {
  public:
   explicit TBaseRefToken(int32_t id) : TBaseParsedToken(0), Id(id) {}
   int32_t GetId() const override { return Id; }
-  TBaseParsedToken* SetId(int32_t newId, TFunctionCache* /*cache*/) override {
+  TTokenPtr<> SetId(int32_t newId, TFunctionCache* /*cache*/) override {
     Id = newId;
-    return this;
+    return nullptr;
   }
   bool IsErrorForm() const;
   virtual bool IsRelativeForm() const { return false; }
@@ -53,7 +53,7 @@ class TRefToken : public TBaseRefToken {
         RowAbsolute(rowAbsolute),
         ColAbsolute(colAbsolute) {}
   TESS_TOKEN_DOCLONE(TRefToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   bool SameToken(const TBaseParsedToken* other) const override;
   void MakeRefError() override { MoveId(ptg::Ref, ptg::RefErr); }
   int32_t GetRow(int32_t cellRow) const { return OffsetRow(Row, RowAbsolute, RowAbsolute, cellRow, 0); }
@@ -72,7 +72,7 @@ class TRefNToken : public TRefToken {
  public:
   TRefNToken(int32_t id, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute, int32_t kind);
   TESS_TOKEN_DOCLONE(TRefNToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   bool IsRelativeForm() const override { return true; }
   int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                     int32_t delta) const override;
@@ -91,7 +91,7 @@ class TRef3dToken : public TRefToken {
   TRef3dToken(int32_t id, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute)
       : TRefToken(id, row, col, rowAbsolute, colAbsolute), ExternSheet(externSheet) {}
   TESS_TOKEN_DOCLONE(TRef3dToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   int32_t GetExternSheet() const override { return ExternSheet; }
   void SetExternSheet(int32_t externSheet) override { ExternSheet = externSheet; }
   bool SameToken(const TBaseParsedToken* other) const override;
@@ -108,7 +108,7 @@ class TRef3dNToken : public TRef3dToken {
   TRef3dNToken(int32_t id, int32_t externSheet, int32_t row, int32_t col, bool rowAbsolute, bool colAbsolute,
                int32_t kind);
   TESS_TOKEN_DOCLONE(TRef3dNToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   bool IsRelativeForm() const override { return true; }
   int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                     int32_t delta) const override;
@@ -134,7 +134,7 @@ class TAreaToken : public TBaseRefToken {
         Row2Absolute(row2Absolute),
         Col2Absolute(col2Absolute) {}
   TESS_TOKEN_DOCLONE(TAreaToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   bool SameToken(const TBaseParsedToken* other) const override;
   void MakeRefError() override { MoveId(ptg::Area, ptg::AreaErr); }
   int32_t GetRow1(int32_t cellRow) const { return OffsetRow(Row1, Row1Absolute, Row1Absolute, cellRow, 0); }
@@ -156,7 +156,7 @@ class TAreaNToken : public TAreaToken {
   TAreaNToken(int32_t id, int32_t row1, int32_t col1, bool row1Absolute, bool col1Absolute, int32_t row2,
               int32_t col2, bool row2Absolute, bool col2Absolute, int32_t kind);
   TESS_TOKEN_DOCLONE(TAreaNToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   bool IsRelativeForm() const override { return true; }
   int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                     int32_t delta) const override;
@@ -177,7 +177,7 @@ class TArea3dToken : public TAreaToken {
       : TAreaToken(id, row1, col1, row1Absolute, col1Absolute, row2, col2, row2Absolute, col2Absolute),
         ExternSheet(externSheet) {}
   TESS_TOKEN_DOCLONE(TArea3dToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   int32_t GetExternSheet() const override { return ExternSheet; }
   void SetExternSheet(int32_t externSheet) override { ExternSheet = externSheet; }
   bool SameToken(const TBaseParsedToken* other) const override;
@@ -195,7 +195,7 @@ class TArea3dNToken : public TArea3dToken {
                 bool col1Absolute, int32_t row2, int32_t col2, bool row2Absolute, bool col2Absolute,
                 int32_t kind);
   TESS_TOKEN_DOCLONE(TArea3dNToken)
-  TBaseParsedToken* Clone() const override;
+  TTokenPtr<> Clone() const override;
   bool IsRelativeForm() const override { return true; }
   int32_t OffsetRow(int32_t row, bool isAbsolute, bool keepRow, int32_t baseRow,
                     int32_t delta) const override;

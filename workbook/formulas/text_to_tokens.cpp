@@ -70,7 +70,7 @@ void TFormulaConvertTextToInternal::Parse() {
     Builder.reset();
     throw;
   }
-  result_.reset(Builder->ToParsedTokenList());
+  result_ = Builder->ToParsedTokenList();
   Builder.reset();
 }
 
@@ -240,8 +240,8 @@ void TFormulaConvertTextToInternal::AddStructRef(int32_t externSheet, const std:
     AddTokenWithWhitespace(MakeToken<TVirtualModeStructRefToken>(tableName, specifier));
     return;
   }
-  TTokenPtr<TStructRefToken> owned(
-      new TStructRefToken(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos, ReadingMode));
+  auto owned = MakeToken<TStructRefToken>(Workbook, externSheet, tableName, specifier, FormulaText, ParsePos,
+                                          ReadingMode);
   // Until the table is known the reference keeps the names it was written with, so a reference
   // that is never completed still reads as written.
   if (ReadingMode)
@@ -274,13 +274,13 @@ void TFormulaConvertTextToInternal::AddRefOperator(uint8_t id) {
 }
 
 void TFormulaConvertTextToInternal::AddOperator(int32_t id) {
-  TBaseParsedToken* token = SharedOperatorToken(id);
+  TTokenPtr<> token = SharedOperatorToken(id);
   if (!token->IsShared()) {
-    TBaseParsedToken::Release(token);
+    token.reset();
     AddUnsupported();
     return;
   }
-  AddTokenWithWhitespace(token);
+  AddTokenWithWhitespace(std::move(token));
 }
 
 void TFormulaConvertTextToInternal::AddFunction(const TCellFunctionData* function, int32_t argCount) {
@@ -354,7 +354,8 @@ void TFormulaConvertTextToInternal::SetArgumentClass(int32_t requiredClass, cons
   if (id < 0 || (id & 0x60) == 0) return;
   const int32_t newId = (id & ~0x60) | (wanted == 0 ? 0x40 : wanted == 1 ? 0x20 : 0x60);
   if (newId == id) return;
-  Builder->SetToken(LastOperandIndex, token->SetId(newId, FunctionCache));
+  if (TTokenPtr<> replacement = token->SetId(newId, FunctionCache))
+    Builder->SetToken(LastOperandIndex, std::move(replacement));
 }
 
 bool TFormulaConvertTextToInternal::IsLastOperandReference() {
@@ -371,7 +372,8 @@ void TFormulaConvertTextToInternal::MakeLastFunctionReference() {
   TBaseParsedToken* token = Builder->GetToken(LastOperandIndex);
   auto* f = AsFunctionTokenOrNil(token);
   if (f == nullptr || f->GetId() == ptg::FuncVar || f->IsShared() == false) return;
-  Builder->SetToken(LastOperandIndex, f->SetId(ptg::FuncVar, FunctionCache));
+  if (TTokenPtr<> replacement = f->SetId(ptg::FuncVar, FunctionCache))
+    Builder->SetToken(LastOperandIndex, std::move(replacement));
 }
 
 const TCellFunctionData* TFormulaConvertTextToInternal::FindFunction(const std::u16string& name) {

@@ -42,10 +42,10 @@ std::unique_ptr<TParsedTokenList> TParsedTokenList::Clone(bool forOtherWorkbook,
   auto copy = std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>(), true);
   copy->tokens_.reserve(tokens_.size());
   for (const TBaseParsedToken* t : tokens_) {
-    if (forOtherWorkbook && targetCache != nullptr && t->DependsOnFunctionCache())
-      copy->tokens_.push_back(t->CloneForCache(*targetCache));
-    else
-      copy->tokens_.push_back(t->Clone());
+    TTokenPtr<> c = forOtherWorkbook && targetCache != nullptr && t->DependsOnFunctionCache()
+                        ? t->CloneForCache(*targetCache)
+                        : t->Clone();
+    copy->tokens_.push_back(c.release());
   }
   return copy;
 }
@@ -175,19 +175,25 @@ TBaseParsedToken* TParsedTokenListBuilder::GetToken(int32_t index) const {
   return tokens_[static_cast<size_t>(index)];
 }
 
-void TParsedTokenListBuilder::SetToken(int32_t index, TBaseParsedToken* token) {
+void TParsedTokenListBuilder::SetToken(int32_t index, TTokenPtr<> token) {
   Check(index, Count());
-  tokens_[static_cast<size_t>(index)] = token;
+  TTokenPtr<> replaced(tokens_[static_cast<size_t>(index)]);
+  tokens_[static_cast<size_t>(index)] = token.release();
 }
 
-TParsedTokenList* TParsedTokenListBuilder::ToParsedTokenList() {
-  std::vector<TBaseParsedToken*> tokens(tokens_.begin(), tokens_.end());
-  tokens_.clear();
-  return new TParsedTokenList(std::move(tokens), true);
+std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToParsedTokenList() {
+  auto list = std::make_unique<TParsedTokenList>(tokens_, true);
+  tokens_.clear();  // the list's now
+  return list;
 }
 
-TParsedTokenList* TParsedTokenListBuilder::CopyToParsedTokenList() const {
-  return new TParsedTokenList(tokens_, true);
+TTokenListView TParsedTokenListBuilder::CopyToParsedTokenList() const {
+  return TTokenListView(std::make_unique<TParsedTokenList>(tokens_, true).release());
+}
+
+void TTokenListViewRelease::operator()(TParsedTokenList* view) const {
+  const std::unique_ptr<TParsedTokenList> owned(view);
+  if (owned) owned->Clear();
 }
 
 }  // namespace workbook

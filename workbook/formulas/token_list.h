@@ -71,6 +71,13 @@ class TParsedTokenList {
   int32_t position_ = 0;
 };
 
+// Frees a list made as a view over tokens someone else owns: its array is dropped first, so no token
+// is released.
+struct TTokenListViewRelease {
+  void operator()(TParsedTokenList* view) const;
+};
+using TTokenListView = std::unique_ptr<TParsedTokenList, TTokenListViewRelease>;
+
 class TParsedTokenListBuilder {
  public:
   TParsedTokenListBuilder() { tokens_.reserve(4); }
@@ -88,12 +95,12 @@ class TParsedTokenListBuilder {
   void Clear();
   int32_t Count() const { return static_cast<int32_t>(tokens_.size()); }
   TBaseParsedToken* GetToken(int32_t index) const;
-  // Puts a token at the index; the one it replaces is not released (it is the result of SetId).
-  void SetToken(int32_t index, TBaseParsedToken* token);
+  // Puts a token at the index and releases the one it replaces.
+  void SetToken(int32_t index, TTokenPtr<> token);
   // Hands every token to a new list; the builder is empty afterwards.
-  TParsedTokenList* ToParsedTokenList();
-  // A view over the builder's tokens: Clear it before freeing it.
-  TParsedTokenList* CopyToParsedTokenList() const;
+  std::unique_ptr<TParsedTokenList> ToParsedTokenList();
+  // A view over the builder's tokens, which stay the builder's.
+  TTokenListView CopyToParsedTokenList() const;
 
  private:
   void Check(int32_t index, int32_t count) const;

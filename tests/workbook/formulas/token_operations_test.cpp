@@ -54,7 +54,7 @@ TEST(TokenOperations, AnchorsRelativeReferencesAtTheCell) {
   // A1 one row below the formula cell, relative row and column, anchored at row 9 column 2.
   std::unique_ptr<TParsedTokenList> list(
       List({new TRefNToken(0x4C, 1, 0, false, false, 1), new TRefToken(ptg::Ref, 3, 3, true, true),
-            SharedOperatorToken(ptg::Add)}));
+            TAddToken::Instance()}));
   AnchorRelativeRefs(*list, 9, 2, 1);
   auto* anchored = dynamic_cast<TRefToken*>(list->GetToken(0));
   ASSERT_NE(anchored, nullptr);
@@ -75,12 +75,11 @@ TEST(TokenOperations, FlagsNamesUsedThroughNamesAndRenumbers) {
   TNameRecordList names;
   names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"Unused", u"", -1));
   names.Add(TNameRecord::CreateFromValues(List({Name(2)}), 0, u"Base", u"", -1));
-  names.Add(
-      TNameRecord::CreateFromValues(List({Name(2), SharedOperatorToken(ptg::Uminus)}), 0, u"Top", u"", -1));
+  names.Add(TNameRecord::CreateFromValues(List({Name(2), TNegToken::Instance()}), 0, u"Top", u"", -1));
   names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"Other", u"", -1));
   TDeletedRanges ranges(names.Count(), &names, nullptr, nullptr);
   // A cell formula uses Top (1-based 3) and a name past the list, which is left alone.
-  std::unique_ptr<TParsedTokenList> cell(List({Name(3), Name(9), SharedOperatorToken(ptg::Add)}));
+  std::unique_ptr<TParsedTokenList> cell(List({Name(3), Name(9), TAddToken::Instance()}));
   TTokenManipulator::FlagUsedNames(*cell, ranges);
   EXPECT_EQ(ranges.Used, (std::vector<uint8_t>{0, 1, 1, 0}));
 
@@ -116,7 +115,7 @@ TEST(TokenOperations, ReferenceToARemovedTableBecomesAReferenceError) {
   TDeletedRanges ranges(0, &names, nullptr, &wb);
   std::unique_ptr<TParsedTokenList> list(
       List({new TStructRefToken(nullptr, -1, u"Gone", u"Col", u"", 0, true),
-            new TStructRefToken(nullptr, -1, u"Kept", u"Col", u"", 0, true), SharedOperatorToken(ptg::Add)}));
+            new TStructRefToken(nullptr, -1, u"Kept", u"Col", u"", 0, true), TAddToken::Instance()}));
   TTokenManipulator::FlagUsedNames(*list, ranges);
   EXPECT_EQ(list->GetToken(0)->GetId(), ptg::RefErr);
   EXPECT_EQ(list->GetToken(1)->GetBaseId(), ptg::StructRef);

@@ -44,11 +44,11 @@ TEST(ParsedTokens, ConstantsCompareByClassAndValue) {
   TStrDataToken a(u"a"), upperA(u"A"), a2(u"a");
   EXPECT_FALSE(a.SameToken(&upperA));
   EXPECT_TRUE(a.SameToken(&a2));
-  EXPECT_EQ(i.SetId(0x44, nullptr), &i);
+  EXPECT_EQ(i.SetId(0x44, nullptr), nullptr);  // stays in place
   EXPECT_EQ(i.GetId(), ptg::Int);
-  std::unique_ptr<TBaseParsedToken> empty(TStrDataToken(u"").Clone());
+  TTokenPtr<> empty = TStrDataToken(u"").Clone();
   EXPECT_EQ(static_cast<TStrDataToken*>(empty.get())->Text, u"");
-  EXPECT_TRUE(TErrDataToken(7).SameToken(std::unique_ptr<TBaseParsedToken>(TErrDataToken(7).Clone()).get()));
+  EXPECT_TRUE(TErrDataToken(7).SameToken(TErrDataToken(7).Clone().get()));
 }
 
 TEST(ParsedTokens, StringLengthCheck) {
@@ -93,7 +93,7 @@ TEST(ReferenceTokens, RelativeFormsResolveAtTheCell) {
   biff.WrapKind = 1;
   EXPECT_EQ(biff.GetRow(0), 65535);
   EXPECT_EQ(biff.GetCol(0), 254);
-  std::unique_ptr<TBaseParsedToken> copy(biff.Clone());
+  TTokenPtr<> copy = biff.Clone();
   EXPECT_EQ(static_cast<TRefNToken*>(copy.get())->GetRow(0), 65535);
   TTokenPtr<TBaseRefToken> abs = n.ToAbsoluteForm(0, 0, 1);
   EXPECT_EQ(typeid(*abs), typeid(TRefToken));
@@ -146,9 +146,9 @@ TEST(ReferenceTokens, ErrorFormsAndComparison) {
   EXPECT_FALSE(r1.SameToken(&r2));
   EXPECT_FALSE(r1.SameToken(&plain));
   EXPECT_FALSE(plain.SameToken(&rn));
-  std::unique_ptr<TBaseParsedToken> clone(r1.Clone());
+  TTokenPtr<> clone = r1.Clone();
   EXPECT_TRUE(r1.SameToken(clone.get()));
-  EXPECT_EQ(plain.SetId(0x44, nullptr), &plain);
+  EXPECT_EQ(plain.SetId(0x44, nullptr), nullptr);
   EXPECT_EQ(plain.GetId(), 0x44);
   EXPECT_EQ(plain.GetExternSheet(), -1);
   EXPECT_EQ(r1.GetExternSheet(), 1);
@@ -162,10 +162,10 @@ TEST(NameTokens, IdentityAndCopies) {
   EXPECT_FALSE(a.SameToken(&x));
   EXPECT_EQ(a.GetExternSheet(), -1);
   EXPECT_EQ(x.GetExternSheet(), 3);
-  EXPECT_EQ(x.SetId(0x59, nullptr), &x);
+  EXPECT_EQ(x.SetId(0x59, nullptr), nullptr);
   EXPECT_EQ(x.NameIndex, 5);
   EXPECT_EQ(x.ExternSheet, 3);
-  std::unique_ptr<TBaseParsedToken> c(x.Clone());
+  TTokenPtr<> c = x.Clone();
   EXPECT_TRUE(x.SameToken(c.get()));
 }
 
@@ -177,7 +177,7 @@ TEST(AttributeTokens, IdsJumpsAndComparison) {
   EXPECT_FALSE(g.SameToken(&i));
   TSimpleMemToken m(0x46, 3);
   EXPECT_EQ(m.GetBaseId(), 0x26);
-  EXPECT_EQ(m.SetId(0x66, nullptr), &m);
+  EXPECT_EQ(m.SetId(0x66, nullptr), nullptr);
   EXPECT_EQ(m.GetId(), 0x66);
   TAttrOptChooseToken c1({1, 2, 3}), c2({1, 2, 3}), c3({1, 2}), none1, none2;
   EXPECT_TRUE(c1.SameToken(&c2));
@@ -188,12 +188,13 @@ TEST(AttributeTokens, IdsJumpsAndComparison) {
 }
 
 TEST(OperatorTokens, SingleInstances) {
-  EXPECT_EQ(TNegToken::Instance()->Clone(), TNegToken::Instance());
-  EXPECT_EQ(TNegToken::Instance()->SetId(0x44, nullptr), TNegToken::Instance());
+  EXPECT_EQ(TNegToken::Instance()->Clone().get(), TNegToken::Instance());
+  EXPECT_EQ(TNegToken::Instance()->SetId(0x44, nullptr), nullptr);
+  EXPECT_EQ(TNegToken::Instance()->GetId(), ptg::Uminus);
   EXPECT_TRUE(TAddToken::Instance()->SameToken(TAddToken::Instance()));
   EXPECT_FALSE(TAddToken::Instance()->SameToken(TSubToken::Instance()));
   EXPECT_FALSE(TAddToken::Instance()->SameToken(nullptr));
-  EXPECT_EQ(TRangeToken::Instance()->Clone(), TRangeToken::Instance());
+  EXPECT_EQ(TRangeToken::Instance()->Clone().get(), TRangeToken::Instance());
   struct Case {
     TBaseParsedToken* token;
     int args, id;
@@ -216,18 +217,18 @@ TEST(OperatorTokens, UnsupportedTokens) {
   EXPECT_TRUE(u.SameToken(&same));
   EXPECT_FALSE(u.SameToken(&other));
   EXPECT_FALSE(u.SameToken(&oneArg));
-  std::unique_ptr<TBaseParsedToken> copy(u.DoClone());
+  TTokenPtr<> copy = u.DoClone();
   EXPECT_TRUE(u.SameToken(copy.get()));
-  EXPECT_EQ(u.SetId(0x45, nullptr), &u);
+  EXPECT_EQ(u.SetId(0x45, nullptr), nullptr);
   EXPECT_EQ(u.GetId(), 0x45);
   for (int id : {ptg::Isect, ptg::Range, ptg::Union, ptg::Paren, 0x1AB}) {
-    std::unique_ptr<TBaseParsedToken> t(SharedOperatorToken(id));
+    TTokenPtr<> t = SharedOperatorToken(id);
     ASSERT_EQ(typeid(*t), typeid(TUnsupportedToken)) << id;
     EXPECT_EQ(t->ArgCount, 2);
     EXPECT_EQ(t->GetId(), id & 0xFF);
   }
-  EXPECT_EQ(SharedOperatorToken(ptg::Add), TAddToken::Instance());
-  EXPECT_EQ(SharedOperatorToken(ptg::Uminus), TNegToken::Instance());
+  EXPECT_EQ(SharedOperatorToken(ptg::Add).get(), TAddToken::Instance());
+  EXPECT_EQ(SharedOperatorToken(ptg::Uminus).get(), TNegToken::Instance());
 }
 
 TEST(TokenLists, WalksOnEmptyAndSingleLists) {
@@ -355,12 +356,14 @@ TEST(TokenListBuilder, OwnershipAndViews) {
   b.Delete(0);  // a shared instance is removed, never freed
   EXPECT_EQ(TAddToken::Instance()->GetId(), ptg::Add);
   {
-    std::unique_ptr<TParsedTokenList> view(b.CopyToParsedTokenList());
-    view->Clear();
+    const TTokenListView view = b.CopyToParsedTokenList();  // freeing it leaves the tokens alone
+    EXPECT_EQ(view->Count(), 3);
+    EXPECT_EQ(view->GetToken(2), b.GetToken(2));
   }
   EXPECT_EQ(b.GetToken(2)->GetId(), ptg::Ref);
-  TBaseParsedToken* replaced = b.GetToken(2);
-  b.SetToken(2, replaced->SetId(0x44, nullptr));
+  EXPECT_EQ(b.GetToken(2)->SetId(0x44, nullptr), nullptr);            // changed in place
+  b.SetToken(2, MakeToken<TRefToken>(ptg::Ref, 1, 1, false, false));  // the replaced one is released
+  EXPECT_EQ(static_cast<TRefToken*>(b.GetToken(2))->Row, 1);
   EXPECT_THROW(b.GetToken(3), EArgumentOutOfRangeException);
   EXPECT_THROW(b.Insert(5, TAddToken::Instance()), EArgumentOutOfRangeException);
   std::unique_ptr<TParsedTokenList> first(b.ToParsedTokenList());
@@ -375,19 +378,19 @@ TEST(FunctionCache, CallTokensAreSharedPerKey) {
   auto* two = GetFunctionToken(0x22, sum, 2, cache);
   EXPECT_EQ(GetFunctionToken(0x22, sum, 2, cache), two);
   EXPECT_NE(GetFunctionToken(0x22, sum, 1, cache), two);
-  EXPECT_EQ(two->Clone(), two);
-  EXPECT_EQ(two->SetId(0x22, &cache), two);
+  EXPECT_EQ(two->Clone().get(), two);
+  EXPECT_EQ(two->SetId(0x22, &cache), nullptr);
   EXPECT_EQ(cache.FunctionTokenCount(), 2u);
-  TBaseParsedToken* asValue = two->SetId(0x42, &cache);
+  TBaseParsedToken* asValue = two->SetId(0x42, &cache).get();
   EXPECT_NE(asValue, two);
-  EXPECT_EQ(two->SetId(0x42, &cache), asValue);
+  EXPECT_EQ(two->SetId(0x42, &cache).get(), asValue);
   EXPECT_EQ(two->GetId(), 0x22);
   EXPECT_EQ(asValue->GetId(), 0x42);
 
   TFunctionCache other;
-  TBaseParsedToken* there = two->CloneForCache(other);
+  TBaseParsedToken* there = two->CloneForCache(other).get();
   EXPECT_NE(there, two);
-  EXPECT_EQ(two->CloneForCache(other), there);
+  EXPECT_EQ(two->CloneForCache(other).get(), there);
   EXPECT_TRUE(two->SameToken(there));
 
   EXPECT_THROW(cache.AddFunctionToken(sum->Id, 0x22, 2, nullptr), EDuplicateKeyException);
@@ -409,7 +412,8 @@ TEST(FunctionCache, CallTokensAreSharedPerKey) {
   TAttrSumToken* attrSum = TAttrSumToken::Instance();
   EXPECT_EQ(attrSum->GetId(), 0x19);
   EXPECT_EQ(attrSum->ArgCount, 1);
-  EXPECT_EQ(attrSum->SetId(0x42, &cache), attrSum);
+  EXPECT_EQ(attrSum->SetId(0x42, &cache), nullptr);
+  EXPECT_EQ(attrSum->Clone().get(), attrSum);
 }
 
 TEST(FunctionCache, WhitespaceAndArrays) {
@@ -419,7 +423,7 @@ TEST(FunctionCache, WhitespaceAndArrays) {
   EXPECT_NE(cache.GetAttrSpaceToken(0, 3, true), s);
   EXPECT_THROW(cache.GetAttrSpaceToken(7, 1, false), ERangeError);
   TFunctionCache other;
-  EXPECT_EQ(s->CloneForCache(other), other.GetAttrSpaceToken(0, 3, false));
+  EXPECT_EQ(s->CloneForCache(other).get(), other.GetAttrSpaceToken(0, 3, false));
 
   auto values = NewFormulaValueArray(1, 2);
   (*values)[0][0] = TSingleFormulaValue::FromNumber(1);
@@ -432,12 +436,12 @@ TEST(FunctionCache, WhitespaceAndArrays) {
   EXPECT_TRUE(a->SameToken(b));
   (*same)[0][1] = TSingleFormulaValue::FromString(u"b");
   EXPECT_FALSE(a->SameToken(b));
-  EXPECT_EQ(a->SetId(0x20, &cache), a);
-  auto* asArray = static_cast<TArrayDataToken*>(a->SetId(0x60, &cache));
+  EXPECT_EQ(a->SetId(0x20, &cache), nullptr);
+  auto* asArray = static_cast<TArrayDataToken*>(a->SetId(0x60, &cache).get());
   EXPECT_NE(asArray, a);
   EXPECT_EQ(asArray->Values, a->Values);
   EXPECT_EQ(cache.ArrayTokenCount(), 3u);
-  auto* copied = static_cast<TArrayDataToken*>(a->CloneForCache(other));
+  auto* copied = static_cast<TArrayDataToken*>(a->CloneForCache(other).get());
   EXPECT_EQ(copied->Values, a->Values);
   EXPECT_EQ(other.ArrayTokenCount(), 1u);
 }
