@@ -26,8 +26,8 @@ double ChartDouble(const std::vector<uint8_t>& data, size_t offset);
 // A chart record: id, body and CONTINUE chain, and the records of its BEGIN … END block.
 class TChartBaseRecord : public TxBaseRecord {
  public:
-  TChartBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-      : TxBaseRecord(id, std::move(data), chain) {}
+  TChartBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+      : TxBaseRecord(id, std::move(data), std::move(chain)) {}
   TChartBaseRecord(int32_t id, std::vector<uint8_t> data) : TxBaseRecord(id, std::move(data)) {}
   explicit TChartBaseRecord(int32_t id) : TxBaseRecord(id, {}) {}
   ~TChartBaseRecord() override;

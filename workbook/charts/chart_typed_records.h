@@ -76,7 +76,7 @@ class TEndBlockRecord : public TChartRecordOf<TEndBlockRecord> {
 class TChartLineFormatRecord : public TChartRecordOf<TChartLineFormatRecord> {
  public:
   static constexpr size_t MinSize = 12;
-  TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data);
   uint32_t Color() const { return C(0); }
   int32_t Pattern() const { return W(4); }
@@ -271,7 +271,7 @@ class TChartAxisLineFormatRecord : public TChartRecordOf<TChartAxisLineFormatRec
 class TChartChartFormatRecord : public TChartRecordOf<TChartChartFormatRecord> {
  public:
   static constexpr size_t MinSize = 18;
-  TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data);
   bool VaryColors() const { return (B(16) & 1) != 0; }
   int32_t DrawingOrder() const { return W(18); }
@@ -488,7 +488,7 @@ class TCoreChartDef {
 // The record switch inside a chart substream for every id but AI (which the loader parses): typed
 // classes by the table, any other id from 0x1001 on a generic chart record, below it a plain record.
 // Bodies of the fixed-layout records that are too short are padded with zeros (with a trace).
-TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
 // The least body of the records whose layout the load itself reads (0: any body).
 size_t ChartRecordMinSize(int32_t id);
 
