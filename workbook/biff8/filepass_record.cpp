@@ -26,9 +26,9 @@ std::unique_ptr<TEncryptionEngine> TryPassword(const TFilePassRecord& record,
 
 void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption) {
   std::vector<uint8_t> data;
-  TContinueRecord* chain = nullptr;
+  TContinueChain chain;
   const int32_t id = loader.ReadRecordParts(data, chain);
-  TFilePassRecord record(id, std::move(data), false, chain);
+  TFilePassRecord record(id, std::move(data), false, std::move(chain));
   record.EncryptionKind();  // a body too short or of an unknown method fails here
 
   TEncryptionData fallback;

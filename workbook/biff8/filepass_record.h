@@ -19,11 +19,10 @@ class TFilePassRecord : public TxBaseRecord {
  public:
   static constexpr int32_t FilePassId = 0x002F;
   // ShortLayout: the Excel 5 body, the XOR key and verifier only.
-  TFilePassRecord(int32_t id, std::vector<uint8_t> data, bool shortLayout, TContinueRecord*& chain)
-      : TxBaseRecord(id, std::move(data), chain), ShortLayout(shortLayout) {}
+  TFilePassRecord(int32_t id, std::vector<uint8_t> data, bool shortLayout, TContinueChain chain)
+      : TxBaseRecord(id, std::move(data), std::move(chain)), ShortLayout(shortLayout) {}
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override {
-    TContinueRecord* none = nullptr;
-    return MakeRecord<TFilePassRecord>(Id(), Data, ShortLayout, none);
+    return MakeRecord<TFilePassRecord>(Id(), Data, ShortLayout, nullptr);
   }
   // 0 XOR obfuscation, 1 RC4 with MD5, 2 CryptoAPI RC4.
   int32_t EncryptionKind() const { return ReadFilePass(Data.data(), Data.size(), ShortLayout).Kind; }

@@ -62,33 +62,24 @@ TRecordBody TXlsRecordLoader::ReadBody(TRCX* position) {
   return body;
 }
 
-TContinueRecord* TXlsRecordLoader::ReadContinueChain() {
-  // The chain is owned here until it is complete: a broken link frees what was read before it.
-  TRecordPtr<TContinueRecord> head;
-  TContinueRecord* last = nullptr;
+TContinueChain TXlsRecordLoader::ReadContinueChain() {
+  TChainBuilder links;
   while (IsContinueId(RecordHeader.Id)) {
     const int32_t id = RecordHeader.Id;
     TRecordBody body = ReadBody(nullptr);
-    TRecordPtr<TContinueRecord> link(new TContinueRecord(body.Copy(), id));
-    TContinueRecord* added = link.get();
-    if (last)
-      last->AddContinue(link.release());  // the tail has no chain yet: AddContinue accepts it
-    else
-      head = std::move(link);
-    last = added;
+    links.Append(MakeRecord<TContinueRecord>(body.Copy(), id));
   }
-  return head.release();
+  return links.Take();
 }
 
 TRecordPtr<TxBaseRecord> TXlsRecordLoader::ReadRecord(TRCX* position) {
   const int32_t id = RecordHeader.Id;
   TRecordBody body = ReadBody(position);
   std::vector<uint8_t> data = body.Copy();
-  TContinueRecord* chain = ReadContinueChain();
-  return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+  return MakeRecord<TxBaseRecord>(id, std::move(data), ReadContinueChain());
 }
 
-int32_t TXlsRecordLoader::ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain) {
+int32_t TXlsRecordLoader::ReadRecordParts(std::vector<uint8_t>& data, TContinueChain& chain) {
   const int32_t id = RecordHeader.Id;
   TRecordBody body = ReadBody(nullptr);
   data.assign(body.Data(), body.Data() + body.Size());

@@ -87,7 +87,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   // The current record and its CONTINUE chain as a record object.
   TRecordPtr<TxBaseRecord> ReadRecord(TRCX* position);
   // The current record as its id, a copy of its body and its CONTINUE chain (owned by the caller).
-  int32_t ReadRecordParts(std::vector<uint8_t>& data, TContinueRecord*& chain);
+  int32_t ReadRecordParts(std::vector<uint8_t>& data, TContinueChain& chain);
   // The current record's body and its CONTINUE bodies as pieces that view the stream (valid as the
   // views of ReadBody); returns the id.
   int32_t ReadRecordPieces(TRecordPieces& pieces);
@@ -121,7 +121,7 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   void DecodeFollowingRecords(TEncryptionEngine& engine);
 
  private:
-  TContinueRecord* ReadContinueChain();
+  TContinueChain ReadContinueChain();
   void NextHeader();
   void ReleasePassedPagesNow();
 

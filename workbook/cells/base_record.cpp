@@ -6,21 +6,17 @@
 
 namespace workbook {
 
-TxBaseRecord::TxBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : Data(std::move(data)), id_(id), continue_(chain) {
-  chain = nullptr;
-}
+TxBaseRecord::TxBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : Data(std::move(data)), id_(id), continue_(std::move(chain)) {}
 
 TxBaseRecord::TxBaseRecord(int32_t id, std::vector<uint8_t> data) : Data(std::move(data)), id_(id) {}
 
 TxBaseRecord::~TxBaseRecord() {
-  TContinueRecord* link = continue_;
-  continue_ = nullptr;
+  // Each step detaches the next link before the current one goes, so no link frees a chain.
+  TContinueChain link = std::move(continue_);
   while (link) {
-    TContinueRecord* next = link->continue_;
-    link->continue_ = nullptr;
-    link->Release();
-    link = next;
+    TContinueChain next = std::move(link->continue_);
+    link = std::move(next);
   }
 }
 
@@ -29,15 +25,22 @@ std::vector<uint8_t> TxBaseRecord::CopyDataRange(int64_t offset, int64_t count) 
   return std::vector<uint8_t>(Data.begin() + offset, Data.begin() + offset + count);
 }
 
-void TxBaseRecord::AddContinue(TContinueRecord* record) {
+void TxBaseRecord::AddContinue(TContinueChain chain) {
   if (continue_) RaiseCoreError(TCoreError::InternalError);
-  continue_ = record;
+  continue_ = std::move(chain);
 }
 
 TContinueRecord* TxBaseRecord::LastContinue() const {
-  TContinueRecord* link = continue_;
-  while (link && link->continue_) link = link->continue_;
+  TContinueRecord* link = continue_.get();
+  while (link && link->continue_) link = link->continue_.get();
   return link;
+}
+
+TContinueChain TxBaseRecord::CopyChain() const {
+  TChainBuilder copy;
+  for (const TContinueRecord* link = Continue(); link; link = link->Continue())
+    copy.Append(RecordAs<TContinueRecord>(link->NewInstanceCopy()));
+  return copy.Take();
 }
 
 TRecordPtr<TBaseRecord> TxBaseRecord::CopyTo(TRecordCopyContext*) const {
@@ -45,16 +48,19 @@ TRecordPtr<TBaseRecord> TxBaseRecord::CopyTo(TRecordCopyContext*) const {
   auto* x = static_cast<TxBaseRecord*>(copy.get());
   x->id_ = id_;
   x->Data = Data;
-  // The chain is copied link by link, without recursion.
-  TxBaseRecord* tail = x;
-  for (const TContinueRecord* link = continue_; link; link = link->continue_) {
-    auto c = RecordAs<TContinueRecord>(link->NewInstanceCopy());
-    c->id_ = link->id_;
-    c->Data = link->Data;
-    tail->continue_ = c.release();
-    tail = tail->continue_;
-  }
+  x->continue_ = CopyChain();
   return copy;
+}
+
+void TChainBuilder::Append(TContinueChain link) {
+  if (!link) return;
+  TContinueRecord* added = link.get();
+  if (tail_)
+    tail_->AddContinue(std::move(link));  // the tail has no chain: AddContinue takes the link
+  else
+    head_ = std::move(link);
+  TContinueRecord* last = added->LastContinue();
+  tail_ = last ? last : added;
 }
 
 void TxBaseRecord::WriteRecord(IRecordWriter& writer) const {
@@ -64,19 +70,19 @@ void TxBaseRecord::WriteRecord(IRecordWriter& writer) const {
 
 void TxBaseRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
   WriteRecord(writer);
-  for (const TContinueRecord* link = continue_; link; link = link->continue_) link->WriteRecord(writer);
+  for (const TContinueRecord* link = Continue(); link; link = link->Continue()) link->WriteRecord(writer);
 }
 
 int64_t TxBaseRecord::TotalSize() const {
   int64_t total = DataSize() + TRecordHeader::ByteSize;
-  for (const TContinueRecord* link = continue_; link; link = link->continue_)
+  for (const TContinueRecord* link = Continue(); link; link = link->Continue())
     total += link->DataSize() + TRecordHeader::ByteSize;
   return total;
 }
 
 int64_t TxBaseRecord::TotalSizeNoHeaders() const {
   int64_t total = DataSize();
-  for (const TContinueRecord* link = continue_; link; link = link->continue_) total += link->DataSize();
+  for (const TContinueRecord* link = Continue(); link; link = link->Continue()) total += link->DataSize();
   return total;
 }
 

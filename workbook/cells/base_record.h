@@ -95,12 +95,13 @@ TRecordPtr<T> RecordAs(TRecordPtr<TBaseRecord> record) {
 }
 
 class TContinueRecord;
+// The CONTINUE records after a record: the head owns the next link, and so on down the chain.
+using TContinueChain = TRecordPtr<TContinueRecord>;
 
 // A record kept as its bytes, with the chain of CONTINUE records that followed it.
 class TxBaseRecord : public TBaseRecord {
  public:
-  // Takes the chain over and clears the caller's variable.
-  TxBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TxBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   TxBaseRecord(int32_t id, std::vector<uint8_t> data);
   static TRecordPtr<TxBaseRecord> CreateFromData(int32_t id, std::vector<uint8_t> data) {
     return MakeRecord<TxBaseRecord>(id, std::move(data));
@@ -117,12 +118,14 @@ class TxBaseRecord : public TBaseRecord {
   int64_t DataSize() const { return static_cast<int64_t>(Data.size()); }
   std::vector<uint8_t> CopyDataRange(int64_t offset, int64_t count) const;
 
-  // Attaches the head of a chain; a record that has one raises TCoreError::InternalError (the caller keeps
-  // the record it passed).
-  void AddContinue(TContinueRecord* record);
-  TContinueRecord* Continue() const { return continue_; }
+  // Attaches the head of a chain; a record that has one raises TCoreError::InternalError (and the chain
+  // passed is freed).
+  void AddContinue(TContinueChain chain);
+  TContinueRecord* Continue() const { return continue_.get(); }
   // The last link of the chain, or nil.
   TContinueRecord* LastContinue() const;
+  // A copy of the chain, link by link without recursion; nil for a record without one.
+  TContinueChain CopyChain() const;
 
   TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext* context) const override;
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TxBaseRecord>(id_, Data); }
@@ -139,7 +142,7 @@ class TxBaseRecord : public TBaseRecord {
   int32_t id_;
 
  private:
-  TContinueRecord* continue_ = nullptr;
+  TContinueChain continue_;
 };
 
 class TContinueRecord : public TxBaseRecord {
@@ -149,20 +152,19 @@ class TContinueRecord : public TxBaseRecord {
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TContinueRecord>(Data, id_); }
 };
 
-// Frees a CONTINUE chain still held by the caller's variable when the scope ends: a record built from
-// the chain takes it over and clears the variable, so only a chain nobody took is freed.
-class TChainGuard {
+// Builds a CONTINUE chain link after link, each appended at the tail in constant time.
+class TChainBuilder {
  public:
-  explicit TChainGuard(TContinueRecord*& chain) : chain_(chain) {}
-  TChainGuard(const TChainGuard&) = delete;
-  TChainGuard& operator=(const TChainGuard&) = delete;
-  ~TChainGuard() {
-    TBaseRecord::FreeRecord(chain_);
-    chain_ = nullptr;
+  void Append(TContinueChain link);
+  // The chain built so far; the builder starts over empty.
+  TContinueChain Take() {
+    tail_ = nullptr;
+    return std::move(head_);
   }
 
  private:
-  TContinueRecord*& chain_;
+  TContinueChain head_;
+  TContinueRecord* tail_ = nullptr;
 };
 
 // The 4-byte header of a BIFF record: id and data size, both little-endian.

@@ -81,11 +81,9 @@ void ReadRecordChainData(TxBaseRecord*& record, int64_t& position, uint8_t* dest
         TRecordPtr<TxBaseRecord> loaded = loader->LoadContinue();
         if (loaded) {
           if (loaded->Id() != record->Id()) ReadError();
-          auto* link = new TContinueRecord(std::move(loaded->Data), loaded->Id());
+          record->AddContinue(MakeRecord<TContinueRecord>(std::move(loaded->Data), loaded->Id()));
           loaded.reset();
-          record->AddContinue(link);
-          next = link;
-          record = next;
+          record = record->Continue();
           position = record->Id() == Biff8Id::HfPicture ? 14 : 0;
           continue;
         }

@@ -12,21 +12,6 @@ namespace workbook {
 
 namespace {
 
-// A copy of the CONTINUE chain of a record, for the tree's own record.
-TContinueRecord* CopyChain(const TxBaseRecord& record) {
-  TContinueRecord* head = nullptr;
-  TContinueRecord* tail = nullptr;
-  for (const TContinueRecord* link = record.Continue(); link; link = link->Continue()) {
-    auto* copy = new TContinueRecord(link->Data, link->Id());
-    if (!head)
-      head = copy;
-    else
-      tail->AddContinue(copy);
-    tail = copy;
-  }
-  return head;
-}
-
 bool IsChartRecordThatHoldsBlocks(const TBaseRecord* record) {
   return dynamic_cast<const TxChartBaseRecord*>(record) != nullptr;
 }
@@ -70,9 +55,7 @@ std::unique_ptr<TChartRecordList> LoadChartTree(const std::vector<TRecordPtr<TxB
   std::unique_ptr<TChartRecordList> top = TChartRecordList::Create();
   {
     const TxBaseRecord& chart = *records[first];
-    TContinueRecord* chain = CopyChain(chart);
-    TChainGuard guard(chain);
-    top->Add(MakeRecord<TChartChartRecord>(chart.Id(), chart.Data, chain));
+    top->Add(MakeRecord<TChartChartRecord>(chart.Id(), chart.Data, chart.CopyChain()));
   }
   TChartRecordList* current = top.get();
   std::vector<TChartRecordList*> stack;
@@ -85,9 +68,7 @@ std::unique_ptr<TChartRecordList> LoadChartTree(const std::vector<TRecordPtr<TxB
     if (id == ChartIds::AI) {
       record = LoadChartAIRecord(context.Workbook, id, raw.Data);  // its CONTINUE chain is dropped
     } else {
-      TContinueRecord* chain = CopyChain(raw);
-      TChainGuard guard(chain);
-      record = CreateChartRecord(id, raw.Data, chain);
+      record = CreateChartRecord(id, raw.Data, raw.CopyChain());
     }
     if (id == ChartIds::Begin) {
       TBaseRecord* owner = current->Last();

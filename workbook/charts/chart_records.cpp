@@ -292,11 +292,10 @@ void TChartSeriesRecord::Unlink() {
 }
 
 int32_t TChartSeriesRecord::ParentSeriesIndex() const {
-  constexpr int32_t kSerParent = 0x104A;
   if (!ChildRecords) return -1;
   const auto& records = ChildRecords->Records();
   for (size_t i = records.size(); i-- > 0;) {
-    if (records[i]->Id() != kSerParent) continue;
+    if (records[i]->Id() != ChartIds::SerParent) continue;
     auto* x = dynamic_cast<const TxBaseRecord*>(records[i].get());
     if (!x) continue;
     return static_cast<int32_t>(ChartWord(x->Data, 0)) - 1;

@@ -17,6 +17,25 @@ class TChartAIRecord;
 class TChartSeriesRecord;
 class TParsedTokenList;
 
+// The chart records' ids; the units and font-basis records, met outside charts too, are in Biff8Id.
+struct ChartIds {
+  static constexpr int32_t StartBlock = 0x0852, EndBlock = 0x0853, DataLabExtContents = 0x086B,
+                           CrtLayout12 = 0x089D, CrtMlFrt = 0x089E, ShapePropsStream = 0x08A4,
+                           CrtLayout12A = 0x08A7, Chart = 0x1002, Series = 0x1003, DataFormat = 0x1006,
+                           LineFormat = 0x1007, MarkerFormat = 0x1009, AreaFormat = 0x100A,
+                           PieFormat = 0x100B, AttachedLabel = 0x100C, SeriesText = 0x100D,
+                           ChartFormat = 0x1014, Legend = 0x1015, Bar = 0x1017, Line = 0x1018, Pie = 0x1019,
+                           Area = 0x101A, Scatter = 0x101B, ChartLine = 0x101C, Axis = 0x101D, Tick = 0x101E,
+                           ValueRange = 0x101F, CatSerRange = 0x1020, AxisLineFormat = 0x1021,
+                           DefaultText = 0x1024, Text = 0x1025, FontX = 0x1026, ObjectLink = 0x1027,
+                           Frame = 0x1032, Begin = 0x1033, End = 0x1034, PlotArea = 0x1035, Chart3D = 0x103A,
+                           DropBar = 0x103D, Radar = 0x103E, Surface = 0x103F, AxisParent = 0x1041,
+                           LegendException = 0x1043, ShtProps = 0x1044, SerToCrt = 0x1045, SerParent = 0x104A,
+                           SerAuxTrend = 0x104B, IFmt = 0x104E, Pos = 0x104F, ALRuns = 0x1050, AI = 0x1051,
+                           SerAuxErrBar = 0x105B, SerFmt = 0x105D, AxcExt = 0x1062, PlotGrowth = 0x1064,
+                           GelFrame = 0x1066;
+};
+
 // Reads of a kept body that stay inside it: a field that runs past the end reads 0.
 uint8_t ChartByte(const std::vector<uint8_t>& data, size_t offset);
 uint16_t ChartWord(const std::vector<uint8_t>& data, size_t offset);
@@ -26,8 +45,8 @@ double ChartDouble(const std::vector<uint8_t>& data, size_t offset);
 // A chart record: id, body and CONTINUE chain, and the records of its BEGIN … END block.
 class TChartBaseRecord : public TxBaseRecord {
  public:
-  TChartBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-      : TxBaseRecord(id, std::move(data), chain) {}
+  TChartBaseRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+      : TxBaseRecord(id, std::move(data), std::move(chain)) {}
   TChartBaseRecord(int32_t id, std::vector<uint8_t> data) : TxBaseRecord(id, std::move(data)) {}
   explicit TChartBaseRecord(int32_t id) : TxBaseRecord(id, {}) {}
   ~TChartBaseRecord() override;
@@ -155,9 +174,8 @@ class TChartRecordList {
 // parsed, its formula as tokens; the body stays empty.
 class TChartAIRecord : public TChartBaseRecord {
  public:
-  static constexpr int32_t AIId = 0x1051;
   static constexpr size_t FixedSize = 8;
-  explicit TChartAIRecord(int32_t id = AIId);
+  explicit TChartAIRecord(int32_t id = ChartIds::AI);
   ~TChartAIRecord() override;
   static TRecordPtr<TChartAIRecord> CreateEmpty(int32_t id) { return MakeRecord<TChartAIRecord>(id); }
 
@@ -184,7 +202,6 @@ class TChartAIRecord : public TChartBaseRecord {
 // chart's record lists).
 class TChartSeriesRecord : public TxChartBaseRecord {
  public:
-  static constexpr int32_t SeriesId = 0x1003;
   using TxChartBaseRecord::TxChartBaseRecord;
   ~TChartSeriesRecord() override;
 

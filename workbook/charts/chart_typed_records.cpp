@@ -43,8 +43,8 @@ std::u16string ReadChartString(const std::vector<uint8_t>& data, size_t offset, 
 
 // ---- LINEFORMAT
 
-TChartLineFormatRecord::TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : TChartRecordOf(id, std::move(data), chain) {
+TChartLineFormatRecord::TChartLineFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TChartRecordOf(id, std::move(data), std::move(chain)) {
   Normalize();
 }
 
@@ -235,9 +235,8 @@ std::u16string TChartDataLabExtContentsRecord::Separator() const {
 
 // ---- CHARTFORMAT
 
-TChartChartFormatRecord::TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data,
-                                                 TContinueRecord*& chain)
-    : TChartRecordOf(id, std::move(data), chain) {
+TChartChartFormatRecord::TChartChartFormatRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TChartRecordOf(id, std::move(data), std::move(chain)) {
   Normalize();
 }
 
@@ -323,12 +322,12 @@ size_t ChartRecordMinSize(int32_t id) {
 
 namespace {
 template <class T>
-TRecordPtr<TBaseRecord> Make(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
-  return MakeRecord<T>(id, std::move(data), chain);
+TRecordPtr<TBaseRecord> Make(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
+  return MakeRecord<T>(id, std::move(data), std::move(chain));
 }
 }  // namespace
 
-TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {
+TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain) {
   const size_t least = ChartRecordMinSize(id);
   if (data.size() < least) {
     ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
@@ -351,7 +350,7 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
       return Make<TCrtLayout12Record>(id, data, chain);
     case ChartIds::CrtMlFrt:
       // A later-format record that holds no block: kept plain.
-      return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+      return MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
     case ChartIds::ShapePropsStream:
       return Make<TChartShapePropsStreamRecord>(id, data, chain);
     case ChartIds::CrtLayout12A:
@@ -452,7 +451,7 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
       return Make<TChartGelFrameRecord>(id, data, chain);
     default:
       if (id >= Biff8Id::ChartUnits) return Make<TxChartBaseRecord>(id, data, chain);
-      return MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+      return MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
   }
 }
 

@@ -132,9 +132,9 @@ void TRecordDispatcher::LoadGlobals(TRecordPtr<TBOFRecord> bof) {
       continue;
     }
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     loader_.ReadRecordParts(data, chain);
-    globals.LoadRecord(state, id, std::move(data), chain);
+    globals.LoadRecord(state, id, std::move(data), std::move(chain));
     if (id == Biff8Id::Eof) break;
   }
   globals.FinishLoad(state, false);
@@ -196,10 +196,10 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
 
 void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
   std::vector<uint8_t> data;
-  TContinueRecord* chain = nullptr;
+  TContinueChain chain;
   const int32_t id = loader_.ReadRecordParts(data, chain);
   // The range list may run on into the CONTINUE records.
-  TxBaseRecord record(id, std::move(data), chain);
+  TxBaseRecord record(id, std::move(data), std::move(chain));
   sheet.MergedCells.LoadFromRecord(&record);
 }
 
@@ -289,9 +289,9 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
 
 void TRecordDispatcher::LoadOtherSheetRecord(TSheet& sheet, int32_t id) {
   std::vector<uint8_t> data;
-  TContinueRecord* chain = nullptr;
+  TContinueChain chain;
   loader_.ReadRecordParts(data, chain);
-  sheet.LoadRecord(id, std::move(data), chain);
+  sheet.LoadRecord(id, std::move(data), std::move(chain));
 }
 
 void TRecordDispatcher::LoadSheetEof(TSheet& sheet, int32_t id) {
@@ -440,10 +440,11 @@ void TRecordDispatcher::LoadRow(TSheet& sheet) {
 
 void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {
   std::vector<uint8_t> data;
-  TContinueRecord* chain = nullptr;
+  TContinueChain chain;
   loader_.ReadRecordParts(data, chain);
   // With the globals' XF map the columns' format is the model's cell XF, like the cells'.
-  TRecordPtr<TColInfoRecord> record(new TColInfoRecord(id, std::move(data), chain, xfMap_.get()));
+  TRecordPtr<TColInfoRecord> record =
+      MakeRecord<TColInfoRecord>(id, std::move(data), std::move(chain), xfMap_.get());
   sheet.Columns.AddRecord(*record);
 }
 

@@ -21,9 +21,8 @@ TRecordPtr<TChartSIIndexRecord> TChartSIIndexRecord::Create(int32_t index) {
 void TChartSIIndexRecord::LoadCells(TBiffRecordStream& stream) {
   while (IsChartDataCellId(stream.PeekId())) {
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
-    const int32_t id = stream.Next(data, chain);
-    TBaseRecord::FreeRecord(chain);
+    TContinueChain chain;
+    const int32_t id = stream.Next(data, chain);  // the chain of a data cell is dropped
     AddCell(id, std::move(data));
   }
 }
@@ -52,9 +51,9 @@ void TChartSIIndexRecord::DeleteSeriesColumn(int32_t col) {
 }
 
 TRecordPtr<TBaseRecord> TChartSIIndexRecord::NewInstanceCopy() const {
-  auto* copy = new TChartSIIndexRecord(Data);
+  auto copy = MakeRecord<TChartSIIndexRecord>(Data);
   copy->cells_ = cells_;
-  return TRecordPtr<TBaseRecord>(copy);
+  return copy;
 }
 
 void TChartSIIndexRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {

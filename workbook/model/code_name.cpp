@@ -51,8 +51,7 @@ TRecordPtr<TCodeNameRecord> TCodeNameRecord::CreateFromName(const std::u16string
     data.push_back(static_cast<uint8_t>(c));
     if (wide) data.push_back(static_cast<uint8_t>(c >> 8));
   }
-  TContinueRecord* none = nullptr;
-  return TRecordPtr<TCodeNameRecord>(new TCodeNameRecord(CodeNameRecordId, std::move(data), none));
+  return MakeRecord<TCodeNameRecord>(CodeNameRecordId, std::move(data), nullptr);
 }
 
 std::u16string TCodeNameRecord::GetName() const {

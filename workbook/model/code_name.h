@@ -26,8 +26,8 @@ std::u16string MakeValidCodeName(const std::u16string& name);
 // CONTINUE records.
 class TCodeNameRecord : public TxBaseRecord {
  public:
-  TCodeNameRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-      : TxBaseRecord(id, std::move(data), chain) {}
+  TCodeNameRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+      : TxBaseRecord(id, std::move(data), std::move(chain)) {}
   static TRecordPtr<TCodeNameRecord> CreateFromName(const std::u16string& name);
   // What the data holds of the name (a string cut short gives the characters present).
   std::u16string GetName() const;

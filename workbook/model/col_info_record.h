@@ -20,8 +20,8 @@ class TColInfoRecord final : public TxBaseRecord {
   static constexpr int32_t DataSize = 12;
 
   // xfMap may be null: XF then answers the stored index. The map must outlive the record.
-  TColInfoRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain, const TBiff8XFMap* xfMap)
-      : TxBaseRecord(id, std::move(data), chain), xfMap_(xfMap) {}
+  TColInfoRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain, const TBiff8XFMap* xfMap)
+      : TxBaseRecord(id, std::move(data), std::move(chain)), xfMap_(xfMap) {}
   TColInfoRecord(int32_t id, std::vector<uint8_t> data, const TBiff8XFMap* xfMap = nullptr)
       : TxBaseRecord(id, std::move(data)), xfMap_(xfMap) {}
 

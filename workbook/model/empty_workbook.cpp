@@ -53,15 +53,12 @@ void TWorkSheet::LoadFromEmptyWorkbook(int32_t /*readingOptions*/, TExcelFileFor
   // The template's globals are passed over: the sheet's records resolve against this sheet's globals.
   TBiffRecordStream records(book.data(), book.size());
   std::vector<uint8_t> data;
-  TContinueRecord* chain = nullptr;
+  TContinueChain chain;
   int32_t id = 0;
   do {
     id = records.Next(data, chain);
-    TBaseRecord::FreeRecord(chain);
-    chain = nullptr;
   } while (id != TBOFRecord::EofId);
   id = records.Next(data, chain);
-  TBaseRecord::FreeRecord(chain);
   if (id != TBOFRecord::BofId) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   LoadFromStream(records, TBOFRecord::CreateFromData(std::move(data)));
 

@@ -25,13 +25,6 @@ void CheckSetupValue(int32_t value, int32_t low, int32_t high, const char16_t* p
                          {value, std::u16string(property), low, high});
 }
 
-// Drops a chain the record does not keep.
-std::vector<uint8_t> WithoutChain(std::vector<uint8_t> data, TContinueRecord*& continues) {
-  TBaseRecord::FreeRecord(continues);
-  continues = nullptr;
-  return data;
-}
-
 }  // namespace
 
 // SETUP
@@ -39,8 +32,8 @@ std::vector<uint8_t> WithoutChain(std::vector<uint8_t> data, TContinueRecord*& c
 TSetupRecord::TSetupRecord()
     : TxBaseRecord(SetupId, std::vector<uint8_t>(kDefaultSetup, kDefaultSetup + DataSize)) {}
 
-TSetupRecord::TSetupRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues)
-    : TxBaseRecord(id, CompletedSetup(WithoutChain(std::move(data), continues))) {}
+TSetupRecord::TSetupRecord(int32_t id, std::vector<uint8_t> data, TContinueChain /*chain*/)
+    : TxBaseRecord(id, CompletedSetup(std::move(data))) {}
 
 TSetupRecord::TSetupRecord(const std::vector<uint8_t>& data) : TxBaseRecord(SetupId, CompletedSetup(data)) {}
 
@@ -160,8 +153,8 @@ void TSetupRecord::SetDefaultPrinterValues() {
 
 // PLS
 
-TPlsRecord::TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues)
-    : TxBaseRecord(id, std::move(data), continues) {}
+TPlsRecord::TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, std::move(data), std::move(chain)) {}
 
 std::vector<uint8_t> TPlsRecord::ReadChunk(TStream& stream) {
   const int64_t left = std::max<int64_t>(0, stream.GetSize() - stream.GetPosition());
@@ -172,18 +165,10 @@ std::vector<uint8_t> TPlsRecord::ReadChunk(TStream& stream) {
 
 TRecordPtr<TPlsRecord> TPlsRecord::CreateFromBlob(const std::vector<uint8_t>& blob) {
   TMemoryStream stream(blob);
-  TContinueRecord* none = nullptr;
-  TRecordPtr<TPlsRecord> pls = MakeRecord<TPlsRecord>(PlsId, ReadChunk(stream), none);
-  TContinueRecord* last = nullptr;
-  while (stream.GetPosition() < stream.GetSize()) {
-    auto* link = new TContinueRecord(ReadChunk(stream));
-    if (last)
-      last->AddContinue(link);
-    else
-      pls->AddContinue(link);
-    last = link;
-  }
-  return pls;
+  std::vector<uint8_t> first = ReadChunk(stream);
+  TChainBuilder rest;
+  while (stream.GetPosition() < stream.GetSize()) rest.Append(MakeRecord<TContinueRecord>(ReadChunk(stream)));
+  return MakeRecord<TPlsRecord>(PlsId, std::move(first), rest.Take());
 }
 
 std::vector<uint8_t> TPlsRecord::GetBlob() const {
@@ -194,8 +179,7 @@ std::vector<uint8_t> TPlsRecord::GetBlob() const {
 }
 
 TRecordPtr<TBaseRecord> TPlsRecord::NewInstanceCopy() const {
-  TContinueRecord* none = nullptr;
-  return MakeRecord<TPlsRecord>(id_, Data, none);
+  return MakeRecord<TPlsRecord>(id_, Data, nullptr);
 }
 
 }  // namespace workbook

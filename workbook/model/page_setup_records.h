@@ -36,7 +36,7 @@ class TSetupRecord final : public TxBaseRecord {
   // A record as read. Data shorter than 34 bytes is completed from the default record's bytes, so
   // every field reads inside the data; CONTINUE records after a SETUP carry nothing it reads and are
   // dropped.
-  TSetupRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues);
+  TSetupRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   explicit TSetupRecord(const std::vector<uint8_t>& data);
   TSetupRecord(const TSetupRecord& other);
   TSetupRecord& operator=(const TSetupRecord& other);
@@ -115,7 +115,7 @@ class TPlsRecord final : public TxBaseRecord {
   static constexpr int32_t PlsId = 0x004D;
   static constexpr int64_t MaxChunk = 8224;
 
-  TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& continues);
+  TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   // A PLS whose data is the blob's first 8224 bytes and whose CONTINUE records (id 60) carry the
   // rest in chunks of 8224; an empty blob gives a PLS without data.
   static TRecordPtr<TPlsRecord> CreateFromBlob(const std::vector<uint8_t>& blob);

@@ -9,30 +9,22 @@ int32_t TBiffRecordStream::PeekId() const {
   return data_[pos_] | (data_[pos_ + 1] << 8);
 }
 
-int32_t TBiffRecordStream::Next(std::vector<uint8_t>& data, TContinueRecord*& chain) {
+int32_t TBiffRecordStream::Next(std::vector<uint8_t>& data, TContinueChain& chain) {
   chain = nullptr;
   if (AtEnd()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TRecordHeader h = TRecordHeader::Read(data_ + pos_, size_ - pos_);
   pos_ += TRecordHeader::ByteSize;
   data = ReadRecordData(h, data_ + pos_, size_ - pos_);
   pos_ += data.size();
-  // The chain is owned here until it is complete: a broken CONTINUE frees what was read before it.
-  TRecordPtr<TContinueRecord> head;
-  TContinueRecord* last = nullptr;
+  TChainBuilder links;
   while (PeekId() == XlsConsts::ContinueId) {
     TRecordHeader ch = TRecordHeader::Read(data_ + pos_, size_ - pos_);
     pos_ += TRecordHeader::ByteSize;
     std::vector<uint8_t> cd = ReadRecordData(ch, data_ + pos_, size_ - pos_);
     pos_ += cd.size();
-    TRecordPtr<TContinueRecord> c(new TContinueRecord(std::move(cd)));
-    TContinueRecord* added = c.get();
-    if (!head)
-      head = std::move(c);
-    else
-      last->AddContinue(c.release());  // the tail has no chain yet: AddContinue accepts it
-    last = added;
+    links.Append(MakeRecord<TContinueRecord>(std::move(cd)));
   }
-  chain = head.release();
+  chain = links.Take();
   return h.Id;
 }
 

@@ -17,7 +17,7 @@ class TBiffRecordStream {
   // The next record; a broken header or data past the end is TXlsAdapterError::ErrorReadingRecords, and so is
   // reading at the end. The CONTINUE records after it land in chain (owned by the caller; nil when there are
   // none).
-  int32_t Next(std::vector<uint8_t>& data, TContinueRecord*& chain);
+  int32_t Next(std::vector<uint8_t>& data, TContinueChain& chain);
   // The id of the next record without reading it; -1 at the end.
   int32_t PeekId() const;
 

@@ -27,9 +27,9 @@ TSheet::~TSheet() = default;
 void TSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     int32_t id = stream.Next(data, chain);
-    LoadRecord(id, std::move(data), chain);
+    LoadRecord(id, std::move(data), std::move(chain));
     LastRecordId = id;
   }
   FinishLoad(std::move(bof));
@@ -46,19 +46,16 @@ void TSheet::FinishLoad(TRecordPtr<TBOFRecord> bof) {
   if (bof) SetBof(std::move(bof));
 }
 
-void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {
-  TChainGuard guard(chain);
-
+void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain) {
   if (IsSkippedBiff8Record(id)) return;
   // Validations are read against the workbook once it is loaded; the records stay kept as read.
   if (id == Biff8Id::Dv) DataValidations.KeepBiff8Record(data);
   if (id == Biff8Id::DVal) DataValidations.KeepBiff8Header(data);
   if (id == Biff8Id::Feat) {
     // A feature record may run on into CONTINUE records: read as one body.
-    for (const TContinueRecord* c = chain; c != nullptr; c = c->Continue())
+    for (const TContinueRecord* c = chain.get(); c != nullptr; c = c->Continue())
       data.insert(data.end(), c->Data.begin(), c->Data.end());
-    TBaseRecord::FreeRecord(chain);
-    chain = nullptr;
+    chain.reset();
   }
   if (LoadViewRecord(id, data, chain)) return;
   if (Globals && Globals->CalcOptions.LoadRecord(id, data)) return;
@@ -109,23 +106,23 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
       GetCurrentWindow().AddSelection(data);
       return;
     case TMergedCellList::MergedCellsId: {
-      TxBaseRecord record(id, std::move(data), chain);
+      TxBaseRecord record(id, std::move(data), std::move(chain));
       MergedCells.LoadFromRecord(&record);
       return;
     }
     case Biff8Id::CodeName:
       // The name may run on into CONTINUE records.
-      CodeName = TCodeNameRecord(id, std::move(data), chain).GetName();
+      CodeName = TCodeNameRecord(id, std::move(data), std::move(chain)).GetName();
       return;
     case Biff8Id::SheetExt:
       SheetExt = std::move(data);
       return;
     case Biff8Id::HLink:
-      Hyperlinks.push_back({TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, std::move(data), chain)), nullptr});
+      Hyperlinks.push_back({MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)), nullptr});
       return;
     case Biff8Id::HLinkTooltip:
       if (LastRecordId == Biff8Id::HLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
-        Hyperlinks.back().ScreenTip = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+        Hyperlinks.back().ScreenTip = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
         return;
       }
       if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
@@ -133,13 +130,13 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*&
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
     case Biff8Id::Bitmap:
-      BackgroundPicture = MakeRecord<TxBaseRecord>(id, std::move(data), chain);
+      BackgroundPicture = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
       return;
     case Biff8Id::Note:
       LoadNote(data);
       return;
     default:
-      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return;
   }
 }

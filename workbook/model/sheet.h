@@ -88,7 +88,7 @@ class TSheet : public TBaseSection {
   // TXlsAdapterError::ErrorReadingRecords), completes the sheet and keeps the BOF.
   virtual void LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof);
   // Files one record of the sheet substream; records without a part of their own are kept in order.
-  virtual void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  virtual void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   // After the sheet's last record (LoadFromStream and the BIFF8 record dispatcher): completes what the
   // records left open, makes the default records and keeps the BOF (nil: a default one).
   void FinishLoad(TRecordPtr<TBOFRecord> bof);
@@ -321,7 +321,7 @@ class TSheet : public TBaseSection {
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false
   // for others.
-  bool LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain);
   // NOTE: filed by row and column; a record that cannot be read goes to the error trace.
   void LoadNote(const std::vector<uint8_t>& data);
 

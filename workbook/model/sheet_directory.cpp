@@ -156,7 +156,7 @@ void TBoundSheetList::InsertSheet(int32_t i, uint16_t options, const std::u16str
   // An entry added at the end moves no other (a new file of many sheets adds each there).
   if (i < Count()) SheetNames.Shift(i, 1);
   SheetNames.Add(name, i);
-  Records.insert(Records.begin() + i, TRecordPtr<TBoundSheetRecord>(new TBoundSheetRecord(0, options, name)));
+  Records.insert(Records.begin() + i, MakeRecord<TBoundSheetRecord>(0, options, name));
 }
 
 void TBoundSheetList::DeleteSheet(int32_t i) {

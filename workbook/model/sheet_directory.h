@@ -71,7 +71,6 @@ class TBoundSheetList : public TVadiDazObject {
   TBoundSheetRecord& Get(int32_t i) const;
   // Takes the record over (also when it is refused for a duplicate name, TXlsAdapterError::SheetNameExists).
   void AddRecord(TRecordPtr<TBoundSheetRecord> record);
-  void AddRecord(TBoundSheetRecord* record) { AddRecord(TRecordPtr<TBoundSheetRecord>(record)); }
   void AddTabId(uint32_t id);
   void LoadTabIds(const std::vector<uint8_t>& data);
   uint32_t GetTabId(int32_t i);

@@ -22,9 +22,9 @@ void TChartDef::LoadChartRecords(TBiffRecordStream& stream, std::vector<uint8_t>
     const int32_t peek = stream.PeekId();
     if (peek < 0 || peek == Biff8Id::Eof) break;
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     int32_t id = stream.Next(data, chain);
-    Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+    Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
     if (id == BeginId) {
       ++depth;
       if (depth > MaxDepth) MaxDepth = depth;
@@ -53,10 +53,9 @@ bool TChartDef::LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& s
 void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     int32_t id = stream.Next(data, chain);
     if (id == TChartDef::ChartId) {
-      TBaseRecord::FreeRecord(chain);
       if (ChartDef.Empty()) KeptBeforeChart = KeptRecords.size();
       ChartDef.LoadChartRecords(stream, std::move(data), ChartLoadContextOf(Globals, FormulaBook));
       continue;
@@ -64,26 +63,25 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> 
     if (id == TChartSIIndexRecord::SIIndexId) {
       // A data set of the chart: the cell records after it are its cells. It stays among the kept
       // records, where it is written back in place with its cells.
-      TBaseRecord::FreeRecord(chain);
-      auto* set = new TChartSIIndexRecord(std::move(data));
-      KeptRecords.emplace_back(set);
-      set->LoadCells(stream);
+      auto set = MakeRecord<TChartSIIndexRecord>(std::move(data));
+      TChartSIIndexRecord& kept = *set;
+      KeptRecords.push_back(std::move(set));
+      kept.LoadCells(stream);
       continue;
     }
     if (id == TBOFRecord::BofId) {
       // A substream inside the chart sheet: kept to its matching EOF.
-      TBaseRecord::FreeRecord(chain);
       KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data)));
       int32_t nesting = 1;
       while (nesting > 0) {
         int32_t inner = stream.Next(data, chain);
-        KeptRecords.push_back(MakeRecord<TxBaseRecord>(inner, std::move(data), chain));
+        KeptRecords.push_back(MakeRecord<TxBaseRecord>(inner, std::move(data), std::move(chain)));
         if (inner == TBOFRecord::BofId) ++nesting;
         if (inner == Biff8Id::Eof) --nesting;
       }
       continue;
     }
-    LoadRecord(id, std::move(data), chain);
+    LoadRecord(id, std::move(data), std::move(chain));
   }
   EnsureDefaults();
   if (bof) SetBof(std::move(bof));
@@ -94,23 +92,21 @@ void TWbChart::EnsureDefaults() {
   if (PageSetup.PrintSize < 0) PageSetup.PrintSize = 3;
 }
 
-void TMacroSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) {
+void TMacroSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain) {
   if (id == IntlId) {
     International = true;
-    TBaseRecord::FreeRecord(chain);
-    chain = nullptr;
     return;
   }
-  TSheet::LoadRecord(id, std::move(data), chain);
+  TSheet::LoadRecord(id, std::move(data), std::move(chain));
 }
 
 void TWbUnsupportedSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   int32_t nesting = 1;
   while (nesting > 0) {
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     int32_t id = stream.Next(data, chain);
-    KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+    KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
     if (id == TBOFRecord::BofId) ++nesting;
     if (id == Biff8Id::Eof) --nesting;
   }

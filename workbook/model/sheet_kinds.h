@@ -67,7 +67,7 @@ class TMacroSheet : public TSheet {
     Columns.UsesStandardWidth = true;
   }
   TSheetType SheetType() const override { return TSheetType::Macro; }
-  void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain) override;
+  void LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain) override;
   bool International = false;
 };
 

@@ -71,8 +71,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       return true;
     case GutsId: {
       HasGuts = true;
-      TContinueRecord* none = nullptr;
-      Guts = MakeRecord<TGutsRecord>(id, data, none);
+      Guts = MakeRecord<TGutsRecord>(id, data, nullptr);
       return true;
     }
     case PrintHeadersId:
@@ -128,15 +127,9 @@ void TWindow::SetZoom(int32_t percent) {
     Scl->SetZoom(percent);
 }
 
-void TWindow::SetScl(const std::vector<uint8_t>& data) {
-  TContinueRecord* none = nullptr;
-  Scl = MakeRecord<TSCLRecord>(SclId, data, none);
-}
+void TWindow::SetScl(const std::vector<uint8_t>& data) { Scl = MakeRecord<TSCLRecord>(SclId, data, nullptr); }
 
-void TWindow::SetPlv(const std::vector<uint8_t>& data) {
-  TContinueRecord* none = nullptr;
-  Plv = MakeRecord<TPlvRecord>(PlvId, data, none);
-}
+void TWindow::SetPlv(const std::vector<uint8_t>& data) { Plv = MakeRecord<TPlvRecord>(PlvId, data, nullptr); }
 
 void TWindow::SetPane(const std::vector<uint8_t>& data) { Pane = TPaneRecord::CreateFromData(PaneId, data); }
 
@@ -256,8 +249,7 @@ void TWindow::UpdateActivePane() {
 }
 
 void TWindow::AddSelection(const std::vector<uint8_t>& data) {
-  TContinueRecord* none = nullptr;
-  TBiff8SelectionRecord record(SelectionId, data, none);
+  TBiff8SelectionRecord record(SelectionId, data, nullptr);
   Selection.LoadFromRecord(record);
 }
 
@@ -327,8 +319,7 @@ bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       Setup = TSetupRecord(data);
       return true;
     case PlsId: {
-      TContinueRecord* none = nullptr;
-      Pls = MakeRecord<TPlsRecord>(id, data, none);
+      Pls = MakeRecord<TPlsRecord>(id, data, nullptr);
       return true;
     }
     case HeaderId:
@@ -378,9 +369,9 @@ TPageSetup& TPageSetup::operator=(const TPageSetup& other) {
   return *this;
 }
 
-bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain) {
   if (id != PlsId) return LoadRecord(id, data);
-  Pls = MakeRecord<TPlsRecord>(id, data, chain);
+  Pls = MakeRecord<TPlsRecord>(id, data, std::move(chain));
   return true;
 }
 

@@ -187,7 +187,7 @@ class TPageSetup {
   // The page-setup records; false for other ids.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
   // As above; a PLS takes the CONTINUE records that follow it over (the caller's chain is cleared).
-  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain);
   // Landscape: the sheet kind's default while SETUP has no printer settings (chart sheets landscape),
   // else the portrait bit clear.
   bool GetPrintLandscape(bool chartSheet) const;

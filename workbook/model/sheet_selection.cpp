@@ -21,8 +21,8 @@ void PutWord(std::vector<uint8_t>& out, int32_t v) {
 }
 }  // namespace
 
-TBiff8SelectionRecord::TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : TxBaseRecord(id, PaddedHead(std::move(data)), chain) {}
+TBiff8SelectionRecord::TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, PaddedHead(std::move(data)), std::move(chain)) {}
 
 std::vector<TXlsCellRange> TBiff8SelectionRecord::GetRanges() const {
   const size_t present = (Data.size() - 9) / 6;

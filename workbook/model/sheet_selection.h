@@ -21,7 +21,7 @@ class TBiff8SelectionRecord final : public TxBaseRecord {
   static constexpr int32_t SelectionId = 0x001D;
   // A body shorter than its 9-byte head is padded with zeros; ranges the data does not hold are
   // not read (the count is limited to the ranges present).
-  TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   int32_t GetPane() const { return Data[0]; }
   int32_t GetActiveRow() const { return GetWord(1); }
   int32_t GetActiveCol() const { return GetWord(3); }

@@ -11,12 +11,11 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
 }
 }  // namespace
 
-TGutsRecord::TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : TxBaseRecord(id, Padded(std::move(data), 8), chain) {}
+TGutsRecord::TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, Padded(std::move(data), 8), std::move(chain)) {}
 
 TRecordPtr<TGutsRecord> TGutsRecord::Create() {
-  TContinueRecord* none = nullptr;
-  auto r = MakeRecord<TGutsRecord>(GutsId, std::vector<uint8_t>(8, 0), none);
+  auto r = MakeRecord<TGutsRecord>(GutsId, std::vector<uint8_t>(8, 0), nullptr);
   r->NeedsRecalc = true;
   return r;
 }
@@ -33,19 +32,16 @@ void TGutsRecord::SetLevels(int64_t sizeOffset, int64_t levelOffset, int32_t lev
 }
 
 TRecordPtr<TBaseRecord> TGutsRecord::NewInstanceCopy() const {
-  TContinueRecord* none = nullptr;
-  auto r = MakeRecord<TGutsRecord>(id_, Data, none);
+  auto r = MakeRecord<TGutsRecord>(id_, Data, nullptr);
   r->NeedsRecalc = NeedsRecalc;
   return r;
 }
 
-TDefaultRowHeightRecord::TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data,
-                                                 TContinueRecord*& chain)
-    : TxBaseRecord(id, Padded(std::move(data), 4), chain) {}
+TDefaultRowHeightRecord::TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, Padded(std::move(data), 4), std::move(chain)) {}
 
 TRecordPtr<TDefaultRowHeightRecord> TDefaultRowHeightRecord::Create() {
-  TContinueRecord* none = nullptr;
-  auto r = MakeRecord<TDefaultRowHeightRecord>(DefaultRowHeightId, std::vector<uint8_t>(4, 0), none);
+  auto r = MakeRecord<TDefaultRowHeightRecord>(DefaultRowHeightId, std::vector<uint8_t>(4, 0), nullptr);
   r->SetWord(2, 255);
   return r;
 }
@@ -55,8 +51,7 @@ void TDefaultRowHeightRecord::SetHeight(int32_t h) {
 }
 
 TRecordPtr<TBaseRecord> TDefaultRowHeightRecord::NewInstanceCopy() const {
-  TContinueRecord* none = nullptr;
-  return MakeRecord<TDefaultRowHeightRecord>(id_, Data, none);
+  return MakeRecord<TDefaultRowHeightRecord>(id_, Data, nullptr);
 }
 
 TRecordPtr<TSyncRecord> TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {

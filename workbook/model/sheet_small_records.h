@@ -14,7 +14,7 @@ class TGutsRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t GutsId = 0x0080;
   // Read from a file: NeedsRecalc false.
-  TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   // A new record: 8 zero bytes, NeedsRecalc true.
   static TRecordPtr<TGutsRecord> Create();
   int32_t GetRowOutlineLevels() const { return GetWord(4); }
@@ -36,7 +36,7 @@ class TDefaultRowHeightRecord final : public TxBaseRecord {
   static constexpr int32_t DefaultRowHeightId = 0x0225;
   // Option bits: explicit height, rows hidden, thick top, thick bottom.
   static constexpr uint16_t CustomHeight = 0x1, ZeroHeight = 0x2, ThickTop = 0x4, ThickBottom = 0x8;
-  TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   // Options 0, height 255.
   static TRecordPtr<TDefaultRowHeightRecord> Create();
   uint16_t GetOptions() const { return GetWord(0); }

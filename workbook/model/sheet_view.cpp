@@ -57,7 +57,7 @@ constexpr uint16_t kFrozen = 0x0008, kFrozenNoSplit = 0x0100, kPageBreakPreview 
 
 }  // namespace
 
-bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
   if (id == TCustomView::UserSViewBeginId) {
     // A record too short for its GUID opens no view; it is kept as it is.
     if (data.size() < 16) return false;
@@ -84,9 +84,9 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRec
       // A table's filter goes with the table features; any other joins the autofilter its GUID names
       // (all zero: the sheet's own), and is dropped when no custom view has that GUID.
       if (!AutoFilter12IsOutsideTable(data)) {
-        Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+        Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       } else if (TAutoFilter* filter = GetAutoFilterForView(AutoFilter12ViewGuid(data))) {
-        filter->FilterRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+        filter->FilterRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       }
       return true;
     }
@@ -94,11 +94,11 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRec
     case Biff8Id::Feat11:
     case Biff8Id::List12:
     case Biff8Id::Feat12:
-      Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+      Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return true;
     case TSortAndFilter::SortDataId:
       if (TSortAndFilter::SortDataKind(data) == 1) {
-        Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+        Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
         return true;
       }
       break;
@@ -109,7 +109,7 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueRec
   if (Drawing.LoadRecord(id, data, chain)) return true;
   if (HeaderImages.LoadRecord(id, data, chain)) return true;
   if (IsPivotRecord(id)) {
-    PivotViews.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+    PivotViews.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
     return true;
   }
   return false;

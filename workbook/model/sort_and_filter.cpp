@@ -24,8 +24,8 @@ TGuid GuidAt(const std::vector<uint8_t>& d, size_t off) {
   return g;
 }
 
-TRecordPtr<TxBaseRecord> TakeRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, std::move(data), chain));
+TRecordPtr<TxBaseRecord> TakeRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain chain) {
+  return MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
 }
 
 TRecordPtr<TxBaseRecord> CopyRecord(const TRecordPtr<TxBaseRecord>& r) {
@@ -42,13 +42,13 @@ TMiscRecordList CopyRecordList(const TMiscRecordList& list) {
   return out;
 }
 
-bool TAutoFilter::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TAutoFilter::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
   switch (id) {
     case AutoFilterInfoId:
       InfoCount = WordAt(data, 0);
       return true;
     case AutoFilterId:
-      FilterRecords.push_back(TakeRecord(id, data, chain));
+      FilterRecords.push_back(TakeRecord(id, data, std::move(chain)));
       return true;
     default:
       return false;
@@ -82,25 +82,26 @@ int32_t TSortAndFilter::SortDataKind(const std::vector<uint8_t>& data) {
   return (WordAt(data, 12) >> 3) & 7;
 }
 
-bool TSortAndFilter::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TSortAndFilter::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
   switch (id) {
     case SortId:
-      Sort = TakeRecord(id, data, chain);
+      Sort = TakeRecord(id, data, std::move(chain));
       return true;
     case FilterModeId:
       FilterMode = true;
       return true;
     case DropDownObjIdsId:
-      DropDownObjIds = TakeRecord(id, data, chain);
+      DropDownObjIds = TakeRecord(id, data, std::move(chain));
       return true;
     case SortDataId:
       switch (SortDataKind(data)) {
         case 0:
-          SortData = TakeRecord(id, data, chain);
+          SortData = TakeRecord(id, data, std::move(chain));
           return true;
         case 2:
           // The autofilter keeps one sort state; a second one is dropped.
-          if (AutoFilter->SortRecords.empty()) AutoFilter->SortRecords.push_back(TakeRecord(id, data, chain));
+          if (AutoFilter->SortRecords.empty())
+            AutoFilter->SortRecords.push_back(TakeRecord(id, data, std::move(chain)));
           return true;
         default:
           return false;
@@ -149,16 +150,16 @@ std::unique_ptr<TCustomView> TCustomView::Clone() const {
   return c;
 }
 
-bool TCustomView::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TCustomView::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
   switch (id) {
     case TWindow::SelectionId:
-      Selection.LoadFromRecord(TBiff8SelectionRecord(id, std::move(data), chain));
+      Selection.LoadFromRecord(TBiff8SelectionRecord(id, std::move(data), std::move(chain)));
       return true;
     case HPageBreaksId:
-      HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, std::move(data), chain));
+      HPageBreaks.LoadFromBiff8Record(TBiff8HPageBreakRecord(id, std::move(data), std::move(chain)));
       return true;
     case VPageBreaksId:
-      VPageBreaks.LoadFromBiff8Record(TBiff8VPageBreakRecord(id, std::move(data), chain));
+      VPageBreaks.LoadFromBiff8Record(TBiff8VPageBreakRecord(id, std::move(data), std::move(chain)));
       return true;
     case TSortAndFilter::SortDataId:
       // An autofilter sort inside a view is dropped.

@@ -33,7 +33,7 @@ class TAutoFilter {
   static constexpr int32_t AutoFilter12Id = 0x087E;
 
   // AUTOFILTERINFO and AUTOFILTER; false for other ids.
-  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain);
   std::unique_ptr<TAutoFilter> Clone() const;
   // The records a save writes, in order: AUTOFILTERINFO (when the count is above 0), the filter
   // records, the sort records.
@@ -59,7 +59,7 @@ class TSortAndFilter {
   static int32_t SortDataKind(const std::vector<uint8_t>& data);
   // SORT, FILTERMODE, DROPDOWNOBJIDS, AUTOFILTERINFO, AUTOFILTER and SORTDATA of kind 0 and 2 (the
   // second autofilter sort is dropped); false for other records, which stay with the caller.
-  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain);
   std::unique_ptr<TSortAndFilter> Clone() const;
   // The ids a save writes, in order (FILTERMODE never for a macro sheet).
   std::vector<int32_t> RecordOrder(bool macroSheet) const;
@@ -86,7 +86,7 @@ class TCustomView {
   TGuid Guid() const;
   // The records of the view's block: selection, page breaks, page setup, autofilter; false for
   // others (they belong to the sheet).
-  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain);
 
   std::vector<uint8_t> BeginRecord;
   // The view's own selection and manual page breaks, read like the sheet's.

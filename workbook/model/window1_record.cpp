@@ -14,8 +14,8 @@ static std::vector<uint8_t> Padded(std::vector<uint8_t> data) {
 TWindow1Record::TWindow1Record(std::vector<uint8_t> data)
     : TxBaseRecord(Window1Id, Padded(std::move(data))) {}
 
-TWindow1Record* TWindow1Record::CreateDefault() {
-  return new TWindow1Record(std::vector<uint8_t>(DefaultWindow1, DefaultWindow1 + DataSize));
+TRecordPtr<TWindow1Record> TWindow1Record::CreateDefault() {
+  return MakeRecord<TWindow1Record>(std::vector<uint8_t>(DefaultWindow1, DefaultWindow1 + DataSize));
 }
 
 }  // namespace workbook

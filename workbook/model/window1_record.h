@@ -14,7 +14,7 @@ class TWindow1Record : public TxBaseRecord {
   static constexpr size_t DataSize = 18;
   // Short data is padded with the default window's bytes, so every field can be read.
   explicit TWindow1Record(std::vector<uint8_t> data);
-  static TWindow1Record* CreateDefault();
+  static TRecordPtr<TWindow1Record> CreateDefault();
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TWindow1Record>(Data); }
 
   uint16_t Options() const { return GetWord(8); }

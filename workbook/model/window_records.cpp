@@ -119,12 +119,11 @@ void TWindow2Record::SaveToPxl(TPxlStream& stream) const {
 
 // SCL
 
-TSCLRecord::TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : TxBaseRecord(id, Padded(std::move(data), 4), chain) {}
+TSCLRecord::TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, Padded(std::move(data), 4), std::move(chain)) {}
 
 TRecordPtr<TSCLRecord> TSCLRecord::CreateZoom(int32_t zoom) {
-  TContinueRecord* none = nullptr;
-  auto r = MakeRecord<TSCLRecord>(SclId, std::vector<uint8_t>(4, 0), none);
+  auto r = MakeRecord<TSCLRecord>(SclId, std::vector<uint8_t>(4, 0), nullptr);
   r->SetZoom(zoom);
   return r;
 }
@@ -141,19 +140,17 @@ void TSCLRecord::SetZoom(int32_t zoom) {
 }
 
 TRecordPtr<TBaseRecord> TSCLRecord::NewInstanceCopy() const {
-  TContinueRecord* none = nullptr;
-  return MakeRecord<TSCLRecord>(id_, Data, none);
+  return MakeRecord<TSCLRecord>(id_, Data, nullptr);
 }
 
 // PLV
 
-TPlvRecord::TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : TxBaseRecord(id, Padded(std::move(data), 16), chain) {}
+TPlvRecord::TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, Padded(std::move(data), 16), std::move(chain)) {}
 
 TRecordPtr<TPlvRecord> TPlvRecord::CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler,
                                               bool whitespaceHidden) {
-  TContinueRecord* none = nullptr;
-  auto r = MakeRecord<TPlvRecord>(PlvId, std::vector<uint8_t>(16, 0), none);
+  auto r = MakeRecord<TPlvRecord>(PlvId, std::vector<uint8_t>(16, 0), nullptr);
   r->SetWord(0, PlvId);
   r->SetWord(12, static_cast<uint16_t>(zoom));
   r->Data[14] =
@@ -166,8 +163,7 @@ void TPlvRecord::SetZoom(int32_t z) {
 }
 
 TRecordPtr<TBaseRecord> TPlvRecord::NewInstanceCopy() const {
-  TContinueRecord* none = nullptr;
-  return MakeRecord<TPlvRecord>(id_, Data, none);
+  return MakeRecord<TPlvRecord>(id_, Data, nullptr);
 }
 
 // PANE

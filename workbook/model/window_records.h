@@ -93,7 +93,7 @@ class TWindow2Record final : public TBaseRecord {
 class TSCLRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t SclId = 0x00A0;
-  TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   static TRecordPtr<TSCLRecord> CreateZoom(int32_t zoom);
   // 100 for a zero denominator, else numerator * 100 / denominator rounded half to even.
   int32_t GetZoom() const;
@@ -105,7 +105,7 @@ class TSCLRecord final : public TxBaseRecord {
 class TPlvRecord final : public TxBaseRecord {
  public:
   static constexpr int32_t PlvId = 0x088B;
-  TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   static TRecordPtr<TPlvRecord> CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler,
                                            bool whitespaceHidden);
   int32_t GetZoom() const { return GetWord(12); }

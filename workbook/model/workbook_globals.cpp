@@ -79,18 +79,16 @@ void TWorkbookGlobals::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOF
   int32_t id = 0;
   do {
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     id = stream.Next(data, chain);  // the stream's end before the EOF: TXlsAdapterError::ErrorReadingRecords
-    LoadRecord(loader, id, std::move(data), chain);
+    LoadRecord(loader, id, std::move(data), std::move(chain));
   } while (id != Biff8Id::Eof);
   FinishLoad(loader, bof == nullptr);
   if (bof) SetBof(std::move(bof));
 }
 
 void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data,
-                                  TContinueRecord*& chain) {
-  TChainGuard guard(chain);
-
+                                  TContinueChain chain) {
   if (id == Biff8Id::Xct || id == Biff8Id::Crn) {
     LoadExternalCacheRecord(id, data);
     return;
@@ -98,7 +96,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
   if (IsSkippedBiff8Record(id)) return;
   if (loader.InInterfaceBlock) {
     if (id == Biff8Id::InterfaceEnd) loader.InInterfaceBlock = false;
-    FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+    FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
     return;
   }
   if (loader.Styles.LoadRecord(id, data, chain)) return;
@@ -123,19 +121,19 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       loader.InInterfaceBlock = true;
       // Without data it names no code page: it is kept as UTF-16 (1200).
       if (data.empty()) data = {0xB0, 0x04};
-      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return;
     case Biff8Id::WriteProt:
     case Biff8Id::WriteAccess:
     case Biff8Id::FileSharing:
-      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+      FileEncryptionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return;
     case Biff8Id::WindowProtect:
     case Biff8Id::Protect:
     case Biff8Id::Password:
     case Biff8Id::Prot4Rev:
     case Biff8Id::Prot4RevPass:
-      WorkbookProtectionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+      WorkbookProtectionRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return;
     case Biff8Id::DateMode:
       Dates1904 = word == 1;
@@ -163,7 +161,7 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       return;
     case Biff8Id::Country:
       HasCountry = true;
-      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+      KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return;
     case Biff8Id::BookBool:
       BookBool = std::make_unique<uint16_t>(static_cast<uint16_t>(word));
@@ -191,10 +189,10 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
       CodeName = ReadWideCountString(data, 0);
       return;
     case Biff8Id::ObProj:
-      ObProj = std::make_unique<TxBaseRecord>(id, std::move(data), chain);
+      ObProj = std::make_unique<TxBaseRecord>(id, std::move(data), std::move(chain));
       return;
     case Biff8Id::Sst: {
-      const TxBaseRecord table(id, std::move(data), chain);
+      const TxBaseRecord table(id, std::move(data), std::move(chain));
       sst_->Load(table);
       return;
     }
@@ -206,12 +204,12 @@ void TWorkbookGlobals::LoadRecord(TWorkbookLoader& loader, int32_t id, std::vect
     case Biff8Id::NameCmt:
       if (loader.FormulaWorkbook == nullptr) break;
       LoadReferenceRecord(*loader.FormulaWorkbook, id == Biff8Id::ExternNameBiff3 ? Biff8Id::ExternName : id,
-                          WithContinues(std::move(data), chain));
+                          WithContinues(std::move(data), chain.get()));
       return;
     default:
       break;
   }
-  KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), chain));
+  KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
 }
 
 namespace {
@@ -369,8 +367,8 @@ void TWorkbookGlobals::RenameBoundSheet(int32_t i, const std::u16string& name) {
   BoundSheets.Rename(i, MakeValidSheetName(name));
 }
 
-void TWorkbookGlobals::AddBoundSheet(TBoundSheetRecord* record, uint32_t tabId) {
-  BoundSheets.AddRecord(record);
+void TWorkbookGlobals::AddBoundSheet(TRecordPtr<TBoundSheetRecord> record, uint32_t tabId) {
+  BoundSheets.AddRecord(std::move(record));
   BoundSheets.AddTabId(tabId);
 }
 

@@ -52,7 +52,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   void LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof, int32_t excel2007Extensions = 0);
   // Files one globals record; the record dispatcher calls it for every record of the substream.
   // The chain of CONTINUE records is taken over.
-  void LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  void LoadRecord(TWorkbookLoader& loader, int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   // After the EOF: XF extensions when their checksum matches, default records, level styles, unique XFs.
   void FinishLoad(TWorkbookLoader& loader, bool makeBof);
   // SUPBOOK, EXTERNSHEET, EXTERNNAME, NAME or NAMECMT data (CONTINUE data appended) into the
@@ -74,7 +74,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   int32_t GetSheetOptions(int32_t i) const { return BoundSheets.Get(i).OptionFlags; }
   void SetSheetStreamPosition(int32_t i, uint32_t pos) { BoundSheets.Get(i).StreamPosition = pos; }
   const std::u16string& GetSheetPartName(int32_t i) const { return BoundSheets.Get(i).PartName; }
-  void AddBoundSheet(TBoundSheetRecord* record, uint32_t tabId);
+  void AddBoundSheet(TRecordPtr<TBoundSheetRecord> record, uint32_t tabId);
   void InsertBoundSheets(int32_t position, uint16_t options, const std::u16string& baseName, int32_t count);
   int32_t FindSheet(const std::u16string& name) const { return BoundSheets.SheetNames.Find(name); }
 

@@ -45,7 +45,7 @@ void PutWord(std::vector<uint8_t>& d, size_t at, int32_t v) {
 
 uint16_t Clamp16(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
 
-TWindow1Record* MakeWindow1(const TXlsxWorkbookView& v) {
+TRecordPtr<TWindow1Record> MakeWindow1(const TXlsxWorkbookView& v) {
   std::vector<uint8_t> d(TWindow1Record::DataSize, 0);
   PutWord(d, 0, v.X);
   PutWord(d, 2, v.Y);
@@ -56,7 +56,7 @@ TWindow1Record* MakeWindow1(const TXlsxWorkbookView& v) {
   PutWord(d, 12, Clamp16(v.FirstSheet));
   PutWord(d, 14, 1);
   PutWord(d, 16, Clamp16(v.TabRatio));
-  return new TWindow1Record(std::move(d));
+  return MakeRecord<TWindow1Record>(std::move(d));
 }
 
 void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
@@ -391,9 +391,9 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   ApplyWorkbookPart(g, info);
   ApplyXlsxWorkbookProtection(g, info.KeptElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
-    auto* record = new TBoundSheetRecord(0, static_cast<uint16_t>(e.Visibility()), e.Name);
+    auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;
-    g.AddBoundSheet(record, static_cast<uint32_t>(std::clamp<int64_t>(e.SheetId, 0, 0xFFFF)));
+    g.AddBoundSheet(std::move(record), static_cast<uint32_t>(std::clamp<int64_t>(e.SheetId, 0, 0xFFFF)));
   }
   if (g.GetBoundSheetCount() == 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   g.References.EnsureLocalSupBook(g.GetBoundSheetCount());

@@ -239,8 +239,8 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& d, int64_t
   if (reader.Present(DxfnBit::ProtectionPresent)) reader.ReadProtection();
 }
 
-TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : record_(recordId, std::move(data), chain), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
+TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueChain chain)
+    : record_(recordId, std::move(data), std::move(chain)), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
 
 TCondFmtRecord::TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data)
     : record_(recordId, std::move(data)), bodyOffset_(recordId == CondFmt12Id ? 12 : 0) {}
@@ -283,13 +283,13 @@ TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormat
 }
 
 bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
-  TContinueRecord* none = nullptr;
+  TContinueChain none;
   return LoadRecord(id, data, none);
 }
 
-bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TBiff8CondFmtLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain) {
   if (id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id) {
-    TCondFmtRecord r(id, data, chain);
+    TCondFmtRecord r(id, data, std::move(chain));
     TConditionalFormatDXF f;
     f.Id = r.Id();
     f.Ranges = r.GetRanges();
@@ -339,12 +339,12 @@ void TBiff8CondFmtLoader::AddCFEx(const TCFExRecord& record, bool keep) {
 }
 
 bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data) {
-  TContinueRecord* none = nullptr;
+  TContinueChain none;
   return LoadRecordTolerant(id, data, none);
 }
 
 bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data,
-                                             TContinueRecord*& chain) {
+                                             TContinueChain& chain) {
   const bool isHeader = id == TCondFmtRecord::CondFmtId || id == TCondFmtRecord::CondFmt12Id;
   if (!isHeader && id != TCFRecord::CFId && id != TCF12Record::CF12Id && id != TCFExRecord::CFExId)
     return false;

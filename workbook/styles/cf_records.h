@@ -31,7 +31,7 @@ class TCondFmtRecord {
   // Most references one record carries when the ranges are saved.
   static constexpr int32_t MaxRangesPerRecord = 513;
   // Takes the chain of CONTINUE records over (the caller's variable is cleared).
-  TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data, TContinueChain chain);
   TCondFmtRecord(int32_t recordId, std::vector<uint8_t> data);
   int32_t Id() const;
   // The record's range list, read by the shared range-list reader into a list with the options of
@@ -68,11 +68,11 @@ class TBiff8CondFmtLoader {
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);
   // As above; a CONDFMT or CONDFMT12 takes the CONTINUE records that followed it over (the caller's
   // variable is cleared) and reads its range list on into them.
-  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain);
   // As LoadRecord, but a format that cannot be read is dropped with an error-trace entry (the rest of
   // its records are skipped with it) and loading goes on.
   bool LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data);
-  bool LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecordTolerant(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain);
   // At the end of the sheet: waiting CFEX records are applied, the rules' DXFs move into the
   // workbook's list (equal ones shared) and the rules are renumbered to those indexes. Priorities are
   // made distinct: ascending as the records give them, file order among equal ones (a CF rule without

@@ -62,8 +62,8 @@ double TLabColor::Distance(const TLabColor& o) const {
          weight(b, o.b) * (b - o.b) * (b - o.b);
 }
 
-TPaletteRecord::TPaletteRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-    : TxBaseRecord(id, std::move(data), chain) {
+TPaletteRecord::TPaletteRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+    : TxBaseRecord(id, std::move(data), std::move(chain)) {
   Build();
 }
 

@@ -25,7 +25,7 @@ class TPaletteRecord : public TxBaseRecord {
   static constexpr int32_t ColorCount = 56;
   // Takes the chain over. A body shorter than 2 bytes raises ERangeError; a short one is completed
   // from the default palette.
-  TPaletteRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain);
+  TPaletteRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   TPaletteRecord(int32_t id, std::vector<uint8_t> data);
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 
@@ -56,8 +56,8 @@ TUIColor FixedBiffColor(int32_t index);
 class TClrtClientRecord : public TxBaseRecord {
  public:
   static constexpr int32_t ClrtClientId = 0x105C;
-  TClrtClientRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain)
-      : TxBaseRecord(id, std::move(data), chain) {}
+  TClrtClientRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
+      : TxBaseRecord(id, std::move(data), std::move(chain)) {}
 };
 
 }  // namespace workbook

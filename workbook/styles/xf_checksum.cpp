@@ -57,7 +57,7 @@ TBiff8StylesLoader::TBiff8StylesLoader(TWorkbookStyles& styles)
   styles_.Fills.EnsureDefaultFills();
 }
 
-bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain) {
   switch (id) {
     case TFontRecord::FontId: {
       // A font that cannot be read keeps its place (the fonts after it keep their indexes) as the
@@ -89,10 +89,10 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
       styles_.Styles.ApplyStyleEx(TStyleExRecord(data));
       return true;
     case TPaletteRecord::PaletteId:
-      styles_.SetPalette(MakeRecord<TPaletteRecord>(id, data, chain));
+      styles_.SetPalette(MakeRecord<TPaletteRecord>(id, data, std::move(chain)));
       return true;
     case TClrtClientRecord::ClrtClientId:
-      styles_.KeptRecords.push_back(MakeRecord<TClrtClientRecord>(id, data, chain));
+      styles_.KeptRecords.push_back(MakeRecord<TClrtClientRecord>(id, data, std::move(chain)));
       return true;
     case TXFCRCRecord::XFCRCId: {
       TXFCRCRecord crc(data);
@@ -104,7 +104,7 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
       extensions_.Add(std::make_unique<TXFExtRecord>(data));
       return true;
     case TThemeRecord::ThemeId:
-      styles_.SetTheme(NewThemeRecordFromBiff8(data, chain));
+      styles_.SetTheme(NewThemeRecordFromBiff8(data, chain.get()));
       return true;
     case TDXFRecord::DXFId: {
       // A differential format that cannot be read stays in the list as an empty one, so the formats
@@ -122,7 +122,7 @@ bool TBiff8StylesLoader::LoadRecord(int32_t id, const std::vector<uint8_t>& data
     case Biff8Id::TableStyles:
     case Biff8Id::TableStyle:
     case Biff8Id::TableStyleElement:
-      styles_.KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, data, chain));
+      styles_.KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, data, std::move(chain)));
       return true;
     default:
       return false;

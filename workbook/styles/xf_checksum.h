@@ -30,7 +30,7 @@ class TBiff8StylesLoader {
   explicit TBiff8StylesLoader(TWorkbookStyles& styles);
   // Files one globals record; false when the record is not a style record. The chain of CONTINUE
   // records (THEME continuations among them) is taken over when the record uses it.
-  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain);
   // After the globals' EOF: XF extensions when the checksum matches, default XFs, level styles and
   // unique XFs.
   void Finish();

@@ -50,17 +50,9 @@ std::unique_ptr<TxBaseRecord> Chain(const Bytes& head, const Bytes& list, const 
   parts.emplace_back(list.begin() + long(at), list.end());
   Bytes first = head;
   first.insert(first.end(), parts[0].begin(), parts[0].end());
-  TContinueRecord* chain = nullptr;
-  TContinueRecord* last = nullptr;
-  for (size_t i = 1; i < parts.size(); ++i) {
-    auto* link = new TContinueRecord(parts[i]);
-    if (last)
-      last->AddContinue(link);
-    else
-      chain = link;
-    last = link;
-  }
-  return std::make_unique<TxBaseRecord>(0x01BE, first, chain);
+  TChainBuilder rest;
+  for (size_t i = 1; i < parts.size(); ++i) rest.Append(MakeRecord<TContinueRecord>(parts[i]));
+  return std::make_unique<TxBaseRecord>(0x01BE, first, rest.Take());
 }
 
 // The list as "FirstRow,FirstCol:LastRow,LastCol" 0-based, in list order.

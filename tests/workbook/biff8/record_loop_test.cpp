@@ -645,11 +645,10 @@ TEST(Biff8RecordLoop, AStrayScreenTipIsSkippedWithATraceOrIsAnError) {
     strict.TolerantLoading = false;
     for (size_t i = 0; i < c.records.size(); ++i) {
       const auto& [id, body] = c.records[i];
-      TContinueRecord* none = nullptr;
       if (i + 1 == c.records.size())
-        EXPECT_EQ(XlsError([&] { strict.LoadRecord(id, body, none); }), 4);
+        EXPECT_EQ(XlsError([&] { strict.LoadRecord(id, body, nullptr); }), 4);
       else if (id != 0x0203)
-        strict.LoadRecord(id, body, none);
+        strict.LoadRecord(id, body, nullptr);
       strict.LastRecordId = id;
     }
   }

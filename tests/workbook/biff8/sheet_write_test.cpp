@@ -90,7 +90,7 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
   while (!records.AtEnd()) {
     const size_t at = records.Position();
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     const int32_t id = records.Next(data, chain);
     if (id == 0x0085) sheetOffsets.push_back(globals.size() + 4);
     if (id == 0x00FC || id == 0x000A) writeGroups();
@@ -105,10 +105,10 @@ std::vector<uint8_t> Resave(const std::vector<uint8_t>& file, TWorkbook& book, b
       ++xfCount;
     }
     if (id == 0x00FC) {
-      TxBaseRecord record(id, std::move(data), chain);
+      TxBaseRecord record(id, std::move(data), std::move(chain));
       sst.Load(record);
     } else {
-      TxBaseRecord drop(id, std::move(data), chain);
+      TxBaseRecord drop(id, std::move(data), std::move(chain));
     }
     if (id == 0x000A) break;
   }
@@ -223,7 +223,7 @@ void ForEachRecord(const std::vector<uint8_t>& file,
   TBiffRecordStream records(stream.data(), stream.size());
   while (!records.AtEnd()) {
     std::vector<uint8_t> data;
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     int32_t id = 0;
     try {
       id = records.Next(data, chain);
@@ -231,7 +231,7 @@ void ForEachRecord(const std::vector<uint8_t>& file,
       break;  // the padding after the last sheet
     }
     visit(id, data);
-    TxBaseRecord drop(id, std::move(data), chain);
+    TxBaseRecord drop(id, std::move(data), std::move(chain));
   }
 }
 

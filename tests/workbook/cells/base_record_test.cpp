@@ -42,15 +42,17 @@ class ProbeContinue : public TContinueRecord {
   }
 };
 
-TxBaseRecord* RecordWithChain(std::vector<std::vector<uint8_t>> continues) {
-  auto* r = new TxBaseRecord(0xFC, {1, 2, 3, 4, 5});
-  TxBaseRecord* tail = r;
-  for (auto& d : continues) {
-    auto* c = new TContinueRecord(d);
-    tail->AddContinue(c);
-    tail = c;
-  }
-  return r;
+TRecordPtr<TxBaseRecord> RecordWithChain(const std::vector<std::vector<uint8_t>>& continues) {
+  TChainBuilder chain;
+  for (const auto& d : continues) chain.Append(MakeRecord<TContinueRecord>(d));
+  return MakeRecord<TxBaseRecord>(0xFC, std::vector<uint8_t>{1, 2, 3, 4, 5}, chain.Take());
+}
+
+std::vector<std::vector<uint8_t>> ChainData(const TxBaseRecord& record) {
+  std::vector<std::vector<uint8_t>> data;
+  for (const TContinueRecord* link = record.Continue(); link; link = link->Continue())
+    data.push_back(link->Data);
+  return data;
 }
 
 }  // namespace
@@ -81,34 +83,51 @@ TEST(BaseRecord, CopySurvivesTheSource) {
 }
 
 TEST(BaseRecord, ChainHandOverAndSecondHead) {
-  TContinueRecord* chain = new TContinueRecord({1});
-  TRecordPtr<TxBaseRecord> r(new TxBaseRecord(10, {}, chain));
-  EXPECT_EQ(chain, nullptr);
+  TRecordPtr<TxBaseRecord> r = MakeRecord<TxBaseRecord>(10, std::vector<uint8_t>{},
+                                                        MakeRecord<TContinueRecord>(std::vector<uint8_t>{1}));
   EXPECT_NE(r->Continue(), nullptr);
-  TRecordPtr<TContinueRecord> second(new TContinueRecord({2}));
   try {
-    r->AddContinue(second.get());
+    r->AddContinue(MakeRecord<TContinueRecord>(std::vector<uint8_t>{2}));
     FAIL();
   } catch (const EVadiDazCoreException& e) {
     EXPECT_EQ(e.ErrorCode(), 0);
     EXPECT_EQ(e.Message(), u"VadiDaz: Internal Error.");
   }
+  // The refused head leaves the chain as it was.
+  EXPECT_EQ(ChainData(*r), (std::vector<std::vector<uint8_t>>{{1}}));
+}
+
+TEST(BaseRecord, ChainBuilderAppendsAtTheTailAndCopiesKeepLinkIds) {
+  TChainBuilder builder;
+  builder.Append(nullptr);  // nothing to add
+  builder.Append(MakeRecord<TContinueRecord>(std::vector<uint8_t>{1}, 0x087F));
+  // A link that brings a chain of its own: the next link goes after its last one.
+  TContinueChain linked = MakeRecord<TContinueRecord>(std::vector<uint8_t>{2});
+  linked->AddContinue(MakeRecord<TContinueRecord>(std::vector<uint8_t>{3}));
+  builder.Append(std::move(linked));
+  builder.Append(MakeRecord<TContinueRecord>(std::vector<uint8_t>{4}));
+  TRecordPtr<TxBaseRecord> r = MakeRecord<TxBaseRecord>(0xFC, std::vector<uint8_t>{}, builder.Take());
+  EXPECT_EQ(builder.Take(), nullptr);  // the builder starts over empty
+  EXPECT_EQ(ChainData(*r), (std::vector<std::vector<uint8_t>>{{1}, {2}, {3}, {4}}));
+  const TContinueChain copy = r->CopyChain();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy.get(), r->Continue());
+  EXPECT_EQ(copy->Id(), 0x087F);
+  EXPECT_EQ(copy->Continue()->Id(), 60);
+  EXPECT_EQ(copy->LastContinue()->Data, (std::vector<uint8_t>{4}));
+  EXPECT_EQ(MakeRecord<TxBaseRecord>(1, std::vector<uint8_t>{})->CopyChain(), nullptr);
 }
 
 TEST(BaseRecord, LongChainIsFreedWithoutRecursion) {
   StackProbe::lowest = UINTPTR_MAX;
   StackProbe::highest = 0;
   StackProbe::freed = 0;
-  auto* r = new TxBaseRecord(0xFC, {});
-  TxBaseRecord* tail = r;
-  for (int i = 0; i < 10000; ++i) {
-    auto* c = new ProbeContinue({uint8_t(i)});
-    tail->AddContinue(c);
-    tail = c;
-  }
+  TChainBuilder chain;
+  for (int i = 0; i < 10000; ++i) chain.Append(MakeRecord<ProbeContinue>(std::vector<uint8_t>{uint8_t(i)}));
+  TRecordPtr<TxBaseRecord> r = MakeRecord<TxBaseRecord>(0xFC, std::vector<uint8_t>{}, chain.Take());
   EXPECT_EQ(r->TotalSizeNoHeaders(), 10000);
-  TRecordPtr<TBaseRecord> copy(TBaseRecord::Clone(r));  // copying walks the chain too
-  TBaseRecord::FreeRecord(r);
+  TRecordPtr<TBaseRecord> copy(TBaseRecord::Clone(r.get()));  // copying walks the chain too
+  r.reset();
   EXPECT_EQ(StackProbe::freed, 10000);
   // A recursive free would spread the frames over at least 10,000 stack frames.
   EXPECT_LT(StackProbe::highest - StackProbe::lowest, 4096u);

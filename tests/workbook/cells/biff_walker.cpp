@@ -78,9 +78,8 @@ TRecordPtr<TxBaseRecord> BiffWalker::LoadContinue() {
   // The CONTINUE records that follow join the chain.
   while (pos_ + 4 <= static_cast<int64_t>(stream_.size()) && W(stream_, pos_) == Continue) {
     ReadHeader();
-    auto* c = new TContinueRecord(ReadData());
-    last->AddContinue(c);
-    last = c;
+    last->AddContinue(MakeRecord<TContinueRecord>(ReadData()));
+    last = last->Continue();
   }
   return record;
 }

@@ -25,12 +25,9 @@ using Bytes = std::vector<uint8_t>;
 // A record with its chain: the first block is the record's data, the others CONTINUE records.
 std::unique_ptr<TxBaseRecord> Chain(int32_t id, std::vector<Bytes> blocks) {
   auto head = std::make_unique<TxBaseRecord>(id, blocks[0]);
-  TxBaseRecord* last = head.get();
-  for (size_t i = 1; i < blocks.size(); ++i) {
-    auto* c = new TContinueRecord(blocks[i]);
-    last->AddContinue(c);
-    last = c;
-  }
+  TChainBuilder rest;
+  for (size_t i = 1; i < blocks.size(); ++i) rest.Append(MakeRecord<TContinueRecord>(blocks[i]));
+  head->AddContinue(rest.Take());
   return head;
 }
 

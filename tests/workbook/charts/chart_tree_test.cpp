@@ -296,8 +296,7 @@ TEST(ChartRecords, LineFormatColourAndAutomaticAgree) {
   const Case cases[] = {{0x08, 8, 0x08, 77}, {0x00, 77, 0x08, 77}, {0x09, 3, 0x09, 77}, {0x01, 8, 0x01, 8}};
   for (const Case& c : cases) {
     Bytes body{1, 2, 3, 0, 0, 0, 0xFF, 0xFF, c.Flags, 0, static_cast<uint8_t>(c.Index), 0};
-    TContinueRecord* chain = nullptr;
-    auto rec = CreateChartRecord(kLineFormat, body, chain);
+    auto rec = CreateChartRecord(kLineFormat, body, nullptr);
     auto* line = dynamic_cast<TChartLineFormatRecord*>(rec.get());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->LineFlags(), c.WantFlags) << int(c.Flags);
@@ -308,8 +307,7 @@ TEST(ChartRecords, LineFormatColourAndAutomaticAgree) {
 }
 
 TEST(ChartRecords, ChartFormatReservedBytesCleared) {
-  TContinueRecord* chain = nullptr;
-  auto rec = CreateChartRecord(kChartFormat, Bytes(20, 0xFF), chain);
+  auto rec = CreateChartRecord(kChartFormat, Bytes(20, 0xFF), nullptr);
   Bytes want(16, 0);
   want.insert(want.end(), {0x01, 0x00, 0xFF, 0xFF});
   EXPECT_EQ(static_cast<TxBaseRecord*>(rec.get())->Data, want);
@@ -325,8 +323,7 @@ TEST(ChartRecords, ShortFixedBodiesArePaddedWithATrace) {
   const Case cases[] = {{kLineFormat, 3, 12}, {kChartFormat, 17, 18}, {0x1060, 9, 10}, {kSeries, 2, 2}};
   for (const Case& c : cases) {
     TTraceLog log;
-    TContinueRecord* chain = nullptr;
-    auto rec = CreateChartRecord(c.Id, Bytes(c.Size, 0x08), chain);
+    auto rec = CreateChartRecord(c.Id, Bytes(c.Size, 0x08), nullptr);
     EXPECT_EQ(static_cast<TxBaseRecord*>(rec.get())->Data.size(), c.Padded) << c.Id;
     EXPECT_EQ(log.Messages.size(), c.Padded == c.Size ? 0u : 1u) << c.Id;
   }
@@ -397,10 +394,7 @@ TEST(ChartRecords, ShapePropertiesStreamParsesOnRequest) {
 }
 
 TEST(ChartRecords, GettersOverBodies) {
-  auto make = [](int32_t id, Bytes body) {
-    TContinueRecord* chain = nullptr;
-    return CreateChartRecord(id, std::move(body), chain);
-  };
+  auto make = [](int32_t id, Bytes body) { return CreateChartRecord(id, std::move(body), nullptr); };
   auto df = make(0x1006, {0xFF, 0xFF, 2, 0});
   EXPECT_EQ(static_cast<TChartDataFormatRecord*>(df.get())->PointIndex(), -1);
   EXPECT_EQ(static_cast<TChartDataFormatRecord*>(df.get())->SeriesNumber(), 0);  // past the body

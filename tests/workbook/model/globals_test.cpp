@@ -267,10 +267,10 @@ TEST(WorkbookGlobals, PaletteDefaultsAndFirstChangeCopiesTheStandardPalette) {
 
 TEST(SheetDirectory, NamesTabIdsAndInsertion) {
   TBoundSheetList l;
-  l.AddRecord(new TBoundSheetRecord(0, 0, u"Sheet1"));
-  l.AddRecord(new TBoundSheetRecord(0, 0, u"sheet2"));
-  EXPECT_EQ(XlsErrorOf([&] { l.AddRecord(new TBoundSheetRecord(0, 0, u"SHEET2")); }), 35);
-  l.AddRecord(new TBoundSheetRecord(0, 0, u"Sheet4"));
+  l.AddRecord(MakeRecord<TBoundSheetRecord>(0, 0, u"Sheet1"));
+  l.AddRecord(MakeRecord<TBoundSheetRecord>(0, 0, u"sheet2"));
+  EXPECT_EQ(XlsErrorOf([&] { l.AddRecord(MakeRecord<TBoundSheetRecord>(0, 0, u"SHEET2")); }), 35);
+  l.AddRecord(MakeRecord<TBoundSheetRecord>(0, 0, u"Sheet4"));
   l.InsertSheet(3, 0, u"Sheet");
   EXPECT_EQ(l.Get(3).Name, u"Sheet5");
   EXPECT_EQ(l.SheetNames.Find(u"SHEET5"), 3);
@@ -285,8 +285,8 @@ TEST(SheetDirectory, NamesTabIdsAndInsertion) {
 
 TEST(SheetDirectory, TabIdRecords) {
   TBoundSheetList l;
-  l.AddRecord(new TBoundSheetRecord(0, 0, u"A"));
-  l.AddRecord(new TBoundSheetRecord(0, 0, u"B"));
+  l.AddRecord(MakeRecord<TBoundSheetRecord>(0, 0, u"A"));
+  l.AddRecord(MakeRecord<TBoundSheetRecord>(0, 0, u"B"));
   l.LoadTabIds({5, 0, 7, 0, 9});  // odd length: the last byte is not an id
   EXPECT_EQ(l.TabIds.size(), 2u);
   EXPECT_EQ(l.GetTabId(1), 7u);

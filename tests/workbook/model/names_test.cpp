@@ -176,7 +176,7 @@ TEST(DefinedNames, FormulasWrittenAsTextUseNamesAndSheets) {
 TEST(DefinedNames, UnreadableReferenceRecordsKeepTheirPlace) {
   TWorkbook book;
   TWorkbookGlobals& g = *book.Globals;
-  g.AddBoundSheet(new TBoundSheetRecord(0, 0, u"S"), 1);
+  g.AddBoundSheet(MakeRecord<TBoundSheetRecord>(0, 0, u"S"), 1);
   const std::vector<uint8_t> localBook = {1, 0, 1, 4};
   const std::vector<uint8_t> shortBook = {3, 0, 9};
   const std::vector<uint8_t> externName = {0, 0, 0, 0, 0, 0, 3, 0, 'F', 'O', 'O'};
@@ -432,8 +432,7 @@ TEST(DefinedNames, ExternNamesUnderTheEarlierIdAreRead) {
       {0x0023, {0, 0, 0, 0, 0, 0, 3, 0, 'T', 'W', 'O'}},
   };
   for (Record& r : records) {
-    TContinueRecord* chain = nullptr;
-    g.LoadRecord(loader, r.Id, r.Data, chain);
+    g.LoadRecord(loader, r.Id, r.Data, nullptr);
   }
   ASSERT_EQ(g.References.SupBookCount(), 1);
   const auto& names = g.References.SupBook(0)->ExternNames();
@@ -451,7 +450,7 @@ namespace workbook {
 TEST(DefinedNames, FutureFunctionNamesResolveOnlyWhenTheNameExists) {
   TWorkbook book;
   TWorkbookGlobals& g = *book.Globals;
-  g.AddBoundSheet(new TBoundSheetRecord(0, 0, u"S"), 1);
+  g.AddBoundSheet(MakeRecord<TBoundSheetRecord>(0, 0, u"S"), 1);
   std::vector<uint8_t> name = {0x0E, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (char c : std::string("_xlfn.IFS")) name.push_back(static_cast<uint8_t>(c));
   g.LoadReferenceRecord(book, 0x0018, name);

@@ -193,9 +193,7 @@ TEST(SetupRecord, OutOfRangeValuesNameTheirPropertyAndChangeNothing) {
 
 TEST(SetupRecord, ShortAndLongRecordsAsRead) {
   // A SETUP cut after the scale reads its own bytes and the default record's for the rest.
-  TContinueRecord* chain = new TContinueRecord(Bytes{1, 2, 3});
-  TSetupRecord cut(TSetupRecord::SetupId, Words({9, 77}), chain);
-  EXPECT_EQ(chain, nullptr);
+  TSetupRecord cut(TSetupRecord::SetupId, Words({9, 77}), MakeRecord<TContinueRecord>(Bytes{1, 2, 3}));
   EXPECT_EQ(cut.Continue(), nullptr);
   ASSERT_EQ(cut.Data.size(), 34u);
   EXPECT_EQ(cut.Word(0), 9);

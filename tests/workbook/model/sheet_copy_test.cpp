@@ -581,8 +581,7 @@ TEST(EditedSheetSection, WrittenAndReadBack) {
   TWorkSheet back(sheet.Globals);
   for (TCapture::TRecord& r : capture.Records) {
     if (r.Id == 0x01B8 || r.Id == 0x0800 || r.Id == 0x00E5 || r.Id == 0x001B || r.Id == 0x001A) {
-      TContinueRecord* none = nullptr;
-      back.LoadRecord(r.Id, std::move(r.Data), none);
+      back.LoadRecord(r.Id, std::move(r.Data), nullptr);
     }
   }
   ASSERT_EQ(back.MergedCells.Count(), sheet.MergedCells.Count());

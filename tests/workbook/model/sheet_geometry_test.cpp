@@ -56,8 +56,7 @@ TEST(SheetWindow, SclZoom) {
     int32_t zoom;
   } cases[] = {{3, 4, 75}, {3, 2, 150}, {1, 0, 100}, {1, 8, 12}, {0, 5, 0}};
   for (const auto& c : cases) {
-    TContinueRecord* none = nullptr;
-    TSCLRecord scl(TSCLRecord::SclId, Words({c.num, c.den}), none);
+    TSCLRecord scl(TSCLRecord::SclId, Words({c.num, c.den}), nullptr);
     EXPECT_EQ(scl.GetZoom(), c.zoom) << c.num << "/" << c.den;
   }
   struct {
@@ -67,8 +66,7 @@ TEST(SheetWindow, SclZoom) {
     TRecordPtr<TSCLRecord> scl(TSCLRecord::CreateZoom(s.set));
     EXPECT_EQ(scl->Data, Words({static_cast<uint32_t>(s.num), 100})) << s.set;
   }
-  TContinueRecord* none = nullptr;
-  TSCLRecord shortScl(TSCLRecord::SclId, Bytes{7}, none);  // a short body reads as zeros past its end
+  TSCLRecord shortScl(TSCLRecord::SclId, Bytes{7}, nullptr);  // a short body reads as zeros past its end
   EXPECT_EQ(shortScl.GetZoom(), 100);
 }
 
@@ -161,10 +159,7 @@ TEST(SheetWindow, PageLayoutView) {
 
 TEST(SheetSelection, RecordsMergePerPane) {
   TSheetSelection sel;
-  auto load = [&](const Bytes& d) {
-    TContinueRecord* none = nullptr;
-    sel.LoadFromRecord(TBiff8SelectionRecord(0x1D, d, none));
-  };
+  auto load = [&](const Bytes& d) { sel.LoadFromRecord(TBiff8SelectionRecord(0x1D, d, nullptr)); };
   load(Selection(3, 5, 6, 2, 1367, 1367));
   load(Selection(3, 7, 8, 9, 10, 10));
   load(Selection(5, 1, 1, 0, 1, 1));  // no pane 5: ignored
@@ -187,11 +182,10 @@ TEST(SheetSelection, RecordsMergePerPane) {
 
   // A count past the data reads the ranges present; a body shorter than its head reads zeros.
   TSheetSelection other;
-  TContinueRecord* none = nullptr;
-  other.LoadFromRecord(TBiff8SelectionRecord(0x1D, Selection(0, 1, 2, 5, 40, 2), none));
+  other.LoadFromRecord(TBiff8SelectionRecord(0x1D, Selection(0, 1, 2, 5, 40, 2), nullptr));
   EXPECT_EQ(other.GetSelectedRanges(0).size(), 2u);
   EXPECT_EQ(other.GetActiveRangeIndex(0), 0);  // stored index past the last range
-  other.LoadFromRecord(TBiff8SelectionRecord(0x1D, Bytes{2, 1}, none));
+  other.LoadFromRecord(TBiff8SelectionRecord(0x1D, Bytes{2, 1}, nullptr));
   EXPECT_EQ(other.GetSelectedRanges(2).size(), 0u);
 }
 

@@ -443,8 +443,7 @@ TEST(SheetWriters, PartsReadBackThroughTheSheet) {
       back.Notes.AddNote(r.Word(0), r.Word(2), TNoteRecord::CreateFromBiff(r.Data));
       continue;
     }
-    TContinueRecord* none = nullptr;
-    back.LoadRecord(r.Id, std::move(r.Data), none);
+    back.LoadRecord(r.Id, std::move(r.Data), nullptr);
   }
   for (int32_t c : {0, 2, 4, 5, 7}) {
     EXPECT_EQ(back.GetColWidth(c, false), sheet.GetColWidth(c, false)) << c;
@@ -536,8 +535,7 @@ TEST(SheetWriters, CFRecordsPastTheirCountStayWithTheirBlock) {
   TWorkbookGlobals globals;
   TWorkSheet sheet(&globals);
   const auto load = [&sheet](int32_t id, std::vector<uint8_t> data) {
-    TContinueRecord* none = nullptr;
-    sheet.LoadRecord(id, std::move(data), none);
+    sheet.LoadRecord(id, std::move(data), nullptr);
   };
   // CONDFMT: one rule announced, block 1, bounds and one range A1:A1.
   load(CondFmt, {1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});

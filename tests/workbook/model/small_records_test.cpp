@@ -75,13 +75,11 @@ TEST(CodeNames, RecordNameAcrossAContinueRecord) {
   // "Tabelle" with 16-bit characters: four in the record, three in a CONTINUE that switches to 8 bits.
   Bytes first = {7, 0, 1};
   for (char c : std::string("Tabe")) first.insert(first.end(), {static_cast<uint8_t>(c), 0});
-  TContinueRecord* chain = new TContinueRecord(Bytes{0, 'l', 'l', 'e'});
-  TCodeNameRecord record(CodeNameRecordId, first, chain);
+  TCodeNameRecord record(CodeNameRecordId, first, MakeRecord<TContinueRecord>(Bytes{0, 'l', 'l', 'e'}));
   EXPECT_EQ(U8(record.GetName()), "Tabelle");
   // A record cut short answers what it holds.
-  TContinueRecord* none = nullptr;
-  EXPECT_EQ(U8(TCodeNameRecord(CodeNameRecordId, Bytes{5, 0, 0, 'A', 'b'}, none).GetName()), "Ab");
-  EXPECT_EQ(U8(TCodeNameRecord(CodeNameRecordId, Bytes{5, 0}, none).GetName()), "");
+  EXPECT_EQ(U8(TCodeNameRecord(CodeNameRecordId, Bytes{5, 0, 0, 'A', 'b'}, nullptr).GetName()), "Ab");
+  EXPECT_EQ(U8(TCodeNameRecord(CodeNameRecordId, Bytes{5, 0}, nullptr).GetName()), "");
   EXPECT_EQ(U8(TCodeNameRecord::CreateFromName(u"Blatt\u0416")->GetName()), "Blatt\xD0\x96");
 }
 

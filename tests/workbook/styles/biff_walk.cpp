@@ -94,19 +94,11 @@ std::unique_ptr<LoadedBook> LoadBook(const std::vector<Record>& records) {
   for (; i < records.size(); ++i) {
     const Record& r = records[i];
     if (r.Id == 0x000A) break;
-    TContinueRecord* chain = nullptr;
-    TContinueRecord* last = nullptr;
-    for (const auto& c : r.Continues) {
-      auto* link = new TContinueRecord(c, r.Id == TThemeRecord::ThemeId ? 0x087F : 0x003C);
-      if (last)
-        last->AddContinue(link);
-      else
-        chain = link;
-      last = link;
-    }
+    TChainBuilder links;
+    for (const auto& c : r.Continues)
+      links.Append(MakeRecord<TContinueRecord>(c, r.Id == TThemeRecord::ThemeId ? 0x087F : 0x003C));
+    TContinueChain chain = links.Take();
     book->Loader->LoadRecord(r.Id, r.Data, chain);
-    // Records that did not take the chain over leave it here.
-    delete chain;
   }
   book->Loader->Finish();
   int sheet = -1, depth = 0;

@@ -79,7 +79,7 @@ TEST(CondFmtRanges, ListRunsOnIntoContinueRecords) {
   d.insert(d.end(), {1, 0, 1, 0});  // half of the second reference
   Bytes rest{0, 0, 0, 0};
   Ref(rest, 9, 9, 9, 9);
-  TContinueRecord* chain = new TContinueRecord(rest);
+  TContinueChain chain = MakeRecord<TContinueRecord>(rest);
   TFormatRecordList formats;
   TBiff8CondFmtLoader loader(formats);
   EXPECT_TRUE(loader.LoadRecord(TCondFmtRecord::CondFmtId, d, chain));
@@ -126,7 +126,7 @@ TEST(CondFmtRanges, TruncatedListsAreRefusedWhole) {
 
     // The tolerant road drops the format and goes on with the next one.
     TBiff8CondFmtLoader tolerant(formats);
-    TContinueRecord* chain = new TContinueRecord(Bytes{1, 2});
+    TContinueChain chain = MakeRecord<TContinueRecord>(Bytes{1, 2});
     EXPECT_TRUE(tolerant.LoadRecordTolerant(TCondFmtRecord::CondFmtId, c.Data, chain)) << c.Name;
     EXPECT_EQ(chain, nullptr);
     Bytes next = Head(4, 1);

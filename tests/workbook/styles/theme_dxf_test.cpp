@@ -98,9 +98,8 @@ TEST(Themes, ThemeRecords) {
   std::vector<uint8_t> rest(12, 0);
   rest.insert(rest.end(), body.begin() + split, body.end());
   body.resize(split);
-  auto* chain = new TContinueRecord(rest, TThemeRecord::ContinueFrt12Id);
-  TRecordPtr<TThemeRecord> own(NewThemeRecordFromBiff8(body, chain));
-  delete chain;
+  const TContinueChain chain = MakeRecord<TContinueRecord>(rest, TThemeRecord::ContinueFrt12Id);
+  TRecordPtr<TThemeRecord> own(NewThemeRecordFromBiff8(body, chain.get()));
   EXPECT_EQ(ResolveThemeColor(own->Theme.get(), 4), Rgb(0xA1B2C3));
   EXPECT_EQ(own->Theme->GetThemeVersion(), 0);
   EXPECT_EQ(own->RawData->size(), package.size() + 16);
@@ -110,14 +109,14 @@ TEST(Themes, ThemeRecords) {
   EXPECT_EQ(bare->Theme->GetThemeVersion(), 0);
   EXPECT_EQ(bare->RawData->size(), 16u);
   // A continuation shorter than its header ends the load.
-  auto* shortChain = new TContinueRecord(std::vector<uint8_t>(5, 0), TThemeRecord::ContinueFrt12Id);
+  const TContinueChain shortChain =
+      MakeRecord<TContinueRecord>(std::vector<uint8_t>(5, 0), TThemeRecord::ContinueFrt12Id);
   try {
-    TRecordPtr<TThemeRecord> r(NewThemeRecordFromBiff8(ThemeBody(0, package), shortChain));
+    TRecordPtr<TThemeRecord> r(NewThemeRecordFromBiff8(ThemeBody(0, package), shortChain.get()));
     FAIL();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 4);
   }
-  delete shortChain;
 }
 
 TEST(Themes, UnreadableOrOversizedPackagesAreSkippedWithATraceEntry) {

@@ -100,9 +100,8 @@ struct Globals {
   std::unique_ptr<TBiff8StylesLoader> loader = std::make_unique<TBiff8StylesLoader>(styles);
   std::vector<std::vector<uint8_t>> xfs;
   void Record(uint16_t id, const std::vector<uint8_t>& body) {
-    TContinueRecord* chain = nullptr;
+    TContinueChain chain;
     loader->LoadRecord(id, body, chain);
-    delete chain;
   }
   void Xf(const std::vector<uint8_t>& body) {
     xfs.push_back(body);

@@ -4,13 +4,13 @@
 
 namespace workbook {
 
-bool TDrawing::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain) {
+bool TDrawing::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
   // The records of an embedded chart's substream follow its OBJ; the sheet loader files them here.
   const bool mine = RecordId == HeaderImageId
                         ? id == HeaderImageId
                         : (id == MsoDrawingId || id == ObjId || id == TxoId || id == ImDataId);
   if (!mine) return false;
-  Records.push_back(TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, std::move(data), chain)));
+  Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
   return true;
 }
 

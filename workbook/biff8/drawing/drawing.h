@@ -70,7 +70,7 @@ class TDrawing {
 
   TDrawing(int32_t recordId, int32_t kind) : RecordId(recordId), Kind(kind) {}
   // The records of this drawing; false for others.
-  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueRecord*& chain);
+  bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain);
   // The OBJ records read: one per drawing object.
   int32_t ObjectCount() const;
   bool Empty() const { return Records.empty() && AutoFilterButtons.empty(); }

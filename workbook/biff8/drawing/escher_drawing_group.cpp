@@ -306,17 +306,7 @@ void TRecordListFeed::ReadRecordData(uint8_t*, int32_t) {
 }
 
 TRecordPtr<TxBaseRecord> TRecordListFeed::CopyRecord(const TxBaseRecord& source) {
-  TContinueRecord* chain = nullptr;
-  TContinueRecord* tail = nullptr;
-  for (const TxBaseRecord* c = source.Continue(); c; c = c->Continue()) {
-    auto* link = new TContinueRecord(c->Data, c->Id());
-    if (!chain)
-      chain = link;
-    else
-      tail->AddContinue(link);
-    tail = link;
-  }
-  return MakeRecord<TxBaseRecord>(source.Id(), source.Data, chain);
+  return MakeRecord<TxBaseRecord>(source.Id(), source.Data, source.CopyChain());
 }
 
 TRecordPtr<TxBaseRecord> TRecordListFeed::LoadContinue() {
@@ -374,16 +364,16 @@ void LoadDrawingGroupsFromRecords(TWorkbookDrawingGroups& groups,
   }
 }
 
-TXlsEscherRecord* CreateEscherCarrierRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain,
-                                            bool inGlobals) {
+TRecordPtr<TXlsEscherRecord> CreateEscherCarrierRecord(int32_t id, std::vector<uint8_t> data,
+                                                       TContinueChain chain, bool inGlobals) {
   switch (id) {
     case Biff8Id::MsoDrawingGroup:
-      return new TDrawingGroupRecord(id, std::move(data), chain);
+      return MakeRecord<TDrawingGroupRecord>(id, std::move(data), std::move(chain));
     case Biff8Id::MsoDrawing:
-      return new TDrawingRecord(id, std::move(data), chain);
+      return MakeRecord<TDrawingRecord>(id, std::move(data), std::move(chain));
     case Biff8Id::HfPicture:
-      if (inGlobals) return new THeaderImageGroupRecord(id, std::move(data), chain);
-      return new THeaderImageRecord(id, std::move(data), chain);
+      if (inGlobals) return MakeRecord<THeaderImageGroupRecord>(id, std::move(data), std::move(chain));
+      return MakeRecord<THeaderImageRecord>(id, std::move(data), std::move(chain));
     default:
       return nullptr;
   }

@@ -174,8 +174,8 @@ class THeaderImageRecord : public TBaseDrawingRecord {
 };
 
 // The carrier class of a drawing record: MSODRAWINGGROUP and MSODRAWING by id, HFPicture by where it
-// stands (globals: a group, a sheet: a drawing); nil for other ids. Takes the chain over.
-TXlsEscherRecord* CreateEscherCarrierRecord(int32_t id, std::vector<uint8_t> data, TContinueRecord*& chain,
-                                            bool inGlobals);
+// stands (globals: a group, a sheet: a drawing); nil for other ids (the chain is dropped).
+TRecordPtr<TXlsEscherRecord> CreateEscherCarrierRecord(int32_t id, std::vector<uint8_t> data,
+                                                       TContinueChain chain, bool inGlobals);
 
 }  // namespace workbook

@@ -40,14 +40,9 @@ namespace {
 // A record of the drawing's id made of the data pieces: the escher stream goes on in it.
 TRecordPtr<TxBaseRecord> PiecesAsRecord(int32_t id, const std::vector<std::vector<uint8_t>>& pieces) {
   if (pieces.empty()) return nullptr;
-  TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, pieces[0]));
-  TxBaseRecord* tail = head.get();
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    auto* link = new TContinueRecord(pieces[i], id);
-    tail->AddContinue(link);
-    tail = link;
-  }
-  return head;
+  TChainBuilder rest;
+  for (size_t i = 1; i < pieces.size(); ++i) rest.Append(MakeRecord<TContinueRecord>(pieces[i], id));
+  return MakeRecord<TxBaseRecord>(id, pieces[0], rest.Take());
 }
 
 std::vector<std::vector<uint8_t>> ChainData(const TxBaseRecord* first) {

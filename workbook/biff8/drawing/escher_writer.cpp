@@ -158,14 +158,9 @@ class TEscherStreamWriter {
     if (const auto* txo = dynamic_cast<const TTXO*>(&data)) {
       const std::vector<std::vector<uint8_t>> parts = txo->ToBiff8Records();
       if (parts.empty()) return;
-      TRecordPtr<TxBaseRecord> head(new TxBaseRecord(TTXO::RecordId, parts[0]));
-      TxBaseRecord* tail = head.get();
-      for (size_t i = 1; i < parts.size(); ++i) {
-        auto* link = new TContinueRecord(parts[i]);
-        tail->AddContinue(link);
-        tail = link;
-      }
-      records_.push_back(std::move(head));
+      TChainBuilder rest;
+      for (size_t i = 1; i < parts.size(); ++i) rest.Append(MakeRecord<TContinueRecord>(parts[i]));
+      records_.push_back(MakeRecord<TxBaseRecord>(TTXO::RecordId, parts[0], rest.Take()));
     }
   }
 
@@ -183,15 +178,13 @@ class TEscherStreamWriter {
     };
     size_t at = endOf(0);
     TRecordPtr<TxBaseRecord> head = MakeRecord<TxBaseRecord>(id, bytesOf(0, at));
-    TxBaseRecord* tail = head.get();
+    TChainBuilder rest;
     while (at < data.size()) {
       const size_t end = endOf(at);
-      TRecordPtr<TContinueRecord> link = MakeRecord<TContinueRecord>(bytesOf(at, end));
-      TxBaseRecord* next = link.get();
-      tail->AddContinue(link.release());  // the tail has no chain yet: AddContinue takes it
-      tail = next;
+      rest.Append(MakeRecord<TContinueRecord>(bytesOf(at, end)));
       at = end;
     }
+    head->AddContinue(rest.Take());
     return head;
   }
 

@@ -404,17 +404,9 @@ namespace {
 
 // A record with its CONTINUE records made of the data pieces: the first is the record's own.
 TRecordPtr<TxBaseRecord> RecordOfPieces(int32_t id, const std::vector<Bytes>& pieces) {
-  TContinueRecord* chain = nullptr;
-  TContinueRecord* tail = nullptr;
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    auto* link = new TContinueRecord(pieces[i]);
-    if (!chain)
-      chain = link;
-    else
-      tail->AddContinue(link);
-    tail = link;
-  }
-  return TRecordPtr<TxBaseRecord>(new TxBaseRecord(id, pieces.at(0), chain));
+  TChainBuilder rest;
+  for (size_t i = 1; i < pieces.size(); ++i) rest.Append(MakeRecord<TContinueRecord>(pieces[i]));
+  return MakeRecord<TxBaseRecord>(id, pieces.at(0), rest.Take());
 }
 
 }  // namespace

@@ -204,8 +204,7 @@ TEST(DrawingGroup, CarrierClassesFollowIdAndPlace) {
                         {0x5D, false, "none"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    TContinueRecord* chain = nullptr;
-    TRecordPtr<TxBaseRecord> r(CreateEscherCarrierRecord(c.id, {1}, chain, c.globals));
+    TRecordPtr<TxBaseRecord> r(CreateEscherCarrierRecord(c.id, {1}, nullptr, c.globals));
     const std::string e = c.expected;
     if (e == "group") {
       EXPECT_NE(dynamic_cast<TDrawingGroupRecord*>(r.get()), nullptr);

@@ -62,17 +62,9 @@ inline Bytes Sub(uint16_t ft, const Bytes& body) {
 // A BIFF record with the given CONTINUE bodies attached.
 inline workbook::TRecordPtr<workbook::TxBaseRecord> Biff(int32_t id, const Bytes& data,
                                                          std::initializer_list<Bytes> continues = {}) {
-  workbook::TContinueRecord* chain = nullptr;
-  workbook::TContinueRecord* tail = nullptr;
-  for (const Bytes& c : continues) {
-    auto* link = new workbook::TContinueRecord(c);
-    if (!chain)
-      chain = link;
-    else
-      tail->AddContinue(link);
-    tail = link;
-  }
-  return workbook::TRecordPtr<workbook::TxBaseRecord>(new workbook::TxBaseRecord(id, data, chain));
+  workbook::TChainBuilder rest;
+  for (const Bytes& c : continues) rest.Append(workbook::MakeRecord<workbook::TContinueRecord>(c));
+  return workbook::MakeRecord<workbook::TxBaseRecord>(id, data, rest.Take());
 }
 
 // Hands out queued records, then nil.

@@ -262,14 +262,10 @@ Bytes LongListObj(int32_t items, bool wide) {
 
 // A record of that id whose data, cut at the given ends, go on in CONTINUE records.
 TRecordPtr<TxBaseRecord> CutRecord(int32_t id, const Bytes& data, const std::vector<size_t>& ends) {
-  TRecordPtr<TxBaseRecord> head(new TxBaseRecord(id, Slice(data, 0, ends[0])));
-  TxBaseRecord* tail = head.get();
-  for (size_t i = 1; i < ends.size(); ++i) {
-    auto* link = new TContinueRecord(Slice(data, ends[i - 1], ends[i]));
-    tail->AddContinue(link);
-    tail = link;
-  }
-  return head;
+  TChainBuilder rest;
+  for (size_t i = 1; i < ends.size(); ++i)
+    rest.Append(MakeRecord<TContinueRecord>(Slice(data, ends[i - 1], ends[i])));
+  return MakeRecord<TxBaseRecord>(id, Slice(data, 0, ends[0]), rest.Take());
 }
 
 Bytes ChainBytes(const TxBaseRecord& head, std::vector<size_t>* sizes) {

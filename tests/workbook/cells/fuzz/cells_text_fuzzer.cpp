@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             record.reset(new TxBaseRecord(h.Id, std::move(body)));
           } else {
             TxBaseRecord* tail = record->LastContinue();
-            (tail ? tail : record.get())->AddContinue(new TContinueRecord(std::move(body)));
+            (tail ? tail : record.get())->AddContinue(MakeRecord<TContinueRecord>(std::move(body)));
           }
         }
         if (record) (void)record->TotalSize();

@@ -22,12 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (p + n > size) break;
       std::vector<uint8_t> body(data + p, data + p + n);
       p += n;
-      workbook::TContinueRecord* chain = nullptr;
+      workbook::TContinueChain chain;
       try {
         loader.LoadRecord(id, body, chain);
       } catch (const rtl::Exception&) {
       }
-      delete chain;
     }
     loader.Finish();
     for (int32_t i = 0; i < styles.CellXFs.Count(); ++i) (void)styles.GetCellFormat(i);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (id == 0x003C && !drawing.Records.empty()) {
       TxBaseRecord* last = drawing.Records.back().get();
       TxBaseRecord* tail = last->LastContinue() ? static_cast<TxBaseRecord*>(last->LastContinue()) : last;
-      tail->AddContinue(new TContinueRecord(std::move(bytes)));
+      tail->AddContinue(MakeRecord<TContinueRecord>(std::move(bytes)));
       continue;
     }
     drawing.Records.push_back(escher_test::Biff(id, bytes));
