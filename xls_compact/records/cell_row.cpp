@@ -102,36 +102,47 @@ constexpr size_t kFirstRoom = 8;
 void CheckColumn(const TPackedCell& cell) {
   if (cell.Col > kLastColumn) RaiseMessage(ErrInvalidCol, {static_cast<int>(cell.Col)});
 }
+
+// Runs a step when the scope ends before Done: a refusal or a failed growth then gives the cell's string
+// reference up (a vector insertion that throws has no effect, so the cell still holds what it brought; its
+// record goes with it).
+template <class F>
+class TUnlessDone {
+ public:
+  explicit TUnlessDone(F step) : step_(std::move(step)) {}
+  TUnlessDone(const TUnlessDone&) = delete;
+  TUnlessDone& operator=(const TUnlessDone&) = delete;
+  ~TUnlessDone() {
+    if (!done_) step_();
+  }
+  void Done() { done_ = true; }
+
+ private:
+  F step_;
+  bool done_ = false;
+};
 }  // namespace
 
-// A vector insertion that throws has no effect, so the cell still holds what it brought when a refusal
-// or a failed growth gives its string reference up; its record goes with it.
 void TCellRecordList::Insert(int index, TPackedCell&& cell) {
-  try {
-    if (Count() > kLastColumn) RaiseMessage(ErrTooManyEntries, {Count() + 1, kLastColumn + 1});
-    CheckColumn(cell);
-    const size_t at = static_cast<size_t>(index);
-    if ((at > 0 && cells_[at - 1].Col >= cell.Col) || (at < cells_.size() && cells_[at].Col <= cell.Col))
-      sorted_ = false;
-    cells_.insert(cells_.begin() + index, std::move(cell));
-  } catch (...) {
-    DropString(cell);
-    throw;
-  }
+  TUnlessDone giveBack([this, &cell] { DropString(cell); });
+  if (Count() > kLastColumn) RaiseMessage(ErrTooManyEntries, {Count() + 1, kLastColumn + 1});
+  CheckColumn(cell);
+  const size_t at = static_cast<size_t>(index);
+  if ((at > 0 && cells_[at - 1].Col >= cell.Col) || (at < cells_.size() && cells_[at].Col <= cell.Col))
+    sorted_ = false;
+  cells_.insert(cells_.begin() + index, std::move(cell));
+  giveBack.Done();
 }
 
 // A loaded row may define a column twice until it keeps the last of each: only the column is checked.
 void TCellRecordList::Append(TPackedCell&& cell) {
-  try {
-    CheckColumn(cell);
-    if (!cells_.empty() && cells_.back().Col >= cell.Col) sorted_ = false;
-    // Loading appends and trims each row when it is done: a row starts with room for a few cells.
-    if (cells_.size() == cells_.capacity()) cells_.reserve(std::max<size_t>(kFirstRoom, 2 * cells_.size()));
-    cells_.push_back(std::move(cell));
-  } catch (...) {
-    DropString(cell);
-    throw;
-  }
+  TUnlessDone giveBack([this, &cell] { DropString(cell); });
+  CheckColumn(cell);
+  if (!cells_.empty() && cells_.back().Col >= cell.Col) sorted_ = false;
+  // Loading appends and trims each row when it is done: a row starts with room for a few cells.
+  if (cells_.size() == cells_.capacity()) cells_.reserve(std::max<size_t>(kFirstRoom, 2 * cells_.size()));
+  cells_.push_back(std::move(cell));
+  giveBack.Done();
 }
 
 void TCellRecordList::Delete(int index) {
