@@ -1,6 +1,7 @@
 #include "app/excel_out.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <algorithm>
 
 #include "grid_excel/grid_import.h"
@@ -95,6 +96,21 @@ bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& she
   return ui::AskYesNo(parent, text + QStringLiteral("\nContinue?"));
 }
 
+QString SheetReplaceQuestion(const QString& file, const QString& sheet,
+                             const std::vector<std::u16string>& names) {
+  QStringList others;
+  for (const std::u16string& n : names) {
+    const QString name = QString::fromStdU16String(n);
+    if (name.compare(sheet, Qt::CaseInsensitive) != 0) others << QStringLiteral("\"%1\"").arg(name);
+  }
+  QString text =
+      QStringLiteral("%1 already exists. Its sheet \"%2\" will be replaced by this grid").arg(file, sheet);
+  text += others.isEmpty() ? QStringLiteral(".")
+                           : QStringLiteral("; its other sheets (%1) stay as they are.")
+                                 .arg(others.join(QStringLiteral(", ")));
+  return text + QStringLiteral("\nOk to overwrite the sheet?");
+}
+
 void TellFormulasKeptAsValues(QWidget* parent, const grid_excel::TSheetGridExcelIO& io, const QString& file) {
   if (io.FormulasKeptAsValues.empty()) return;
   QStringList cells;
@@ -138,6 +154,30 @@ void AddGridLines(sheetgrid::TSheetGridData& grid) {
   grid.SetDefaultRowHeight(grid.DefaultRowHeight() + 1);
   grid.SetDefaultColumnWidth(grid.DefaultColumnWidth() + 1);
   grid.EndUpdate();
+}
+
+void ShowChartSheetNote(QWidget* grid, const QString& sheet, bool chart) {
+  if (!grid) return;
+  auto* note = grid->findChild<QLabel*>(QStringLiteral("ChartSheetNote"), Qt::FindDirectChildrenOnly);
+  if (!chart) {
+    if (note) note->hide();
+    return;
+  }
+  if (!note) {
+    note = new QLabel(grid);
+    note->setObjectName(QStringLiteral("ChartSheetNote"));
+    note->setWordWrap(true);
+    note->setMargin(12);
+    note->setAutoFillBackground(true);
+    note->setFrameShape(QFrame::StyledPanel);
+  }
+  note->setText(QStringLiteral("\"%1\" is a chart sheet: it holds a chart and no cells. Charts are not drawn "
+                               "here; the values the chart shows are on the workbook's worksheets.")
+                    .arg(sheet));
+  note->setGeometry(24, 24, std::max(200, grid->width() - 48),
+                    note->heightForWidth(std::max(200, grid->width() - 48)));
+  note->raise();
+  note->show();
 }
 
 int LastUsedGridRow(const sheetgrid::TSheetGridData& grid) {

@@ -852,9 +852,19 @@ TWorkbookSheets SheetsOf(const workbook::TXlsFile& xls) {
   TWorkbookSheets out;
   const int32_t count = xls.SheetCount();
   out.Names.reserve(static_cast<size_t>(count));
-  for (int32_t i = 1; i <= count; ++i) out.Names.push_back(xls.GetSheetName(i));
+  out.Charts.reserve(static_cast<size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    out.Names.push_back(xls.GetSheetName(i));
+    out.Charts.push_back(xls.GetSheetType(i) == workbook::TSheetType::Chart);
+  }
   out.Active = xls.GetActiveSheet();
   return out;
+}
+
+bool TWorkbookSheets::IsChart(const std::u16string& name) const {
+  for (size_t i = 0; i < Names.size() && i < Charts.size(); ++i)
+    if (Names[i] == name) return Charts[i];
+  return false;
 }
 
 // ---- the grid IO component's import ----
