@@ -167,15 +167,23 @@ void ShowChartSheetNote(QWidget* grid, const QString& sheet, bool chart) {
     note = new QLabel(grid);
     note->setObjectName(QStringLiteral("ChartSheetNote"));
     note->setWordWrap(true);
-    note->setMargin(12);
-    note->setAutoFillBackground(true);
-    note->setFrameShape(QFrame::StyledPanel);
+    // A panel of its own colours, so that every window style shows it the same.
+    note->setStyleSheet(
+        QStringLiteral("QLabel#ChartSheetNote { background: #fffbe6; color: #303030; "
+                       "border: 1px solid #c8b560; padding: 12px; }"));
   }
   note->setText(QStringLiteral("\"%1\" is a chart sheet: it holds a chart and no cells. Charts are not drawn "
                                "here; the values the chart shows are on the workbook's worksheets.")
                     .arg(sheet));
-  note->setGeometry(24, 24, std::max(200, grid->width() - 48),
-                    note->heightForWidth(std::max(200, grid->width() - 48)));
+  // Below the margin row and the sheet's one empty row, as wide as the grid allows, as tall as the text
+  // wrapped in the font the window's style gives it.
+  note->ensurePolished();
+  const int width = std::clamp(grid->width() - 80, 200, 640);
+  constexpr int kPadding = 12;  // the style sheet's, with its border of 1
+  const int inner = width - 2 * kPadding - 2;
+  const QRect text =
+      note->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, note->text());
+  note->setGeometry(40, 80, width, text.height() + 2 * kPadding + 4);
   note->raise();
   note->show();
 }
