@@ -62,7 +62,7 @@ void SetStyleFromFile(const QString& path) {
 QString CurrentStyleFile() { return CurrentStyle(); }
 
 QUrl ShellOpenUrl(const QString& path) {
-  const QUrl url(path, QUrl::StrictMode);
+  QUrl url(path, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (url.isValid() &&
       (((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) ||
