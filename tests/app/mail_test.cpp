@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -442,6 +443,30 @@ TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
   EXPECT_EQ(passes, 2);
   EXPECT_FALSE(QFile(File(QStringLiteral("EMailCfg.cds"))).exists() &&
                Bytes(File(QStringLiteral("EMailCfg.cds"))).contains("typed-secret"));
+}
+
+// ---- Fault: in a run started with a file named on the command line, leaving the mail setup window
+// crashed the program (the accounts file it refreshed had never been opened) ----
+
+// The setup window opened and closed in such a run opens the accounts file then, and its accounts reach
+// the account list.
+TEST_F(MailWindows, TheSetupWindowOfARunStartedWithAFileLeavesTheAccountsOpen) {
+  const QString plain = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/encryption/plain.xlsx");
+  Start({plain});
+  ASSERT_EQ(Main().ClientDataSet6, nullptr);
+  QTimer::singleShot(0, [] {
+    app::TEMailSet1& w = *app::EMailSet1;
+    w.AddBtnClick();
+    w.Email->setText(QStringLiteral("ann@example.test"));
+    w.AccountName->setText(QStringLiteral("Work"));
+    w.POPServer->setText(QStringLiteral("pop.example.test"));
+    w.SaveBtnClick();
+    w.CancelBtn->click();
+  });
+  Main().EMSetupBtn->click();
+  ASSERT_NE(Main().ClientDataSet6, nullptr);
+  EXPECT_TRUE(Main().ClientDataSet6->Active());
+  EXPECT_GE(Main().CMBEMADDR->findText(QStringLiteral("Work")), 0);
 }
 
 }  // namespace
