@@ -445,12 +445,13 @@ TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
                Bytes(File(QStringLiteral("EMailCfg.cds"))).contains("typed-secret"));
 }
 
-// ---- Fault: in a run started with a file named on the command line, leaving the mail setup window
-// crashed the program (the accounts file it refreshed had never been opened) ----
+// ---- Fault: in a run started with a file named on the command line, leaving the mail setup window and
+// adding an address in the address book crashed the program (the files they use had never been
+// opened) ----
 
 // The setup window opened and closed in such a run opens the accounts file then, and its accounts reach
-// the account list.
-TEST_F(MailWindows, TheSetupWindowOfARunStartedWithAFileLeavesTheAccountsOpen) {
+// the account list; the address book opens its file when it is shown and keeps what is added.
+TEST_F(MailWindows, TheMailWindowsOfARunStartedWithAFileOpenTheirFiles) {
   const QString plain = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/encryption/plain.xlsx");
   Start({plain});
   ASSERT_EQ(Main().ClientDataSet6, nullptr);
@@ -467,6 +468,19 @@ TEST_F(MailWindows, TheSetupWindowOfARunStartedWithAFileLeavesTheAccountsOpen) {
   ASSERT_NE(Main().ClientDataSet6, nullptr);
   EXPECT_TRUE(Main().ClientDataSet6->Active());
   EXPECT_GE(Main().CMBEMADDR->findText(QStringLiteral("Work")), 0);
+
+  ASSERT_EQ(Main().ClientDataSet8, nullptr);
+  app::TEMailAddr1& book = *app::EMailAddr1;
+  book.show();
+  book.AddBtnClick();
+  book.Edit1->setText(QStringLiteral("Bob"));
+  book.Edit2->setText(QStringLiteral("b@y"));
+  book.SaveBtnClick();
+  book.close();
+  ASSERT_NE(Main().ClientDataSet8, nullptr);
+  auto saved = apptest::OpenCds(File(QStringLiteral("EMailAddr.cds")));
+  ASSERT_TRUE(saved->Locate(u"EMailAddr", rtl::Variant::FromString(u"b@y")));
+  EXPECT_EQ(saved->FieldByName(u"EMailName").AsString(), u"Bob");
 }
 
 }  // namespace
