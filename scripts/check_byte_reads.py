@@ -26,8 +26,9 @@ import sys
 
 FOLDERS = ("app", "grid_excel", "platform", "sharing", "tools", "workbook", "xls_compact", "tests/tools",
            "tests/support")
-# The byte reader itself, and the lists of record ids.
+# The byte reader itself, the lists of record ids, and base64, whose three-byte groups are not fields.
 EXEMPT = {
+    "platform/rtl/base64.cpp",
     "platform/rtl/byte_reader.h",
     "platform/rtl/byte_reader.cpp",
     "workbook/foundations/biff8_record_ids.h",
@@ -41,7 +42,7 @@ COMMENT_RE = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 STRING_RE = re.compile(r"""u8?"(?:\\.|[^"\\\n])*"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])+'""")
 # A byte by subscript (possibly cast), then shifted by a whole number of bytes or multiplied by a
 # power of 256, on a line that takes another byte of the same buffer.
-HAND_BUILT_RE = re.compile(r"(\w+)\s*\[[^\[\]\n]+\]\s*\)*\s*(?:<<\s*(?:8|16|24|32|40|48|56)\b|\*\s*(?:256|65536|0x100|0x10000)\b)")
+HAND_BUILT_RE = re.compile(r"(\w+)\s*\[[^\[\]\n]+\]\s*[)}]*\s*(?:<<\s*(?:8|16|24|32|40|48|56)\b|\*\s*(?:256|65536|0x100|0x10000)\b)")
 SUBSCRIPT_RE = re.compile(r"(\w+)\s*\[")
 HEX4 = r"0[xX][0-9A-Fa-f]{4}\b"
 # What holds a record id: a name that says so (id, Id, rt, record, Record, opcode).

@@ -1,5 +1,6 @@
 #include "platform/cds/text_codec.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 
 namespace cds::codec {
@@ -37,7 +38,7 @@ void AppendAnsi(std::u16string& out, const uint8_t* p, size_t n) {
 void AppendUtf16Le(std::u16string& out, const uint8_t* p, size_t n) {
   size_t base = out.size(), m = n / 2;
   out.resize(base + m);
-  for (size_t k = 0; k < m; ++k) out[base + k] = static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8));
+  for (size_t k = 0; k < m; ++k) out[base + k] = rtl::LoadLE<char16_t>(p + 2 * k);
 }
 
 void AppendUtf8(std::vector<uint8_t>& out, std::u16string_view s) {
