@@ -4,7 +4,7 @@
 Two kinds of findings, in the C++ sources of the program (comments and strings left out):
   - a hand-built integer: a byte taken by subscript and shifted or multiplied into place
     (`d[i] | (d[i + 1] << 8)`, `uint32_t(p[3]) << 24`, `b[0] + b[1] * 256`); platform/rtl/byte_reader.h
-    reads such fields (LoadLE, LoadBE, TByteReader), checked against the end of the buffer;
+    reads such fields (LoadLE, LoadBE, ByteReader), checked against the end of the buffer;
   - a record id (of a BIFF record, or of a drawing record inside one) written as a number where a record
     is dispatched or written (`case 0x0203:` in a switch over an id, `rec->Id == 0xF00D`,
     `WriteRecord(0x0809, ...)`) instead of by its name in the engine's list of ids
