@@ -420,6 +420,60 @@ TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
   EXPECT_EQ(redIn(2, 2), 0);  // cut at the neighbour with text
 }
 
+// ---- Fault: a centred text wider than its merged area was cut on both sides, its start and end never
+// shown, though the cells beside the area were empty ----
+
+// A merged area's text runs on over empty neighbours on the sides its alignment runs to, in every row
+// of the area, and stops at a neighbour that holds text.
+TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
+  struct TCase {
+    const char* Name;
+    sheetgrid::TTextAlign Align;
+    bool LeftFull, RightFull;  // the neighbour on that side holds text (in the area's second row)
+    bool LeftRed, RightRed;    // the text reaches that neighbour
+  } const cases[] = {
+      {"centred", sheetgrid::TTextAlign::Center, false, false, true, true},
+      {"centred, right full", sheetgrid::TTextAlign::Center, false, true, true, false},
+      {"left aligned", sheetgrid::TTextAlign::Leading, false, false, false, true},
+      {"right aligned", sheetgrid::TTextAlign::Trailing, false, false, true, false},
+      {"centred, left full", sheetgrid::TTextAlign::Center, true, false, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sheetgrid::TSheetGrid grid;
+    auto& d = grid.GridData();
+    d.SetColumnCount(9);
+    d.SetRowCount(4);
+    d.SetFixedRows(1);
+    d.SetFixedColumns(1);
+    d.SetDefaultColumnWidth(60);
+    d.MergeCells(4, 1, 2, 2);  // E2:F3
+    d.SetCells(4, 1, u"A centred title much wider than its merged cells");
+    d.SetFontColors(4, 1, 0xFFFF0000);
+    sheetgrid::TCellStyle style = d.Style(4, 1);
+    style.HorzAlignment = c.Align;
+    d.SetStyle(4, 1, style);
+    if (c.LeftFull) d.SetCells(3, 2, u"x");
+    if (c.RightFull) d.SetCells(6, 2, u"x");
+    grid.resize(800, 200);
+    grid.show();
+    const QImage image = Paint(grid);
+    auto redIn = [&](int col) {
+      const QRect cell = grid.CellRect(col, 1).adjusted(3, 2, -3, -2);
+      int red = 0;
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+          const QColor px = image.pixelColor(x, y);
+          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) ++red;
+        }
+      return red;
+    };
+    EXPECT_GT(redIn(4), 0);
+    EXPECT_EQ(redIn(3) > 0, c.LeftRed);
+    EXPECT_EQ(redIn(6) > 0, c.RightRed);
+  }
+}
+
 // ---- Fault: text in the last column stopped at the grid's right edge instead of running on over the
 // empty area beside it as it does over empty columns ----
 
