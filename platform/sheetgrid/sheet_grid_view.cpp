@@ -385,24 +385,36 @@ QRect TSheetGrid::SpillRect(const TMergeArea& cells, const QRect& rect, TTextAli
   const int want = needed - rect.width();
   if (want <= 0) return out;
   const bool right = align != TTextAlign::Trailing, left = align != TTextAlign::Leading;
-  const int share = right && left ? (want + 1) / 2 : want;
   // Bounded: a text runs over at most this many neighbours on each side.
   constexpr int kMaxNeighbours = 64;
-  if (right) {
+  auto growRight = [&](int limit) {
     int grown = 0;
     int c = lastCol + 1;
-    for (; grown < share && c <= lastCol + kMaxNeighbours && free(c); ++c) grown += data_->VisibleColWidth(c);
+    for (; grown < limit && c <= lastCol + kMaxNeighbours && free(c); ++c) grown += data_->VisibleColWidth(c);
     // Right of the last column the sheet is empty: the text runs on there as over empty cells.
-    if (c == data_->TotalColCount()) grown = std::max(grown, share);
-    out.setRight(out.right() + grown);
-  }
-  if (left) {
+    if (c == data_->TotalColCount()) grown = std::max(grown, limit);
+    return grown;
+  };
+  auto growLeft = [&](int limit) {
     int grown = 0;
-    for (int c = col - 1; grown < share && c >= col - kMaxNeighbours && free(c); --c) {
+    for (int c = col - 1; grown < limit && c >= col - kMaxNeighbours && free(c); --c) {
       grown += data_->VisibleColWidth(c);
     }
-    out.setLeft(out.left() - grown);
+    return grown;
+  };
+  int l = 0, r = 0;
+  if (right && left) {
+    // A centred text takes half on each side; a side that has less room leaves the rest to the other.
+    l = growLeft((want + 1) / 2);
+    r = growRight(want - l);
+    if (l + r < want) l = growLeft(want - r);
+  } else if (right) {
+    r = growRight(want);
+  } else {
+    l = growLeft(want);
   }
+  out.setRight(out.right() + r);
+  out.setLeft(out.left() - l);
   return out;
 }
 

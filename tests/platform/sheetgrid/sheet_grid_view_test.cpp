@@ -446,7 +446,7 @@ TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
     d.SetRowCount(4);
     d.SetFixedRows(1);
     d.SetFixedColumns(1);
-    d.SetDefaultColumnWidth(60);
+    d.SetDefaultColumnWidth(80);
     d.MergeCells(4, 1, 2, 2);  // E2:F3
     d.SetCells(4, 1, u"A centred title much wider than its merged cells");
     d.SetFontColors(4, 1, 0xFFFF0000);
@@ -455,22 +455,35 @@ TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
     d.SetStyle(4, 1, style);
     if (c.LeftFull) d.SetCells(3, 2, u"x");
     if (c.RightFull) d.SetCells(6, 2, u"x");
-    grid.resize(800, 200);
+    grid.resize(900, 200);
     grid.show();
     const QImage image = Paint(grid);
+    // Red pixels in a column's part of the area's rows; the first and last red column of those rows.
+    const QRect area = grid.CellRect(4, 1);
+    int first = image.width(), last = -1;
     auto redIn = [&](int col) {
-      const QRect cell = grid.CellRect(col, 1).adjusted(3, 2, -3, -2);
+      const QRect cell = grid.CellRect(col, 0);  // the heading row: one column, never merged
       int red = 0;
-      for (int y = cell.top(); y <= cell.bottom(); ++y)
-        for (int x = cell.left(); x <= cell.right(); ++x) {
+      for (int y = area.top() + 2; y <= area.bottom() - 2; ++y)
+        for (int x = cell.left() + 3; x <= cell.right() - 3; ++x) {
           const QColor px = image.pixelColor(x, y);
-          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) ++red;
+          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
+            ++red;
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
         }
       return red;
     };
+    for (int col = 1; col < 9; ++col) redIn(col);
     EXPECT_GT(redIn(4), 0);
     EXPECT_EQ(redIn(3) > 0, c.LeftRed);
     EXPECT_EQ(redIn(6) > 0, c.RightRed);
+    // The whole text is drawn: its start and its end.
+    const int width =
+        QFontMetrics(grid.font())
+            .horizontalAdvance(QStringLiteral("A centred title much wider than its merged cells"));
+    EXPECT_GE(last - first, width - 8);
   }
 }
 
