@@ -372,10 +372,10 @@ QString TSheetGrid::ColumnLetters(int col) {
 
 QRect TSheetGrid::SpillRect(const TMergeArea& cells, const QRect& rect, TTextAlign align, int needed) const {
   QRect out = rect;
-  // A neighbour takes the text when it is empty, not merged and not part of the fixed margin, in every
-  // row the text's cells cover.
+  // A neighbour takes the text when it is empty, not merged and not part of the fixed margin or the
+  // headings' column, in every row the text's cells cover.
   auto free = [this, &cells](int c) {
-    if (c < data_->FixedColumns() || c >= data_->TotalColCount()) return false;
+    if (c < data_->FixedColumns() || c >= data_->TotalColCount() || (ShowHeadings && c == 0)) return false;
     for (int r = cells.Row; r < cells.Row + cells.RowSpan; ++r) {
       if (!data_->CellText(c, r).empty() || data_->MergeInfo(c, r).Merged()) return false;
     }

@@ -487,6 +487,39 @@ TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
   }
 }
 
+// ---- Fault: a right-aligned text in the first column ran on over the row headings of a grid whose
+// headings column scrolls with the sheet ----
+
+// The headings column takes no text from its neighbour, fixed or not.
+TEST(SheetGridView, TextDoesNotRunOnOverTheRowHeadings) {
+  for (int fixed : {0, 1}) {
+    SCOPED_TRACE(fixed);
+    sheetgrid::TSheetGrid grid;
+    grid.ShowHeadings = true;
+    auto& d = grid.GridData();
+    d.SetColumnCount(3);
+    d.SetRowCount(3);
+    d.SetFixedColumns(fixed);
+    d.SetCells(1, 1, u"=SUM(A1:A8)+SUM(B1:B8)");
+    d.SetFontColors(1, 1, 0xFFFF0000);
+    sheetgrid::TCellStyle style = d.Style(1, 1);
+    style.HorzAlignment = sheetgrid::TTextAlign::Trailing;
+    d.SetStyle(1, 1, style);
+    grid.resize(400, 150);
+    grid.show();
+    const QImage image = Paint(grid);
+    const QRect heading = grid.CellRect(0, 1);
+    ASSERT_GT(heading.width(), 10);
+    int red = 0;
+    for (int y = heading.top(); y <= heading.bottom(); ++y)
+      for (int x = heading.left(); x <= heading.right(); ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.red() > 150 && px.green() < 120 && px.blue() < 120) ++red;
+      }
+    EXPECT_EQ(red, 0);
+  }
+}
+
 // ---- Fault: text in the last column stopped at the grid's right edge instead of running on over the
 // empty area beside it as it does over empty columns ----
 
