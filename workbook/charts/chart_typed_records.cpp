@@ -162,8 +162,6 @@ std::string AsDrawingPart(const std::string& xml) {
          body + "</xdr:sp><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>";
 }
 
-constexpr TShapeOption kFilledOption = 0x1BB, kLineOption = 0x1FC;
-
 }  // namespace
 
 void TChartShapePropsStreamRecord::Parse(const IWorkbookColors* colors) const {
@@ -191,8 +189,12 @@ void TChartShapePropsStreamRecord::Parse(const IWorkbookColors* colors) const {
     return;
   }
   if (!shape) return;
-  noFill_ = !shape->Options.GetBool(kFilledOption, false);
-  noLine_ = !shape->Options.GetBool(kLineOption, false);
+  // No fill without an enabled fill that paints; no line without an enabled line that paints.
+  const TObjectProperties& p = *shape->Properties;
+  noFill_ = !p.Fill || !p.Fill->GetFilled() ||
+            (p.Fill->GetFillStyle() && p.Fill->GetFillStyle()->Kind() == TFillStyleType::NoFill);
+  const IFillStyle lineFill = p.Line && p.Line->GetLineStyle() ? p.Line->GetLineStyle()->GetFill() : nullptr;
+  noLine_ = !p.Line || !p.Line->GetHasLine() || (lineFill && lineFill->Kind() == TFillStyleType::NoFill);
   properties_ = std::move(shape);
 }
 

@@ -12,6 +12,7 @@
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
+#include "workbook/xlsx/xlsx_sheet_features.h"
 
 namespace workbook {
 
@@ -142,9 +143,9 @@ class TXlsxChartSpace : public TVadiDazObject {
   std::unique_ptr<TXlsxChartChartRecord> Chart;
   TChartSpPr SpPr;
   TChartTxPr TxPr;
-  // The print settings, kept as their XML (header and footer, margins, page setup).
-  std::u16string PrintSettingsXml;
-  bool HasPrintSettings = false;
+  // The print settings (page setup, margins, header and footer) as the workbook's page-setup readers
+  // give them; nil without printSettings.
+  std::unique_ptr<TXlsxPageSetup> PrintSettings;
   std::unique_ptr<TChartShapePropsList> UserShapes;
   std::unique_ptr<TFutureStorage> FutureStorage;
   // The 1-based sheet the chart belongs to (the chart sheet, or the sheet whose drawing holds it).

@@ -849,4 +849,30 @@ int64_t FloatToFixed(double x) {
   return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(whole)) << 16) + fraction;
 }
 
+TXlsImgType GetEscherBlipImage(IShapePictureSource* workbook, const TBytes& blip, TStream& stream) {
+  if (blip.size() < 4) return TXlsImgType::Unknown;
+  TXlsImgType type = TXlsImgType::Unknown;
+  switch ((blip[0] | (blip[1] << 8)) >> 4) {
+    case 0x3D4:
+      type = TXlsImgType::Emf;
+      break;
+    case 0x216:
+      type = TXlsImgType::Wmf;
+      break;
+    case 0x46A:
+      type = TXlsImgType::Jpeg;
+      break;
+    case 0x6E0:
+      type = TXlsImgType::Png;
+      break;
+    case 0x7A8:
+      type = TXlsImgType::Bmp;
+      break;
+    default:
+      return TXlsImgType::Unknown;
+  }
+  if (workbook) workbook->WriteEscherBlip(blip, type, stream);
+  return type;
+}
+
 }  // namespace workbook

@@ -187,12 +187,15 @@ void CopyPictures(const TSheet& from, TSheet& to) {
     if (picture.Bytes.empty()) continue;
     auto object = std::make_unique<TXlsxDrawingObject>();
     object->Kind = TXlsxDrawingObjectKind::Picture;
-    object->BlipFill.Bytes = picture.Bytes;
-    object->BlipFill.Type = picture.Type;
-    if (shape->HasSvg()) object->BlipFill.SvgBytes = shape->Picture(false, true).Bytes;
-    object->Anchor = shape->Anchor();
-    object->ShapeName = shape->Name();
-    if (const IImageProperties p = shape->ImageProperties()) object->Description = p->Description;
+    TBlipParts parts;
+    parts.Data = picture.Bytes;
+    if (shape->HasSvg()) parts.SvgBlip.Data = shape->Picture(false, true).Bytes;
+    object->Properties->SetPicture(
+        TBlipFill::CreateFillStyle(0, true, TBlip::CreateBlipEx(std::move(parts)), std::nullopt, nullptr));
+    object->PictureType = picture.Type;
+    object->Properties->Anchor = shape->Anchor();
+    object->Properties->ShapeName = shape->Name();
+    if (const IImageProperties p = shape->ImageProperties()) object->Properties->Description = p->Description;
     try {
       AddXlsxDrawingObject(to, std::move(object));
     } catch (const EVadiDazException& e) {

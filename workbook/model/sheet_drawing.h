@@ -63,6 +63,9 @@ class IDrawingShape {
   virtual const TShapeOptionList* ShapeOptions() const { return nullptr; }
   // The escher container of a shape read from an .xls drawing; nil for other drawings.
   virtual TEscherContainerRecord* EscherContainer() const { return nullptr; }
+  // The object properties a DrawingML drawing part gave the object (a copy, members as children); nil
+  // for other drawings.
+  virtual IObjectProperties ObjectProperties() const { return nullptr; }
 };
 
 class ISheetDrawing : public INoteDrawing {

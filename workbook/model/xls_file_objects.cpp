@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/drawingml/drawing_rich_convert.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/token_list.h"
@@ -22,6 +23,7 @@
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
+#include "workbook/styles/workbook_styles.h"
 
 namespace workbook {
 
@@ -328,8 +330,47 @@ void ShowLinkedTexts(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TEscherCo
 
 }  // namespace
 
+namespace {
+
+// What converting DrawingML text asks of the workbook: its default font, theme and colours.
+class TStylesDrawingText final : public IDrawingTextWorkbook {
+ public:
+  explicit TStylesDrawingText(const TWorkbookStyles& styles) : styles_(styles) {}
+  TWbFont GetDefaultFont() const override {
+    int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
+    if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
+    return styles_.StyleXFs.Count() == 0 ? styles_.Fonts.GetWbFont(0)
+                                         : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
+  }
+  const ITheme* GetTheme() const override { return styles_.GetTheme().Theme.get(); }
+  const IWorkbookColors* GetColors() const override { return &styles_; }
+
+ private:
+  const TWorkbookStyles& styles_;
+};
+
+// The text of a shape read from a DrawingML drawing part. A text linked to one cell shows the cell's
+// text with the runs that still fit; any other link shows the stored text.
+TRichString XlsxObjectText(const TXlsFile& xls, const TObjectProperties& p) {
+  const TStylesDrawingText workbook(xls.Workbook().Globals->Styles);
+  TRichString stored = p.GetText(&workbook);
+  TCellAddress cell;
+  if (p.LinkedRangeText.empty() || !cell.TryParseA1(p.LinkedRangeText)) return stored;
+  const int32_t sheet =
+      cell.Sheet.empty() ? xls.GetActiveSheet() : xls.Workbook().GetSheetIndex(cell.Sheet, false);
+  if (sheet < 1) return stored;
+  const std::u16string shown = xls.GetStringFromCellOnSheet(sheet, cell.Row, cell.Col);
+  std::vector<TRTFRun> runs;
+  for (int32_t i = 0; i < stored.RunCount(); ++i)
+    if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
+  return TRichString::CreateWithRuns(shown, runs);
+}
+
+}  // namespace
+
 TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& objectPath) const {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
+  if (const IObjectProperties p = shape.ObjectProperties()) return XlsxObjectText(*this, *p);
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(Active().DrawingObjects.get());
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
   if (!drawing || !sp) return TRichString();

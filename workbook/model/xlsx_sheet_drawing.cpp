@@ -10,6 +10,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/cell_address.h"
@@ -130,23 +131,22 @@ class TXlsxDrawingShape final : public IDrawingShape {
     if (index < 0 || index >= MemberCount()) return nullptr;
     return members_[static_cast<size_t>(index)].get();
   }
-  std::u16string Name() const override { return object_->ShapeName; }
-  void SetName(const std::u16string& name) override { object_->ShapeName = name; }
-  int64_t ShapeId() const override { return object_->ShapeId; }
+  std::u16string Name() const override { return object_->ShapeName(); }
+  void SetName(const std::u16string& name) override { object_->Properties->ShapeName = name; }
+  int64_t ShapeId() const override { return object_->ShapeId(); }
   bool HasPicture() const override {
-    if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->BlipFill.HasPicture()) return false;
+    if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->HasPicture()) return false;
     // A picture kept without bytes (they could not be decoded) has nothing to show.
     const TEscherOPTRecord* opt = Opt();
     return !opt || opt->FindBlip(kPib) != nullptr;
   }
-  bool HasFillPicture() const override { return object_->FillBlip.HasPicture(); }
-  bool HasSvg() const override { return !object_->BlipFill.SvgBytes.empty(); }
+  bool HasFillPicture() const override { return object_->FillPicture() != nullptr; }
+  bool HasSvg() const override { return !Svg(false).empty(); }
   TDrawingPicture Picture(bool fill, bool preferSvg) const override {
-    const TXlsxBlipData& blip = fill ? object_->FillBlip : object_->BlipFill;
     TDrawingPicture p;
-    if (preferSvg && !blip.SvgBytes.empty()) {
+    if (preferSvg && !Svg(fill).empty()) {
       p.Type = static_cast<int32_t>(TXlsImgType::Svg);
-      p.Bytes = blip.SvgBytes;
+      p.Bytes = Svg(fill);
       return p;
     }
     if (TEscherOPTRecord* opt = Opt(); opt && !fill && opt->FindBlip(kPib)) {
@@ -157,64 +157,97 @@ class TXlsxDrawingShape final : public IDrawingShape {
       p.Bytes = stream.Bytes();
       return p;
     }
-    p.Type = blip.Type;
-    p.Bytes = blip.Bytes;
+    if (fill) {
+      if (const TBlipFill* picture = object_->FillPicture()) {
+        p.Bytes = picture->GetBlip()->GetData();
+        p.Type = static_cast<int32_t>(GetImageType(TByteView(p.Bytes.data(), p.Bytes.size())));
+      }
+      return p;
+    }
+    p.Type = object_->PictureType;
+    p.Bytes = object_->PictureBytes();
     return p;
   }
-  bool IsLinkedToRange() const override { return object_->HasLinkedRange; }
+  bool IsLinkedToRange() const override { return object_->Properties->HasLinkedRange; }
   TClientAnchor Anchor() const override {
     // A member lies where the top-level group lies.
-    return top_ ? top_->object_->Anchor : object_->Anchor;
+    return top_ ? top_->object_->Anchor() : object_->Anchor();
   }
   void SetAnchor(const TClientAnchor& anchor) override {
     if (top_) RaiseEscherNotSupported();
-    object_->Anchor = anchor;
+    object_->Properties->Anchor = anchor;
   }
   IImageProperties ImageProperties() const override {
+    const TObjectProperties& o = *object_->Properties;
     auto p = std::make_shared<TImageProperties>();
     p->Anchor = Anchor();
     p->IsPicture = HasPicture();
-    p->FileName = object_->BlipFill.Target;
-    p->ShapeName = object_->ShapeName;
-    p->Description = object_->Description;
-    p->Lock = object_->Locked;
-    p->Print = object_->Print;
-    p->Published = object_->Published;
-    p->Macro = object_->Macro;
-    p->PreferRelativeResize = object_->PreferRelativeResize;
-    p->LockAspectRatio = object_->LockAspectRatio;
-    p->HasLinkedRange = object_->HasLinkedRange;
+    p->FileName = o.FileName;
+    p->ShapeName = o.ShapeName;
+    p->Description = o.Description;
+    p->Lock = o.Lock;
+    p->Print = o.Print;
+    p->Published = o.Published;
+    p->Macro = o.Macro;
+    p->PreferRelativeResize = o.PreferRelativeResize;
+    p->LockAspectRatio = o.LockAspectRatio;
+    p->HasLinkedRange = o.HasLinkedRange;
+    if (const IBlipFill& fill = o.GetPictureFill(); fill && fill->GetSourceRect()) {
+      try {
+        p->SetCropArea(CropAreaOfSourceRect(*fill->GetSourceRect()));
+      } catch (const std::exception&) {
+        // A crop past what 16.16 fractions hold is no crop here.
+      }
+    }
     return p;
   }
   void SetImageProperties(const TImageProperties& properties) override {
-    if (!top_) object_->Anchor = properties.Anchor;
-    object_->ShapeName = properties.ShapeName;
-    object_->Description = properties.Description;
+    TObjectProperties& o = *object_->Properties;
+    if (!top_) o.Anchor = properties.Anchor;
+    o.ShapeName = properties.ShapeName;
+    o.Description = properties.Description;
   }
   void SetPicture(const TDrawingPicture& picture) override {
-    object_->BlipFill.Bytes = picture.Bytes;
-    object_->BlipFill.Type = picture.Type;
+    TObjectProperties& o = *object_->Properties;
+    const IBlipFill& old = o.GetPictureFill();
+    const IBlip& oldBlip = old ? old->GetBlip() : nullptr;
+    IBlip blip = TBlip::CreateBlip(0, picture.Bytes, oldBlip ? oldBlip->GetTarget() : std::u16string(),
+                                   oldBlip ? oldBlip->GetContentType() : std::u16string());
+    o.SetPicture(
+        TBlipFill::CreateFillStyle(old ? old->GetDpi() : 0, old ? old->GetRotateWithShape() : true, blip,
+                                   old ? old->GetSourceRect() : std::nullopt,
+                                   old && old->GetFillMode() ? old->GetFillMode()->Clone() : nullptr));
+    object_->PictureType = picture.Type;
     // The picture store hands out the bytes of a picture it holds: it takes the new ones too.
     if (TEscherOPTRecord* opt = Opt(); opt && opt->FindBlip(kPib) && !picture.Bytes.empty())
       opt->ReplacePicture(picture.Bytes, static_cast<TXlsImgType>(picture.Type));
   }
-  void SetPictureSvg(const std::vector<uint8_t>& svg) override { object_->BlipFill.SvgBytes = svg; }
+  void SetPictureSvg(const std::vector<uint8_t>& svg) override { svg_ = svg; }
   void SetText(const TRichString& text) override {
-    object_->Text = text.AsString();
+    object_->Properties->TextBody.Text = TDrawingRichString::CreateFromText(text.AsString());
     object_->HasText = true;
   }
   std::u16string DrawingKind() const override {
     if (object_->Kind == TXlsxDrawingObjectKind::Shape && object_->TextBox) return u"textbox";
     return XlsxDrawingObjectKindName(object_->Kind);
   }
-  std::u16string Text() const override { return object_->Text; }
-  const TShapeOptionList* ShapeOptions() const override { return &object_->Options; }
+  std::u16string Text() const override { return object_->Text(); }
+  // The escher options the shape was added with (made from its DrawingML), else what DrawingML gave
+  // as options itself.
+  const TShapeOptionList* ShapeOptions() const override {
+    if (TEscherOPTRecord* opt = Opt()) {
+      options_ = GetShapeOptions(*opt);
+      return options_.get();
+    }
+    return &object_->Options();
+  }
   TEscherContainerRecord* EscherContainer() const override { return container_; }
+  IObjectProperties ObjectProperties() const override { return XlsxDrawingObjectToProperties(*object_); }
   const TXlsxDrawingObject& Object() const { return *object_; }
   const std::shared_ptr<TXlsxChartSpace>& Chart() const { return chart_; }
   void SetChart(std::shared_ptr<TXlsxChartSpace> chart) { chart_ = std::move(chart); }
   bool IsChartFrame() const {
-    return object_->Kind == TXlsxDrawingObjectKind::GraphicFrame && object_->ExtensionKind == 1;
+    return object_->Kind == TXlsxDrawingObjectKind::GraphicFrame && object_->ExtensionKind() == 1;
   }
   std::vector<std::unique_ptr<TXlsxDrawingShape>>& Members() { return members_; }
   // This object and the members below it, in document order.
@@ -228,8 +261,19 @@ class TXlsxDrawingShape final : public IDrawingShape {
     TEscherSpContainerRecord* sp = OwnShapeOf(container_);
     return sp ? sp->Opt : nullptr;
   }
+  // The SVG form of the picture (or of the fill picture): one given since, else the file's.
+  const TBytes& Svg(bool fill) const {
+    static const TBytes kNone;
+    if (!fill && !svg_.empty()) return svg_;
+    const IBlipFill picture = fill ? nullptr : object_->BlipFill();
+    const TBlip* blip = fill ? (object_->FillPicture() ? object_->FillPicture()->GetBlip().get() : nullptr)
+                             : (picture ? picture->GetBlip().get() : nullptr);
+    return blip ? blip->GetSvgBlip().Data : kNone;
+  }
 
   std::unique_ptr<TXlsxDrawingObject> object_;
+  TBytes svg_;
+  mutable IShapeOptionList options_;
   const TXlsxDrawingShape* top_;
   TEscherContainerRecord* container_;
   std::shared_ptr<TXlsxChartSpace> chart_;
@@ -312,11 +356,11 @@ void TXlsxSheetDrawing::DeleteObject(IDrawingShape* shape) {
 void TXlsxSheetDrawing::AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) {
   auto o = std::make_unique<TXlsxDrawingObject>();
   o->Kind = TXlsxDrawingObjectKind::Picture;
-  o->BlipFill.Bytes = picture.Bytes;
-  o->BlipFill.Type = picture.Type;
-  o->Anchor = properties.Anchor;
-  o->ShapeName = properties.ShapeName;
-  o->Description = properties.Description;
+  o->Properties->SetPictureBytes(picture.Bytes, u"");
+  o->PictureType = picture.Type;
+  o->Properties->Anchor = properties.Anchor;
+  o->Properties->ShapeName = properties.ShapeName;
+  o->Properties->Description = properties.Description;
   Add(std::move(o));
 }
 
@@ -345,6 +389,9 @@ TEscherContainerRecord* AddToEscherDrawing(TSheet& sheet, const TXlsxDrawingObje
     if (!patriarch) return nullptr;
     const int32_t before = patriarch->ContainedRecords.GetCount();
     IObjectProperties properties = XlsxDrawingObjectToProperties(object);
+    // A picture whose bytes are not in the package is a picture frame without a picture.
+    if (object.Kind == TXlsxDrawingObjectKind::Picture && !object.HasPicture())
+      properties->SetPicture(nullptr);
     drawing.AddShapeFromProperties(group, *properties, nullptr, true, theme);
     const int32_t after = patriarch->ContainedRecords.GetCount();
     if (after <= before) return nullptr;
@@ -381,14 +428,14 @@ std::u16string NoteCellName(const TOneCellRef& cell) {
 // note's text, and the note names the box's object id. False when there is no note or no box was made.
 bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCellRef& cell) {
   TNoteRecord* note = sheet.Notes.GetNote(cell.Row, cell.Col);
-  if (!note || !sheet.Globals || !object.Anchor.HasValue()) return false;
+  if (!note || !sheet.Globals || !object.Anchor().HasValue()) return false;
   if (!sheet.Globals->DrawingGroups)
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TCommentProperties box;
-  box.Anchor = object.Anchor;  // already 0-based, as the drawing keeps it
+  box.Anchor = object.Anchor();  // already 0-based, as the drawing keeps it
   box.CropArea = TCropArea::CreateEmpty();
-  box.ShapeName = object.ShapeName;
-  box.Description = object.Description;
+  box.ShapeName = object.ShapeName();
+  box.Description = object.Properties->Description;
   TEscherClientDataRecord* cd =
       sheet.Drawing.AddComment(sheet.Globals->DrawingGroups->Sheets, box, nullptr,
                                TRichString::Create(note->GetText().Text()), nullptr);
@@ -401,8 +448,8 @@ bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCell
 // legacy shape id) is no object of its own: the control is built once, from its definition or its
 // legacy drawing shape, and its definition keeps the shape's anchor. False for any other shape.
 bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLegacyInfo* legacy) {
-  if (object.SourceShapeId.empty()) return false;
-  const int64_t id = LegacyShapeIdNumber(object.SourceShapeId);
+  if (object.Properties->SourceShapeId.empty()) return false;
+  const int64_t id = LegacyShapeIdNumber(object.Properties->SourceShapeId);
   if (id < 0 || id > INT32_MAX) return false;
   const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(id));
   const bool defined = def != sheet.ControlDefinitions.end() && def->second.IsControl &&
@@ -413,7 +460,7 @@ bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLe
     drawn = at >= 0 && IsXlsxFormControlType(legacy->ObjectProperties.Shape(at).ObjectType);
   }
   if (!defined && !drawn) return false;
-  if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor;
+  if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor();
   return true;
 }
 
@@ -456,8 +503,8 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
     try {
       loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
         // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
-        if (chartSheet && object->ExtensionKind == 1) return;
-        if (const auto box = noteBoxes.find(object->ShapeId); box != noteBoxes.end()) {
+        if (chartSheet && object->ExtensionKind() == 1) return;
+        if (const auto box = noteBoxes.find(object->ShapeId()); box != noteBoxes.end()) {
           const TOneCellRef cell = box->second;
           noteBoxes.erase(box);
           try {

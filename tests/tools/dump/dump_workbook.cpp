@@ -37,6 +37,7 @@ void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& 
 void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpDrawingObjectLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpShapeFills(workbook::TXlsFile& xls, int32_t n, std::ostream& out);
+void DumpShapeLines(workbook::TXlsFile& xls, int32_t n, std::ostream& out);
 }  // namespace tessdump
 
 namespace {
@@ -685,6 +686,9 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("object") && std::string(xls.FormatName()) == "xls8")
       DumpDrawingObjects(xls, i, out);
+    if (options.WantsPart("shape") &&
+        (std::string(xls.FormatName()) == "xls8" || std::string(xls.FormatName()) == "xlsx"))
+      tessdump::DumpShapeLines(xls, i, out);
     if (options.WantsNamedPart("shapefill") && std::string(xls.FormatName()) == "xls8")
       tessdump::DumpShapeFills(xls, i, out);
     if (options.WantsPart("series") &&

@@ -253,11 +253,33 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
   }
   if (p.Fill) SetEscherFill(opt, p.Fill, theme, nullptr, kDefaultColorCode, false);
   if (p.Line) SetEscherLine(opt, p.Line, theme, nullptr, kDefaultColorCode);
-  if (p.Effects && p.Effects->HasOuterShadow()) SetEscherFlagBit(opt, true, escher_props::ShadowFlags, 1);
+  if (p.Effects) {
+    opt.EffectStyle = p.Effects->Clone();
+    // The outer shadow as the escher shadow: on, its colour and opacity.
+    TEffectList* list =
+        p.Effects->GetEffectProperties() ? p.Effects->GetEffectProperties()->GetEffectList() : nullptr;
+    if (list && list->OuterShadow) {
+      const TDrawingColor& color = list->OuterShadow->Color;
+      double opacity = 1.0;
+      for (const TColorTransform& t : color.Transforms())
+        if (t.Kind == TColorTransformType::Alpha) opacity = t.Value;
+      SetEscherShadow(opt, true, color, opacity, nullptr, kDefaultColorCode);
+    }
+  }
+  if (p.ShapeProperties && p.ShapeProperties->ShapeGeom) opt.ShapeGeometry = p.ShapeProperties->ShapeGeom;
+  if (p.EffectStyleRef) opt.ShapeEffects = p.EffectStyleRef;
+  if (p.FontReference) opt.ShapeFont = p.FontReference;
+  if (!p.TextBody.IsEmpty()) {
+    TTxPr::FromObjectText(p.TextBody, opt.TextProperties);
+    opt.TextPropertiesLoaded = true;
+  }
+  if (p.TextBody.BodyPr.IsSet()) SetEscherTextBody(opt, p.TextBody.BodyPr, true);
   if (!p.HyperlinkClick.IsEmpty()) {
     opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
     opt.Hyperlink = p.HyperlinkClick;
+    if (!p.HyperlinkClick.Tooltip.empty()) opt.HyperlinkHint = p.HyperlinkClick.Tooltip;
   }
+  if (!p.HyperlinkHover.IsEmpty()) opt.HoverHyperlink = p.HyperlinkHover;
   if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
 }
 
@@ -294,7 +316,7 @@ TEscherClientDataRecord* TDrawing::AddShapeAt(TDrawingGroup& group, const TObjec
       box->ShapeProperties = TShapeProperties::CreateShapeProperties();
       box->ShapeProperties->ShapeType = 1;
     }
-    box->Text = TDrawingRichString::CreateFromText(message);
+    box->TextBody.Text = TDrawingRichString::CreateFromText(message);
     box->ShapeProperties->Text = TDrawingRichString();
     box->Fill =
         TShapeFill::CreateShapeFill(true, TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(255, 255, 255)));
@@ -327,16 +349,7 @@ void TDrawing::AddImageFromProperties(TDrawingGroup& group, const TObjectPropert
   TBytes bytes = fill->GetBlip()->GetData();
   TObjectProperties props;  // the crop of the picture fill replaces the one of the properties
   const std::optional<TDrawingRelativeRect>& crop = fill->GetSourceRect();
-  TCropArea area = TCropArea::CreateEmpty();
-  if (crop) {
-    const auto scale = [](double v) {
-      const double s = std::trunc(v * 65536.0);
-      if (!(s >= std::numeric_limits<int32_t>::min() && s <= std::numeric_limits<int32_t>::max()))
-        RaiseRangeError();
-      return static_cast<int32_t>(s);
-    };
-    area = TCropArea::Create(scale(crop->Top), scale(crop->Bottom), scale(crop->Left), scale(crop->Right));
-  }
+  const TCropArea area = crop ? CropAreaOfSourceRect(*crop) : TCropArea::CreateEmpty();
   const TXlsImgType type = ImageTypeFromBytes(bytes, fill->GetBlip()->GetContentType());
   const TJpegOrientation orientation =
       type == TXlsImgType::Jpeg ? GetJpegExifOrientationSafe(bytes) : TJpegOrientation::Normal;
@@ -465,7 +478,7 @@ TEscherClientDataRecord* TDrawing::AddAutoShape(const TObjectProperties& p, TEsc
       std::move(container), own, own, shape->ShapeType, p.Anchor, std::nullopt, std::move(opt),
       NewObj(ObjType::Shape, 0, &p), p.ChildAnchorRect, false, ObjectRotation(shape), shape->IsConnector);
   ApplyShapeOptions(shape, o, *sp);
-  const TDrawingRichString& text = !p.Text.IsEmpty() ? p.Text : shape->Text;
+  const TDrawingRichString& text = !p.TextBody.Text.IsEmpty() ? p.TextBody.Text : shape->Text;
   if (!text.IsEmpty()) SetShapeText(*sp, text);
   if (shape->IsConnector) AddConnectorRule(*shape, sp->Sp ? sp->Sp->GetShapeId() : 0);
   if (p.ShapeId >= 0) XlsxShapeIds.Add(static_cast<int32_t>(p.ShapeId), sp);
@@ -485,7 +498,7 @@ void TDrawing::AddChartFromProperties(const TObjectProperties& p, TEscherContain
   AddShapeRecords(std::move(container), own, own, kHostControl, p.Anchor, std::nullopt, std::move(opt),
                   NewObj(ObjType::Chart, 0, &p), p.ChildAnchorRect, false, ObjectRotation(shape), false);
   ApplyShapeOptions(shape, o, *sp);
-  if (!p.Text.IsEmpty()) SetShapeText(*sp, p.Text);
+  if (!p.TextBody.Text.IsEmpty()) SetShapeText(*sp, p.TextBody.Text);
   ApplyObjectProperties(theme, p, o, true);
   if (p.Extension) ChartFrames.push_back({sp, p.Extension});
 }

@@ -23,7 +23,7 @@ namespace {
 
 // Complex properties whose byte count comes from their array header.
 bool IsArrayProperty(int32_t id) {
-  static constexpr int32_t kIds[] = {325, 326, 337,  338,  341,  343,  407,  463,
+  static constexpr int32_t kIds[] = {325, 326, 337,  338,  341,  342,  343,  407, 463,
                                      899, 928, 1284, 1288, 1359, 1423, 1487, 1551};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
