@@ -534,6 +534,7 @@ class RecordingReader : public TVirtualReader {
     cell.FreeRecord();
   }
   bool IsReadingCancelled() const override { return handed.size() >= 2; }
+  void AddArrayFormulaRange(const TXlsCellRange&, TFormulaCellRecord*) override {}
 };
 }  // namespace
 
