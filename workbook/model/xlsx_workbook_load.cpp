@@ -392,6 +392,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   std::unique_ptr<TWorkSheet> virtualCells;
   if (virtualReading) {
     std::vector<std::u16string> names;
+    names.reserve(static_cast<size_t>(g.GetBoundSheetCount()));
     for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) names.push_back(g.GetBoundSheetName(i));
     virtualReading->Start(names);
     virtualCells = std::make_unique<TWorkSheet>(&g);
