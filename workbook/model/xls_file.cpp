@@ -379,13 +379,26 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
   fileName_.clear();
 }
 
-// Completes the open of an xlsx package read into `wb`: hands its cells to virtual mode, picks the
-// active sheet and makes it this file's workbook.
-void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
+// Reads an xlsx package into `wb`; in virtual mode its cells go to the cell-read event as they are read.
+void TXlsFile::LoadXlsx(TWorkbook& wb, TStream& stream) {
+  std::unique_ptr<TVirtualCellReading> reading;
   if (VirtualMode) {
-    TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
-    ReportLoadedCells(*wb, reading);
+    reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
+    wb.VirtualReading = reading.get();
   }
+  wb.LoadErrorActions = RecoveryMode ? 0 : ErrorActions;
+  try {
+    wb.LoadFromXlsx(stream, fileName_);
+  } catch (...) {
+    wb.VirtualReading = nullptr;
+    throw;
+  }
+  wb.VirtualReading = nullptr;
+}
+
+// Completes the open of an xlsx package read into `wb`: picks the active sheet and makes it this file's
+// workbook.
+void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   TWorkbookGlobals& g = *wb->Globals;
   int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
   if (active >= wb->SheetCount()) active = 0;
@@ -427,7 +440,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
     if (IsZipPackage(bytes, byteCount) && format != TFileFormats::Xls && format != TFileFormats::Text &&
         format != TFileFormats::Pxl) {
-      wb->LoadFromXlsx(stream, fileName_);
+      LoadXlsx(*wb, stream);
       FinishXlsxOpen(std::move(wb));
       return;
     }
@@ -468,7 +481,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       // An encrypted xlsx package.
       ole.reset();
       stream.SetPosition(0);
-      wb->LoadFromXlsx(stream, fileName_);
+      LoadXlsx(*wb, stream);
       wb->Encryption = nullptr;
       encryption.WipePassword();
       FinishXlsxOpen(std::move(wb));
@@ -550,32 +563,6 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     throw;
   }
   if (OnEndReading) OnEndReading();
-}
-
-void TXlsFile::ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading) {
-  // The xlsx reader keeps a sheet's cells until the sheet is read: they are handed over from the
-  // store in row order, and the store is emptied.
-  std::vector<std::u16string> names;
-  names.reserve(static_cast<size_t>(book.SheetCount()));
-  for (int32_t i = 0; i < book.SheetCount(); ++i)
-    names.push_back(book.GetSheetName(i + 1));  // the workbook counts its sheets from 1
-  reading.Start(names);
-  for (int32_t i = 0; i < book.SheetCount(); ++i) {
-    TCellList& cells = book.Sheet(i).Cells;
-    if (reading.BeginSheet(i, &cells)) {
-      for (int32_t r = 0; r < cells.Count() && !reading.IsReadingCancelled(); ++r) {
-        const TCellAndRowRecordList* row = cells.CellRow(r);
-        for (int32_t k = 0; row && k < row->Count() && !reading.IsReadingCancelled(); ++k) {
-          TCellValue value;
-          int32_t xf = -1;
-          cells.GetCellValueAndXF(r, row->At(k).Col(), k, nullptr, value, xf);
-          reading.HandOverValue(r + 1, row->At(k).Col(), value, xf);
-        }
-      }
-      reading.EndSheet();
-    }
-    cells.Clear();
-  }
 }
 
 TWorkbook& TXlsFile::CheckOpen() const {

@@ -30,8 +30,10 @@
 #include "workbook/model/chart_access.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/data_validation.h"
+#include "workbook/model/excel_chart.h"
 #include "workbook/model/hyperlink_list.h"
 #include "workbook/model/protection.h"
+#include "workbook/model/replace_action.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/table_definition.h"
@@ -47,6 +49,9 @@
 #include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
+
+class TChartOptions;
+using IChartOptions = std::shared_ptr<TChartOptions>;
 
 class TFileProps;
 class IDataConnections;
@@ -98,6 +103,9 @@ class TWorkbook final : public IFormulaWorkbook {
   // lacks is reported through the error trace and the open goes on. A package that is no
   // spreadsheet is TXlsAdapterError::MissingPart, one without sheets TXlsAdapterError::ErrorReadingRecords.
   void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
+  // The error actions of the load to come (TXlsFile::ErrorActions, 0 in recovery mode): 16 makes a
+  // missing part an error as missingPartsAreErrors does, 64 a hyperlink without a relationship.
+  uint8_t LoadErrorActions = 0;
 
   // Structural edits of one sheet (0-based sheet, rows and columns). The edited sheet's cells, merged
   // ranges, page breaks and formulas move; the formulas of the other sheets and the defined names
@@ -692,6 +700,13 @@ class TXlsFile final : public IProtectionOwner {
 
   // Raised once after each successful open.
   std::function<void()> OnEndReading;
+  // Which recoverable problems of a file being read raise their error instead of going to the error
+  // trace: 16 a part an xlsx package names but lacks (TXlsAdapterError::MissingPart), 64 an xlsx
+  // hyperlink without a relationship id (TXlsAdapterError::InvalidHyperlink). The program opens every
+  // file tolerantly, so none is set at first.
+  uint8_t ErrorActions = 0;
+  // Set, no error action raises.
+  bool RecoveryMode = false;
   // Virtual mode (set before opening): the cells of the file are handed to OnVirtualCellRead one by
   // one and not kept; OnVirtualCellStartReading picks the first sheet to read. Sheets not read are
   // empty worksheets. The events are not raised outside virtual mode.
@@ -789,7 +804,7 @@ class TXlsFile final : public IProtectionOwner {
 
  private:
   void Reset();
-  static void ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading);
+  void LoadXlsx(TWorkbook& wb, TStream& stream);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
   TWorkbook& CheckOpen() const;
   // TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex outside the sheet's rows and columns.
@@ -900,6 +915,9 @@ class TXlsFile final : public IProtectionOwner {
   // without linked files, TCoreError::ParameterOutOfRange naming "Index" outside them; an empty text for
   // the add-in functions' entry.
   std::u16string GetLinkedFileName(int32_t index) const;
+  // Makes linked file index (numbered and checked as above) name another file: the formulas and names
+  // that refer to it then refer to that file. The add-in functions' entry names no file and stays.
+  void SetLinkedFileName(int32_t index, const std::u16string& fileName);
   // The workspace's file for a name (full name, then bare file name, then the workspace's event); none
   // without a workspace. Nothing here opens a file.
   TXlsFile* GetLinkedWorkbook(const std::u16string& fileName);
@@ -1275,6 +1293,10 @@ class TXlsFile final : public IProtectionOwner {
   void AddCustomXmlPart(const TCustomXmlPart& part);
   void RemoveCustomXmlPart(int32_t index);
   TCustomXmlPart GetCustomXmlPart(int32_t index) const;
+  // The workbook's XML maps (the object the workbook keeps, not a copy); SetXmlMap copies the given
+  // maps into it (nil empties it).
+  std::shared_ptr<IXmlMap> GetXmlMap() const;
+  void SetXmlMap(const IXmlMap* map);
   // The compound file kept from a BIFF8 open, with its workbook stream emptied (empty when none).
   const TBytes& GetKeptCompoundFile() const;
 
@@ -1345,14 +1367,20 @@ class TXlsFile final : public IProtectionOwner {
   void ClearTableStyles();
   // The document properties of an xlsx package; nil for other files.
   const TFileProps* GetXlsxProperties() const;
-  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and chooses the
-  // chart and its cells (ChooseChart); false when the object holds no chart. AddChart checks the sheet
-  // kind (engine error 210). Then both raise EChartNotAvailable, as no chart interface is built.
-  bool GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
+  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and hands the
+  // chart and its cells (ChooseChart) over to a chart adapter; nil when the object holds no chart.
+  std::shared_ptr<IExcelChart> GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
   // The chart of the object (1-based; with an empty path on a chart sheet, the sheet's own chart) and
   // the cells it reads; none when the object holds no chart.
   std::optional<TChartChoice> ChooseChart(int32_t objectIndex, const std::u16string& objectPath) const;
-  void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
+  // A new DrawingML chart on the active worksheet (engine error 210 on any other sheet, TCoreError::
+  // ParameterNull for a null anchor): its chart space takes the workbook's date system, the style (100
+  // and more: the extended style numbering) and the rounded-corners flag; its plot area one chart group of
+  // the options' kind (none without options). Placed at the anchor (1-based) as the last object of the
+  // sheet's drawing; the new object's chart is answered (engine error 0 when the object count did not
+  // grow by one). A sheet whose drawing was read from an .xls file takes no DrawingML chart.
+  std::shared_ptr<IExcelChart> AddChart(const TClientAnchor& anchor, const IChartOptions& options,
+                                        int32_t chartStyle, bool roundedCorners);
   // The workbook's data connections read from its kept connections part (nil when it has none), and
   // the connections written back into that part (nil removes it).
   std::shared_ptr<IDataConnections> GetDataConnections() const;
@@ -1399,6 +1427,19 @@ class TXlsFile final : public IProtectionOwner {
   // (inner quotes doubled); hidden rows and columns only with includeHidden.
   void ExportText(ITextWriter& writer, const TXlsCellRange& range, char16_t delimiter, bool includeHidden,
                   std::u16string_view lineEnd = u"\r\n") const;
+  // Writes the range (a null range as above) row by row as columns padded with blanks. The width of the
+  // range's k-th column written is columnWidths[k] characters when given; else, with charactersPerUnit
+  // above 0, the column's width in the sheet scaled so that the range's first column holds
+  // charactersPerUnit characters; else the longest text of the column. With useFormats each text is
+  // placed by its cell's horizontal alignment (general: text left, numbers right, booleans and errors
+  // centred), a merged range spans the widths of its columns, a number too wide for a right-aligned
+  // column shows as "#" characters (other right-aligned texts keep their last characters), and a left- or
+  // centre-aligned text too wide runs on over the empty cells after it; without it every text is left-
+  // aligned and cut to its column. Hidden rows and columns only with includeHidden. A negative width is
+  // TCoreError::ParameterOutOfRange naming "ColumnWidths".
+  void ExportTextFixedWidth(ITextWriter& writer, const TXlsCellRange& range,
+                            const std::vector<int32_t>& columnWidths, double charactersPerUnit,
+                            bool includeHidden, bool useFormats, std::u16string_view lineEnd = u"\r\n") const;
 
   // Structural edits of the active sheet. Insert modes: 0 and 1 copy without shifting (copies repeated
   // down or right), 2 whole rows and 3 whole columns inserted, 4 cells shifted down, 5 right. Copy
@@ -1463,7 +1504,13 @@ class TXlsFile final : public IProtectionOwner {
   // Engines outside the program (search, replace, sort, automatic page breaks): the arguments are
   // checked, then an EVadiDazException says the engine has not been initialized.
   TCellAddress Find(const TCellValue& value, const TXlsCellRange& range, const TCellAddress& start) const;
-  int32_t Replace(const TCellValue& oldValue, const TCellValue& newValue, const TXlsCellRange& range);
+  int32_t Replace(const TCellValue& oldValue, const TCellValue& newValue, const TXlsCellRange& range,
+                  const TReplaceCallback& callback = nullptr);
+  // One replacement of a replace on the active sheet (1-based cell; replaceCount 1 for the first of the
+  // operation): with a callback, it is handed the cell, its format and the new value and may change
+  // both; unless it answers Handled, the value and format are written into the cell.
+  void ReplaceCellValue(int32_t row, int32_t col, int32_t replaceCount, const TCellValue& newValue,
+                        const TReplaceCallback& callback);
   void Sort(const TXlsCellRange& range, bool byRows, const std::vector<int32_t>& keys);
   // The percent 0..100 ("PercentOfUsedSheet"), the page scale 50..100 ("PageScale").
   void AutoPageBreaks(int32_t percentOfUsedSheet, int32_t pageScale);

@@ -186,6 +186,18 @@ std::u16string TXlsFile::GetLinkedFileName(int32_t index) const {
   return {};
 }
 
+void TXlsFile::SetLinkedFileName(int32_t index, const std::u16string& fileName) {
+  CheckIndexRange(index, 1, GetLinkedFileCount(), u"Index");
+  TReferences& refs = CheckOpen().Globals->References;
+  int32_t n = 0;
+  for (int32_t b = 0; b < refs.SupBookCount(); ++b) {
+    if (refs.IsLocalSupBook(b)) continue;
+    if (++n != index) continue;
+    if (TSupBookRecord* book = refs.SupBook(b)) book->SetFileName(fileName);
+    return;
+  }
+}
+
 TXlsFile* TXlsFile::GetLinkedWorkbook(const std::u16string& fileName) {
   if (workspace_ == nullptr) return nullptr;
   if (TXlsFile* f = workspace_->GetFile(fileName)) return f;

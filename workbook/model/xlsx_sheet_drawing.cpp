@@ -418,6 +418,22 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
   drawing->Add(std::move(object), container);
 }
 
+bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
+  if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+  if (!drawing) return false;
+  auto frame = std::make_unique<TXlsxDrawingObject>();
+  frame->Kind = TXlsxDrawingObjectKind::GraphicFrame;
+  frame->ExtensionKind = 1;
+  frame->Anchor = anchor;
+  TEscherContainerRecord* container = AddToEscherDrawing(sheet, *frame, nullptr);
+  drawing->SetEscherDrawing(&sheet.Drawing);
+  auto* shape = static_cast<TXlsxDrawingShape*>(drawing->Add(std::move(frame), container));
+  shape->SetChart(chart);
+  sheet.XlsxCharts.push_back(std::move(chart));
+  return true;
+}
+
 namespace {
 
 std::u16string NoteCellName(const TOneCellRef& cell) {

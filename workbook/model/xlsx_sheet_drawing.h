@@ -70,6 +70,10 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
 // A picture whose bytes cannot be decoded is kept without them, with a trace entry.
 void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object,
                           const ITheme* theme = nullptr);
+// Adds a graphic frame showing the chart at the anchor (0-based) as the sheet's last top-level object,
+// the drawing made on first use; the chart joins the sheet's charts. False when the sheet's drawing takes
+// no DrawingML objects (one read from an .xls drawing).
+bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart);
 
 // Reads the drawing parts the sheet part (relationship id of the workbook part) names into the sheet's
 // drawing, after the sheet's cells, rows and columns are in place. A part that is missing or cannot be

@@ -325,12 +325,15 @@ void ReadDataValidations(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14
 
 // ---------------------------------------------------------------- hyperlinks
 
-void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, std::u16string_view base) {
+void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, const TXlsxSheetReadSettings& settings) {
+  const std::u16string_view base = settings.HyperlinkBase;
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local != u"hyperlink") {
       reader.ReadOuterXml();
       return;
     }
+    if (settings.InvalidHyperlinkIsError && reader.GetRelAttribute(u"id").empty())
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidHyperlink);
     ReadAttributesThenSkip(reader, f, u"hyperlink", [&] {
       TXlsxHyperlink h;
       h.Range = reader.GetAttributeRange(u"ref", false);
@@ -713,7 +716,7 @@ void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row
 }
 
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
-                          std::u16string_view hyperlinkBase) {
+                          const TXlsxSheetReadSettings& settings) {
   const std::u16string local = reader.GetLocalName();
   if (local == u"pageSetup")
     ReadPageSetup(reader, features);
@@ -728,7 +731,7 @@ bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
   else if (local == u"dataValidations")
     ReadDataValidations(reader, features, false);
   else if (local == u"hyperlinks")
-    ReadHyperlinks(reader, features, hyperlinkBase);
+    ReadHyperlinks(reader, features, settings);
   else if (local == u"sheetProtection")
     ReadSheetProtection(reader, features);
   else if (local == u"protectedRanges")

@@ -204,10 +204,19 @@ struct TXlsxSheetFeatures {
   std::vector<std::u16string> Problems;
 };
 
+// What the sheet features take from the workbook being read.
+struct TXlsxSheetReadSettings {
+  // The workbook's hyperlink base (its extended document property), against which targets resolve.
+  std::u16string HyperlinkBase;
+  // A hyperlink without a relationship id is TXlsAdapterError::InvalidHyperlink instead of a link to
+  // a place in the workbook.
+  bool InvalidHyperlinkIsError = false;
+};
+
 // Reads the element the reader stands on when it is one of the sheet features above (moving past it)
 // and answers true; false (nothing read) for other elements.
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
-                          std::u16string_view hyperlinkBase);
+                          const TXlsxSheetReadSettings& settings);
 // The x14 validations of a sheet's extension list, given as its XML text.
 void ReadXlsxSheetFeatureExtensions(const std::u16string& extLstXml, TXlsxSheetFeatures& features);
 

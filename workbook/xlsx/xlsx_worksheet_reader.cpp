@@ -249,7 +249,7 @@ void ReadSheetViews(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
 }
 
 void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells,
-                       TXlsxCfReader* cf) {
+                       TXlsxCfReader* cf, const TXlsxSheetReadSettings& settings) {
   reader.PushFileFormatLevel(TExcelFileFormat::v2013);
   if (reader.IsEmptyElement()) {
     reader.PopFileFormatLevel();
@@ -311,7 +311,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     } else if (cf && local == u"extLst") {
       sheet.KeptElements.push_back(cf->ReadExtensionList(reader));
       ReadXlsxSheetFeatureExtensions(sheet.KeptElements.back(), sheet.Features);
-    } else if (ReadXlsxSheetFeature(reader, sheet.Features, {})) {
+    } else if (ReadXlsxSheetFeature(reader, sheet.Features, settings)) {
     } else if (local == u"sheetCalcPr" || local == u"scenarios" || local == u"sortState" ||
                local == u"dataConsolidate" || local == u"customSheetViews" || local == u"phoneticPr" ||
                local == u"customProperties" || local == u"cellWatches" || local == u"ignoredErrors" ||
@@ -350,7 +350,8 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
 
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
                                  TXlsxCfReader* conditionalFormats,
-                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot) {
+                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot,
+                                 const TXlsxSheetReadSettings& settings) {
   TXlsxWorksheet sheet;
   std::u16string id(relationshipId);
   while (!id.empty() && (id.back() == u' ' || id.back() == u'\t')) id.pop_back();
@@ -389,7 +390,7 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
       sheet.KeptRoot = reader.ReadOuterXml();
       return;
     }
-    ReadWorksheetRoot(reader, sheet, onRoot(sheet.Root), conditionalFormats);
+    ReadWorksheetRoot(reader, sheet, onRoot(sheet.Root), conditionalFormats, settings);
   });
   return sheet;
 }

@@ -602,6 +602,7 @@ class RecordingReader : public TVirtualReader {
     cell.FreeRecord();
   }
   bool IsReadingCancelled() const override { return handed.size() >= 2; }
+  void AddArrayFormulaRange(const TXlsCellRange&, TFormulaCellRecord*) override {}
 };
 }  // namespace
 
