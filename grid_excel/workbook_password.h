@@ -25,8 +25,9 @@ using TWorkbookPasswordRequest = std::function<bool(const std::u16string& FileNa
 // encrypted workbook fail with the engine's password message). Returns the request it replaces.
 TWorkbookPasswordRequest SetWorkbookPasswordRequest(TWorkbookPasswordRequest request);
 
-// Opens FileName into xls, asking the request for the password as described above. Errors other than
-// a wrong password are the engine's, raised at once.
+// Opens FileName into xls in recovery mode (what cannot be read of a damaged file goes to the error
+// trace), asking the request for the password as described above. Errors other than a wrong password
+// are the engine's, raised at once.
 void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName);
 
 }  // namespace grid_excel

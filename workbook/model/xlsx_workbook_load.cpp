@@ -366,9 +366,9 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
 
 }  // namespace
 
-void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
+void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   bool strict = false;
-  const uint8_t actions = missingPartsAreErrors ? TOpenXmlReader::ErrorActionMissingPart : 0;
+  const auto actions = static_cast<uint8_t>(ErrorActions());
   // An encrypted package is read through its decrypting stream, which lives as long as the reader.
   std::unique_ptr<TStream> decrypted;
   TStream* source = &stream;

@@ -646,6 +646,8 @@ void ApplyEdits(workbook::TXlsFile& xls, const std::string& edits) {
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
+  // What the program reads: it opens files in recovery mode.
+  xls.RecoveryMode = true;
   int32_t only = 0, active = 0;
   try {
     xls.Protection.OpenPassword = rtl::Utf8ToUtf16(options.Password);
