@@ -292,6 +292,12 @@ class TSheet : public TBaseSection {
   TDrawing HeaderImages{TDrawing::HeaderImageId, 14};
   // FEATHDR11, FEAT11/FEAT12, LIST12 and AUTOFILTER12 records of no custom view.
   TMiscRecordList Feature11Records;
+  // The query tables: each QSI with the query-table records that follow it, and the SORTDATA records of
+  // query tables.
+  TMiscRecordList QueryTables;
+  // xlsx: the slicers of the sheet's extension list (each slicer part's root element as XML), the 2009
+  // list and the 2010/11 list of table slicers.
+  std::vector<std::u16string> SlicerList, TableSlicerList;
   // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
   TConditionalFormatDXFList ConditionalFormats;
   // What evaluated conditional formats keep of the cells; Invalidate after cells changed.
@@ -334,6 +340,8 @@ class TSheet : public TBaseSection {
 
  private:
   TCustomView* currentView_ = nullptr;
+  // While a QSI's records are read.
+  bool queryTableGroup_ = false;
   std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 

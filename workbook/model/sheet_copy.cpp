@@ -311,6 +311,9 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
     copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
   copy->DataValidations = DataValidations;
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
+  for (const TRecordPtr<TxBaseRecord>& r : QueryTables) copy->QueryTables.push_back(CopyRecord(r));
+  copy->SlicerList = SlicerList;
+  copy->TableSlicerList = TableSlicerList;
   copy->CustomViews = std::move(*CustomViews.Clone());
   CopyConditionalFormats(*this, *copy);
   CopyPictures(*this, *copy);

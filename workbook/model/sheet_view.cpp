@@ -48,6 +48,14 @@ bool IsPivotRecord(int32_t id) {
   }
 }
 
+// The records a query table is made of (QSI, its parameters, texts, connections and sort data).
+bool IsQueryTableRecordId(int32_t id) {
+  return id == 0x00CD || id == 0x00DC || id == 0x01AD || (id >= 0x0802 && id <= 0x0807) || id == 0x080A ||
+         id == 0x0864 || id == 0x0895;
+}
+
+constexpr int32_t kQsiId = 0x01AD;
+
 TWindow& WindowOf(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= w.size()) throw ERangeError("Range check error");
   return *w[static_cast<size_t>(i)];
@@ -69,6 +77,19 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueCha
     return true;
   }
   if (currentView_ && currentView_->LoadRecord(id, data, chain)) return true;
+  // A query table: the QSI opens the group, which keeps the query-table records right after it.
+  if (id == kQsiId) {
+    QueryTables.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+    queryTableGroup_ = true;
+    return true;
+  }
+  // (SORTDATA goes by its kind, below.)
+  if (queryTableGroup_ && id != TSortAndFilter::SortDataId && IsQueryTableRecordId(id) &&
+      IsQueryTableRecordId(LastRecordId)) {
+    QueryTables.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+    return true;
+  }
+  queryTableGroup_ = false;
   if (Protection.LoadRecord(id, data)) return true;
   switch (id) {
     case Biff8Id::HeaderFooter: {
@@ -97,8 +118,13 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueCha
       Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return true;
     case TSortAndFilter::SortDataId:
+      // By its kind: 1 a table's sort, 3 a query table's; 0 and 2 belong to sorting and filtering.
       if (TSortAndFilter::SortDataKind(data) == 1) {
         Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+        return true;
+      }
+      if (TSortAndFilter::SortDataKind(data) == 3) {
+        QueryTables.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
         return true;
       }
       break;

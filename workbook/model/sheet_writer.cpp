@@ -480,6 +480,9 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
       case TSheetPart::Feature11Records:
         WriteKept(writer, sheet.Feature11Records);
         break;
+      case TSheetPart::QueryTables:
+        WriteKept(writer, sheet.QueryTables);
+        break;
       case TSheetPart::KeptRecords:
         for (const auto& r : sheet.KeptRecords) {
           // DVAL and DV come from the validations once they are read.

@@ -345,7 +345,9 @@ TEST(SheetSortAndFilter, RecordsAndOrder) {
   EXPECT_TRUE(sf.FilterMode);
   EXPECT_NE(sf.SortData, nullptr);
   EXPECT_EQ(sheet.Feature11Records.size(), 1u);
-  ASSERT_EQ(sheet.KeptRecords.size(), 1u);  // the query-table sort is not the filter's
+  // The query-table sort is not the filter's: it goes with the query tables.
+  EXPECT_TRUE(sheet.KeptRecords.empty());
+  ASSERT_EQ(sheet.QueryTables.size(), 1u);
   EXPECT_EQ(sf.RecordOrder(false),
             (std::vector<int32_t>{0x0895, 0x009B, 0x009D, 0x009E, 0x009E, 0x009E, 0x0895}));
   EXPECT_EQ(sf.RecordOrder(true), (std::vector<int32_t>{0x0895, 0x009D, 0x009E, 0x009E, 0x009E, 0x0895}));
