@@ -457,6 +457,7 @@ void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  SetSheetsWindowCount();
   BindSheets();
 }
 
@@ -467,6 +468,7 @@ void TWorkbook::LoadFromBiff8(rtl::TPageBuffer&& stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  SetSheetsWindowCount();
   BindSheets();
 }
 

@@ -208,6 +208,11 @@ void TWorkbook::DeleteSheets(int32_t first, int32_t count) {
   }
 }
 
+void TWorkbook::SetSheetsWindowCount() {
+  const int32_t windows = std::max(Globals->WindowCount(), 1);
+  for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->SetWindowCount(windows);
+}
+
 void TWorkbook::SetActiveSheet(int32_t window, int32_t sheet) {
   for (const std::unique_ptr<TSheet>& s : Sheets)
     if (window < s->WindowCount()) s->SetSheetSelected(window, false);

@@ -174,6 +174,11 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // Parts of the package kept for a later save (user customization, web-extension task panes, Power
   // Pivot data, package-level parts of other kinds).
   TKeptPackageParts KeptPackageParts;
+  // The workbook part's extension list: the slicer caches (each cache part's root element as XML; the
+  // 2009 list and the 2010/11 list of table slicers), the timeline caches (likewise), and every other
+  // extension as its uri and XML, in reading order.
+  std::vector<std::u16string> SlicerCaches, TableSlicerCaches, TimelineCaches;
+  std::vector<std::pair<std::u16string, std::u16string>> ExtLstElements;
 
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.

@@ -145,6 +145,8 @@ class TWorkbook final : public IFormulaWorkbook {
   // workbook with macros TXlsAdapterError::CantDeleteSheetsWithMacros): references to them become
   // reference errors, their defined names and tables go, later references move back.
   void DeleteSheets(int32_t first, int32_t count);
+  // After a load: every sheet has one window for each WINDOW1 record of the globals (at least one).
+  void SetSheetsWindowCount();
   // The active tab of a workbook window (0-based; ERangeError outside the windows).
   int32_t GetWindowActiveSheet(int32_t window) const { return Globals->GetWindowActiveSheet(window); }
   // Makes the sheet (0-based) the active and only selected sheet of the window: the window's first

@@ -84,6 +84,17 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
     g.SetCalcThreadCount(c.ThreadCount);
     g.ForceFullCalculation = c.ForceFullCalc;
   }
+  // The version that last edited the file says which BOF the workbook has.
+  if (info.HasFileVersion) g.SetBof(TBOFRecord::CreateDefault(info.LastEdited, info.RupBuild));
+  if (info.HasWorkbookPr) {
+    if (!g.BookExt) g.BookExt = TBookExtRecord::CreateDefault();
+    g.BookExt->SetFilterPrivacy(info.FilterPrivacy);
+    g.BookExt->SetHidePivotFieldList(info.HidePivotFieldList);
+    g.BookExt->SetPromptedSolutions(info.PromptedSolutions);
+    g.BookExt->SetPublishItems(info.PublishItems);
+    g.BookExt->SetShowInkAnnotation(info.ShowInkAnnotation);
+    g.BookExt->SetShowPivotChartFilter(info.ShowPivotChartFilter);
+  }
   g.Windows.clear();
   for (const TXlsxWorkbookView& v : info.Views) g.Windows.emplace_back(MakeWindow1(v));
   if (g.Windows.empty()) g.Windows.emplace_back(TWindow1Record::CreateDefault());
@@ -390,6 +401,15 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
   ApplyXlsxWorkbookProtection(g, info.KeptElements);
+  // The extension list: the caches its slicers and timelines name, the other extensions as written.
+  for (const auto& [ids, list] : {std::pair{&info.SlicerCacheIds, &g.SlicerCaches},
+                                  std::pair{&info.TableSlicerCacheIds, &g.TableSlicerCaches},
+                                  std::pair{&info.TimelineCacheIds, &g.TimelineCaches}})
+    for (const std::u16string& id : *ids) {
+      std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, reader->MainPartName(), id);
+      if (!xml.empty()) list->push_back(std::move(xml));
+    }
+  g.ExtLstElements = std::move(info.ExtLstElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;
@@ -463,8 +483,14 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
     legacy->LegacyDrawingIds = x.LegacyDrawingIds;
     legacy->LegacyDrawingHFIds = x.LegacyDrawingHFIds;
     legacy->DrawingIds = x.DrawingIds;
-    LoadXlsxSheetNotes(*this, *reader, *sheet, XlsxSheetPartName(*reader, g.GetSheetPartName(i)), *legacy,
-                       strict);
+    const std::u16string sheetPart = XlsxSheetPartName(*reader, g.GetSheetPartName(i));
+    LoadXlsxSheetNotes(*this, *reader, *sheet, sheetPart, *legacy, strict);
+    for (const auto& [ids, list] : {std::pair{&x.Features.SlicerIds, &sheet->SlicerList},
+                                    std::pair{&x.Features.TableSlicerIds, &sheet->TableSlicerList}})
+      for (const std::u16string& id : *ids) {
+        std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, sheetPart, id);
+        if (!xml.empty()) list->push_back(std::move(xml));
+      }
     XlsxLegacyInfo.push_back(std::move(legacy));
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
@@ -486,6 +512,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   LoadXlsxPackageParts(*this, *reader, timelineExtensions);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();
+  SetSheetsWindowCount();
   BindSheets();
 }
 
