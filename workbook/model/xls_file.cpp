@@ -548,6 +548,9 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       wb->LoadFromBiff8(std::move(oldStream));
     else
       wb->LoadFromBiff8(std::move(workbookStream));
+    // Excel 2 to 4 keep pieces of formulas in internal names.
+    const std::string_view old = oldFormat ? oldFormat : "";
+    if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     encryption.WipePassword();

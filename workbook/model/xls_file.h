@@ -19,6 +19,8 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_address_range.h"
 #include "workbook/cells/excel_metrics.h"
+#include "workbook/cells/html.h"
+#include "workbook/charts/chart_enums.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
@@ -30,6 +32,7 @@
 #include "workbook/model/chart_access.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/data_validation.h"
+#include "workbook/model/embedded_objects.h"
 #include "workbook/model/hyperlink_list.h"
 #include "workbook/model/protection.h"
 #include "workbook/model/sheet_drawing.h"
@@ -291,7 +294,7 @@ class TOle2File;
 class TOle2Properties;
 struct TCustomXmlPart;
 
-class TXlsFile final : public IProtectionOwner {
+class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  public:
   TXlsFile();
   ~TXlsFile();
@@ -403,6 +406,101 @@ class TXlsFile final : public IProtectionOwner {
   void DeleteHPageBreak(int32_t row);
   void DeleteVPageBreak(int32_t col);
 
+  // A new chart sheet before position (1 .. sheet count + 1, "SheetDest") holding a new chart: one chart
+  // group of the type in its plot area (a bar chart for TChartType::None), the style 1..48 or 101..148
+  // (else 2, or 102 for a value of 100 or more), the workbook's date system. It becomes the active sheet.
+  // Answers its chart.
+  std::shared_ptr<TXlsxChartSpace> AddChartSheet(int32_t position, TChartType chartType, int32_t chartStyle);
+
+  // ---- Convenience forms of the interface (defaults filled in).
+  void NewFileDefault() { NewFile(3); }
+  void NewFileSheets(int32_t sheetCount) { NewFile(sheetCount, TExcelFileFormat::v2003); }
+  void OpenFromStream(TStream& stream) { OpenStream(stream, TFileFormats::Automatic); }
+  // The value of a cell of the active sheet.
+  TCellValue GetCellValue(int32_t row, int32_t col) const {
+    int32_t xf = -1;
+    return GetCellValueWithXF(row, col, xf);
+  }
+  // The index-th existing cell of the row of the active sheet.
+  TCellValue GetCellValueIndexed(int32_t row, int32_t index, int32_t& xf) const {
+    return GetCellValueByIndex(GetActiveSheet(), row, index, xf);
+  }
+  TRichString GetRichStringFromCell(int32_t row, int32_t col) const {
+    TUIColor color;
+    return GetRichStringFromCellEx(row, col, -1, color);
+  }
+  TRichString GetRichStringFromCellEx(int32_t row, int32_t col, int32_t xf, TUIColor& color) const {
+    return GetRichStringFromCellOnSheet(GetActiveSheet(), row, col, xf, color);
+  }
+  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style) const {
+    return GetCellHtml(row, col, version, style, false);
+  }
+  // The cell's XF on a sheet, else the row's, else the column's, else 0.
+  int32_t GetCellVisibleXFOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+  TWbFormat GetCellVisibleFormatDefOnSheet(int32_t sheet, int32_t row, int32_t col) const {
+    return GetFormat(GetCellVisibleXFOnSheet(sheet, row, col));
+  }
+  void SetRowFormatAndCells(int32_t row, int32_t xf) { SetRowFormat(row, xf, true); }
+  int32_t GetRowHeightHiddenZero(int32_t row, bool hiddenIsZero) const {
+    return GetRowHeight(row, hiddenIsZero);
+  }
+  void SetRowOutlineLevelOne(int32_t row, int32_t level) { SetRowOutlineLevel(row, row, level); }
+  void SetAutoFilterOneRow(int32_t row, int32_t col1, int32_t col2) { SetAutoFilter(row, col1, row, col2); }
+  void RecalcForced() { Recalc(true); }
+  // True when a user-defined function is registered under the internal name.
+  bool IsUserFunction(const std::u16string& internalName) const {
+    TUserDefinedFunctionLocation location{};
+    return GetUserDefinedFunctionLocation(internalName, location);
+  }
+  // The comment in Tahoma 9 points, automatic colour, with the box given (nil: the standard one);
+  // an empty text removes it.
+  void SetCommentText(int32_t row, int32_t col, const std::u16string& text, const std::u16string& author,
+                      const ICommentProperties& properties = nullptr);
+  void GetImageEx(int32_t imageIndex, const std::u16string& objectPath, int32_t& imageType,
+                  std::vector<uint8_t>& bytes, bool byObject) const override {
+    GetImageData(imageIndex, objectPath, imageType, bytes, byObject, false, false, false);
+  }
+  // The type starts as 9 (none); the SVG form is answered where the picture has one.
+  void GetImagePreferSvg(int32_t imageIndex, const std::u16string& objectPath, int32_t& imageType,
+                         std::vector<uint8_t>& bytes, bool byObject) const override {
+    imageType = 9;
+    GetImageData(imageIndex, objectPath, imageType, bytes, byObject, false, false, true);
+  }
+  void DeleteImageDefault(int32_t imageIndex) override { DeleteImage(imageIndex, false, u""); }
+  void DeleteObjectDefault(int32_t objectIndex) override { DeleteObject(objectIndex, u""); }
+  std::shared_ptr<TShapeProperties> GetObjectPropertiesDefault(int32_t objectIndex,
+                                                               bool withDetails) const override {
+    return GetObjectShapeProperties(objectIndex, u"", withDetails);
+  }
+  // Handed to the copies of sheets this file makes.
+  bool SheetCopyOption = false;
+
+  // ---- Cell text as HTML, cells copied from another file, positions in a row, alignment lookups and the
+  // calculation's cell values (xls_file_cell_text.cpp). Rows and columns 1-based.
+  // The HTML parsed into rich text against the XF's format (xf >= 0) or the format the cell shows, and
+  // stored with the XF.
+  void SetCellFromHtml(int32_t row, int32_t col, const std::u16string& html, int32_t xf = -1);
+  // The cell of the active sheet as HTML: a string with its runs, another value as the text its number
+  // format shows (with the section's colour); withFormat wraps it in the tags of the cell's format
+  // (table styles and conditional formats applied) against the default font.
+  std::u16string GetCellHtml(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                             bool withFormat) const;
+  // One cell of a sheet of another file copied into a sheet of this one under the cell store's copy mode.
+  void CopyCellFromFile(const TXlsFile& source, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow,
+                        int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode);
+  // The 1-based position the column has, or would take, among the row's cells; 0 for a row not there.
+  int32_t ColToIndex(int32_t row, int32_t col) const;
+  int32_t ColToIndexOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+  int32_t GetSheetListCount() const;
+  // A cell's value for the calculation: a cell without formula gives its value; a formula needs the
+  // calculation (ECalculationNotAvailable). The cell stays on the calculation trace meanwhile.
+  TCellValue CalcCellValue(int32_t sheet, int32_t row, int32_t col, TCalcState* state);
+  double CalcCellNumber(int32_t sheet, int32_t row, int32_t col, TCalcState* state, bool& isError);
+  // The horizontal alignment of the cell's XF (0 without a valid XF).
+  int32_t GetCellHAlignment(int32_t row, int32_t col) const;
+  // Whether the cell's XF has the alignment, wraps, is justified or distributed, or stands vertical.
+  bool CellMatchesAlignment(int32_t row, int32_t col, int32_t alignment) const;
+
   // The format of the file opened: "xls8" or "xlsx" (also for .xlsm, .xltx and .xltm).
   const char* FormatName() const { return formatName_; }
   // What formula texts of the file are written against (TCoreError::NoOpenFile without a file).
@@ -415,7 +513,7 @@ class TXlsFile final : public IProtectionOwner {
   int32_t GetDefaultRowHeight() const;
   int32_t GetDefaultColWidth() const;
   bool GetPrintLandscape() const;
-  int32_t GetImageCount() const;
+  int32_t GetImageCount() const override;
   // Heights in twips; a row without ROW record has the sheet's default height.
   int32_t GetRowHeight(int32_t row, bool hiddenIsZero = false) const;
   bool GetRowHidden(int32_t row) const;
@@ -1210,7 +1308,7 @@ class TXlsFile final : public IProtectionOwner {
   // members a, b of its groups (0 the group itself), "@name" the one shape of that name, "|id" the shape
   // with that id; a path that selects nothing is TXlsAdapterError::ObjectPathNotFound. Anchors are
   // 1-based here and 0-based in the drawing; what is handed in is converted on a copy.
-  int32_t GetObjectCount() const;
+  int32_t GetObjectCount() const override;
   // Writes the picture's bytes and sets its type code (0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 6 TIFF,
   // 7 GIF, 8 SVG, 9 none); a shape without the picture leaves both as they were. byObject selects by
   // object index and path, allBlips by position among the shapes with any picture (fill pictures too).
@@ -1222,19 +1320,20 @@ class TXlsFile final : public IProtectionOwner {
   // nesting limit, or the cells drawn by the renderer (which the program does not have: an error).
   bool GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* bytes, const TXlsCellRange& range);
   IImageProperties GetImageProperties(int32_t imageIndex, bool byObject = false,
-                                      const std::u16string& objectPath = u"") const;
+                                      const std::u16string& objectPath = u"") const override;
   void SetImageProperties(int32_t imageIndex, const IImageProperties& properties, bool byObject = false,
                           const std::u16string& objectPath = u"");
   std::u16string GetImageName(int32_t imageIndex, bool byObject = false,
                               const std::u16string& objectPath = u"") const;
-  bool ImageHasSvg(int32_t imageIndex, const std::u16string& objectPath = u"", bool byObject = false) const;
+  bool ImageHasSvg(int32_t imageIndex, const std::u16string& objectPath = u"",
+                   bool byObject = false) const override;
   void AddImage(const std::vector<uint8_t>& bytes, int32_t imageType, const IImageProperties& properties);
   void DeleteImage(int32_t imageIndex, bool byObject = false, const std::u16string& objectPath = u"");
   // The picture becomes a 1 x 1 white bitmap (type 4); the shape stays.
   void ClearImage(int32_t imageIndex, bool byObject = false, const std::u16string& objectPath = u"");
   int32_t ObjectIndexOfImage(int32_t imageIndex) const;
   int32_t ImageIndexOfObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
-  std::u16string ObjectPathOfImage(int32_t imageIndex) const;
+  std::u16string ObjectPathOfImage(int32_t imageIndex) const override;
   int32_t ImageIndexOfObjectPath(int32_t objectIndex, const std::u16string& objectPath) const;
   std::u16string GetObjectName(int32_t objectIndex) const;
   int64_t GetObjectShapeId(int32_t objectIndex) const;
@@ -1245,9 +1344,11 @@ class TXlsFile final : public IProtectionOwner {
   TClientAnchor GetObjectAnchor(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   void SetObjectAnchor(int32_t objectIndex, const std::u16string& objectPath, const TClientAnchor& anchor);
   void SetObjectName(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& name);
-  void SetObjectText(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& text);
-  void SetObjectRichText(int32_t objectIndex, const std::u16string& objectPath, const TRichString& text);
-  void DeleteObject(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void SetObjectText(int32_t objectIndex, const std::u16string& objectPath,
+                     const std::u16string& text) override;
+  void SetObjectRichText(int32_t objectIndex, const std::u16string& objectPath,
+                         const TRichString& text) override;
+  void DeleteObject(int32_t objectIndex, const std::u16string& objectPath = u"") override;
   // Rendering hand-overs: the arguments are checked, then the missing renderer is an error.
   void RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) const;
   void RenderObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "workbook/charts/xlsx_chart_series.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/sheet_name_text.h"
@@ -17,8 +19,10 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/code_name.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
 
@@ -300,6 +304,62 @@ void TXlsFile::TranslateCopiedFormulas(const TXlsFile& source, int32_t sourceShe
       }
     }
   }
+}
+
+namespace {
+
+// The chart group element of a chart type.
+const char16_t* ChartGroupElement(TChartType type) {
+  switch (type) {
+    case TChartType::Area:
+      return u"areaChart";
+    case TChartType::Line:
+      return u"lineChart";
+    case TChartType::Pie:
+      return u"pieChart";
+    case TChartType::Radar:
+      return u"radarChart";
+    case TChartType::Scatter:
+      return u"scatterChart";
+    case TChartType::Surface:
+      return u"surfaceChart";
+    case TChartType::Stock:
+      return u"stockChart";
+    case TChartType::Bubble:
+      return u"bubbleChart";
+    default:
+      return u"barChart";
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<TXlsxChartSpace> TXlsFile::AddChartSheet(int32_t position, TChartType chartType,
+                                                         int32_t chartStyle) {
+  TWorkbook& book = CheckOpen();
+  Active();
+  CheckIndexRange(position, 1, GetSheetCount() + 1, u"SheetDest");
+  auto chart = std::make_shared<TXlsxChartSpace>();
+  chart->Date1904 = book.Globals->Dates1904;
+  const bool styled = (chartStyle >= 1 && chartStyle <= 48) || (chartStyle >= 101 && chartStyle <= 148);
+  chart->Style = styled ? chartStyle : chartStyle >= 100 ? 102 : 2;
+  chart->Chart = std::make_unique<TXlsxChartChartRecord>();
+  chart->Chart->PlotArea = std::make_unique<TXlsxChartPlotArea>();
+  const TChartType kind = chartType == TChartType::None ? TChartType::Bar : chartType;
+  chart->Chart->PlotArea->ChartGroups.push_back(
+      std::make_unique<TXlsxChartDefinition>(kind, ChartGroupElement(kind)));
+  auto sheet = std::make_unique<TWbChart>(book.Globals.get());
+  sheet->Guid = NewRandomGuid();
+  sheet->XlsxCharts.push_back(chart);
+  sheet->EnsureDefaults();
+  recalcPending_ = true;
+  book.InsertSheets(true, -1, position - 1, 1, std::move(sheet), GetLastSavedVersion());
+  // A chart sheet's directory entry says so.
+  TBoundSheetRecord& entry = book.Globals->BoundSheets.Get(position - 1);
+  entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | 0x0200);
+  chart->SheetNumber = position;
+  SetActiveSheet(position);
+  return chart;
 }
 
 void TXlsFile::ClearSheet() {
