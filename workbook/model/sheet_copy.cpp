@@ -311,10 +311,12 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
     copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
   copy->DataValidations = DataValidations;
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
-  for (const TRecordPtr<TxBaseRecord>& r : QueryTables) copy->QueryTables.push_back(CopyRecord(r));
   copy->SlicerList = SlicerList;
   copy->TableSlicerList = TableSlicerList;
   copy->CustomViews = std::move(*CustomViews.Clone());
+  copy->Scenarios = std::move(*Scenarios.Clone());
+  copy->QueryTables = std::move(*QueryTables.Clone());
+  copy->DataConsolidation = std::move(*DataConsolidation.Clone());
   CopyConditionalFormats(*this, *copy);
   CopyPictures(*this, *copy);
   TTableRenames renames;
@@ -376,8 +378,7 @@ void TSheet::TakeRowColFormatsFrom(TSheet& other) {
   EnsureWindow();
   TWindow& from = *other.Windows.front();
   TWindow& to = *Windows.front();
-  to.Window2 = std::move(from.Window2);
-  to.Pane = std::move(from.Pane);
+  to.TakeWindow2AndPane(from);
   to.Selection = std::move(from.Selection);
 }
 

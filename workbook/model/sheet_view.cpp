@@ -48,13 +48,25 @@ bool IsPivotRecord(int32_t id) {
   }
 }
 
-// The records a query table is made of (QSI, its parameters, texts, connections and sort data).
-bool IsQueryTableRecordId(int32_t id) {
-  return id == 0x00CD || id == 0x00DC || id == 0x01AD || (id >= 0x0802 && id <= 0x0807) || id == 0x080A ||
-         id == 0x0864 || id == 0x0895;
+// The records that belong to a query table when they follow one, and to the pivot tables otherwise.
+bool IsQueryOrPivotRecord(int32_t id) {
+  switch (id) {
+    case 0x00CD:
+    case 0x00DC:
+    case 0x0864:
+    case 0x0881:
+    case 0x0802:
+    case 0x0803:
+    case 0x0804:
+    case 0x0805:
+    case 0x0806:
+    case 0x0807:
+    case 0x080A:
+      return true;
+    default:
+      return false;
+  }
 }
-
-constexpr int32_t kQsiId = 0x01AD;
 
 TWindow& WindowOf(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= w.size()) throw ERangeError("Range check error");
@@ -77,19 +89,6 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueCha
     return true;
   }
   if (currentView_ && currentView_->LoadRecord(id, data, chain)) return true;
-  // A query table: the QSI opens the group, which keeps the query-table records right after it.
-  if (id == kQsiId) {
-    QueryTables.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
-    queryTableGroup_ = true;
-    return true;
-  }
-  // (SORTDATA goes by its kind, below.)
-  if (queryTableGroup_ && id != TSortAndFilter::SortDataId && IsQueryTableRecordId(id) &&
-      IsQueryTableRecordId(LastRecordId)) {
-    QueryTables.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
-    return true;
-  }
-  queryTableGroup_ = false;
   if (Protection.LoadRecord(id, data)) return true;
   switch (id) {
     case Biff8Id::HeaderFooter: {
@@ -118,23 +117,39 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueCha
       Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return true;
     case TSortAndFilter::SortDataId:
-      // By its kind: 1 a table's sort, 3 a query table's; 0 and 2 belong to sorting and filtering.
       if (TSortAndFilter::SortDataKind(data) == 1) {
         Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
         return true;
       }
       if (TSortAndFilter::SortDataKind(data) == 3) {
-        QueryTables.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+        QueryTables.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
         return true;
       }
       break;
+    case TQueryTableList::QsiId:
+      QueryTables.Records.push_back(MakeRecord<TQSIRecord>(std::move(data), std::move(chain)));
+      queryTableOpen_ = true;
+      return true;
     default:
       break;
   }
   if (SortAndFilter.LoadRecord(id, data, chain)) return true;
   if (Drawing.LoadRecord(id, data, chain)) return true;
   if (HeaderImages.LoadRecord(id, data, chain)) return true;
+  if (IsQueryOrPivotRecord(id)) {
+    // A query record right behind another query record joins the open query table; otherwise it
+    // closes the run and is one of the pivot records.
+    if (queryTableOpen_ && TQueryTableList::IsQueryTableId(id) &&
+        TQueryTableList::IsQueryTableId(LastRecordId)) {
+      QueryTables.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+      return true;
+    }
+    queryTableOpen_ = false;
+    PivotViews.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+    return true;
+  }
   if (IsPivotRecord(id)) {
+    queryTableOpen_ = false;
     PivotViews.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
     return true;
   }
@@ -190,7 +205,7 @@ void TSheet::SetSheetView(const TSheetView& v, int32_t window) {
   w.Plv->SetPageLayoutView(v.ViewKind == 1);
   w.Plv->SetShowRuler(v.ShowRuler);
   w.Plv->SetShowWhitespace(v.ShowWhitespace);
-  if (!w.Window2) w.EnsureDefaults(static_cast<int32_t>(SheetType()));
+  if (!w.Window2) w.EnsureWindow2(static_cast<int32_t>(SheetType()));
   w.Window2->SetNormalZoom(v.NormalZoom);
   w.Window2->SetPageBreakPreviewZoom(v.PageBreakZoom);
   if (!w.HasScl()) w.SetZoom(100);

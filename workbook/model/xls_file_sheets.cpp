@@ -137,7 +137,7 @@ void TXlsFile::AddWindow() {
   book.Globals->AddWindow();
   for (const std::unique_ptr<TSheet>& sheet : book.Sheets) {
     sheet->AddWindow();
-    sheet->Windows.back()->EnsureDefaults(static_cast<int32_t>(sheet->SheetType()));
+    sheet->Windows.back()->EnsureWindow2(static_cast<int32_t>(sheet->SheetType()));
   }
 }
 

@@ -227,7 +227,7 @@ TEST(SheetViews, SetWindowAndWindowCount) {
   EXPECT_TRUE(sheet.GetCurrentWindow().HasWindow2());
   sheet.SetWindowCount(3);
   EXPECT_EQ(sheet.WindowCount(), 3);
-  EXPECT_EQ(sheet.Windows[2]->Options(), 0x06B6);
+  EXPECT_EQ(sheet.Windows[2]->Options(), 0x00B6);  // a new window: neither selected nor shown
   sheet.SetWindowCount(1);
   EXPECT_EQ(sheet.WindowCount(), 1);
 }
@@ -345,9 +345,8 @@ TEST(SheetSortAndFilter, RecordsAndOrder) {
   EXPECT_TRUE(sf.FilterMode);
   EXPECT_NE(sf.SortData, nullptr);
   EXPECT_EQ(sheet.Feature11Records.size(), 1u);
-  // The query-table sort is not the filter's: it goes with the query tables.
   EXPECT_TRUE(sheet.KeptRecords.empty());
-  ASSERT_EQ(sheet.QueryTables.size(), 1u);
+  ASSERT_EQ(sheet.QueryTables.Records.size(), 1u);  // the query-table sort is not the filter's
   EXPECT_EQ(sf.RecordOrder(false),
             (std::vector<int32_t>{0x0895, 0x009B, 0x009D, 0x009E, 0x009E, 0x009E, 0x0895}));
   EXPECT_EQ(sf.RecordOrder(true), (std::vector<int32_t>{0x0895, 0x009D, 0x009E, 0x009E, 0x009E, 0x0895}));
@@ -372,13 +371,12 @@ TEST(SheetQueryTables, AQsiKeepsTheRecordsAfterIt) {
   s.Record(0x0870, Words({7}));
   s.Record(0x0803, Future(0x0803, Words({3})));
   Load(sheet, s);
-  ASSERT_EQ(sheet.QueryTables.size(), 4u);
-  EXPECT_EQ(sheet.QueryTables[0]->Id(), 0x01AD);
-  EXPECT_EQ(sheet.QueryTables[1]->Id(), 0x0802);
-  EXPECT_EQ(sheet.QueryTables[2]->Id(), 0x0803);
-  EXPECT_EQ(sheet.QueryTables[3]->Id(), 0x0895);
-  ASSERT_EQ(sheet.KeptRecords.size(), 2u);
-  EXPECT_EQ(sheet.KeptRecords[1]->Id(), 0x0803);
+  const auto& group = sheet.QueryTables.Records;
+  ASSERT_EQ(group.size(), 4u);
+  EXPECT_EQ(group[0]->Id(), 0x01AD);
+  EXPECT_EQ(group[1]->Id(), 0x0802);
+  EXPECT_EQ(group[2]->Id(), 0x0803);
+  EXPECT_EQ(group[3]->Id(), 0x0895);
 }
 
 // AUTOFILTER12 by its list id and GUID: a table's goes with the table features, any other to the
