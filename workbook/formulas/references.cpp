@@ -310,6 +310,43 @@ int32_t TReferences::EnsureLocalSupBook(int32_t sheetCount) {
   return local_;
 }
 
+namespace {
+// Sheet words of 0xFFFE (the workbook) and 0xFFFF (a deleted sheet) name no sheet.
+bool NamesSheet(int32_t sheet) { return sheet >= 0 && sheet < 0xFFFE; }
+}  // namespace
+
+void TReferences::InsertLocalSheets(int32_t position, int32_t count, int32_t sheetCount) {
+  for (TExternRef& r : refs_) {
+    if (!IsLocalSupBook(r.SupBook)) continue;
+    if (NamesSheet(r.FirstSheet) && r.FirstSheet >= position) r.FirstSheet += count;
+    if (NamesSheet(r.LastSheet) && r.LastSheet >= position) r.LastSheet += count;
+  }
+  if (local_ >= 0) books_[static_cast<size_t>(local_)]->SetSheetCount(sheetCount);
+}
+
+void TReferences::DeleteLocalSheets(int32_t first, int32_t count, int32_t sheetCount) {
+  const int32_t last = first + count - 1;
+  for (TExternRef& r : refs_) {
+    if (!IsLocalSupBook(r.SupBook) || !NamesSheet(r.FirstSheet) || !NamesSheet(r.LastSheet)) continue;
+    const bool firstGoes = r.FirstSheet >= first && r.FirstSheet <= last;
+    const bool lastGoes = r.LastSheet >= first && r.LastSheet <= last;
+    if (firstGoes && lastGoes) {
+      r.FirstSheet = r.LastSheet = 0xFFFF;
+      continue;
+    }
+    // A range keeps the sheets before and after the deleted ones.
+    if (r.LastSheet > last)
+      r.LastSheet -= count;
+    else if (lastGoes)
+      r.LastSheet = first - 1;
+    if (r.FirstSheet > last)
+      r.FirstSheet -= count;
+    else if (firstGoes)
+      r.FirstSheet = first;
+  }
+  if (local_ >= 0) books_[static_cast<size_t>(local_)]->SetSheetCount(sheetCount);
+}
+
 int32_t TReferences::EnsureAddInSupBook() {
   for (size_t i = 0; i < books_.size(); ++i)
     if (books_[i]->IsAddIn()) return static_cast<int32_t>(i);

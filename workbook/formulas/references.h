@@ -64,6 +64,8 @@ class TSupBookRecord {
   // names, so that the references to it point to the new file. Other entries are left as they are.
   void SetFileName(const std::u16string& fileName);
   int32_t SheetCount() const { return sheetCount_; }
+  // The workbook's own book follows its sheet count.
+  void SetSheetCount(int32_t count) { sheetCount_ = count; }
   std::vector<TExternNameRecord>& ExternNames() { return names_; }
   const std::vector<TExternNameRecord>& ExternNames() const { return names_; }
   // The cached values of the book's sheets (XCT/CRN records, an xlsx sheetDataSet).
@@ -107,6 +109,13 @@ class TReferences {
   // The workbook's own SUPBOOK (made with the sheet count when missing) and the add-in one.
   int32_t EnsureLocalSupBook(int32_t sheetCount);
   int32_t EnsureAddInSupBook();
+  // Sheets of the workbook itself inserted at position (0-based): its entries on sheets from the
+  // position on move by count (a range over the position takes the new sheets in), and its SUPBOOK
+  // counts sheetCount sheets.
+  void InsertLocalSheets(int32_t position, int32_t count, int32_t sheetCount);
+  // Its sheets first .. first + count - 1 deleted: an entry wholly on them points at no sheet (#REF!),
+  // a range over them loses them, entries after them move back; its SUPBOOK counts sheetCount sheets.
+  void DeleteLocalSheets(int32_t first, int32_t count, int32_t sheetCount);
   // The EXTERNSHEET entry of a book and its sheet range, found or appended.
   int32_t FindOrAddSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet);
   // The first entry equal in all three fields, -1 when none.

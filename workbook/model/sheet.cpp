@@ -231,6 +231,11 @@ void TSheet::EnsureWindow() {
   }
 }
 
+void TSheet::SetCodeName(const std::u16string& name, bool check) {
+  if (!name.empty() && check) ValidateCodeName(name, true);
+  CodeName = name;
+}
+
 TWindow& TSheet::GetCurrentWindow() {
   EnsureWindow();
   return *Windows.back();

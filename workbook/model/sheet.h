@@ -189,6 +189,9 @@ class TSheet : public TBaseSection {
   }
 
   const std::u16string& GetCodeName() const { return CodeName; }
+  // An empty name removes the code name; with check a name that is no valid code name raises
+  // (TXlsAdapterError::InvalidCodeName, CodeNameTooLong, InvalidCodeNameCharacter).
+  void SetCodeName(const std::u16string& name, bool check);
 
   // Copies and emptying (sheet_copy.cpp).
   // An empty sheet of the same kind over the globals, with the GUID.
@@ -207,6 +210,10 @@ class TSheet : public TBaseSection {
   // The other sheet's default row height (which it loses), column settings, rows (in place of this
   // sheet's, at the same numbers) and first window's WINDOW2, PANE and selection come here.
   void TakeRowColFormatsFrom(TSheet& other);
+  // A sheet of the workbook was renamed from oldName to newName: this sheet's parts that name sheets
+  // by their text follow (the formulas kept as the file's text, which have no tokens). Formulas with
+  // tokens reach sheets by position and need nothing. Called by TWorkbook::RenameSheetReferences.
+  void RenameSheetReferences(const std::u16string& oldName, const std::u16string& newName);
   // Each sheet's own identifier: new for a sheet made or copied, kept by RecreateEmpty.
   TGuid Guid;
 
@@ -290,6 +297,9 @@ class TSheet : public TBaseSection {
   TDrawing HeaderImages{TDrawing::HeaderImageId, 14};
   // FEATHDR11, FEAT11/FEAT12, LIST12 and AUTOFILTER12 records of no custom view.
   TMiscRecordList Feature11Records;
+  // xlsx: the slicers of the sheet's extension list (each slicer part's root element as XML), the 2009
+  // list and the 2010/11 list of table slicers.
+  std::vector<std::u16string> SlicerList, TableSlicerList;
   // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
   TConditionalFormatDXFList ConditionalFormats;
   // What evaluated conditional formats keep of the cells; Invalidate after cells changed.

@@ -314,6 +314,8 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
     copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
   copy->DataValidations = DataValidations;
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
+  copy->SlicerList = SlicerList;
+  copy->TableSlicerList = TableSlicerList;
   copy->CustomViews = std::move(*CustomViews.Clone());
   copy->Scenarios = std::move(*Scenarios.Clone());
   copy->QueryTables = std::move(*QueryTables.Clone());

@@ -90,6 +90,15 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> 
 void TWbChart::EnsureDefaults() {
   TSheet::EnsureDefaults();
   if (PageSetup.PrintSize < 0) PageSetup.PrintSize = 3;
+  // A chart sheet holds a data set for each of values (1), categories (2) and bubble sizes (3); the
+  // ones it lacks come empty, in that order.
+  const std::vector<TChartSIIndexRecord*> sets = ChartSeriesData(*this);
+  if (sets.size() >= 3) return;
+  for (int32_t index = 1; index <= 3; ++index) {
+    bool present = false;
+    for (const TChartSIIndexRecord* s : sets) present = present || s->Index() == index;
+    if (!present) KeptRecords.push_back(TChartSIIndexRecord::Create(index));
+  }
 }
 
 void TMacroSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain) {

@@ -363,6 +363,21 @@ int32_t TWorkbookGlobals::ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
   return Styles.CellXFs.Count() - 1;
 }
 
+int32_t TWorkbookGlobals::FindOrAddXF(const TWbFormat& format, const std::u16string& styleName) {
+  TWbFormat style = format.DeepCopy();
+  style.IsStyle = true;
+  const int32_t existing = Styles.Styles.FindStyleXF(styleName);
+  if (existing >= 0 && existing < Styles.StyleXFs.Count()) {
+    // The style's own XF takes the format in its place, and the cell formats built on it follow.
+    Styles.StyleXFs.Delete(existing);
+    Styles.StyleXFs.Insert(existing, TXFRecord::CreateFromWbFormat(style, existing == 0, Styles, true));
+    Styles.CellXFs.UpdateChangedStyleInCellXF(existing, *Styles.StyleXFs.GetItem(existing), false);
+    return existing;
+  }
+  Styles.StyleXFs.Add(TXFRecord::CreateFromWbFormat(style, false, Styles, true));
+  return Styles.StyleXFs.Count() - 1;
+}
+
 void TWorkbookGlobals::RenameBoundSheet(int32_t i, const std::u16string& name) {
   BoundSheets.Rename(i, MakeValidSheetName(name));
 }

@@ -1,5 +1,8 @@
 #include "workbook/model/xls_file.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
@@ -343,6 +346,7 @@ void TXlsFile::Reset() {
   kept_.reset();
   activeSheet_ = 0;
   formatName_ = "";
+  activeFileName_.clear();
 }
 
 // The bytes of the file being opened: the caller's vector, or the file read into a page buffer (a large
@@ -376,7 +380,27 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
     fileName_.clear();
     throw;
   }
+  activeFileName_ = std::move(fileName_);
   fileName_.clear();
+}
+
+void TXlsFile::OpenStream(TStream& stream, TFileFormats format) {
+  const int64_t size = stream.GetSize();
+  const int64_t position = stream.GetPosition();
+  if (format != TFileFormats::Text) {
+    if (size == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
+    if (position >= size) RaiseXlsAdapterError(TXlsAdapterError::StreamAtEnd);
+  }
+  // The workbook is read from the stream's position on.
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size - position, 0)));
+  int64_t read = 0;
+  while (read < static_cast<int64_t>(bytes.size())) {
+    const int64_t n = stream.Read(bytes.data() + read, static_cast<int64_t>(bytes.size()) - read);
+    if (n <= 0) break;
+    read += n;
+  }
+  bytes.resize(static_cast<size_t>(read));
+  OpenBytes(std::move(bytes), format);
 }
 
 // Reads an xlsx package into `wb`; in virtual mode its cells go to the cell-read event as they are read.
@@ -386,7 +410,6 @@ void TXlsFile::LoadXlsx(TWorkbook& wb, TStream& stream) {
     reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
     wb.VirtualReading = reading.get();
   }
-  wb.LoadErrorActions = RecoveryMode ? 0 : ErrorActions;
   try {
     wb.LoadFromXlsx(stream, fileName_);
   } catch (...) {
@@ -404,6 +427,8 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   if (active >= wb->SheetCount()) active = 0;
   // The file's own formulas are read in A1; texts written later in the interface's mode.
   wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
+  strictXml_ = wb->XlsxStrict;
   workbook_ = std::move(wb);
   activeSheet_ = active;
   formatName_ = "xlsx";
@@ -435,6 +460,8 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
   if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
     auto wb = std::make_unique<TWorkbook>();
+    wb->Tolerant = RecoveryMode;
+    wb->FileErrorActions = ErrorActions;
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
     TReadOnlyMemoryStream stream(bytes, byteCount);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
@@ -537,6 +564,9 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       wb->LoadFromBiff8(std::move(oldStream));
     else
       wb->LoadFromBiff8(std::move(workbookStream));
+    // Excel 2 to 4 keep pieces of formulas in internal names.
+    const std::string_view old = oldFormat ? oldFormat : "";
+    if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     encryption.WipePassword();
@@ -553,7 +583,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     workbook_ = std::move(wb);
     activeSheet_ = active;
     formatName_ = oldFormat ? oldFormat : "xls8";
-    fileFormatWhenOpened_ = 1;
+    fileFormatWhenOpened_ = formatName_ == std::string_view("pxl") ? 3 : 1;
     ApplyOpenCalcSettings();
     // Pictures first: the notes' boxes join the drawings they made.
     if (!oldPictures.empty()) AddOldPictures(*workbook_, oldPictures);
@@ -574,25 +604,7 @@ IFormulaWorkbook& TXlsFile::FormulaWorkbook() const { return CheckOpen(); }
 
 int32_t TXlsFile::SheetCount() const { return CheckOpen().SheetCount(); }
 
-int32_t TXlsFile::GetActiveSheet() const {
-  CheckOpen();
-  return activeSheet_ + 1;
-}
-
 TSheet& TXlsFile::GetSheet(int32_t sheet) const { return CheckOpen().Sheet(sheet - 1); }
-
-void TXlsFile::SetActiveSheet(int32_t sheet) {
-  TWorkbook& wb = CheckOpen();
-  if (sheet < 1 || sheet > wb.SheetCount())
-    RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {sheet, 1, wb.SheetCount()});
-  activeSheet_ = sheet - 1;
-}
-
-void TXlsFile::SetActiveSheetByName(const std::u16string& name) {
-  int32_t i = CheckOpen().FindSheet(name);
-  if (i < 0) RaiseCoreError(TCoreError::SheetDoesNotExist, {name});
-  activeSheet_ = i;
-}
 
 std::u16string TXlsFile::GetSheetName(int32_t sheet) const {
   TWorkbook& wb = CheckOpen();

@@ -74,6 +74,7 @@ std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
   copy->formatName_ = formatName_;
   copy->kept_ = kept_;
   copy->formulaReferenceMode_ = formulaReferenceMode_;
+  copy->sharesData_ = true;
   return copy;
 }
 

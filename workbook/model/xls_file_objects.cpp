@@ -649,7 +649,7 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
   TFormControlData control;
   control.ShapeName = name;
   control.SelectionType = selectionType;
-  if (text) control.Caption = text->Text();
+  if (text) control.Caption = *text;
   if (objType == ObjType::Spinner || objType == ObjType::ScrollBar) {
     control.Spin = TSpinProperties::CreateDefault();
     control.Value = 0;

@@ -63,6 +63,13 @@ class TOutlineLine {
   void Collapse(int32_t p, int32_t level, int32_t mode, bool node) {
     const int32_t v = Level(p);
     if (v == 0) return;
+    if (rows_) {
+      // A row of an outline level has its ROW record, which knows the rule; only a summary row carries
+      // the collapsed flag.
+      sheet_.Cells.CellRow(p - 1)->RowRecord()->CollapseToLevel(level, mode, node);
+      if (!node && v == level - 1) SetCollapsed(p, false);
+      return;
+    }
     if (v >= level) {
       SetHidden(p, true);
       if (node && mode == 1) SetCollapsed(p, true);

@@ -250,69 +250,6 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
 
 namespace {
 
-// The plain text of a text box's HTML: tags dropped, line breaks of block ends and <br> kept, the
-// five named entities and numeric ones decoded.
-std::u16string PlainTextOfHtml(const std::u16string& html) {
-  std::u16string out;
-  for (size_t i = 0; i < html.size(); ++i) {
-    const char16_t c = html[i];
-    if (c == u'<') {
-      const size_t end = html.find(u'>', i);
-      if (end == std::u16string::npos) break;
-      std::u16string tag = rtl::LowerCaseAscii(html.substr(i + 1, end - i - 1));
-      if ((tag.rfind(u"br", 0) == 0 || tag == u"/div" || tag == u"/p") && !out.empty()) out += u'\n';
-      i = end;
-    } else if (c == u'&') {
-      const size_t end = html.find(u';', i);
-      if (end == std::u16string::npos || end - i > 10) {
-        out += c;
-        continue;
-      }
-      const std::u16string name = html.substr(i + 1, end - i - 1);
-      static const struct {
-        const char16_t* Name;
-        char16_t Char;
-      } entities[] = {{u"amp", u'&'},  {u"lt", u'<'},    {u"gt", u'>'},
-                      {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", 0xA0}};
-      bool done = false;
-      for (const auto& e : entities)
-        if (name == e.Name) {
-          out += e.Char;
-          done = true;
-        }
-      if (!done && name.size() > 1 && name[0] == u'#') {
-        int32_t code = 0;
-        const bool hex = name[1] == u'x' || name[1] == u'X';
-        for (size_t k = hex ? 2 : 1; k < name.size() && code < 0x10000; ++k) {
-          const char16_t d = name[k];
-          const int32_t v = d >= u'0' && d <= u'9'          ? d - u'0'
-                            : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
-                            : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                            : -1;
-          if (v < 0) {
-            code = -1;
-            break;
-          }
-          code = code * (hex ? 16 : 10) + v;
-        }
-        if (code > 0 && code < 0x10000) {
-          out += static_cast<char16_t>(code);
-          done = true;
-        }
-      }
-      if (!done) {
-        out += c;
-        continue;
-      }
-      i = end;
-    } else if (c != u'\r' && c != u'\n') {
-      out += c;
-    }
-  }
-  while (!out.empty() && out.back() == u'\n') out.pop_back();
-  return out;
-}
-
 // The formula tokens of the text, or none (traced) when it cannot be read.
 std::vector<uint8_t> ControlFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
                                     const std::u16string& what) {
@@ -475,7 +412,9 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       c.Checked = v.Checked;
       c.SelectionType = v.SelectionType;
       c.FlatLook = !v.Shade3D;
-      c.Caption = PlainTextOfHtml(v.TextHtml);
+      // The text box's HTML, sizes in twentieths of a point, over the workbook's default cell format.
+      c.Caption =
+          TRichString::FromHtml(v.TextHtml, book.Globals->GetCellFormat(0).Font, &book.Globals->Styles, true);
       if (v.Spin.Set) {
         c.Spin =
             TSpinProperties{v.Spin.Min, v.Spin.Max, v.Spin.Inc, v.Spin.Page, v.Spin.Horizontal, v.Spin.Dx};

@@ -424,8 +424,11 @@ bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_p
   if (!drawing) return false;
   auto frame = std::make_unique<TXlsxDrawingObject>();
   frame->Kind = TXlsxDrawingObjectKind::GraphicFrame;
-  frame->ExtensionKind = 1;
-  frame->Anchor = anchor;
+  auto extension = std::make_shared<TXlsxObjectExtension>();
+  extension->Kind = TExtensionType::Chart;
+  frame->Properties->Extension = std::move(extension);
+  frame->Properties->Anchor = anchor;
+  if (frame->Properties->ShapeProperties) frame->Properties->ShapeProperties->ShapeType = 201;
   TEscherContainerRecord* container = AddToEscherDrawing(sheet, *frame, nullptr);
   drawing->SetEscherDrawing(&sheet.Drawing);
   auto* shape = static_cast<TXlsxDrawingShape*>(drawing->Add(std::move(frame), container));

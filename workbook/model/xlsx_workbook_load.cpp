@@ -87,6 +87,17 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
     g.SetCalcThreadCount(c.ThreadCount);
     g.ForceFullCalculation = c.ForceFullCalc;
   }
+  // The version that last edited the file says which BOF the workbook has.
+  if (info.HasFileVersion) g.SetBof(TBOFRecord::CreateDefault(info.LastEdited, info.RupBuild));
+  if (info.HasWorkbookPr) {
+    if (!g.BookExt) g.BookExt = TBookExtRecord::CreateDefault();
+    g.BookExt->SetFilterPrivacy(info.FilterPrivacy);
+    g.BookExt->SetHidePivotFieldList(info.HidePivotFieldList);
+    g.BookExt->SetPromptedSolutions(info.PromptedSolutions);
+    g.BookExt->SetPublishItems(info.PublishItems);
+    g.BookExt->SetShowInkAnnotation(info.ShowInkAnnotation);
+    g.BookExt->SetShowPivotChartFilter(info.ShowPivotChartFilter);
+  }
   g.Windows.clear();
   for (const TXlsxWorkbookView& v : info.Views) g.Windows.emplace_back(MakeWindow1(v));
   if (g.Windows.empty()) g.Windows.emplace_back(TWindow1Record::CreateDefault());
@@ -334,11 +345,9 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
 
 }  // namespace
 
-void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
+void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   bool strict = false;
-  const uint8_t actions = missingPartsAreErrors || (LoadErrorActions & TOpenXmlReader::ErrorActionMissingPart)
-                              ? TOpenXmlReader::ErrorActionMissingPart
-                              : 0;
+  const auto actions = static_cast<uint8_t>(ErrorActions());
   // An encrypted package is read through its decrypting stream, which lives as long as the reader.
   std::unique_ptr<TStream> decrypted;
   TStream* source = &stream;
@@ -360,6 +369,15 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
   ApplyXlsxWorkbookProtection(g, info.KeptElements);
+  // The extension list: the caches its slicers and timelines name, the other extensions as written.
+  for (const auto& [ids, list] : {std::pair{&info.SlicerCacheIds, &g.SlicerCaches},
+                                  std::pair{&info.TableSlicerCacheIds, &g.TableSlicerCaches},
+                                  std::pair{&info.TimelineCacheIds, &g.TimelineCaches}})
+    for (const std::u16string& id : *ids) {
+      std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, reader->MainPartName(), id);
+      if (!xml.empty()) list->push_back(std::move(xml));
+    }
+  g.ExtLstElements = std::move(info.ExtLstElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;
@@ -408,7 +426,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   const int32_t xfCount = g.Styles.CellXFs.Count();
   TXlsxSheetReadSettings sheetSettings;
   if (XlsxProperties->Extended) sheetSettings.HyperlinkBase = XlsxProperties->Extended->HyperlinkBase;
-  sheetSettings.InvalidHyperlinkIsError = (LoadErrorActions & kInvalidHyperlinkAction) != 0;
+  sheetSettings.InvalidHyperlinkIsError = (ErrorActions() & kInvalidHyperlinkAction) != 0;
   const int32_t views = g.WindowCount();
   // Formulas are read once every sheet's tables are known: a structured reference may name a table
   // of a later sheet.
@@ -463,8 +481,14 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     legacy->LegacyDrawingIds = x.LegacyDrawingIds;
     legacy->LegacyDrawingHFIds = x.LegacyDrawingHFIds;
     legacy->DrawingIds = x.DrawingIds;
-    LoadXlsxSheetNotes(*this, *reader, *sheet, XlsxSheetPartName(*reader, g.GetSheetPartName(i)), *legacy,
-                       strict);
+    const std::u16string sheetPart = XlsxSheetPartName(*reader, g.GetSheetPartName(i));
+    LoadXlsxSheetNotes(*this, *reader, *sheet, sheetPart, *legacy, strict);
+    for (const auto& [ids, list] : {std::pair{&x.Features.SlicerIds, &sheet->SlicerList},
+                                    std::pair{&x.Features.TableSlicerIds, &sheet->TableSlicerList}})
+      for (const std::u16string& id : *ids) {
+        std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, sheetPart, id);
+        if (!xml.empty()) list->push_back(std::move(xml));
+      }
     XlsxLegacyInfo.push_back(std::move(legacy));
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
@@ -486,6 +510,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   LoadXlsxPackageParts(*this, *reader, timelineExtensions);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();
+  SetSheetsWindowCount();
   BindSheets();
 }
 

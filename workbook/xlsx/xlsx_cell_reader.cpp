@@ -259,20 +259,19 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   const bool collapsed = reader_.GetAttributeBool(u"collapsed", false);
   const bool hidden = reader_.GetAttributeBool(u"hidden", false);
   const int32_t outlineLevel = reader_.GetAttributeInt(u"outlineLevel", 0);
+  const bool phonetic = reader_.GetAttributeBool(u"ph", false);
+  const bool thickTop = reader_.GetAttributeBool(u"thickTop", false);
+  const bool thickBottom = reader_.GetAttributeBool(u"thickBot", false);
 
   int32_t height = DefaultRowHeight;
   if (hasHeight) height = PointsToRowTwips(reader_.GetAttributeDouble(u"ht", 0));
-  auto rowRecord = MakeRecord<TRowRecord>(height, !customHeight);
-  uint8_t flags = static_cast<uint8_t>(outlineLevel & 7);
-  if (collapsed) flags |= 0x10;
-  if (hidden) flags |= 0x20;
-  if (customHeight) flags |= 0x40;
-  if (customFormat) flags |= 0x80;
-  rowRecord->Flags = flags;
-  if (customFormat && s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_))
-    rowRecord->XF = static_cast<uint16_t>(s);
-  // A virtual reading keeps no rows.
-  if (!virtual_) cells_.SetRowRecord(row, std::move(rowRecord));
+  // A format index the styles do not hold keeps the row's format bit with XF 0. A virtual reading
+  // keeps no rows.
+  const bool knownXF = s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_);
+  if (!virtual_)
+    cells_.SetRowRecord(
+        row, TRowRecord::CreateFromValues(knownXF ? s : 0, customFormat, height, customHeight, collapsed,
+                                          hidden, outlineLevel, phonetic, thickTop, thickBottom));
 
   if (reader_.IsEmptyElement()) {
     reader_.Read();

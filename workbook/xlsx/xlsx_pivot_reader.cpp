@@ -321,4 +321,28 @@ std::vector<TXlsCellRange> ReadXlsxPivotLocations(TOpenXmlReader& reader,
   return locations;
 }
 
+std::u16string ReadXlsxRelatedPartRootXml(TOpenXmlReader& reader, const std::u16string& sourcePart,
+                                          const std::u16string& relationshipId) {
+  const std::u16string partName = RelatedPart(reader, sourcePart, relationshipId);
+  if (partName.empty() || !reader.Package()->PartExists(partName)) {
+    reader.HandleMissingPart(partName.empty() ? relationshipId : partName);
+    return {};
+  }
+  std::u16string xml;
+  try {
+    WithPart(reader, partName, [&](TOpenXmlReader& part) {
+      ForEachXlsxRoot(part, [&](const std::u16string&) {
+        if (xml.empty())
+          xml = part.ReadOuterXml();
+        else
+          part.ReadOuterXml();
+      });
+    });
+  } catch (const rtl::Exception& e) {
+    Trace(u"The part \"" + partName + u"\"", e);
+    xml.clear();
+  }
+  return xml;
+}
+
 }  // namespace workbook

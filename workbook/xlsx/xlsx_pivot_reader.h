@@ -146,5 +146,10 @@ std::vector<TXlsCellRange> ReadXlsxPivotLocations(TOpenXmlReader& reader,
                                                   const std::u16string& sheetPartName);
 // The sheet part a relationship id of the main part names; empty when none.
 std::u16string XlsxSheetPartName(TOpenXmlReader& reader, const std::u16string& relationshipId);
+// The root element, as XML, of the part a relationship of the source part names (slicers, slicer and
+// timeline caches). A part the package lacks follows the reader's error actions (missing parts raise,
+// else a trace entry); one that cannot be read is traced; both give an empty text.
+std::u16string ReadXlsxRelatedPartRootXml(TOpenXmlReader& reader, const std::u16string& sourcePart,
+                                          const std::u16string& relationshipId);
 
 }  // namespace workbook

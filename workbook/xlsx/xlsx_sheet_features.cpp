@@ -763,8 +763,25 @@ void ReadXlsxSheetFeatureExtensions(const std::u16string& xml, TXlsxSheetFeature
     TOpenXmlReader& reader = *owned;
     ForEachXlsxRoot(reader, [&](const std::u16string&) {
       ForEachXlsxChild(reader, [&](const std::u16string& local) {
-        if (local != u"ext" || reader.GetAttribute(u"uri").size() != std::size(kX14ValidationsUri) - 1 ||
-            !StartsWithNoCase(reader.GetAttribute(u"uri"), kX14ValidationsUri)) {
+        const std::u16string uri = local == u"ext" ? reader.GetAttribute(u"uri") : std::u16string();
+        const bool slicers = uri == u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}";
+        if (slicers || uri == u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}") {
+          std::vector<std::u16string>& ids = slicers ? features.SlicerIds : features.TableSlicerIds;
+          const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
+          ForEachXlsxChild(reader, [&](const std::u16string& list) {
+            if (list != u"slicerList") {
+              reader.ReadOuterXml();
+              return;
+            }
+            ForEachXlsxChild(reader, [&](const std::u16string& slicer) {
+              if (slicer == u"slicer") ids.push_back(reader.GetAttributeNs(u"id", rels));
+              reader.ReadOuterXml();
+            });
+          });
+          return;
+        }
+        if (local != u"ext" || uri.size() != std::size(kX14ValidationsUri) - 1 ||
+            !StartsWithNoCase(uri, kX14ValidationsUri)) {
           reader.ReadOuterXml();
           return;
         }

@@ -200,6 +200,9 @@ struct TXlsxSheetFeatures {
   std::vector<TXlsxHyperlink> Hyperlinks;
   TXlsxSheetProtection Protection;
   std::map<int32_t, TXlsxControlDefinition> Controls;
+  // The relationship ids of the slicers of the extension list: the 2009 slicer list and the list of
+  // table slicers.
+  std::vector<std::u16string> SlicerIds, TableSlicerIds;
   // Values that were out of range or parts that could not be read, each skipped.
   std::vector<std::u16string> Problems;
 };
@@ -217,7 +220,7 @@ struct TXlsxSheetReadSettings {
 // and answers true; false (nothing read) for other elements.
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
                           const TXlsxSheetReadSettings& settings);
-// The x14 validations of a sheet's extension list, given as its XML text.
+// The x14 validations and the slicer lists of a sheet's extension list, given as its XML text.
 void ReadXlsxSheetFeatureExtensions(const std::u16string& extLstXml, TXlsxSheetFeatures& features);
 
 // The same for an element given as its XML text (no relationships: related parts read as missing).

@@ -21,6 +21,8 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
   std::vector<std::u16string> trace;
   SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { trace.push_back(info.Message); }, nullptr);
   TXlsFile xls;
+  // A table formula the parser does not read ("Sales[[#This Row],Amount]") keeps its value and text.
+  xls.RecoveryMode = true;
   xls.Open(Fixture("sheetparts.xlsx"));
   SetErrorTraceHandler(nullptr, nullptr);
   ASSERT_TRUE(xls.HasTable(u"Sales"));

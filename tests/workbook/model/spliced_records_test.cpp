@@ -16,6 +16,7 @@
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -270,6 +271,7 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
     splicer.IntoSheet(0, c.Records);
     TTrace trace;
     TXlsFile xls;
+    xls.RecoveryMode = true;
     xls.OpenBytes(splicer.File());
     xls.SetActiveSheet(1);
     ASSERT_EQ(xls.GetHyperLinkCount(), 4);
@@ -277,6 +279,12 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
     EXPECT_TRUE(xls.GetHyperLink(4).Hint.empty());
     EXPECT_TRUE(trace.Has(c.Trace));
   }
+  // Outside recovery mode a screen tip out of its place ends the open.
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(0, afterOther);
+  TXlsFile strict;
+  EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(splicer.File()); }), 4);
+  EXPECT_FALSE(strict.IsOpen());
 }
 
 // A protection FEAT body with its ranges (rows, columns 0-based), verifier and title.

@@ -147,6 +147,8 @@ class PackageParts : public ::testing::Test {
   void SetUp() override {
     SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { trace.push_back(info.Message); },
                          nullptr);
+    // The parts a package lacks are traced, not raised, when recovering.
+    xls.RecoveryMode = true;
     xls.OpenBytes(BuildPackage(Parts()));
     SetErrorTraceHandler(nullptr, nullptr);
   }

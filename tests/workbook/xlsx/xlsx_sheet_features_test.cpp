@@ -195,6 +195,7 @@ TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
 TEST(XlsxSheetFeatures, MissingPrinterSettingsAndPictureStillOpen) {
   TTraceLog log;
   TXlsFile xls;
+  xls.RecoveryMode = true;
   xls.OpenBytes(
       Book("<pageSetup orientation=\"portrait\" r:id=\"rId1\"/><picture r:id=\"rId2\"/>",
            {{"rId1", kPrinterRel, "../printerSettings/none.bin"}, {"rId2", kImageRel, "../media/no.png"}}));
@@ -616,6 +617,7 @@ TEST(XlsxSheetFeatures, MultiSelectionTexts) {
 TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   TTraceLog log;
   TXlsFile xls;
+  xls.RecoveryMode = true;
   xls.OpenBytes(Book(Controls("<controls><control shapeId=\"5\" r:id=\"rId1\"/></controls>"),
                      {{"rId1", kCtrlPropRel, "../ctrlProps/gone.xml"}}));
   const auto& defs = xls.GetSheet(1).ControlDefinitions;
@@ -626,6 +628,7 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   // A control-properties part that is not sound XML and an anchor that does not read leave the control
   // without them; the workbook opens.
   TXlsFile broken;
+  broken.RecoveryMode = true;
   broken.OpenBytes(Book(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
                                  "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
                                  "</controls>"),

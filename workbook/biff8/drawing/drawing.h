@@ -14,6 +14,7 @@
 #include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/rich_string.h"
 #include "workbook/drawingml/object_properties.h"
 
 namespace workbook {
@@ -41,8 +42,8 @@ struct TFormControlData {
   std::optional<TSpinProperties> Spin;
   std::optional<int32_t> Value;
   std::optional<bool> FlatLook;
-  // The caption of check boxes, option buttons, labels and group boxes; a button's text.
-  std::u16string Caption;
+  // The caption of check boxes, option buttons, labels and group boxes; a button's text (with its runs).
+  TRichString Caption;
   std::vector<uint8_t> LinkedCell, ListRange, Macro;
   std::u16string ShapeName;
 };

@@ -234,9 +234,8 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
   const bool hasText = button || type == ObjType::CheckBox || type == ObjType::OptionButton ||
                        type == ObjType::Label || type == ObjType::GroupBox;
   TObjectTextProperties defaults(true, 1, 1, TTextRotation::None);
-  if (hasText && !control.Caption.empty())
-    SetTxoText(*sp, TRichString::Create(control.Caption), fonts,
-               p.TextProperties ? p.TextProperties.get() : &defaults);
+  if (hasText && !control.Caption.Text().empty())
+    SetTxoText(*sp, control.Caption, fonts, p.TextProperties ? p.TextProperties.get() : &defaults);
   if (!control.ShapeName.empty())
     o.SetString(kPropShapeName, control.ShapeName);
   else if (!p.ShapeName.empty())

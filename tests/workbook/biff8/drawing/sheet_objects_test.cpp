@@ -168,7 +168,7 @@ TEST(SheetObjects, CheckBoxFromLegacyPropertiesIsObj11Shape201WithTahomaCaption)
   TObjectProperties p = Control(ObjType::CheckBox, 3, 2, 5, 4);
   TFormControlData c;
   c.Checked = 1;
-  c.Caption = u"Tick";
+  c.Caption = TRichString::Create(u"Tick");
   c.LinkedCell = {0x24, 0x00, 0x00, 0x00, 0xC0};  // tRef A1
   EXPECT_EQ(d.drawing.AddFormControl(d.group, p, c, &d.fonts), 0);
   const auto shapes = d.Shapes();
