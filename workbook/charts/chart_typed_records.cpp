@@ -494,4 +494,21 @@ TRecordPtr<TBaseRecord> TChartIFmtRecord::CreateFromData(TChartCache& cache,
   return copy;
 }
 
+TCrtLayoutRect TCrtLayout12ARecord::GetLayout() const {
+  const auto mode = [this](size_t offset) {
+    const int32_t m = W(offset);
+    return m == 1 || m == 2 ? m : 0;
+  };
+  TCrtLayoutRect r;
+  r.XMode = mode(26);
+  r.YMode = mode(28);
+  r.WidthMode = mode(30);
+  r.HeightMode = mode(32);
+  r.X = D(34);
+  r.Y = D(42);
+  r.Width = D(50);
+  r.Height = D(58);
+  return r;
+}
+
 }  // namespace workbook

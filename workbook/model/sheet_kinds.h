@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "workbook/charts/chart_loader.h"
@@ -63,6 +64,14 @@ class TChartDef : public TCoreChartDef {
   // The model caches no reference objects of the formulas: nothing to drop.
   void ClearCachedReferences() {}
   bool UsesExternSheets() const;
+
+  // Settings the chart keeps in future records: its style (a CRTMLFRT of chain kind 2; the default
+  // without one), how empty cells are plotted (CRTMLFRT of chain kind 5; no value without one), and the
+  // manual layout of its plot area (the CRTLAYOUT12A of the inner plot area, else the outer one's; no
+  // value without one or when it is automatic).
+  int32_t GetChartStyle(int32_t defaultStyle) const;
+  std::optional<int32_t> GetPlotEmptyCells() const;
+  std::optional<TCrtLayoutRect> GetPlotAreaLayout() const;
 
   // The records as read, in order (what a save writes).
   std::vector<TRecordPtr<TxBaseRecord>> Records;
