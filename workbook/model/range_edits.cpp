@@ -256,6 +256,20 @@ void TWorkbook::ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edit
   Globals->Names.ArrangeReferences(edit, this);
 }
 
+void TWorkbook::ArrangeCopiedSheetObjects(int32_t fromSheet, int32_t toSheet) {
+  CheckSheetIndex(fromSheet);
+  CheckSheetIndex(toSheet);
+  PassObjectFormulas(toSheet, [&](TParsedTokenList& tokens, int32_t) {
+    return ArrangeCopiedSheetTokens(tokens, fromSheet, toSheet, this);
+  });
+  ForEachChart(
+      toSheet, [&](TChartDef& chart) { chart.ArrangeCopySheet(fromSheet, toSheet, *this); },
+      [&](TXlsxChartSpace& chart) {
+        chart.SheetNumber = toSheet + 1;
+        chart.ArrangeCopySheet(fromSheet, toSheet, this);
+      });
+}
+
 void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow,
                                    int32_t destCol, int32_t rowCount, int32_t colCount, int32_t copyMode) {
   const int32_t maxRow = WbConsts::MaxRowIndex, maxCol = WbConsts::MaxColumnIndex;

@@ -123,6 +123,9 @@ class TWorkbook final : public IFormulaWorkbook {
   // TXlsAdapterError::InvalidMoveRangeArguments.
   void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                  bool moveReferences);
+  // After sheet fromSheet was copied to toSheet (0-based): the copy's charts and drawing objects name
+  // the copy where they named the sheet copied (as a chart copied with its sheet plots the copy's cells).
+  void ArrangeCopiedSheetObjects(int32_t fromSheet, int32_t toSheet);
   // Deletes the defined name at the index (0-based; TXlsAdapterError::PropertyIndexOutOfRange outside the
   // list). A name that a formula uses stays with an empty formula; otherwise the formulas' name tokens past
   // it renumber.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -82,13 +83,14 @@ std::vector<std::string> AllSeries(TXlsFile& xls) {
   return out;
 }
 
-// References to Data's rows moved down by n: "Data!$B$2:$B$6" -> "Data!$B$5:$B$9".
-std::string RowsDown(const std::string& text, int32_t n) {
-  static const std::regex cell(R"((Data!\$?[A-Z]+\$?)(\d+)(:\$?[A-Z]+\$?)?(\d+)?)");
+// References to the rows of a sheet (as formula texts name it) moved down by n:
+// "Data!$B$2:$B$6" -> "Data!$B$5:$B$9".
+std::string RowsDown(const std::string& text, int32_t n, const std::string& sheet = "Data") {
+  const std::string quoted = std::regex_replace(sheet, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  const std::regex cell("((?:" + quoted + "|'" + quoted + R"(')!\$?[A-Z]+\$?)(\d+)(:\$?[A-Z]+\$?)?(\d+)?)");
   std::string out;
-  auto begin = std::sregex_iterator(text.begin(), text.end(), cell);
   size_t at = 0;
-  for (auto m = begin; m != std::sregex_iterator(); ++m) {
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), cell); m != std::sregex_iterator(); ++m) {
     out += text.substr(at, static_cast<size_t>(m->position()) - at);
     out += (*m)[1].str() + std::to_string(std::stoi((*m)[2].str()) + n);
     if ((*m)[3].matched) out += (*m)[3].str() + std::to_string(std::stoi((*m)[4].str()) + n);
@@ -240,7 +242,98 @@ TEST_P(PartsFile, ColumnsDeletedAndInserted) {
   }
 }
 
+// The charts of a copied sheet whose series read the sheet copied read the copy instead (taking the
+// chart sheet for the copy of the first sheet: its series then read its own cells).
+TEST_P(PartsFile, ChartsOfACopiedSheetReadTheCopy) {
+  std::vector<std::string> expected;
+  for (std::string line : Series(xls, 2)) {
+    for (size_t at = line.find("Data!"); at != std::string::npos; at = line.find("Data!", at))
+      line.replace(at, 4, "ChartSheet");
+    expected.push_back(line);
+  }
+  xls.Workbook().ArrangeCopiedSheetObjects(0, 1);
+  EXPECT_EQ(Series(xls, 2), expected);
+  EXPECT_NE(expected[0].find("ChartSheet!$C$2:$C$6"), std::string::npos) << expected[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, PartsFile, ::testing::Values("parts.xls", "parts.xlsx"));
+
+// A renamed table is renamed in the formulas of validations (and the other formulas of the sheet).
+TEST(TableRenames, ReachValidationFormulas) {
+  TXlsFile xls;
+  xls.Open(Fixture("parts.xlsx"));
+  xls.SetActiveSheet(1);
+  TDataValidationInfo info;
+  info.ValidationType = TDataValidationDataType::List;
+  info.FirstFormula = u"=Sales[Item]";
+  xls.AddDataValidation(TXlsCellRange::Create(10, 1, 12, 1), info);
+  const int32_t index = xls.GetDataValidationCount();
+  xls.RenameTable(u"Sales", u"Orders");
+  EXPECT_EQ(U8(xls.GetDataValidationInfo(index).FirstFormula), "=Orders[Item]");
+}
+
+// Real files made by other programs: three rows inserted at the top of the first sheet move its tables,
+// pivot tables, pictures and objects (but those that neither move nor size) and every chart series
+// that reads its cells, on any sheet.
+class RealFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/" + GetParam());
+  xls.SetActiveSheet(1);
+  const std::string first = U8(xls.GetSheetName(1));
+  std::vector<TXlsCellRange> tables;
+  for (int32_t i = 1; i <= xls.GetTableCount(); ++i) tables.push_back(xls.GetTableAt(i).Range);
+  const std::vector<TXlsCellRange> pivots = xls.Workbook().XlsxPivotLocations.empty()
+                                                ? std::vector<TXlsCellRange>()
+                                                : xls.Workbook().XlsxPivotLocations[0];
+  std::vector<TClientAnchor> pictures;
+  for (int32_t i = 1; i <= xls.GetImageCount(); ++i) pictures.push_back(xls.GetImageProperties(i)->Anchor);
+  const std::vector<TObjectPlace> objects = Objects(xls);
+  const std::vector<std::string> series = AllSeries(xls);
+  ASSERT_FALSE(tables.empty() && pivots.empty() && pictures.empty() && objects.empty() && series.empty());
+
+  xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 3, 2, 2);
+
+  ASSERT_EQ(xls.GetTableCount(), static_cast<int32_t>(tables.size()));
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const TXlsCellRange r = xls.GetTableAt(static_cast<int32_t>(i) + 1).Range;
+    EXPECT_EQ(r.Top, tables[i].Top + 3) << i;
+    EXPECT_EQ(r.Bottom, tables[i].Bottom + 3) << i;
+    EXPECT_EQ(r.Left, tables[i].Left) << i;
+  }
+  if (!pivots.empty()) {
+    ASSERT_EQ(xls.Workbook().XlsxPivotLocations[0].size(), pivots.size());
+    for (size_t i = 0; i < pivots.size(); ++i)
+      EXPECT_EQ(xls.Workbook().XlsxPivotLocations[0][i].Top, pivots[i].Top + 3);
+  }
+  ASSERT_EQ(xls.GetImageCount(), static_cast<int32_t>(pictures.size()));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const TClientAnchor a = xls.GetImageProperties(static_cast<int32_t>(i) + 1)->Anchor;
+    const int32_t down = Follows(pictures[i]) == 3 ? 0 : 3;
+    EXPECT_EQ(a.Row1, pictures[i].Row1 + down) << i;
+    EXPECT_EQ(a.Col1, pictures[i].Col1) << i;
+  }
+  const std::vector<TObjectPlace> after = Objects(xls);
+  ASSERT_EQ(after.size(), objects.size());
+  for (size_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i].Anchor.Row1, objects[i].Anchor.Row1 + (objects[i].Follow == 3 ? 0 : 3)) << i;
+  std::vector<std::string> expected;
+  for (const std::string& line : series) expected.push_back(RowsDown(line, 3, first));
+  EXPECT_EQ(AllSeries(xls), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, RealFile,
+                         ::testing::Values("calamine/tests/table-multiple.xlsx",
+                                           "calamine/tests/picture.xlsx", "calamine/tests/picture.xls",
+                                           "calamine/tests/pivots.xlsx",
+                                           "calamine/tests/xls_cross_sheet_chart.xls",
+                                           "poi/test-data/spreadsheet/44010-SingleChart.xls",
+                                           "poi/test-data/spreadsheet/WithThreeCharts.xlsx",
+                                           "poi/test-data/spreadsheet/WithCheckBoxes.xls",
+                                           "poi/test-data/spreadsheet/SingleCellTable.xlsx",
+                                           "poi/test-data/spreadsheet/EmbeddedChartHeaderTest.xls",
+                                           "poi/test-data/spreadsheet/WithFormattedGraphTitle.xls"));
 
 // The drawing of an .xls file takes a new anchor on each of its top-level objects, of any kind; the
 // anchor reads back as set.
@@ -291,6 +384,34 @@ TEST(BiffShapes, RowsGrowUnderTheObjects) {
     EXPECT_EQ(a.Dy1, 0) << static_cast<int32_t>(c.Type);
     EXPECT_EQ(a.Col1, 3) << static_cast<int32_t>(c.Type);
     EXPECT_EQ(a.Col2, 5) << static_cast<int32_t>(c.Type);
+  }
+}
+
+// The chart settings kept in future records of a real file: of its eight charts, the last two lay their
+// inner plot area out by hand (x and y as edges, width and height as factors); none names a chart style
+// or how empty cells are plotted, so those read as the default and as no value.
+TEST(ChartSettings, ReadFromARealFile) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/49581.xls");
+  std::vector<const TChartDef*> charts;
+  for (int32_t i = 1; i <= xls.SheetCount(); ++i)
+    for (const auto& def : xls.GetSheet(i).EmbeddedCharts)
+      if (def) charts.push_back(def.get());
+  ASSERT_EQ(charts.size(), 8U);
+  for (size_t i = 0; i < charts.size(); ++i) {
+    EXPECT_EQ(charts[i]->GetChartStyle(-1), -1) << i;
+    EXPECT_EQ(charts[i]->GetPlotEmptyCells(), std::nullopt) << i;
+    const std::optional<TCrtLayoutRect> layout = charts[i]->GetPlotAreaLayout();
+    ASSERT_EQ(layout.has_value(), i >= 6) << i;
+    if (!layout) continue;
+    EXPECT_EQ(layout->XMode, 2);
+    EXPECT_EQ(layout->YMode, 2);
+    EXPECT_EQ(layout->WidthMode, 1);
+    EXPECT_EQ(layout->HeightMode, 1);
+    EXPECT_NEAR(layout->X, 0.22185, 1e-5);
+    EXPECT_NEAR(layout->Y, 0.05138, 1e-5);
+    EXPECT_NEAR(layout->Width, 0.70477, 1e-5);
+    EXPECT_NEAR(layout->Height, 0.82908, 1e-5);
   }
 }
 
