@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,67 @@ TEST(ChartSettings, ReadFromARealFile) {
     EXPECT_NEAR(layout->Width, 0.70477, 1e-5);
     EXPECT_NEAR(layout->Height, 0.82908, 1e-5);
   }
+}
+
+// The chart interface's services on a chart read from a file: a new group of a kind plotted on axes gets
+// two axes of its own that cross each other (a scatter group values on both), a pie group none; a new
+// series is numbered after its group's others; a series removed leaves the others in order, and an
+// index outside the series is refused.
+TEST(XlsxChartServices, GroupsAndSeriesAddedAndRemoved) {
+  TXlsFile xls;
+  xls.Open(Fixture("parts.xlsx"));
+  TXlsxChartPlotArea* found = nullptr;
+  for (int32_t i = 1; i <= xls.SheetCount() && !found; ++i)
+    for (const auto& c : xls.GetSheet(i).XlsxCharts)
+      if (!found && c && c->Chart && c->Chart->PlotArea && !c->Chart->PlotArea->ChartGroups.empty())
+        found = c->Chart->PlotArea.get();
+  ASSERT_NE(found, nullptr);
+  TXlsxChartPlotArea& plot = *found;
+
+  const struct {
+    TChartType Kind;
+    const char16_t* Element;
+    size_t NewAxes;
+    TChartAxisType First;
+  } cases[] = {{TChartType::Line, u"lineChart", 2, TChartAxisType::Category},
+               {TChartType::Scatter, u"scatterChart", 2, TChartAxisType::Value},
+               {TChartType::Pie, u"pieChart", 0, TChartAxisType::Value}};
+  for (const auto& c : cases) {
+    std::set<int64_t> ids;
+    for (const auto& a : plot.Axes) ids.insert(a->AxId);
+    const size_t axes = plot.Axes.size();
+    const TXlsxChartDefinition& group = plot.AddGroupWithAxes(c.Kind, c.Element);
+    EXPECT_EQ(&group, plot.ChartGroups.back().get());
+    ASSERT_EQ(plot.Axes.size(), axes + c.NewAxes) << rtl::Utf16ToUtf8(c.Element);
+    if (c.NewAxes == 0) continue;
+    const TXlsxChartAxis& first = *plot.Axes[axes];
+    const TXlsxChartAxis& second = *plot.Axes[axes + 1];
+    EXPECT_EQ(ids.count(first.AxId) + ids.count(second.AxId), 0U);
+    EXPECT_NE(first.AxId, second.AxId);
+    EXPECT_EQ(first.CrossAx, second.AxId);
+    EXPECT_EQ(second.CrossAx, first.AxId);
+    EXPECT_EQ(first.Kind, c.First);
+    EXPECT_EQ(second.Kind, TChartAxisType::Value);
+    EXPECT_EQ(group.AxisIds, (std::vector<int64_t>{first.AxId, second.AxId}));
+  }
+
+  TXlsxChartDefinition& group = *plot.ChartGroups.front();
+  const int32_t count = group.SeriesCount();
+  ASSERT_GT(count, 0);
+  int64_t highest = 0;
+  for (int32_t i = 0; i < count; ++i)
+    highest = std::max({highest, group.SeriesAt(i)->Idx, group.SeriesAt(i)->Order});
+  const TXlsxChartSerBaseWithAxis& added = group.AddSeries();
+  EXPECT_EQ(group.SeriesCount(), count + 1);
+  EXPECT_EQ(added.Idx, highest + 1);
+  EXPECT_EQ(added.Order, highest + 1);
+  const TXlsxChartSerBaseWithAxis* second = group.SeriesAt(1);
+  group.DeleteSeries(0);
+  EXPECT_EQ(group.SeriesCount(), count);
+  EXPECT_EQ(group.SeriesAt(0), second);
+  EXPECT_THROW(group.DeleteSeries(count), EVadiDazException);
+  EXPECT_THROW(group.DeleteSeries(-1), EVadiDazException);
+  EXPECT_EQ(group.SeriesCount(), count);
 }
 
 }  // namespace
