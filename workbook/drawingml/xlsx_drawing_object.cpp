@@ -4,6 +4,20 @@
 
 namespace workbook {
 
+TXlsxDrawingObjectList::~TXlsxDrawingObjectList() = default;
+
+TXlsxDrawingObjectList::TXlsxDrawingObjectList(const TXlsxDrawingObjectList& other)
+    : std::vector<std::unique_ptr<TXlsxDrawingObject>>() {
+  reserve(other.size());
+  for (const std::unique_ptr<TXlsxDrawingObject>& member : other)
+    push_back(member ? std::make_unique<TXlsxDrawingObject>(*member) : nullptr);
+}
+
+TXlsxDrawingObjectList& TXlsxDrawingObjectList::operator=(const TXlsxDrawingObjectList& other) {
+  if (this != &other) *this = TXlsxDrawingObjectList(other);
+  return *this;
+}
+
 std::u16string XlsxDrawingObjectKindName(TXlsxDrawingObjectKind kind) {
   switch (kind) {
     case TXlsxDrawingObjectKind::Shape:
@@ -41,6 +55,20 @@ const TBlipFill* TXlsxDrawingObject::FillPicture() const {
   if (!fill || !fill->GetFillStyle()) return nullptr;
   const auto* blip = dynamic_cast<const TBlipFill*>(fill->GetFillStyle().get());
   return blip && blip->GetBlip() && !blip->GetBlip()->GetData().empty() ? blip : nullptr;
+}
+
+TXlsxDrawingObject::TXlsxDrawingObject(const TXlsxDrawingObject& other)
+    : Kind(other.Kind),
+      Properties(other.Properties ? other.Properties->CloneObject() : TObjectProperties::NewAsInterface()),
+      TextBox(other.TextBox),
+      HasText(other.HasText),
+      PictureType(other.PictureType),
+      Children(other.Children),
+      RawAnchor(other.RawAnchor) {}
+
+TXlsxDrawingObject& TXlsxDrawingObject::operator=(const TXlsxDrawingObject& other) {
+  if (this != &other) *this = TXlsxDrawingObject(other);
+  return *this;
 }
 
 int32_t TXlsxDrawingObject::ExtensionKind() const {

@@ -47,8 +47,28 @@ struct TXlsxRawAnchor {
   int64_t X = 0, Y = 0;
 };
 
+struct TXlsxDrawingObject;
+
+// The members of a group. A copy of the list copies every member (and their members).
+class TXlsxDrawingObjectList : public std::vector<std::unique_ptr<TXlsxDrawingObject>> {
+ public:
+  TXlsxDrawingObjectList() = default;
+  ~TXlsxDrawingObjectList();
+  TXlsxDrawingObjectList(const TXlsxDrawingObjectList& other);
+  TXlsxDrawingObjectList& operator=(const TXlsxDrawingObjectList& other);
+  TXlsxDrawingObjectList(TXlsxDrawingObjectList&&) noexcept = default;
+  TXlsxDrawingObjectList& operator=(TXlsxDrawingObjectList&&) noexcept = default;
+};
+
+// An object of a drawing part; a copy is a deep copy (its members copied too).
 struct TXlsxDrawingObject {
   TXlsxDrawingObject();
+  // A copy has properties of its own (a deep copy), and copies of the members.
+  TXlsxDrawingObject(const TXlsxDrawingObject& other);
+  TXlsxDrawingObject& operator=(const TXlsxDrawingObject& other);
+  TXlsxDrawingObject(TXlsxDrawingObject&&) noexcept = default;
+  TXlsxDrawingObject& operator=(TXlsxDrawingObject&&) noexcept = default;
+  ~TXlsxDrawingObject() = default;
 
   TXlsxDrawingObjectKind Kind = TXlsxDrawingObjectKind::None;
   // Never nil; carries shape properties with an option list. The members of a group are in Children
@@ -60,7 +80,7 @@ struct TXlsxDrawingObject {
   // The image kind of the picture's bytes (0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 5 PICT, 6 TIFF, 7 GIF,
   // 8 SVG, 9 none).
   int32_t PictureType = 9;
-  std::vector<std::unique_ptr<TXlsxDrawingObject>> Children;  // a group's members
+  TXlsxDrawingObjectList Children;  // a group's members
   TXlsxRawAnchor RawAnchor;
 
   // Short ways to what the properties hold.
