@@ -7,6 +7,7 @@
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
@@ -453,6 +454,44 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
       if (id >= Biff8Id::ChartUnits) return Make<TxChartBaseRecord>(id, data, chain);
       return MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
   }
+}
+
+namespace {
+void PutChartWord(std::vector<uint8_t>& data, size_t offset, int32_t value) {
+  if (offset + 2 > data.size()) return;
+  data[offset] = static_cast<uint8_t>(value);
+  data[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+bool OtherWorkbook(const TRecordCopyContext* context) { return context && !context->SameWorkbook(); }
+}  // namespace
+
+TRecordPtr<TBaseRecord> TChartFontXRecord::CreateFromData(TChartCache& cache,
+                                                          TRecordCopyContext* context) const {
+  TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
+  if (OtherWorkbook(context) && Data.size() >= 2)
+    PutChartWord(static_cast<TChartFontXRecord*>(copy.get())->Data, 0,
+                 context->CopyChartFontIndex(FontIndex()));
+  return copy;
+}
+
+TRecordPtr<TBaseRecord> TChartALRunsRecord::CreateFromData(TChartCache& cache,
+                                                           TRecordCopyContext* context) const {
+  TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
+  if (!OtherWorkbook(context)) return copy;
+  std::vector<uint8_t>& data = static_cast<TChartALRunsRecord*>(copy.get())->Data;
+  if (data.size() != Data.size()) RaiseCoreError(TCoreError::InternalError);
+  for (size_t offset = 4; offset + 2 <= data.size(); offset += 4)
+    PutChartWord(data, offset, context->CopyChartFontIndex(W(offset)));
+  return copy;
+}
+
+TRecordPtr<TBaseRecord> TChartIFmtRecord::CreateFromData(TChartCache& cache,
+                                                         TRecordCopyContext* context) const {
+  TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
+  if (OtherWorkbook(context) && Data.size() >= 2)
+    PutChartWord(static_cast<TChartIFmtRecord*>(copy.get())->Data, 0,
+                 context->FindOrAddFormat(FormatIndex()));
+  return copy;
 }
 
 }  // namespace workbook

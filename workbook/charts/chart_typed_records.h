@@ -142,10 +142,14 @@ class TChartFontXRecord : public TChartRecordOf<TChartFontXRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
   int32_t FontIndex() const { return W(0); }
+  // Into another workbook the copy names an equal font of that workbook.
+  TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
 };
 class TChartALRunsRecord : public TChartRecordOf<TChartALRunsRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
+  // Into another workbook every run of the copy names an equal font of that workbook.
+  TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
   int32_t RunCount() const { return W(0); }
   int32_t RunFirstChar(int32_t i) const { return W(2 + 4 * static_cast<size_t>(i)); }
   int32_t RunFont(int32_t i) const { return W(4 + 4 * static_cast<size_t>(i)); }
@@ -184,6 +188,8 @@ class TChartIFmtRecord : public TChartRecordOf<TChartIFmtRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
   int32_t FormatIndex() const { return W(0); }
+  // Into another workbook the copy names the same format string there.
+  TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
 };
 
 // ---- axes, legend and chart groups

@@ -7,6 +7,20 @@
 
 namespace workbook {
 
+TXlsxDrawingObjectList::~TXlsxDrawingObjectList() = default;
+
+TXlsxDrawingObjectList::TXlsxDrawingObjectList(const TXlsxDrawingObjectList& other)
+    : std::vector<std::unique_ptr<TXlsxDrawingObject>>() {
+  reserve(other.size());
+  for (const std::unique_ptr<TXlsxDrawingObject>& member : other)
+    push_back(member ? std::make_unique<TXlsxDrawingObject>(*member) : nullptr);
+}
+
+TXlsxDrawingObjectList& TXlsxDrawingObjectList::operator=(const TXlsxDrawingObjectList& other) {
+  if (this != &other) *this = TXlsxDrawingObjectList(other);
+  return *this;
+}
+
 std::u16string XlsxDrawingObjectKindName(TXlsxDrawingObjectKind kind) {
   switch (kind) {
     case TXlsxDrawingObjectKind::Shape:

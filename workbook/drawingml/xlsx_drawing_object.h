@@ -71,6 +71,20 @@ struct TXlsxRawAnchor {
   int64_t X = 0, Y = 0;
 };
 
+struct TXlsxDrawingObject;
+
+// The members of a group. A copy of the list copies every member (and their members).
+class TXlsxDrawingObjectList : public std::vector<std::unique_ptr<TXlsxDrawingObject>> {
+ public:
+  TXlsxDrawingObjectList() = default;
+  ~TXlsxDrawingObjectList();
+  TXlsxDrawingObjectList(const TXlsxDrawingObjectList& other);
+  TXlsxDrawingObjectList& operator=(const TXlsxDrawingObjectList& other);
+  TXlsxDrawingObjectList(TXlsxDrawingObjectList&&) noexcept = default;
+  TXlsxDrawingObjectList& operator=(TXlsxDrawingObjectList&&) noexcept = default;
+};
+
+// An object of a drawing part; a copy is a deep copy (its members copied too).
 struct TXlsxDrawingObject {
   TXlsxDrawingObjectKind Kind = TXlsxDrawingObjectKind::None;
   int64_t ShapeId = -1;
@@ -121,7 +135,7 @@ struct TXlsxDrawingObject {
   std::u16string ChartRelationshipId;
   std::u16string ExtensionXml;
 
-  std::vector<std::unique_ptr<TXlsxDrawingObject>> Children;  // a group's members
+  TXlsxDrawingObjectList Children;  // a group's members
   TXlsxRawAnchor RawAnchor;
   TClientAnchor Anchor = TClientAnchor::CreateNull();  // rows and columns 0-based
 };

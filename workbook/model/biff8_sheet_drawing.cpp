@@ -70,12 +70,14 @@ TTXO* TextOf(TEscherClientDataRecord* shape) {
 class TBiff8DrawingShape final : public IDrawingShape {
  public:
   // The sheet's drawing (may be nil) makes text boxes for shapes that have none; fonts (may be nil)
-  // give the runs of texts.
-  TBiff8DrawingShape(TEscherContainerRecord* container, TDrawing* drawing, TFontRecordList* fonts)
-      : Container(container), Drawing(drawing), Fonts(fonts) {
+  // give the runs of texts; sizes (may be nil) measure the sheet for anchors that keep their size;
+  // topLevel: the object lies in the patriarch (a member of a group has no cell anchor of its own).
+  TBiff8DrawingShape(TEscherContainerRecord* container, TDrawing* drawing, TFontRecordList* fonts,
+                     const IAnchorSheetSizes* sizes, bool topLevel)
+      : Container(container), Drawing(drawing), Fonts(fonts), Sizes(sizes), TopLevel(topLevel) {
     if (dynamic_cast<TEscherSpgrContainerRecord*>(container))
       for (TEscherContainerRecord* m : MembersOf(container))
-        Members.push_back(std::make_unique<TBiff8DrawingShape>(m, drawing, fonts));
+        Members.push_back(std::make_unique<TBiff8DrawingShape>(m, drawing, fonts, sizes, false));
   }
 
   int32_t MemberCount() const override { return static_cast<int32_t>(Members.size()); }
@@ -122,7 +124,19 @@ class TBiff8DrawingShape final : public IDrawingShape {
     TClientAnchor a = AnchorOf(topContainer ? topContainer : Container);
     return a.HasValue() ? a : AnchorOf(Container);
   }
-  void SetAnchor(const TClientAnchor&) override { RaiseEscherNotSupported(); }
+  // The cell anchor of a top-level object (a group's is its own shape's) takes the new cells, offsets
+  // and anchor type; an object that is no comment box keeps its rectangle in fixed units against the
+  // sheet for later size changes. Members of groups lie where their group lies: they take none.
+  void SetAnchor(const TClientAnchor& anchor) override {
+    TEscherImageAnchorRecord* a = TopLevel ? CellAnchor() : nullptr;
+    if (!a || anchor.IsNull()) RaiseEscherNotSupported();
+    a->SetAnchor(anchor);
+    if (!a->IsCommentAnchor()) SaveAbsolutePosition(*a, Sizes);
+  }
+  TEscherImageAnchorRecord* CellAnchor() const {
+    TEscherSpContainerRecord* sp = OwnShape(Container);
+    return sp ? dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor) : nullptr;
+  }
   IImageProperties ImageProperties() const override {
     auto p = std::make_shared<TImageProperties>();
     p->Anchor = Anchor();
@@ -180,6 +194,10 @@ class TBiff8DrawingShape final : public IDrawingShape {
   }
 
   TEscherContainerRecord* EscherContainer() const override { return Container; }
+  bool IsCommentBox() const override {
+    const TMsObj* obj = Obj();
+    return obj && obj->GetObjectType() == ObjType::Comment;
+  }
 
   bool IsShape() const { return dynamic_cast<TEscherSpContainerRecord*>(Container) != nullptr; }
   TEscherOPTRecord* Opt() const {
@@ -195,6 +213,8 @@ class TBiff8DrawingShape final : public IDrawingShape {
   TEscherContainerRecord* Container;
   TDrawing* Drawing;
   TFontRecordList* Fonts;
+  const IAnchorSheetSizes* Sizes;
+  bool TopLevel;
   std::vector<std::unique_ptr<TBiff8DrawingShape>> Members;
 };
 
@@ -220,7 +240,7 @@ void TBiff8SheetDrawing::Build() {
   objects_.clear();
   if (TEscherContainerRecord* patriarch = Patriarch())
     for (TEscherContainerRecord* c : MembersOf(patriarch))
-      objects_.push_back(std::make_unique<TBiff8DrawingShape>(c, TreeDrawing(), fonts_));
+      objects_.push_back(std::make_unique<TBiff8DrawingShape>(c, TreeDrawing(), fonts_, Sizes(), true));
 }
 
 void TBiff8SheetDrawing::TakeLastObject() {
@@ -229,7 +249,43 @@ void TBiff8SheetDrawing::TakeLastObject() {
   const std::vector<TEscherContainerRecord*> members =
       patriarch ? MembersOf(patriarch) : std::vector<TEscherContainerRecord*>();
   if (!members.empty() && (objects_.empty() || objects_.back()->Container != members.back()))
-    objects_.push_back(std::make_unique<TBiff8DrawingShape>(members.back(), TreeDrawing(), fonts_));
+    objects_.push_back(
+        std::make_unique<TBiff8DrawingShape>(members.back(), TreeDrawing(), fonts_, Sizes(), true));
+}
+
+const IAnchorSheetSizes* TBiff8SheetDrawing::Sizes() const {
+  return drawing_ ? drawing_->SheetSizes : nullptr;
+}
+
+void TBiff8SheetDrawing::SaveAnchorPositions() {
+  if (tree_) tree_->SaveAnchorPositions(Sizes());
+}
+
+void TBiff8SheetDrawing::UpdateAnchors() {
+  if (tree_) tree_->RestoreAnchorPositions(Sizes());
+}
+
+namespace {
+TEscherImageAnchorRecord* BoxAnchor(TEscherClientDataRecord* shape) {
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->Parent) : nullptr;
+  return sp ? dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor) : nullptr;
+}
+}  // namespace
+
+bool TBiff8SheetDrawing::GetCommentBoxPlace(TEscherClientDataRecord* shape, int32_t row, int32_t col,
+                                            TAbsoluteAnchorRect& rect) {
+  TEscherImageAnchorRecord* a = BoxAnchor(shape);
+  if (!a || !Sizes() || a->IsChartSheetAnchor) return false;
+  rect = GetRelativeRect(*a, *Sizes(), row, col);
+  return true;
+}
+
+void TBiff8SheetDrawing::SetCommentBoxPlace(TEscherClientDataRecord* shape, const TAbsoluteAnchorRect& rect,
+                                            int32_t row, int32_t col) {
+  TEscherImageAnchorRecord* a = BoxAnchor(shape);
+  if (!a || !Sizes()) return;
+  SetFromRelativeRect(*a, rect, *Sizes(), row, col);
+  a->Normalize();
 }
 
 IDrawingShape* TBiff8SheetDrawing::Object(int32_t index) {
@@ -370,7 +426,8 @@ void SetEscherShapeText(TDrawing* drawing, TFontRecordList* fontList, TEscherSpC
 
 std::unique_ptr<IDrawingShape> NewEscherDrawingShape(TEscherContainerRecord* container, TDrawing* drawing,
                                                      TFontRecordList* fonts) {
-  return std::make_unique<TBiff8DrawingShape>(container, drawing, fonts);
+  return std::make_unique<TBiff8DrawingShape>(container, drawing, fonts,
+                                              drawing ? drawing->SheetSizes : nullptr, true);
 }
 
 TDrawing* TBiff8SheetDrawing::TreeDrawing() const {
@@ -419,8 +476,11 @@ void TSheet::LoadDrawingObjects() {
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
   ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
-  DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
-                                                        &Globals->Styles.Fonts, &Drawing);
+  auto objects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
+                                                      &Globals->Styles.Fonts, &Drawing);
+  // The notes find their boxes after this; comment boxes never keep a fixed rectangle.
+  objects->SaveAnchorPositions();
+  DrawingObjects = std::move(objects);
 }
 
 }  // namespace workbook

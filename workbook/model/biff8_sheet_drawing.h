@@ -19,6 +19,7 @@ class TFontRecordList;
 struct TWorkbookDrawingGroups;
 class TBiff8DrawingShape;
 class TDrawing;
+class IAnchorSheetSizes;
 
 // The text of an escher shape as its text box holds it: a text box is made when the shape has none
 // (through the sheet's drawing that holds it; without one only an existing box takes the text), an
@@ -65,6 +66,17 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   void RemoveShape(TEscherClientDataRecord* shape) override;
 
   TFontRecordList* Fonts() const { return fonts_; }
+  // Every object that is no comment box keeps its rectangle in fixed units against the sheet's sizes
+  // (done once a sheet is read); UpdateAnchors finds the cells of those that keep their size (anchor
+  // types 2 and 3) again after row heights or column widths changed.
+  void SaveAnchorPositions();
+  // The objects found again in the tree (after objects were copied into it).
+  void Refresh() { Build(); }
+  void UpdateAnchors() override;
+  bool GetCommentBoxPlace(TEscherClientDataRecord* shape, int32_t row, int32_t col,
+                          TAbsoluteAnchorRect& rect) override;
+  void SetCommentBoxPlace(TEscherClientDataRecord* shape, const TAbsoluteAnchorRect& rect, int32_t row,
+                          int32_t col) override;
 
   // The client-data atoms with an OBJ, in the order the file gave them.
   std::vector<TEscherClientDataRecord*> ObjectsInReadingOrder() const;
@@ -73,6 +85,8 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
 
  private:
   void Build();
+  // The sheet's sizes the drawing measures anchors with; nil without the sheet's drawing.
+  const IAnchorSheetSizes* Sizes() const;
   TEscherContainerRecord* Patriarch() const;
   // Wraps the shape just added as the last top-level object.
   void TakeLastObject();

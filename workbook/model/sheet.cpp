@@ -19,8 +19,12 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
   Windows.push_back(std::make_unique<TWindow>());
   Cells.SetFormulaFactory(&FormulaFactory);
+  Drawing.SheetSizes = &AnchorSizes;
   Guid = NewRandomGuid();
 }
+
+int64_t TSheetAnchorSizes::ColumnWidth(int32_t col) const { return sheet_.GetColWidth(col, true); }
+int64_t TSheetAnchorSizes::RowHeight(int32_t row) const { return sheet_.GetRowHeight(row, true); }
 
 TSheet::~TSheet() = default;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/biff8/drawing/escher_absolute_anchor.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/image_properties.h"
@@ -61,6 +62,8 @@ class IDrawingShape {
   virtual std::u16string DrawingKind() const { return {}; }
   virtual std::u16string Text() const { return {}; }
   virtual const TShapeOptionList* ShapeOptions() const { return nullptr; }
+  // The box of a cell comment (it follows its note rather than the cells it lies over).
+  virtual bool IsCommentBox() const { return false; }
   // The escher container of a shape read from an .xls drawing; nil for other drawings.
   virtual TEscherContainerRecord* EscherContainer() const { return nullptr; }
 };
@@ -84,6 +87,18 @@ class ISheetDrawing : public INoteDrawing {
                                                  const TCommentProperties& box, int32_t& objectId) = 0;
   // The properties of a comment's box (anchor 0-based); nil when it has none.
   virtual ICommentProperties GetCommentBox(TEscherClientDataRecord* shape) = 0;
+  // After row heights or column widths changed: objects that keep their size, or their size and
+  // place, find their cells again; a drawing whose anchors hold no fixed rectangle does nothing.
+  virtual void UpdateAnchors() {}
+  // Comment boxes keep their place beside their note's cell (0-based): the box's rectangle relative
+  // to the cell in fixed units, and the box put back at such a rectangle for a note at another cell.
+  // A drawing whose boxes hold no cell anchor answers false and changes nothing.
+  virtual bool GetCommentBoxPlace(TEscherClientDataRecord* /*shape*/, int32_t /*row*/, int32_t /*col*/,
+                                  TAbsoluteAnchorRect& /*rect*/) {
+    return false;
+  }
+  virtual void SetCommentBoxPlace(TEscherClientDataRecord* /*shape*/, const TAbsoluteAnchorRect& /*rect*/,
+                                  int32_t /*row*/, int32_t /*col*/) {}
 };
 
 }  // namespace workbook

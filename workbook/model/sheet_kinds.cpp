@@ -1,5 +1,6 @@
 #include "workbook/model/sheet_kinds.h"
 
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -48,6 +49,19 @@ bool TChartDef::LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& s
     return Chart != nullptr;
   }
   return false;
+}
+
+std::unique_ptr<TChartDef> TChartDef::Clone(TRecordCopyContext* context) const {
+  auto copy = std::make_unique<TChartDef>();
+  for (const TRecordPtr<TxBaseRecord>& r : Records)
+    if (r) copy->Records.push_back(TRecordListFeed::CopyRecord(*r));
+  copy->MaxDepth = MaxDepth;
+  if (Chart) {
+    copy->Chart = TChartRecordList::Create();
+    copy->Chart->CopyFrom(*Chart, context);
+    copy->Chart->Cache().LinkAuxiliarySeries();
+  }
+  return copy;
 }
 
 void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {

@@ -52,6 +52,8 @@ class TFileProps;
 class IDataConnections;
 class ICustomTableStyle;
 class TMsObj;
+class TChartDef;
+class TXlsxChartSpace;
 class THeaderOrFooterImageProperties;
 class TShapeProperties;
 class TDrawingRichString;
@@ -111,9 +113,13 @@ class TWorkbook final : public IFormulaWorkbook {
   // TXlsAdapterError::InvalidSheetNumber.
   void InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                           int32_t rowCount, int32_t colCount, int32_t copyMode);
-  // Shift modes 0 and 1 only clear the range's cells; 2 and 4 delete its rows (the cells below move
-  // up); the others delete its columns (the cells to the right move left).
-  void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode);
+  // Shift modes 0 and 1 only clear the range (with clearOnly its cells, drawing objects, comments and
+  // hyperlinks, else its cells alone); 2 and 4 delete its rows (the cells below move up); the others
+  // delete its columns (the cells to the right move left).
+  void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode, bool clearOnly = true);
+  // Clears the range without shifting: its cells, the drawing objects lying in it (comment boxes go
+  // with their comments), its comments and the hyperlinks inside it.
+  void ArrangeSetRange(int32_t sheet, const TXlsCellRange& range);
   // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
   // references to the moved cells follow them. A range that does not fit is
   // TXlsAdapterError::InvalidMoveRangeArguments.
@@ -133,6 +139,20 @@ class TWorkbook final : public IFormulaWorkbook {
   // sheet through the name pass; while renumbering, they take the new name indexes, the BIFF8 records
   // kept for saving included.
   void WalkObjectFormulaNames(TDeletedRanges& ranges);
+  // A pass over formulas: their tokens and the 0-based sheet holding them; true when it changed them.
+  using TFormulaPass = std::function<bool(TParsedTokenList& tokens, int32_t sheet)>;
+  // The chart link formulas and the drawing objects' formulas of one sheet (0-based) through the
+  // pass; changed BIFF8 formulas are written back, in the model and in the records kept for saving. A
+  // formula that cannot be read or written back is traced and left as it stands.
+  void PassObjectFormulas(int32_t sheet, const TFormulaPass& pass);
+  // The validation and conditional-format formulas of one sheet (0-based; validations still held as
+  // records are read first) through the pass; with changes the formats are taken as changing (a pass
+  // that only looks leaves them as they are). A formula that cannot be read is traced and left alone.
+  void PassRuleFormulas(int32_t sheet, const TFormulaPass& pass, bool changes);
+  // The charts of a sheet (0-based): those embedded in its drawing and a chart sheet's own (BIFF8
+  // records), and the charts of its xlsx drawings.
+  void ForEachChart(int32_t sheet, const std::function<void(TChartDef&)>& biff8,
+                    const std::function<void(TXlsxChartSpace&)>& xlsx);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
@@ -190,8 +210,17 @@ class TWorkbook final : public IFormulaWorkbook {
 
   std::unique_ptr<IWorkbookFonts> fonts_;
 
-  // An edit of sheet `edited` for the formulas of every other sheet and the names.
+  // An edit of sheet `edited` for the references into it: the formulas of every other sheet, the
+  // chart and drawing-object formulas of every sheet, the pivot caches' sources and the names.
   void ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited);
+  // The edited sheet's tables (with their autofilters and columns), single-cell mappings and pivot
+  // table locations follow the edit (table_edits.cpp).
+  void ArrangeTablesAndPivots(int32_t sheet, const TStructuralEdit& edit);
+  // Pivot caches whose source is a range of the edited sheet follow the edit.
+  void ArrangePivotSources(const TStructuralEdit& edit);
+  // A renamed sheet: the pivot caches whose source names it by its name name it by the new one (every
+  // formula names sheets through the EXTERNSHEET table and follows by itself).
+  void RenameSheetInPivotSources(const std::u16string& oldName, const std::u16string& newName);
   void CheckSheetIndex(int32_t sheet) const;
 
   // Tables (xls_file_tables.cpp).
@@ -1445,6 +1474,9 @@ class TXlsFile final : public IProtectionOwner {
   // and delete the place the range left. Past the sheet: TXlsAdapterError::CantMoveRangeOutsideSheet.
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t insertMode,
                  bool moveFormulas = true);
+  // After row heights or column widths of the active sheet changed: its drawing objects that keep
+  // their size (or their size and place) find their cells again, visited from the last to the first.
+  void UpdateObjectPositions();
   // A copy of this object that shares its workbook (held by both): it selects its own active sheet.
   std::unique_ptr<TXlsFile> CloneSharingData() const;
 

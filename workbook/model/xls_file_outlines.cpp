@@ -154,6 +154,7 @@ void TXlsFile::CollapseOutline(bool rows, int32_t level, int32_t mode, int32_t f
   TOutlineLine line = Line(*this, s, rows);
   last = std::min(last, line.Count());
   for (int32_t p = first; p <= last; ++p) line.Collapse(p, level, mode, line.IsNode(p));
+  UpdateObjectPositions();
 }
 
 void TXlsFile::CollapseOutlineRows(int32_t level, int32_t mode, int32_t firstRow, int32_t lastRow) {
@@ -195,12 +196,13 @@ void TXlsFile::CollapseOutlineNode(bool rows, int32_t p, bool collapse) {
   const int32_t level = line.Level(p);
   if (!collapse) {
     line.Expand(p, level, true);
-    return;
+  } else {
+    for (int32_t q = p; q >= 1 && q <= line.Count(); q += line.Step()) {
+      if (q != p && line.Level(q) <= level) break;
+      line.Collapse(q, level + 1, 0, line.IsNode(q));
+    }
   }
-  for (int32_t q = p; q >= 1 && q <= line.Count(); q += line.Step()) {
-    if (q != p && line.Level(q) <= level) break;
-    line.Collapse(q, level + 1, 0, line.IsNode(q));
-  }
+  UpdateObjectPositions();
 }
 
 void TXlsFile::CollapseOutlineNodeRow(int32_t row, bool collapse) {

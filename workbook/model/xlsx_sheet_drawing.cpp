@@ -132,6 +132,13 @@ class TXlsxDrawingShape final : public IDrawingShape {
     if (index < 0 || index >= MemberCount()) return nullptr;
     return members_[static_cast<size_t>(index)].get();
   }
+  // The object as a drawing part gives it, its members below it again.
+  std::unique_ptr<TXlsxDrawingObject> CopyObject() const {
+    auto copy = std::make_unique<TXlsxDrawingObject>(*object_);
+    copy->Children.clear();
+    for (const std::unique_ptr<TXlsxDrawingShape>& m : members_) copy->Children.push_back(m->CopyObject());
+    return copy;
+  }
   std::u16string Name() const override { return object_->ShapeName; }
   void SetName(const std::u16string& name) override { object_->ShapeName = name; }
   int64_t ShapeId() const override { return object_->ShapeId; }
@@ -264,6 +271,11 @@ std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOfFrame(int32_t index) 
   std::vector<TXlsxDrawingShape*> frames = ChartFrames();
   if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
   return frames[static_cast<size_t>(index)]->Chart();
+}
+
+void TXlsxSheetDrawing::SetChartOf(IDrawingShape* shape, std::shared_ptr<TXlsxChartSpace> chart) {
+  for (TXlsxDrawingShape* frame : ChartFrames())
+    if (frame == shape) frame->SetChart(std::move(chart));
 }
 
 std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOf(const IDrawingShape* shape) {
@@ -504,6 +516,13 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   } catch (const std::exception& e) {
     Trace(u"The connector rules of a drawing are left out: " + rtl::Utf8ToUtf16(e.what()));
   }
+}
+
+std::unique_ptr<TXlsxDrawingObject> TXlsxSheetDrawing::CopyOfObject(int32_t index) const {
+  if (index < 0 || index >= ObjectCount()) return nullptr;
+  // Escher objects added to the sheet (controls) are no DrawingML objects: they have no copy here.
+  const auto* shape = dynamic_cast<const TXlsxDrawingShape*>(objects_[static_cast<size_t>(index)].get());
+  return shape ? shape->CopyObject() : nullptr;
 }
 
 void TieXlsxChartsToFrames(TSheet& sheet) {

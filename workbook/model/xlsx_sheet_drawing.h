@@ -44,7 +44,12 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   std::shared_ptr<TXlsxChartSpace> ChartOfFrame(int32_t index);
   // The chart tied to the object when it is a chart frame of this drawing; nil otherwise.
   std::shared_ptr<TXlsxChartSpace> ChartOf(const IDrawingShape* shape);
+  // Ties a chart to a chart frame of this drawing; nothing for another object.
+  void SetChartOf(IDrawingShape* shape, std::shared_ptr<TXlsxChartSpace> chart);
   IDrawingShape* Object(int32_t index) override;
+  // A copy of the top-level object at the index with its members, as its drawing part gave it; nil
+  // outside the objects.
+  std::unique_ptr<TXlsxDrawingObject> CopyOfObject(int32_t index) const;
   // Takes the object (a top-level object or a group member) out of the drawing together with its escher
   // shape and the connector rules that name it.
   void DeleteObject(IDrawingShape* shape) override;

@@ -145,6 +145,13 @@ TXlsxPivotCache* TXlsxPivotCacheList::FindByCacheId(int64_t id) const {
   return it == byId_.end() ? nullptr : it->second;
 }
 
+TWorksheetSource* TXlsxPivotCache::WorksheetSource() const {
+  for (const auto& r : Records)
+    if (const auto* source = dynamic_cast<const TCacheSourceRecord*>(r.get()))
+      return source->WorksheetSource.get();
+  return nullptr;
+}
+
 const TXlsxPivotLocationRecord* TXlsxPivotTable::Location() const {
   for (const auto& r : Records)
     if (const auto* l = dynamic_cast<const TXlsxPivotLocationRecord*>(r.get())) return l;

@@ -194,6 +194,19 @@ class TDrawing {
   // settings, fill, line and hyperlink, and its text when they carry one. The anchor is not changed.
   void ChangeObjectProperties(TEscherSpContainerRecord& container, const TObjectProperties& properties,
                               const ITheme* theme, IWorkbookFonts* fonts);
+  // ---- copies (escher_copy.cpp)
+  // Copies a top-level object of a drawing (a shape, or a group with its members; each shape with its
+  // OBJ or TXO, an embedded chart's substream and a picture's IMDATA) as the last top-level object of
+  // this drawing, made against the group (the source's own, or another workbook's: pictures then go
+  // into this group's store). Shapes get new identifiers (old and new appended to shapeIds when given),
+  // objects new object ids (old and new appended to objectIds when given); the anchor moves by the
+  // offsets (cut at the sheet's end) and, unless it is a comment box's, keeps its rectangle against
+  // this sheet's sizes. The new top-level container.
+  TEscherContainerRecord* CopyObject(TDrawingGroup& group, const TEscherContainerRecord& source,
+                                     int32_t rowOffset, int32_t colOffset,
+                                     std::vector<std::pair<uint32_t, uint32_t>>* shapeIds = nullptr,
+                                     std::vector<std::pair<int32_t, int32_t>>* objectIds = nullptr);
+
   // Once every shape of an xlsx drawing is added: the connector rules find their shapes by the
   // DrawingML ids the shapes were added with.
   void BindConnectorRules();

@@ -92,6 +92,10 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void AfterLoad(TExcelFile* workbook) override;
   void LoadProperties();
   void SetDataAndLoad(std::vector<uint8_t> bytes);
+  // Takes over the table of another record (of this drawing or another one): every property, the
+  // pictures referenced again in this record's picture store (copied into it when the source's store
+  // is another one), the DrawingML extras, fill, line, text and hyperlink.
+  void CopyFrom(const TEscherOPTRecord& source);
   void InitProperties();
 
   // Table access by property id (14 bits).

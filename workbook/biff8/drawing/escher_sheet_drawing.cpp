@@ -210,6 +210,22 @@ TEscherClientDataRecord* TEscherSheetDrawing::FindClientDataByObjId(int32_t obje
   return nullptr;
 }
 
+void TEscherSheetDrawing::SaveAnchorPositions(const IAnchorSheetSizes* sheet) {
+  if (!sheet || !root_ || !cache_->Patriarch || !cache_->AnchorCache) return;
+  const std::vector<TEscherBaseClientAnchorRecord*> anchors = cache_->AnchorCache->Items;
+  for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+    if (auto* a = dynamic_cast<TEscherImageAnchorRecord*>(*it); a && !a->IsCommentAnchor())
+      SaveAbsolutePosition(*a, sheet);
+}
+
+void TEscherSheetDrawing::RestoreAnchorPositions(const IAnchorSheetSizes* sheet) {
+  if (!sheet || !root_ || !cache_->Patriarch || !cache_->AnchorCache) return;
+  const std::vector<TEscherBaseClientAnchorRecord*> anchors = cache_->AnchorCache->Items;
+  for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+    if (auto* a = dynamic_cast<TEscherImageAnchorRecord*>(*it); a && !a->IsCommentAnchor())
+      RestoreAbsolutePosition(*a, sheet);
+}
+
 TEscherOPTRecord* TEscherSheetDrawing::GetImageOpt(int32_t index) const {
   if (index < 0 || !cache_->BlipCache) return nullptr;
   for (TEscherOPTRecord* opt : cache_->BlipCache->Items)

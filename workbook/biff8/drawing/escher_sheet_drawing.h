@@ -19,6 +19,7 @@ class TDrawingGroup;
 class TBaseClientData;
 class TRecordListFeed;
 class TEscherClientDataRecord;
+class IAnchorSheetSizes;
 
 // It reads the pictures of the group it was loaded against: it must not outlive that workbook.
 class TEscherSheetDrawing {
@@ -59,6 +60,13 @@ class TEscherSheetDrawing {
   std::u16string GetImageFileName(int32_t index) const;
   std::u16string GetImageShapeName(int32_t index) const;
   TEscherOPTRecord* GetImageOpt(int32_t index) const;
+
+  // Every sheet anchor that is no comment box's keeps its rectangle in fixed units against the sheet's
+  // sizes (anchors visited from the last to the first); nothing without a sheet.
+  void SaveAnchorPositions(const IAnchorSheetSizes* sheet);
+  // After row heights or column widths changed: every sheet anchor that is no comment box's and keeps
+  // its size (or its size and place) finds its cells and offsets again from that rectangle.
+  void RestoreAnchorPositions(const IAnchorSheetSizes* sheet);
 
   TEscherContainerRecord* Root() const { return root_.get(); }
   TEscherDwgCache* Cache() const { return cache_.get(); }
