@@ -22,6 +22,7 @@
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/model/sheet_record_holders.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/model/sort_and_filter.h"
 #include "workbook/styles/cf_apply.h"
@@ -315,6 +316,10 @@ class TSheet : public TBaseSection {
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;
   TPivotViewList PivotViews;
+  // The scenario manager and scenarios, the query tables and the data consolidation settings.
+  TScenarios Scenarios;
+  TQueryTableList QueryTables;
+  TDConn DataConsolidation;
   // What the drawing's anchors measure the sheet with (the drawing points at it).
   TSheetAnchorSizes AnchorSizes{*this};
   TDrawing Drawing{TDrawing::MsoDrawingId, 0};
@@ -361,6 +366,8 @@ class TSheet : public TBaseSection {
 
  private:
   TCustomView* currentView_ = nullptr;
+  // A QSI opened a run of query-table records that the query records after it join.
+  bool queryTableOpen_ = false;
   std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 
