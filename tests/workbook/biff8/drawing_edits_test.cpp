@@ -158,6 +158,15 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
        Replace({{"sheet\t1\tname\t\xE5\x9B\xBE\xE7\x89\x87 2", "sheet\t1\tname\tRenamed"}}),
        Replace({{"sheet\t1\tshape\tGraphicObjectShape\t\xE5\x9B\xBE\xE7\x89\x87 2\t0\t0",
                  "sheet\t1\tshape\tGraphicObjectShape\tRenamed\t0\t0"}})},
+      {"picture moved", Real("calamine/tests/picture.xls"), 1,
+       [](TXlsFile& x) { x.SetObjectAnchor(1, u"", At(5, 3)); },
+       [](TLines o) {
+         o[0].replace(o[0].rfind(' ') + 1, std::string::npos, "5:3-6:5");
+         return o;
+       },
+       [](TXlsFile&) {}, kNone,
+       Replace({{"sheet\t1\tshape\tGraphicObjectShape\t\xE5\x9B\xBE\xE7\x89\x87 2\t0\t0",
+                 "sheet\t1\tshape\tGraphicObjectShape\t\xE5\x9B\xBE\xE7\x89\x87 2\t4\t2"}})},
       {"pictures change places in the drawing order", Real("poi/test-data/spreadsheet/resize_compare.xls"), 1,
        [](TXlsFile& x) { x.BringObjectForward(1); },
        [](TLines o) {
