@@ -14,11 +14,26 @@ class TObjFormula;
 
 class TEscherSheetDrawing;
 class TEscherContainerRecord;
+class TEscherSpContainerRecord;
 class TFontRecordList;
 struct TWorkbookDrawingGroups;
 class TBiff8DrawingShape;
 class TDrawing;
 class IAnchorSheetSizes;
+
+// The text of an escher shape as its text box holds it: a text box is made when the shape has none
+// (through the sheet's drawing that holds it; without one only an existing box takes the text), an
+// empty text takes it away. Fonts (may be nil) give the runs.
+void SetEscherShapeText(TDrawing* drawing, TFontRecordList* fonts, TEscherSpContainerRecord& container,
+                        const TRichString& text);
+// A drawing object over an escher shape or group of the sheet's drawing (may be nil: no text box is
+// made), as an .xls sheet's drawing objects are.
+std::unique_ptr<IDrawingShape> NewEscherDrawingShape(TEscherContainerRecord* container, TDrawing* drawing,
+                                                     TFontRecordList* fonts);
+
+// Two top-level shapes of one drawing change places among the patriarch's children and in the
+// drawing's anchor order; shapes of different parents are left alone.
+void ExchangeEscherObjects(TEscherContainerRecord* first, TEscherContainerRecord* second);
 
 class TBiff8SheetDrawing final : public ISheetDrawing {
  public:
@@ -32,6 +47,7 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
   IDrawingShape* Object(int32_t index) override;
   void DeleteObject(IDrawingShape* shape) override;
+  void ExchangeObjects(int32_t first, int32_t second) override;
   // Not supported without the sheet's drawing.
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
   // The box with its text as the last top-level object; without the sheet's drawing no box is made:
@@ -75,6 +91,8 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   // Wraps the shape just added as the last top-level object.
   void TakeLastObject();
   bool CanAdd() const;
+  // The sheet's drawing when it holds the tree shown here; nil otherwise.
+  TDrawing* TreeDrawing() const;
   // Takes the top-level shape or member that holds the container out of the tree and the lists.
   void Remove(TEscherContainerRecord* container);
 

@@ -133,9 +133,11 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
       ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
-    case Biff8Id::Bitmap:
-      BackgroundPicture = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
+    case Biff8Id::Bitmap: {
+      const TRecordPtr<TxBaseRecord> record = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
+      BackgroundPicture = TBgPicRecord::Create(*record);
       return;
+    }
     case Biff8Id::Note:
       LoadNote(data);
       return;

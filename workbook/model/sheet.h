@@ -14,6 +14,7 @@
 #include "workbook/cells/excel_color.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/formulas/cell_formula_factory.h"
+#include "workbook/model/background_picture.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
 #include "workbook/model/data_validation.h"
@@ -306,7 +307,8 @@ class TSheet : public TBaseSection {
   };
   std::vector<THyperlinkRecords> Hyperlinks;
   // BGPIC: the sheet's background picture (a later record replaces an earlier one).
-  TRecordPtr<TxBaseRecord> BackgroundPicture;
+  // The background picture (BITMAP, or bytes an xlsx part or the workbook interface gave); nil: none.
+  TRecordPtr<TBgPicRecord> BackgroundPicture;
   // The id of the record read before the current one (the reader sets it after each record).
   int32_t LastRecordId = 0;
   // Off: a record out of its place (a SCREENTIP not right behind an HLINK) is
@@ -351,10 +353,8 @@ class TSheet : public TBaseSection {
     for (int32_t i = 0; i < TableList.Count(); ++i) Tables.push_back(TableList.GetItem(i).StyleTarget());
   }
 
-  // Read from an xlsx sheet for the drawing to take up: the background picture (type 9 and no bytes
-  // when the sheet has none) and the control and OLE-object definitions by shape id.
-  int32_t BackgroundImageType = 9;
-  std::vector<uint8_t> BackgroundImage;
+  // Read from an xlsx sheet for the drawing to take up: the control and OLE-object definitions by
+  // shape id.
   std::map<int32_t, TXlsxControlDefinition> ControlDefinitions;
   // The charts of an xlsx sheet in drawing order (a chart sheet has one); an entry is nil where a
   // chart part could not be read.

@@ -78,6 +78,10 @@ class ISheetDrawing : public INoteDrawing {
   virtual IDrawingShape* Object(int32_t index) = 0;
   // Removes the object and whatever it holds.
   virtual void DeleteObject(IDrawingShape* shape) = 0;
+  // The two top-level objects (0-based) change places in the drawing order, in the list and in the
+  // records of the drawing; a position outside the list changes nothing (a drawing that keeps no
+  // order of its own changes nothing at all).
+  virtual void ExchangeObjects(int32_t /*first*/, int32_t /*second*/) {}
   // Adds a picture as the last top-level object.
   virtual void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) = 0;
   // Adds the comment box of a note at (row, col) with the text; the object id of its client data is

@@ -243,6 +243,9 @@ size_t PutGroupRecords(std::vector<TRecordPtr<TxBaseRecord>>& records, int32_t i
 
 void TWorkbookGlobals::DrawingGroupsToFile() {
   if (!DrawingGroups) return;
+  // The picture references are written as the store's positions as it stands now.
+  DrawingGroups->Sheets.RenumberPictures();
+  DrawingGroups->HeaderImages.RenumberPictures();
   const auto later =
       std::find_if(KeptRecords.begin(), KeptRecords.end(),
                    [](const TRecordPtr<TxBaseRecord>& r) { return r && ComesAfterDrawingGroups(r->Id()); });

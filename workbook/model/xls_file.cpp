@@ -492,8 +492,8 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     std::vector<uint8_t> oldStream;
     if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
         TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
-      oldStream = takeOld(
-          TXls2_4RecordLoader::Load(input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_)));
+      oldStream = takeOld(TXls2_4RecordLoader::Load(
+          input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_), oldPictures));
     else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
              TPxlRecordLoader::IsPxlStream(bytes, byteCount))
       oldStream = takeOld(TPxlRecordLoader::Load(input.AsVector(), fileName_));

@@ -64,6 +64,8 @@ class TChartDef;
 class TXlsxChartSpace;
 class THeaderOrFooterImageProperties;
 class TShapeProperties;
+class TDrawingRichString;
+struct TDrawingHyperlink;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
@@ -1424,6 +1426,61 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void SetObjectRichText(int32_t objectIndex, const std::u16string& objectPath,
                          const TRichString& text) override;
   void DeleteObject(int32_t objectIndex, const std::u16string& objectPath = u"") override;
+
+  // ---- the rest of the drawing interface (xls_file_drawing.cpp)
+  // A PNG with its SVG form: the bitmap is shown where SVG is not.
+  void AddImageWithSvg(const std::vector<uint8_t>& bytes, const IImageProperties& properties,
+                       const std::vector<uint8_t>& svg);
+  // Empty bytes take the sheet's background picture away; other bytes become it, of the type their
+  // header says.
+  void SetBackgroundImage(const std::vector<uint8_t>& bytes);
+  // The background picture's bytes and type; none: empty bytes of type 9.
+  std::vector<uint8_t> GetBackgroundImage(int32_t& imageType) const;
+  // The shape properties of the object and its members, every anchor 1-based; with readOptions the
+  // shape options, geometry and connections too. By shape id: nil when no shape has it.
+  std::shared_ptr<TShapeProperties> GetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
+                                                        bool readOptions) const;
+  std::shared_ptr<TShapeProperties> GetObjectPropertiesByShapeId(int64_t shapeId, bool readOptions) const;
+  void SetObjectDrawingText(int32_t objectIndex, const std::u16string& objectPath,
+                            const TDrawingRichString& text);
+  // Shape options one by one: a string (nil removes the option), a number, a 16.16 fixed-point number
+  // (an integer part beyond 32 bits is the range error), a boolean option (set in its group with its
+  // use bit), one bit of a boolean group, a hyperlink (empty removes it; 898, the shape's hyperlink,
+  // is kept with the shape too).
+  void SetObjectStringOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                             const std::u16string* text);
+  void SetObjectIntOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                          int32_t value);
+  void SetObjectFixedOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                            double value);
+  void SetObjectBoolOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option, bool value);
+  void SetObjectBoolOptionBit(int32_t objectIndex, const std::u16string& objectPath, int32_t group,
+                              int32_t bit, bool value);
+  void SetObjectHyperlinkOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                                const TDrawingHyperlink& link);
+  static int32_t FixedOptionValue(double value);
+  // Worksheets and chart sheets only: the object rebuilt from the shape properties (the anchor too
+  // with changeAnchor), or a new object made of them (its object index; -1 on other sheets). Nil
+  // properties, or properties without shape options, are core error 171.
+  void SetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
+                           const std::shared_ptr<TShapeProperties>& properties, bool changeAnchor);
+  int32_t AddAutoShape(const std::shared_ptr<TShapeProperties>& properties);
+  // The formula a text box (or a picture's picture formula) is linked to, without "="; setting one
+  // parses it on the active sheet, makes a text box when missing and shows the linked text.
+  std::u16string GetObjectTextFormula(int32_t objectIndex, const std::u16string& objectPath) const;
+  void SetObjectTextFormula(int32_t objectIndex, const std::u16string& objectPath,
+                            const std::u16string& formula);
+  // The drawing order: first, last, one later, one earlier (the path is not used).
+  void SendObjectToBack(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void BringObjectToFront(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void BringObjectForward(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void SendObjectBackward(int32_t objectIndex, const std::u16string& objectPath = u"");
+  // The header and footer pictures of the source's sheet (0-based) at the same places of the active
+  // sheet.
+  void CopyHeaderFooterImages(const TXlsFile& source, int32_t sourceSheet);
+  // Rendering hand-overs: the missing renderer is an error.
+  void GetCellsRenderSize(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool flag) const;
+  std::u16string ExportObjectToSvgText(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   // Rendering hand-overs: the arguments are checked, then the missing renderer is an error.
   void RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) const;
   void RenderObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
@@ -1879,6 +1936,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
                                     std::u16string* sheet = nullptr) const;
   // The macro the object runs, as formula text without "="; empty without.
   std::u16string GetObjectMacro(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // The macro as a macro name: the macro text without the workbook it is named in when that is this
+  // one ("[0]!Macro1" gives "Macro1"); empty without a macro.
+  std::u16string GetObjectMacroName(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   // Parses "=" and the text on the active sheet as the object's macro; an empty text removes it. A text
   // that is no formula raises the formula reader's error.
   void SetObjectMacro(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& macro);
@@ -1950,6 +2010,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
                        const TCellAddress& linkedCell, const TSpinProperties& properties);
 
  private:
+  // The object just added to the sheet's escher drawing joins the sheet's drawing objects.
+  void TakeAddedObject(TSheet& sheet);
+  void RefreshConnectorRules(TSheet& sheet, const TShapeProperties& properties);
+  void MoveObject(int32_t objectIndex, int32_t to);
   int32_t AddControl(const TClientAnchor& anchor, int32_t objType, const TRichString* text,
                      const std::u16string& name, int32_t selectionType = 0);
   TMsObj* ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const;

@@ -21,6 +21,7 @@
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_comments_reader.h"
 
@@ -327,6 +328,9 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
         c.Spin = spin;
       }
       if (form.Value >= 0) c.Value = form.Value;
+      if (form.DropLines >= 0) c.DropLines = form.DropLines;
+      if (form.Selection >= 0) c.Selection = form.Selection;
+      c.SelectedItems = form.Selected;
       const std::u16string linked = form.LinkedCell.empty() ? props.LinkedCell : form.LinkedCell;
       const std::u16string range = form.ListFillRange.empty() ? props.ListFillRange : form.ListFillRange;
       c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
@@ -339,7 +343,64 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
   }
 }
 
+// ActiveX controls and embedded OLE objects the sheet part defines with a picture become that picture,
+// with their ProgID, link, flags and kept parts in the picture formula of their OBJ; placed by their
+// own anchor, else by the DrawingML shape that stands for them. One without a picture makes no object.
+void AddXlsxEmbeddedObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, IRowColSize& sizes) {
+  for (const auto& [id, def] : sheet.ControlDefinitions) {
+    if (!IsXlsxEmbeddedObject(def)) continue;
+    const TXlsxControlProperties& props = *def.Properties;
+    if (!props.Anchor.HasAnchor && !def.DrawingAnchor.HasValue()) continue;
+    try {
+      TObjectProperties p;
+      p.ShapeProperties = std::make_shared<TShapeProperties>();
+      p.ShapeProperties->ShapeType = 8;
+      p.ShapeProperties->IsActiveX = def.IsControl;
+      p.ShapeProperties->IsOleObject = !def.IsControl;
+      p.SetPictureBytes(props.PictureBytes, props.PictureContentType);
+      if (props.Anchor.HasAnchor) {
+        const TXlsxControlAnchor& a = props.Anchor;
+        const TWbAnchorType type = a.MoveWithCells && a.SizeWithCells ? TWbAnchorType::MoveAndResize
+                                   : a.MoveWithCells                  ? TWbAnchorType::MoveDontResize
+                                                                      : TWbAnchorType::DontMoveDontResize;
+        auto pixels = [](int64_t emu) { return static_cast<int32_t>(emu / 9525); };
+        p.Anchor = TClientAnchor::CreateFromPixelCorners(
+            type, a.FromRow + 1, pixels(a.FromRowOffset), a.FromCol + 1, pixels(a.FromColOffset), a.ToRow + 1,
+            pixels(a.ToRowOffset), a.ToCol + 1, pixels(a.ToColOffset), &sizes, true);
+      } else {
+        p.Anchor = def.DrawingAnchor.IncCellRefs();
+      }
+      p.ShapeName = def.Name;
+      p.Lock = props.Locked;
+      p.Print = props.Print;
+      p.Disabled = props.Disabled;
+      p.DefaultSize = props.DefaultSize;
+      p.AutoPict = props.AutoPict;
+      p.Description = props.AltText;
+      TFormControlData c;
+      c.EmbeddedKind = def.IsControl ? 1 : 2;
+      c.ProgId = def.ProgId;
+      c.LinkPath = def.Link;
+      c.UpdateMode = def.UpdateMode;
+      c.AutoLoad = def.AutoLoad;
+      c.ShowAsIcon = def.ShowAsIcon;
+      c.Dde = props.Dde;
+      c.EmbeddedParts = def.PartTree;
+      c.LinkedCell = ControlFormula(book, sheetIndex, props.LinkedCell, u"linked cell");
+      c.ListRange = ControlFormula(book, sheetIndex, props.ListFillRange, u"list range");
+      c.Macro = ControlFormula(book, sheetIndex, props.Macro, u"macro");
+      sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, nullptr);
+    } catch (const std::exception& e) {
+      Trace(u"The embedded object \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+}
+
 }  // namespace
+
+bool IsXlsxEmbeddedObject(const TXlsxControlDefinition& def) {
+  return (!def.IsControl || !def.FormControl) && def.Properties && !def.Properties->PictureBytes.empty();
+}
 
 bool IsXlsxFormControlType(int32_t type) {
   return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
@@ -436,6 +497,9 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
           if (range.empty()) range = form->ListFillRange;
           // The control's own properties hold its state where the drawing left it unsaid.
           if (c.Checked == 0 && form->Checked > 0) c.Checked = form->Checked;
+          if (form->DropLines >= 0) c.DropLines = form->DropLines;
+          if (form->Selection >= 0) c.Selection = form->Selection;
+          if (c.SelectedItems.empty()) c.SelectedItems = form->Selected;
         }
         if (p.ShapeName.empty()) p.ShapeName = def->second.Name;
         // The control's own anchor, when it gives both corners, places it rather than the VML's.
@@ -456,6 +520,8 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
     }
   }
   AddXlsxControlsWithoutDrawing(book, sheet, sheetIndex, vmlControls, sizes, fonts);
+  AddXlsxEmbeddedObjects(book, sheet, sheetIndex, sizes);
+  LinkXlsxDrawingObjects(book, sheet, sheetIndex);
 }
 
 }  // namespace workbook

@@ -13,6 +13,7 @@
 #include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/image_data.h"
@@ -21,6 +22,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
@@ -296,9 +298,16 @@ IDrawingShape* TXlsxSheetDrawing::Add(std::unique_ptr<TXlsxDrawingObject> object
   return objects_.back().get();
 }
 
+IDrawingShape* TXlsxSheetDrawing::AddEscherObject(TEscherContainerRecord* container, TDrawing* drawing,
+                                                  TFontRecordList* fonts) {
+  objects_.push_back(NewEscherDrawingShape(container, drawing, fonts));
+  return objects_.back().get();
+}
+
 std::vector<TXlsxDrawingShape*> TXlsxSheetDrawing::ChartFrames() {
   std::vector<TXlsxDrawingShape*> frames;
-  for (auto& o : objects_) o->CollectChartFrames(frames);
+  for (auto& o : objects_)
+    if (auto* x = dynamic_cast<TXlsxDrawingShape*>(o.get())) x->CollectChartFrames(frames);
   return frames;
 }
 
@@ -341,28 +350,36 @@ std::unique_ptr<TXlsxDrawingShape> ExtractShape(std::vector<std::unique_ptr<TXls
   return nullptr;
 }
 
-// The shape ids of the container and every container below it.
-void CollectShapeIds(const TEscherContainerRecord* c, std::vector<uint32_t>& ids, int32_t depth) {
-  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(c); sp && sp->Sp)
-    ids.push_back(sp->Sp->GetShapeId());
-  if (depth >= MaxShapeNesting) return;
-  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
-    if (const auto* child = dynamic_cast<const TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)))
-      CollectShapeIds(child, ids, depth + 1);
+// The same over the top-level objects, which may also be objects of the escher drawing alone.
+std::unique_ptr<IDrawingShape> ExtractObject(std::vector<std::unique_ptr<IDrawingShape>>& list,
+                                             const IDrawingShape* shape) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == shape) {
+      std::unique_ptr<IDrawingShape> out = std::move(*it);
+      list.erase(it);
+      return out;
+    }
+    if (auto* x = dynamic_cast<TXlsxDrawingShape*>(it->get()))
+      if (auto out = ExtractShape(x->Members(), shape, 1)) return out;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 void TXlsxSheetDrawing::DeleteObject(IDrawingShape* shape) {
-  std::unique_ptr<TXlsxDrawingShape> removed = ExtractShape(objects_, shape, 0);
+  std::unique_ptr<IDrawingShape> removed = ExtractObject(objects_, shape);
   if (!removed) return;
+  // The shape atoms going with the container clear themselves from the connector rules.
   TEscherContainerRecord* container = removed->EscherContainer();
-  if (!container) return;
-  std::vector<uint32_t> ids;
-  CollectShapeIds(container, ids, 0);
-  if (escher_ && escher_->Tree() && escher_->Tree()->Cache())
-    for (uint32_t id : ids) RemoveRulesOfShape(escher_->Tree()->Cache()->Solver, id);
-  if (container->Parent) container->Parent->ContainedRecords.Remove(container);
+  if (container && container->Parent) container->Parent->ContainedRecords.Remove(container);
+}
+
+void TXlsxSheetDrawing::ExchangeObjects(int32_t first, int32_t second) {
+  if (first < 0 || second < 0 || first >= ObjectCount() || second >= ObjectCount() || first == second) return;
+  ExchangeEscherObjects(objects_[static_cast<size_t>(first)]->EscherContainer(),
+                        objects_[static_cast<size_t>(second)]->EscherContainer());
+  std::swap(objects_[static_cast<size_t>(first)], objects_[static_cast<size_t>(second)]);
 }
 
 void TXlsxSheetDrawing::AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) {
@@ -490,7 +507,10 @@ bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLe
     const int32_t at = legacy->ObjectProperties.IndexOf(id);
     drawn = at >= 0 && IsXlsxFormControlType(legacy->ObjectProperties.Shape(at).ObjectType);
   }
-  if (!defined && !drawn) return false;
+  // An ActiveX control or embedded object with a picture is made from its definition, where this
+  // shape lies.
+  const bool embedded = def != sheet.ControlDefinitions.end() && IsXlsxEmbeddedObject(def->second);
+  if (!defined && !drawn && !embedded) return false;
   if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor();
   return true;
 }
@@ -566,7 +586,9 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
 
 std::unique_ptr<TXlsxDrawingObject> TXlsxSheetDrawing::CopyOfObject(int32_t index) const {
   if (index < 0 || index >= ObjectCount()) return nullptr;
-  return objects_[static_cast<size_t>(index)]->CopyObject();
+  // Escher objects added to the sheet (controls) are no DrawingML objects: they have no copy here.
+  const auto* shape = dynamic_cast<const TXlsxDrawingShape*>(objects_[static_cast<size_t>(index)].get());
+  return shape ? shape->CopyObject() : nullptr;
 }
 
 void TieXlsxChartsToFrames(TSheet& sheet) {
@@ -583,6 +605,44 @@ void TieXlsxChartsToFrames(TSheet& sheet) {
     return;
   }
   for (size_t i = 0; i < frames.size(); ++i) frames[i]->SetChart(sheet.XlsxCharts[i]);
+}
+
+namespace {
+
+void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawingShape& shape, int32_t depth) {
+  const TXlsxDrawingObject& object = shape.Object();
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  if (sp && !object.Properties->LinkedRangeText.empty()) {
+    try {
+      const std::vector<uint8_t> tokens = ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText);
+      TEscherClientDataRecord* cd = sp->FindClientData();
+      auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
+      if (object.Kind == TXlsxDrawingObjectKind::Picture && object.Properties->HasLinkedRange) {
+        // A picture of the cells: no picture options of its own, and the formula of the range.
+        if (obj && !tokens.empty() && !obj->Obj().HasPictFmla()) {
+          obj->Obj().SetPioFlag(0x0001, false);
+          obj->Obj().AddFormulaPictFmla(TObjFormula::FromTokens(tokens));
+        }
+      } else if (object.Kind == TXlsxDrawingObjectKind::Shape) {
+        sheet.Drawing.SetShapeTextLink(*sp, tokens);
+      }
+    } catch (const std::exception& e) {
+      Trace(u"The link \"" + object.Properties->LinkedRangeText + u"\" of a drawing object is left out: " +
+            rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+  if (depth >= MaxShapeNesting) return;
+  for (auto& member : shape.Members()) LinkObject(book, sheet, sheetIndex, *member, depth + 1);
+}
+
+}  // namespace
+
+void LinkXlsxDrawingObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex) {
+  auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+  if (!drawing) return;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    if (auto* shape = dynamic_cast<TXlsxDrawingShape*>(drawing->Object(i)))
+      LinkObject(book, sheet, sheetIndex, *shape, 0);
 }
 
 }  // namespace workbook

@@ -431,3 +431,26 @@ TEST(XlsxDrawing, GroupsNestAtMostAHundredLevels) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A text box whose text is linked to a cell (textlink) keeps the link as the formula of its text object.
+TEST(XlsxDrawing, ATextLinkedToACellGivesItsTextBoxTheFormula) {
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a-textlink.xlsx");
+  xls.SetActiveSheet(1);
+  int32_t box = 0;
+  for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
+    if (xls.Workbook().Sheet(0).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox") box = i;
+  ASSERT_GT(box, 0);
+  EXPECT_EQ(xls.GetObjectTextFormula(box, u""), u"$A$1");
+  // The same box without the link has none.
+  TXlsFile plain;
+  plain.Open(Dir() + "pictures-a.xlsx");
+  plain.SetActiveSheet(1);
+  EXPECT_EQ(plain.GetObjectTextFormula(box, u""), u"");
+}
+
+}  // namespace
+}  // namespace workbook

@@ -76,10 +76,17 @@ class TEscherSheetDrawing {
                                                          TRecordListFeed& feed, int32_t kind,
                                                          std::vector<std::vector<uint8_t>>& pending);
   void Drop();
+  // The tree goes for good: its drawing's clusters are freed in the group, which is emptied when no
+  // drawing is left in it.
+  void Release();
+  void BindGroup(TDrawingGroup& group);
   TEscherBaseClientAnchorRecord* AnchorOf(int32_t index) const;
 
   std::unique_ptr<TEscherDwgCache> cache_;
   std::unique_ptr<TEscherContainerRecord> root_;
+  // The group the tree was read or made against, while that group lives.
+  TDrawingGroup* group_ = nullptr;
+  std::weak_ptr<void> groupAlive_;
 };
 
 }  // namespace workbook

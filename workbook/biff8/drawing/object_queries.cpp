@@ -5,6 +5,7 @@
 
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_txo_text.h"
@@ -171,6 +172,19 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     p->FlipH = (sp->GetFlags() & TEscherSpRecord::FFlipH) != 0;
     p->FlipV = (sp->GetFlags() & TEscherSpRecord::FFlipV) != 0;
     p->IsConnector = (sp->GetFlags() & TEscherSpRecord::FConnector) != 0;
+    // A connector's rule says which shapes it joins, at which sites.
+    const TEscherSolverContainerRecord* solver = sp->DwgCache ? sp->DwgCache->Solver : nullptr;
+    if (withDetails && solver)
+      if (const TEscherConnectorRuleRecord* rule = solver->FindConnectorRule(sp->GetShapeId())) {
+        const auto connection = [](const TEscherSpRecord* shape, uint32_t site) {
+          if (!shape || shape->GetShapeId() > static_cast<uint32_t>(INT32_MAX - 1) || site > INT32_MAX - 1)
+            return TShapeConnector();
+          return TShapeConnector::Create(static_cast<int32_t>(shape->GetShapeId()),
+                                         static_cast<int32_t>(site));
+        };
+        p->StartConnection = connection(rule->StartShape(), rule->GetStartSite());
+        p->EndConnection = connection(rule->EndShape(), rule->GetEndSite());
+      }
   }
   TMsObj* obj = ObjOf(own->FindClientData());
   if (obj) {
@@ -185,7 +199,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     if (!txo) continue;
     TDrawingRichString text = own->Opt ? own->Opt->DrawingText : TDrawingRichString();
     TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, false,
-                         CellHAlignToDrawingAlign(txo->GetHAlignment()), text);
+                         CellHAlignToDrawingAlign(txo->ShownHAlignment()), text);
     p->Text = text;
     p->SetTextHAlign(static_cast<THWbAlignment>(txo->GetHAlignment()));
     p->SetTextVAlign(static_cast<TVWbAlignment>(txo->GetVAlignment()));
