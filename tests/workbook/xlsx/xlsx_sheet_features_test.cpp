@@ -202,7 +202,9 @@ TEST(XlsxSheetFeatures, MissingPrinterSettingsAndPictureStillOpen) {
   const TSheet& sheet = xls.GetSheet(1);
   EXPECT_FALSE(sheet.PageSetup.Setup.GetLandscape(true));
   EXPECT_FALSE(sheet.PageSetup.Pls);
-  EXPECT_EQ(sheet.BackgroundImageType, 9);
+  int32_t backgroundType = 0;
+  EXPECT_TRUE(xls.GetBackgroundImage(backgroundType).empty());
+  EXPECT_EQ(backgroundType, 9);
   EXPECT_FALSE(log.Messages.empty());
 }
 
@@ -212,9 +214,10 @@ TEST(XlsxSheetFeatures, BackgroundPictureTypeFromItsBytes) {
   // The content type claims a JPEG: the bytes win.
   xls.OpenBytes(Book("<picture r:id=\"rId2\"/>", {{"rId2", kImageRel, "../media/bg.jpeg"}},
                      {{"xl/media/bg.jpeg", png}}));
-  const TSheet& sheet = xls.GetSheet(1);
-  EXPECT_EQ(sheet.BackgroundImageType, 3);
-  EXPECT_EQ(std::string(sheet.BackgroundImage.begin(), sheet.BackgroundImage.end()), png);
+  int32_t backgroundType = 0;
+  const std::vector<uint8_t> background = xls.GetBackgroundImage(backgroundType);
+  EXPECT_EQ(backgroundType, 3);
+  EXPECT_EQ(std::string(background.begin(), background.end()), png);
 
   const struct {
     std::string bytes;

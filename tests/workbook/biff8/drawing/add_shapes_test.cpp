@@ -145,7 +145,7 @@ TEST(AddShapesTest, ObjectsOfAnEmptyDrawingAreStoredNumberedAndReadBack) {
 
   IObjectProperties rect = Shape(1, TSolidFill::CreateFillStyle(Red(0.5)), Cells(10, 1));
   rect->ShapeName = u"rect";
-  rect->Text = TDrawingRichString::CreateFromText(u"ab\ncd");
+  rect->TextBody.Text = TDrawingRichString::CreateFromText(u"ab\ncd");
   TEscherClientDataRecord* rectData = f.drawing.AddShapeFromProperties(f.group, *rect);
   ASSERT_NE(rectData, nullptr);
 

@@ -288,7 +288,7 @@ TEST(SheetObjects, ShapeTextFromDrawingTextReplacesTheTextObject) {
   rect.ShapeProperties = std::make_shared<TShapeProperties>();
   rect.ShapeProperties->ShapeType = 1;
   rect.Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 1, 0, 1, 0, 3, 0, 3, 0);
-  rect.Text = TDrawingRichString::CreateFromText(u"old", TDrawingAlignment::Left);
+  rect.TextBody.Text = TDrawingRichString::CreateFromText(u"old", TDrawingAlignment::Left);
   d.drawing.AddShapeFromProperties(d.group, rect);
   TObjectProperties check = Control(ObjType::CheckBox, 5, 2, 6, 4);
   d.drawing.AddFormControl(d.group, check, TFormControlData{}, &d.fonts);
