@@ -23,9 +23,7 @@ struct TCloner {
   static std::unique_ptr<TFutureStorage> Kept(const std::unique_ptr<TFutureStorage>& source) {
     return CloneFutureStorage(source.get());
   }
-  static TChartSpPr Shape(const TChartSpPr& source) {
-    return source ? source->CloneObject() : nullptr;
-  }
+  static TChartSpPr Shape(const TChartSpPr& source) { return source ? source->CloneObject() : nullptr; }
 
   std::unique_ptr<TXlsxChartFormulaRecord> Formula(
       const std::unique_ptr<TXlsxChartFormulaRecord>& source) const {

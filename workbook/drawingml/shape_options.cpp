@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/messages.h"
@@ -852,7 +853,7 @@ int64_t FloatToFixed(double x) {
 TXlsImgType GetEscherBlipImage(IShapePictureSource* workbook, const TBytes& blip, TStream& stream) {
   if (blip.size() < 4) return TXlsImgType::Unknown;
   TXlsImgType type = TXlsImgType::Unknown;
-  switch ((blip[0] | (blip[1] << 8)) >> 4) {
+  switch (rtl::LoadLE<uint16_t>(blip.data()) >> 4) {
     case 0x3D4:
       type = TXlsImgType::Emf;
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -13,10 +14,7 @@ namespace {
 
 constexpr size_t kFirstPiece = 8220, kLaterPiece = 8212;
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) |
-         (static_cast<uint32_t>(b[at + 3]) << 24);
-}
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return rtl::LoadLE<uint32_t>(b.data() + at); }
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));

@@ -74,6 +74,8 @@ void TWorkbook::RenameSheet(int32_t sheet, const std::u16string& newName) {
 
 void TWorkbook::RenameSheetReferences(const std::u16string& oldName, const std::u16string& newName) {
   for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->RenameSheetReferences(oldName, newName);
+  // Pivot caches name their source sheet by its text.
+  RenameSheetInPivotSources(oldName, newName);
 }
 
 void TSheet::RenameSheetReferences(const std::u16string& oldName, const std::u16string& newName) {
@@ -144,6 +146,8 @@ void TWorkbook::InsertSheets(bool copyNames, int32_t source, int32_t position, i
     Sheets.insert(Sheets.begin() + target, std::move(sheet));
     if (from == nullptr) continue;
     ArrangeCopySheet(*Sheets[static_cast<size_t>(target)], g.References, sourceNow, target, sheetCount);
+    // The copy's charts and drawing-object formulas read the copy, not the sheet copied.
+    ArrangeCopiedSheetObjects(sourceNow, target);
     if (!copyNames) continue;
     // The copied sheet's own names, each with its references to that sheet naming the copy.
     const int32_t present = names.Count();

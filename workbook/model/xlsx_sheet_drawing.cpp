@@ -614,7 +614,8 @@ void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawing
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
   if (sp && !object.Properties->LinkedRangeText.empty()) {
     try {
-      const std::vector<uint8_t> tokens = ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText);
+      const std::vector<uint8_t> tokens =
+          ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText);
       TEscherClientDataRecord* cd = sp->FindClientData();
       auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
       if (object.Kind == TXlsxDrawingObjectKind::Picture && object.Properties->HasLinkedRange) {

@@ -176,6 +176,8 @@ struct TOpened {
 TOpened Open(const std::filesystem::path& path) {
   TOpened o;
   o.Xls = std::make_unique<TXlsFile>();
+  // Opened as the program opens workbooks: what cannot be read goes to the trace.
+  o.Xls->RecoveryMode = true;
   SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { o.Traces.push_back(info.Message); },
                        nullptr);
   try {

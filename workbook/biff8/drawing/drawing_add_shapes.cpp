@@ -499,7 +499,9 @@ void TDrawing::ChangeObjectProperties(TEscherSpContainerRecord& container, const
   const TShapeProperties* shape = p.ShapeProperties.get();
   ApplyShapeOptions(shape, *opt, container);
   ApplyObjectProperties(theme, p, *opt, false);
-  const TDrawingRichString& text = !p.TextBody.Text.IsEmpty() ? p.TextBody.Text : shape ? shape->Text : p.TextBody.Text;
+  const TDrawingRichString& text = !p.TextBody.Text.IsEmpty() ? p.TextBody.Text
+                                   : shape                    ? shape->Text
+                                                              : p.TextBody.Text;
   if (!text.IsEmpty())
     SetShapeTextFromDrawingText(container, text, nullptr, shape, p.TextProperties.get(), fonts);
   else if (p.TextProperties)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -68,7 +69,7 @@ size_t Biff8TokenSize(const std::vector<uint8_t>& t, size_t at) {
   }
   if (id == 0x19) {
     if (at + 3 >= t.size()) return 0;
-    if (t[at + 1] & 0x04) return 4 + 2 * (static_cast<size_t>(t[at + 2] | (t[at + 3] << 8)) + 1);
+    if (t[at + 1] & 0x04) return 4 + 2 * (static_cast<size_t>(rtl::LoadLE<uint16_t>(t.data() + at + 2)) + 1);
     return 4;
   }
   if (id == 0x1C || id == 0x1D) return 2;
@@ -286,12 +287,12 @@ int64_t ListSelectionStart(std::span<const uint8_t> d, int64_t q, bool dropDown)
 int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown) {
   const int64_t size = static_cast<int64_t>(d.size());
   if (pos + 6 > size) return -1;
-  const int64_t formula = d[static_cast<size_t>(pos) + 4] | (d[static_cast<size_t>(pos) + 5] << 8);
+  const int64_t formula = rtl::LoadLE<uint16_t>(d.data() + pos + 4);
   const int64_t q = pos + 6 + formula;
   int64_t end = ListSelectionStart(d, q, dropDown);
   if (end < 0) return -1;
-  const int64_t lines = d[static_cast<size_t>(q)] | (d[static_cast<size_t>(q) + 1] << 8);
-  const int64_t flags = d[static_cast<size_t>(q) + 4] | (d[static_cast<size_t>(q) + 5] << 8);
+  const int64_t lines = rtl::LoadLE<uint16_t>(d.data() + q);
+  const int64_t flags = rtl::LoadLE<uint16_t>(d.data() + q + 4);
   if (((flags >> 4) & 3) != 0) end += lines;
   end += 4;
   return end <= size ? end : -1;
@@ -555,7 +556,7 @@ std::vector<bool> TObjSubrecord::GetListSelection(bool dropDown) const {
   if (Id != ObjFt::LbsData || !HasFormula) return {};
   const int64_t at = ListSelectionStart(Suffix, 0, dropDown);
   if (at < 0) return {};
-  const int64_t lines = Suffix[0] | (Suffix[1] << 8);
+  const int64_t lines = rtl::LoadLE<uint16_t>(Suffix.data());
   if (((Suffix[4] >> 4) & 3) == 0 || at + lines > static_cast<int64_t>(Suffix.size())) return {};
   std::vector<bool> items(static_cast<size_t>(lines));
   for (int64_t i = 0; i < lines; ++i)
@@ -567,7 +568,7 @@ bool TObjSubrecord::SetListSelection(const std::vector<bool>& items, bool dropDo
   if (Id != ObjFt::LbsData || !HasFormula) return false;
   const int64_t at = ListSelectionStart(Suffix, 0, dropDown);
   if (at < 0) return false;
-  const int64_t lines = Suffix[0] | (Suffix[1] << 8);
+  const int64_t lines = rtl::LoadLE<uint16_t>(Suffix.data());
   if (((Suffix[4] >> 4) & 3) == 0) return true;
   if (at + lines > static_cast<int64_t>(Suffix.size())) return false;
   // Items written in the list data fix its lines; a list filled from cells has no items there and
