@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "workbook/charts/chart_enums.h"
 #include "workbook/model/chart_access.h"
 
 namespace workbook {
@@ -23,5 +24,8 @@ class IExcelChart {
 
 // The adapter for the chosen chart: the xlsx adapter for a DrawingML chart, the BIFF8 one otherwise.
 std::shared_ptr<IExcelChart> CreateChartAdapter(TChartChoice choice);
+
+// The element of a DrawingML chart group of the kind ("barChart" for kinds without one of their own).
+const char16_t* ChartGroupElement(TChartType kind);
 
 }  // namespace workbook

@@ -30,7 +30,8 @@ class TChartAdapter final : public IExcelChart {
   TChartChoice choice_;
 };
 
-// The element of a DrawingML chart group of the kind.
+}  // namespace
+
 const char16_t* ChartGroupElement(TChartType kind) {
   switch (kind) {
     case TChartType::Area:
@@ -53,8 +54,6 @@ const char16_t* ChartGroupElement(TChartType kind) {
       return u"barChart";
   }
 }
-
-}  // namespace
 
 std::shared_ptr<IExcelChart> CreateChartAdapter(TChartChoice choice) {
   return std::make_shared<TChartAdapter>(std::move(choice));

@@ -306,34 +306,6 @@ void TXlsFile::TranslateCopiedFormulas(const TXlsFile& source, int32_t sourceShe
   }
 }
 
-namespace {
-
-// The chart group element of a chart type.
-const char16_t* ChartGroupElement(TChartType type) {
-  switch (type) {
-    case TChartType::Area:
-      return u"areaChart";
-    case TChartType::Line:
-      return u"lineChart";
-    case TChartType::Pie:
-      return u"pieChart";
-    case TChartType::Radar:
-      return u"radarChart";
-    case TChartType::Scatter:
-      return u"scatterChart";
-    case TChartType::Surface:
-      return u"surfaceChart";
-    case TChartType::Stock:
-      return u"stockChart";
-    case TChartType::Bubble:
-      return u"bubbleChart";
-    default:
-      return u"barChart";
-  }
-}
-
-}  // namespace
-
 std::shared_ptr<TXlsxChartSpace> TXlsFile::AddChartSheet(int32_t position, TChartType chartType,
                                                          int32_t chartStyle) {
   TWorkbook& book = CheckOpen();
