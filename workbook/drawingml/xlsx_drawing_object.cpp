@@ -6,6 +6,8 @@ namespace workbook {
 
 TXlsxDrawingObjectList::~TXlsxDrawingObjectList() = default;
 
+// The base starts empty on purpose: each member is copied deep below, never shared.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 TXlsxDrawingObjectList::TXlsxDrawingObjectList(const TXlsxDrawingObjectList& other)
     : std::vector<std::unique_ptr<TXlsxDrawingObject>>() {
   reserve(other.size());
