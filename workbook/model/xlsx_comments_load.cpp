@@ -22,6 +22,7 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/model/xlsx_sheet_drawing.h"
+#include "workbook/model/xlsx_vml_fill.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_comments_reader.h"
 
@@ -106,13 +107,15 @@ bool ReadLegacyDrawing(TOpenXmlReader& reader, const std::u16string& sheetPartNa
 
 // The bytes of a picture the legacy drawing names; empty when the relationship or part is missing.
 std::vector<uint8_t> PictureBytes(TOpenXmlReader& reader, const std::u16string& vmlPart,
-                                  const std::u16string& relId) {
+                                  const std::u16string& relId, std::u16string* contentTypeOut = nullptr) {
   if (relId.empty()) return {};
   const std::u16string name = RelatedPartName(reader, vmlPart, relId);
   if (name.empty()) return {};
   try {
     std::u16string contentType;
-    return reader.ReadPartBytes(name, contentType);
+    std::vector<uint8_t> bytes = reader.ReadPartBytes(name, contentType);
+    if (contentTypeOut) *contentTypeOut = contentType;
+    return bytes;
   } catch (const rtl::Exception& e) {
     Trace(u"The picture \"" + name + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
     return {};
@@ -136,7 +139,10 @@ void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
   if (locator.TryGetCommentShape(TOneCellRef{row0, col0}, box) && box) {
     try {
       auto* comment = dynamic_cast<TCommentProperties*>(box.get());
-      TImageProperties placed = *box;
+      // A copy of the box's own class, so that what a comment box holds beyond a picture's (its fill)
+      // reaches the drawing.
+      const auto copy = std::static_pointer_cast<TImageProperties>(box->Clone());
+      TImageProperties& placed = *copy;
       // The box is handed out with 1-based cells; the drawing keeps them 0-based.
       if (placed.Anchor.HasValue()) placed.Anchor = placed.Anchor.DecCellRefs();
       // Plain text in the box: the note's runs stay with the note, the workbook's fonts unchanged.
@@ -199,13 +205,18 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
     std::u16string partName;
     if (!ReadLegacyDrawing(reader, sheetPartName, id, partName, vml, ReadVmlDrawing)) continue;
     for (TVmlShape& shape : vml.Shapes) {
+      if (shape.Fill && !shape.Fill->PictureRelId.empty())
+        shape.Fill->PictureBytes =
+            PictureBytes(reader, partName, shape.Fill->PictureRelId, &shape.Fill->PictureContentType);
       if (shape.ObjectType != 25) {
         if (shape.ImageData) shape.ImageData->Bytes = PictureBytes(reader, partName, shape.ImageData->RelId);
         legacy.ObjectProperties.Add(std::move(shape));
         continue;
       }
       try {
-        locator.AddCommentShape(VmlNoteBox(shape, &sizes), TOneCellRef{shape.NoteRow, shape.NoteCol});
+        ICommentProperties box = VmlNoteBox(shape, &sizes);
+        box->Fill = VmlShapeFill(shape, &book.Globals->Styles);
+        locator.AddCommentShape(box, TOneCellRef{shape.NoteRow, shape.NoteCol});
       } catch (const rtl::Exception& e) {
         Trace(u"The comment box of \"" + sheetPartName + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
       }
@@ -463,6 +474,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
             a.BottomRow + 1, a.BottomOffset, a.RightCol + 1, a.RightOffset, &sizes, true);
       }
       p.ShapeName = v.Name;
+      p.Fill = VmlShapeFill(v, &book.Globals->Styles);
       p.Lock = v.Locked;
       p.Print = v.Printed;
       p.Disabled = v.Disabled;

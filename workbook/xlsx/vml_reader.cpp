@@ -35,7 +35,7 @@ std::u16string Trimmed(std::u16string s) {
   return s.substr(i);
 }
 
-double NumberAttribute(const TOpenXmlReader& reader, std::u16string_view name, double defaultValue) {
+double GetVmlNumberAttribute(const TOpenXmlReader& reader, std::u16string_view name, double defaultValue) {
   double v = 0;
   return ParseVmlNumber(reader.GetAttribute(name), v) ? v : defaultValue;
 }
@@ -89,8 +89,8 @@ void ReadShapeType(TOpenXmlReader& reader, TShapeTypes& types) {
   types[static_cast<int32_t>(number)] = type;
 }
 
-std::vector<TVmlGradientStop> GradientStops(std::u16string colors, const TVmlColor& first,
-                                            const TVmlColor& last) {
+std::vector<TVmlGradientStop> ParseVmlGradientStops(std::u16string colors, const TVmlColor& first,
+                                                    const TVmlColor& last) {
   std::vector<TVmlGradientStop> stops;
   stops.push_back({0.0, first});
   if (!colors.empty()) {
@@ -124,9 +124,9 @@ std::u16string RelIdOf(const TOpenXmlReader& reader) {
   return id;
 }
 
-TVmlFill ReadFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& source) {
+TVmlFill ReadVmlFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& source) {
   TVmlFill fill;
-  const double opacity = NumberAttribute(reader, u"opacity", -1.0);
+  const double opacity = GetVmlNumberAttribute(reader, u"opacity", -1.0);
   if (opacity >= 0) fill.Opacity = static_cast<int32_t>(std::lround(std::min(opacity, 32767.0) * 65536));
   fill.On = ParseVmlBool(reader.GetAttribute(u"on"), true);
   if (!fill.On) {
@@ -142,20 +142,22 @@ TVmlFill ReadFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& source
         !ParseVmlColor(reader.GetAttribute(u"color1"), fill.Color, defaultColor))
       fill.Color = defaultColor;
     if (!ParseVmlColor(reader.GetAttribute(u"color2"), fill.Color2, white)) fill.Color2 = white;
-    fill.Angle = NumberAttribute(reader, u"angle", 0);
-    fill.Focus = NumberAttribute(reader, u"focus", 0);
-    fill.Stops = GradientStops(reader.GetAttribute(u"colors"), fill.Color, fill.Color2);
+    fill.Angle = GetVmlNumberAttribute(reader, u"angle", 0);
+    fill.Focus = GetVmlNumberAttribute(reader, u"focus", 0);
+    fill.Stops = ParseVmlGradientStops(reader.GetAttribute(u"colors"), fill.Color, fill.Color2);
   } else if (fill.Type == u"frame" || fill.Type == u"pattern" || fill.Type == u"tile") {
     fill.Rotate = ParseVmlBool(reader.GetAttribute(u"rotate"), false);
     fill.PictureRelId = RelIdOf(reader);
-  } else if (!ParseVmlColor(reader.GetAttribute(u"color"), fill.Color, white)) {
+  } else if (ParseVmlColor(reader.GetAttribute(u"color"), fill.Color, white)) {
+    fill.ColorGiven = true;
+  } else {
     fill.Color = defaultColor;
   }
   reader.ReadOuterXml();
   return fill;
 }
 
-TVmlImageData ReadImageData(TOpenXmlReader& reader) {
+TVmlImageData ReadVmlImageData(TOpenXmlReader& reader) {
   TVmlImageData image;
   image.RelId = RelIdOf(reader);
   image.Title = reader.GetAttributeNs(u"title", kOffice);
@@ -408,7 +410,7 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     const bool vml = In(reader, kVml);
     if (vml && local == u"imagedata")
-      shape.ImageData = ReadImageData(reader);
+      shape.ImageData = ReadVmlImageData(reader);
     else if (local == u"ClientData" && In(reader, kExcel))
       ReadClientData(reader, shape);
     else if (local == u"lock" && In(reader, kOffice))
@@ -416,7 +418,7 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
     else if (vml && local == u"fill") {
       std::optional<TVmlColor> source;
       if (shape.Filled && shape.FillColor) source = shape.FillColor;
-      shape.Fill = ReadFill(reader, source);
+      shape.Fill = ReadVmlFill(reader, source);
     } else if (vml && local == u"shadow") {
       TVmlColor shadow;
       if (IsVmlTrue(reader.GetAttribute(u"on")) &&
@@ -462,7 +464,7 @@ void ReadHeaderFooterShape(TOpenXmlReader& reader, const TShapeTypes& types, TVm
     if (local == u"lock" && In(reader, kOffice))
       picture.LockAspectRatio = ReadLock(reader, type.LockAspectRatio);
     else if (local == u"imagedata" && In(reader, kVml)) {
-      picture.Image = ReadImageData(reader);
+      picture.Image = ReadVmlImageData(reader);
       hasImage = true;
     } else
       reader.ReadOuterXml();

@@ -36,6 +36,8 @@ struct TVmlFill {
   std::u16string Type;
   bool On = true;
   TVmlColor Color;
+  // A solid fill whose "color" is no colour stands for the shape's own fill colour (none without one).
+  bool ColorGiven = false;
   TVmlColor Color2;
   std::optional<int32_t> Opacity;  // 16.16 fixed point
   std::optional<int32_t> Opacity2;
@@ -43,6 +45,9 @@ struct TVmlFill {
   double Focus = 0;
   std::vector<TVmlGradientStop> Stops;
   std::u16string PictureRelId;  // o:relid or r:id of a picture fill
+  // The picture, once the part reader resolved PictureRelId (empty when it could not).
+  std::vector<uint8_t> PictureBytes;
+  std::u16string PictureContentType;
   // A gradient or picture fill turns with the shape ("rotate"; false when missing).
   bool Rotate = false;
 };

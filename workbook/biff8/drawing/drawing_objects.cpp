@@ -6,6 +6,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_preset_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int32_t kClientTextbox = 0xF00D;
 constexpr int32_t kTextBox = 202, kHostControl = 201;
 constexpr int32_t kPropShapeName = 896;
+// The system colour (info background) a fill colour that has no escher form falls back to.
+constexpr TSystemColor kCommentFillColor = 21;
 constexpr int32_t kFirstTextProperty = 0x0080, kLastTextProperty = 0x00FF;
 constexpr int32_t kPropCropTop = 0x0100, kPropCropBottom = 0x0101, kPropCropLeft = 0x0102,
                   kPropCropRight = 0x0103, kPropPictureName = 0x0105, kPropTransparent = 0x0107,
@@ -189,6 +192,10 @@ TEscherClientDataRecord* TDrawing::AddComment(TDrawingGroup& group, const TImage
       std::nullopt, false, 0, false);
   TObjectTextProperties defaults;
   SetTxoText(*sp, text, fonts, textProperties ? textProperties : &defaults);
+  // A box that brings its own fill (a legacy note's fill colour or fill element) paints with it.
+  if (const auto* object = dynamic_cast<const TObjectProperties*>(&boxProperties);
+      object && object->Fill && sp->Opt)
+    SetEscherFill(*sp->Opt, object->Fill, nullptr, nullptr, kCommentFillColor, true);
   if (sp->Opt && !boxProperties.ShapeName.empty())
     sp->Opt->SetString(kPropShapeName, boxProperties.ShapeName);
   return cd;
@@ -240,6 +247,7 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
     const TObjFormula macro = TObjFormula::FromTokens(control.Macro);
     m.SetLinkFormula(ObjFt::Macro, &macro, false);
   }
+  if (p.Fill) SetEscherFill(o, p.Fill, nullptr, nullptr, kCommentFillColor, true);
   const bool hasText = button || type == ObjType::CheckBox || type == ObjType::OptionButton ||
                        type == ObjType::Label || type == ObjType::GroupBox;
   TObjectTextProperties defaults(true, 1, 1, TTextRotation::None);
