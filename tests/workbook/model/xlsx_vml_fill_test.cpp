@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/cells/fixed_font_measuring.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_fill_convert.h"
@@ -186,6 +187,7 @@ IShapeFill StoredFill(TEscherOPTRecord& opt) {
 }
 
 TEST(VmlFill, NotesAndButtonOfAnXlsxFileArePaintedInTheirDrawingRecords) {
+  tess_test::TFixedMeasuringInstalled measuring;
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx_notes/notes-fills.xlsx");
   const TSheet& sheet = xls.GetSheet(1);
@@ -235,6 +237,35 @@ TEST(VmlFill, NotesAndButtonOfAnXlsxFileArePaintedInTheirDrawingRecords) {
     EXPECT_EQ(Rgb(g->GetStops().back().Color()), 0x00FF00u);
   }
   EXPECT_TRUE(button);
+}
+
+// Notes of files other programs made: the box takes the colour the file gives it (LibreOffice's pale
+// yellow is not the default box colour).
+TEST(VmlFill, NotesOfOtherProgramsKeepTheirBoxColour) {
+  struct Case {
+    std::string file;
+    int32_t row0, col0;
+    uint32_t rgb;
+  } cases[] = {
+      {std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx_notes/notes-lo.xlsx", 2, 1, 0xFFFFC0},
+      {std::string(TESS_SHARED_DIR) + "/fixtures/real/xlrd/tests/samples/sample.xlsx", 0, 1, 0xFFFFE1},
+  };
+  // Placing a box where the file gives no column widths measures the default font.
+  tess_test::TFixedMeasuringInstalled measuring;
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    xls.Open(c.file);
+    const TSheet& sheet = xls.GetSheet(1);
+    const TNoteRecord* note = sheet.Notes.GetNote(c.row0, c.col0);
+    ASSERT_TRUE(note && note->ObjectId) << c.file;
+    TEscherOPTRecord* opt = OptOf(sheet, note->ObjectId);
+    ASSERT_NE(opt, nullptr) << c.file;
+    const IShapeFill fill = StoredFill(*opt);
+    ASSERT_TRUE(fill && fill->GetFilled()) << c.file;
+    const auto* solid = dynamic_cast<const TSolidFill*>(fill->GetFillStyle().get());
+    ASSERT_NE(solid, nullptr) << c.file;
+    EXPECT_EQ(Rgb(solid->GetColor()), c.rgb) << c.file;
+  }
 }
 
 }  // namespace
