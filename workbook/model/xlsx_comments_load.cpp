@@ -10,7 +10,10 @@
 #include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_preset_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/chart_drawing_anchors.h"
 #include "workbook/formulas/biff8_formula_writer.h"
@@ -443,12 +446,52 @@ std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, con
   return out;
 }
 
+namespace {
+
+// The picture settings of a legacy image element: its title as the file name, its crop, colour
+// adjustments and colour modes, and its transparent colour.
+TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const IWorkbookColors* colors) {
+  TBaseImageProperties settings;
+  const TVmlImageData& image = p.Image;
+  settings.SetFileName(image.Title);
+  settings.SetCropArea(TCropArea::Create(image.CropTop, image.CropBottom, image.CropLeft, image.CropRight));
+  settings.Brightness = image.BlackLevel;
+  settings.Contrast = image.Gain;
+  settings.Gamma = image.Gamma;
+  settings.Grayscale = image.Grayscale;
+  settings.BiLevel = image.BiLevel;
+  // The transparent colour as the drawing records keep colours, red in the low byte (an opaque
+  // white taken with its alpha would read as "no colour").
+  if (image.ChromaKey) {
+    const TUIColor key = VmlDrawingColor(*image.ChromaKey, colors).ToUIColor(colors);
+    settings.TransparentColor = key.R() | (key.G() << 8) | (key.B() << 16);
+  }
+  settings.PreferRelativeResize = p.PreferRelativeResize;
+  settings.LockAspectRatio = p.LockAspectRatio;
+  return settings;
+}
+
+// The property table of the header or footer picture the section names; nil without one.
+TEscherOPTRecord* HeaderFooterOpt(const TDrawing& drawing, int32_t pageKind, int32_t section) {
+  TEscherDwgCache* cache = drawing.Tree() ? drawing.Tree()->Cache() : nullptr;
+  if (!cache || !cache->BlipCache) return nullptr;
+  const std::u16string name = HeaderFooterSectionName(pageKind, section);
+  for (auto it = cache->BlipCache->Items.rbegin(); it != cache->BlipCache->Items.rend(); ++it)
+    if ((*it)->GetShapeNameProperty() == name) return *it;
+  return nullptr;
+}
+
+}  // namespace
+
 void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TLegacyInfo& legacy) {
   for (const TVmlHeaderFooterPicture& p : legacy.HeaderFooterPictures) {
     try {
       const TXlsImgType type = ImageTypeFromBytes(p.Image.Bytes, u"");
       sheet.HeaderImages.SetHeaderFooterImage(DrawingGroupsOf(sheet).HeaderImages, p.Kind, p.Section,
                                               p.Image.Bytes, type, TDrawingSize{p.Width, p.Height});
+      if (TEscherOPTRecord* opt = HeaderFooterOpt(sheet.HeaderImages, p.Kind, p.Section))
+        ApplyPictureSettings(*opt, VmlPictureSettings(p, &book.Globals->Styles),
+                             HeaderFooterSectionName(p.Kind, p.Section));
     } catch (const std::exception& e) {
       Trace(u"The header or footer picture " + HeaderFooterSectionName(p.Kind, p.Section) +
             u" is left out: " + rtl::Utf8ToUtf16(e.what()));

@@ -268,5 +268,34 @@ TEST(VmlFill, NotesOfOtherProgramsKeepTheirBoxColour) {
   }
 }
 
+// A header picture of a legacy drawing keeps the title, crop, colour adjustments and transparent colour
+// of its image element.
+TEST(VmlImageData, HeaderPicturesKeepTheirPictureSettings) {
+  struct Case {
+    const char* file;
+    int32_t cropTop, cropLeft, contrast, brightness;
+    bool grayscale;
+    int64_t transparent;  // as the drawing records keep it, red in the low byte; -1 none
+  } cases[] = {
+      {"notes.xlsx", 0, 0, 65536, 0, false, -1},
+      {"notes-hfimage.xlsx", 6554, 16384, 131072, -16384, true, 0x0000FF},
+  };
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx_notes/" + c.file);
+    xls.SetActiveSheet(1);
+    const auto p = xls.GetHeaderFooterImageProperties(0, 1);
+    ASSERT_TRUE(p) << c.file;
+    EXPECT_EQ(p->GetFileName(), u"notes") << c.file;
+    EXPECT_EQ(p->GetCropArea().CropFromTop, c.cropTop) << c.file;
+    EXPECT_EQ(p->GetCropArea().CropFromLeft, c.cropLeft) << c.file;
+    EXPECT_EQ(p->GetCropArea().CropFromBottom, 0) << c.file;
+    EXPECT_EQ(p->Contrast, c.contrast) << c.file;
+    EXPECT_EQ(p->Brightness, c.brightness) << c.file;
+    EXPECT_EQ(p->Grayscale, c.grayscale) << c.file;
+    EXPECT_EQ(p->TransparentColor, c.transparent) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace workbook
