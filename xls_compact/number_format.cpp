@@ -677,11 +677,56 @@ struct TCompiledCellFormat::TTextRule {
   std::vector<TPiece> Pieces;
 };
 
+namespace {
+
+// A number that is a whole number of ten-thousandths with at most fifteen significant digits: its digits
+// as the fifteen-digit rounding below would give them, without the conversion. Such a number x is within
+// a few units in its last binary place of m / 10^k, far closer than half a unit in its fifteenth decimal
+// digit, so the rounding gives m's digits.
+bool AppendShortDecimal(double x, std::u16string& out) {
+  static constexpr double kScales[] = {1, 10, 100, 1000, 10000};
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e14)) return false;
+  for (int k = 0; k <= 4; ++k) {
+    const double y = a * kScales[k];
+    if (y >= 1e15) return false;
+    if (y != std::trunc(y)) continue;
+    auto m = static_cast<uint64_t>(y);
+    // The product can come out whole at a larger scale than the digits need (its rounding): the
+    // fraction's trailing zeros go, so that its last digit is not 0.
+    int places = k;
+    while (places > 0 && m % 10 == 0) {
+      m /= 10;
+      --places;
+    }
+    const auto scale = static_cast<uint64_t>(kScales[places]);
+    char digits[24];
+    const auto whole = std::to_chars(digits, digits + sizeof digits, m / scale);
+    if (x < 0) out += u'-';
+    AppendAsciiDigits(digits, static_cast<size_t>(whole.ptr - digits), out);
+    if (places > 0) {
+      uint64_t fraction = m % scale;
+      char tail[4];
+      for (int i = places - 1; i >= 0; --i) {
+        tail[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+      }
+      out += rtl::UserFormatSettings().DecimalSeparator;
+      AppendAsciiDigits(tail, static_cast<size_t>(places), out);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AppendPlainNumber(double x, std::u16string& out) {
   if (!std::isfinite(x)) {
     out += std::isnan(x) ? u"NAN" : x < 0 ? u"-INF" : u"INF";
     return;
   }
+  if (AppendShortDecimal(x, out)) return;
   // Fifteen significant digits, as "%.14e" writes them: "d.dddddddddddddde+XX".
   char buf[40];
   const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
@@ -881,6 +926,13 @@ void TCompiledCellFormat::AppendNumber(double x, bool isDate, bool dates1904, ui
       }
     }
   }
+}
+
+bool TCompiledCellFormat::ShowsTextAsItIs(uint32_t& color) const {
+  if (format_.empty()) return true;
+  if (!text_->PassThrough) return false;
+  if (text_->ColorSet) color = text_->Color;
+  return true;
 }
 
 std::u16string TCompiledCellFormat::Render(const rtl::Variant& value, bool dates1904, uint32_t& color,

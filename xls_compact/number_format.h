@@ -51,6 +51,9 @@ class TCompiledCellFormat {
     bool hasDate = false, hasTime = false;
     return Render(value, dates1904, color, hasDate, hasTime);
   }
+  // Whether a text shows as it is (no format, or a text section that only shows the text); its colour
+  // is then set when the section gives one.
+  bool ShowsTextAsItIs(uint32_t& color) const;
   // A number (isDate: the value is a date-time) appended to out.
   void AppendNumber(double x, bool isDate, bool dates1904, uint32_t& color, bool& hasDate, bool& hasTime,
                     const rtl::TFormatSettings* settings, std::u16string& out) const;

@@ -37,18 +37,32 @@ void TWorkbook::LoadFromFile(const std::string& path) {
 }
 
 void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName) {
+  std::vector<uint8_t> stream = TakeWorkbookStream(fileBytes.data(), fileBytes.size(), fileName);
+  std::vector<uint8_t>().swap(fileBytes);
+  LoadWorkbookStream(std::move(stream));
+}
+
+void TWorkbook::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
+  rtl::TPageBuffer pages = std::move(file);
+  std::vector<uint8_t> stream = TakeWorkbookStream(pages.Data(), pages.Size(), fileName);
+  pages.Clear();
+  LoadWorkbookStream(std::move(stream));
+}
+
+std::vector<uint8_t> TWorkbook::TakeWorkbookStream(const uint8_t* fileBytes, size_t size,
+                                                   const std::u16string& fileName) {
   std::vector<uint8_t> stream;
   TMemoryStream container;
   std::u16string streamName(WorkbookStrS);
   {
-    TReadOnlyMemoryStream in(fileBytes.data(), fileBytes.size());
+    TReadOnlyMemoryStream in(fileBytes, size);
     TOle2File ole(&in, fileName);
     // Some writers put a BIFF8 workbook into a stream of the older name ("Book", "BOOK"); its first
     // record tells whether the engine reads it.
     if (!ole.FindDir(streamName) && ole.FindDir(u"Book")) streamName = u"Book";
     ole.SelectStream(streamName);
     const uint64_t length = ole.Length();
-    if (length > fileBytes.size() + 4096) RaiseMessage(ErrWrongExcelRecords);
+    if (length > size + 4096) RaiseMessage(ErrWrongExcelRecords);
     stream.resize(static_cast<size_t>(length));
     if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
     // The container is kept without the workbook stream, which a save writes anew.
@@ -58,10 +72,8 @@ void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16stri
   FStreamName = streamName;
   FSheets.clear();
   FGlobals.reset();
-  fileBytes.clear();
-  fileBytes.shrink_to_fit();
   FContainer = container.TakeBytes();
-  LoadWorkbookStream(std::move(stream));
+  return stream;
 }
 
 void TWorkbook::LoadFromWorkbookStream(std::vector<uint8_t> stream) {

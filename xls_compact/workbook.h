@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/page_buffer.h"
 #include "xls_compact/drawing/drawing.h"
 #include "xls_compact/drawing/notes.h"
 #include "xls_compact/records/cell_store.h"
@@ -384,6 +385,8 @@ class TWorkbook {
   // fileName: the name errors give the file. The workbook stream is "Workbook", or "Book" in files that
   // name it so (compound-file names compare without case).
   void LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName = {});
+  // The same from a file read into pages, which go before the cells are read.
+  void LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName = {});
   // A bare workbook stream; a save puts it into the built-in template's container.
   void LoadFromWorkbookStream(std::vector<uint8_t> stream);
   void LoadFromFile(const std::string& path);
@@ -430,11 +433,15 @@ class TWorkbook {
   TSheet& Sheet(int index) { return *FSheets.at(static_cast<size_t>(index)); }
   // The worksheet at the index, or none for chart, macro and dialog sheets.
   TWorkSheet* WorkSheet(int index) {
-    return dynamic_cast<TWorkSheet*>(FSheets.at(static_cast<size_t>(index)).get());
+    TSheet* sheet = FSheets.at(static_cast<size_t>(index)).get();
+    return sheet && sheet->IsWorksheet() ? static_cast<TWorkSheet*>(sheet) : nullptr;
   }
 
  private:
   void LoadWorkbookStream(std::vector<uint8_t> stream);
+  // The workbook stream of the compound file; the rest of the file is kept for saving.
+  std::vector<uint8_t> TakeWorkbookStream(const uint8_t* fileBytes, size_t size,
+                                          const std::u16string& fileName);
   std::vector<uint8_t> PutIntoContainer(const std::vector<uint8_t>& stream);
   TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
   void CheckSheetNumber(int sheet) const;

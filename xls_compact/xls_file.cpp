@@ -52,19 +52,32 @@ TWorkSheet& TXLSFile::ActiveWorkSheetOrRaise() {
 void TXLSFile::Connect() {
   FWorkbook = std::make_unique<TWorkbook>();
   compiledXFs_.clear();
+  date1904_ = -1;
 }
 
 void TXLSFile::Disconnect() {
   FWorkbook.reset();
   compiledXFs_.clear();
+  date1904_ = -1;
 }
 
 void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes, const std::u16string& fileName) {
   // The workbook is replaced only by one that loaded completely.
   auto book = std::make_unique<TWorkbook>();
   book->LoadFromBytes(std::move(bytes), fileName);
+  TakeLoaded(std::move(book));
+}
+
+void TXLSFile::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
+  auto book = std::make_unique<TWorkbook>();
+  book->LoadFromPages(std::move(file), fileName);
+  TakeLoaded(std::move(book));
+}
+
+void TXLSFile::TakeLoaded(std::unique_ptr<TWorkbook> book) {
   FWorkbook = std::move(book);
-  compiledXFs_.clear();  // the formats compiled for the workbook that went
+  compiledXFs_.clear();
+  date1904_ = -1;  // the formats compiled for the workbook that went
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
   IsFileModified = false;
   RowPictures.Clear();
@@ -81,7 +94,7 @@ void TXLSFile::OpenFileAndOrSearch(const std::u16string& FileName, bool search) 
   }
   const std::u16string path =
       search && FAdapter ? LocateFile(FAdapter->BasePathToOpen(), FileName) : FileName;
-  LoadFromBytes(rtl::ReadFileBytes(rtl::Utf16ToUtf8(path)), path);
+  LoadFromPages(rtl::ReadFilePages(rtl::Utf16ToUtf8(path)), path);
 }
 
 void TXLSFile::LoadFromStream(TStream& Stream) {
@@ -96,7 +109,8 @@ void TXLSFile::NewFile(int SheetCount) {
   auto book = std::make_unique<TWorkbook>();
   book->NewFile();
   FWorkbook = std::move(book);
-  compiledXFs_.clear();  // the formats compiled for the workbook that went
+  compiledXFs_.clear();
+  date1904_ = -1;  // the formats compiled for the workbook that went
   FActiveSheet = FWorkbook->ActiveSheet() + 1;
   IsFileModified = false;
   RowPictures.Clear();
@@ -269,12 +283,16 @@ void TXLSFile::SetIsXltTemplate(bool value) {
 }
 
 bool TXLSFile::GetOptions1904Dates() {
-  auto* r =
-      FWorkbook ? dynamic_cast<T1904Record*>(FWorkbook->Globals().FindRecord(RecordId::DateMode)) : nullptr;
-  return r && r->DataSize() >= 2 && r->Is1904();
+  if (!FWorkbook) return false;
+  if (date1904_ < 0) {
+    auto* r = dynamic_cast<T1904Record*>(FWorkbook->Globals().FindRecord(RecordId::DateMode));
+    date1904_ = r && r->DataSize() >= 2 && r->Is1904() ? 1 : 0;
+  }
+  return date1904_ == 1;
 }
 
 void TXLSFile::SetOptions1904Dates(bool value) {
+  date1904_ = -1;
   if (auto* r = dynamic_cast<T1904Record*>(Book().Globals().FindRecord(RecordId::DateMode));
       r && r->DataSize() >= 2)
     r->SetIs1904(value);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/page_buffer.h"
 #include "xls_compact/drawing/notes.h"
 #include "xls_compact/excel_file.h"
 #include "xls_compact/number_format.h"
@@ -364,6 +365,8 @@ class TXLSFile : public TExcelFile {
   TWorkSheet& ActiveWorkSheetOrRaise();
   TNameRecord* NameAt(int index);
   void LoadFromBytes(std::vector<uint8_t> bytes, const std::u16string& fileName = {});
+  // The same from a file read into pages.
+  void LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName);
   void WriteToStream(TStream& out);
   void WriteToFile(const std::u16string& fileName);
   void StoreValue(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs);
@@ -395,6 +398,10 @@ class TXLSFile : public TExcelFile {
     std::unique_ptr<TCompiledCellFormat> Format;
   };
   std::vector<TCompiledXF> compiledXFs_;
+  // Makes a workbook that loaded completely this file's.
+  void TakeLoaded(std::unique_ptr<TWorkbook> book);
+  // The workbook's date system, once looked up (-1: not yet): cells ask for it one by one.
+  int date1904_ = -1;
   // The row's note at the position (0-based) of the active sheet, or none.
   TNoteRecord* NoteAt(int row, int aPos, int* listIndex = nullptr);
   // Pictures and comment boxes follow the cells after widths and heights change.

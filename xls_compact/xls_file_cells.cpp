@@ -632,9 +632,11 @@ namespace xls_compact {
 std::u16string TXLSFile::GetCellText(int aRow, int aCol, uint32_t& color) {
   int xf = -1;
   bool formula = false;
-  const TXlsVariant v = GetCellValueXls(aRow, aCol, xf, formula);
+  TXlsVariant v = GetCellValueXls(aRow, aCol, xf, formula);
   if (v.Kind() == TXlsVarKind::Error) return v.Text();
   const TCompiledCellFormat& format = CompiledFormatOfXF(xf < 0 ? 15 : xf);
+  // Most texts show as they are.
+  if (v.Kind() == TXlsVarKind::Text && format.ShowsTextAsItIs(color)) return v.TakeText();
   // A number goes straight to the compiled sections; an XF without a format text shows its value
   // plainly, as Render does.
   if (!format.Format().empty() && (v.Kind() == TXlsVarKind::Double || v.Kind() == TXlsVarKind::Int64 ||

@@ -1,10 +1,16 @@
 // The compact engine against its peers, in the same run:
 //  - loading a 650,000-cell .xls (made by xlwt on first use) and reading every value, against xlrd;
-//  - writing a 1,000,000-cell sheet (numbers and 5,000 distinct texts) to .xls, against xlwt.
+//  - writing a 1,000,000-cell sheet (numbers and 5,000 distinct texts) to .xls, against xlwt;
+//  - both 650,000-cell files read as whole processes: this program (`--read FILE`: open, every value and
+//    shown text) against xlrd's values-only read, and the heap the loaded workbook holds per cell.
 // After the benchmarks the peers run on the same input and the ratios of processor times are printed. Also
 // reports the cell store's memory per stored cell.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +23,8 @@
 #include "platform/rtl/unicode.h"
 #include "xls_compact/workbook.h"
 #include "xls_compact/xls_file.h"
+
+extern char** environ;
 
 namespace {
 
@@ -199,6 +207,91 @@ void BM_WriteMillionCells(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Opens the file as the program opens it and reads every cell's value and shown text; the number of
+// cells.
+int64_t ReadValuesAndShownTexts(const std::u16string& path, size_t& total) {
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(path);
+  int64_t cells = 0;
+  const int rows = xls.MaxRow();
+  for (int r = 1; r <= rows; ++r) {
+    const int n = xls.ColIndexCount(r);
+    for (int i = 1; i <= n; ++i) {
+      const int c = xls.ColByIndex(r, i);
+      int xf;
+      bool formula;
+      const TXlsVariant v = xls.GetCellValueXls(r, c, xf, formula);
+      uint32_t color = 0;
+      total += xls.GetCellText(r, c, color).size() + (v.IsNumber() ? 1 : 0);
+      ++cells;
+    }
+  }
+  return cells;
+}
+
+// The heap the loaded workbook holds, per cell: everything it keeps (cells, rows, strings, formats).
+double HeapBytesPerCell(const std::string& path) {
+  const size_t before = mallinfo2().uordblks;
+  auto xls = std::make_unique<TXLSFile>();
+  xls->Connect();
+  xls->OpenFile(rtl::Utf8ToUtf16(path));
+  const size_t loaded = mallinfo2().uordblks;
+  int64_t cells = 0;
+  for (int r = 1; r <= xls->MaxRow(); ++r) cells += xls->ColIndexCount(r);
+  return cells > 0 ? static_cast<double>(loaded - before) / static_cast<double>(cells) : 0;
+}
+
+// A program run to its end: its processor seconds and peak resident memory.
+struct TProcessRun {
+  double Cpu = -1;
+  double PeakMb = 0;
+};
+
+TProcessRun RunProcess(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  TProcessRun run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      run.Cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+      run.PeakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// Both readers as whole processes, best of three each (interleaved): this program reading values and
+// shown texts, xlrd reading values.
+void CompareWholeProcesses(const char* self, const std::string& path, const char* what) {
+  double mine = 1e100, peer = 1e100, mineMb = 0;
+  for (int i = 0; i < 3; ++i) {
+    const TProcessRun m = RunProcess({self, "--read", path});
+    const TProcessRun p = RunProcess({"/usr/bin/python3", BENCH_XLS_PEERS, "xlrd-load", path});
+    if (m.Cpu < 0 || p.Cpu < 0) {
+      std::printf("%s: a reader did not run\n", what);
+      return;
+    }
+    mine = std::min(mine, m.Cpu);
+    peer = std::min(peer, p.Cpu);
+    mineMb = m.PeakMb;
+  }
+  std::printf(
+      "%s as whole processes: compact values + shown texts %.3f s (peak %.1f MB), xlrd values only %.3f s "
+      "(processor time), ratio %.1fx (goal >= 4x)\n",
+      what, mine, mineMb, peer, peer / mine);
+}
+
 double RunPeer(const std::string& mode, const std::string& path) {
   const std::string command =
       std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' " + mode + " '" + path + "'";
@@ -213,6 +306,12 @@ double RunPeer(const std::string& mode, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--read") {
+    size_t total = 0;
+    const int64_t cells = ReadValuesAndShownTexts(rtl::Utf8ToUtf16(argv[2]), total);
+    std::printf("%lld cells, %zu characters\n", static_cast<long long>(cells), total);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -238,7 +337,15 @@ int main(int argc, char** argv) {
         "(processor time), ratio %.1fx (goal >= 4x)\n",
         mine, peer, peer / mine);
   }
-  if (bytesPerCell > 0) std::printf("memory after load: %.1f bytes per cell (goal <= 40)\n", bytesPerCell);
+  if (bytesPerCell > 0)
+    std::printf("memory after load: the cells' rows hold %.1f bytes per cell (goal <= 25)\n", bytesPerCell);
+  // Both readers as whole processes, each process reading one file.
+  CompareWholeProcesses("/proc/self/exe", LoadInput(), "650,000 cells (xlwt)");
+  CompareWholeProcesses("/proc/self/exe", LibreOfficeInput(), "650,000 cells (LibreOffice)");
+  std::printf(
+      "heap held by the whole loaded workbook (cells, ROW records, strings, formats): %.1f bytes per cell "
+      "(xlwt), %.1f (LibreOffice)\n",
+      HeapBytesPerCell(LoadInput()), HeapBytesPerCell(LibreOfficeInput()));
   if (writeRuns > 0) {
     const double mine = writeSeconds / writeRuns;
     const double peer = RunPeer("xlwt-write", DataDir() + "/write1m_xlwt.xls");

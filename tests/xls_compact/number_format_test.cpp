@@ -263,6 +263,13 @@ TEST(NumberFormat, PlainNumberIsFloatToStr) {
     const int exponent = static_cast<int>((seed >> 3) % 41) - 20;
     xs.push_back((seed & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
   }
+  // Whole numbers of tenths to ten-thousandths, as cells mostly hold them, up to fifteen digits.
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int k = static_cast<int>((seed >> 5) % 5);
+    const auto m = static_cast<double>((seed >> 12) % (i % 2 ? 1000000ULL : 1000000000000000ULL));
+    xs.push_back((seed & 1 ? -1 : 1) * m / std::pow(10.0, k));
+  }
   for (double x : xs) {
     std::u16string out = u"pre";
     AppendPlainNumber(x, out);

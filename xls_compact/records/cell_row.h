@@ -94,6 +94,8 @@ class TCellRecordList {
   // After a load: one cell per column, the one added last.
   void KeepLastOfEachColumn();
   void ShrinkToFit() { cells_.shrink_to_fit(); }
+  size_t Capacity() const { return cells_.capacity(); }
+  void Reserve(size_t cells) { cells_.reserve(cells); }
 
   // Takes over the cell's record or string reference. A cell the row refuses (one past the last column,
   // or one more in a row with a cell in every column) or cannot hold gives its string reference up

@@ -327,7 +327,14 @@ void TCells::AddMultipleCells(TMultipleValueRecord& record) {
 // A column past the last is refused before its row is made.
 void TCells::AddPacked(int row, TPackedCell&& cell) {
   if (cell.Col > 255) RaiseMessage(ErrInvalidCol, {static_cast<int>(cell.Col)});
-  FCellList.EnsureRow(row).Append(std::move(cell));
+  TCellRecordList& list = FCellList.EnsureRow(row);
+  // A row read after its ROW record gets the room its column range asks for at once.
+  if (list.Capacity() == 0) {
+    if (const TRowRecord* r = FRowList.HasRow(row) ? FRowList.GetItems(row) : nullptr;
+        r && r->MaxCol() > r->MinCol())
+      list.Reserve(std::min<size_t>(256, static_cast<size_t>(r->MaxCol() - r->MinCol())));
+  }
+  list.Append(std::move(cell));
 }
 
 void TCells::FixRows() {

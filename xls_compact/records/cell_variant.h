@@ -71,6 +71,8 @@ class TXlsVariant {
   // Text and error texts; numbers and Booleans converted as shown ("TRUE"/"FALSE").
   std::u16string AsText() const;
   const std::u16string& Text() const { return s_; }
+  // The text, moved out (the variant keeps an empty one).
+  std::u16string TakeText() { return std::move(s_); }
 
   bool operator==(const TXlsVariant& o) const;
 
