@@ -210,7 +210,7 @@ void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
 void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas) {
   TCellList& cells = sheet.Cells;
   // The master formula of each shared group, its references relative to the master's cell.
-  std::map<int32_t, std::unique_ptr<TParsedTokenList>> shared;
+  std::map<int32_t, std::shared_ptr<const TParsedTokenList>> shared;
   for (TXlsxCellFormula& f : formulas) {
     if (f.Type == u"dataTable") continue;  // what-if tables keep their cached values
     TCellAndRowRecordList* row = cells.CellRow(f.Row);
@@ -231,7 +231,7 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
       }
       record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
       if (it != shared.end() && it->second)
-        record->ApplySharedTokensAt(*it->second, f.Row, f.Col, 2);
+        record->ApplySharedTokensAt(it->second, f.Row, f.Col, 2);
       else if (!f.Text.empty())
         record->SetStoredText(f.Text);
       else
@@ -450,6 +450,11 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
       }
       data = std::make_unique<TXlsxSheetDataReader>(*reader, sheet->Cells, g.GetSST(), g.Fonts, g.Dates1904,
                                                     xfCount);
+      if (RowsRead && !VirtualReading) {
+        data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
+          ReportRowsRead(sheet, rows, reading->ExpectedRows);
+        };
+      }
       return data.get();
     });
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());

@@ -168,11 +168,17 @@ void TXlsxSheetDataReader::ReadSheetData() {
   if (!reader_.Read()) return;
   while (!reader_.AtEndOf(raw)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    if (reader_.LocalName() == u"row")
+    if (reader_.LocalName() == u"row") {
       ReadSheetRow();
-    else
+      if (OnRowsRead && cellsSinceReport_ >= kCellsBetweenRowReports) {
+        cellsSinceReport_ = 0;
+        OnRowsRead(lastRow_ + 1);
+      }
+    } else {
       reader_.ReadOuterXml();
+    }
   }
+  if (OnRowsRead) OnRowsRead(lastRow_ + 1);
 }
 
 void TXlsxSheetDataReader::ReadSheetRow() {
@@ -222,6 +228,7 @@ void TXlsxSheetDataReader::ReadSheetRow() {
 }
 
 void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
+  ++cellsSinceReport_;
   const std::u16string_view ref = reader_.AttributeView(u"r");
   int32_t c = ref.empty() ? -1 : XlsxColumnFromReference(ref);
   if (c < 0) c = col + 1;

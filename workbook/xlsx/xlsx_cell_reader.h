@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ class TXlsxSheetDataReader {
 
   // The sheet's default row height in twips ("ht" falls back to it).
   int32_t DefaultRowHeight = 300;
+  // The rows the sheet's dimension says it has; 0 when it does not say.
+  int32_t ExpectedRows = 0;
+  // Told while sheetData is read, every few thousand cells and at its end: how many rows of the sheet
+  // are read whole.
+  std::function<void(int32_t rows)> OnRowsRead;
   // Formulas in document order.
   std::vector<TXlsxCellFormula> Formulas;
   int32_t LastRow() const { return lastRow_; }
@@ -83,6 +89,8 @@ class TXlsxSheetDataReader {
   int32_t xfCount_;
   int32_t lastRow_ = -1;
   bool multiCellRange_ = false;
+  static constexpr int32_t kCellsBetweenRowReports = 4096;
+  int32_t cellsSinceReport_ = 0;
   // Buffers kept from cell to cell, so that reading a cell allocates nothing.
   std::u16string rowRaw_, cellRaw_, value_;
   TSharedStringBuffers inline_;
