@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/app_windows.h"
@@ -17,6 +19,8 @@
 #include "app/db_login.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "grid_excel/cell_values.h"
+#include "grid_excel/grid_export.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -71,6 +75,43 @@ bool ConvertSignOnRetry(TTesselyn1& w, data::TConnection& c, const QString& file
   }
   c.Open();
   return true;
+}
+
+// The field of sheet column `col`: the type all its values share (numbers Float, dates Date or
+// DateTime, booleans Boolean); a column of texts, or of values of several kinds, stays a String long
+// enough for its longest value. Empty cells do not count.
+void SheetColumnField(const sheetgrid::TSheetGridData& grid, int col, cds::TFieldDef& def) {
+  bool any = false, mixed = false, wholeDays = true;
+  grid_excel::TStoredValue::TKind kind = grid_excel::TStoredValue::svEmpty;
+  size_t longest = 0;
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    const grid_excel::TStoredValue v = grid_excel::StoredValue(grid, col, r);
+    if (v.Kind == grid_excel::TStoredValue::svEmpty) continue;
+    longest = std::max(longest, grid_excel::StoredText(v).size());
+    if (v.Kind == grid_excel::TStoredValue::svDate && v.Number != std::floor(v.Number)) wholeDays = false;
+    if (any && v.Kind != kind) mixed = true;
+    kind = v.Kind;
+    any = true;
+  }
+  def.DataType = cds::ftString;
+  def.Size = std::max(def.Size, static_cast<int>(std::min<size_t>(longest, 1u << 20)));
+  if (!any || mixed) return;
+  switch (kind) {
+    case grid_excel::TStoredValue::svNumber:
+      def.DataType = cds::ftFloat;
+      def.Size = 0;
+      break;
+    case grid_excel::TStoredValue::svDate:
+      def.DataType = wholeDays ? cds::ftDate : cds::ftDateTime;
+      def.Size = 0;
+      break;
+    case grid_excel::TStoredValue::svBoolean:
+      def.DataType = cds::ftBoolean;
+      def.Size = 0;
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -236,6 +277,15 @@ void TTesselyn1::ConvertBtnClick() {
   if (COPY_RUNNING) return;
   NameConvertTargetAfterSource();
   if (!ValidateConvertTarget()) return;
+  // The workbook written is opened in the desktop's program once, when the conversion ends, not after
+  // each of its sheets.
+  grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
+  struct TShowOnce {
+    grid_excel::TASGIOOptions& o;
+    bool show;
+    ~TShowOnce() { o.ExportShowInExcel = show; }
+  } showOnce{o, o.ExportShowInExcel};
+  o.ExportShowInExcel = false;
   QString lastTable;
   for (int i = 0; i < TreeView1->topLevelItemCount() && i < 7; ++i) {
     QTreeWidgetItem* category = TreeView1->topLevelItem(i);
@@ -276,6 +326,9 @@ void TTesselyn1::ConvertBtnClick() {
     DATABASE_FILE = target;
   }
   Label1->setText(target);
+  if (showOnce.show && FileExtension(target) == QLatin1String(".XLS") && QFileInfo::exists(target) &&
+      grid_excel::GridExportServices().ShellOpen)
+    grid_excel::GridExportServices().ShellOpen(target.toStdU16String());
 }
 
 void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
@@ -285,7 +338,9 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
   const QString ext = FileExtension(target);
   cds::TFieldDefs defs;
   for (int i = 0; i < ListBox1->count(); ++i) {
-    const cds::TFieldDef d = FieldDefFromLine(ListBox1->item(i)->text(), &TypeOfName);
+    cds::TFieldDef d = FieldDefFromLine(ListBox1->item(i)->text(), &TypeOfName);
+    // A sheet's columns take the type their cells' values have (its field lines say only "String").
+    if (FREXL_FLG) SheetColumnField(GridExl1->GridData(), i + 1, d);
     defs.Add(d.Name, d.DataType, d.Size);
   }
   if (ext == QLatin1String(".CDS")) {
@@ -304,11 +359,12 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
     Label15->setText(file);
     ListBox3->clear();
   } else if (ext == QLatin1String(".XLS")) {
-    // The sheet starts with a header row of the field names; the copy appends the records below it.
+    // The sheet starts with a header row of the field names; the copy appends the records below it. A
+    // sheet copied from a workbook has its own rows, each in its place: no header is put above them.
     sheetgrid::TSheetGridData header;
     ResetGrid(header, ListBox1->count() + 1, 2);
     TTextCells names;
-    for (int i = 0; i < ListBox1->count(); ++i) {
+    for (int i = 0; i < ListBox1->count() && !FREXL_FLG; ++i) {
       header.SetCells(i + 1, 1, defs[i].Name);
       names.Mark(i + 1, 1);
     }

@@ -11,6 +11,7 @@
 #include "app/copy_convert.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
+#include "grid_excel/cell_values.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 namespace app {
@@ -18,6 +19,7 @@ namespace app {
 namespace {
 
 bool IsTextTarget(cds::TFieldType t) { return t == cds::ftString || t == cds::ftWideString; }
+bool IsMemo(cds::TFieldType t) { return t == cds::ftMemo || t == cds::ftWideMemo; }
 bool IsBinaryBlob(cds::TFieldType t) {
   return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
 }
@@ -186,8 +188,10 @@ bool TTesselyn1::CopyTableToCds() {
   return true;
 }
 
-// Excel sources: grid rows 1 to R - 1, each cell as text into the mapped To field. The first value the
-// To field refuses ends the copy; records posted before stay.
+// Excel sources: grid rows 1 to R - 1, each cell's stored value (not the text the grid shows of it) into
+// the mapped To field: a number, date or boolean as itself, into a text field as StoredText gives it (an
+// empty cell as an empty text). An empty cell leaves a field of another type as the append left it. The first
+// value the To field refuses ends the copy; records posted before stay.
 namespace {
 
 void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDataSet& to) {
@@ -201,7 +205,27 @@ void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDa
         if (tp < 0 || tp >= to.FieldCount() || col < 0 || col >= grid.TotalColCount()) continue;
         cds::TField& t = to.Fields(tp);
         if (t.ReadOnly()) continue;
-        t.SetAsString(grid.Cells(col, r));
+        const grid_excel::TStoredValue v = grid_excel::StoredValue(grid, col, r);
+        if (IsTextTarget(t.DataType()) || IsMemo(t.DataType())) {
+          t.SetAsString(grid_excel::StoredText(v));
+          continue;
+        }
+        switch (v.Kind) {
+          case grid_excel::TStoredValue::svEmpty:
+            break;
+          case grid_excel::TStoredValue::svNumber:
+            t.SetValue(rtl::Variant::FromDouble(v.Number));
+            break;
+          case grid_excel::TStoredValue::svDate:
+            t.SetValue(rtl::Variant::FromDate(v.Number));
+            break;
+          case grid_excel::TStoredValue::svBoolean:
+            t.SetValue(rtl::Variant::FromBoolean(v.Number != 0));
+            break;
+          default:
+            t.SetAsString(v.Text);
+            break;
+        }
       }
       to.Post();
     } catch (...) {
@@ -259,25 +283,32 @@ bool TTesselyn1::CopyExcelToExcel() {
       const int fc = FRFIELDPOS_ARR[k] + 1, tc = TOFIELDPOS_ARR[k] + 1;
       if (tc < 1) continue;
       GrowGrid(to, tc, row);
-      if (fc >= 1 && fc < from.TotalColCount()) {
-        const std::u16string& text = from.Cells(fc, r);
-        if (!text.empty()) {
-          to.SetCells(tc, row, text);
-          // A text of the source sheet stays a text.
-          if (GridExl1TextCells.Contains(fc, r))
-            GridExl2TextCells.Mark(tc, row);
-          else
-            GridExl2TextCells.Unmark(tc, row);
-        }
-      }
+      if (fc < 1 || fc >= from.TotalColCount()) continue;
+      // The cell goes with what the sheet holds for it: its value, number format, look and, where it
+      // keeps its place, its formula.
+      grid_excel::CopyGridCell(from, fc, r, to, tc, row);
+      // A text of the source sheet stays a text.
+      if (GridExl1TextCells.Contains(fc, r))
+        GridExl2TextCells.Mark(tc, row);
+      else
+        GridExl2TextCells.Unmark(tc, row);
     }
     ++REC_COUNT;
     CopyProgress();
   }
+  // Into a sheet that was empty the source's column widths and row heights come along.
+  if (start == 1) {
+    for (size_t k = 0; k < pairs; ++k) {
+      const int fc = FRFIELDPOS_ARR[k] + 1, tc = TOFIELDPOS_ARR[k] + 1;
+      if (fc >= 1 && fc < from.TotalColCount() && tc >= 1 && tc < to.TotalColCount())
+        to.SetColWidths(tc, from.ColWidths(fc));
+    }
+    for (int r = 1; r < from.RowCount() && r < to.RowCount(); ++r) to.SetRowHeights(r, from.RowHeights(r));
+  }
   TrimGrid(to);
   to.EndUpdate();
-  // The sheet's own texts stay texts; the copied values are the shown texts of the source sheet.
   ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
+  TellFormulasKeptAsValues(this, SheetGridExcelIO2, Label15->text());
   return true;
 }
 

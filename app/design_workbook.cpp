@@ -56,6 +56,12 @@ void TTesselyn1::LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile*
   GridExcelImport2.ImportFrom(*book, u"");
   AddGridLines(GridExl2->GridData());
   SheetGridExcelIO2.LoadSheetNames(*book);
+  const int shown =
+      sheets.Active >= 1 && sheets.Active <= static_cast<int>(sheets.Names.size()) ? sheets.Active : 1;
+  ShowChartSheetNote(
+      GridExl2,
+      QString::fromStdU16String(sheets.Names.empty() ? u"" : sheets.Names[static_cast<size_t>(shown - 1)]),
+      static_cast<size_t>(shown) <= sheets.Charts.size() && sheets.Charts[static_cast<size_t>(shown - 1)]);
   SKIP_FLG = true;
   CMBDATATBL2->clear();
   for (const std::u16string& name : sheets.Names) CMBDATATBL2->addItem(QString::fromStdU16String(name));
@@ -70,6 +76,9 @@ void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetNa
   GridExl2TextCells.Clear();
   GridExcelImport2.ImportFrom(*book, U16(sheetName));
   AddGridLines(GridExl2->GridData());
+  ShowChartSheetNote(GridExl2, sheetName, grid_excel::SheetsOf(*book).IsChart(U16(sheetName)));
+  // The sheet starts at its first cell, not at the cell chosen on the sheet shown before.
+  GridExl2->SetCurrent(1, 1);
 }
 
 void TTesselyn1::SaveDesignToWorkbook() {
@@ -95,11 +104,9 @@ void TTesselyn1::SaveDesignToWorkbook() {
   const grid_excel::TOverwriteMode mode = o.ExportOverwrite;
   try {
     if (!ADDSHEET_FLG && mode == grid_excel::omWarn && QFileInfo(DATABASE_FILE2).isFile()) {
-      std::u16string question = o.ExportOverwriteMessage;
-      if (const size_t at = question.find(u"%s"); at != std::u16string::npos)
-        question.replace(at, 2, U16(DATABASE_FILE2));
+      // Only the one sheet is rewritten: the question says which, and that the others stay.
       const auto& confirm = grid_excel::GridExportServices().Confirm;
-      if (!confirm || !confirm(question)) {
+      if (!confirm || !confirm(U16(SheetReplaceQuestion(DATABASE_FILE2, name, loaded)))) {
         SKIP_FLG = false;
         ADDSHEET_FLG = false;
         return;

@@ -82,6 +82,8 @@ void TEMailAddr1::showEvent(QShowEvent* event) {
 }
 
 void TEMailAddr1::FormShow() {
+  // A run started with a file named on the command line has not opened the address book yet.
+  if (!Book()) Main()->OpenDataFile8();
   cds::TDataSet* ds = Book();
   if (!ds || !ds->Active()) return;
   if (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert) {
@@ -102,6 +104,7 @@ void TEMailAddr1::FormShow() {
 
 void TEMailAddr1::ShowRecord() {
   cds::TDataSet* ds = Book();
+  if (!ds || !ds->Active()) return;
   Edit1->setText(AccountField(*ds, u"EMailName"));
   Edit2->setText(AccountField(*ds, u"EMailAddr"));
 }
@@ -138,6 +141,7 @@ void TEMailAddr1::Grid1CellClick(int row) {
 
 void TEMailAddr1::AddBtnClick() {
   cds::TDataSet* ds = Book();
+  if (!ds || !ds->Active()) return;
   if (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert) ds->Cancel();
   ds->Append();
   Edit1->clear();
@@ -147,6 +151,7 @@ void TEMailAddr1::AddBtnClick() {
 
 void TEMailAddr1::SaveBtnClick() {
   cds::TDataSet* ds = Book();
+  if (!ds || !ds->Active()) return;
   if (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert) ds->Edit();
   ds->FieldByName(u"EMailName").SetAsString(Edit1->text().toStdU16String());
   ds->FieldByName(u"EMailAddr").SetAsString(Edit2->text().toStdU16String());
@@ -165,6 +170,7 @@ void TEMailAddr1::SaveBtnClick() {
 
 void TEMailAddr1::DelBtnClick() {
   cds::TDataSet* ds = Book();
+  if (!ds || !ds->Active()) return;
   if (ds->State() == cds::dsInsert) {
     ds->Cancel();
   } else {

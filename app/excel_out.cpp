@@ -1,6 +1,7 @@
 #include "app/excel_out.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <algorithm>
 
 #include "grid_excel/grid_import.h"
@@ -95,6 +96,21 @@ bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& she
   return ui::AskYesNo(parent, text + QStringLiteral("\nContinue?"));
 }
 
+QString SheetReplaceQuestion(const QString& file, const QString& sheet,
+                             const std::vector<std::u16string>& names) {
+  QStringList others;
+  for (const std::u16string& n : names) {
+    const QString name = QString::fromStdU16String(n);
+    if (name.compare(sheet, Qt::CaseInsensitive) != 0) others << QStringLiteral("\"%1\"").arg(name);
+  }
+  QString text =
+      QStringLiteral("%1 already exists. Its sheet \"%2\" will be replaced by this grid").arg(file, sheet);
+  text += others.isEmpty() ? QStringLiteral(".")
+                           : QStringLiteral("; its other sheets (%1) stay as they are.")
+                                 .arg(others.join(QStringLiteral(", ")));
+  return text + QStringLiteral("\nOk to overwrite the sheet?");
+}
+
 void TellFormulasKeptAsValues(QWidget* parent, const grid_excel::TSheetGridExcelIO& io, const QString& file) {
   if (io.FormulasKeptAsValues.empty()) return;
   QStringList cells;
@@ -138,6 +154,38 @@ void AddGridLines(sheetgrid::TSheetGridData& grid) {
   grid.SetDefaultRowHeight(grid.DefaultRowHeight() + 1);
   grid.SetDefaultColumnWidth(grid.DefaultColumnWidth() + 1);
   grid.EndUpdate();
+}
+
+void ShowChartSheetNote(QWidget* grid, const QString& sheet, bool chart) {
+  if (!grid) return;
+  auto* note = grid->findChild<QLabel*>(QStringLiteral("ChartSheetNote"), Qt::FindDirectChildrenOnly);
+  if (!chart) {
+    if (note) note->hide();
+    return;
+  }
+  if (!note) {
+    note = new QLabel(grid);
+    note->setObjectName(QStringLiteral("ChartSheetNote"));
+    note->setWordWrap(true);
+    // A panel of its own colours, so that every window style shows it the same.
+    note->setStyleSheet(
+        QStringLiteral("QLabel#ChartSheetNote { background: #fffbe6; color: #303030; "
+                       "border: 1px solid #c8b560; padding: 12px; }"));
+  }
+  note->setText(QStringLiteral("\"%1\" is a chart sheet: it holds a chart and no cells. Charts are not drawn "
+                               "here; the values the chart shows are on the workbook's worksheets.")
+                    .arg(sheet));
+  // Below the margin row and the sheet's one empty row, as wide as the grid allows, as tall as the text
+  // wrapped in the font the window's style gives it.
+  note->ensurePolished();
+  const int width = std::clamp(grid->width() - 80, 200, 640);
+  constexpr int kPadding = 12;  // the style sheet's, with its border of 1
+  const int inner = width - 2 * kPadding - 2;
+  const QRect text =
+      note->fontMetrics().boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, note->text());
+  note->setGeometry(40, 80, width, text.height() + 2 * kPadding + 4);
+  note->raise();
+  note->show();
 }
 
 int LastUsedGridRow(const sheetgrid::TSheetGridData& grid) {

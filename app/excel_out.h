@@ -94,6 +94,10 @@ QString ProposedExcelName(const QString& shown, const QString& openFile);
 // replaced whole (replaceFile set). A read-only file is refused with a message. True to go on; a file
 // that does not exist needs no question.
 bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& sheet, bool& replaceFile);
+// The question before a grid replaces sheet `sheet` of the existing workbook `file` whose sheets are
+// `names`: which sheet is replaced, and that the others stay as they are.
+QString SheetReplaceQuestion(const QString& file, const QString& sheet,
+                             const std::vector<std::u16string>& names);
 // Tells the user which cells of the last export hold the cached value of a formula the export could
 // not write (nothing when there are none).
 void TellFormulasKeptAsValues(QWidget* parent, const grid_excel::TSheetGridExcelIO& io, const QString& file);
@@ -103,6 +107,9 @@ void TellFormulasKeptAsValues(QWidget* parent, const grid_excel::TSheetGridExcel
 // sizes instead of making every row and column a pixel smaller each time. Rows and columns of no size
 // (hidden) stay so; the margin row and column take the new defaults.
 void AddGridLines(sheetgrid::TSheetGridData& grid);
+// Over a sheet grid: a note saying that the sheet shown is a chart sheet, which has no cells and whose
+// chart is not drawn here (shown when chart is true, hidden otherwise).
+void ShowChartSheetNote(QWidget* grid, const QString& sheet, bool chart);
 // The last grid row (from 1) that holds any text in a column from 1 (0 when none).
 int LastUsedGridRow(const sheetgrid::TSheetGridData& grid);
 // Grows the grid so that it has the cell (col, row); rows grow at least twofold.

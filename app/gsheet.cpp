@@ -481,7 +481,7 @@ void TGSheet1::ConnectBtnClick() {
   const cloud::TCloudSettings settings = Main()->CloudSettings();
   ConnectBtn->setText(QStringLiteral("Disconnect"));
   if (settings.ClientId.empty()) {
-    ui::ShowMessage(this, QStringLiteral("Please provide a valid application ID for the client component"));
+    ui::ShowMessage(this, Main()->MissingApplicationIdText(QStringLiteral("client")));
     return;
   }
   std::vector<std::string> scopes;

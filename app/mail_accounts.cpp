@@ -114,6 +114,13 @@ void TTesselyn1::CMBEMADDRChange() {
 void TTesselyn1::EMSetupBtnClick() {
   if (MAIL_BUSY || !EMailSet1) return;
   EMailSet1->exec();
+  // A run started with a file named on the command line has not opened the accounts file yet: it is
+  // opened now, with what the setup window wrote into it.
+  if (!ClientDataSet6) {
+    OpenEMailConfig();
+    USEGMAIL_FLG = false;
+    return;
+  }
   ClientDataSet6->Close();
   ClientDataSet6->Open();
   ClientDataSet6->SetIndexFieldNames(u"AccountName");

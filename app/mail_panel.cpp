@@ -383,6 +383,7 @@ void TTesselyn1::ListBox6DblClick() {
                                      "extracted:\n%2")
                           .arg(AttachmentFolder(), got.Refused.join(QLatin1Char('\n'))));
     }
+    if (!got.Stopped.isEmpty()) ui::ShowMessage(this, got.Stopped);
   }
 }
 

@@ -115,6 +115,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
   Grid2->hide();
   g.BeginUpdate();
   ResetGrid(g, 1, 1);
+  ShowChartSheetNote(GridExl1, QString(), false);
   GridExl1TextCells.Clear();
   if (ds) {
     // The header row and every record, from the grid's first sheet row and column: nothing is lost to

@@ -98,11 +98,20 @@ cloud::TDriveItem ItemOf(const QTreeWidgetItem* node) {
 
 }  // namespace
 
+QString TTesselyn1::CloudSettingsFile() const {
+  return CLOUD_SETTINGS_FILE.isEmpty() ? Q(cloud::UserConfigFolder()) + QStringLiteral("/Cloud.ini")
+                                       : CLOUD_SETTINGS_FILE;
+}
+
 cloud::TCloudSettings TTesselyn1::CloudSettings() const {
-  const QString file = CLOUD_SETTINGS_FILE.isEmpty()
-                           ? Q(cloud::UserConfigFolder()) + QStringLiteral("/Cloud.ini")
-                           : CLOUD_SETTINGS_FILE;
-  return cloud::ReadCloudSettings(S(file));
+  return cloud::ReadCloudSettings(S(CloudSettingsFile()));
+}
+
+QString TTesselyn1::MissingApplicationIdText(const QString& component) const {
+  return QStringLiteral(
+             "Please provide a valid application ID for the %1 component\n\nThe application ID is the "
+             "key ClientId (with ClientSecret beside it) of the section [Google] in %2.")
+      .arg(component, CloudSettingsFile());
 }
 
 QString TTesselyn1::CloudTokenFile(const char* name) const {
@@ -205,7 +214,7 @@ void TTesselyn1::EMGMailBtnClick() {
   if (CLOUD_BUSY) return;
   const cloud::TCloudSettings settings = CloudSettings();
   if (settings.ClientId.empty()) {
-    ui::ShowMessage(this, QStringLiteral("Please provide a valid application ID for the client component"));
+    ui::ShowMessage(this, MissingApplicationIdText(QStringLiteral("client")));
     return;
   }
   std::vector<std::string> scopes;
@@ -335,7 +344,7 @@ void TTesselyn1::TCConnectBtnClick() {
   }
   const cloud::TCloudSettings settings = CloudSettings();
   if (settings.ClientId.empty()) {
-    ui::ShowMessage(this, QStringLiteral("Please provide a valid application ID for the Storage component"));
+    ui::ShowMessage(this, MissingApplicationIdText(QStringLiteral("Storage")));
     return;
   }
   CloudGDrive1 = std::make_unique<cloud::TOAuthClient>(

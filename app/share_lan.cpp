@@ -206,8 +206,8 @@ void TTesselyn1::Edit1DblClick() {
                QStringLiteral("InterBase Files (*.gdb)"),
                QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.db *.xls *.gdb)")};
   r.filterIndex = HLDFILE_INDEX2;
-  r.confirmOverwrite = true;
-  const ui::FileDialogResult res = ui::Ui().SaveFile(this, r);
+  // A file that is there to be sent: chosen with an open dialog, which asks nothing about replacing it.
+  const ui::FileDialogResult res = ui::Ui().OpenFile(this, r);
   if (res.accepted) Edit1->setText(res.path);
 }
 
@@ -306,7 +306,7 @@ lan::TFileDecision TTesselyn1::TetheringAppProfile1FileOffered(const lan::TFileO
   return sharing::DecideOffer(offer, limits, [this](const QString& name, qint64 size, const QString& user) {
     if (AcceptIncomingFile) return AcceptIncomingFile(name, size, user);
     return ui::AskYesNo(this, QStringLiteral("%1 wants to send you the file \"%2\" (%3 bytes). Accept it?")
-                                  .arg(user.trimmed(), name)
+                                  .arg(sharing::ShownPeerText(user.trimmed()), sharing::ShownPeerText(name))
                                   .arg(size));
   });
 }

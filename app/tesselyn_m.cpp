@@ -97,11 +97,18 @@ void TTesselyn1::InstallGridExportServices() {
       [this](const std::u16string& fileName, const std::u16string& message, std::u16string& password) {
         return AskWorkbookPassword(this, fileName, message, password);
       });
+  // Checking a password can take a moment: a window says so and its Cancel ends the open.
+  if (!PasswordCheck1) PasswordCheck1 = new TPasswordCheck1(this);
+  grid_excel::SetWorkbookKeyProgress(
+      [check = PasswordCheck1](const std::u16string& fileName, int64_t done, int64_t total) {
+        return check->Report(fileName, done, total);
+      });
 }
 
 TTesselyn1::~TTesselyn1() {
   grid_excel::GridExportServices() = {};
   grid_excel::SetWorkbookPasswordRequest(nullptr);
+  grid_excel::SetWorkbookKeyProgress(nullptr);
   // The grids let go of their data sets before these go.
   for (TDataSetModel* m : {BindSourceDB1, BindSourceDB2, BindSourceDB3, BindSourceDB4}) {
     if (m) m->SetDataSet(nullptr);

@@ -63,6 +63,7 @@ class TBindNavigator;
 class TDataSetModel;
 class TGridLink;
 class TExcelGridPanel;
+class TPasswordCheck1;
 
 class TTesselyn1 : public QMainWindow {
   Q_OBJECT
@@ -87,6 +88,9 @@ class TTesselyn1 : public QMainWindow {
   // The cells of the two sheet grids that hold texts (of a sheet read into them or of the text fields
   // of a table copied into them): their exports keep these texts as text.
   TTextCells GridExl1TextCells, GridExl2TextCells;
+  // Says that a workbook's password is being checked, with a Cancel button (the grid bridges' key
+  // progress).
+  TPasswordCheck1* PasswordCheck1 = nullptr;
   QString FRMTAB_FLG;
   QString ROOTPATH;
   QString FILE_DELIM;
@@ -598,6 +602,10 @@ class TTesselyn1 : public QMainWindow {
   bool CLOUD_BUSY = false;
   QPushButton *EMGMailBtn = nullptr, *TCConnectBtn = nullptr, *TCUploadBtn = nullptr, *TCDwnLdBtn = nullptr;
   QLabel *FileName = nullptr, *Created = nullptr, *Size = nullptr;
+  // The file the cloud settings are read from.
+  QString CloudSettingsFile() const;
+  // The message for a missing application ID (component: "client" or "Storage"), saying where it is set.
+  QString MissingApplicationIdText(const QString& component) const;
   cloud::TCloudSettings CloudSettings() const;
   QString CloudTokenFile(const char* name) const;
   // Signs a client in: its tokens when they work, else the browser's consent. False when cancelled.

@@ -653,6 +653,7 @@ void TTesselyn1::ShowSheetList(const grid_excel::TWorkbookSheets& sheets, const 
   SKIP_FLG = false;
   GridExl1->SetCurrent(1, 1);
   shownSheet_ = CMBDATATBL->currentText();
+  ShowChartSheetNote(GridExl1, shownSheet_, sheets.IsChart(shownSheet_.toStdU16String()));
   MarkSheetUnchanged();
 }
 
@@ -738,6 +739,7 @@ void TTesselyn1::CMBDATATBLChange() {
     }
     GridExl1TextCells = std::move(sheet->TextCells);
     GridExl1->GridData().TakeContents(std::move(*sheet->Grid));
+    ShowChartSheetNote(GridExl1, name, sheet->Sheets.IsChart(name.toStdU16String()));
     GridExl1->SetCurrent(1, 1);
     if (sheet->PlaceWhileLoading) GridExl1->RestoreView(*sheet->PlaceWhileLoading);
     sheet.reset();

@@ -1,11 +1,15 @@
 #include "app/workbook_password_dlg.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
+#include <chrono>
 
 namespace app {
 
@@ -15,6 +19,12 @@ namespace {
 void WipeText(QString& text) {
   text.fill(QChar(0));
   text.clear();
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -86,6 +96,64 @@ bool AskWorkbookPassword(QWidget* parent, const std::u16string& fileName, const 
                          std::u16string& password) {
   TWorkbookPassword1 dialog(parent, QString::fromStdU16String(fileName), QString::fromStdU16String(message));
   return dialog.Execute(password);
+}
+
+TPasswordCheck1::TPasswordCheck1(QWidget* parent) : QObject(parent), parent_(parent) {}
+
+TPasswordCheck1::~TPasswordCheck1() { delete dialog_; }
+
+bool TPasswordCheck1::Report(const std::u16string& fileName, int64_t done, int64_t total) {
+  const bool here = QThread::currentThread() == thread();
+  if (done == 0) {
+    cancel_ = false;
+    startedMs_ = NowMs();
+  }
+  if (done >= total) {
+    if (here)
+      Hide();
+    else
+      QMetaObject::invokeMethod(
+          this, [this] { Hide(); }, Qt::QueuedConnection);
+    return !cancel_;
+  }
+  if (NowMs() - startedMs_ >= ShowAfterMs) {
+    const QString file = QString::fromStdU16String(fileName);
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    if (here) {
+      // The window's events run meanwhile, so that Cancel can be pressed; nothing else of the window
+      // can be, as the dialog is modal.
+      Show(file, percent);
+      QCoreApplication::processEvents();
+    } else {
+      QMetaObject::invokeMethod(
+          this, [this, file, percent] { Show(file, percent); }, Qt::QueuedConnection);
+    }
+  }
+  return !cancel_;
+}
+
+void TPasswordCheck1::Show(const QString& fileName, int percent) {
+  if (!dialog_) {
+    dialog_ = new QProgressDialog(parent_);
+    dialog_->setObjectName(QStringLiteral("PasswordCheck1"));
+    dialog_->setWindowTitle(QStringLiteral("Workbook Password"));
+    dialog_->setRange(0, 100);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    // The Cancel button, the close button and Escape all stop the check.
+    connect(dialog_, &QProgressDialog::canceled, this, [this] { cancel_ = true; });
+    connect(dialog_, &QDialog::rejected, this, [this] { cancel_ = true; });
+  }
+  dialog_->setLabelText(
+      QStringLiteral("Checking the password of %1 ...").arg(QFileInfo(fileName).fileName()));
+  if (!dialog_->isVisible()) dialog_->show();
+  dialog_->setValue(percent);
+}
+
+void TPasswordCheck1::Hide() {
+  if (dialog_) dialog_->hide();
 }
 
 }  // namespace app

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 class QLabel;
@@ -37,5 +41,33 @@ class TWorkbookPassword1 : public QDialog {
 // Asks for the password of fileName with the dialog above (the grid bridges' password request).
 bool AskWorkbookPassword(QWidget* parent, const std::u16string& fileName, const std::u16string& message,
                          std::u16string& password);
+
+// While the key of a password is derived (the grid bridges' key progress), a window saying that the
+// password is being checked, with a Cancel button, once the derivation has taken ShowAfterMs. Report may
+// be called on any thread; the window lives on the parent's thread, and a derivation on another thread
+// shows it through that thread's events.
+class TPasswordCheck1 : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TPasswordCheck1(QWidget* parent);
+  ~TPasswordCheck1() override;
+
+  int ShowAfterMs = 400;
+
+  // One report of the derivation: false once the user has pressed Cancel.
+  bool Report(const std::u16string& fileName, int64_t done, int64_t total);
+  // The window (nullptr until first shown).
+  QProgressDialog* Dialog() const { return dialog_; }
+
+ private:
+  void Show(const QString& fileName, int percent);
+  void Hide();
+
+  QWidget* parent_;
+  QPointer<QProgressDialog> dialog_;
+  std::atomic<bool> cancel_{false};
+  std::atomic<int64_t> startedMs_{0};
+};
 
 }  // namespace app

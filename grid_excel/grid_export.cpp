@@ -1,10 +1,9 @@
 #include "grid_excel/grid_export.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -14,6 +13,7 @@
 #include "xls_compact/vocabulary/xls_message.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
+#include "xls_compact/xls_stream.h"
 
 namespace grid_excel {
 
@@ -90,14 +90,34 @@ TWbFormat SheetCellFormat(TExcelFile& wb, int r, int c) {
   return wb.GetFormatList(index);
 }
 
-// Deletes a file when it goes out of scope unless told to keep it.
-struct TTempFile {
-  std::string path;
-  bool keep = false;
-  ~TTempFile() {
-    if (!keep && !path.empty()) std::remove(path.c_str());
+// Earlier saves wrote "NAME.~PID.tmp" beside the target and renamed it over the target; one killed on
+// the way left that file, or the atomic write's own temporary of it ("NAME.~PID.tmp.<16 hex>.tmp").
+// The first kind is removed once no process of that number runs; the second as the atomic write
+// removes its own stale temporaries (never one that a running save still holds).
+void RemoveOldTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string prefix = target.filename().string() + ".~";
+  std::error_code ec;
+  std::vector<fs::path> killed;
+  std::vector<std::string> leftTemporaries;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = prefix.size();
+    while (end < name.size() && end - prefix.size() < 10 && name[end] >= '0' && name[end] <= '9') ++end;
+    if (end == prefix.size() || name.compare(end, 4, ".tmp") != 0) continue;
+    const std::string pid = name.substr(prefix.size(), end - prefix.size());
+    if (name.size() == end + 4) {
+      if (!fs::exists("/proc/" + pid, ec) && e.is_regular_file(ec)) killed.push_back(e.path());
+    } else {
+      leftTemporaries.push_back((dir / name.substr(0, end + 4)).string());
+    }
   }
-};
+  for (const fs::path& f : killed) fs::remove(f, ec);
+  for (const std::string& t : leftTemporaries) rtl::RemoveStaleTemporaryFiles(t);
+}
 
 }  // namespace
 
@@ -251,10 +271,15 @@ bool PictureKindAndSize(const std::vector<uint8_t>& b, TXlsImgTypes& kind, int& 
       width = b[18] | (b[19] << 8);
       height = b[20] | (b[21] << 8);
     } else {
-      width = std::abs(ReadLE32(&b[18]));
-      height = std::abs(ReadLE32(&b[22]));
+      // Signed 32-bit sizes (a negative height: rows top down), taken whole in 64 bits: the most
+      // negative one has no positive 32-bit counterpart and is refused.
+      const int64_t w = std::abs(int64_t{ReadLE32(&b[18])});
+      const int64_t h = std::abs(int64_t{ReadLE32(&b[22])});
+      if (w > INT32_MAX || h > INT32_MAX) return false;
+      width = static_cast<int>(w);
+      height = static_cast<int>(h);
     }
-    return width >= 0 && height >= 0;
+    return true;
   }
   if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
     kind = xli_Jpeg;
@@ -436,14 +461,14 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   if (!SheetName.empty()) wb->SetActiveSheetName(SheetName);
   wb->SelectSheet(SelectSheet);
 
-  // The workbook is written beside the target and renamed over it: the present file stays as it was
-  // when writing fails.
-  TTempFile temp;
-  temp.path = path + ".~" + std::to_string(::getpid()) + ".tmp";
-  std::remove(temp.path.c_str());
-  wb->Save(true, rtl::Utf8ToUtf16(temp.path), nullptr);
-  if (std::rename(temp.path.c_str(), path.c_str()) != 0) RaiseMessage(ErrCantWriteToFile, {FileName});
-  temp.keep = true;
+  // The workbook is made in memory and written through the one atomic write of the program: beside
+  // the target, then renamed over it, so the present file stays as it was when writing fails; the file
+  // keeps its permissions, a symbolic link is written through to its file, and temporaries a killed
+  // save left are removed.
+  TMemoryStream bytes;
+  wb->Save(true, FileName, nullptr, nullptr, &bytes);
+  RemoveOldTemporaries(path);
+  rtl::WriteFileAtomic(path, bytes.Bytes());
 
   if (o.ExportShowInExcel && GridExportServices().ShellOpen) GridExportServices().ShellOpen(FileName);
 }

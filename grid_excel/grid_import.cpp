@@ -172,6 +172,10 @@ class TSheetReader {
   // Rows and columns grow to the cells that hold a comment: a note on an empty cell past the last
   // filled one is shown too.
   void ExtendToComments(int32_t& rows, int32_t& cols);
+  // The grid reaches the last cell of each merged area that starts inside it, so that the area (and its
+  // text, centred over all of it) is not cut at the grid's edge; an area of a whole row or column width
+  // (over 256 columns or 1024 rows) is left as far as the grid goes.
+  void ExtendToMerges(int32_t& rows, int32_t& cols);
   void ReadOutline(int lastRow);
   void FoldHiddenGroup(int firstRow, int rows);
   uint32_t StyleFor(uint32_t base, int32_t xf, TShownKind kind, int64_t fontColor);
@@ -643,6 +647,17 @@ void TSheetReader::ExtendToComments(int32_t& rows, int32_t& cols) {
   }
 }
 
+void TSheetReader::ExtendToMerges(int32_t& rows, int32_t& cols) {
+  const int32_t count = xls_.GetCellMergedListCount();
+  const int32_t firstRows = rows, firstCols = cols;
+  for (int32_t i = 1; i <= count; ++i) {
+    const workbook::TXlsCellRange m = xls_.GetCellMergedList(i);
+    if (m.Top > firstRows || m.Left > firstCols || m.Bottom < m.Top || m.Right < m.Left) continue;
+    if (m.Bottom - m.Top < 1024) rows = std::max(rows, m.Bottom);
+    if (m.Right - m.Left < 256) cols = std::max(cols, m.Right);
+  }
+}
+
 void TSheetReader::ExtendToPictures(int32_t& rows, int32_t& cols) {
   try {
     for (int32_t i = 1; i <= xls_.GetImageCount(); ++i) {
@@ -835,6 +850,7 @@ void TSheetReader::Run() {
   int32_t cols = xls_.GetColCountOnSheet(sheet_, false);
   if (plan_.Images) ExtendToPictures(rows, cols);
   if (plan_.Comments) ExtendToComments(rows, cols);
+  ExtendToMerges(rows, cols);
   if (plan_.Resize) {
     const int footer = plan_.Io ? std::max(0, grid_.FixedFooterRows()) : 0;
     const int right = plan_.Io ? std::max(0, grid_.FixedRightColumns()) : 0;
@@ -975,9 +991,19 @@ TWorkbookSheets SheetsOf(const workbook::TXlsFile& xls) {
   TWorkbookSheets out;
   const int32_t count = xls.SheetCount();
   out.Names.reserve(static_cast<size_t>(count));
-  for (int32_t i = 1; i <= count; ++i) out.Names.push_back(xls.GetSheetName(i));
+  out.Charts.reserve(static_cast<size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    out.Names.push_back(xls.GetSheetName(i));
+    out.Charts.push_back(xls.GetSheetType(i) == workbook::TSheetType::Chart);
+  }
   out.Active = xls.GetActiveSheet();
   return out;
+}
+
+bool TWorkbookSheets::IsChart(const std::u16string& name) const {
+  for (size_t i = 0; i < Names.size() && i < Charts.size(); ++i)
+    if (Names[i] == name) return Charts[i];
+  return false;
 }
 
 // ---- the grid IO component's import ----

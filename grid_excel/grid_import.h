@@ -140,6 +140,9 @@ class TSheetGridExcelImport {
 struct TWorkbookSheets {
   std::vector<std::u16string> Names;
   int32_t Active = 0;
+  // Per sheet, in the order of Names: true for a chart sheet (it has no cells to show).
+  std::vector<bool> Charts;
+  bool IsChart(const std::u16string& name) const;
 };
 TWorkbookSheets ReadSheetNames(const std::u16string& FileName);
 TWorkbookSheets SheetsOf(const workbook::TXlsFile& xls);

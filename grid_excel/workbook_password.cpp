@@ -5,6 +5,7 @@
 #include "platform/rtl/abort.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/ole2/crypto.h"
+#include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
 
@@ -20,17 +21,42 @@ TWorkbookPasswordRequest& Request() {
   return request;
 }
 
+TWorkbookKeyProgress& KeyProgress() {
+  static TWorkbookKeyProgress progress;
+  return progress;
+}
+
 }  // namespace
 
 TWorkbookPasswordRequest SetWorkbookPasswordRequest(TWorkbookPasswordRequest request) {
   return std::exchange(Request(), std::move(request));
 }
 
+TWorkbookKeyProgress SetWorkbookKeyProgress(TWorkbookKeyProgress progress) {
+  return std::exchange(KeyProgress(), std::move(progress));
+}
+
 void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName) {
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const TWorkbookPasswordRequest request = Request();
+  // A key derivation stopped by the progress ends the open as a Cancel does.
+  bool stopped = false;
+  const TWorkbookKeyProgress progress = KeyProgress();
+  const workbook::TKeyDerivationWatch watch(
+      progress ? workbook::TKeyDerivationProgress([&](int64_t done, int64_t total) {
+        if (progress(FileName, done, total)) return true;
+        stopped = true;
+        return false;
+      })
+               : workbook::TKeyDerivationProgress());
+  const auto cancelled = [] { return rtl::EAbort("The open of the workbook was cancelled."); };
   if (!request) {
-    xls.Open(path);
+    try {
+      xls.Open(path);
+    } catch (const workbook::EVadiDazXlsAdapterException&) {
+      if (stopped) throw cancelled();
+      throw;
+    }
     return;
   }
   // The handler refers to this frame's state: it goes when the open ends, however it ends.
@@ -41,11 +67,11 @@ void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName) {
   std::u16string message;
   for (;;) {
     bool asked = false;
-    bool cancelled = false;
+    bool refused = false;
     xls.Protection.OnPassword = [&](workbook::TOnPasswordEventArgs& args) {
       asked = true;
       if (!request(FileName, message, args.Password)) {
-        cancelled = true;
+        refused = true;
         workbook::SecureWipe(args.Password);
       }
     };
@@ -53,8 +79,9 @@ void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName) {
       xls.Open(path);
       return;
     } catch (const workbook::EVadiDazXlsAdapterException& e) {
+      if (stopped) throw cancelled();
       if (!asked || e.ErrorCode() != kInvalidPassword) throw;
-      if (cancelled) throw rtl::EAbort("The open of the workbook was cancelled.");
+      if (refused) throw cancelled();
       message = e.Message();
     }
   }

@@ -7,6 +7,7 @@
 // wiped there; nothing here keeps, logs or shows it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,16 @@ using TWorkbookPasswordRequest = std::function<bool(const std::u16string& FileNa
 // The request every workbook open of the grid bridges uses (process-wide; none at start, which lets an
 // encrypted workbook fail with the engine's password message). Returns the request it replaces.
 TWorkbookPasswordRequest SetWorkbookPasswordRequest(TWorkbookPasswordRequest request);
+
+// Told while the key of a password (the one asked, or the default one tried first) is derived from it,
+// on the thread that opens FileName: rounds done of total, about every 2,000 rounds and once with done ==
+// total at the end. Returning false cancels the open, which then ends with rtl::EAbort as a Cancel of
+// the password request does.
+using TWorkbookKeyProgress = std::function<bool(const std::u16string& FileName, int64_t done, int64_t total)>;
+
+// The progress every workbook open of the grid bridges tells (process-wide; none at start). Returns the
+// one it replaces.
+TWorkbookKeyProgress SetWorkbookKeyProgress(TWorkbookKeyProgress progress);
 
 // Opens FileName into xls, asking the request for the password as described above. Errors other than
 // a wrong password are the engine's, raised at once.

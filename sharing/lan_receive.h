@@ -23,6 +23,11 @@ struct TReceiveLimits {
 lan::TFileDecision DecideOffer(const lan::TFileOffer& offer, const TReceiveLimits& limits,
                                const std::function<bool(const QString&, qint64, const QString&)>& ask);
 
+// A name a peer sent, as a question or message shows it: characters that change how text around them
+// is drawn or read (direction marks and overrides, other invisible format characters, control
+// characters) are written as "<U+202E>", so "report<U+202E>fdp.exe" cannot pass for "report.pdf".
+QString ShownPeerText(const QString& text);
+
 // The free space of the volume a folder is on; -1 when it cannot be told.
 qint64 FreeBytesOf(const QString& folder);
 

@@ -31,7 +31,7 @@ QString SaveAttachment(const mail::TMailPart& part, const QString& folder) {
   return QString::fromStdString(path);
 }
 
-TZipExtraction ExtractZip(const QString& zipPath, const QString& folder) {
+TZipExtraction ExtractZip(const QString& zipPath, const QString& folder, uint64_t limit) {
   TZipExtraction out;
   std::unique_ptr<workbook::TStream> zipFile;  // declared first: outlives the reader that reads it
   workbook::TZippyReader zip(true);
@@ -45,6 +45,15 @@ TZipExtraction ExtractZip(const QString& zipPath, const QString& folder) {
   const int count = zip.Entries().Count();
   if (count > kMaxEntries)
     throw std::runtime_error("The zip file " + Utf8(zipPath) + " holds too many entries.");
+  uint64_t unpacked = 0;
+  const auto stop = [&](const QString& entry) {
+    out.Stopped = QStringLiteral(
+                      "The zip file %1 would unpack to more than %2 MB; %3 and the entries after it "
+                      "were not unpacked.")
+                      .arg(zipPath)
+                      .arg(limit >> 20)
+                      .arg(entry);
+  };
   for (int i = 0; i < count; ++i) {
     const workbook::TZipFileInfo& entry = zip.Entries()[i];
     const std::string name = rtl::Utf16ToUtf8(entry.Name);
@@ -62,22 +71,41 @@ TZipExtraction ExtractZip(const QString& zipPath, const QString& folder) {
       QDir().mkpath(target);
       continue;
     }
+    // The size the archive declares is known before a byte is inflated.
+    if (entry.UncompressedSize < 0 || static_cast<uint64_t>(entry.UncompressedSize) > limit - unpacked) {
+      stop(qname);
+      break;
+    }
     QDir().mkpath(QFileInfo(target).absolutePath());
-    // A link planted in the folder is never followed out of it.
+    // A link planted in the folder is never followed out of it, nor written through.
     const QFileInfo parent(QFileInfo(target).absolutePath());
-    if (!parent.canonicalFilePath().startsWith(QDir(root).canonicalPath())) {
+    if (!parent.canonicalFilePath().startsWith(QDir(root).canonicalPath()) || QFileInfo(target).isSymLink()) {
       out.Refused << qname;
       continue;
     }
+    bool tooLarge = false;
     try {
-      workbook::TBytes bytes;
+      // Inflated a piece at a time straight into the file; the file takes the entry's place only when
+      // the whole entry has arrived.
+      rtl::TAtomicFileWriter file(Utf8(target));
       const std::unique_ptr<workbook::TStream> stream = zip.OpenEntryStream(entry);
-      uint8_t chunk[65536];
-      for (int64_t n; (n = stream->Read(chunk, sizeof chunk)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-      rtl::WriteFileAtomic(Utf8(target), bytes);
+      std::vector<uint8_t> chunk(65536);
+      for (int64_t n; (n = stream->Read(chunk.data(), static_cast<int64_t>(chunk.size()))) > 0;) {
+        // The declared size may lie: the bytes that really arrive are counted.
+        if (static_cast<uint64_t>(n) > limit - unpacked) {
+          tooLarge = true;
+          break;
+        }
+        unpacked += static_cast<uint64_t>(n);
+        file.Write(chunk.data(), static_cast<size_t>(n));
+      }
+      if (!tooLarge) file.Commit();
     } catch (const std::exception& e) {
       throw std::runtime_error("The zip entry " + name + " cannot be extracted: " + e.what());
+    }
+    if (tooLarge) {
+      stop(qname);
+      break;
     }
     out.Entries << qname;
   }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 #include "platform/mail/mime.h"
 
@@ -17,11 +18,18 @@ QString SaveAttachment(const mail::TMailPart& part, const QString& folder);
 struct TZipExtraction {
   QStringList Entries;  // the entries written, in archive order, as named in the archive
   QStringList Refused;  // entries that would have landed outside the folder
+  // Why unpacking stopped before the end (empty when every entry was looked at): the entries would
+  // have unpacked to more than the limit. The entries written before stay.
+  QString Stopped;
 };
-// Extracts every entry of a zip file into folder. An entry whose name climbs out of the folder
-// (absolute, "..", a drive) is refused and not written; a folder entry is created. A damaged archive
-// raises std::runtime_error (entries already written stay).
-TZipExtraction ExtractZip(const QString& zipPath, const QString& folder);
+// What one zip attachment may unpack to, all its entries together.
+inline constexpr uint64_t kMaxUnpackedBytes = uint64_t{1} << 30;
+// Extracts every entry of a zip file into folder, each streamed to its file, so that memory stays small
+// whatever the entries hold. An entry whose name climbs out of the folder (absolute, "..", a drive) is
+// refused and not written; a folder entry is created. When the entries would unpack to more than
+// `limit` bytes, the entry that passes it is not written and unpacking stops (Stopped says so). A damaged
+// archive raises std::runtime_error (entries already written stay).
+TZipExtraction ExtractZip(const QString& zipPath, const QString& folder, uint64_t limit = kMaxUnpackedBytes);
 
 // Packs files into one zip under their base names (a repeated base name gets a number). Raises
 // std::runtime_error when a file cannot be read or the zip cannot be written.

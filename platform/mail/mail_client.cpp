@@ -194,8 +194,20 @@ void SendMail(const TMailServer& server, bool authenticate, const std::string& f
   // An address never carries a command of its own into the dialogue.
   auto checkAddress = [](const std::string& a) {
     if (a.empty() || a.find_first_of("\r\n<> \t", 0) != std::string::npos ||
-        a.find('\0') != std::string::npos)
-      throw EMailError("\"" + a + "\" is not a valid e-mail address.");
+        a.find('\0') != std::string::npos) {
+      // Said with its control characters written out: a NUL would end the message, a line break split it.
+      std::string shown;
+      for (const char c : a) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          shown += code;
+        } else {
+          shown += c;
+        }
+      }
+      throw EMailError("\"" + shown + "\" is not a valid e-mail address.");
+    }
   };
   checkAddress(from);
   for (const std::string& r : recipients) checkAddress(r);

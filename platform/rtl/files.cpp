@@ -78,15 +78,26 @@ bool LockedAndPresent(int fd, const std::string& tmp) {
          byFd.st_dev == byName.st_dev;
 }
 
-// Writes the new content over the file itself, keeping its inode and so all its hard links.
-bool RewriteInPlace(const std::string& target, const void* data, size_t size) {
+// Writes the new content (the first `size` bytes of the file open as `from`) over the file itself,
+// keeping its inode and so all its hard links.
+bool RewriteInPlaceFrom(int from, const std::string& target, size_t size) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = true;
-  try {
-    WriteAll(fd, data, size, target);
-  } catch (const EFileError&) {
-    ok = false;
+  uint8_t chunk[65536];
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = ::pread(from, chunk, std::min(sizeof chunk, size - done), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    try {
+      WriteAll(fd, chunk, static_cast<size_t>(n), target);
+    } catch (const EFileError&) {
+      ok = false;
+    }
+    done += static_cast<size_t>(n);
   }
   ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
   return ::close(fd) == 0 && ok;
@@ -231,77 +242,101 @@ void CheckTargetWritable(const std::string& path) {
     throw EFileError("The folder " + dir + " is read-only; " + path + " was not written.");
 }
 
-void WriteFileAtomic(const std::string& path, const void* data, size_t size, TFileAccess access) {
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TFileAccess access) : path_(path) {
   // A symbolic link is written through: its final target gets the new content, the link stays.
-  const std::string target = ResolveSymbolicLinks(path);
-  if (target.empty()) Fail("Cannot create file", path, ELOOP);
-  CheckTargetWritable(target);
-  std::string dir = ParentDir(target);
-  RemoveStaleTemporaryFiles(target);
+  target_ = ResolveSymbolicLinks(path);
+  if (target_.empty()) Fail("Cannot create file", path, ELOOP);
+  CheckTargetWritable(target_);
+  RemoveStaleTemporaryFiles(target_);
   // The temporary file has the target's mode from its creation on, before a byte is written: the new
   // content is never readable by more users than the old was. A new file gets the usual mode under the
   // umask, or the owner alone for files that hold secrets.
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
   mode_t mode = exists ? (old.st_mode & 07777) : 0666;
   if (access == TFileAccess::OwnerOnly) mode = 0600;
+  // A file with several hard links is rewritten in place once its full new content is safely beside
+  // it, so every link sees the new content.
+  inPlace_ = exists && old.st_nlink > 1 && S_ISREG(old.st_mode);
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    tmp = target + suffix;
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) Fail("Cannot create file", path, errno);
+    tmp_ = target_ + suffix;
+    fd_ = ::open(tmp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ < 0 && errno != EEXIST) Fail("Cannot create file", path, errno);
     // The lock tells a running save from one that was killed (see RemoveStaleTemporaryFiles); a file
     // another save removed as stale before the lock was taken is not used.
-    if (fd >= 0 && !LockedAndPresent(fd, tmp)) {
-      ::close(fd);
-      fd = -1;
+    if (fd_ >= 0 && !LockedAndPresent(fd_, tmp_)) {
+      ::close(fd_);
+      fd_ = -1;
     }
   }
-  if (fd < 0) Fail("Cannot create file", path, EEXIST);
+  if (fd_ < 0) Fail("Cannot create file", path, EEXIST);
+  // The umask may have narrowed the mode: the target's own mode, exactly.
+  if ((exists || access == TFileAccess::OwnerOnly) && ::fchmod(fd_, mode) != 0) {
+    const int err = errno;
+    Discard();
+    Fail("Cannot create file", path, err);
+  }
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
+
+void TAtomicFileWriter::Discard() noexcept {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+}
+
+void TAtomicFileWriter::Write(const void* data, size_t size) {
+  if (fd_ < 0) throw EFileError("Cannot write \"" + path_ + "\": the file is closed");
   try {
-    // The umask may have narrowed the mode: the target's own mode, exactly.
-    if ((exists || access == TFileAccess::OwnerOnly) && ::fchmod(fd, mode) != 0)
-      Fail("Cannot create file", path, errno);
-    // A file with several hard links is rewritten in place once its full new content is safely
-    // beside it, so every link sees the new content.
-    if (exists && old.st_nlink > 1 && S_ISREG(old.st_mode)) {
-      WriteAll(fd, data, size, path);
-      if (::fsync(fd) != 0) Fail("Cannot write file", path, errno);
-      if (RewriteInPlace(target, data, size)) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return;
-      }
-      // The rewrite failed: the complete new content replaces the target as for a single link (the
-      // target then no longer shares its content with its other links).
-    } else {
-      WriteAll(fd, data, size, path);
-      if (::fsync(fd) != 0) Fail("Cannot write file", path, errno);
-    }
+    WriteAll(fd_, data, size, path_);
   } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
+    Discard();
     throw;
   }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail("Cannot write file", path, err);
+  written_ += size;
+}
+
+void TAtomicFileWriter::Commit() {
+  if (fd_ < 0) throw EFileError("Cannot write \"" + path_ + "\": the file is closed");
+  if (::fsync(fd_) != 0) {
+    const int err = errno;
+    Discard();
+    Fail("Cannot write file", path_, err);
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    Fail("Cannot replace file", path, err);
+  if (inPlace_ && RewriteInPlaceFrom(fd_, target_, written_)) {
+    Discard();
+    return;
   }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // (A failed rewrite in place: the complete new content replaces the target as for a single link,
+  // which then no longer shares its content with its other links.)
+  if (::close(fd_) != 0) {
+    const int err = errno;
+    fd_ = -1;
+    ::unlink(tmp_.c_str());
+    Fail("Cannot write file", path_, err);
+  }
+  fd_ = -1;
+  if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp_.c_str());
+    Fail("Cannot replace file", path_, err);
+  }
+  const int dfd = ::open(ParentDir(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, TFileAccess access) {
+  TAtomicFileWriter file(path, access);
+  file.Write(data, size);
+  file.Commit();
 }
 
 bool FileExists(const std::string& path) {

@@ -35,6 +35,29 @@ inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>&
                             TFileAccess access = TFileAccess::Keep) {
   WriteFileAtomic(path, bytes.data(), bytes.size(), access);
 }
+// The same write for content that arrives in pieces (and need not fit in memory): the temporary file is
+// made when the writer is, Write appends to it, Commit puts it in the target's place. A writer that goes
+// without a Commit, or whose write fails, removes its temporary file and leaves the target as it was.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(const std::string& path, TFileAccess access = TFileAccess::Keep);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  void Write(const void* data, size_t size);
+  void Commit();
+  // Bytes written so far.
+  uint64_t Size() const { return written_; }
+
+ private:
+  void Discard() noexcept;
+
+  std::string path_, target_, tmp_;
+  int fd_ = -1;
+  bool inPlace_ = false;
+  uint64_t written_ = 0;
+};
 // Removes the temporary files that saves of `path` left when they were killed (a running save's file
 // is locked and stays). Opening and saving a file do this.
 void RemoveStaleTemporaryFiles(const std::string& path);

@@ -107,7 +107,7 @@ bool QtUiService::ShellOpen(const QString& path, const QStringList& args, const 
   if (info.isFile() && info.isExecutable()) {
     return QProcess::startDetached(info.absoluteFilePath(), args, workDir);
   }
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+  return QDesktopServices::openUrl(ShellOpenUrl(path));
 }
 
 }  // namespace ui

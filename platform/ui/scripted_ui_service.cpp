@@ -25,10 +25,12 @@ FileDialogResult ScriptedUiService::NextFile(const FileDialogRequest& request) {
 }
 
 FileDialogResult ScriptedUiService::OpenFile(QWidget*, const FileDialogRequest& request) {
+  saveDialogs_.push_back(false);
   return NextFile(request);
 }
 
 FileDialogResult ScriptedUiService::SaveFile(QWidget*, const FileDialogRequest& request) {
+  saveDialogs_.push_back(true);
   return NextFile(request);
 }
 

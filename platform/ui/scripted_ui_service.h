@@ -40,6 +40,8 @@ class ScriptedUiService : public UiService {
 
   const std::vector<Message>& Messages() const { return messages_; }
   const std::vector<FileDialogRequest>& FileRequests() const { return fileRequests_; }
+  // Per file request, in the same order: true when it was a save dialog, false for an open dialog.
+  const std::vector<bool>& SaveDialogs() const { return saveDialogs_; }
   const std::vector<ShellCall>& ShellCalls() const { return shellCalls_; }
   size_t PendingAnswers() const { return answers_.size() + files_.size() + folders_.size(); }
 
@@ -58,6 +60,7 @@ class ScriptedUiService : public UiService {
   std::deque<QString> folders_;
   std::vector<Message> messages_;
   std::vector<FileDialogRequest> fileRequests_;
+  std::vector<bool> saveDialogs_;
   std::vector<ShellCall> shellCalls_;
   bool shellResult_ = true;
 };

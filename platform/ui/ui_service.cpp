@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/ui/qt_ui_service.h"
 
@@ -59,5 +60,15 @@ void SetStyleFromFile(const QString& path) {
 }
 
 QString CurrentStyleFile() { return CurrentStyle(); }
+
+QUrl ShellOpenUrl(const QString& path) {
+  QUrl url(path, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() &&
+      (((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) ||
+       (scheme == QLatin1String("mailto") && !url.path().isEmpty())))
+    return url;
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+}
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,10 @@ class UiService {
   // workDir without waiting. Returns false when nothing could be started.
   virtual bool ShellOpen(const QString& path, const QStringList& args, const QString& workDir) = 0;
 };
+
+// What the shell "open" verb opens for a path: a web or mail address (http, https, mailto) as that
+// address, anything else as the local file it names (relative to the current folder).
+QUrl ShellOpenUrl(const QString& path);
 
 // The service every window uses. Never null: a QtUiService is created on first use.
 UiService& Ui();

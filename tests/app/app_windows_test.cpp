@@ -457,4 +457,26 @@ TEST(HelpManual, EachTopicStartsWithItsHeading) {
   }
 }
 
+// ---- Fault: choosing the file to send used a save dialog, which asked whether to replace the file ----
+
+// The file to send is chosen with an open dialog: nothing is asked about replacing it, and the name
+// chosen is the file to send.
+using ShareFiles = ProgramFolder;
+
+TEST_F(ShareFiles, TheFileToSendIsChosenWithAnOpenDialog) {
+  Start();
+  const QString file = File(QStringLiteral("items.sdb"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  script->QueueFile({true, file, 1});
+  Main().TShrOpnBtnClick();
+  ASSERT_EQ(script->SaveDialogs().size(), 1u);
+  EXPECT_FALSE(script->SaveDialogs().back());
+  EXPECT_EQ(script->FileRequests().back().title, QStringLiteral("Select File to Send"));
+  EXPECT_EQ(Main().Edit1->text(), file);
+  EXPECT_TRUE(script->Messages().empty());
+}
+
 }  // namespace

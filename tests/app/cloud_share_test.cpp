@@ -82,10 +82,15 @@ TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
   Main().EMGMailBtn->click();
   Main().TCConnectBtn->click();
   ASSERT_EQ(script->Messages().size(), 2u);
+  // Each says where the ID is set.
+  const QString where = QStringLiteral(
+                            "\n\nThe application ID is the key ClientId (with ClientSecret beside "
+                            "it) of the section [Google] in ") +
+                        Main().CloudSettingsFile() + QStringLiteral(".");
   EXPECT_EQ(script->Messages()[0].text,
-            QStringLiteral("Please provide a valid application ID for the client component"));
+            QStringLiteral("Please provide a valid application ID for the client component") + where);
   EXPECT_EQ(script->Messages()[1].text,
-            QStringLiteral("Please provide a valid application ID for the Storage component"));
+            QStringLiteral("Please provide a valid application ID for the Storage component") + where);
   EXPECT_FALSE(Main().USEGMAIL_FLG);
   EXPECT_EQ(g.Server().Connections(), 0);
 }

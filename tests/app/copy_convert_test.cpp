@@ -752,8 +752,8 @@ TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
   }
   m.CpyCopyBtnClick();
   const QString dump = Dump(cdsFile);
-  // Cells arrive as the sheet shows them.
-  EXPECT_TRUE(dump.contains(QStringLiteral("1: A=Item | B=12.00\n"))) << dump.toStdString();
+  // Cells arrive as the sheet holds them (12 under the format 0.00), not as it shows them.
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: A=Item | B=12\n"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("2: A=Rent | B=\n"))) << dump.toStdString();
 }
 

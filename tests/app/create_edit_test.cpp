@@ -696,8 +696,11 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
   script->QueueAnswer(ui::MsgButton::No);
   Main().TDsgnSaveBtn->click();
   ASSERT_EQ(script->Messages().size(), messages + 1) << Messages();
+  // Only the sheet is rewritten, and the question says so.
   EXPECT_EQ(script->Messages().back().text.toStdString(),
-            "File " + book.toStdString() + " already exists\rOk to overwrite ?");
+            book.toStdString() +
+                " already exists. Its sheet \"Sheet1\" will be replaced by this grid; its other sheets "
+                "(\"Other\") stay as they are.\nOk to overwrite the sheet?");
   EXPECT_EQ(ReadAll(book), before);
   EXPECT_EQ(script->ShellCalls().size(), 2u);
   g.SetCells(1, 1, u"changed");
@@ -712,6 +715,25 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
 }  // namespace
 
 namespace {
+
+// ---- Fault: after a switch to a smaller sheet the panel named the cell chosen on the sheet before ----
+
+// Each sheet shown starts at its first cell, and the panel names that cell.
+TEST_F(CreateEdit, AnotherSheetStartsAtItsFirstCell) {
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
+  Choose(book);
+  Main().TDsgnOpenBtn->click();
+  ASSERT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Sales"));
+  Main().GridExl2->SetCurrent(4, 3);
+  Main().GridExl2SelectCell(4, 3);
+  ASSERT_EQ(Main().Panel2->ColLabel->text(), QStringLiteral("4"));
+  Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Costs")));
+  EXPECT_EQ(Main().GridExl2->Col(), 1);
+  EXPECT_EQ(Main().GridExl2->Row(), 1);
+  EXPECT_EQ(Main().Panel2->ColLabel->text(), QStringLiteral("1"));
+  EXPECT_EQ(Main().Panel2->RowLabel->text(), QStringLiteral("1"));
+}
 
 // A workbook opened for design and saved, then saved again, keeps its sheet's row heights and column
 // widths.

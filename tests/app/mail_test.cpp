@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -442,6 +443,44 @@ TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
   EXPECT_EQ(passes, 2);
   EXPECT_FALSE(QFile(File(QStringLiteral("EMailCfg.cds"))).exists() &&
                Bytes(File(QStringLiteral("EMailCfg.cds"))).contains("typed-secret"));
+}
+
+// ---- Fault: in a run started with a file named on the command line, leaving the mail setup window and
+// adding an address in the address book crashed the program (the files they use had never been
+// opened) ----
+
+// The setup window opened and closed in such a run opens the accounts file then, and its accounts reach
+// the account list; the address book opens its file when it is shown and keeps what is added.
+TEST_F(MailWindows, TheMailWindowsOfARunStartedWithAFileOpenTheirFiles) {
+  const QString plain = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/encryption/plain.xlsx");
+  Start({plain});
+  ASSERT_EQ(Main().ClientDataSet6, nullptr);
+  QTimer::singleShot(0, [] {
+    app::TEMailSet1& w = *app::EMailSet1;
+    w.AddBtnClick();
+    w.Email->setText(QStringLiteral("ann@example.test"));
+    w.AccountName->setText(QStringLiteral("Work"));
+    w.POPServer->setText(QStringLiteral("pop.example.test"));
+    w.SaveBtnClick();
+    w.CancelBtn->click();
+  });
+  Main().EMSetupBtn->click();
+  ASSERT_NE(Main().ClientDataSet6, nullptr);
+  EXPECT_TRUE(Main().ClientDataSet6->Active());
+  EXPECT_GE(Main().CMBEMADDR->findText(QStringLiteral("Work")), 0);
+
+  ASSERT_EQ(Main().ClientDataSet8, nullptr);
+  app::TEMailAddr1& book = *app::EMailAddr1;
+  book.show();
+  book.AddBtnClick();
+  book.Edit1->setText(QStringLiteral("Bob"));
+  book.Edit2->setText(QStringLiteral("b@y"));
+  book.SaveBtnClick();
+  book.close();
+  ASSERT_NE(Main().ClientDataSet8, nullptr);
+  auto saved = apptest::OpenCds(File(QStringLiteral("EMailAddr.cds")));
+  ASSERT_TRUE(saved->Locate(u"EMailAddr", rtl::Variant::FromString(u"b@y")));
+  EXPECT_EQ(saved->FieldByName(u"EMailName").AsString(), u"Bob");
 }
 
 }  // namespace

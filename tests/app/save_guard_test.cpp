@@ -5,12 +5,19 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "app/style_list.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -301,6 +308,146 @@ TEST_F(SaveGuard, AStylesColoursAreNoChangeOfTheSheet) {
   EXPECT_EQ(script->Messages().size(), asked);
   EXPECT_EQ(script->PendingAnswers(), 0u);
   EXPECT_EQ(Bytes(book), saved);
+}
+
+// ---- Fault: a save into an existing workbook wrote a temporary file of the default mode beside it and
+// renamed that over the target: a 0600 file became 0644, a symbolic link was replaced by a file (its
+// target never got the edit), and a temporary file left by a killed save stayed for good ----
+
+// Every road that writes a workbook, into every kind of target: the mode stays, a link is written
+// through to its file, temporaries of killed saves (of this writer and of the one before it) go, and a
+// read-only file is refused and keeps its bytes.
+TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
+  struct TRoad {
+    const char* name;
+    const char* sheet;  // the sheet of the target that gets the marker
+    std::function<void(const QString& target, bool writable)> save;
+  };
+  const TRoad roads[] = {
+      {"Create Excel", "Sheet1",
+       [this](const QString& target, bool writable) {
+         Main().OpenViewFile(target);
+         Main().DATABASE_FILE = target;
+         Type(1, 2, QStringLiteral("marker"));
+         script->QueueFile({true, target, 1});
+         if (writable) script->QueueAnswer(ui::MsgButton::Yes);
+         Main().TCrtExlBtnClick();
+       }},
+      {"the sheet switch's Yes", "Values",
+       [this](const QString& target, bool) {
+         Main().OpenViewFile(target);
+         Main().DATABASE_FILE = target;
+         Type(1, 2, QStringLiteral("marker"));
+         script->QueueAnswer(ui::MsgButton::Yes);
+         Main().CMBDATATBL->setCurrentIndex(1);
+       }},
+      {"Create/Edit's Save", "Values",
+       [this](const QString& target, bool) {
+         Main().TabControl1->setCurrentWidget(Main().TabItem2);
+         script->QueueFile({true, target, 1});
+         Main().TDsgnOpenBtn->click();
+         Main().GridExl2->GridData().SetCells(1, 2, u"marker");
+         script->QueueAnswer(ui::MsgButton::Yes);
+         Main().TDsgnSaveBtn->click();
+       }},
+      {"Copy / Convert", "Values",
+       [this](const QString& target, bool) {
+         const QString db = File(QStringLiteral("marker.sdb"));
+         QProcess::execute(QStringLiteral("sqlite3"),
+                           {db, QStringLiteral("CREATE TABLE IF NOT EXISTS M (T varchar(10)); DELETE FROM M;"
+                                               "INSERT INTO M VALUES ('marker');")});
+         script->QueueFile({true, db, 1});
+         Main().OpenCopyFile(3);
+         script->QueueFile({true, target, 1});
+         Main().OpenCopyFile(4);
+         Main().ListBox1->setCurrentRow(0);
+         Main().ListBox2->setCurrentRow(0);
+         Main().CpySelMatBtnClick();
+         Main().CpyCopyBtn->click();
+       }},
+  };
+  enum TKind { kMode0600, kMode0640, kLink, kLeftovers, kReadOnly };
+  const struct {
+    const char* name;
+    TKind kind;
+  } targets[] = {{"mode 0600", kMode0600},
+                 {"mode 0640", kMode0640},
+                 {"a symbolic link", kLink},
+                 {"leftovers of killed saves", kLeftovers},
+                 {"a read-only file", kReadOnly}};
+  for (const TRoad& road : roads) {
+    for (const auto& target : targets) {
+      SCOPED_TRACE(std::string(road.name) + ", " + target.name);
+      app::DestroyApplicationWindows();
+      auto fresh = std::make_unique<ui::ScriptedUiService>();
+      script = fresh.get();
+      ui::SetUi(std::move(fresh));
+      Start();
+      Main().show();
+      const QString dir = File(QStringLiteral("case"));
+      QDir(dir).removeRecursively();
+      QDir().mkpath(dir);
+      QString book;
+      ASSERT_TRUE(CopyGridFixture(QStringLiteral("keep_values.xls"), book));
+      const QString file = dir + QStringLiteral("/book.xls");
+      ASSERT_TRUE(QFile::rename(book, file));
+      QString target_ = file;
+      const QStringList leftovers = {file + QStringLiteral(".0123456789abcdef.tmp"),
+                                     file + QStringLiteral(".~4194305.tmp"),
+                                     file + QStringLiteral(".~4194305.tmp.fedcba9876543210.tmp")};
+      switch (target.kind) {
+        case kMode0600:
+          ::chmod(file.toLocal8Bit().constData(), 0600);
+          break;
+        case kMode0640:
+          ::chmod(file.toLocal8Bit().constData(), 0640);
+          break;
+        case kLink:
+          target_ = dir + QStringLiteral("/link.xls");
+          ASSERT_TRUE(QFile::link(QStringLiteral("book.xls"), target_));
+          break;
+        case kLeftovers:
+          for (const QString& l : leftovers) {
+            QFile f(l);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("half a save");
+          }
+          break;
+        case kReadOnly:
+          ::chmod(file.toLocal8Bit().constData(), 0444);
+          break;
+      }
+      struct stat before {};
+      ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &before), 0);
+      const QByteArray bytes = Bytes(file);
+      road.save(target_, target.kind != kReadOnly);
+      struct stat after {};
+      ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+      if (target.kind == kReadOnly) {
+        EXPECT_TRUE(Asked(QStringLiteral("read-only")))
+            << (script->Messages().empty() ? QString() : script->Messages().back().text).toStdString();
+        EXPECT_EQ(Bytes(file), bytes);
+      } else {
+        const QString cells = Xlrd(file, QLatin1String(road.sheet));
+        EXPECT_TRUE(cells.contains(QStringLiteral("'marker'"))) << cells.toStdString();
+        EXPECT_TRUE(cells.startsWith(QStringLiteral("Values|Second|Third"))) << cells.toStdString();
+      }
+      if (target.kind == kLink) {
+        EXPECT_TRUE(QFileInfo(target_).isSymLink());
+        EXPECT_EQ(QFileInfo(target_).symLinkTarget(), QFileInfo(file).absoluteFilePath());
+      }
+      // Nothing but the workbook (and the link) is left in the folder, beside the backup copy that
+      // Create/Edit makes of a file it opens.
+      QStringList expected = {QStringLiteral("book.xls")};
+      if (target.kind == kLink) expected << QStringLiteral("link.xls");
+      QStringList left = QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      left.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("@1.XLS")); });
+      EXPECT_EQ(left, expected);
+      EXPECT_EQ(script->PendingAnswers(), 0u);
+      ::chmod(file.toLocal8Bit().constData(), 0644);
+    }
+  }
 }
 
 }  // namespace

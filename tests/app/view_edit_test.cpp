@@ -1088,11 +1088,24 @@ TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
   const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
   ASSERT_EQ(Main().CMBDATATBL->count(), 2);
   ASSERT_GT(g.RowCount(), 2);
+  const auto note = [this] {
+    return Main().GridExl1->findChild<QLabel*>(QStringLiteral("ChartSheetNote"), Qt::FindDirectChildrenOnly);
+  };
+  EXPECT_TRUE(!note() || !note()->isVisible());
   Main().CMBDATATBL->setCurrentIndex(1);  // Graph2, a chart sheet
   EXPECT_LE(g.RowCount(), 2);
   EXPECT_LE(g.TotalColCount(), 2);
   for (int r = 0; r < g.RowCount(); ++r)
     for (int c = 0; c < g.TotalColCount(); ++c) EXPECT_TRUE(g.Cells(c, r).empty());
+  // The grid says why it is empty.
+  ASSERT_NE(note(), nullptr);
+  EXPECT_TRUE(note()->isVisible());
+  EXPECT_TRUE(note()->text().startsWith(QStringLiteral("\"Graph2\" is a chart sheet")))
+      << note()->text().toStdString();
+  // Back on a worksheet, the note goes.
+  Main().CMBDATATBL->setCurrentIndex(0);
+  EXPECT_FALSE(note()->isVisible());
+  EXPECT_GT(g.RowCount(), 2);
 }
 
 // A picture reaching below the last filled row or right of the last filled column is shown whole: the

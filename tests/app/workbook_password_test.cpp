@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -134,6 +136,50 @@ TEST_F(WorkbookPassword, CancelKeepsTheWorkbookShownAndSaysNothing) {
   EXPECT_EQ(ViewCell(1, 3), u"row 3");
   EXPECT_TRUE(Main().GridExl1->isVisible());
   EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Data"));
+}
+
+// A password check that takes a moment says so in a window with a Cancel button; Cancel stops the key
+// derivation and ends the open as a Cancel of the question does: nothing said, the workbook shown before
+// stays. The check of View/Edit runs on the reading thread, that of Create/Edit on the window's.
+TEST_F(WorkbookPassword, TheWindowOfAPasswordCheckStopsItWithCancel) {
+  Start();
+  Main().show();
+  ASSERT_NE(Main().PasswordCheck1, nullptr);
+  Main().PasswordCheck1->ShowAfterMs = 0;
+  const QString plain = Encrypted(QStringLiteral("plain.xlsx"));
+  ViewOpen(plain);
+  ASSERT_EQ(ViewCell(1, 1), u"name");
+  // Presses the Cancel button of the check's window as soon as it shows.
+  int shown = 0;
+  QString said;
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    QProgressDialog* d = Main().PasswordCheck1->Dialog();
+    if (!d || !d->isVisible()) return;
+    ++shown;
+    said = d->labelText();
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Cancel")) b->click();
+  });
+  cancel.start(5);
+  TDialogAnswers answers({QStringLiteral("secret")});
+  ViewOpen(Encrypted(QStringLiteral("agile_secret.xlsx")));
+  EXPECT_GE(shown, 1);
+  EXPECT_EQ(said, QStringLiteral("Checking the password of agile_secret.xlsx ..."));
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(Main().Label1->text(), plain);
+  EXPECT_EQ(ViewCell(1, 1), u"name");
+
+  // On the window's thread (Create/Edit) the same.
+  Main().TabControl1->setCurrentWidget(Main().TabItem2);
+  shown = 0;
+  script->QueueFile({true, Encrypted(QStringLiteral("standard_aes128.xlsx")), 1});
+  Main().TDsgnOpenBtn->click();
+  EXPECT_GE(shown, 1);
+  EXPECT_EQ(said, QStringLiteral("Checking the password of standard_aes128.xlsx ..."));
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_NE(Main().DATABASE_FILE2, File(QStringLiteral("standard_aes128.xlsx")));
+  EXPECT_FALSE(Main().PasswordCheck1->Dialog()->isVisible());
 }
 
 TEST_F(WorkbookPassword, TheDefaultPasswordOfWriteProtectedFilesAsksNothing) {

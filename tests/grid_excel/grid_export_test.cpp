@@ -625,6 +625,37 @@ TEST(GridExport, PictureKindAndSize) {
         std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'}, std::vector<uint8_t>{}}) {
     EXPECT_FALSE(PictureKindAndSize(bad, kind, w, h));
   }
+  // BMP headers of 26 bytes: the info header's signed sizes (a negative height is a top-down bitmap),
+  // the core header's 16-bit ones; the most negative width has no size and is refused.
+  struct Bmp {
+    uint32_t header, width, height;
+    bool ok;
+    int w, h;
+  };
+  const Bmp bmps[] = {
+      {40, 100, 50, true, 100, 50},
+      {40, 100, static_cast<uint32_t>(-50), true, 100, 50},
+      {40, 0x7FFFFFFF, 1, true, 0x7FFFFFFF, 1},
+      {40, 0x80000000u, 1, false, 0, 0},
+      {40, 1, 0x80000000u, false, 0, 0},
+      {12, 0x00200010, 0, true, 16, 32},
+  };
+  for (const Bmp& b : bmps) {
+    std::vector<uint8_t> bytes(26, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    for (int i = 0; i < 4; ++i) {
+      bytes[14 + i] = static_cast<uint8_t>(b.header >> (8 * i));
+      bytes[18 + i] = static_cast<uint8_t>(b.width >> (8 * i));
+      bytes[22 + i] = static_cast<uint8_t>(b.height >> (8 * i));
+    }
+    w = h = -1;
+    EXPECT_EQ(PictureKindAndSize(bytes, kind, w, h), b.ok) << b.width << "x" << b.height;
+    if (!b.ok) continue;
+    EXPECT_EQ(kind, xli_Bmp);
+    EXPECT_EQ(w, b.w);
+    EXPECT_EQ(h, b.h);
+  }
 }
 
 }  // namespace

@@ -100,6 +100,22 @@ EXPECT_FALSE(has(4, 1));  // 12
 // A formula whose cached result is text shows that text when the grid shows results, and is told as a
 // text cell then (so "007" goes back out as text); shown as its formula, it is not, and its cached
 // result is told instead.
+// ---- Fault: a merged area reaching past the sheet's last filled column was cut at the grid's edge, so
+// its centred text was clipped on both sides ----
+
+// The grid reaches the last column of a merged area that starts among the sheet's cells; an area as wide
+// as a whole row does not stretch the grid to it.
+TEST(GridImport, AMergedAreaPastTheLastFilledColumnIsWhole) {
+  sheetgrid::TSheetGridData g;
+  TSheetGridExcelImport import(&g);
+  import.Import(Fixture("merge_past_cells.xlsx"), u"");
+  EXPECT_EQ(g.TotalColCount(), 4);  // the margin, A, B and C
+  const sheetgrid::TMergeInfo title = g.MergeInfo(2, 2);
+  EXPECT_EQ(title.BaseCol, 2);
+  EXPECT_EQ(title.ColSpan, 2);
+  EXPECT_EQ(g.Cells(2, 2), u"A centred title much wider than the two merged cells");
+}
+
 TEST(TextFormula, ATextResultShownAsTheResultIsATextCell) {
   sheetgrid::TSheetGridData grid;
   TSheetGridExcelImport reader(&grid);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,50 @@ struct TScript {
 
 class WorkbookPasswordRequest : public ::testing::Test {
  protected:
-  void TearDown() override { grid_excel::SetWorkbookPasswordRequest(nullptr); }
+  void TearDown() override {
+    grid_excel::SetWorkbookPasswordRequest(nullptr);
+    grid_excel::SetWorkbookKeyProgress(nullptr);
+  }
 };
+
+// The key progress hears every derivation of an open (the default password's, then the one asked) and
+// can stop it: the open then ends as a Cancel does, whichever derivation it stopped, with or without a
+// password request installed.
+TEST_F(WorkbookPasswordRequest, TheKeyProgressIsToldAndItsCancelEndsTheOpen) {
+  const std::u16string file = kDir + u"agile_secret.xlsx";
+  TScript script;
+  script.Answers = {{u"secret"}};
+  grid_excel::SetWorkbookPasswordRequest(script.Request());
+  std::vector<int64_t> done;
+  grid_excel::SetWorkbookKeyProgress([&](const std::u16string& name, int64_t d, int64_t total) {
+    EXPECT_EQ(name, file);
+    EXPECT_EQ(total, 100000);
+    done.push_back(d);
+    return true;
+  });
+  {
+    workbook::TXlsFile xls;
+    grid_excel::OpenWorkbook(xls, file);
+    EXPECT_TRUE(xls.IsOpen());
+  }
+  EXPECT_EQ(std::count(done.begin(), done.end(), int64_t{100000}), 2);
+
+  for (const int stopAt : {1, 2}) {  // the default password's derivation, then the asked one's
+    SCOPED_TRACE(stopAt);
+    TScript asked;
+    asked.Answers = {{u"secret"}};
+    grid_excel::SetWorkbookPasswordRequest(stopAt == 2 ? asked.Request() : nullptr);
+    int started = 0;
+    grid_excel::SetWorkbookKeyProgress([&](const std::u16string&, int64_t d, int64_t) {
+      if (d == 0) ++started;
+      return started < stopAt || d < 4096;
+    });
+    workbook::TXlsFile xls;
+    EXPECT_THROW(grid_excel::OpenWorkbook(xls, file), rtl::EAbort);
+    EXPECT_FALSE(xls.IsOpen());
+    EXPECT_EQ(asked.Messages.size(), stopAt == 2 ? 1u : 0u);
+  }
+}
 
 TEST_F(WorkbookPasswordRequest, AWrongPasswordIsAskedAgainWithTheEnginesMessage) {
   for (const char16_t* name :

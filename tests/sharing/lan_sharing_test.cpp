@@ -90,6 +90,28 @@ std::unique_ptr<cds::TClientDataSet> AccountsWithPasswords() {
   return ds;
 }
 
+// Names a peer sends are shown with the characters that change how text is drawn written out: a
+// right-to-left override cannot make "fdp.exe" read as "exe.pdf"; ordinary letters of any script stay.
+TEST(ShownPeerText, FormatAndControlCharactersAreWrittenOut) {
+  const struct {
+    const char16_t* text;
+    const char16_t* shown;
+  } cases[] = {
+      {u"orders.cds", u"orders.cds"},
+      {u"report\u202Efdp.exe", u"report<U+202E>fdp.exe"},
+      {u"a\u2066b\u2069c\u200Fd", u"a<U+2066>b<U+2069>c<U+200F>d"},
+      {u"tab\there", u"tab<U+0009>here"},
+      {u"line\u2028break", u"line<U+2028>break"},
+      {u"\u05E9\u05DC\u05D5\u05DD.txt", u"\u05E9\u05DC\u05D5\u05DD.txt"},
+      {u"\U0001F600.png", u"\U0001F600.png"},
+      {u"\U000E0041x", u"<U+E0041>x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sharing::ShownPeerText(QString::fromStdU16String(c.text)), QString::fromStdU16String(c.shown))
+        << QString::fromStdU16String(c.text).toStdString();
+  }
+}
+
 TEST(AccountList, CarriesEveryFieldButThePasswords) {
   auto ds = AccountsWithPasswords();
   const QStringList lines = sharing::AccountListLines(*ds);

@@ -65,6 +65,100 @@ TEST(ExtractZip, RefusesEntriesThatLeaveTheFolder) {
   EXPECT_THROW(sharing::ExtractZip(broken.fileName(), folder), std::runtime_error);
 }
 
+// Makes a zip with python3's zipfile from a script's body (the archive is sys.argv[1]).
+void MakeZip(const QString& zip, const QString& body) {
+  QProcess py;
+  py.start(QStringLiteral("/usr/bin/python3"),
+           {QStringLiteral("-c"), QStringLiteral("import sys, zipfile, struct\n") + body, zip});
+  ASSERT_TRUE(py.waitForFinished(60000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+}
+
+// Entries are streamed to their files: what fits the limit arrives whole; the entry that would pass it
+// is not written (nor a temporary file of it), unpacking stops there with a message naming it, and the
+// entries before it stay. The limit counts the bytes that really arrive, not only the sizes the archive
+// declares.
+TEST(ExtractZip, UnpacksWithinALimitAndStopsAtTheEntryThatPassesIt) {
+  constexpr uint64_t kLimit = 1u << 20;
+  struct Case {
+    const char* name;
+    const char* script;
+    QStringList written;
+    const char* stoppedAt;  // nullptr: no stop
+  };
+  const Case cases[] = {
+      {"within the limit",
+       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+       "z.writestr('a.bin', bytes(range(256)) * 2048)\n"
+       "z.writestr('b.txt', 'b' * 100)\n"
+       "z.close()\n",
+       {QStringLiteral("a.bin"), QStringLiteral("b.txt")},
+       nullptr},
+      {"an entry larger than the limit",
+       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+       "z.writestr('small.txt', 's' * 100)\n"
+       "z.writestr('bomb.bin', bytes(4 << 20))\n"
+       "z.writestr('after.txt', 'never')\n"
+       "z.close()\n",
+       {QStringLiteral("small.txt")},
+       "bomb.bin"},
+      {"entries that pass the limit together",
+       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+       "z.writestr('one.bin', bytes(600 << 10))\n"
+       "z.writestr('two.bin', bytes(600 << 10))\n"
+       "z.close()\n",
+       {QStringLiteral("one.bin")},
+       "two.bin"},
+      {"an entry whose declared size lies",
+       // The local header and the directory say 100 bytes; the data inflates to 4 MiB.
+       "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+       "z.writestr('liar.bin', bytes(4 << 20))\n"
+       "z.close()\n"
+       "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+       "struct.pack_into('<I', b, 22, 100)\n"
+       "c = b.rfind(b'PK\\x01\\x02')\n"
+       "struct.pack_into('<I', b, c + 24, 100)\n"
+       "open(sys.argv[1], 'wb').write(b)\n",
+       {},
+       "liar.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/attm");
+    QDir().mkpath(folder);
+    const QString zip = dir.path() + QStringLiteral("/in.zip");
+    MakeZip(zip, QString::fromUtf8(c.script));
+    sharing::TZipExtraction got;
+    try {
+      got = sharing::ExtractZip(zip, folder, kLimit);
+    } catch (const std::runtime_error& e) {
+      // The archive reader may find the lie first: then nothing of that entry is written either.
+      ASSERT_STREQ(c.name, "an entry whose declared size lies") << e.what();
+    }
+    EXPECT_EQ(got.Entries, c.written);
+    if (c.stoppedAt && !got.Stopped.isEmpty()) {
+      EXPECT_TRUE(got.Stopped.contains(QString::fromUtf8(c.stoppedAt))) << got.Stopped.toStdString();
+    }
+    if (!c.stoppedAt) {
+      EXPECT_TRUE(got.Stopped.isEmpty()) << got.Stopped.toStdString();
+    }
+    // Only the entries written are in the folder: no part of the refused one, no temporary file.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), c.written);
+  }
+  // The bytes of a streamed entry arrive as they were.
+  QTemporaryDir dir;
+  const QString zip = dir.path() + QStringLiteral("/in.zip");
+  MakeZip(zip, QStringLiteral("z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                              "z.writestr('a.bin', bytes(range(256)) * 2048)\n"
+                              "z.close()\n"));
+  sharing::ExtractZip(zip, dir.path(), kLimit);
+  QByteArray expected;
+  for (int i = 0; i < 2048; ++i)
+    for (int b = 0; b < 256; ++b) expected.append(static_cast<char>(b));
+  EXPECT_EQ(Read(dir.path() + QStringLiteral("/a.bin")), expected);
+}
+
 TEST(ZipFiles, PacksFilesThatExtractBackUnderDistinctNames) {
   QTemporaryDir dir;
   QDir().mkpath(dir.path() + QStringLiteral("/one"));

@@ -111,7 +111,7 @@ TEST(PageBreaks, AddedMovedAndWritten) {
   EXPECT_EQ(full.TotalSize(), 6 + 6 * 1026);
   EXPECT_EQ(MessageOf([&] { full.AddBreak(2000); }), "Too many manual Page breaks for this sheet");
 
-  // A loaded record with more breaks than one record may hold keeps the first 1026, and one per row.
+  // A loaded record keeps every break, one per row (the limit is for breaks added here).
   TRecordData d(2 + 6 * 1400);
   d[0] = static_cast<uint8_t>(1400 & 0xFF);
   d[1] = static_cast<uint8_t>(1400 >> 8);
@@ -122,7 +122,7 @@ TEST(PageBreaks, AddedMovedAndWritten) {
   }
   TPageBreakList loaded(true);
   loaded.LoadFromRecord(TBaseRecord(0x001B, d));
-  EXPECT_EQ(loaded.Count(), 1026);
+  EXPECT_EQ(loaded.Count(), 1398);  // rows 2..1399, row 7 once
   EXPECT_TRUE(loaded.HasPageBreak(7));
   EXPECT_TRUE(loaded.HasPageBreak(2));
 }

@@ -24,16 +24,11 @@ std::unique_ptr<TEncryptionEngine> TryPassword(const TFilePassRecord& record,
 
 }  // namespace
 
-void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption) {
-  std::vector<uint8_t> data;
-  TContinueChain chain;
-  const int32_t id = loader.ReadRecordParts(data, chain);
-  TFilePassRecord record(id, std::move(data), false, std::move(chain));
+std::unique_ptr<TEncryptionEngine> OpenFilePassEngine(const TFilePassRecord& record,
+                                                      TEncryptionData* encryption) {
   record.EncryptionKind();  // a body too short or of an unknown method fails here
-
   TEncryptionData fallback;
   TEncryptionData& holder = encryption ? *encryption : fallback;
-  holder.FreeEngine();
   // The default password first: files that are only protected against writing open without asking.
   std::unique_ptr<TEncryptionEngine> engine = TryPassword(record, u"");
   if (!engine && !holder.Password().empty()) engine = TryPassword(record, holder.Password());
@@ -44,6 +39,18 @@ void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption) {
     if (!holder.Password().empty()) engine = TryPassword(record, holder.Password());
   }
   if (!engine) RaiseInvalidPassword();
+  return engine;
+}
+
+void ApplyFilePass(TXlsRecordLoader& loader, TEncryptionData* encryption) {
+  std::vector<uint8_t> data;
+  TContinueChain chain;
+  const int32_t id = loader.ReadRecordParts(data, chain);
+  TFilePassRecord record(id, std::move(data), false, std::move(chain));
+  TEncryptionData fallback;
+  TEncryptionData& holder = encryption ? *encryption : fallback;
+  holder.FreeEngine();
+  std::unique_ptr<TEncryptionEngine> engine = OpenFilePassEngine(record, &holder);
   TEncryptionEngine& e = *engine;
   holder.SetEngine(std::move(engine));
   loader.DecodeFollowingRecords(e);

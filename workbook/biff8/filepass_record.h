@@ -32,6 +32,12 @@ class TFilePassRecord : public TxBaseRecord {
   bool ShortLayout;
 };
 
+// The engine of a FILEPASS record for the password that opens the file: the default password, then
+// the holder's (nil: none), then the one the password event gives, which the holder keeps. A wrong
+// password is TXlsAdapterError::InvalidPassword.
+std::unique_ptr<TEncryptionEngine> OpenFilePassEngine(const TFilePassRecord& record,
+                                                      TEncryptionData* encryption);
+
 // On a FILEPASS record (the loader's current record): reads it, finds the password that opens the
 // file (the default password, then the holder's, then the one the password event gives), keeps the
 // engine in the holder and decodes the rest of the stream. Without a holder only the default password

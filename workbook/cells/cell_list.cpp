@@ -339,6 +339,27 @@ bool TCellList::IsAutoRowHeight(int32_t row) const {
   return !r || !r->RowRecord() || (r->RowRecord()->Flags & 0x40) == 0;
 }
 
+void TCellList::SetRowAutofitInfo(int32_t row, bool flag, double adjustment, int32_t adjustmentConstant,
+                                  int32_t minHeight, int32_t maxHeight, bool alternative) {
+  TCellAndRowRecordList* r = CellRow(row);
+  if (!r || !r->RowRecord()) return;
+  TRowAutofitInfo& info = r->RowRecord()->Autofit;
+  info.HasSettings = true;
+  info.Flag = !alternative && flag;
+  info.AlternativeFlag = alternative && flag;
+  info.Adjustment = adjustment;
+  info.AdjustmentConstant = adjustmentConstant;
+  info.MinHeight = minHeight;
+  info.MaxHeight = maxHeight;
+}
+
+bool TCellList::GetRowAutofitFlag(int32_t row) const { return GetRowAutofitInfo(row).Flag; }
+
+TRowAutofitInfo TCellList::GetRowAutofitInfo(int32_t row) const {
+  TCellAndRowRecordList* r = CellRow(row);
+  return r && r->RowRecord() ? r->RowRecord()->Autofit : TRowAutofitInfo{};
+}
+
 void TCellList::SetKeepTogether(int32_t firstRow, int32_t endRow, int32_t level, bool replace) {
   if (level == 0) endRow = std::min(endRow, Count());
   for (int32_t row = std::max(firstRow, 0); row < endRow; ++row) {

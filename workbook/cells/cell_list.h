@@ -294,6 +294,15 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void SetRowHeight(int32_t row, int32_t height);
   void SetAutoRowHeight(int32_t row, bool automatic);
   bool IsAutoRowHeight(int32_t row) const;
+  // The autofit settings of a row that has a ROW record: the flag (in the first flag, or the second
+  // with alternative), the adjustment factor and constant and the height limits. A row without
+  // record is left alone.
+  void SetRowAutofitInfo(int32_t row, bool flag, double adjustment, int32_t adjustmentConstant,
+                         int32_t minHeight, int32_t maxHeight, bool alternative);
+  // The first autofit flag; false without record.
+  bool GetRowAutofitFlag(int32_t row) const;
+  // The row's settings; defaults (no settings) without record.
+  TRowAutofitInfo GetRowAutofitInfo(int32_t row) const;
   void SetKeepTogether(int32_t firstRow, int32_t endRow, int32_t level, bool replace);
   int32_t GetKeepTogether(int32_t row) const;
   bool HasKeepTogether() const;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/formula_cells.h"
 #include "workbook/cells/sst.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -34,38 +36,37 @@ double TRKRecord::DecodeRK(int32_t rk) {
 
 namespace {
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
-bool TryRK(double value, int32_t& rk) {
-  if (value >= -536870912.0 && value <= 536870911.0 && value == std::floor(value)) {
-    rk = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(value)) << 2) | 2;
-    return true;
-  }
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  if ((bits & 0x3FFFFFFFFull) == 0) {
-    rk = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
-    return true;
-  }
-  return false;
-}
 }  // namespace
 
-bool TRKRecord::IsRKRepresentable(double value, int32_t& rk) {
-  if (!std::isfinite(value)) return false;
-  int32_t candidate;
-  if (TryRK(value, candidate) && SameBits(DecodeRK(candidate), value)) {
-    rk = candidate;
-    return true;
-  }
-  double scaled = value * 100;
-  if (std::isfinite(scaled) && TryRK(scaled, candidate)) {
-    candidate |= 1;
-    if (SameBits(DecodeRK(candidate), value)) {
-      rk = candidate;
+bool TRKRecord::EncodeRK(double value, int32_t& rk) {
+  if (!std::isfinite(value) || value > 1e300 || value < -1e300) return false;
+  if (value == 0) value = 0;  // -0 too
+  for (const int32_t factor : {1, 100}) {
+    const double a = value * factor;
+    if (!std::isfinite(a)) return false;
+    const int32_t divided = factor == 100 ? 1 : 0;
+    const uint64_t bits = std::bit_cast<uint64_t>(a);
+    // The double form: the lower 32 bits and the two low bits of the upper half are zero.
+    if ((bits & 0x3FFFFFFFFull) == 0) {
+      rk = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32) + static_cast<uint32_t>(divided));
+      return true;
+    }
+    if (a == std::floor(a) && a >= -536870912.0 && a <= 536870911.0) {
+      rk = static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(a)) << 2) + 2u +
+                                static_cast<uint32_t>(divided));
       return true;
     }
   }
   return false;
+}
+
+bool TRKRecord::IsRKRepresentable(double value, int32_t& rk) {
+  // Only an RK form that reads back as this very double (bit for bit) is used: a cell must show what
+  // was stored in it.
+  int32_t candidate = 0;
+  if (!EncodeRK(value, candidate) || !SameBits(DecodeRK(candidate), value)) return false;
+  rk = candidate;
+  return true;
 }
 
 TBlankRecord* TBlankRecord::Instance() {
@@ -236,17 +237,23 @@ int64_t TCell::TotalSizeNoHeaders() const {
 
 TMultipleValueRecord::TMultipleValueRecord(int32_t id, const std::vector<uint8_t>& data)
     : data_(data), rk_(id == CellRecordId::MulRk) {
-  const int32_t item = rk_ ? 6 : 2;
   if (data.size() < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  int64_t items = (static_cast<int64_t>(data.size()) - 6) / item;
+  const int64_t size = static_cast<int64_t>(data.size());
+  // The number of cells follows from the length: a blank entry is its XF word, an RK entry its XF
+  // word and RK number; the last-column word closes the record.
+  const int64_t items = rk_ ? (size - 4 - 1) / 6 : (size - 6 + 1) / 2;
   row_ = ReadLE<uint16_t>(data, 0);
   firstCol_ = ReadLE<uint16_t>(data, 2);
   count_ = static_cast<int32_t>(items);
-  int32_t lastCol = ReadLE<uint16_t>(data, 4 + items * item);
-  if (items > 0 && lastCol != firstCol_ + count_ - 1)
-    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   if (firstCol_ + count_ - 1 > WbConsts::MaxColumnIndex)
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  const int64_t lastAt = size - 2;
+  const int32_t lastCol = ReadLE<uint16_t>(data, lastAt);
+  if (items > 0 && lastCol != firstCol_ + count_ - 1)
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        u"The last column of the record disagrees with its length; the cells its length gives are read",
+        std::u16string(rk_ ? u"MULRK " : u"MULBLANK ") + ColumnToLetters(firstCol_ + 1) +
+            rtl::IntToStr(row_ + 1)));
 }
 
 TCell TMultipleValueRecord::NextCell() {
@@ -281,6 +288,7 @@ TRecordPtr<TBaseRecord> TRowRecord::NewInstanceCopy() const {
   r->Flags = Flags;
   r->XF = XF;
   r->KeepTogether = KeepTogether;
+  r->Autofit = Autofit;
   return r;
 }
 

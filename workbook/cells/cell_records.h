@@ -86,7 +86,12 @@ class TRKRecord : public TCellRecord {
 
   // Bit 0: divided by 100; bit 1: bits 2-31 a signed integer, else the upper 30 bits of a double.
   static double DecodeRK(int32_t rk);
-  // True and the RK form when the RK form reads back as exactly this double.
+  // The RK form of a number: the value, then the value times 100 (the divided flag), each tried as the
+  // upper 30 bits of a double before the integer form; false for NaN, infinities, magnitudes above
+  // 1e300 and numbers neither form holds. -0 is taken as 0. Decoding may not give the value back
+  // exactly (a value times 100 that rounds to a whole number).
+  static bool EncodeRK(double value, int32_t& rk);
+  // True and the RK form when EncodeRK gives one that reads back as exactly this double.
   static bool IsRKRepresentable(double value, int32_t& rk);
   int32_t RK;
 };
@@ -266,6 +271,19 @@ class TMultipleValueRecord {
   int32_t row_ = 0, firstCol_ = 0, count_ = 0, next_ = 0;
 };
 
+// The autofit settings a row record carries for the autofit pass (not part of the ROW record's
+// bytes): set through the cell store, copied with the record.
+struct TRowAutofitInfo {
+  bool HasSettings = false;
+  // The flag lands in Flag, or in AlternativeFlag when it was set with the alternative switch.
+  bool Flag = false;
+  bool AlternativeFlag = false;
+  double Adjustment = 1;
+  int32_t AdjustmentConstant = 0;
+  int32_t MinHeight = 0;  // twips; 0: no limit
+  int32_t MaxHeight = 0;
+};
+
 // ROW: a row's height, flags and format.
 class TRowRecord : public TBaseRowColRecord {
  public:
@@ -282,6 +300,7 @@ class TRowRecord : public TBaseRowColRecord {
   uint8_t Flags = 0;
   uint16_t XF = 0;
   int32_t KeepTogether = 0;
+  TRowAutofitInfo Autofit;
 
   int32_t Height() const { return height_; }
   void SetHeight(int32_t height);  // clamped to 0..MaxRowHeight

@@ -135,6 +135,21 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
     case Biff8Id::Note:
       LoadNote(data);
       return;
+    case TScenarios::ScenManId:
+      Scenarios.ScenarioManager = MakeRecord<TScenManRecord>(std::move(data), std::move(chain));
+      return;
+    case TScenarios::ScenarioId:
+      Scenarios.ScenarioRecords.push_back(MakeRecord<TScenarioRecord>(std::move(data), std::move(chain)));
+      return;
+    case TDConn::DConId:
+      DataConsolidation.ConsolidationRecord = MakeRecord<TDConRecord>(std::move(data), std::move(chain));
+      return;
+    case TDConn::DConRefId:
+    case TDConn::DConNameId:
+    case TDConn::DConBinId:
+      DataConsolidation.SourceRecords.push_back(
+          MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+      return;
     default:
       KeptRecords.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
       return;
@@ -204,13 +219,15 @@ void TSheet::EnsureDefaults() {
   if (!Bof()) SetBof(TBOFRecord::CreateForSheetType(static_cast<int32_t>(SheetType())));
   if (!Eof()) SetEof(MakeRecord<TxBaseRecord>(Biff8Id::Eof, std::vector<uint8_t>{}));
   SheetGlobals.EnsureDefaults();
-  GetCurrentWindow().EnsureDefaults(static_cast<int32_t>(SheetType()));
+  EnsureWindow();
+  for (const auto& w : Windows)
+    if (w) w->EnsureWindow2(static_cast<int32_t>(SheetType()));
 }
 
 void TSheet::EnsureWindow() {
   if (Windows.empty()) {
     AddWindow();
-    Windows.back()->EnsureDefaults(static_cast<int32_t>(SheetType()));
+    Windows.back()->EnsureWindow2(static_cast<int32_t>(SheetType()));
   }
 }
 
@@ -227,7 +244,7 @@ void TSheet::SetWindow(std::unique_ptr<TWindow> window, int32_t index) {
   for (auto& w : Windows) {
     if (!w) {
       w = std::make_unique<TWindow>();
-      w->EnsureDefaults(static_cast<int32_t>(SheetType()));
+      w->EnsureWindow2(static_cast<int32_t>(SheetType()));
     }
   }
 }
@@ -239,7 +256,7 @@ void TSheet::SetWindowCount(int32_t count) {
   for (auto& w : Windows) {
     if (!w) {
       w = std::make_unique<TWindow>();
-      w->EnsureDefaults(static_cast<int32_t>(SheetType()));
+      w->EnsureWindow2(static_cast<int32_t>(SheetType()));
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_parts.h"
+#include "workbook/model/sheet_record_holders.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/model/sort_and_filter.h"
 #include "workbook/styles/cf_apply.h"
@@ -281,6 +282,10 @@ class TSheet : public TBaseSection {
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;
   TPivotViewList PivotViews;
+  // The scenario manager and scenarios, the query tables and the data consolidation settings.
+  TScenarios Scenarios;
+  TQueryTableList QueryTables;
+  TDConn DataConsolidation;
   TDrawing Drawing{TDrawing::MsoDrawingId, 0};
   TDrawing HeaderImages{TDrawing::HeaderImageId, 14};
   // FEATHDR11, FEAT11/FEAT12, LIST12 and AUTOFILTER12 records of no custom view.
@@ -327,6 +332,8 @@ class TSheet : public TBaseSection {
 
  private:
   TCustomView* currentView_ = nullptr;
+  // A QSI opened a run of query-table records that the query records after it join.
+  bool queryTableOpen_ = false;
   std::unique_ptr<TBiff8CondFmtLoader> condFmtLoader_;
 };
 

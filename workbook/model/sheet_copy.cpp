@@ -312,6 +312,9 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   copy->DataValidations = DataValidations;
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
   copy->CustomViews = std::move(*CustomViews.Clone());
+  copy->Scenarios = std::move(*Scenarios.Clone());
+  copy->QueryTables = std::move(*QueryTables.Clone());
+  copy->DataConsolidation = std::move(*DataConsolidation.Clone());
   CopyConditionalFormats(*this, *copy);
   CopyPictures(*this, *copy);
   TTableRenames renames;
@@ -373,8 +376,7 @@ void TSheet::TakeRowColFormatsFrom(TSheet& other) {
   EnsureWindow();
   TWindow& from = *other.Windows.front();
   TWindow& to = *Windows.front();
-  to.Window2 = std::move(from.Window2);
-  to.Pane = std::move(from.Pane);
+  to.TakeWindow2AndPane(from);
   to.Selection = std::move(from.Selection);
 }
 

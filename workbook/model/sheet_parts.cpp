@@ -105,11 +105,16 @@ void TWindow::SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet) {
   Window2->IsChartSheet = isChartSheet;
 }
 
-void TWindow::EnsureDefaults(int32_t sheetType) {
+void TWindow::EnsureWindow2(int32_t sheetType) {
   if (HasWindow2()) return;
-  const bool chart = sheetType == 1;
-  Window2 = TWindow2Record::Create(chart);
-  Window2->SetOptions(chart ? 0x00B6 : 0x06B6);
+  Window2 = TWindow2Record::Create(sheetType == 1);
+  Window2->SetOptions(0x00B6);
+}
+
+void TWindow::TakeWindow2AndPane(TWindow& other) {
+  if (&other == this) return;
+  Window2 = std::move(other.Window2);
+  Pane = std::move(other.Pane);
 }
 
 uint16_t TWindow::Options() const { return Window2 ? Window2->GetOptions() : 0; }
@@ -272,6 +277,8 @@ std::unique_ptr<TWindow> TWindow::Clone(TRecordCopyContext* context) const {
   w->Scl = CopyRecord(Scl, context);
   w->Pane = CopyRecord(Pane, context);
   w->Selection = std::move(*Selection.Clone());
+  w->ZoomToFit = ZoomToFit;
+  w->ExtraElements = ExtraElements;
   return w;
 }
 

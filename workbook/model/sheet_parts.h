@@ -92,8 +92,9 @@ class TWindow final : public TCoreWindow {
   // A WINDOW2 of neither 10 nor 18 bytes is TXlsAdapterError::ErrorReadingRecords.
   void SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet = false);
   bool HasWindow2() const { return Window2 != nullptr; }
-  // Default WINDOW2 when missing: options 0x06B6 (0x00B6 for chart sheets), automatic gridlines.
-  void EnsureDefaults(int32_t sheetType);
+  // Default WINDOW2 when missing: options 0x00B6 (gridlines, headers, zeros, automatic gridline
+  // colour, outline symbols; neither selected nor shown), the chart form for sheet type 1.
+  void EnsureWindow2(int32_t sheetType);
   // The effective WINDOW2 option word (0 without WINDOW2).
   uint16_t Options() const;
   void SetOptions(uint16_t options);
@@ -145,8 +146,12 @@ class TWindow final : public TCoreWindow {
   void MoveSelections(int32_t fromPane, int32_t toPane) { Selection.MovePane(fromPane, toPane); }
 
   // A copy for another sheet: each record through its own copy (a copied WINDOW2 is neither selected
-  // nor shown) and the selection.
+  // nor shown), the selection, the zoom-to-fit flag and the kept xlsx elements.
   std::unique_ptr<TWindow> Clone(TRecordCopyContext* context = nullptr) const;
+  // This window's WINDOW2 and PANE go; the other window's come here (the other window loses them).
+  void TakeWindow2AndPane(TWindow& other);
+  // An xlsx element of the sheet view kept only to be written back.
+  void AddExtraElement(std::u16string element) { ExtraElements.push_back(std::move(element)); }
   // WINDOW2; PLV and SCL when present, except for a dialog sheet; PANE when present; then the
   // SELECTION records of the panes this window shows.
   void SaveToStream(IRecordWriter& writer, bool dialogSheet) const;
@@ -160,6 +165,11 @@ class TWindow final : public TCoreWindow {
   TRecordPtr<TPlvRecord> Plv;
   TRecordPtr<TPaneRecord> Pane;
   TSheetSelection Selection;
+  // The xlsx zoomToFit of the sheet view; no BIFF8 record carries it.
+  bool ZoomToFit = false;
+  // The xlsx elements of the sheet view (and of sheetViews besides its sheet views) this engine does
+  // not read, as written.
+  std::vector<std::u16string> ExtraElements;
 };
 
 struct TPrintMargins {

@@ -48,6 +48,26 @@ bool IsPivotRecord(int32_t id) {
   }
 }
 
+// The records that belong to a query table when they follow one, and to the pivot tables otherwise.
+bool IsQueryOrPivotRecord(int32_t id) {
+  switch (id) {
+    case 0x00CD:
+    case 0x00DC:
+    case 0x0864:
+    case 0x0881:
+    case 0x0802:
+    case 0x0803:
+    case 0x0804:
+    case 0x0805:
+    case 0x0806:
+    case 0x0807:
+    case 0x080A:
+      return true;
+    default:
+      return false;
+  }
+}
+
 TWindow& WindowOf(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= w.size()) throw ERangeError("Range check error");
   return *w[static_cast<size_t>(i)];
@@ -101,14 +121,35 @@ bool TSheet::LoadViewRecord(int32_t id, std::vector<uint8_t>& data, TContinueCha
         Feature11Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
         return true;
       }
+      if (TSortAndFilter::SortDataKind(data) == 3) {
+        QueryTables.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+        return true;
+      }
       break;
+    case TQueryTableList::QsiId:
+      QueryTables.Records.push_back(MakeRecord<TQSIRecord>(std::move(data), std::move(chain)));
+      queryTableOpen_ = true;
+      return true;
     default:
       break;
   }
   if (SortAndFilter.LoadRecord(id, data, chain)) return true;
   if (Drawing.LoadRecord(id, data, chain)) return true;
   if (HeaderImages.LoadRecord(id, data, chain)) return true;
+  if (IsQueryOrPivotRecord(id)) {
+    // A query record right behind another query record joins the open query table; otherwise it
+    // closes the run and is one of the pivot records.
+    if (queryTableOpen_ && TQueryTableList::IsQueryTableId(id) &&
+        TQueryTableList::IsQueryTableId(LastRecordId)) {
+      QueryTables.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+      return true;
+    }
+    queryTableOpen_ = false;
+    PivotViews.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
+    return true;
+  }
   if (IsPivotRecord(id)) {
+    queryTableOpen_ = false;
     PivotViews.Records.push_back(MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)));
     return true;
   }
@@ -164,7 +205,7 @@ void TSheet::SetSheetView(const TSheetView& v, int32_t window) {
   w.Plv->SetPageLayoutView(v.ViewKind == 1);
   w.Plv->SetShowRuler(v.ShowRuler);
   w.Plv->SetShowWhitespace(v.ShowWhitespace);
-  if (!w.Window2) w.EnsureDefaults(static_cast<int32_t>(SheetType()));
+  if (!w.Window2) w.EnsureWindow2(static_cast<int32_t>(SheetType()));
   w.Window2->SetNormalZoom(v.NormalZoom);
   w.Window2->SetPageBreakPreviewZoom(v.PageBreakZoom);
   if (!w.HasScl()) w.SetZoom(100);

@@ -440,6 +440,15 @@ void WriteSheetParts(TSheet& sheet, IRecordWriter& out, const TXlsCellRange* ran
       case TSheetPart::PivotViews:
         WriteKept(writer, sheet.PivotViews.Records);
         break;
+      case TSheetPart::Scenarios:
+        sheet.Scenarios.SaveToStream(writer);
+        break;
+      case TSheetPart::DataConsolidation:
+        sheet.DataConsolidation.SaveToStream(writer);
+        break;
+      case TSheetPart::QueryTables:
+        sheet.QueryTables.SaveToStream(writer);
+        break;
       case TSheetPart::CustomViews:
         WriteCustomViews(sheet.CustomViews, writer, range, sheet.IsChartSheet());
         break;

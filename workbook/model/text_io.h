@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_encoding.h"
+#include "workbook/foundations/xml/xml_stream_reader.h"
 
 namespace workbook {
 
@@ -31,10 +33,6 @@ class ITextWriter {
 class TStringTextReader final : public ITextReader {
  public:
   explicit TStringTextReader(std::u16string text) : text_(std::move(text)) {}
-  // The bytes decoded with the encoding (UTF-8 when none); with detectBom a leading byte-order mark of
-  // UTF-8, UTF-16 or UTF-32 chooses the encoding instead and is left out.
-  static TStringTextReader FromBytes(const std::vector<uint8_t>& bytes,
-                                     const std::optional<TTextEncoding>& encoding, bool detectBom);
 
   int32_t Read() override { return pos_ < text_.size() ? text_[pos_++] : -1; }
   bool ReadLine(std::u16string& line) override;
@@ -42,6 +40,29 @@ class TStringTextReader final : public ITextReader {
  private:
   std::u16string text_;
   size_t pos_ = 0;
+};
+
+// A reader that decodes bytes block by block as it reads them. A byte-order mark is taken with
+// detectBom (UTF-8 and UTF-16 of both byte orders), and, whatever the flag, when it is the given
+// encoding's own; bytes the encoding cannot decode raise "The file has invalid characters for the
+// encoding used.". The bytes must outlive the reader.
+class TDecodingTextReader final : public ITextReader {
+ public:
+  TDecodingTextReader(const uint8_t* data, size_t size, const TTextEncoding& encoding, bool detectBom)
+      : stream_(data, size), reader_(stream_, encoding, detectBom) {}
+  int32_t Read() override { return reader_.Read(); }
+  bool ReadLine(std::u16string& line) override {
+    if (reader_.Peek() < 0) {
+      line.clear();
+      return false;
+    }
+    line = reader_.ReadLine();
+    return true;
+  }
+
+ private:
+  TReadOnlyMemoryStream stream_;
+  TVadiDazStreamReader reader_;
 };
 
 class TStringTextWriter final : public ITextWriter {

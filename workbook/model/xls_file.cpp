@@ -464,6 +464,14 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       oldNotes = std::move(converted.Notes);
       return std::move(converted.Stream);
     };
+    // The password holder of this load: the open password and the password event of the protection
+    // settings; the password is wiped when the load ends, however it ends.
+    std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
+    TEncryptionData encryption(passwordSource.get());
+    struct TWipe {
+      TEncryptionData& Data;
+      ~TWipe() { Data.WipePassword(); }
+    } wipe{encryption};
     std::vector<uint8_t> oldStream;
     if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
         TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
@@ -477,10 +485,6 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       // Every other kind of file: no reader of this engine takes it.
       RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
     }
-    // The password holder of this load: the open password and the password event of the protection
-    // settings; the password is wiped when the load ends, however it ends.
-    std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
-    TEncryptionData encryption(passwordSource.get());
     wb->Encryption = &encryption;
     if (!oldFormat && ole->TrySelectStream(u"EncryptionInfo", true) &&
         ole->TrySelectStream(u"EncryptedPackage", true)) {
@@ -512,7 +516,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
           RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         const std::vector<uint8_t> book = ole->ReadBytes(bookSize);
         if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) {
-          oldStream = takeOld(TXls95RecordLoader::Load(book, oldPictures));
+          oldStream = takeOld(TXls95RecordLoader::Load(book, oldPictures, std::nullopt, &encryption));
           found = true;
         }
       }

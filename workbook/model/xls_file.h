@@ -242,6 +242,18 @@ class TWorkbook final : public IFormulaWorkbook {
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
 
+// What an autofit pass does with the sizes it measures.
+struct TAutofitOptions {
+  // Rows with a custom height and columns whose width the user set keep their size.
+  bool KeepSizesSetByHand = true;
+  // The measured size times the adjustment (0 or below counts as 1), plus the constant (twips for
+  // rows, 1/256 of a character for columns), then held inside the limits (0: no limit).
+  double Adjustment = 1;
+  int32_t AdjustmentConstant = 0;
+  int32_t MinSize = 0;
+  int32_t MaxSize = 0;
+};
+
 class TWorkspace;
 class TOle2File;
 class TOle2Properties;
@@ -403,13 +415,36 @@ class TXlsFile final : public IProtectionOwner {
   int32_t GetRowOutlineLevel(int32_t row) const;
   int32_t GetColOutlineLevel(int32_t col) const;
   // Row heights and column widths from the text of the cells, measured through the installed font
-  // measuring (the built-in metrics without one). Rows and columns whose size was set by hand keep it
-  // unless keepSizesSetByHand is false.
-  void AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand = true);
-  void AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand = true);
+  // measuring (the built-in metrics without one), shaped by the options. A row or column with autofit
+  // settings of its own (SetRowAutofitInfo, SetColAutofitInfo) is fitted with its own adjustment and
+  // limits when its flag is set, also when its size was set by hand, and left alone when it is not.
+  void AutofitRows(int32_t row1, int32_t row2, const TAutofitOptions& options);
+  void AutofitCols(int32_t col1, int32_t col2, const TAutofitOptions& options);
+  void AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand = true) {
+    AutofitRows(row1, row2, TAutofitOptions{keepSizesSetByHand});
+  }
+  void AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand = true) {
+    AutofitCols(col1, col2, TAutofitOptions{keepSizesSetByHand});
+  }
   // Every used row (with rows) and every column holding cells (with cols) of the active sheet, rows
   // first.
-  void AutofitSheet(bool rows, bool cols, bool keepSizesSetByHand = true);
+  void AutofitSheet(bool rows, bool cols, const TAutofitOptions& options);
+  void AutofitSheet(bool rows, bool cols, bool keepSizesSetByHand = true) {
+    AutofitSheet(rows, cols, TAutofitOptions{keepSizesSetByHand});
+  }
+  // Every used row of every worksheet of the workbook; the active sheet stays as it was.
+  void AutofitRowsOnWorkbook(const TAutofitOptions& options);
+  // The autofit settings of one row (an existing ROW record; a row without one is left alone) or one
+  // column: the flag (kept in the second flag with alternative), the adjustment factor and constant
+  // and the minimum and maximum size (0: none).
+  void SetRowAutofitInfo(int32_t row, bool autofit, double adjustment, int32_t adjustmentConstant,
+                         int32_t minHeight, int32_t maxHeight, bool alternative);
+  void SetColAutofitInfo(int32_t col, bool autofit, double adjustment, int32_t adjustmentConstant,
+                         int32_t minWidth, int32_t maxWidth, bool alternative);
+  // The first autofit flag of a row (false without ROW record) or of a column (false without
+  // settings).
+  bool GetRowAutofitFlag(int32_t row) const;
+  bool GetColAutofitFlag(int32_t col) const;
   // The column settings of columns col1..col2 (1-based) of a sheet, as runs of equal settings.
   std::vector<TColumnBlock> GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) const;
   // Copies width, options and format of count columns of a sheet of source (from sourceCol) to the

@@ -434,7 +434,7 @@ TWindow& TXlsFile::ActiveWindow() const {
   CheckIndexRange(1, 1, windows, u"Window");
   sheet.EnsureWindow();
   TWindow& w = *sheet.Windows.front();
-  if (!w.HasWindow2()) w.EnsureDefaults(static_cast<int32_t>(sheet.SheetType()));
+  if (!w.HasWindow2()) w.EnsureWindow2(static_cast<int32_t>(sheet.SheetType()));
   return w;
 }
 

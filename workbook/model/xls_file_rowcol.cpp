@@ -90,9 +90,9 @@ void TXlsFile::SetRowFormat(int32_t row, int32_t xf, bool resetCells) {
   TCellAndRowRecordList* list = s.Cells.CellRow(r0);
   for (int32_t i = list->Count() - 1; i >= 0; --i) {
     const TCell cell = list->At(i);
-    int32_t colXF = -1;
-    // A blank cell whose column shows the same format goes: the column format shows it.
-    if (cell.IsBlank() && s.Columns.GetColXF(cell.Col(), colXF) && colXF == xf)
+    // A blank cell whose column shows the same format goes: the column format shows it (a column
+    // without settings shows format 0).
+    if (cell.IsBlank() && s.Columns.GetColFormat(cell.Col()) == xf)
       list->Delete(i);
     else
       list->SetXF(i, xf);
@@ -325,9 +325,17 @@ int32_t LineCount(std::u16string_view text) {
   return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), u'\n'));
 }
 
+// The size an autofit pass sets: the measured size adjusted and held inside the limits.
+int32_t AdjustedSize(double measured, double adjustment, int32_t constant, int32_t minSize, int32_t maxSize) {
+  double size = measured * (adjustment > 0 ? adjustment : 1) + constant;
+  if (minSize > 0) size = std::max(size, static_cast<double>(minSize));
+  if (maxSize > 0) size = std::min(size, static_cast<double>(maxSize));
+  return static_cast<int32_t>(std::lround(std::clamp(size, 0.0, 1e9)));
+}
+
 }  // namespace
 
-void TXlsFile::AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand) {
+void TXlsFile::AutofitRows(int32_t row1, int32_t row2, const TAutofitOptions& options) {
   TSheet& s = Active();
   CheckRow(row1);
   CheckRow(row2);
@@ -337,7 +345,9 @@ void TXlsFile::AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand) 
   for (int32_t r = row1 - 1; r < row2 && r < s.Cells.Count(); ++r) {
     TCellAndRowRecordList* list = s.Cells.CellRow(r);
     if (!list || list->Count() == 0) continue;
-    if (keepSizesSetByHand && !s.Cells.IsAutoRowHeight(r)) continue;
+    const TRowAutofitInfo own = s.Cells.GetRowAutofitInfo(r);
+    if (own.HasSettings && !own.Flag) continue;
+    if (!own.HasSettings && options.KeepSizesSetByHand && !s.Cells.IsAutoRowHeight(r)) continue;
     double height = defaultLine;
     for (int32_t i = 0; i < list->Count(); ++i) {
       const TCell& cell = list->At(i);
@@ -350,13 +360,18 @@ void TXlsFile::AutofitRows(int32_t row1, int32_t row2, bool keepSizesSetByHand) 
       const int32_t lines = value.IsString() ? LineCount(value.ToString()) : 1;
       height = std::max(height, TTextMeasure(font).LineTwips() * lines);
     }
+    const int32_t fitted =
+        own.HasSettings
+            ? AdjustedSize(height, own.Adjustment, own.AdjustmentConstant, own.MinHeight, own.MaxHeight)
+            : AdjustedSize(height, options.Adjustment, options.AdjustmentConstant, options.MinSize,
+                           options.MaxSize);
     const bool automatic = s.Cells.IsAutoRowHeight(r);
-    s.Cells.SetRowHeight(r, static_cast<int32_t>(std::lround(height)));
+    s.Cells.SetRowHeight(r, fitted);
     s.Cells.SetAutoRowHeight(r, automatic);
   }
 }
 
-void TXlsFile::AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand) {
+void TXlsFile::AutofitCols(int32_t col1, int32_t col2, const TAutofitOptions& options) {
   TSheet& s = Active();
   CheckCol(col1);
   CheckCol(col2);
@@ -394,30 +409,80 @@ void TXlsFile::AutofitCols(int32_t col1, int32_t col2, bool keepSizesSetByHand) 
   for (int32_t c = col1; c <= col2; ++c) {
     const double px = widest[static_cast<size_t>(c - col1)];
     if (px <= 0) continue;
+    if (!s.Columns.GetColAutofitAllowed(c - 1)) continue;
+    const bool own = s.Columns.HasColAutofit(c - 1);
     const TColInfo* info = s.Columns.FindColInfo(c - 1);
-    if (keepSizesSetByHand && info && (info->Options & TColInfo::UserWidth) && !info->HasDefaultWidth())
+    if (!own && options.KeepSizesSetByHand && info && (info->Options & TColInfo::UserWidth) &&
+        !info->HasDefaultWidth())
       continue;
     // Five pixels of margin, in 1/256 of the digit width.
-    const auto width = static_cast<int32_t>(std::lround((px + 5) / digit * 256));
+    const double measured = (px + 5) / digit * 256;
+    const TColAutofitParams p = s.Columns.GetColAutofitParams(c - 1);
+    const int32_t width = own ? AdjustedSize(measured, p.Factor, p.Value1, p.Value2, p.Value3)
+                              : AdjustedSize(measured, options.Adjustment, options.AdjustmentConstant,
+                                             options.MinSize, options.MaxSize);
     SetColWidth(c, std::min(width, 255 * 256));
   }
+}
+
+void TXlsFile::SetRowAutofitInfo(int32_t row, bool autofit, double adjustment, int32_t adjustmentConstant,
+                                 int32_t minHeight, int32_t maxHeight, bool alternative) {
+  TSheet& s = Active();
+  CheckRow(row);
+  s.Cells.SetRowAutofitInfo(row - 1, autofit, adjustment, adjustmentConstant, minHeight, maxHeight,
+                            alternative);
+}
+
+void TXlsFile::SetColAutofitInfo(int32_t col, bool autofit, double adjustment, int32_t adjustmentConstant,
+                                 int32_t minWidth, int32_t maxWidth, bool alternative) {
+  TSheet& s = Active();
+  CheckCol(col);
+  s.Columns.SetColAutofitInfo(col - 1, autofit, adjustment, adjustmentConstant, minWidth, maxWidth,
+                              alternative);
+}
+
+bool TXlsFile::GetRowAutofitFlag(int32_t row) const {
+  const TSheet& s = Active();
+  CheckRow(row);
+  return s.Cells.GetRowAutofitFlag(row - 1);
+}
+
+bool TXlsFile::GetColAutofitFlag(int32_t col) const {
+  const TSheet& s = Active();
+  CheckCol(col);
+  return s.Columns.GetColAutofitFlag(col - 1);
 }
 
 }  // namespace workbook
 
 namespace workbook {
 
-void TXlsFile::AutofitSheet(bool rows, bool cols, bool keepSizesSetByHand) {
+void TXlsFile::AutofitSheet(bool rows, bool cols, const TAutofitOptions& options) {
   TSheet& s = Active();
   if (rows && s.Cells.Count() > 0)
-    AutofitRows(1, std::min(s.Cells.Count(), WbConsts::MaxRowIndex + 1), keepSizesSetByHand);
+    AutofitRows(1, std::min(s.Cells.Count(), WbConsts::MaxRowIndex + 1), options);
   if (!cols) return;
   int32_t last = -1;
   for (int32_t r = 0; r < s.Cells.Count(); ++r) {
     const TCellAndRowRecordList* list = s.Cells.CellRow(r);
     if (list && list->Count() > 0) last = std::max(last, list->At(list->Count() - 1).Col());
   }
-  if (last >= 0) AutofitCols(1, last + 1, keepSizesSetByHand);
+  if (last >= 0) AutofitCols(1, last + 1, options);
+}
+
+void TXlsFile::AutofitRowsOnWorkbook(const TAutofitOptions& options) {
+  const int32_t active = GetActiveSheet();
+  struct TRestore {
+    TXlsFile& File;
+    int32_t Sheet;
+    ~TRestore() { File.SetActiveSheet(Sheet); }
+  } restore{*this, active};
+  for (int32_t sheet = 1; sheet <= SheetCount(); ++sheet) {
+    if (GetSheetType(sheet) != TSheetType::Worksheet) continue;
+    SetActiveSheet(sheet);
+    const int32_t used = Active().Cells.Count();
+    if (used > 0) AutofitRows(1, std::min(used, WbConsts::MaxRowIndex + 1), options);
+  }
 }
 
 std::vector<TColumnBlock> TXlsFile::GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) const {

@@ -23,31 +23,6 @@ bool StartsWith(const std::vector<uint8_t>& b, std::initializer_list<uint8_t> p)
 
 }  // namespace
 
-TStringTextReader TStringTextReader::FromBytes(const std::vector<uint8_t>& bytes,
-                                               const std::optional<TTextEncoding>& encoding, bool detectBom) {
-  TTextEncoding chosen = encoding ? *encoding : TTextEncoding::Utf8();
-  size_t skip = 0;
-  if (detectBom) {
-    if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-      chosen = TTextEncoding::Utf8();
-      skip = 3;
-    } else if (StartsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) {
-      chosen = TTextEncoding::Utf32LE();
-      skip = 4;
-    } else if (StartsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) {
-      chosen = TTextEncoding::Utf32BE();
-      skip = 4;
-    } else if (StartsWith(bytes, {0xFF, 0xFE})) {
-      chosen = TTextEncoding::Utf16LE();
-      skip = 2;
-    } else if (StartsWith(bytes, {0xFE, 0xFF})) {
-      chosen = TTextEncoding::Utf16BE();
-      skip = 2;
-    }
-  }
-  return TStringTextReader(chosen.GetString(bytes.data() + skip, bytes.size() - skip));
-}
-
 bool TStringTextReader::ReadLine(std::u16string& line) {
   line.clear();
   if (pos_ >= text_.size()) return false;
@@ -101,8 +76,20 @@ void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat version) {
 void TXlsFile::OpenText(const std::vector<uint8_t>& bytes, const TTextOpenOptions& options) {
   NewFile(1, TExcelFileFormat::v2003);
   try {
-    TStringTextReader reader =
-        TStringTextReader::FromBytes(bytes, options.Encoding, options.DetectEncodingFromBom);
+    TTextEncoding encoding = options.Encoding ? *options.Encoding : TTextEncoding::Utf8();
+    bool detect = options.DetectEncodingFromBom;
+    size_t skip = 0;
+    // The byte-order marks of UTF-32, which the decoder does not tell from UTF-16 ones.
+    if (detect && StartsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) {
+      encoding = TTextEncoding::Utf32LE();
+      skip = 4;
+      detect = false;
+    } else if (detect && StartsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) {
+      encoding = TTextEncoding::Utf32BE();
+      skip = 4;
+      detect = false;
+    }
+    TDecodingTextReader reader(bytes.data() + skip, bytes.size() - skip, encoding, detect);
     ImportText(reader, options.FirstRow, options.FirstCol, options.Delimiter, u'"', options.ColumnFormats,
                &options.DateFormats, options.FormulasFromText);
   } catch (...) {

@@ -117,6 +117,8 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   }
   for (const TXlsxSelection& s : v.Selections)
     w->Selection.SetPaneSelection(s.Pane, s.Ranges, s.ActiveRow, s.ActiveCol, s.ActiveRange);
+  w->ZoomToFit = v.ZoomToFit;
+  for (const std::u16string& kept : v.KeptElements) w->AddExtraElement(kept);
   return w;
 }
 
@@ -162,6 +164,11 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   }
   for (auto& w : sheet.Windows)
     if (!w) w = std::make_unique<TWindow>();
+  // What sheetViews holds besides its sheet views stays with the first window.
+  if (!x.SheetViewsKept.empty()) {
+    if (sheet.Windows.empty()) sheet.Windows.push_back(std::make_unique<TWindow>());
+    for (const std::u16string& kept : x.SheetViewsKept) sheet.Windows.front()->AddExtraElement(kept);
+  }
   ApplyXlsxSheetFeatures(sheet, x.Features);
 }
 

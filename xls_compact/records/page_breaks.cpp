@@ -22,7 +22,7 @@ void TPageBreakList::LoadFromRecord(const TBaseRecord& record) {
   for (size_t i = 0; i < n; ++i) {
     ReadRecordBytes(r, pos, 6, b);
     size_t at;
-    if (Find(rtl::LoadLE<uint16_t>(b), at) || Count() >= MaxBreaks) continue;
+    if (Find(rtl::LoadLE<uint16_t>(b), at)) continue;
     FBreaks.insert(FBreaks.begin() + static_cast<std::ptrdiff_t>(at),
                    {rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2), rtl::LoadLE<uint16_t>(b + 4)});
   }

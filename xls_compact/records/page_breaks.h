@@ -13,7 +13,7 @@ namespace xls_compact {
 
 class TPageBreakList {
  public:
-  static constexpr int MaxBreaks = 1026;  // what one record may hold
+  static constexpr int MaxBreaks = 1026;  // breaks added here; a loaded record keeps all of its own
   explicit TPageBreakList(bool horizontal) : FHorizontal(horizontal) {}
 
   // Reads a page-break record: one break per key; breaks past the limit are left out, so the list

@@ -180,4 +180,34 @@ TEST(MailAddresses, AnAddressCannotCarryACommand) {
   EXPECT_THROW(mail::SendMail(s, false, "a@x", {"b@y>\r\nRCPT TO:<c@z"}, "x"), mail::EMailError);
 }
 
+// ---- Fault: the refusal of an address holding a NUL showed it cut at the NUL ----
+
+// Each forbidden character alone makes an address refused before anything is sent, as the sender and as a
+// recipient; the plain address gets as far as the (closed) server. The message tells the two apart.
+TEST(MailAddresses, EachForbiddenCharacterAloneIsRefused) {
+  mail::TMailServer s;
+  s.Host = "127.0.0.1";
+  s.Port = 1;
+  const auto error = [&](const std::string& from, const std::string& to) {
+    try {
+      mail::SendMail(s, false, from, {to}, "x");
+    } catch (const mail::EMailError& e) {
+      return std::string(e.what());
+    }
+    return std::string("sent");
+  };
+  const std::string refused = "is not a valid e-mail address";
+  const std::string bad[] = {"b@y\r\nDATA", "b@y\nDATA", "b@y\rDATA", "b@y>",
+                             "<b@y",        "b @y",      "b\t@y",     std::string("b\0@y", 4),
+                             std::string()};
+  for (const std::string& a : bad) {
+    EXPECT_NE(error("a@x", a).find(refused), std::string::npos) << "recipient " << a;
+    EXPECT_NE(error(a, "c@z").find(refused), std::string::npos) << "sender " << a;
+  }
+  EXPECT_EQ(error("a@x", "b@y").find(refused), std::string::npos);
+  // The refusal shows the address whole, its control characters written out.
+  EXPECT_EQ(error("a@x", std::string("b\0@y\r\nDATA", 10)),
+            "\"b\\x00@y\\x0D\\x0ADATA\" is not a valid e-mail address.");
+}
+
 }  // namespace

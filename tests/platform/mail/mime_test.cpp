@@ -49,6 +49,18 @@ TEST(ParseMessage, ReadsNestedPartsNamesAndEncodedWords) {
   EXPECT_EQ(m.Parts[4].FileName, "\xC3\xA9t\xC3\xA9.zip");
 }
 
+// An underscore is a blank only in the encoded words of headers; in a quoted-printable body it stays an
+// underscore, and "=3D" is "=" in both.
+TEST(ParseMessage, UnderscoreIsABlankInHeadersOnly) {
+  const mail::TMailMessage m = mail::ParseMessage(
+      "Subject: =?utf-8?Q?a_b=3D1?=\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "a_b=3D1");
+  EXPECT_EQ(m.Subject, "a b=1");
+  EXPECT_EQ(m.Body, "a_b=1");
+  EXPECT_EQ(mail::DecodeHeaderText("=?utf-8?Q?a_b?="), "a b");
+}
+
 TEST(ParseMessage, HostileStructuresEndQuietly) {
   std::string deep;
   for (int i = 0; i < 200; ++i)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -199,6 +200,39 @@ TEST(QtMessageBox, FileNamesThatLookLikeMarkupAreShownAsWritten) {
               ui::MsgButton::Ok);
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText) << text.toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A web or mail address goes to the shell as that address; a file name, however it looks, as a local
+// file (a file named "http:x" in the current folder stays that file).
+TEST(ShellOpenUrl, AddressesStayAddressesAndFilesStayFiles) {
+  struct Case {
+    const char* path;
+    const char* url;  // nullptr: the local file's URL
+  };
+  const Case cases[] = {
+      {"https://www.iana.org/domains/root/db", "https://www.iana.org/domains/root/db"},
+      {"http://example.com/a?b=1", "http://example.com/a?b=1"},
+      {"HTTPS://Example.com/", "https://example.com/"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+      {"/tmp/book.xls", nullptr},
+      {"book.xls", nullptr},
+      {"http:book.xls", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+  };
+  for (const Case& c : cases) {
+    const QUrl url = ui::ShellOpenUrl(QString::fromUtf8(c.path));
+    if (c.url) {
+      EXPECT_EQ(url.toString(), QString::fromUtf8(c.url)) << c.path;
+    } else {
+      EXPECT_TRUE(url.isLocalFile()) << c.path;
+      EXPECT_EQ(url.toLocalFile(), QFileInfo(QString::fromUtf8(c.path)).absoluteFilePath()) << c.path;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -137,8 +138,40 @@ TEST(CellEntry, RkRepresentationReadsBackExactly) {
   }
   int32_t rk;
   EXPECT_TRUE(TRKRecord::IsRKRepresentable(123.45, rk));
-  EXPECT_EQ(rk & 3, 3);
+  EXPECT_EQ(rk & 3, 1);  // 12345 as a double, divided by 100
   EXPECT_FALSE(TRKRecord::IsRKRepresentable(1.123, rk));
+}
+
+// The double form is tried before the integer form, the value before the value times 100.
+TEST(CellEntry, RkEncodingTable) {
+  struct TCase {
+    double x;
+    bool has;
+    uint32_t rk;
+  };
+  const TCase cases[] = {
+      {1.0, true, 0x3FF00000},     {12345, true, 0x40C81C80},      {536870912, true, 0x41C00000},
+      {0.01, true, 0x3FF00001},    {123.45, true, 0x40C81C81},     {536870911, true, 0x7FFFFFFE},
+      {1048577, true, 0x00400006}, {-536870911, true, 0x80000006}, {-0.0, true, 0},
+      {3.14159, false, 0},         {1234567.89, false, 0},         {1e301, false, 0},
+      {std::nan(""), false, 0},
+  };
+  for (const TCase& c : cases) {
+    int32_t rk = -1;
+    EXPECT_EQ(TRKRecord::EncodeRK(c.x, rk), c.has) << c.x;
+    if (c.has) {
+      EXPECT_EQ(static_cast<uint32_t>(rk), c.rk) << c.x;
+    }
+  }
+  EXPECT_TRUE(std::signbit(TRKRecord::DecodeRK(0)) == false);
+  // A value times 100 that rounds to a whole number has an RK form that does not give it back: the
+  // cell store keeps such a number as a double.
+  const double near = 0.049999999999999996;
+  int32_t rk = 0;
+  EXPECT_TRUE(TRKRecord::EncodeRK(near, rk));
+  EXPECT_NE(TRKRecord::DecodeRK(rk), near);
+  EXPECT_FALSE(TRKRecord::IsRKRepresentable(near, rk));
+  EXPECT_EQ(TCell::CreateNumber(0, 0, near).InlineNumber(), near);
 }
 
 TEST(CellEntry, BlankCellsShareOneRecord) {
@@ -515,11 +548,46 @@ TEST_F(CellStore, MultipleValueRecordsAddEachCell) {
   cells.AddMultipleCells(b, b.Row());
   EXPECT_TRUE(cells.GetCell(4, 6).IsBlank());
   EXPECT_EQ(cells.GetCell(4, 6).XF(), 10);
-  // A last column that disagrees with the count, and data too short, are error 4.
-  std::vector<uint8_t> bad = {4, 0, 5, 0, 9, 0, 10, 0, 9, 0};
-  EXPECT_EQ(XlsErrorCode([&] { TMultipleValueRecord x(CellRecordId::MulBlank, bad); }), 4);
+  // Data too short for the row and first column is error 4.
   std::vector<uint8_t> shortData = {4, 0, 5};
   EXPECT_EQ(XlsErrorCode([&] { TMultipleValueRecord x(CellRecordId::MulRk, shortData); }), 4);
+}
+
+// The number of cells follows from the record's length; a last-column word that disagrees is reported
+// and the cells are read all the same.
+TEST_F(CellStore, MultipleValueRecordsTakeTheirCountFromTheLength) {
+  struct TCase {
+    int32_t id;
+    std::vector<uint8_t> data;
+    int32_t cells;
+    bool reported;
+  };
+  const TCase cases[] = {
+      {CellRecordId::MulBlank, {4, 0, 5, 0, 9, 0, 10, 0, 6, 0}, 2, false},
+      {CellRecordId::MulBlank, {4, 0, 5, 0, 9, 0, 10, 0, 9, 0}, 2, true},
+      {CellRecordId::MulBlank, {4, 0, 5, 0, 9, 0, 5, 0}, 1, false},
+      {CellRecordId::MulRk, {4, 0, 2, 0, 7, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0xF8, 0x3F, 3, 0}, 2, false},
+      {CellRecordId::MulRk, {4, 0, 2, 0, 7, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0xF8, 0x3F, 0xFF, 0}, 2, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.cells);
+    std::vector<std::u16string> trace;
+    SetErrorTraceHandler(
+        [&trace](void*, const TVadiDazErrorInfo& info) {
+          if (info.ErrorKind == TRecoveryInvalidRecord::Kind)
+            trace.push_back(static_cast<const TRecoveryInvalidRecord&>(info).Record);
+        },
+        nullptr);
+    TCellList store(&globals, nullptr, nullptr, false);
+    TMultipleValueRecord r(c.id, c.data);
+    store.AddMultipleCells(r, r.Row());
+    SetErrorTraceHandler(nullptr, nullptr);
+    EXPECT_EQ(store.ColCount() - c.data[2], c.cells);
+    EXPECT_EQ(trace.size(), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_EQ(trace[0].substr(0, 3), u"MUL");
+    }
+  }
 }
 
 namespace {

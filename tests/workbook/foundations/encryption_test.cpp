@@ -3,11 +3,13 @@
 // make_encrypted.py from the published algorithms and checked there with msoffcrypto-tool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "tests/workbook/foundations/hex_bytes.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/error_trace.h"
@@ -310,6 +312,12 @@ TEST(PackageEncryption, HostileDescriptorsFailClearly) {
   };
   const std::vector<Case> cases = {
       {"spinCount=\"100000\"", "spinCount=\"10000001\"", 54},
+      {"spinCount=\"100000\"", "spinCount=\"100001\"", 54},
+      {"hashSize=\"64\"", "hashSize=\"0\"", 54},
+      {"hashSize=\"64\"", "hashSize=\"20\"", 54},
+      {"spinCount=\"100000\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\"",
+       "spinCount=\"100000\" saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"0\"", 54},
+      {"saltSize=\"16\"", "saltSize=\"0\"", 54},
       {"spinCount=\"100000\"", "spinCount=\"-1\"", 54},
       {"spinCount=\"100000\"", "spinCount=\"99999999999999999\"", 54},
       {"spinCount=\"100000\"", "spinCount=\"\"", 54},
@@ -346,12 +354,86 @@ TEST(PackageEncryption, HostileDescriptorsFailClearly) {
     std::copy(p.bytes.begin(), p.bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(p.offset));
     EXPECT_EQ(XlsErrorOf([&] { ReadEncryptionInfo(b); }), p.error) << p.offset;
   }
+  // The standard verifier hash is a whole SHA-1 value: any other size would cut the check short.
+  const size_t verifier = 12 + rtl::LoadLE<uint32_t>(standard.data() + 8);
+  for (const uint32_t size : {0u, 1u, 16u, 19u, 21u, 32u}) {
+    TBytes b = standard;
+    for (int i = 0; i < 4; ++i)
+      b[verifier + 36 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    EXPECT_EQ(XlsErrorOf([&] { ReadEncryptionInfo(b); }), 54) << size;
+  }
   EXPECT_EQ(XlsErrorOf([&] { ReadEncryptionInfo(TBytes(standard.begin(), standard.begin() + 60)); }), 4);
   EXPECT_EQ(XlsErrorOf([&] { ReadEncryptionInfo(TBytes(5, 0)); }), 4);
   // An element out of order is the XML reader's error.
   std::string wrongOrder = xml;
   wrongOrder.replace(wrongOrder.find("<dataIntegrity"), 14, "<dataIntegrityX");
   EXPECT_THROW(ReadEncryptionInfo(Str(wrongOrder)), std::exception);
+}
+
+// A spin count above the cap is refused with the counts said, before any password is tried.
+TEST(PackageEncryption, ASpinCountAboveTheCapIsRefusedWithItsCount) {
+  const TBytes file = ReadAll(kDir + "agile_secret.xlsx");
+  const TBytes info = StreamOf(file, u"EncryptionInfo");
+  std::string xml(info.begin(), info.end());
+  xml.replace(xml.find("spinCount=\"100000\""), 19, "spinCount=\"10000000\"");
+  try {
+    ReadEncryptionInfo(Str(xml));
+    ADD_FAILURE() << "a spin count of ten million was accepted";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 54);
+    EXPECT_NE(e.Message().find(u"10000000 hash rounds"), std::u16string::npos);
+    EXPECT_NE(e.Message().find(u"at most 100000"), std::u16string::npos);
+  }
+}
+
+// The key derivation tells its progress on the opening thread: from 0 to the whole spin, in order; an
+// answer of false stops it, and the open fails as for a wrong password, without further rounds.
+TEST(PackageEncryption, KeyDerivationReportsItsProgressAndCanBeStopped) {
+  struct Case {
+    const char* file;
+    int64_t spin;
+  };
+  for (const Case& c : {Case{"agile_secret.xlsx", 100000}, Case{"standard_aes128.xlsx", 50000}}) {
+    SCOPED_TRACE(c.file);
+    const TBytes file = ReadAll(kDir + c.file);
+    std::vector<int64_t> done;
+    {
+      const TKeyDerivationWatch watch([&](int64_t d, int64_t total) {
+        EXPECT_EQ(total, c.spin);
+        done.push_back(d);
+        return true;
+      });
+      TCountingSource source(u"secret", u"", false);
+      TEncryptionData data(&source);
+      TReadOnlyMemoryStream s(file.data(), file.size());
+      EXPECT_NO_THROW(OpenEncryptedPackage(s, data));
+    }
+    // Two derivations (the default password first, then "secret"), each from 0 to the whole spin.
+    ASSERT_GE(done.size(), 4u);
+    EXPECT_EQ(done.front(), 0);
+    EXPECT_EQ(done.back(), c.spin);
+    EXPECT_EQ(std::count(done.begin(), done.end(), 0), 2);
+    EXPECT_EQ(std::count(done.begin(), done.end(), c.spin), 2);
+    int calls = 0;
+    {
+      const TKeyDerivationWatch watch([&](int64_t d, int64_t) {
+        ++calls;
+        return d < 10000;
+      });
+      TCountingSource source(u"secret", u"", false);
+      TEncryptionData data(&source);
+      TReadOnlyMemoryStream s(file.data(), file.size());
+      EXPECT_EQ(XlsErrorOf([&] { OpenEncryptedPackage(s, data); }), 52);
+    }
+    EXPECT_LE(calls, 10);
+    // The watch is gone: nothing is told any more.
+    TCountingSource source(u"secret", u"", false);
+    TEncryptionData data(&source);
+    TReadOnlyMemoryStream s(file.data(), file.size());
+    const size_t before = done.size();
+    EXPECT_NO_THROW(OpenEncryptedPackage(s, data));
+    EXPECT_EQ(done.size(), before);
+  }
 }
 
 // A stored package size beyond the stream is error 4; bytes past the size are never returned.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/workbook/foundations/xls_error_of.h"
@@ -391,12 +393,64 @@ TEST(SmallSheetRecords, ScriptedSheetWithFrozenPanesBreaksAndSelection) {
 namespace workbook {
 namespace {
 
+// The sheet views of an xlsx file: a sheet without sheetViews gets the default window (not selected),
+// zoomToFit and the elements the reader does not read stay with the window and its copies.
+TEST(SheetWindow, XlsxSheetViews) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheet_views.xlsx");
+  ASSERT_EQ(xls.SheetCount(), 3);
+  struct TCase {
+    int32_t sheet;
+    uint16_t options;
+    bool selected;
+    int32_t zoom;
+    bool zoomToFit;
+    size_t extra;
+  };
+  for (const TCase& c : {TCase{1, 0x02B6, true, 85, true, 1}, TCase{2, 0x00B6, false, 100, false, 0},
+                         TCase{3, 0x01BE, false, 100, false, 0}}) {
+    SCOPED_TRACE(c.sheet);
+    TSheet& sheet = xls.GetSheet(c.sheet);
+    ASSERT_GE(sheet.WindowCount(), 1);
+    const TWindow& w = *sheet.Windows[0];
+    EXPECT_EQ(w.Options(), c.options);
+    EXPECT_EQ(sheet.GetSheetSelected(0), c.selected);
+    EXPECT_EQ(sheet.GetSheetZoom(0), c.zoom);
+    EXPECT_EQ(w.ZoomToFit, c.zoomToFit);
+    ASSERT_EQ(w.ExtraElements.size(), c.extra);
+    if (c.extra > 0) {
+      EXPECT_NE(w.ExtraElements[0].find(u"t:note"), std::u16string::npos);
+      const std::unique_ptr<TWindow> copy = w.Clone();
+      EXPECT_TRUE(copy->ZoomToFit);
+      EXPECT_EQ(copy->ExtraElements, w.ExtraElements);
+    }
+  }
+}
+
+// One window takes another's WINDOW2 and PANE; the other keeps its zoom and selection.
+TEST(SheetWindow, TakeWindow2AndPane) {
+  TWindow from, to;
+  from.EnsureWindow2(0);
+  from.SetOptions(0x0108 | 0x00B6);
+  from.SetPaneWord(2, 4);
+  from.SetZoom(75);
+  to.EnsureWindow2(0);
+  to.TakeWindow2AndPane(from);
+  EXPECT_EQ(to.Options(), 0x01BE);
+  EXPECT_EQ(to.FrozenRows(), 4);
+  EXPECT_FALSE(from.HasWindow2());
+  EXPECT_FALSE(from.HasPane());
+  EXPECT_EQ(from.GetZoom(), 75);
+  EXPECT_EQ(to.GetZoom(), 100);
+}
+
 TEST(SheetWindow, WordAccessOverTheRecords) {
   TWindow w;
   EXPECT_EQ(w.NormalZoom(), 0);  // no WINDOW2: nothing
   w.SetNormalZoom(150);
   EXPECT_EQ(w.NormalZoom(), 0);
-  w.EnsureDefaults(0);
+  w.EnsureWindow2(0);
+  EXPECT_EQ(w.Options(), 0x00B6);  // neither selected nor shown
   w.SetNormalZoom(5);
   EXPECT_EQ(w.NormalZoom(), 10);
   w.SetPageBreakZoom(0);

@@ -227,7 +227,7 @@ TEST(SheetViews, SetWindowAndWindowCount) {
   EXPECT_TRUE(sheet.GetCurrentWindow().HasWindow2());
   sheet.SetWindowCount(3);
   EXPECT_EQ(sheet.WindowCount(), 3);
-  EXPECT_EQ(sheet.Windows[2]->Options(), 0x06B6);
+  EXPECT_EQ(sheet.Windows[2]->Options(), 0x00B6);  // a new window: neither selected nor shown
   sheet.SetWindowCount(1);
   EXPECT_EQ(sheet.WindowCount(), 1);
 }
@@ -345,7 +345,8 @@ TEST(SheetSortAndFilter, RecordsAndOrder) {
   EXPECT_TRUE(sf.FilterMode);
   EXPECT_NE(sf.SortData, nullptr);
   EXPECT_EQ(sheet.Feature11Records.size(), 1u);
-  ASSERT_EQ(sheet.KeptRecords.size(), 1u);  // the query-table sort is not the filter's
+  EXPECT_TRUE(sheet.KeptRecords.empty());
+  ASSERT_EQ(sheet.QueryTables.Records.size(), 1u);  // the query-table sort is not the filter's
   EXPECT_EQ(sf.RecordOrder(false),
             (std::vector<int32_t>{0x0895, 0x009B, 0x009D, 0x009E, 0x009E, 0x009E, 0x0895}));
   EXPECT_EQ(sf.RecordOrder(true), (std::vector<int32_t>{0x0895, 0x009D, 0x009E, 0x009E, 0x009E, 0x0895}));

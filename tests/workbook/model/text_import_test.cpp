@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -217,6 +218,43 @@ TEST_F(TextImport, ExportQuotesWhatNeedsIt) {
   TStringTextWriter visible;
   xls.ExportText(visible, TXlsCellRange::CreateNull(), u';', false, u"\n");
   EXPECT_EQ(U8(visible.Text()), "\"l1\nl2\";7\n");
+}
+
+// A byte-order mark is read with the detection on, and also without it when it is the given
+// encoding's own; otherwise its bytes are data. Bytes the encoding cannot decode fail the open.
+TEST_F(TextImport, ByteOrderMarksAndEncodings) {
+  struct TCase {
+    std::vector<uint8_t> bytes;
+    std::optional<TTextEncoding> encoding;
+    bool detect;
+    std::u16string a1;
+  };
+  const TCase cases[] = {
+      {{0xFF, 0xFE, 0x61, 0x00, 0x62, 0x00}, TTextEncoding::Utf16LE(), false, u"ab"},
+      {{0xFF, 0xFE, 0x61, 0x00, 0x62, 0x00}, std::nullopt, true, u"ab"},
+      {{0xFE, 0xFF, 0x00, 0x61, 0x00, 0x62}, TTextEncoding::Utf16BE(), false, u"ab"},
+      {{0xEF, 0xBB, 0xBF, 0x61, 0x62}, TTextEncoding::FromCodePage(1252), false, u"\u00EF\u00BB\u00BFab"},
+      {{0xEF, 0xBB, 0xBF, 0x61, 0x62}, TTextEncoding::FromCodePage(1252), true, u"ab"},
+      {{0xEF, 0xBB, 0xBF, 0x61, 0x62}, std::nullopt, false, u"ab"},
+      {{0x61, 0xE9, 0x62}, TTextEncoding::FromCodePage(1252), true, u"a\u00E9b"},
+      {{0xFF, 0xFE, 0x00, 0x00, 0x61, 0x00, 0x00, 0x00}, std::nullopt, true, u"a"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.a1));
+    TXlsFile::TTextOpenOptions options;
+    options.Encoding = c.encoding;
+    options.DetectEncodingFromBom = c.detect;
+    xls.OpenText(c.bytes, options);
+    EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), c.a1);
+  }
+  TXlsFile::TTextOpenOptions utf8;
+  try {
+    xls.OpenText({0x61, 0xFF, 0x62}, utf8);
+    ADD_FAILURE() << "an invalid UTF-8 byte opened";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "The file has invalid characters for the encoding used.");
+  }
+  EXPECT_FALSE(xls.IsOpen());
 }
 
 // The files the csv module wrote: with every column of text kind each cell is the field csv.reader

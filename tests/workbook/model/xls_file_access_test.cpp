@@ -275,6 +275,27 @@ TEST_F(XlsFileAccess, RowsAndTheirHeights) {
   EXPECT_EQ(CoreErrorOf([&] { xls.SetRowHeight(1048577, 1); }), 3);
 }
 
+// Resetting a row's format takes every cell to it; a blank cell goes where its column shows the same
+// format (a column without settings shows format 0).
+TEST(XlsFileRowFormat, ResetRemovesBlanksTheirColumnShows) {
+  struct TCase {
+    int32_t colXF;  // -1: no column settings
+    int32_t rowXF;
+    int32_t cellsLeft;
+  };
+  for (const TCase& c : {TCase{-1, 0, 0}, TCase{-1, 2, 1}, TCase{2, 2, 0}, TCase{3, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "column " << c.colXF << ", row " << c.rowXF);
+    TXlsFile xls;
+    xls.NewFile(1);
+    if (c.colXF >= 0) xls.SetColFormat(2, c.colXF, false);
+    xls.SetCellFormat(3, 2, 1);  // a blank cell with a format of its own
+    ASSERT_EQ(xls.ColCountInRow(3), 1);
+    xls.SetRowFormat(3, c.rowXF, true);
+    EXPECT_EQ(xls.ColCountInRow(3), c.cellsLeft);
+    EXPECT_EQ(xls.GetRowFormat(3), c.rowXF);
+  }
+}
+
 TEST_F(XlsFileAccess, ColumnsAndTheirWidths) {
   const int32_t col = 200;
   xls.SetColWidth(col, 4000);
@@ -326,6 +347,73 @@ TEST_F(XlsFileAccess, AutofitMeasuresThroughTheFontMeasuring) {
   EXPECT_EQ(xls.GetColWidth(301), 1000);
   xls.AutofitCols(301, 301, false);
   EXPECT_EQ(xls.GetColWidth(301), std::lround((35 + 5) * 256 / 7.0));
+  SetFontMeasuring(nullptr);
+}
+
+// The measured size adjusted and held inside the limits; a row's or column's own settings take the
+// place of the pass's and decide whether it is fitted.
+TEST_F(XlsFileAccess, AutofitAdjustmentsLimitsAndOwnSettings) {
+  SetFontMeasuring(std::make_shared<TFakeMeasuring>());
+  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  const int32_t row = xls.GetRowCount() + 5;  // 1-based
+  const int32_t col = 301;
+  sheet.Cells.AddCell(TCell::CreateNumber(col - 1, 0, 12345), row - 1);  // one 20-px line, 35 px wide
+  const double width = (35 + 5) * 256 / 7.0;
+  struct TCase {
+    TAutofitOptions options;
+    int32_t height, colWidth;
+  };
+  const TCase cases[] = {
+      {{false, 1, 0, 0, 0}, 300, static_cast<int32_t>(std::lround(width))},
+      {{false, 2, 0, 0, 0}, 600, static_cast<int32_t>(std::lround(2 * width))},
+      {{false, 0, 15, 0, 0}, 315, static_cast<int32_t>(std::lround(width + 15))},
+      {{false, 1, 0, 400, 0}, 400, static_cast<int32_t>(std::lround(width))},
+      {{false, 1, 0, 0, 200}, 200, 200},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.height);
+    xls.AutofitRows(row, row, c.options);
+    EXPECT_EQ(xls.GetRowHeight(row), c.height);
+    xls.AutofitCols(col, col, c.options);
+    EXPECT_EQ(xls.GetColWidth(col), c.colWidth);
+  }
+  // Own settings: fitted with them even over a height set by hand; switched off, left alone.
+  xls.SetRowHeight(row, 1000);
+  xls.SetRowAutofitInfo(row, true, 1.5, 0, 0, 0, false);
+  EXPECT_TRUE(xls.GetRowAutofitFlag(row));
+  xls.AutofitRows(row, row);
+  EXPECT_EQ(xls.GetRowHeight(row), 450);
+  xls.SetRowAutofitInfo(row, false, 1, 0, 0, 0, false);
+  xls.SetRowHeight(row, 1000);
+  xls.AutofitRows(row, row, false);
+  EXPECT_EQ(xls.GetRowHeight(row), 1000);
+  xls.SetRowAutofitInfo(row, true, 1, 0, 0, 0, true);  // the flag goes to the second bit
+  EXPECT_FALSE(xls.GetRowAutofitFlag(row));
+  // A row without record keeps none.
+  xls.SetRowAutofitInfo(row + 3, true, 1, 0, 0, 0, false);
+  EXPECT_FALSE(xls.GetRowAutofitFlag(row + 3));
+  EXPECT_TRUE(xls.IsEmptyRow(row + 3));
+
+  xls.SetColWidth(col, 900);
+  xls.SetColAutofitInfo(col, true, 1, 100, 0, 0, false);
+  EXPECT_TRUE(xls.GetColAutofitFlag(col));
+  EXPECT_FALSE(xls.GetColAutofitFlag(col + 1));
+  xls.AutofitCols(col, col);
+  EXPECT_EQ(xls.GetColWidth(col), static_cast<int32_t>(std::lround(width + 100)));
+  SetFontMeasuring(nullptr);
+}
+
+TEST(XlsFileAutofit, RowsOfEveryWorksheet) {
+  SetFontMeasuring(std::make_shared<TFakeMeasuring>());
+  TXlsFile xls;
+  xls.NewFile(3);
+  for (int32_t s = 1; s <= 3; ++s) xls.GetSheet(s).Cells.AddCell(TCell::CreateNumber(0, 0, s), 1);
+  xls.SetActiveSheet(2);
+  TAutofitOptions twice;
+  twice.Adjustment = 2;
+  xls.AutofitRowsOnWorkbook(twice);
+  EXPECT_EQ(xls.GetActiveSheet(), 2);
+  for (int32_t s = 1; s <= 3; ++s) EXPECT_EQ(xls.GetRowHeightOnSheet(s, 2, false), 600) << s;
   SetFontMeasuring(nullptr);
 }
 

@@ -187,6 +187,164 @@ void TBiff5FormulaConverter::ConvertToBiff8(const uint8_t* data, size_t size, si
   tail_.insert(tail_.end(), tailIn_.begin() + static_cast<std::ptrdiff_t>(tailPosition_), tailIn_.end());
 }
 
+std::optional<TFormulaErrorValue> TBiff5FormulaConverter::ConvertToBiff5(
+    const uint8_t* data, size_t size, size_t start, const TSheetsOfExternSheet& sheetsOf) {
+  if (start > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  data_ = data;
+  size_ = end_ = size;
+  position_ = copied_ = start;
+  context_ = nullptr;
+  expression_.clear();
+  tailIn_.clear();
+  tail_.clear();
+  tailPosition_ = 0;
+  auto drop = [&](size_t tokenSize) {
+    Need(tokenSize);
+    CopyPending(position_);
+    position_ += tokenSize;
+    copied_ = position_;
+  };
+  while (position_ < end_) {
+    const uint8_t t = data_[position_];
+    const uint8_t base = BaseId(t);
+    if (t >= 0x03 && t <= 0x16) {
+      ++position_;
+    } else if (IsClassedOperandToken(t)) {
+      ++position_;
+      CopyPending(position_);
+      if (!OperandToBiff5(t, sheetsOf)) return TFormulaErrorValue{t};
+      copied_ = position_;
+    } else if (t == 0x17) {
+      // A BIFF8 short string, copied: count, option byte, characters.
+      Need(3);
+      const size_t count = data_[position_ + 1];
+      const bool wide = (data_[position_ + 2] & 1) != 0;
+      const size_t total = 3 + count * (wide ? 2 : 1);
+      Need(total);
+      position_ += total;
+    } else if (t == 0x19) {
+      Need(4);
+      const uint8_t a = data_[position_ + 1];
+      size_t tokenSize = 4;
+      if (a & 0x04)
+        tokenSize += (static_cast<size_t>(data_[position_ + 2] | (data_[position_ + 3] << 8)) + 1) * 2;
+      Need(tokenSize);
+      if ((a & 0x0E) != 0)
+        drop(tokenSize);
+      else
+        position_ += tokenSize;
+    } else if (t == 0x1A) {
+      drop(11);
+    } else if (t == 0x1B) {
+      drop(5);
+    } else if (t == 0x1C || t == 0x1D) {
+      Need(2);
+      position_ += 2;
+    } else if (t == 0x1E) {
+      Need(3);
+      position_ += 3;
+    } else if (t == 0x1F) {
+      Need(9);
+      position_ += 9;
+    } else if (base == 0x21 || base == 0x22) {
+      const size_t tokenSize = base == 0x21 ? 3 : 4;
+      Need(tokenSize);
+      position_ += tokenSize;
+    } else if (base == 0x26 || base == 0x27 || base == 0x28) {
+      drop(7);
+    } else if (base == 0x29 || base == 0x2E || base == 0x2F) {
+      drop(3);
+    } else {
+      // ptgExp, ptgTbl, the extended tokens and every id without a BIFF5 form.
+      return TFormulaErrorValue{t};
+    }
+  }
+  CopyPending(position_);
+  return std::nullopt;
+}
+
+bool TBiff5FormulaConverter::RefOperandToBiff5(size_t at, bool area) {
+  auto word = [&](size_t k) { return static_cast<uint16_t>(data_[at + k] | (data_[at + k + 1] << 8)); };
+  const size_t refs = area ? 2 : 1;
+  std::vector<uint16_t> rows, cols;
+  for (size_t k = 0; k < refs; ++k) rows.push_back(word(2 * k));
+  for (size_t k = 0; k < refs; ++k) cols.push_back(word(2 * refs + 2 * k));
+  for (size_t k = 0; k < refs; ++k) {
+    if (rows[k] > 0x3FFF || (cols[k] & 0x3FFF) > 0xFF) return false;
+    // The relative flags go back from the column word into the row word.
+    Put16(expression_, static_cast<uint16_t>(rows[k] | (cols[k] & 0xC000)));
+  }
+  for (size_t k = 0; k < refs; ++k) expression_.push_back(static_cast<uint8_t>(cols[k] & 0xFF));
+  return true;
+}
+
+bool TBiff5FormulaConverter::OperandToBiff5(uint8_t t, const TSheetsOfExternSheet& sheetsOf) {
+  const uint8_t base = BaseId(t);
+  auto header3d = [&](uint16_t ixti) {
+    int32_t first = -1, last = -1;
+    if (!sheetsOf || !sheetsOf(ixti, first, last) || first < 0 || last < first || last > 254) return false;
+    Put16(expression_, 0xFFFF);
+    expression_.insert(expression_.end(), 8, 0);
+    Put16(expression_, static_cast<uint16_t>(first));
+    Put16(expression_, static_cast<uint16_t>(last));
+    return true;
+  };
+  switch (base) {
+    case kPtgName:
+      Need(4);
+      Put16(expression_, static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8)));
+      expression_.insert(expression_.end(), 12, 0);
+      position_ += 4;
+      return true;
+    case kPtgRef:
+    case kPtgRefN:
+    case kPtgArea:
+    case kPtgAreaN: {
+      const bool area = base == kPtgArea || base == kPtgAreaN;
+      Need(area ? 8 : 4);
+      if (!RefOperandToBiff5(position_, area)) return false;
+      position_ += area ? 8 : 4;
+      return true;
+    }
+    case kPtgRefErr:
+    case kPtgAreaErr:
+      Need(base == kPtgRefErr ? 4 : 8);
+      expression_.insert(expression_.end(), base == kPtgRefErr ? 3 : 6, 0);
+      position_ += base == kPtgRefErr ? 4 : 8;
+      return true;
+    case kPtgNameX: {
+      Need(6);
+      const uint16_t name = static_cast<uint16_t>(data_[position_ + 2] | (data_[position_ + 3] << 8));
+      std::vector<uint8_t> operand(24, 0);
+      operand[0] = operand[1] = 0xFF;
+      operand[10] = static_cast<uint8_t>(name);
+      operand[11] = static_cast<uint8_t>(name >> 8);
+      expression_.insert(expression_.end(), operand.begin(), operand.end());
+      position_ += 6;
+      return true;
+    }
+    case kPtgRef3d:
+    case kPtgRefErr3d:
+    case kPtgArea3d:
+    case kPtgAreaErr3d: {
+      const bool area = base == kPtgArea3d || base == kPtgAreaErr3d;
+      const bool error = base == kPtgRefErr3d || base == kPtgAreaErr3d;
+      Need(area ? 10 : 6);
+      const uint16_t ixti = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+      if (!header3d(ixti)) return false;
+      if (error)
+        expression_.insert(expression_.end(), area ? 6 : 3, 0);
+      else if (!RefOperandToBiff5(position_ + 2, area))
+        return false;
+      position_ += area ? 10 : 6;
+      return true;
+    }
+    default:
+      // ptgArray and anything else: no BIFF5 form here.
+      return false;
+  }
+}
+
 int32_t TBiff5FormulaConverter::ExternSheetIndexForCurrentSheet() {
   const TOldFormulaContext& c = *context_;
   if (!c.ExternSheets) RaiseXlsAdapterError(TXlsAdapterError::InternalError);

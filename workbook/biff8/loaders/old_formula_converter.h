@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "workbook/biff8/loaders/extern_sheets.h"
@@ -24,6 +26,15 @@ struct TOldFormulaContext {
   bool Force3dRefs = false;  // every reference becomes a 3-D reference (names of the Excel 2-4 files)
 };
 
+// A token the conversion stopped at.
+struct TFormulaErrorValue {
+  uint8_t TokenId = 0;
+};
+
+// The first and last sheet (0-based positions in this workbook) of a BIFF8 extern-sheet index; false
+// for a sheet of another workbook.
+using TSheetsOfExternSheet = std::function<bool(uint16_t index, int32_t& first, int32_t& last)>;
+
 class TBiff5FormulaConverter {
  public:
   // Converts the tokens of data from start up to end; the bytes from end to size are the tail (array
@@ -32,6 +43,15 @@ class TBiff5FormulaConverter {
   // outside 2-5 where the size depends on it, TXlsAdapterError::ErrorReadingRecords or InternalError.
   void ConvertToBiff8(const uint8_t* data, size_t size, size_t start, size_t end,
                       const TOldFormulaContext& context);
+  // The other direction, for the BIFF5 writers: the BIFF8 tokens of data from start to its end in the
+  // BIFF5 operand layouts. sheetsOf gives the first and last sheet position of this workbook that a
+  // BIFF8 extern-sheet index stands for (false: a sheet of another workbook). The jump attributes and
+  // memory-area wrappers are dropped as above; strings are copied. The first token BIFF5 cannot
+  // express (an array, an expression or table reference, a row past 16383, a sheet of another
+  // workbook or past the 255th) ends the conversion: its id comes back, and nothing is raised. A token
+  // that passes the end of the data is TXlsAdapterError::ErrorReadingRecords.
+  std::optional<TFormulaErrorValue> ConvertToBiff5(const uint8_t* data, size_t size, size_t start,
+                                                   const TSheetsOfExternSheet& sheetsOf);
   // The converted expression.
   const std::vector<uint8_t>& Expression() const { return expression_; }
   // The tail after the expression, its array constants in the BIFF8 form.
@@ -42,6 +62,9 @@ class TBiff5FormulaConverter {
  private:
   void CopyPending(size_t upTo);
   void ConvertOperand(uint8_t token);
+  // A BIFF8 operand in its BIFF5 layout; false when BIFF5 cannot express it.
+  bool OperandToBiff5(uint8_t token, const TSheetsOfExternSheet& sheetsOf);
+  bool RefOperandToBiff5(size_t at, bool area);
   void ConvertArrayConstant();
   int32_t ExternSheetIndexForCurrentSheet();
   void AppendReference(size_t at, bool area, bool relativeOffsets);

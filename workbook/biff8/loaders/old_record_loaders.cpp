@@ -10,6 +10,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/biff5_pictures.h"
+#include "workbook/biff8/filepass_record.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
 #include "workbook/biff8/loaders/extern_sheets.h"
 #include "workbook/biff8/loaders/old_formula_converter.h"
@@ -41,11 +42,12 @@ constexpr uint16_t kEof = Biff8Id::Eof;
 namespace OldId {
 constexpr uint16_t BlankBiff2 = 0x0001, IntegerBiff2 = 0x0002, NumberBiff2 = 0x0003, LabelBiff2 = 0x0004,
                    BoolErrBiff2 = 0x0005, StringBiff2 = 0x0007, RowBiff2 = 0x0008, BofBiff2 = 0x0009,
-                   FormatBiff2 = 0x001E, ColumnDefault = 0x0020, ArrayBiff2 = 0x0021, ColWidth = 0x0024,
-                   DefaultRowHeightBiff2 = 0x0025, Font2 = 0x0032, TableBiff2 = 0x0036, Table2Biff2 = 0x0037,
-                   Window2Biff2 = 0x003E, XfBiff2 = 0x0043, Ixfe = 0x0044, FontColor = 0x0045,
-                   FormulaBiff3 = 0x0206, BofBiff3 = 0x0209, NameBiff3 = 0x0218, FontBiff3 = 0x0231,
-                   XfBiff3 = 0x0243, FormulaBiff4 = 0x0406, BofBiff4 = 0x0409, XfBiff4 = 0x0443;
+                   FormatBiff2 = 0x001E, ColumnDefault = 0x0020, Gcw = 0x00AB, ArrayBiff2 = 0x0021,
+                   ColWidth = 0x0024, DefaultRowHeightBiff2 = 0x0025, Font2 = 0x0032, TableBiff2 = 0x0036,
+                   Table2Biff2 = 0x0037, Window2Biff2 = 0x003E, XfBiff2 = 0x0043, Ixfe = 0x0044,
+                   FontColor = 0x0045, FormulaBiff3 = 0x0206, BofBiff3 = 0x0209, NameBiff3 = 0x0218,
+                   FontBiff3 = 0x0231, XfBiff3 = 0x0243, FormulaBiff4 = 0x0406, BofBiff4 = 0x0409,
+                   XfBiff4 = 0x0443;
 }  // namespace OldId
 constexpr size_t kMaxRecordSize = 8234;  // a size of this or more is no record
 // The BOF kind of the data sheet of an embedded chart object.
@@ -66,6 +68,10 @@ struct TOldRecord {
 class TOldRecordStream {
  public:
   explicit TOldRecordStream(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  // Reads on from the same position in other bytes of the same size (the stream decoded).
+  void Rebase(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() == size_) data_ = bytes.data();
+  }
   bool AtEnd() const { return size_ - position_ < 4; }
   uint16_t PeekId() const {
     return AtEnd() ? kEof : static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
@@ -137,8 +143,13 @@ struct TSheetOut {
 
 class TOldConverter {
  public:
-  TOldConverter(const std::vector<uint8_t>& stream, int32_t version, const TOldCodePage& given)
-      : in_(stream), version_(version), codePageGiven_(given.has_value()) {
+  TOldConverter(const std::vector<uint8_t>& stream, int32_t version, const TOldCodePage& given,
+                TEncryptionData* encryption = nullptr)
+      : source_(stream),
+        in_(stream),
+        version_(version),
+        codePageGiven_(given.has_value()),
+        encryption_(encryption) {
     codePage_ = given ? given : TOldCodePage(DefaultOldCodePage());
   }
 
@@ -207,6 +218,37 @@ class TOldConverter {
     uint16_t Options = 0;
     std::u16string Name;
   };
+
+  // FILEPASS of an Excel 5/95 stream: the rest of the stream is decoded with the engine of the
+  // password that opens it (XOR obfuscation only) and read from there. Record headers stay as they
+  // are; so do the bodies of BOF records and the stream position at the start of BOUNDSHEET.
+  void DecodeRest(const TOldRecord& filePass) {
+    const TOldBody& b = filePass.Body;
+    TFilePassRecord record(Biff8Id::FilePass, b.Slice(0, b.Size()), b.Size() == 4, nullptr);
+    if (record.EncryptionKind() != 0) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
+    std::unique_ptr<TEncryptionEngine> engine = OpenFilePassEngine(record, encryption_);
+    decoded_ = source_;
+    size_t at = in_.Position();
+    while (decoded_.size() - at >= 4) {
+      const uint16_t id = static_cast<uint16_t>(decoded_[at] | (decoded_[at + 1] << 8));
+      const size_t n = static_cast<size_t>(decoded_[at + 2] | (decoded_[at + 3] << 8));
+      const size_t body = at + 4;
+      if (n > decoded_.size() - body) break;  // the reader reports the broken record
+      const size_t clear = IsBofId(id) ? n : id == Biff8Id::BoundSheet ? std::min<size_t>(4, n) : 0;
+      if (n > clear) {
+        const TBytes part(decoded_.begin() + static_cast<std::ptrdiff_t>(body),
+                          decoded_.begin() + static_cast<std::ptrdiff_t>(body + n));
+        const TBytes plain =
+            engine->DecodeBytes(part, static_cast<int64_t>(body + clear), static_cast<int32_t>(clear),
+                                static_cast<int32_t>(n - clear), static_cast<int32_t>(n));
+        std::copy(plain.begin() + static_cast<std::ptrdiff_t>(clear), plain.end(),
+                  decoded_.begin() + static_cast<std::ptrdiff_t>(body + clear));
+      }
+      at = body + n;
+    }
+    in_.Rebase(decoded_);
+    if (encryption_) encryption_->SetEngine(std::move(engine));
+  }
 
   bool Biff2() const { return version_ == 2; }
   bool Biff5() const { return version_ >= 5; }
@@ -799,15 +841,23 @@ class TOldConverter {
       case OldId::ColWidth:
         if (sheet) {
           for (int32_t c = b.U8(0); c <= b.U8(1); ++c) columns_.Width[static_cast<size_t>(c)] = b.U16(2);
+          columns_.ColInfoAt.push_back(sheet->Records.Size());
           sheet->Records.Record(Biff8Id::ColInfo, old_records::ConvertColWidth(b));
         }
+        return;
+      case OldId::Gcw:
+        if (sheet) ApplyStandardWidthColumns(b, *sheet);
         return;
       case OldId::DefaultRowHeightBiff2:
         if (sheet)
           sheet->Records.Record(Biff8Id::DefaultRowHeight, old_records::ConvertDefaultRowHeightBiff2(b));
         return;
       case Biff8Id::FilePass:
-        RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
+        // Excel 5/95 files obfuscated with XOR are read with their password; the older files and the
+        // other methods are not.
+        if (!Biff5()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
+        DecodeRest(r);
+        return;
       case Biff8Id::Font:
         // The Excel 5 layout, or BIFF2's (whose colour a FONTCOLOR record may give next).
         Font(Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertFont(b, true));
@@ -876,7 +926,10 @@ class TOldConverter {
         return;
       }
       case Biff8Id::ColInfo:
-        if (sheet) sheet->Records.Record(Biff8Id::ColInfo, old_records::SetColumnsUserSetBit(b));
+        if (sheet) {
+          columns_.ColInfoAt.push_back(sheet->Records.Size());
+          sheet->Records.Record(Biff8Id::ColInfo, old_records::SetColumnsUserSetBit(b));
+        }
         return;
       case Biff8Id::BoundSheet: {
         TBoundSheet s;
@@ -938,7 +991,7 @@ class TOldConverter {
         SharedFormula(r, sheet);
         return;
       default:
-        // DIMENSIONS, INDEX, EXTERNCOUNT, EXTERNNAME, FONT2, OBJ, IMDATA, GCW, chart records and every
+        // DIMENSIONS, INDEX, EXTERNCOUNT, EXTERNNAME, FONT2, OBJ, IMDATA, chart records and every
         // record this reader does not know.
         return;
     }
@@ -994,9 +1047,13 @@ class TOldConverter {
     return result;
   }
 
+  const std::vector<uint8_t>& source_;
+  // The stream decoded from its FILEPASS on (empty for a stream without one).
+  std::vector<uint8_t> decoded_;
   TOldRecordStream in_;
   int32_t version_;
   bool codePageGiven_;
+  TEncryptionData* encryption_;
   TOldCodePage codePage_;
   TOldCodePage formulaCodePage_;
   std::map<int32_t, TTextEncoding> charsetCodePages_;
@@ -1020,8 +1077,26 @@ class TOldConverter {
     std::array<int32_t, kColumns> Width;
     std::array<int32_t, kColumns> XF{};
     int32_t DefaultChars = 8;
+    // Where the sheet's COLINFO records written so far begin in its record stream.
+    std::vector<size_t> ColInfoAt;
     TColumnState() { Width.fill(-1); }
   };
+
+  // GCW: a count word (32) and a bit for each of 256 columns (bit c mod 8 of byte 2 + c div 8); only
+  // a body of exactly 34 bytes counts. A column entry read so far whose first column's bit is set
+  // takes the standard width: its width-set-by-the-user bit is cleared.
+  void ApplyStandardWidthColumns(const TOldBody& b, TSheetOut& sheet) {
+    if (b.Size() != 34) return;
+    std::vector<uint8_t>& bytes = sheet.Records.Bytes();
+    for (const size_t at : columns_.ColInfoAt) {
+      // The record's header, then first column (body offset 0) and option word (body offset 8).
+      if (at + 4 + 10 > bytes.size()) continue;
+      const int32_t first = bytes[at + 4] | (bytes[at + 5] << 8);
+      if (first < 0 || first > 255) continue;
+      if ((b.U8(2 + static_cast<size_t>(first / 8)) >> (first % 8) & 1) == 0) continue;
+      bytes[at + 4 + 8] = static_cast<uint8_t>(bytes[at + 4 + 8] & ~0x02);
+    }
+  }
   TColumnState columns_;
   size_t noteLength_ = 0;
   size_t lastFont_ = SIZE_MAX;  // offset of the last BIFF2 FONT record in fonts_
@@ -1103,8 +1178,8 @@ TConvertedWorkbook TXls95RecordLoader::Load(const std::vector<uint8_t>& bookStre
 
 TConvertedWorkbook TXls95RecordLoader::Load(const std::vector<uint8_t>& bookStream,
                                             std::vector<TOldPicture>& pictures,
-                                            const TOldCodePage& givenCodePage) {
-  TOldConverter converter(bookStream, 5, givenCodePage);
+                                            const TOldCodePage& givenCodePage, TEncryptionData* encryption) {
+  TOldConverter converter(bookStream, 5, givenCodePage, encryption);
   TConvertedWorkbook result = converter.LoadBook();
   pictures = std::move(converter.pictures_);
   return result;

@@ -13,6 +13,8 @@
 
 namespace workbook {
 
+class TEncryptionData;
+
 class TXls2_4RecordLoader {
  public:
   // True for a stream whose first record is a worksheet BOF of Excel 2, 3 or 4 (ids 0x0009, 0x0209,
@@ -44,9 +46,12 @@ class TXls95RecordLoader {
   static bool IsBiff5BookStream(const uint8_t* data, size_t size);
   static TConvertedWorkbook Load(const std::vector<uint8_t>& bookStream,
                                  const TOldCodePage& givenCodePage = std::nullopt);
-  // The same, handing out the sheets' pictures (OBJ of type 8 followed by IMDATA).
+  // The same, handing out the sheets' pictures (OBJ of type 8 followed by IMDATA). A stream obfuscated
+  // with XOR opens with the password of the holder (nil: the default password only), which keeps the
+  // engine; another method is TXlsAdapterError::UnsupportedEncryption.
   static TConvertedWorkbook Load(const std::vector<uint8_t>& bookStream, std::vector<TOldPicture>& pictures,
-                                 const TOldCodePage& givenCodePage = std::nullopt);
+                                 const TOldCodePage& givenCodePage = std::nullopt,
+                                 TEncryptionData* encryption = nullptr);
 };
 
 }  // namespace workbook

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
@@ -42,6 +45,15 @@ TBytes Slice(const TBytes& b, size_t at, size_t count) {
 }
 
 [[noreturn]] void Unsupported() { RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption); }
+
+// The progress of this thread's key derivations (TKeyDerivationWatch).
+TKeyDerivationProgress& WatchOfThread() {
+  static thread_local TKeyDerivationProgress progress;
+  return progress;
+}
+
+// Rounds between two progress reports.
+constexpr int32_t kRoundsPerReport = 2048;
 
 bool SameBytes(const TBytes& a, const TBytes& b) {
   if (a.size() != b.size()) return false;
@@ -82,6 +94,7 @@ TBytes Base64Attribute(const TXmlReader& xml, std::u16string_view name) {
 // The key-data attributes shared by keyData and the password key encryptor.
 void ReadKeyDataAttributes(const TXmlReader& xml, TEncryptionKey& key, TAesCipherSettings& settings) {
   const int64_t saltSize = DecimalAttribute(xml, u"saltSize");
+  if (saltSize < 1 || saltSize > 65536) Unsupported();
   const int64_t blockSize = DecimalAttribute(xml, u"blockSize");
   if (blockSize != 16) Unsupported();
   key.BlockSize = 16;
@@ -101,6 +114,8 @@ void ReadKeyDataAttributes(const TXmlReader& xml, TEncryptionKey& key, TAesCiphe
   const std::u16string hash = TextAttribute(xml, u"hashAlgorithm");
   if (hash != u"SHA1" && hash != u"SHA-1" && hash != u"SHA256" && hash != u"SHA512") Unsupported();
   key.HashAlgorithm = hash;
+  // The hash size the algorithm has, no other: a smaller one would cut the password check short.
+  if (DecimalAttribute(xml, u"hashSize") != key.HashSize()) Unsupported();
   key.Salt = Base64Attribute(xml, u"saltValue");
   if (key.Salt.empty() || static_cast<int64_t>(key.Salt.size()) != saltSize) Unsupported();
 }
@@ -139,8 +154,9 @@ TEncryptionInfo ReadStandardEncryption(const TBytes& info) {
   auto verifier = std::make_unique<TStandardEncryptionVerifier>();
   TBytes salt = Slice(info, v + 4, 16);
   verifier->EncryptedVerifier = Slice(info, v + 20, 16);
+  // The verifier hash is a SHA-1 value: all of its 20 bytes are compared.
   const uint32_t hashSize = Card(info, v + 36);
-  if (hashSize == 0 || hashSize > 20) Unsupported();
+  if (hashSize != 20) Unsupported();
   verifier->VerifierHashSize = static_cast<int32_t>(hashSize);
   verifier->EncryptedVerifierHash = Slice(info, v + 40, 32);
   result.DataKey = std::make_unique<TStandardEncryptionKey>(salt, static_cast<int32_t>(keyBits / 8));
@@ -168,7 +184,15 @@ TEncryptionInfo ReadAgileEncryption(const TBytes& info) {
     Unsupported();
   if (!xml.Read() || xml.IsEndElement()) RaisePlain("Invalid XML file.");
   const int64_t spin = DecimalAttribute(xml, u"spinCount");
-  if (spin < 0 || spin > MaxSpinCount) Unsupported();
+  if (spin < 0) Unsupported();
+  if (spin > MaxSpinCount) {
+    // Every password tried would cost the whole spin: said plainly, with the counts.
+    throw EVadiDazXlsAdapterException(
+        FormatXlsAdapterMessage(TXlsAdapterError::UnsupportedEncryption) + u" Its password key asks for " +
+            rtl::Utf8ToUtf16(std::to_string(spin)) + u" hash rounds per password; at most " +
+            rtl::Utf8ToUtf16(std::to_string(MaxSpinCount)) + u" are accepted.",
+        static_cast<int32_t>(TXlsAdapterError::UnsupportedEncryption));
+  }
   passwordKey->SpinCount = static_cast<int32_t>(spin);
   ReadKeyDataAttributes(xml, *passwordKey, result.PasswordSettings);
   verifier->EncryptedVerifierHashInput = Base64Attribute(xml, u"encryptedVerifierHashInput");
@@ -274,17 +298,31 @@ int32_t TEncryptionKey::HashSize() const {
 
 TBytes TEncryptionKey::Hash(const TBytes& bytes) const { return CreateHashAlgorithm()->ComputeHash(bytes); }
 
+TKeyDerivationWatch::TKeyDerivationWatch(TKeyDerivationProgress progress)
+    : previous_(std::exchange(WatchOfThread(), std::move(progress))) {}
+
+TKeyDerivationWatch::~TKeyDerivationWatch() { WatchOfThread() = std::move(previous_); }
+
 void TEncryptionKey::HashPassword() {
   std::unique_ptr<THashAlgorithm> hash = CreateHashAlgorithm();
   TBytes h = hash->ComputeHash(ConcatBytes(Salt, Password));
+  const TKeyDerivationProgress& progress = WatchOfThread();
+  // Stopped by the progress: the hash so far goes, and the password counts as not confirmed.
+  const auto report = [&](int32_t done) {
+    if (!progress || progress(done, SpinCount)) return;
+    SecureWipe(h);
+    RaiseInvalidPassword();
+  };
   uint8_t counter[4];
   for (int32_t i = 0; i < SpinCount; ++i) {
+    if (i % kRoundsPerReport == 0) report(i);
     for (int k = 0; k < 4; ++k) counter[k] = static_cast<uint8_t>(static_cast<uint32_t>(i) >> (8 * k));
     hash->Reset();
     hash->Update(counter, 4);
     hash->Update(h.data(), h.size());
     h = hash->Final();
   }
+  if (SpinCount > 0) report(SpinCount);
   SecureWipe(PasswordHash);
   PasswordHash = std::move(h);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,27 @@
 
 namespace workbook {
 
-// Upper bound of a descriptor's spin count; more, or a negative count, is refused
-// (TXlsAdapterError::UnsupportedEncryption).
-inline constexpr int64_t MaxSpinCount = 10000000;
+// Upper bound of a descriptor's spin count: the count the programs that write these files use. Each
+// password tried costs the whole spin, so more, or a negative count, is refused
+// (TXlsAdapterError::UnsupportedEncryption, with a sentence saying why).
+inline constexpr int64_t MaxSpinCount = 100000;
+
+// Told on the opening thread while a password key is derived: the rounds done and the rounds in all,
+// about every 2,000 rounds and once more at the end. Answering false stops the derivation, which then
+// fails as a wrong password does (TXlsAdapterError::InvalidPassword).
+using TKeyDerivationProgress = std::function<bool(int64_t done, int64_t total)>;
+// Installs a progress for the key derivations of this thread while it lives (the one it replaces comes
+// back when it goes).
+class TKeyDerivationWatch {
+ public:
+  explicit TKeyDerivationWatch(TKeyDerivationProgress progress);
+  ~TKeyDerivationWatch();
+  TKeyDerivationWatch(const TKeyDerivationWatch&) = delete;
+  TKeyDerivationWatch& operator=(const TKeyDerivationWatch&) = delete;
+
+ private:
+  TKeyDerivationProgress previous_;
+};
 
 // Byte-array helpers of the key derivations.
 TBytes ConcatBytes(const TBytes& a, const TBytes& b);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/md5_stream.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -116,10 +117,12 @@ std::unique_ptr<TXorEncryption> TXorEncryption::CreateLoaded(uint16_t key, uint1
 }
 
 std::unique_ptr<TXorEncryption> TXorEncryption::Create(const std::u16string& password) {
+  // An empty password is the default one, as readers take it: a file made under it opens unasked.
+  const std::u16string& p = OrDefault(password);
   auto e = std::make_unique<TXorEncryption>();
-  e->Verifier = PasswordHash16(password);
-  e->Key = XorObfuscationKey(password);
-  e->XorArray = XorObfuscationArray(e->Key, password);
+  e->Verifier = PasswordHash16(p);
+  e->Key = XorObfuscationKey(p);
+  e->XorArray = XorObfuscationArray(e->Key, p);
   return e;
 }
 
@@ -310,6 +313,44 @@ TBytes TStandardEncryption::GetFilePassRecord() {
   return r;
 }
 
+std::unique_ptr<TStandardEncryption> TStandardEncryption::CreateForWriting(const std::u16string& password) {
+  TEncryptionFactory& factory = TEncryptionFactory::GetInstance();
+  const TBytes salt = factory.GetRandomBytes(16);
+  TBytes verifier = factory.GetRandomBytes(16);
+  TBytes hash = Md5Of(verifier.data(), verifier.size());
+  auto engine = std::make_unique<TStandardEncryption>(salt, TBytes(), TBytes());
+  engine->DeriveKeyBase(OrDefault(password), salt);
+  TBytes key = BlockKey(engine->KeyMaterial, 0);
+  TRC4 rc4(key);
+  SecureWipe(key);
+  // The verifier and its hash with one key stream, as the check reads them.
+  rc4.Process(verifier.data(), verifier.size());
+  rc4.Process(hash.data(), hash.size());
+  engine->EncryptedVerifier = std::move(verifier);
+  engine->EncryptedVerifierHash = std::move(hash);
+  return engine;
+}
+
+std::unique_ptr<TStrongEncryption> TStrongEncryption::CreateForWriting(const std::u16string& password) {
+  TEncryptionFactory& factory = TEncryptionFactory::GetInstance();
+  const TBytes salt = factory.GetRandomBytes(16);
+  TBytes verifier = factory.GetRandomBytes(16);
+  TBytes hash = factory.CreateSHA(160)->ComputeHash(verifier);
+  TXls2003EncryptionKey key(salt, 16);
+  TEncryptionVerifier::PreparePassword(OrDefault(password), key);
+  key.HashPassword();
+  key.DeriveKeyAndIV(TBytes(4, 0), nullptr);
+  TBytes rc4Key = CryptoApiRc4Key(key);
+  TRC4 rc4(rc4Key);
+  SecureWipe(rc4Key);
+  rc4.Process(verifier.data(), verifier.size());
+  rc4.Process(hash.data(), hash.size());
+  auto engine = std::make_unique<TStrongEncryption>(128, salt, verifier, hash);
+  // The engine's key takes the password as a reader's check would give it.
+  if (!engine->CheckPassword(password)) RaiseCoreError(TCoreError::InternalError);
+  return engine;
+}
+
 TStrongEncryption::TStrongEncryption(int32_t keyBits, const TBytes& salt, const TBytes& encryptedVerifier,
                                      const TBytes& encryptedVerifierHash) {
   if (keyBits < 40 || keyBits > 128) keyBits = 40;
@@ -332,8 +373,43 @@ void TStrongEncryption::SetBlockKey(int64_t block, const TBytes&) {
 }
 
 TBytes TStrongEncryption::GetFilePassRecord() {
-  // Writer side: not on the read road.
-  RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  static constexpr char16_t kProvider[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
+  TBytes r;
+  auto word = [&r](uint32_t v) {
+    r.push_back(static_cast<uint8_t>(v));
+    r.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto card = [&](uint32_t v) {
+    word(v & 0xFFFF);
+    word(v >> 16);
+  };
+  auto bytes = [&r](const TBytes& b, size_t n) {
+    for (size_t k = 0; k < n; ++k) r.push_back(k < b.size() ? b[k] : 0);
+  };
+  word(0x002F);
+  word(200);
+  word(1);  // RC4
+  word(4);  // version 4.2: CryptoAPI
+  word(2);
+  card(4);       // flags
+  card(126);     // header size
+  card(4);       // header flags
+  card(0);       // size extra
+  card(0x6801);  // RC4
+  card(0x8004);  // SHA-1
+  card(static_cast<uint32_t>(Key->KeySize * 8));
+  card(1);  // provider type
+  card(0);
+  card(0);
+  for (const char16_t* c = kProvider; *c != 0; ++c) word(*c);
+  word(0);
+  card(16);
+  bytes(Key->Salt, 16);
+  bytes(Verifier->EncryptedVerifier, 16);
+  card(20);
+  bytes(Verifier->EncryptedVerifierHash, 20);
+  if (r.size() != 204) RaiseCoreError(TCoreError::InternalError);
+  return r;
 }
 
 // ---- the FILEPASS body ----

@@ -27,7 +27,7 @@ class TXorEncryption : public TEncryptionEngine {
   // The stored key and verifier; an empty password stands for the default one.
   static std::unique_ptr<TXorEncryption> CreateLoaded(uint16_t key, uint16_t verifier,
                                                       const std::u16string& password);
-  // Writer side: the engine of a new password.
+  // Writer side: the engine of a new password (the default one when empty).
   static std::unique_ptr<TXorEncryption> Create(const std::u16string& password);
   bool CheckPassword(const std::u16string& password) override;
   TBytes DecodeBytes(const TBytes& data, int64_t streamPosition, int32_t start, int32_t count,
@@ -81,6 +81,9 @@ class TStandardEncryption : public TRC4EncryptionEngine {
   TStandardEncryption(const TBytes& salt, const TBytes& encryptedVerifier,
                       const TBytes& encryptedVerifierHash);
   ~TStandardEncryption() override;
+  // Writer side: a random salt and verifier under the password (the default one when empty), keyed
+  // for encoding.
+  static std::unique_ptr<TStandardEncryption> CreateForWriting(const std::u16string& password);
   bool CheckPassword(const std::u16string& password) override;
   void SetBlockKey(int64_t block, const TBytes& keyMaterial) override;
   TBytes GetFilePassRecord() override;
@@ -99,7 +102,12 @@ class TStrongEncryption : public TRC4EncryptionEngine {
   // Key bits below 40 or above 128 become 40.
   TStrongEncryption(int32_t keyBits, const TBytes& salt, const TBytes& encryptedVerifier,
                     const TBytes& encryptedVerifierHash);
+  // Writer side: a 128-bit key, a random salt and verifier under the password (the default one when
+  // empty), keyed for encoding.
+  static std::unique_ptr<TStrongEncryption> CreateForWriting(const std::u16string& password);
   bool CheckPassword(const std::u16string& password) override;
+  // FILEPASS of 204 bytes: RC4 version 4.2, the CryptoAPI header (RC4, SHA-1, the key size, the
+  // enhanced provider) and the verifier.
   void SetBlockKey(int64_t block, const TBytes& keyMaterial) override;
   TBytes GetFilePassRecord() override;
   int32_t FilePassRecordSize() override { return 204; }

@@ -40,6 +40,14 @@ TXmlStreamReader::TXmlStreamReader(TStream& stream, int32_t codePage, bool detec
   DetectBom(codePage, detectBom);
 }
 
+TXmlStreamReader::TXmlStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom)
+    : stream_(stream) {
+  Allocate();
+  const int32_t cp = encoding.CodePage();
+  const bool unicode = cp == 1200 || cp == 1201 || cp == 65001;
+  DetectBom(cp, detectBom, unicode ? std::string() : encoding.Name());
+}
+
 TXmlStreamReader::~TXmlStreamReader() {
   if (converter_ != nullptr) ucnv_close(converter_);
 }
@@ -83,7 +91,7 @@ void TXmlStreamReader::DetectEncoding() {
   }
 }
 
-void TXmlStreamReader::DetectBom(int32_t codePage, bool flag) {
+void TXmlStreamReader::DetectBom(int32_t codePage, bool flag, const std::string& converterName) {
   int32_t cp = codePage;
   int64_t left = stream_.GetSize() - stream_.GetPosition();
   if (left >= 3) {
@@ -112,9 +120,9 @@ void TXmlStreamReader::DetectBom(int32_t codePage, bool flag) {
   } else {
     kind_ = CodePage;
     UErrorCode status = U_ZERO_ERROR;
-    std::string name = "windows-" + std::to_string(cp);
+    std::string name = converterName.empty() ? "windows-" + std::to_string(cp) : converterName;
     converter_ = ucnv_open(name.c_str(), &status);
-    if (U_FAILURE(status) || converter_ == nullptr) {
+    if ((U_FAILURE(status) || converter_ == nullptr) && converterName.empty()) {
       status = U_ZERO_ERROR;
       name = "cp" + std::to_string(cp);
       converter_ = ucnv_open(name.c_str(), &status);
@@ -278,6 +286,9 @@ std::u16string TXmlStreamReader::ReadLine() {
 
 TVadiDazStreamReader::TVadiDazStreamReader(TStream& stream, int32_t codePage, bool detectBom)
     : reader_(std::make_unique<TXmlStreamReader>(stream, codePage, detectBom)) {}
+
+TVadiDazStreamReader::TVadiDazStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom)
+    : reader_(std::make_unique<TXmlStreamReader>(stream, encoding, detectBom)) {}
 
 int32_t TVadiDazStreamReader::Peek() {
   if (!reader_ || reader_->Eof()) return -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/text_encoding.h"
 
 typedef struct UConverter UConverter;
 
@@ -23,8 +24,10 @@ class TXmlStreamReader {
   // "Invalid XML file.".
   explicit TXmlStreamReader(TStream& stream);
   // Text: codePage 1200, 1201, 65001 or another Windows code page; detectBom lets a byte-order mark
-  // choose the encoding.
+  // choose the encoding. A byte-order mark of the code page's own kind is taken whatever the flag.
   TXmlStreamReader(TStream& stream, int32_t codePage, bool detectBom);
+  // Text in a given encoding: UTF-8 and UTF-16 by their code pages, any other through its converter.
+  TXmlStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom);
   ~TXmlStreamReader();
   TXmlStreamReader(const TXmlStreamReader&) = delete;
   TXmlStreamReader& operator=(const TXmlStreamReader&) = delete;
@@ -65,7 +68,7 @@ class TXmlStreamReader {
  private:
   void Allocate();
   void DetectEncoding();
-  void DetectBom(int32_t codePage, bool flag);
+  void DetectBom(int32_t codePage, bool flag, const std::string& converterName = std::string());
   void PushBackBytes(const uint8_t* bytes, int32_t count);
   void FillBuffer();
   int32_t DecodeInto(int32_t at, int32_t room);
@@ -87,6 +90,7 @@ class TXmlStreamReader {
 class TVadiDazStreamReader {
  public:
   TVadiDazStreamReader(TStream& stream, int32_t codePage, bool detectBom);
+  TVadiDazStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom);
   void Close() { reader_.reset(); }
   int32_t Peek();  // -1 at the end
   int32_t Read();  // -1 at the end

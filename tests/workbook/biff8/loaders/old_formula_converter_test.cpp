@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "workbook/foundations/exceptions.h"
 
 using namespace workbook;
@@ -194,6 +196,80 @@ TEST(OldFormulaConverter, TokensThatCannotBeReadStopTheConversion) {
 TEST(OldFormulaConverter, SharedFormulaOffsetsKeepTheirSign) {
   // ptgRefN one row up (offset -1 in 14 bits), same column: the BIFF8 offset is -1 in 16 bits.
   EXPECT_EQ(Convert({0x4C, 0xFF, 0xFF, 0x00}, 5).Expression, (Bytes{0x4C, 0xFF, 0xFF, 0x00, 0xC0}));
+}
+
+}  // namespace
+
+namespace {
+
+// BIFF5 tokens to BIFF8 and back: the references of this workbook's sheets find their sheets through
+// the extern-sheet list the first direction made.
+TEST(OldFormulaConverter, Biff8TokensBackToBiff5) {
+  const Bytes header3d = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+  auto ref3d = [&](uint8_t id, int first, int last, const Bytes& reference) {
+    Bytes t = {id};
+    t.insert(t.end(), header3d.begin(), header3d.end());
+    t.insert(t.end(), {static_cast<uint8_t>(first), 0, static_cast<uint8_t>(last), 0});
+    t.insert(t.end(), reference.begin(), reference.end());
+    return t;
+  };
+  const Bytes cases[] = {
+      {0x25, 0x00, 0xC0, 0x01, 0xC0, 0x00, 0x01, 0x42, 0x01, 0x04, 0x00},  // SUM(A1:B2)
+      {0x44, 0x02, 0x80, 0x01, 0x1E, 0x02, 0x00, 0x05},                    // $B3*2
+      {0x23, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},              // a defined name
+      ref3d(0x3A, 1, 1, {0x04, 0x00, 0x02}),                               // Sheet2!$C$5
+      ref3d(0x3B, 0, 2, {0x00, 0x00, 0x09, 0x00, 0x00, 0x01}),             // Sheet1:Sheet3!$A$1:$B$10
+      {0x1E, 0x01, 0x00, 0x1C, 0x07, 0x03},                                // 1+#DIV/0!
+  };
+  for (const Bytes& old : cases) {
+    SCOPED_TRACE(testing::PrintToString(old));
+    TExternSheetList sheets;
+    const Bytes biff8 = Convert(old, 5, {}, &sheets).Expression;
+    TBiff5FormulaConverter back;
+    const std::optional<TFormulaErrorValue> stop = back.ConvertToBiff5(
+        biff8.data(), biff8.size(), 0, [&](uint16_t index, int32_t& first, int32_t& last) {
+          const TExternSheetEntry& e = sheets.GetEntry(index);
+          first = e.FirstSheet;
+          last = e.LastSheet;
+          return e.Local;
+        });
+    EXPECT_FALSE(stop.has_value());
+    EXPECT_EQ(back.Expression(), old);
+  }
+}
+
+// What BIFF5 cannot hold stops the conversion at the token, without raising.
+TEST(OldFormulaConverter, Biff8TokensBiff5CannotHold) {
+  auto noSheets = [](uint16_t, int32_t&, int32_t&) { return false; };
+  auto sheet300 = [](uint16_t, int32_t& first, int32_t& last) {
+    first = last = 300;
+    return true;
+  };
+  struct TCase {
+    Bytes biff8;
+    TSheetsOfExternSheet sheets;
+    uint8_t stop;
+  };
+  const TCase cases[] = {
+      {{0x24, 0x00, 0x40, 0x00, 0xC0}, noSheets, 0x24},                          // row 16385
+      {{0x25, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0xC0, 0x00, 0xC0}, noSheets, 0x25},  // the whole column A
+      {{0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0}, noSheets, 0x3A},              // another workbook
+      {{0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0}, sheet300, 0x3A},              // sheet 301
+      {{0x01, 0x00, 0x00, 0x00, 0x00}, noSheets, 0x01},                          // a shared formula's ptgExp
+      {{0x1E, 0x01, 0x00, 0x60, 0, 0, 0, 0, 0, 0, 0}, noSheets, 0x60},           // an array constant
+      {{0x18, 0x19}, noSheets, 0x18},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.biff8));
+    TBiff5FormulaConverter converter;
+    const std::optional<TFormulaErrorValue> stop =
+        converter.ConvertToBiff5(c.biff8.data(), c.biff8.size(), 0, c.sheets);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->TokenId, c.stop);
+  }
+  TBiff5FormulaConverter converter;
+  const Bytes cut = {0x44, 0x01};
+  EXPECT_THROW(converter.ConvertToBiff5(cut.data(), cut.size(), 0, noSheets), EVadiDazException);
 }
 
 }  // namespace

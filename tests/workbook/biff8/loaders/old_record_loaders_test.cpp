@@ -13,6 +13,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/ole2/xls_encryption.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
@@ -168,6 +169,74 @@ TEST(OldRecordLoaders, ColumnDefaultFormatsColumns) {
   shortOne.SetActiveSheet(1);
   EXPECT_EQ(Value(shortOne, 1, 1, 1).AsNumber(), 1);
   EXPECT_NE(shortOne.GetColFormat(2), shortOne.GetCellFormatOnSheet(1, 1, 2));
+}
+
+// GCW marks the columns that take the sheet's standard width: the column entries read before it whose
+// first column it marks lose their width-set-by-the-user bit, so they show the default width.
+TEST(OldRecordLoaders, GcwGivesColumnsTheStandardWidth) {
+  auto gcw = [](std::initializer_list<int> columns, size_t size = 34) {
+    Body b;
+    b.U16(32);
+    Bytes bits(32, 0);
+    for (int c : columns) bits[static_cast<size_t>(c / 8)] |= static_cast<uint8_t>(1 << (c % 8));
+    b.Raw(bits);
+    b.b.resize(size, 0);
+    return b;
+  };
+  auto colinfo = [](int first, int last, int width) {
+    return Body()
+        .U16(static_cast<uint16_t>(first))
+        .U16(static_cast<uint16_t>(last))
+        .U16(static_cast<uint16_t>(width))
+        .U16(0)
+        .U16(0)
+        .U16(0);
+  };
+  struct TCase {
+    const char* what;
+    bool gcwFirst;
+    size_t gcwSize;
+    int32_t widthC, widthD;  // columns C and D, both 2340 wide in their entries
+  };
+  const TCase cases[] = {
+      {"GCW after the entries marks C", false, 34, 2925, 2340},
+      {"a GCW of another size counts for nothing", false, 33, 2340, 2340},
+      {"entries after the GCW keep their widths", true, 34, 2340, 2340},
+  };
+  for (int version : {4, 5}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " BIFF" + std::to_string(version));
+      Stream s;
+      if (version == 5)
+        s.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
+      else
+        s = Biff2To4Sheet(version);
+      s.Rec(0x0055, Body().U16(10));  // DEFCOLWIDTH: 10 characters (2925)
+      if (c.gcwFirst) s.Rec(0x00AB, gcw({2}, c.gcwSize));
+      s.Rec(0x007D, colinfo(2, 2, 2340));
+      s.Rec(0x007D, colinfo(3, 3, 2340));
+      if (!c.gcwFirst) s.Rec(0x00AB, gcw({2}, c.gcwSize));
+      s.Rec(0x000A, Body());
+      TXlsFile xls;
+      xls.OpenBytes(s.b);
+      xls.SetActiveSheet(1);
+      EXPECT_EQ(xls.GetColWidth(3), c.widthC);
+      EXPECT_EQ(xls.GetColWidth(4), c.widthD);
+      EXPECT_EQ(xls.GetColOptions(4) & 2, 2);
+    }
+  }
+}
+
+// An Excel 95 file whose GCW marks columns K onward: their entries read as standard-width columns,
+// the narrower ones before K keep the widths the user set.
+TEST(OldRecordLoaders, GcwOfARealExcel95File) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/calamine/tests/ptgexp-truncated-operand.xls");
+  xls.SetActiveSheet(1);
+  for (int32_t col = 1; col <= 10; ++col) EXPECT_EQ(xls.GetColOptions(col) & 2, 2) << col;
+  for (int32_t col : {11, 30, 44, 45, 200}) EXPECT_EQ(xls.GetColOptions(col) & 2, 0) << col;
+  EXPECT_EQ(xls.GetColWidth(1), 6144);
+  EXPECT_EQ(xls.GetColWidth(11), 2340);
 }
 
 TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
@@ -387,6 +456,76 @@ TEST(OldRecordLoaders, Excel95Workbook) {
   EXPECT_EQ(NoteText(xls, 1, 2, 0), u"not");
   EXPECT_EQ(NoteText(xls, 2, 1, 1), u"note");
   EXPECT_EQ(NoteText(xls, 1, 0, 0), u"(none)");
+}
+
+// The Excel 95 workbook above obfuscated with XOR: FILEPASS (key and verifier, the Excel 5 layout)
+// after the first BOF, the sheets' stream positions moved by it, every later body encoded but those of
+// BOF and the stream position of BOUNDSHEET.
+Bytes ObfuscatedBook(const std::u16string& password) {
+  const Bytes plain = Biff5Book();
+  std::unique_ptr<TXorEncryption> engine = TXorEncryption::Create(password);
+  const size_t bofSize = 4 + static_cast<size_t>(plain[2] | (plain[3] << 8));
+  Bytes out(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(bofSize));
+  Stream filePass;
+  filePass.Rec(0x002F, Body().U16(engine->Key).U16(engine->Verifier));
+  out.insert(out.end(), filePass.b.begin(), filePass.b.end());
+  for (size_t at = bofSize; at + 4 <= plain.size();) {
+    const uint16_t id = static_cast<uint16_t>(plain[at] | (plain[at + 1] << 8));
+    const size_t n = static_cast<size_t>(plain[at + 2] | (plain[at + 3] << 8));
+    const size_t body = out.size() + 4;
+    out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(at),
+               plain.begin() + static_cast<std::ptrdiff_t>(at + 4 + n));
+    at += 4 + n;
+    size_t clear = 0;
+    if (id == 0x0809) clear = n;
+    if (id == 0x0085) {
+      uint32_t position =
+          out[body] | (out[body + 1] << 8) | (out[body + 2] << 16) | (uint32_t(out[body + 3]) << 24);
+      position += static_cast<uint32_t>(filePass.b.size());
+      for (int k = 0; k < 4; ++k)
+        out[body + static_cast<size_t>(k)] = static_cast<uint8_t>(position >> (8 * k));
+      clear = 4;
+    }
+    if (n > clear)
+      engine->EncodeInPlace(out.data() + body + clear, static_cast<int64_t>(body + clear),
+                            static_cast<int32_t>(n - clear), static_cast<int32_t>(n));
+  }
+  return cfbtest::BuildCompoundFile({{u"Book", out}}).Data;
+}
+
+// An Excel 95 workbook obfuscated with XOR opens with its password, as a BIFF8 one does; one made under
+// the default password opens without asking; a wrong password is error 52.
+TEST(OldRecordLoaders, Excel95WorkbookObfuscatedWithXor) {
+  struct TCase {
+    std::u16string made, given;
+    int32_t error;
+  };
+  const TCase cases[] = {
+      {u"password", u"password", 0},
+      {u"", u"", 0},
+      {u"123456789012345", u"123456789012345", 0},
+      {u"p\u00E4\u00DFw\u00F6rt", u"p\u00E4\u00DFw\u00F6rt", 0},
+      {u"password", u"Password", 52},
+      {u"password", u"", 52},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.made.begin(), c.made.end()));
+    TXlsFile xls;
+    xls.Protection.OpenPassword = c.given;
+    try {
+      xls.OpenBytes(ObfuscatedBook(c.made));
+      EXPECT_EQ(c.error, 0);
+    } catch (const EVadiDazXlsAdapterException& e) {
+      EXPECT_EQ(e.ErrorCode(), c.error);
+      continue;
+    }
+    EXPECT_STREQ(xls.FormatName(), "xls5");
+    ASSERT_EQ(xls.SheetCount(), 2);
+    EXPECT_EQ(xls.GetSheetName(1), u"\u041B\u0438\u0441\u0442");
+    EXPECT_EQ(Value(xls, 1, 1, 1).AsString(), u"\u041F\u0440\u0438\u0432\u0435\u0442");
+    EXPECT_EQ(FormulaText(xls, 1, 1, 2), u"=Sheet2!A1");
+    EXPECT_EQ(Value(xls, 2, 1, 1).AsNumber(), 5);
+  }
 }
 
 // A 4 x 4 24-bit bitmap of known pixels, as the sheet's picture: OBJ (type 8, C2:E6, name "Pic"), then
