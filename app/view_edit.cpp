@@ -589,6 +589,7 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
     // A screen beyond the bottom too, for the next few scrolls.
     return {top, bottom + (bottom - top)};
   };
+  load.DrawShown = [this] { GridExl1->viewport()->update(); };
   // Where the user went in the sheet while it was read: kept when the load ends.
   std::optional<sheetgrid::TSheetGrid::TViewPlace> placeWhileLoading;
   auto restoreShownBefore = [this, &shownBefore, &placeWhileLoading, &load] {

@@ -51,6 +51,7 @@ void TWorkbookLoad::Pump() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastPump_ >= kPumpInterval) {
     lastPump_ = now;
+    if (live_ && DrawShown) DrawShown();
     QCoreApplication::processEvents();
   }
   if (cancel_) throw TCancelled{};
@@ -159,6 +160,7 @@ void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
   // The rows go into the grid on screen when it shows the sheet already and the import starts it
   // afresh (cleared and sized to the sheet), else into the grid of the result.
   const bool live = shown_ && options_.ClearCells && options_.ResizeGrid;
+  live_ = live;
   sheetgrid::TSheetGridData& target = live ? *shown_ : *result_.Grid;
   grid_excel::TSheetGridExcelImport import(&target);
   import.ImportOptions() = options_;
@@ -190,6 +192,7 @@ target.SetRowCount(target.FixedRows() + 1);
 target.SetColumnCount(target.FixedColumns() + 1);
 import.ImportFrom(book, sheet);
 if (cancel_) throw TCancelled{};
+live_ = false;
 if (live) shown_->SwapContents(*result_.Grid);
 AddGridLines(*result_.Grid);
 result_.Sheets = sheets;

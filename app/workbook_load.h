@@ -73,6 +73,9 @@ class TWorkbookLoad {
   int FirstScreenRows = 0;
   std::function<sheetgrid::TSheetGridData*(std::unique_ptr<sheetgrid::TSheetGridData>)> OnFirstScreen;
   std::function<std::pair<int, int>()> VisibleRows;
+  // Told before the program's events are processed while the whole sheet goes into that grid, whose
+  // changes are held back till the end: the view draws the rows copied so far.
+  std::function<void()> DrawShown;
 
   // Reads the sheet named sheetName (the file's active sheet for an empty name) and returns when the
   // load has ended, processing the program's events meanwhile.
@@ -108,6 +111,7 @@ class TWorkbookLoad {
   TLoadedSheet result_;
   std::exception_ptr error_;
   bool cancel_ = false;
+  bool live_ = false;  // the whole sheet goes into the grid that shows it
   bool running_ = false;
   std::u16string wanted_;  // the sheet asked for (empty: the file's active one)
   std::u16string shownName_;
