@@ -18,6 +18,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
 #include "grid_excel/grid_export.h"
@@ -26,8 +27,6 @@
 namespace app {
 
 namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 const char* const kCategories[7] = {"MS Access", "DataSnap", "DBExpress", "Interbase",
                                     "FireBird",  "Excel",    "dBase"};

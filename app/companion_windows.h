@@ -174,6 +174,8 @@ class TGSheet1 : public TCompanionWindow {
 
   void FormCreate();
   void FormShow();
+  // Shows the main window's cloud file name in CMBSHEETS each time the window is activated.
+  void FormActivate();
   bool FormCloseQuery();
   void OpenBtnClick();
   void OpenLocalTable(const QString& path);
@@ -209,6 +211,7 @@ class TGSheet1 : public TCompanionWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   cloud::TSheetsClient Sheets();

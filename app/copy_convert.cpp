@@ -19,6 +19,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
@@ -198,9 +199,6 @@ QString SafeNameComponent(const QString& name) {
 // ---- the copy sides ----
 
 namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 bool IsExcel(const QString& ext) { return ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX"); }
 

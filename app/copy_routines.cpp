@@ -305,6 +305,21 @@ bool TTesselyn1::CopyExcelToExcel() {
     }
     for (int r = 1; r < from.RowCount() && r < to.RowCount(); ++r) to.SetRowHeights(r, from.RowHeights(r));
   }
+  // A merged area comes along when each of its columns goes, in order, to neighbouring columns.
+  auto targetOf = [&](int fc) {
+    for (size_t k = 0; k < pairs; ++k)
+      if (FRFIELDPOS_ARR[k] + 1 == fc) return TOFIELDPOS_ARR[k] + 1;
+    return -1;
+  };
+  for (const sheetgrid::TMergeArea& m : from.MergesIn(1, 1, from.TotalColCount() - 1, from.RowCount() - 1)) {
+    const int tc = targetOf(m.Col);
+    bool together = tc >= 1;
+    for (int c = 1; together && c < m.ColSpan; ++c) together = targetOf(m.Col + c) == tc + c;
+    if (!together || m.Row < 1) continue;
+    const int tr = start - 1 + m.Row;
+    GrowGrid(to, tc + m.ColSpan - 1, tr + m.RowSpan - 1);
+    to.MergeCells(tc, tr, m.ColSpan, m.RowSpan);
+  }
   TrimGrid(to);
   to.EndUpdate();
   ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);

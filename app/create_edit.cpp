@@ -25,6 +25,7 @@
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/rtl/abort.h"
 #include "platform/rtl/files.h"
@@ -35,9 +36,6 @@
 namespace app {
 
 namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // Calls back on the events the Create/Edit tab watches: entering and typing in the table list, the
 // sheet grid's clicks, keys and double-clicks.

@@ -7,18 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/qt_text.h"
 #include "platform/data/table.h"
 #include "platform/rtl/convert.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
-
-namespace {
-
-QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 // ---- TDataSetModel ----
 

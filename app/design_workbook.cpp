@@ -10,6 +10,7 @@
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/typed_number.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -17,12 +18,6 @@
 #include "platform/ui/ui_service.h"
 
 namespace app {
-
-namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
-
-}  // namespace
 
 void TTesselyn1::BindDesignWorkbook() {
   GridExcelImport2.SetGrid(&GridExl2->GridData());

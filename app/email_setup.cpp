@@ -88,7 +88,7 @@ TEMailSet1::TEMailSet1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral
   sf->addRow(QString(), CHKPLAIN);
   sf->addRow(QString::fromUtf8(kServerListPage), new QLabel);
   TabControl1->addTab(pop, QStringLiteral("POP 3 Settings"));
-  TabControl1->addTab(smtp, QStringLiteral("SMTP 3 Settings"));
+  TabControl1->addTab(smtp, QStringLiteral("SMTP Settings"));
   v->addWidget(TabControl1, 1);
   auto* row = new QHBoxLayout;
   AddBtn = AddButton(row, "AddBtn", "Add");

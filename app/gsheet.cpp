@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,6 +26,7 @@
 #include "app/design_file.h"
 #include "app/excel_out.h"
 #include "app/help_win.h"
+#include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
@@ -268,6 +270,9 @@ void TGSheet1::closeEvent(QCloseEvent* event) {
 }
 
 void TGSheet1::FormShow() {
+  // The toolbar's text follows the size of the style chosen on the main window.
+  const QListWidgetItem* style = Main()->ListBox7 ? Main()->ListBox7->currentItem() : nullptr;
+  const int fontSize = style ? StyleFontSize(style->text()) : kNormalStyleFontSize;
   const QString list = Main()->ProgramFile(QStringLiteral("GSheetList.Ini"));
   QFile f(list);
   if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -293,7 +298,25 @@ void TGSheet1::FormShow() {
     }
     if (!Grid1->isVisibleTo(this) && !GridExl1->isVisibleTo(this)) ShowGrid(Grid2);
   }
+  for (QPushButton* b : {OpenBtn, TSaveBtn, TClearBtn, TUplodBtn, ConnectBtn, TOpnBtn, TCrtWkBook, TAddWkBook,
+                         TDwnBtn, HelpBtn}) {
+    QFont font = b->font();
+    font.setPixelSize(fontSize);
+    b->setFont(font);
+  }
   Label1->setText(QLatin1String(kConnectPrompt));
+}
+
+void TGSheet1::FormActivate() {
+  // The cloud file chosen on the main window is the sheet to work on, each time the window comes up.
+  if (Main()->FileName && !Main()->FileName->text().isEmpty())
+    CMBSHEETS->setEditText(Main()->FileName->text());
+}
+
+bool TGSheet1::event(QEvent* event) {
+  const bool handled = TCompanionWindow::event(event);
+  if (event->type() == QEvent::WindowActivate) ui::Guard([this] { FormActivate(); })();
+  return handled;
 }
 
 bool TGSheet1::FormCloseQuery() {

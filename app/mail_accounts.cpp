@@ -7,6 +7,7 @@
 
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variant.h"
@@ -15,8 +16,6 @@
 namespace app {
 
 namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 void SetField(cds::TDataSet& ds, const char16_t* name, const QString& value) {
   if (cds::TField* f = ds.FindField(name)) f->SetAsString(U16(value));

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include "app/mail_accounts.h"
+#include "app/qt_text.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/lan/settings.h"
@@ -21,8 +22,6 @@ namespace app {
 
 namespace {
 
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::string Path8(const QString& s) { return s.toStdString(); }
 
 enum OptionsField {

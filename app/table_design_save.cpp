@@ -16,6 +16,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/design_file.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/data/connection.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -25,8 +26,6 @@
 namespace app {
 
 namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
 bool Accepted(const QString& ext) {
   for (const char* e : {".CDS", ".MDB", ".XLS", ".XLSX", ".SDB", ".GDB", ".FDB", ".MYD"}) {

@@ -235,10 +235,14 @@ void TTesselyn1::FormShow() {
   Panel11Resize();
   if (!PARM_FILE.isEmpty()) {
     // A file that cannot be opened is reported; the window comes up all the same. A workbook is read
-    // once the window is on screen, with its progress shown.
+    // once the window is on screen, with its progress shown. The file opened becomes the open file,
+    // named in the status bar as after the Open button.
     auto open = [this, file = PARM_FILE] {
       try {
-        OpenViewFile(file);
+        if (OpenViewFile(file)) {
+          DATABASE_FILE = file;
+          Label1->setText(DATABASE_FILE);
+        }
       } catch (...) {
         ui::ShowException(std::current_exception());
       }

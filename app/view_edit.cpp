@@ -28,6 +28,7 @@
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
+#include "app/qt_text.h"
 #include "app/start_trace.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_export.h"
@@ -41,9 +42,6 @@
 namespace app {
 
 namespace {
-
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // The upper-cased extension of a file name: the text from the last "." of its name part.
 QString ExtensionOf(const QString& fileName) {

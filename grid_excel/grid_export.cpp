@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
@@ -67,14 +68,6 @@ std::u16string ReplaceNoCase(std::u16string_view text, std::u16string_view lower
     }
   }
   return out;
-}
-
-uint32_t ReadBE32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-int32_t ReadLE32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                              (uint32_t{p[3]} << 24));
 }
 
 // The sheet cell's format: its own, else the row's, else the column's, else the default.
@@ -259,22 +252,22 @@ TImageProperties CalcPictureAnchor(TExcelFile* workbook, int row, int col, doubl
 bool PictureKindAndSize(const std::vector<uint8_t>& b, TXlsImgTypes& kind, int& width, int& height) {
   const size_t n = b.size();
   if (n >= 24 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G' &&
-      ReadBE32(&b[12]) == 0x49484452) {
+      rtl::LoadBE<uint32_t>(&b[12]) == 0x49484452) {
     kind = xli_Png;
-    width = static_cast<int>(std::min<uint32_t>(ReadBE32(&b[16]), 0x7FFFFFFF));
-    height = static_cast<int>(std::min<uint32_t>(ReadBE32(&b[20]), 0x7FFFFFFF));
+    width = static_cast<int>(std::min<uint32_t>(rtl::LoadBE<uint32_t>(&b[16]), 0x7FFFFFFF));
+    height = static_cast<int>(std::min<uint32_t>(rtl::LoadBE<uint32_t>(&b[20]), 0x7FFFFFFF));
     return true;
   }
   if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
     kind = xli_Bmp;
-    if (ReadLE32(&b[14]) == 12) {  // the old core header: 16-bit sizes
-      width = b[18] | (b[19] << 8);
-      height = b[20] | (b[21] << 8);
+    if (rtl::LoadLE<int32_t>(&b[14]) == 12) {  // the old core header: 16-bit sizes
+      width = rtl::LoadLE<uint16_t>(&b[18]);
+      height = rtl::LoadLE<uint16_t>(&b[20]);
     } else {
       // Signed 32-bit sizes (a negative height: rows top down), taken whole in 64 bits: the most
       // negative one has no positive 32-bit counterpart and is refused.
-      const int64_t w = std::abs(int64_t{ReadLE32(&b[18])});
-      const int64_t h = std::abs(int64_t{ReadLE32(&b[22])});
+      const int64_t w = std::abs(int64_t{rtl::LoadLE<int32_t>(&b[18])});
+      const int64_t h = std::abs(int64_t{rtl::LoadLE<int32_t>(&b[22])});
       if (w > INT32_MAX || h > INT32_MAX) return false;
       width = static_cast<int>(w);
       height = static_cast<int>(h);
@@ -296,13 +289,13 @@ bool PictureKindAndSize(const std::vector<uint8_t>& b, TXlsImgTypes& kind, int& 
         i += 2;
         continue;
       }
-      const size_t len = (size_t{b[i + 2]} << 8) | b[i + 3];
+      const size_t len = rtl::LoadBE<uint16_t>(&b[i + 2]);
       if (len < 2) return false;
       const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
       if (sof) {
         if (i + 9 > n) return false;
-        height = (b[i + 5] << 8) | b[i + 6];
-        width = (b[i + 7] << 8) | b[i + 8];
+        height = rtl::LoadBE<uint16_t>(&b[i + 5]);
+        width = rtl::LoadBE<uint16_t>(&b[i + 7]);
         return true;
       }
       i += 2 + len;

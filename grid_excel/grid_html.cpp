@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
@@ -85,8 +86,7 @@ std::vector<std::u16string> LoadExistingLines(const std::string& path) {
     const std::vector<uint8_t> bytes = rtl::ReadFileBytes(path);
     std::u16string text;
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-      for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+      for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += rtl::LoadLE<char16_t>(&bytes[i]);
     } else {
       size_t start = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
       text = rtl::Utf8ToUtf16(

@@ -37,6 +37,9 @@ TWorkbookKeyProgress SetWorkbookKeyProgress(TWorkbookKeyProgress progress) {
 }
 
 void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName) {
+  // The program shows what it can of a damaged file: a part, record or formula it cannot read goes to
+  // the error trace and the rest still opens.
+  xls.RecoveryMode = true;
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const TWorkbookPasswordRequest request = Request();
   // A key derivation stopped by the progress ends the open as a Cancel does.

@@ -36,8 +36,9 @@ using TWorkbookKeyProgress = std::function<bool(const std::u16string& FileName, 
 // one it replaces.
 TWorkbookKeyProgress SetWorkbookKeyProgress(TWorkbookKeyProgress progress);
 
-// Opens FileName into xls, asking the request for the password as described above. Errors other than
-// a wrong password are the engine's, raised at once.
+// Opens FileName into xls in recovery mode (what cannot be read of a damaged file goes to the error
+// trace), asking the request for the password as described above. Errors other than a wrong password
+// are the engine's, raised at once.
 void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName);
 
 }  // namespace grid_excel

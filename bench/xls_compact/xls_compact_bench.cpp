@@ -117,29 +117,36 @@ BENCHMARK(BM_StoredBytesPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The file opened as the program opens it, and every cell's value and shown text read, row by row and
 // cell by cell through the column index walk.
+// Opens the file as the program opens it and reads every cell's value and shown text; the number of
+// cells.
+int64_t ReadValuesAndShownTexts(const std::u16string& path, size_t& total) {
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(path);
+  int64_t cells = 0;
+  const int rows = xls.MaxRow();
+  for (int r = 1; r <= rows; ++r) {
+    const int n = xls.ColIndexCount(r);
+    for (int i = 1; i <= n; ++i) {
+      const int c = xls.ColByIndex(r, i);
+      int xf;
+      bool formula;
+      const TXlsVariant v = xls.GetCellValueXls(r, c, xf, formula);
+      uint32_t color = 0;
+      total += xls.GetCellText(r, c, color).size() + (v.IsNumber() ? 1 : 0);
+      ++cells;
+    }
+  }
+  return cells;
+}
+
 void BM_OpenValuesAndShownTexts(benchmark::State& state) {
   const std::u16string path = rtl::Utf8ToUtf16(LibreOfficeInput());
   int64_t cells = 0;
   for (auto _ : state) {
     const double t0 = CpuSeconds();
-    TXLSFile xls;
-    xls.Connect();
-    xls.OpenFile(path);
-    cells = 0;
     size_t total = 0;
-    const int rows = xls.MaxRow();
-    for (int r = 1; r <= rows; ++r) {
-      const int n = xls.ColIndexCount(r);
-      for (int i = 1; i <= n; ++i) {
-        const int c = xls.ColByIndex(r, i);
-        int xf;
-        bool formula;
-        const TXlsVariant v = xls.GetCellValueXls(r, c, xf, formula);
-        uint32_t color = 0;
-        total += xls.GetCellText(r, c, color).size() + (v.IsNumber() ? 1 : 0);
-        ++cells;
-      }
-    }
+    cells = ReadValuesAndShownTexts(path, total);
     benchmark::DoNotOptimize(total);
     shownSeconds += CpuSeconds() - t0;
     ++shownRuns;
@@ -206,29 +213,6 @@ void BM_WriteMillionCells(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_WriteMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// Opens the file as the program opens it and reads every cell's value and shown text; the number of
-// cells.
-int64_t ReadValuesAndShownTexts(const std::u16string& path, size_t& total) {
-  TXLSFile xls;
-  xls.Connect();
-  xls.OpenFile(path);
-  int64_t cells = 0;
-  const int rows = xls.MaxRow();
-  for (int r = 1; r <= rows; ++r) {
-    const int n = xls.ColIndexCount(r);
-    for (int i = 1; i <= n; ++i) {
-      const int c = xls.ColByIndex(r, i);
-      int xf;
-      bool formula;
-      const TXlsVariant v = xls.GetCellValueXls(r, c, xf, formula);
-      uint32_t color = 0;
-      total += xls.GetCellText(r, c, color).size() + (v.IsNumber() ? 1 : 0);
-      ++cells;
-    }
-  }
-  return cells;
-}
 
 // The heap the loaded workbook holds, per cell: everything it keeps (cells, rows, strings, formats).
 double HeapBytesPerCell(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 
@@ -333,8 +334,7 @@ void TField::SetAsBytes(std::vector<uint8_t> bytes) {
   }
   if (t == ftWideMemo) {
     std::u16string s(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < s.size(); ++i)
-      s[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = rtl::LoadLE<char16_t>(&bytes[2 * i]);
     return SetAsString(s);
   }
   SetAsString(rtl::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));

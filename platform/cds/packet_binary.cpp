@@ -6,6 +6,7 @@
 #include "platform/cds/client_store.h"
 #include "platform/cds/packet_format.h"
 #include "platform/cds/text_codec.h"
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 
 namespace cds {
@@ -53,7 +54,7 @@ class Reader {
   }
   uint16_t U16() {
     Need(2);
-    uint16_t v = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+    const uint16_t v = rtl::LoadLE<uint16_t>(p_ + pos_);
     pos_ += 2;
     return v;
   }

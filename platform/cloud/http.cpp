@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/rtl/convert.h"
 
 namespace cloud {
 
@@ -139,21 +140,14 @@ std::string UrlEncode(const std::string& text) {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string UrlDecode(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    } else if (text[i] == '%' && i + 2 < text.size() && rtl::HexDigitValue(text[i + 1]) >= 0 &&
+               rtl::HexDigitValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(rtl::HexDigitValue(text[i + 1]) * 16 + rtl::HexDigitValue(text[i + 2]));
       i += 2;
     } else {
       out += text[i];

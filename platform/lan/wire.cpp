@@ -7,16 +7,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/rtl/byte_reader.h"
+
 namespace lan {
 
 namespace {
 
 using TCipher = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 constexpr size_t kIvBytes = 12;
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 void PutBigEndian32(std::string& out, uint32_t n) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xFF));
@@ -46,7 +44,7 @@ void Compact(std::string& buffer, size_t& pos) {
 }  // namespace
 
 size_t FrameHeaderLength(const uint8_t* four) {
-  const uint32_t n = BigEndian32(four);
+  const uint32_t n = rtl::LoadBE<uint32_t>(four);
   return n == 0 || n > kMaxFrameHeaderBytes ? 0 : n;
 }
 
@@ -123,7 +121,7 @@ TRecordOpener::TResult TRecordOpener::Next(std::string& plain) {
   const size_t available = buffer_.size() - pos_;
   if (available < 4) return TResult::NeedMore;
   const uint8_t* head = U8(buffer_.data() + pos_);
-  const uint32_t length = BigEndian32(head);
+  const uint32_t length = rtl::LoadBE<uint32_t>(head);
   if (length <= kRecordTagBytes || length > kMaxRecordPlainBytes + kRecordTagBytes ||
       counter_ == UINT64_MAX) {
     fault_ = true;

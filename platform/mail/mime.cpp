@@ -8,6 +8,7 @@
 
 #include "platform/mail/mail_error.h"
 #include "platform/rtl/base64.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 
@@ -117,13 +118,6 @@ HeaderValue ParseParams(std::string_view text) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::vector<uint8_t> DecodeQuotedPrintable(std::string_view s, bool headerForm) {
   std::vector<uint8_t> out;
   out.reserve(s.size());
@@ -135,8 +129,8 @@ std::vector<uint8_t> DecodeQuotedPrintable(std::string_view s, bool headerForm) 
         if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
         continue;
       }
-      const int hi = i + 1 < s.size() ? HexValue(s[i + 1]) : -1;
-      const int lo = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
+      const int hi = i + 1 < s.size() ? rtl::HexDigitValue(s[i + 1]) : -1;
+      const int lo = i + 2 < s.size() ? rtl::HexDigitValue(s[i + 2]) : -1;
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<uint8_t>(hi * 16 + lo));
         i += 2;
@@ -195,7 +189,7 @@ std::string DecodeRfc2231(std::string_view value) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < data.size(); ++i) {
     if (data[i] == '%' && i + 2 < data.size()) {
-      const int hi = HexValue(data[i + 1]), lo = HexValue(data[i + 2]);
+      const int hi = rtl::HexDigitValue(data[i + 1]), lo = rtl::HexDigitValue(data[i + 2]);
       if (hi >= 0 && lo >= 0) {
         bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
         i += 2;

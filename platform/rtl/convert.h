@@ -10,6 +10,14 @@
 
 namespace rtl {
 
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+constexpr int HexDigitValue(char32_t c) {
+  if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
+  if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a') + 10;
+  if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A') + 10;
+  return -1;
+}
+
 // FormatFloat patterns: 0 # . , E+ E- e+ e- "literals" 'literals' and up to three ';' sections;
 // rounding half away from zero.
 std::u16string FormatFloat(std::u16string_view format, double value,

@@ -798,8 +798,11 @@ bool TSheetGridData::ShowsReadNumber(int col, int row) const {
   if (!c || c->source == 0 || c->text != ShownOf(*c)) return false;
   const uint32_t packed = PackedOf(*c);
   const TCellSource::TKind kind = KindOf(packed);
-  return kind == TCellSource::skNumber ||
-         (kind == TCellSource::skFormula && ResultKindOf(packed) == TCellSource::skNumber);
+  if (kind == TCellSource::skNumber) return true;
+  // A formula shows its number result, or (in a grid that edits formulas) the formula itself.
+  const std::u16string_view text = texts_.Get(c->text);
+  return kind == TCellSource::skFormula && ResultKindOf(packed) == TCellSource::skNumber &&
+         (text.empty() || text.front() != u'=');
 }
 
 // ---- comments and pictures ----

@@ -229,7 +229,8 @@ class TSheetGridData {
   // True when the cell was read from a workbook and still shows the text it was read with.
   bool Unchanged(int col, int row) const;
   // True when the cell was read as a number, a date or a formula with a number result and still shows
-  // the text it was read with: its text is a number however it is formatted.
+  // the text it was read with: its text is a number however it is formatted. A formula shown as its
+  // own text ("=SUM(A1:A8)") is no number.
   bool ShowsReadNumber(int col, int row) const;
 
   // ---- cell style properties ----

@@ -370,34 +370,51 @@ QString TSheetGrid::ColumnLetters(int col) {
   return out;
 }
 
-QRect TSheetGrid::SpillRect(int col, int row, const QRect& rect, TTextAlign align, int needed) const {
+QRect TSheetGrid::SpillRect(const TMergeArea& cells, const QRect& rect, TTextAlign align, int needed) const {
   QRect out = rect;
-  // A neighbour takes the text when it is empty, not merged and not part of the fixed margin.
-  auto free = [this, row](int c) {
-    return c >= data_->FixedColumns() && c < data_->TotalColCount() && data_->CellText(c, row).empty() &&
-           !data_->MergeInfo(c, row).Merged();
+  // A neighbour takes the text when it is empty, not merged and not part of the fixed margin or the
+  // headings' column, in every row the text's cells cover.
+  auto free = [this, &cells](int c) {
+    if (c < data_->FixedColumns() || c >= data_->TotalColCount() || (ShowHeadings && c == 0)) return false;
+    for (int r = cells.Row; r < cells.Row + cells.RowSpan; ++r) {
+      if (!data_->CellText(c, r).empty() || data_->MergeInfo(c, r).Merged()) return false;
+    }
+    return true;
   };
+  const int col = cells.Col, lastCol = cells.Col + cells.ColSpan - 1;
   const int want = needed - rect.width();
   if (want <= 0) return out;
   const bool right = align != TTextAlign::Trailing, left = align != TTextAlign::Leading;
-  const int share = right && left ? (want + 1) / 2 : want;
   // Bounded: a text runs over at most this many neighbours on each side.
   constexpr int kMaxNeighbours = 64;
-  if (right) {
+  auto growRight = [&](int limit) {
     int grown = 0;
-    int c = col + 1;
-    for (; grown < share && c <= col + kMaxNeighbours && free(c); ++c) grown += data_->VisibleColWidth(c);
+    int c = lastCol + 1;
+    for (; grown < limit && c <= lastCol + kMaxNeighbours && free(c); ++c) grown += data_->VisibleColWidth(c);
     // Right of the last column the sheet is empty: the text runs on there as over empty cells.
-    if (c == data_->TotalColCount()) grown = std::max(grown, share);
-    out.setRight(out.right() + grown);
-  }
-  if (left) {
+    if (c == data_->TotalColCount()) grown = std::max(grown, limit);
+    return grown;
+  };
+  auto growLeft = [&](int limit) {
     int grown = 0;
-    for (int c = col - 1; grown < share && c >= col - kMaxNeighbours && free(c); --c) {
+    for (int c = col - 1; grown < limit && c >= col - kMaxNeighbours && free(c); --c) {
       grown += data_->VisibleColWidth(c);
     }
-    out.setLeft(out.left() - grown);
+    return grown;
+  };
+  int l = 0, r = 0;
+  if (right && left) {
+    // A centred text takes half on each side; a side that has less room leaves the rest to the other.
+    l = growLeft((want + 1) / 2);
+    r = growRight(want - l);
+    if (l + r < want) l = growLeft(want - r);
+  } else if (right) {
+    r = growRight(want);
+  } else {
+    l = growLeft(want);
   }
+  out.setRight(out.right() + r);
+  out.setLeft(out.left() - l);
   return out;
 }
 
@@ -471,11 +488,13 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
       const TTextFit kind = fixed ? TTextFit::Text : CellFitKind(col, row, shown, s);
       if (kind != TTextFit::Text) {
         shown = FitCellText(shown, kind, inner.width(), fm);
-      } else if (spills && !fixed && !s.WordWrap && !multiLine && !data_->MergeInfo(col, row).Merged()) {
+      } else if (spills && !fixed && !s.WordWrap && !multiLine) {
         const int needed = fm.horizontalAdvance(shown) + 4;
         if (needed > rect.width()) {
-          // Text wider than its cell runs on over empty neighbours, drawn once they are.
-          const QRect room = SpillRect(col, row, rect, s.HorzAlignment, needed);
+          // Text wider than its cell (or its merged area, drawn here whole) runs on over empty
+          // neighbours, drawn once they are.
+          const TMergeInfo m = data_->MergeInfo(col, row);
+          const QRect room = SpillRect({col, row, m.ColSpan, m.RowSpan}, rect, s.HorzAlignment, needed);
           spills->push_back({room.adjusted(2, 1, -2, -1), shown, font, C(s.FontColor), flags});
           shown.clear();
         }
@@ -601,7 +620,7 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
                 CellFitKind(c, r, text, st) == TTextFit::Text) {
               const int needed = QFontMetrics(cellFont).horizontalAdvance(text) + 4;
               if (needed > w) {
-                const QRect room = SpillRect(c, r, rect, st.HorzAlignment, needed);
+                const QRect room = SpillRect({c, r, 1, 1}, rect, st.HorzAlignment, needed);
                 spills.push_back({room.adjusted(2, 1, -2, -1), text, cellFont, C(st.FontColor),
                                   static_cast<int>(AlignmentOf(st))});
               }
@@ -620,12 +639,19 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
         if (cb == 1) overhang = std::max(overhang, sp.Rect.right() + 3 - gridRight);
       }
       NoteOverhang(overhang);
-      // Merged areas in sight, each drawn once as its base cell over the whole area.
+      // Merged areas in sight, each drawn once as its base cell over the whole area; a text wider than
+      // its area runs on over empty neighbours as a cell's does, drawn after every area.
+      spills.clear();
       for (const TMergeArea& m : d.MergesIn(cols.first, rows.first, cols.last, rows.last)) {
         const QRect area(ViewX(m.Col), ViewY(m.Row),
                          static_cast<int>(d.ColLeft(m.Col + m.ColSpan) - d.ColLeft(m.Col)),
                          static_cast<int>(d.RowTop(m.Row + m.RowSpan) - d.RowTop(m.Row)));
-        if (area.width() > 0 && area.height() > 0) PaintCell(p, m.Col, m.Row, area);
+        if (area.width() > 0 && area.height() > 0) PaintCell(p, m.Col, m.Row, area, &spills);
+      }
+      for (const TSpill& sp : spills) {
+        p.setFont(sp.Font);
+        p.setPen(sp.Color);
+        p.drawText(sp.Rect, sp.Flags, sp.Text);
       }
       // Pictures of the cells in sight, over their neighbours.
       for (const TCellPicture& pic : d.Pictures()) {

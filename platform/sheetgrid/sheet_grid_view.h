@@ -118,9 +118,9 @@ class TSheetGrid : public QAbstractScrollArea {
     int Flags;
   };
   void PaintCell(QPainter& p, int col, int row, const QRect& rect, std::vector<TSpill>* spills = nullptr);
-  // The room a text that does not fit cell (col, row) may take: the cell widened over the empty
-  // neighbours on the side its alignment runs to (`needed` pixels at most).
-  QRect SpillRect(int col, int row, const QRect& rect, TTextAlign align, int needed) const;
+  // The room a text that does not fit its cells (one cell or a merged area) may take: their rectangle
+  // widened over the empty neighbours on the side its alignment runs to (`needed` pixels at most).
+  QRect SpillRect(const TMergeArea& cells, const QRect& rect, TTextAlign align, int needed) const;
   // The nearest row (column) from `row` (`col`) on in the direction `step` (+1 or -1) that takes room
   // on screen, not before `first`; the other direction when there is none that way.
   int ShownRow(int row, int step, int first) const;

@@ -181,7 +181,7 @@ TEST_F(StartUp, WithFileNamesOnlyTheLastIsOpenedAndNoConfigurationIsLoaded) {
   EXPECT_EQ(QString::fromStdString(Main().ClientDataSet1->FileName()), File(QStringLiteral("second.cds")));
   EXPECT_TRUE(Main().ClientDataSet1->Active());
   EXPECT_EQ(Main().ClientDataSet1->Fields(0).AsString(), u"two");
-  EXPECT_TRUE(Main().DATABASE_FILE.isEmpty());
+  EXPECT_EQ(Main().DATABASE_FILE, File(QStringLiteral("second.cds")));  // the open file, as after Open
   for (const char* file : {"Options.cds", "EMailCfg.cds", "History.cds", "EMailAddr.cds"}) {
     EXPECT_FALSE(QFileInfo::exists(File(QLatin1String(file)))) << file;
   }

@@ -1,5 +1,8 @@
 // Window styles, the help window and the sign-on dialog.
+#include "app/app_windows.h"
+
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/help_text.h"
@@ -177,6 +181,35 @@ TEST_F(Styles, TheSavedStyleIsAppliedAtTheNextStart) {
   EXPECT_EQ(Main().STYLE_NAME, QStringLiteral("GreenLarge.style"));
   EXPECT_TRUE(qApp->styleSheet().contains(QLatin1String("GreenLarge.style")));
   EXPECT_EQ(Main().TSaveOBtn->font().pixelSize(), 17);
+}
+
+TEST_F(Styles, TheSheetsWindowTakesTheStyleSizeAndTheCloudFileNameOnActivation) {
+  InstallStyles();
+  Start();
+  auto& m = Main();
+  app::TGSheet1& w = *app::GSheet1;
+  for (const auto& [style, size] : {std::pair{"GreenLarge.style", 17}, std::pair{"Air.Style", 13}}) {
+    m.ListBox7->setCurrentRow(static_cast<int>(app::StyleFileNames().indexOf(QLatin1String(style))));
+    m.ListBox7ItemClick();
+    w.show();
+    for (QPushButton* b : {w.OpenBtn, w.TSaveBtn, w.TClearBtn, w.TUplodBtn, w.ConnectBtn, w.TOpnBtn,
+                           w.TCrtWkBook, w.TAddWkBook, w.TDwnBtn, w.HelpBtn})
+      EXPECT_EQ(b->font().pixelSize(), size) << style << " " << b->text().toStdString();
+    w.hide();
+  }
+  // A cloud file chosen on the main window while the window is open shows when it is activated again.
+  w.show();
+  w.CMBSHEETS->setEditText(QStringLiteral("Typed"));
+  m.FileName->setText(QStringLiteral("Budget 2024"));
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&w, &activate);
+  EXPECT_EQ(w.CMBSHEETS->currentText(), QStringLiteral("Budget 2024"));
+  // Without a cloud file the combo keeps what it shows.
+  m.FileName->setText(QString());
+  w.CMBSHEETS->setEditText(QStringLiteral("Typed"));
+  QApplication::sendEvent(&w, &activate);
+  EXPECT_EQ(w.CMBSHEETS->currentText(), QStringLiteral("Typed"));
+  w.hide();
 }
 
 using Help = ProgramFolder;

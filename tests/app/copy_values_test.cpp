@@ -242,6 +242,37 @@ TEST_F(CopyValues, AWorkbookConvertsWithItsValuesFormatsAndFormulasIntoEveryTarg
   }
 }
 
+// ---- Fault: a sheet converted into a workbook lost its merged areas ----
+
+// A converted sheet keeps its merged areas, with the text of their first cell.
+TEST_F(CopyValues, AConvertedSheetKeepsItsMergedAreas) {
+  Start();
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("merge_past_cells.xlsx"), book));
+  auto& m = Main();
+  m.AddFileToConvert(book);
+  const QString target = File(QStringLiteral("merged.xls"));
+  m.CMBCNVTOFILE->setCurrentIndex(4);
+  m.Edit7->setText(target);
+  m.Edit8->setText(app::FileNamePart(target));
+  m.ConvertBtnClick();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  workbook::TXlsFile xls;
+  xls.Open(target.toStdString());
+  xls.SetActiveSheetByName(u"Merged");
+  const workbook::TXlsCellRange title = xls.CellMergedBounds(2, 2);
+  EXPECT_EQ(title.Top, 2);
+  EXPECT_EQ(title.Left, 2);
+  EXPECT_EQ(title.Bottom, 2);
+  EXPECT_EQ(title.Right, 3);
+  int32_t xf = -1;
+  EXPECT_EQ(xls.GetCellValueWithXF(2, 2, xf).ToString(),
+            u"A centred title much wider than the two merged cells");
+  // The empty area of row 3 stays merged (as far as the converted sheet's columns reach).
+  EXPECT_EQ(xls.CellMergedBounds(3, 1).Left, 1);
+  EXPECT_GE(xls.CellMergedBounds(3, 1).Right, 3);
+}
+
 // A copy into a sheet that has rows keeps values and looks; a formula that lands elsewhere than its
 // place in the source arrives as its result, since its references would read other cells there.
 TEST_F(CopyValues, AFormulaCopiedToAnotherRowArrivesAsItsResult) {

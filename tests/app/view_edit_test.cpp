@@ -341,9 +341,9 @@ TEST_F(ViewEdit, TheTableListUsesTheOpenFileNotTheStatusBar) {
 }
 
 // Named on the command line, a workbook (read once the window is up) and a client data-set file are
-// opened and their tables listed; they do not become the open file of the Open button: the status bar
-// stays empty, also after a visit to another tab.
-TEST_F(ViewEdit, AFileNamedOnTheCommandLineIsOpenedWithoutBecomingTheOpenFile) {
+// opened and their tables listed; each becomes the open file, named in the status bar, also after a
+// visit to another tab (the memo window tells a client data set by that name).
+TEST_F(ViewEdit, AFileNamedOnTheCommandLineBecomesTheOpenFileNamedInTheStatusBar) {
   struct Case {
     const char* name;
     int tables;
@@ -364,11 +364,11 @@ TEST_F(ViewEdit, AFileNamedOnTheCommandLineIsOpenedWithoutBecomingTheOpenFile) {
     Main().show();
     QTRY_COMPARE_WITH_TIMEOUT(Main().ViewFile(), file, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(Main().CMBDATATBL->count(), c.tables, 20000);
-    EXPECT_TRUE(Main().DATABASE_FILE.isEmpty());
-    EXPECT_TRUE(Main().Label1->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(Main().DATABASE_FILE, file, 20000);
+    EXPECT_EQ(Main().Label1->text(), file);
     Main().TabControl1->setCurrentIndex(1);
     Main().TabControl1->setCurrentIndex(0);
-    EXPECT_TRUE(Main().Label1->text().isEmpty());
+    EXPECT_EQ(Main().Label1->text(), file);
     EXPECT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
   }
 }

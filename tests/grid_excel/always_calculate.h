@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/biff_records.h"
 #include "xls_compact/ole2_file.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace grid_excel {
 
@@ -27,12 +29,9 @@ inline std::vector<uint8_t> WorkbookStreamOf(const std::string& path) {
 inline std::vector<bool> AlwaysCalculateFlags(const std::string& path) {
   const std::vector<uint8_t> s = WorkbookStreamOf(path);
   std::vector<bool> flags;
-  for (size_t pos = 0; pos + 4 <= s.size();) {
-    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
-    if (id == 0x0006 && len >= 20 && pos + 4 + len <= s.size())
-      flags.push_back((s[pos + 4 + 14] & 0x02) != 0);
-    pos += 4 + len;
-  }
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s))
+    if (r.Id == xls_compact::RecordId::Formula && r.Body.size() >= 20)
+      flags.push_back((r.Body[14] & 0x02) != 0);
   return flags;
 }
 

@@ -15,11 +15,13 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/always_calculate.h"
+#include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/xls_file.h"
 #include "xls_compact/ole2_file.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/xls_file.h"
 
 namespace grid_excel {
@@ -35,19 +37,15 @@ fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_exc
 // "row1:row2/col1:col2" (0-based; a single cell as "row/col").
 std::string ChartReferences(const fs::path& path) {
   const std::vector<uint8_t> s = grid_excel::WorkbookStreamOf(path.string());
-  auto w = [&](size_t at) { return std::to_string(s[at] | (s[at + 1] << 8)); };
   std::string refs;
-  for (size_t pos = 0; pos + 4 <= s.size();) {
-    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
-    const size_t d = pos + 4;
-    if (id == 0x1051 && len >= 8 && d + len <= s.size()) {
-      const unsigned cce = s[d + 6] | (s[d + 7] << 8);
-      if (cce >= 11 && s[d + 8] == 0x3B)  // an area on a sheet
-        refs += w(d + 11) + ":" + w(d + 13) + "/" + w(d + 15) + ":" + w(d + 17) + " ";
-      else if (cce >= 7 && s[d + 8] == 0x3A)  // one cell on a sheet
-        refs += w(d + 11) + "/" + std::to_string((s[d + 13] | (s[d + 14] << 8)) & 0x3FFF) + " ";
-    }
-    pos += 4 + len;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    if (r.Id != xls_compact::RecordId::ChartAi || r.Body.size() < 8) continue;
+    auto w = [&](size_t at) { return std::to_string(r.U16(at)); };
+    const unsigned cce = r.U16(6);
+    if (cce >= 11 && r.Body[8] == 0x3B)  // an area on a sheet
+      refs += w(11) + ":" + w(13) + "/" + w(15) + ":" + w(17) + " ";
+    else if (cce >= 7 && r.Body[8] == 0x3A)  // one cell on a sheet
+      refs += w(11) + "/" + std::to_string(r.U16(13) & 0x3FFF) + " ";
   }
   return refs;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
+
 namespace cfbtest {
 
 using Bytes = std::vector<uint8_t>;
@@ -28,10 +30,7 @@ inline void Put16(Bytes& b, size_t ofs, uint16_t v) {
 inline void Put32(Bytes& b, size_t ofs, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[ofs + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint32_t Get32(const Bytes& b, size_t ofs) {
-  return static_cast<uint32_t>(b[ofs]) | (static_cast<uint32_t>(b[ofs + 1]) << 8) |
-         (static_cast<uint32_t>(b[ofs + 2]) << 16) | (static_cast<uint32_t>(b[ofs + 3]) << 24);
-}
+inline uint32_t Get32(const Bytes& b, size_t ofs) { return rtl::LoadLE<uint32_t>(b.data() + ofs); }
 
 // Directory order: shorter names first, then without regard to case.
 inline int CompareNames(const std::u16string& a, const std::u16string& b) {

@@ -10,6 +10,9 @@ the compact dump must print the same names, kinds, RAW values and formula texts,
 names (scope, name, formula text) with --parts name. Files xlrd cannot read
 must not crash the compact dump (a clear error, exit code 1, is fine).
 
+compare_compact_dump.py DUMP KNOWN --answers FOLDER @LIST answers each line of LIST (one file) in FOLDER
+(tests/support/batch_answers.py).
+
 KNOWN lists accepted differences, one per line: "FILE-NAME<TAB>WHAT<TAB>reason"; such differences are
 printed as "known" and do not fail. Prints one line per difference; exits 1 when one is not known."""
 import math
@@ -21,6 +24,9 @@ import sys
 import xlrd
 
 from compare_support import column_letters, unescape
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import batch_answers  # noqa: E402
 
 ERRORS = {0: "#NULL!", 7: "#DIV/0!", 15: "#VALUE!", 23: "#REF!", 29: "#NAME?", 36: "#NUM!", 42: "#N/A"}
 
@@ -78,27 +84,26 @@ def xlrd_cells(book):
     out = {}
     for n, s in enumerate(book.sheets(), 1):
         for r in range(s.nrows):
-            for c in range(s.ncols):
-                cell = s.cell(r, c)
-                t = cell.ctype
+            for c, (t, value) in enumerate(zip(s.row_types(r), s.row_values(r))):
                 if t in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                     continue
                 key = (n, column_letters(c) + str(r + 1))
                 if t == xlrd.XL_CELL_TEXT:
-                    out[key] = ("string", cell.value)
+                    out[key] = ("string", value)
                 elif t in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
-                    out[key] = ("number", float(cell.value))
+                    out[key] = ("number", float(value))
                 elif t == xlrd.XL_CELL_BOOLEAN:
-                    out[key] = ("bool", "TRUE" if cell.value else "FALSE")
+                    out[key] = ("bool", "TRUE" if value else "FALSE")
                 elif t == xlrd.XL_CELL_ERROR:
-                    out[key] = ("error", ERRORS.get(cell.value, "#%d" % cell.value))
+                    out[key] = ("error", ERRORS.get(value, "#%d" % value))
     return out
 
 
 def compare(dump, path, report):
     name = os.path.basename(path)
     try:
-        book = xlrd.open_workbook(path, on_demand=False, logfile=open(os.devnull, "w"))
+        # Ragged rows: a row is as long as its last cell, not padded to the widest row of the sheet.
+        book = xlrd.open_workbook(path, on_demand=False, ragged_rows=True, logfile=open(os.devnull, "w"))
     except Exception:  # noqa: BLE001 - xlrd refuses it: the dump only has to end cleanly
         book = None
     code, out, err = run_dump([dump, "--engine", "compact", path])
@@ -184,4 +189,6 @@ def main(args):
 
 
 if __name__ == "__main__":
+    if batch_answers.requested(sys.argv):
+        sys.exit(batch_answers.serve(sys.argv, lambda item: main(sys.argv[1:3] + item)))
     sys.exit(main(sys.argv[1:]))

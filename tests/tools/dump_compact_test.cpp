@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 #include "tests/support/shell.h"
 
@@ -24,26 +25,43 @@ std::vector<fs::path> RealXls() { return tess_test::RealXlsFiles(); }
 
 TEST(DumpCompact, RealFilesArePresent) { ASSERT_FALSE(RealXls().empty()); }
 
-// One case per real file, so that ctest spreads them and a failure names its file.
+std::string Script() { return std::string(TESS_SOURCE_DIR) + "/tests/tools/compare_compact_dump.py"; }
+std::string Known() { return std::string(TESS_SOURCE_DIR) + "/tests/tools/compact_dump_known.txt"; }
+
+// What the comparison answers for a file depends on the file, the dump program, the list of known
+// differences and the scripts.
+std::string AnswerKey(const fs::path& file) {
+  return tess_test::AnswerKey()
+      .AddFile(Script())
+      .AddFile(std::string(TESS_SOURCE_DIR) + "/tests/tools/compare_support.py")
+      .AddFile(std::string(TESS_SOURCE_DIR) + "/tests/support/batch_answers.py")
+      .AddFile(Known())
+      .AddProgram(TESS_DUMP)
+      .Add(file.string())
+      .AddFile(file)
+      .Text();
+}
+
+// One case per real file, so that ctest spreads them and a failure names its file. The script compares
+// every file in one run; each case reads its file's answer.
 class DumpCompactRealFile : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(DumpCompactRealFile, AgreesWithXlrdAndTheWorkbookEngine) {
-  const fs::path& f = GetParam();
-  const fs::path report =
-      fs::temp_directory_path() / ("tess_dump_compact_" + tess_test::RealCaseName(f) + "_" +
-                                   std::to_string(static_cast<long long>(::getpid())) + ".txt");
-  std::string cmd = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
-                    "/tests/tools/compare_compact_dump.py' '" + TESS_DUMP + "' '" + TESS_SOURCE_DIR +
-                    "/tests/tools/compact_dump_known.txt'";
-  cmd += " '" + f.string() + "'";
-  cmd += " > '" + report.string() + "' 2>&1";
-  const int rc = std::system(cmd.c_str());
-  std::ifstream in(report);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  fs::remove(report);
-  std::cout << text;
-  EXPECT_EQ(rc, 0) << text;
+  static tess_test::BatchAnswers batch(
+      "tools_dump_compact", "/usr/bin/python3 " + tess_test::ShellQuote(Script()) + " " +
+                                tess_test::ShellQuote(TESS_DUMP) + " " + tess_test::ShellQuote(Known()));
+  std::string problem;
+  const auto answer = batch.Get(
+      AnswerKey(GetParam()),
+      [](const fs::path&) {
+        std::vector<tess_test::BatchItem> items;
+        for (const fs::path& f : RealXls()) items.push_back({AnswerKey(f), {f.string()}});
+        return items;
+      },
+      &problem);
+  ASSERT_TRUE(answer) << problem;
+  std::cout << answer->Output;
+  EXPECT_EQ(answer->Exit, 0) << answer->Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, DumpCompactRealFile, ::testing::ValuesIn(RealXls()),

@@ -64,3 +64,22 @@ TEST(DumpDrawing, CommentsOfRealFilesEqualXlrds) {
     EXPECT_EQ(Lines(Dump("--parts comment " + tess_test::ShellQuote(path)), "comment"), notes);
   }
 }
+
+// The shape lines of one drawing and of LibreOffice's .xls conversion of it: the picture's crop (the
+// .xls one in 16.16 steps), the gradient (LibreOffice keeps two of its three stops), the click
+// hyperlink and the text runs survive both; the text link and the pattern only the DrawingML.
+TEST(DumpDrawing, ShapeLinesOfBothFileKinds) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/";
+  EXPECT_EQ(
+      Lines(Dump("--parts shape " + tess_test::ShellQuote(dir + "dml-shapes.xlsx")), "shape"),
+      "shape\t1\t1\tpicture\tCropped\t25000,10000,5000,20000\tnone\t-\t-\t-\n"
+      "shape\t1\t2\tshape\tGradient\t0,0,0,0\tgradient:3\thttp://example.com/a\t-\tBig red{b,sz=20,#ff0000}\n"
+      "shape\t1\t3\ttextbox\tLinked\t0,0,0,0\tpattern:dkUpDiag\t-\t$A$1\tstale{i,sz=11}\n"
+      "shape\t1\t4\tshape\tCustom\t0,0,0,0\tsolid:#000000\t-\t-\t-\n");
+  EXPECT_EQ(
+      Lines(Dump("--parts shape " + tess_test::ShellQuote(dir + "dml-shapes-lo.xls")), "shape"),
+      "shape\t1\t1\tpicture\tCropped\t25046,9949,5008,20024\tnone\t-\t-\t-\n"
+      "shape\t1\t2\tshape\tGradient\t0,0,0,0\tgradient:2\thttp://example.com/a\t-\tBig red{b,sz=20,#ff0000}\n"
+      "shape\t1\t3\tshape\tLinked\t0,0,0,0\tpicture\t-\t-\tstale{i,sz=11}\n"
+      "shape\t1\t4\tshape\tCustom\t0,0,0,0\tsolid:#000000\t-\t-\t-\n");
+}

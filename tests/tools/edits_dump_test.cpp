@@ -23,29 +23,29 @@ std::string RunDumpTool(const std::string& args) {
 }
 
 // The lines of the kinds compared.
-std::set<std::string> Compared(const std::string& dump) {
+std::set<std::string> Compared(const std::string& dump, const std::set<std::string>& kinds) {
   std::set<std::string> lines;
   std::istringstream in(dump);
   for (std::string line; std::getline(in, line);) {
     const std::string kind = line.substr(0, line.find('\t'));
-    if (kind == "cell" || kind == "merge" || kind == "comment" || kind == "link" || kind == "name" ||
-        kind == "validation")
-      lines.insert(line);
+    if (kinds.count(kind)) lines.insert(line);
   }
   return lines;
 }
 
-TEST(EditsAgainstLibreOffice, SameLinesButTheKnownDifferences) {
-  const std::string edits = "insert,A4:A4,4,1,3,2,2;delete,G1:G1,3;move,A1:A3,1,8,0";
+// Our dump of the file after the edits against the dump of LibreOffice's file after the same edits:
+// the lines of the kinds agree but for those the known file lists ("ours<TAB>LINE" or
+// "theirs<TAB>LINE" for a line only one side prints, each after a "#" line giving the reason).
+void ExpectSameLines(const std::string& file, const std::string& edits, const std::string& theirFile,
+                     const std::string& knownFile, const std::set<std::string>& kinds) {
   const std::set<std::string> ours =
-      Compared(RunDumpTool("--parts all --edit '" + edits + "' " + Fixture("edits.xlsx")));
-  const std::set<std::string> theirs = Compared(RunDumpTool("--parts all " + Fixture("edits-lo.xlsx")));
+      Compared(RunDumpTool("--parts all --edit '" + edits + "' " + Fixture(file.c_str())), kinds);
+  const std::set<std::string> theirs =
+      Compared(RunDumpTool("--parts all " + Fixture(theirFile.c_str())), kinds);
   ASSERT_FALSE(ours.empty());
   ASSERT_FALSE(theirs.empty());
-  // edits_known.txt: "ours<TAB>LINE" or "theirs<TAB>LINE" for a line only one side prints, each after a
-  // "#" line giving the reason.
   std::set<std::string> onlyOurs, onlyTheirs;
-  std::ifstream known(Fixture("edits_known.txt"));
+  std::ifstream known(Fixture(knownFile.c_str()));
   for (std::string line; std::getline(known, line);) {
     if (line.empty() || line[0] == '#') continue;
     const size_t tab = line.find('\t');
@@ -63,6 +63,20 @@ TEST(EditsAgainstLibreOffice, SameLinesButTheKnownDifferences) {
   }
   for (const std::string& line : onlyOurs) EXPECT_TRUE(ours.count(line) && !theirs.count(line)) << line;
   for (const std::string& line : onlyTheirs) EXPECT_TRUE(theirs.count(line) && !ours.count(line)) << line;
+}
+
+TEST(EditsAgainstLibreOffice, SameLinesButTheKnownDifferences) {
+  ExpectSameLines("edits.xlsx", "insert,A4:A4,4,1,3,2,2;delete,G1:G1,3;move,A1:A3,1,8,0", "edits-lo.xlsx",
+                  "edits_known.txt", {"cell", "merge", "comment", "link", "name", "validation"});
+}
+
+// Three rows inserted at the top, column D deleted, one column inserted at B (make_parts_lo.py): the
+// tables, chart series, pictures and other drawing objects of both file kinds follow as LibreOffice's.
+TEST(EditsAgainstLibreOffice, PartsFollowAsLibreOfficesDo) {
+  const std::string edits = "insert,A1:A1,1,1,3,2,2;delete,D1:D1,3;insert,B1:B1,1,2,1,3,2";
+  const std::set<std::string> kinds = {"table", "series", "picture", "object", "validation", "cf", "comment"};
+  ExpectSameLines("parts.xlsx", edits, "parts-lo.xlsx", "parts_known_xlsx.txt", kinds);
+  ExpectSameLines("parts.xls", edits, "parts-lo.xls", "parts_known_xls.txt", kinds);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/rtl/files.h"
+#include "tests/support/biff_records.h"
 #include "xls_compact/ole2_file.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -23,19 +25,17 @@ std::map<unsigned, std::string> GlobalRecords(const Bytes& file) {
   Bytes s(static_cast<size_t>(ole.Length()));
   if (!s.empty()) ole.ReadMem(s.data(), static_cast<uint32_t>(s.size()));
   std::map<unsigned, std::string> found;
-  for (size_t pos = 0; pos + 4 <= s.size();) {
-    const unsigned id = s[pos] | (s[pos + 1] << 8), len = s[pos + 2] | (s[pos + 3] << 8);
-    if (id == 0x000A) break;  // the end of the globals
-    if (id == 0x013D || id == 0x01C1) {
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    if (r.Id == RecordId::Eof) break;  // the end of the globals
+    if (r.Id == RecordId::TabId || r.Id == 0x01C1) {
       static const char* hex = "0123456789abcdef";
       std::string text;
-      for (size_t i = pos + 4; i < pos + 4 + len && i < s.size(); ++i) {
-        text += hex[s[i] >> 4];
-        text += hex[s[i] & 15];
+      for (const uint8_t b : r.Body) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
       }
-      found[id] = text;
+      found[r.Id] = text;
     }
-    pos += 4 + len;
   }
   return found;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/support/biff_records.h"
 #include "tests/support/le_append.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/cond_fmt.h"
@@ -25,13 +26,8 @@ struct Rec {
 
 std::vector<Rec> Records(const Bytes& s) {
   std::vector<Rec> out;
-  for (size_t p = 0; p + 4 <= s.size();) {
-    const uint16_t id = static_cast<uint16_t>(s[p] | (s[p + 1] << 8));
-    const size_t n = s[p + 2] | (s[p + 3] << 8);
-    out.push_back(
-        {id, Bytes(s.begin() + static_cast<long>(p + 4), s.begin() + static_cast<long>(p + 4 + n))});
-    p += 4 + n;
-  }
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s))
+    out.push_back({r.Id, Bytes(r.Body.begin(), r.Body.end())});
   return out;
 }
 

@@ -10,8 +10,10 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -19,31 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-struct TRecordView {
-  uint16_t Id;
-  size_t Pos;
-  Bytes Data;
-};
-
-std::vector<TRecordView> Records(const Bytes& s) {
-  std::vector<TRecordView> out;
-  for (size_t p = 0; p + 4 <= s.size();) {
-    const uint16_t id = static_cast<uint16_t>(s[p] | (s[p + 1] << 8));
-    const size_t size = static_cast<size_t>(s[p + 2] | (s[p + 3] << 8));
-    if (p + 4 + size > s.size()) break;
-    out.push_back({id, p,
-                   Bytes(s.begin() + static_cast<std::ptrdiff_t>(p + 4),
-                         s.begin() + static_cast<std::ptrdiff_t>(p + 4 + size))});
-    p += 4 + size;
-  }
-  return out;
-}
-
-uint32_t DWordAt(const Bytes& d, size_t at) {
-  return static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
-                               (static_cast<uint32_t>(d[at + 3]) << 24));
-}
 
 // Sheet "Sheet1": numbers in A1:F10 (row r, column c holds r * 10 + c), a text in A12, merged B2:C3 and
 // E5:F6, page breaks above rows 3 and 8 and left of columns 2 and 5, links on B2 and on E8:F9, a wide
@@ -106,26 +83,26 @@ TEST_P(RangeSave, HoldsOnlyTheRange) {
   const Bytes bytes = stream.Bytes();
 
   // One BOUNDSHEET whose offset is the sheet's BOF; no drawing group; no sheet drawing.
-  const auto recs = Records(bytes);
+  const auto recs = tess_test::BiffRecords(bytes);
   int boundSheets = 0;
   size_t sheetBof = 0;
-  for (size_t i = 0; i < recs.size(); ++i) {
-    if (recs[i].Id == 0x0085) {
+  for (const tess_test::BiffRecord& r : recs) {
+    if (r.Id == RecordId::BoundSheet) {
       ++boundSheets;
-      sheetBof = DWordAt(recs[i].Data, 0);
+      sheetBof = r.U32(0);
     }
-    EXPECT_NE(recs[i].Id, 0x00EB);
-    EXPECT_NE(recs[i].Id, 0x00EC);
+    EXPECT_NE(r.Id, RecordId::MsoDrawingGroup);
+    EXPECT_NE(r.Id, RecordId::MsoDrawing);
   }
   ASSERT_EQ(boundSheets, 1);
   // DIMENSIONS and every ROW record are well formed: first <= last, whatever the range cuts away.
-  for (const TRecordView& r : recs) {
-    if (r.Id == 0x0200) {
-      EXPECT_LE(DWordAt(r.Data, 0), DWordAt(r.Data, 4));
-      EXPECT_LE(r.Data[8] | (r.Data[9] << 8), r.Data[10] | (r.Data[11] << 8));
+  for (const tess_test::BiffRecord& r : recs) {
+    if (r.Id == RecordId::Dimensions) {
+      EXPECT_LE(r.U32(0), r.U32(4));
+      EXPECT_LE(r.U16(8), r.U16(10));
     }
-    if (r.Id == 0x0208) {
-      EXPECT_LE(r.Data[2] | (r.Data[3] << 8), r.Data[4] | (r.Data[5] << 8));
+    if (r.Id == RecordId::Row) {
+      EXPECT_LE(r.U16(2), r.U16(4));
     }
   }
   ASSERT_LT(sheetBof + 4, bytes.size());

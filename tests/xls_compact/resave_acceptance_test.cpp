@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 #include "tests/support/shell.h"
 #include "xls_compact/ole2_file.h"
@@ -43,24 +44,17 @@ fs::path MakeTempDir(const char* tag) {
   return fs::path(templ);
 }
 
-// Runs a committed script of this folder with the arguments listed in a file (@LIST); returns its exit
-// status and puts its output in `output`.
-int RunScript(const std::string& script, const std::string& mode, const std::vector<fs::path>& args,
-              const fs::path& work, std::string& output) {
-  const fs::path list = work / (script + "_args.txt"), result = work / (script + "_out.txt");
-  std::string argText;
+// Runs xls_oracles.py's "open" check over the files (listed in a file, @LIST); returns its exit status
+// and puts its output in `output`.
+int RunOpenCheck(const std::vector<fs::path>& files, const fs::path& work, std::string& output) {
+  const fs::path list = work / "open_args.txt", result = work / "open_out.txt";
   {
     std::ofstream l(list);
-    for (const fs::path& a : args) {
-      l << a.string() << "\n";
-      argText += " " + ShellQuote(a.string());
-    }
+    for (const fs::path& f : files) l << f.string() << "\n";
   }
-  // compare_xlrd.py takes its pairs on the command line.
-  const std::string passed = mode.empty() ? argText : " " + mode + " " + ShellQuote("@" + list.string());
-  const std::string cmd = "/usr/bin/python3 " +
-                          ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script) + passed +
-                          " > " + ShellQuote(result.string()) + " 2>&1";
+  const std::string cmd =
+      "/usr/bin/python3 " + ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xls_oracles.py") +
+      " open " + ShellQuote("@" + list.string()) + " > " + ShellQuote(result.string()) + " 2>&1";
   const int status = std::system(cmd.c_str());
   std::ifstream in(result);
   std::stringstream ss;
@@ -121,37 +115,138 @@ Bytes Resave(const fs::path& file, std::string& refusal) {
   }
 }
 
+// The saves of every real BIFF8 workbook, made once in a process for the batches below; a refused file
+// has no bytes and the engine's message.
+struct Resaved {
+  fs::path File;
+  Bytes Saved;
+  std::string Refusal;
+};
+
+const std::vector<Resaved>& AllResaved() {
+  static const std::vector<Resaved> all = [] {
+    std::vector<Resaved> out;
+    for (const fs::path& file : RealBiff8Files()) {
+      Resaved r{file, {}, {}};
+      r.Saved = Resave(file, r.Refusal);
+      out.push_back(std::move(r));
+    }
+    return out;
+  }();
+  return all;
+}
+
+std::string ScriptPath(const char* script) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/" + script;
+}
+
+std::string ScriptCommand(const char* script) { return "/usr/bin/python3 " + ShellQuote(ScriptPath(script)); }
+
+// What xls_oracles.py answers for a file depends on its bytes and the script; what compare_xlrd.py
+// answers for a pair, on both files' bytes and the script.
+std::string OpensKey(const Bytes& bytes) {
+  return tess_test::AnswerKey()
+      .AddFile(ScriptPath("xls_oracles.py"))
+      .AddFile(std::string(TESS_SOURCE_DIR) + "/tests/support/batch_answers.py")
+      .Add(bytes)
+      .Text();
+}
+
+std::string CompareKey(const fs::path& original, const Bytes& originalBytes, const Bytes& saved) {
+  return tess_test::AnswerKey()
+      .AddFile(ScriptPath("compare_xlrd.py"))
+      .AddFile(std::string(TESS_SOURCE_DIR) + "/tests/support/batch_answers.py")
+      .Add(original.string())
+      .Add(originalBytes)
+      .Add(saved)
+      .Text();
+}
+
+// Writes the saves of the batch into work; returns the path of each (empty for a refused file).
+std::vector<fs::path> WriteSaves(const fs::path& work) {
+  std::vector<fs::path> paths;
+  for (const Resaved& r : AllResaved()) {
+    paths.emplace_back();
+    if (!r.Refusal.empty()) continue;
+    paths.back() = work / (std::to_string(paths.size()) + ".xls");
+    WriteFile(paths.back(), r.Saved);
+  }
+  return paths;
+}
+
+// olefile's and xlrd's verdict on a file ("OK <path>" or "FAIL <path>: reason"), for every original and
+// every save of the batch, in one run of xls_oracles.py.
+std::string Opens(const Bytes& bytes) {
+  static tess_test::BatchAnswers batch("xls_compact_resave_opens", ScriptCommand("xls_oracles.py"));
+  std::string problem;
+  const auto answer = batch.Get(
+      OpensKey(bytes),
+      [](const fs::path& work) {
+        std::vector<tess_test::BatchItem> items;
+        const std::vector<fs::path> saves = WriteSaves(work);
+        for (size_t i = 0; i < saves.size(); ++i) {
+          const Resaved& r = AllResaved()[i];
+          items.push_back({OpensKey(ReadFile(r.File)), {r.File.string()}});
+          if (!saves[i].empty()) items.push_back({OpensKey(r.Saved), {saves[i].string()}});
+        }
+        return items;
+      },
+      &problem);
+  EXPECT_TRUE(answer) << problem;
+  return answer ? answer->Output : std::string();
+}
+
+// compare_xlrd.py's answer for an original and its save, every pair of the batch in one run.
+tess_test::BatchAnswer CompareWithXlrd(const fs::path& original, const Bytes& saved) {
+  static tess_test::BatchAnswers batch("xls_compact_resave_compare", ScriptCommand("compare_xlrd.py"));
+  std::string problem;
+  const auto answer = batch.Get(
+      CompareKey(original, ReadFile(original), saved),
+      [](const fs::path& work) {
+        std::vector<tess_test::BatchItem> items;
+        const std::vector<fs::path> saves = WriteSaves(work);
+        for (size_t i = 0; i < saves.size(); ++i) {
+          const Resaved& r = AllResaved()[i];
+          if (!saves[i].empty())
+            items.push_back(
+                {CompareKey(r.File, ReadFile(r.File), r.Saved), {r.File.string(), saves[i].string()}});
+        }
+        return items;
+      },
+      &problem);
+  EXPECT_TRUE(answer) << problem;
+  return answer.value_or(tess_test::BatchAnswer{});
+}
+
 // Each real BIFF8 workbook saves again as a whole compound file, and other programs judge the save:
 // xlrd reads the same sheets, cells, merged cells and links from it as from the original, and olefile
 // and xlrd open it whenever they open the original. A file the engine refuses is a known refusal, with
-// its reason, that xlrd cannot read either (damaged, or encrypted).
+// its reason, that xlrd cannot read either (damaged, or encrypted). The scripts answer every file of
+// the collection in one run; each case reads its file's answers.
 class RealBiff8Resave : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(RealBiff8Resave, SavesWithEveryCellAndOpensElsewhere) {
   const fs::path& file = GetParam();
   const std::string rel = tess_test::RealRelativePath(file);
-  const fs::path work = MakeTempDir("real");
-  std::string refusal, output;
+  std::string refusal;
   const Bytes out = Resave(file, refusal);
   const auto known = KnownRefusals();
   const auto k = known.find(rel);
+  const Bytes original = ReadFile(file);
   if (!refusal.empty()) {
     ASSERT_NE(k, known.end()) << "refused: " << refusal;
     EXPECT_NE(refusal.find(k->second), std::string::npos) << "refused for another reason: " << refusal;
-    RunScript("xls_oracles.py", "open", {file}, work, output);
-    EXPECT_NE(output.rfind("OK ", 0), 0u) << "refused a file xlrd reads: " << output;
+    const std::string opens = Opens(original);
+    EXPECT_NE(opens.rfind("OK ", 0), 0u) << "refused a file xlrd reads: " << opens;
   } else {
     EXPECT_EQ(k, known.end()) << "listed as refused but saves: remove it from resave_known_refusals.txt";
-    const fs::path saved = work / "saved.xls";
-    WriteFile(saved, out);
-    EXPECT_EQ(RunScript("compare_xlrd.py", "", {file, saved}, work, output), 0) << output;
-    RunScript("xls_oracles.py", "open", {file, saved}, work, output);
-    if (output.find("OK " + file.string()) != std::string::npos) {
-      EXPECT_NE(output.find("OK " + saved.string()), std::string::npos) << "the save does not open:\n"
-                                                                        << output;
+    const tess_test::BatchAnswer compared = CompareWithXlrd(file, out);
+    EXPECT_EQ(compared.Exit, 0) << compared.Output;
+    if (Opens(original).rfind("OK ", 0) == 0) {
+      const std::string opens = Opens(out);
+      EXPECT_EQ(opens.rfind("OK ", 0), 0u) << "the save does not open:\n" << opens;
     }
   }
-  fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealBiff8Resave, ::testing::ValuesIn(RealBiff8Files()),
@@ -230,7 +325,7 @@ TEST(ResaveAcceptance, WorkbooksMadeByTheEngineOpenElsewhere) {
     save(wb, "cells.xls");
   }
   std::string output;
-  EXPECT_EQ(RunScript("xls_oracles.py", "open", made, work, output), 0) << output;
+  EXPECT_EQ(RunOpenCheck(made, work, output), 0) << output;
   const fs::path csv = work / "csv";
   fs::create_directories(csv);
   const std::string cmd = "cd " + ShellQuote(work.string()) + " && soffice -env:UserInstallation=file://" +

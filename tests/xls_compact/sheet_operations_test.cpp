@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/biff_records.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -375,10 +377,9 @@ TEST(WorkbookOperations, ScreenTipsFollowTheirLinks) {
   wb.InsertAndCopyRowsAndCols(0, 0, 0, 1, 3, 0, 0, 0, 0, false);
   const std::vector<uint8_t> s = wb.SaveWorkbookStream();
   std::vector<uint16_t> range;
-  for (size_t p = 0; p + 4 <= s.size(); p += 4 + static_cast<size_t>(s[p + 2] | (s[p + 3] << 8))) {
-    if ((s[p] | (s[p + 1] << 8)) != 0x0800) continue;
-    for (size_t k = 0; k < 4; ++k)
-      range.push_back(static_cast<uint16_t>(s[p + 6 + 2 * k] | (s[p + 7 + 2 * k] << 8)));
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    if (r.Id != RecordId::HLinkTooltip) continue;
+    for (size_t k = 0; k < 4; ++k) range.push_back(r.U16(2 + 2 * k));
   }
   EXPECT_EQ(range, (std::vector<uint16_t>{7, 8, 2, 3}));
 }
@@ -402,13 +403,13 @@ TEST(WorkbookOperations, DeletedSheetsLeaveDeletedReferences) {
   EXPECT_EQ(cells.GetFormula(0, 0), u"=#REF!A1");
   EXPECT_EQ(cells.GetFormula(1, 0), u"='Sheet3'!A1");
   const std::vector<uint8_t> s = wb.SaveWorkbookStream();
-  auto w = [&](size_t at) { return static_cast<uint16_t>(s[at] | (s[at + 1] << 8)); };
   std::vector<uint16_t> entries;
   int supBookSheets = -1;
-  for (size_t p = 0; p + 4 <= s.size() && w(p) != 0x000A; p += 4 + w(p + 2)) {
-    if (w(p) == 0x01AE) supBookSheets = w(p + 4);
-    if (w(p) != 0x0017) continue;
-    for (size_t k = 0; k < 3u * w(p + 4); ++k) entries.push_back(w(p + 6 + 2 * k));
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    if (r.Id == RecordId::Eof) break;
+    if (r.Id == RecordId::SupBook) supBookSheets = r.U16(0);
+    if (r.Id != RecordId::ExternSheet) continue;
+    for (size_t k = 0; k < 3u * r.U16(0); ++k) entries.push_back(r.U16(2 + 2 * k));
   }
   EXPECT_EQ(supBookSheets, 2);
   EXPECT_EQ(entries, (std::vector<uint16_t>{0, 0xFFFF, 0xFFFF, 0, 1, 1}));

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/support/biff_records.h"
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/record_lists.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 namespace {
@@ -59,10 +63,10 @@ TEST(SharedStrings, SeventyThousandEqualTextsKeepTheirEntry) {
   // The saved cells all carry index 0.
   const Bytes& s = sheet.Bytes();
   int labels = 0;
-  for (size_t p = 0; p + 4 <= s.size(); p += 4 + (s[p + 2] | (s[p + 3] << 8))) {
-    if ((s[p] | (s[p + 1] << 8)) != 0x00FD) continue;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    if (r.Id != RecordId::LabelSst) continue;
     ++labels;
-    EXPECT_EQ(s[p + 10] | (s[p + 11] << 8) | (s[p + 12] << 16) | (s[p + 13] << 24), 0);
+    EXPECT_EQ(r.U32(6), 0u);
   }
   EXPECT_EQ(labels, kCells);
   ASSERT_EQ(back.Count(), 1);
@@ -113,12 +117,13 @@ TEST(SharedStrings, EmptyTableAndBucketSizes) {
     TMemoryBiffStream out;
     sst.SaveToStream(out);
     const Bytes& b = out.Bytes();
-    // Walk to the EXTSST record.
-    size_t p = 0;
-    while (p + 4 <= b.size() && (b[p] | (b[p + 1] << 8)) != 0x00FF) p += 4 + (b[p + 2] | (b[p + 3] << 8));
-    ASSERT_LT(p + 6, b.size() + 1) << c.strings;
-    EXPECT_EQ(static_cast<size_t>(b[p + 2] | (b[p + 3] << 8)), c.extsstData) << c.strings;
-    EXPECT_EQ(b[p + 4] | (b[p + 5] << 8), c.perBucket) << c.strings;
+    const std::vector<tess_test::BiffRecord> records = tess_test::BiffRecords(b);
+    const auto extSst = std::find_if(records.begin(), records.end(),
+                                     [](const tess_test::BiffRecord& r) { return r.Id == RecordId::ExtSst; });
+    ASSERT_NE(extSst, records.end()) << c.strings;
+    EXPECT_EQ(extSst->Body.size(), static_cast<size_t>(c.extsstData)) << c.strings;
+    ASSERT_GE(extSst->Body.size(), 2u) << c.strings;
+    EXPECT_EQ(extSst->U16(0), c.perBucket) << c.strings;
     EXPECT_EQ(static_cast<int64_t>(b.size()), sst.TotalSize());
     if (c.strings == 0) {
       EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), (Bytes{0xFC, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}));

@@ -12,6 +12,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 
 namespace xls_compact {
@@ -141,10 +142,35 @@ TEST(Workbook, RealFilesSaveStably) {
   EXPECT_GT(loaded, 5);
 }
 
+// The workbook stream a save writes for a real file; empty when the engine does not load the file.
+Bytes SavedStream(const fs::path& file) {
+  TWorkbook wb;
+  try {
+    wb.LoadFromFile(file.string());
+  } catch (const rtl::Exception&) {
+    return {};
+  }
+  return wb.SaveWorkbookStream();
+}
+
+std::string CompareScript() { return std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/compare_xlrd.py"; }
+
+// What compare_xlrd.py answers for a file and the stream saved from it depends on both and the script.
+std::string StreamCompareKey(const fs::path& file, const Bytes& stream) {
+  return tess_test::AnswerKey()
+      .AddFile(CompareScript())
+      .AddFile(std::string(TESS_SOURCE_DIR) + "/tests/support/batch_answers.py")
+      .Add(file.string())
+      .AddFile(file)
+      .Add(stream)
+      .Text();
+}
+
 // xlrd reads the same sheet names, values, merged cells and hyperlinks from a real BIFF8 file and from
 // the workbook stream a save writes for it (the committed comparison script; xlrd reads a bare workbook
 // stream as well as a compound file, so this checks the records whatever the container). One case per
-// file; a file the engine does not load is another test's concern.
+// file; a file the engine does not load is another test's concern. The script compares every file in
+// one run; each case reads its file's answer.
 class RealFileSaved : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(RealFileSaved, XlrdReadsTheSameFromTheSavedStream) {
@@ -156,20 +182,25 @@ TEST_P(RealFileSaved, XlrdReadsTheSameFromTheSavedStream) {
     RecordProperty("not_loaded", e.what());  // the load tests say which files load
     return;
   }
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_saved";
-  fs::create_directories(dir);
-  const std::string name = tess_test::RealCaseName(file);
-  const fs::path saved = dir / (name + ".stream"), report = dir / (name + ".txt");
-  rtl::WriteFileAtomic(saved.string(), wb.SaveWorkbookStream());
-  const std::string command = std::string("/usr/bin/python3 '") + TESS_SOURCE_DIR +
-                              "/tests/xls_compact/compare_xlrd.py' '" + file.string() + "' '" +
-                              saved.string() + "' > '" + report.string() + "' 2>&1";
-  const int rc = std::system(command.c_str());
-  std::ifstream in(report);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(rc, 0) << text;
-  fs::remove(saved);
-  fs::remove(report);
+  static tess_test::BatchAnswers batch("xls_compact_stream_compare",
+                                       "/usr/bin/python3 " + tess_test::ShellQuote(CompareScript()));
+  std::string problem;
+  const auto answer = batch.Get(
+      StreamCompareKey(file, wb.SaveWorkbookStream()),
+      [](const fs::path& work) {
+        std::vector<tess_test::BatchItem> items;
+        for (const fs::path& f : RealXlsFiles()) {
+          const Bytes stream = SavedStream(f);
+          if (stream.empty()) continue;
+          const fs::path saved = work / (std::to_string(items.size()) + ".stream");
+          rtl::WriteFileAtomic(saved.string(), stream);
+          items.push_back({StreamCompareKey(f, stream), {f.string(), saved.string()}});
+        }
+        return items;
+      },
+      &problem);
+  ASSERT_TRUE(answer) << problem;
+  EXPECT_EQ(answer->Exit, 0) << answer->Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealFileSaved, ::testing::ValuesIn(RealXlsFiles()),

@@ -7,12 +7,17 @@ xls_oracles.py open FILE...
 
 (What xlrd reads from a saved file against its original: compare_xlrd.py.)
 
-An argument @LIST names a file listing the arguments, one a line.
+An argument @LIST names a file listing the arguments, one a line. With "--answers FOLDER @LIST" each
+line of LIST is one file, answered in FOLDER (tests/support/batch_answers.py).
 """
+import os
 import sys
 
 import olefile
 import xlrd
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import batch_answers  # noqa: E402
 
 
 def expand(args):
@@ -39,8 +44,9 @@ def check_olefile(path):
 
 
 def read_cells(path):
-    """Reads every cell of every sheet with xlrd."""
-    book = xlrd.open_workbook(path, on_demand=False, logfile=open("/dev/null", "w"))
+    """Reads every cell of every sheet with xlrd (each row as long as its last cell: rows are not
+    padded to the widest one)."""
+    book = xlrd.open_workbook(path, on_demand=False, ragged_rows=True, logfile=open("/dev/null", "w"))
     for sh in book.sheets():
         for r in range(sh.nrows):
             for c in range(sh.row_len(r)):
@@ -67,6 +73,8 @@ def open_files(paths):
 
 
 def main():
+    if batch_answers.requested(sys.argv):
+        return batch_answers.serve(sys.argv, open_files)
     if len(sys.argv) < 2 or sys.argv[1] != "open":
         sys.stderr.write(__doc__)
         return 2

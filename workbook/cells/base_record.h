@@ -20,8 +20,24 @@ struct XlsConsts {
   static constexpr int32_t ContinueId = 60;
 };
 
-// Context objects of copying and saving; defined by the workbook model and the writers.
-struct TRecordCopyContext;
+class TFunctionCache;
+
+// What a record copied from one workbook into another needs to know of the two: the copy's fonts and
+// number formats in the target, and the function cache its formulas' tokens come from. The workbook
+// model makes one for each copy; nil (or SameWorkbook) is a copy inside one workbook.
+struct TRecordCopyContext {
+  virtual ~TRecordCopyContext() = default;
+  virtual bool SameWorkbook() const = 0;
+  // A font of the source (its BIFF index, 4 skipped) as the BIFF index of an equal font of the target,
+  // added there when none is equal.
+  virtual int32_t CopyChartFontIndex(int32_t fontIndex) = 0;
+  // A number format of the source (its index) as the index of the same format string in the target,
+  // added there when missing.
+  virtual int32_t FindOrAddFormat(int32_t formatIndex) = 0;
+  // The target's function cache (nil: the formulas keep theirs).
+  virtual TFunctionCache* TargetFunctionCache() { return nullptr; }
+};
+// The saving context, defined by the writers.
 struct TRecordSaveContext;
 
 // What saving a record needs of the record writer.

@@ -204,7 +204,7 @@ void TCellList::FixRows(int32_t defaultHeight, int32_t defaultOptions, const TNo
       continue;
     }
     TRowRecord* rr = list->RowRecord();
-    if (!rr || rr->IsModified(defaultHidden, defaultHeight)) continue;
+    if (!rr || rr->DiffersFromDefault(defaultHeight, defaultHidden)) continue;
     if (notes && notes->HasNotesInRow(row)) continue;
     if (row == Count() - 1)
       rows_.pop_back();
@@ -313,7 +313,7 @@ void TCellList::SetRowOptions(int32_t row, int32_t options) {
 int32_t TCellList::GetRowHeight(int32_t row, bool hiddenIsZero) const {
   TCellAndRowRecordList* r = CellRow(row);
   if (!r || !r->RowRecord()) return -1;
-  if (hiddenIsZero && r->RowRecord()->IsHidden()) return 0;
+  if (hiddenIsZero && r->RowRecord()->GetHidden()) return 0;
   return r->RowRecord()->Height();
 }
 

@@ -141,6 +141,9 @@ class TVirtualReader {
   // Takes the cell over (its record included); sheet and row 1-based.
   virtual void HandOverCell(const TCell& cell, int32_t sheet, int32_t row) = 0;
   virtual bool IsReadingCancelled() const = 0;
+  // The cells of the range (0-based) but its first take the formula of the record handed over for its
+  // first cell: the cells after it in the sheet read as that formula with their own values as results.
+  virtual void AddArrayFormulaRange(const TXlsCellRange& range, TFormulaCellRecord* formula) = 0;
 };
 
 // A row of the cell store: its cells, its ROW record, and the formula cache it reports formula

@@ -276,10 +276,33 @@ TRowRecord::TRowRecord(int32_t height, bool autoHeight) : Flags(autoHeight ? 0 :
 
 TRecordPtr<TRowRecord> TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
   if (data.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  auto r = MakeRecord<TRowRecord>(ReadLE<uint16_t>(data, 6) & 0x7FFF, true);
-  uint32_t options = ReadLE<uint32_t>(data, 12);
-  r->Flags = static_cast<uint8_t>(options & 0xFF);
-  r->XF = static_cast<uint16_t>((options >> 16) & 0xFFF);
+  const uint8_t options = data[12];
+  const uint16_t word = ReadLE<uint16_t>(data, 6);
+  // 0x8000 alone is how some writers say "the default height".
+  const int32_t height = word == 0x8000 && (options & 0x40) == 0 ? 285 : word & 0x3FFF;
+  auto r = MakeRecord<TRowRecord>(height, true);
+  r->Flags = options;
+  r->KeepTogether = ReadLE<uint16_t>(data, 10);
+  const uint16_t xfWord = ReadLE<uint16_t>(data, 14);
+  r->XF = static_cast<uint16_t>(xfWord & 0xFFF);
+  r->SetThickTop((xfWord & 0x1000) != 0);
+  r->SetThickBottom((xfWord & 0x2000) != 0);
+  r->SetPhonetic((xfWord & 0x4000) != 0);
+  return r;
+}
+
+TRecordPtr<TRowRecord> TRowRecord::CreateFromValues(int32_t xf, bool hasFormat, int32_t height,
+                                                    bool customHeight, bool collapsed, bool hidden,
+                                                    int32_t outlineLevel, bool phonetic, bool thickTop,
+                                                    bool thickBottom) {
+  auto r = MakeRecord<TRowRecord>(height, !customHeight);
+  r->SetOutlineLevel(outlineLevel);
+  r->SetFlag(0x10, collapsed);
+  r->SetHidden(hidden);
+  if (hasFormat) r->SetFormatXF(xf);
+  r->SetPhonetic(phonetic);
+  r->SetThickTop(thickTop);
+  r->SetThickBottom(thickBottom);
   return r;
 }
 
@@ -288,6 +311,7 @@ TRecordPtr<TBaseRecord> TRowRecord::NewInstanceCopy() const {
   r->Flags = Flags;
   r->XF = XF;
   r->KeepTogether = KeepTogether;
+  r->ExtraFlags = ExtraFlags;
   r->Autofit = Autofit;
   return r;
 }
@@ -298,8 +322,24 @@ void TRowRecord::SetHeight(int32_t height) {
   height_ = height;
 }
 
-bool TRowRecord::IsModified(bool defaultHidden, int32_t defaultHeight) const {
-  return (Flags & ~0x20) != 0 || IsHidden() != defaultHidden || height_ != defaultHeight;
+bool TRowRecord::DiffersFromDefault(int32_t defaultHeight, bool defaultHidden) const {
+  return (Flags & ~0x20) != 0 || GetHidden() != defaultHidden || height_ != defaultHeight;
+}
+
+void TRowRecord::CollapseToLevel(int32_t level, int32_t kind, bool setCollapsed) {
+  const int32_t own = GetOutlineLevel();
+  if (own == 0) return;
+  if (own >= level) {
+    SetHidden(true);
+    if (setCollapsed && kind == 1) SetFlag(0x10, true);
+    if (setCollapsed && kind == 2) SetFlag(0x10, false);
+  } else if (own == level - 1) {
+    SetHidden(false);
+    if (setCollapsed) SetFlag(0x10, true);
+  } else {
+    SetHidden(false);
+    SetFlag(0x10, false);
+  }
 }
 
 }  // namespace workbook

@@ -289,8 +289,21 @@ class TRowRecord : public TBaseRowColRecord {
  public:
   // flags 0 when automatic, else 0x40; XF 0.
   TRowRecord(int32_t height, bool autoHeight);
-  // From BIFF8 ROW data (16 bytes; shorter data is TXlsAdapterError::ErrorReadingRecords).
+  // From BIFF8 ROW data (16 bytes; shorter data is TXlsAdapterError::ErrorReadingRecords). The height
+  // word 0x8000 without the custom-height bit is a row of the default height (285 twips); any other
+  // height has its bits 14 and 15 cleared. The word at offset 10 is kept; bits 12, 13 and 14 of the XF
+  // word are the thick top and bottom borders and the phonetic guides.
   static TRecordPtr<TRowRecord> CreateFromBiff(const std::vector<uint8_t>& data);
+  // A row as an xlsx row element gives it: "s", "customFormat", "ht" in twips, "customHeight",
+  // "collapsed", "hidden", "outlineLevel", "ph", "thickTop", "thickBot".
+  static TRecordPtr<TRowRecord> CreateFromValues(int32_t xf, bool hasFormat, int32_t height,
+                                                 bool customHeight, bool collapsed, bool hidden,
+                                                 int32_t outlineLevel, bool phonetic, bool thickTop,
+                                                 bool thickBottom);
+  // A row of that height; the custom-height bit set unless it is the default height.
+  static TRecordPtr<TRowRecord> CreateWithHeight(int32_t height, bool isDefaultHeight) {
+    return MakeRecord<TRowRecord>(height, isDefaultHeight);
+  }
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   int32_t Id() const override { return CellRecordId::Row; }
   int64_t TotalSizeNoHeaders() const override { return 16; }
@@ -299,19 +312,49 @@ class TRowRecord : public TBaseRowColRecord {
   // Bits 0-2 outline level, 0x10 collapsed, 0x20 hidden, 0x40 custom height, 0x80 has format.
   uint8_t Flags = 0;
   uint16_t XF = 0;
+  // The word at offset 10 of the record: the row's keep-together level, written back as it is.
   int32_t KeepTogether = 0;
+  // ExtraThickTop, ExtraThickBottom, ExtraPhonetic.
+  uint32_t ExtraFlags = 0;
+  static constexpr uint32_t ExtraThickTop = 0x02, ExtraThickBottom = 0x04, ExtraPhonetic = 0x10;
   TRowAutofitInfo Autofit;
 
   int32_t Height() const { return height_; }
   void SetHeight(int32_t height);  // clamped to 0..MaxRowHeight
   bool GetHasFormat() const { return (Flags & 0x80) != 0; }
-  int32_t GetFormatXF() const { return XF; }
-  bool IsHidden() const { return (Flags & 0x20) != 0; }
+  // The row's XF when it has a format, else 0.
+  int32_t GetFormatXF() const { return GetHasFormat() ? XF : 0; }
+  // Sets the format bit and the XF.
+  void SetFormatXF(int32_t xf) {
+    Flags |= 0x80;
+    XF = static_cast<uint16_t>(xf);
+  }
+  bool GetHidden() const { return (Flags & 0x20) != 0; }
+  void SetHidden(bool hidden) { SetFlag(0x20, hidden); }
+  bool HasDefaultHeight() const { return (Flags & 0x40) == 0; }
+  void SetCustomHeight() { Flags |= 0x40; }
+  void ClearCustomHeight() { Flags &= static_cast<uint8_t>(~0x40); }
+  bool IsCollapsed() const { return (Flags & 0x10) != 0; }
+  int32_t GetOutlineLevel() const { return Flags & 7; }
+  void SetOutlineLevel(int32_t level) { Flags = static_cast<uint8_t>((Flags & ~7) | (level & 7)); }
+  void SetOptions(int32_t options) { Flags = static_cast<uint8_t>(options); }
+  bool GetThickTop() const { return (ExtraFlags & ExtraThickTop) != 0; }
+  void SetThickTop(bool value) { SetExtra(ExtraThickTop, value); }
+  bool GetThickBottom() const { return (ExtraFlags & ExtraThickBottom) != 0; }
+  void SetThickBottom(bool value) { SetExtra(ExtraThickBottom, value); }
+  bool GetPhonetic() const { return (ExtraFlags & ExtraPhonetic) != 0; }
+  void SetPhonetic(bool value) { SetExtra(ExtraPhonetic, value); }
   // True when the row differs from the sheet default: a flag other than hidden set, hidden different
   // from the default, or another height.
-  bool IsModified(bool defaultHidden, int32_t defaultHeight) const;
+  bool DiffersFromDefault(int32_t defaultHeight, bool defaultHidden) const;
+  // Shows the row collapsed to the outline level: a row of level 0 stays; one at the level or deeper is
+  // hidden (with setCollapsed, kind 1 also flags it collapsed and kind 2 clears the flag); one a level
+  // up is shown and, with setCollapsed, flagged collapsed; any other is shown and not collapsed.
+  void CollapseToLevel(int32_t level, int32_t kind, bool setCollapsed);
 
  private:
+  void SetFlag(uint8_t bit, bool on) { Flags = static_cast<uint8_t>(on ? (Flags | bit) : (Flags & ~bit)); }
+  void SetExtra(uint32_t bit, bool on) { ExtraFlags = on ? (ExtraFlags | bit) : (ExtraFlags & ~bit); }
   int32_t height_ = 255;
 };
 

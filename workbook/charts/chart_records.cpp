@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "workbook/cells/structural_edit.h"
+#include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -253,7 +257,118 @@ int64_t TChartAIRecord::TotalSizeNoHeaders() const {
 TRecordPtr<TBaseRecord> TChartAIRecord::CreateFromData(TChartCache& cache,
                                                        TRecordCopyContext* context) const {
   // NewInstanceCopy gives the copy its own token list; the block follows as for every chart record.
-  return TChartBaseRecord::CreateFromData(cache, context);
+  TRecordPtr<TBaseRecord> copy = TChartBaseRecord::CreateFromData(cache, context);
+  if (!context || context->SameWorkbook()) return copy;
+  auto* ai = static_cast<TChartAIRecord*>(copy.get());
+  // Into another workbook: function tokens from its cache, the number format found or added there.
+  if (Formula && context->TargetFunctionCache())
+    ai->Formula = Formula->Clone(true, context->TargetFunctionCache());
+  ai->NumberFormat = context->FindOrAddFormat(NumberFormat);
+  return copy;
+}
+
+bool TChartAIRecord::StoreFormulaBytes() {
+  if (!Formula) return false;
+  TBiff8FormulaBytes out;
+  int32_t failed = 0;
+  if (!EncodeBiff8Formula(*Formula, out, failed)) return false;
+  FormulaLength = static_cast<int32_t>(out.Tokens.size());
+  FormulaBytes = std::move(out.Tokens);
+  FormulaBytes.insert(FormulaBytes.end(), out.Extra.begin(), out.Extra.end());
+  return true;
+}
+
+bool TChartAIRecord::EditFormula(const std::function<bool(TParsedTokenList&)>& op) {
+  if (!Formula || Formula->Count() == 0) return false;
+  bool changed = false;
+  try {
+    changed = op(*Formula);
+  } catch (const TTokenFailure& failure) {
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorInChartFormula, {failure.TokenId});
+  }
+  if (changed) StoreFormulaBytes();
+  return changed;
+}
+
+bool TChartAIRecord::ArrangeInsertRange(const TStructuralEdit& edit, int32_t sheet,
+                                        IFormulaWorkbook* workbook) {
+  return EditFormula(
+      [&](TParsedTokenList& t) { return ArrangeTokens(t, edit, TFormulaPlace{sheet}, workbook); });
+}
+
+bool TChartAIRecord::ArrangeMoveRange(const TStructuralEdit& edit, int32_t sheet,
+                                      IFormulaWorkbook* workbook) {
+  return ArrangeInsertRange(edit, sheet, workbook);
+}
+
+bool TChartAIRecord::ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset) {
+  if (rowOffset == 0 && colOffset == 0) return false;
+  return EditFormula([&](TParsedTokenList& t) {
+    ArrangeCopiedTokens(t, rowOffset, colOffset);
+    return true;
+  });
+}
+
+bool TChartAIRecord::ArrangeSheetChange(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook* workbook) {
+  return EditFormula(
+      [&](TParsedTokenList& t) { return ArrangeCopiedSheetTokens(t, fromSheet, toSheet, workbook); });
+}
+
+bool TChartAIRecord::RenameTable(const std::u16string& oldName, const std::u16string& newName) {
+  return EditFormula([&](TParsedTokenList& t) {
+    std::unique_ptr<TParsedTokenList> before = t.Clone(false, nullptr);
+    t.RenameTable(oldName, newName);
+    return !before->SameTokens(&t);
+  });
+}
+
+bool TChartAIRecord::HasExternRefs() const {
+  return Formula && Formula->Count() > 0 && UsesExternSheets(*Formula, false);
+}
+
+bool TChartAIRecord::MarkUsedNames(TDeletedRanges& ranges) {
+  return EditFormula([&](TParsedTokenList& t) {
+    TTokenManipulator::FlagUsedNames(t, ranges);
+    return ranges.Renumbering;
+  });
+}
+
+bool TChartCache::EditFormulas(const std::function<bool(TChartAIRecord&)>& op) {
+  bool changed = false;
+  for (TChartAIRecord* ai : AI.Items())
+    if (ai && op(*ai)) changed = true;
+  return changed;
+}
+
+bool TChartCache::ArrangeInsertRange(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook* workbook) {
+  return EditFormulas([&](TChartAIRecord& ai) { return ai.ArrangeInsertRange(edit, sheet, workbook); });
+}
+
+bool TChartCache::ArrangeMoveRange(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook* workbook) {
+  return EditFormulas([&](TChartAIRecord& ai) { return ai.ArrangeMoveRange(edit, sheet, workbook); });
+}
+
+bool TChartCache::ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset) {
+  return EditFormulas([&](TChartAIRecord& ai) { return ai.ArrangeCopyRowsAndCols(rowOffset, colOffset); });
+}
+
+bool TChartCache::ArrangeSheetChange(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook* workbook) {
+  return EditFormulas(
+      [&](TChartAIRecord& ai) { return ai.ArrangeSheetChange(fromSheet, toSheet, workbook); });
+}
+
+bool TChartCache::RenameTable(const std::u16string& oldName, const std::u16string& newName) {
+  return EditFormulas([&](TChartAIRecord& ai) { return ai.RenameTable(oldName, newName); });
+}
+
+bool TChartCache::HasExternRefs() const {
+  for (const TChartAIRecord* ai : AI.Items())
+    if (ai && ai->HasExternRefs()) return true;
+  return false;
+}
+
+bool TChartCache::MarkUsedNames(TDeletedRanges& ranges) {
+  return EditFormulas([&](TChartAIRecord& ai) { return ai.MarkUsedNames(ranges); });
 }
 
 // ---- TChartSeriesRecord

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/base_record.h"
@@ -16,6 +18,9 @@ class TChartCache;
 class TChartAIRecord;
 class TChartSeriesRecord;
 class TParsedTokenList;
+class IFormulaWorkbook;
+struct TStructuralEdit;
+struct TDeletedRanges;
 
 // The chart records' ids; the units and font-basis records, met outside charts too, are in Biff8Id.
 struct ChartIds {
@@ -114,6 +119,16 @@ class TChartCache : public TBaseChartCache {
  public:
   TChartAIRecordCache AI;
   TChartSeriesRecordCache Series;
+  // The editing operations of the AI records, run on every one of them; true when one changed.
+  bool EditFormulas(const std::function<bool(TChartAIRecord&)>& op);
+  bool ArrangeInsertRange(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook* workbook);
+  bool ArrangeMoveRange(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook* workbook);
+  bool ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset);
+  bool ArrangeSheetChange(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook* workbook);
+  bool RenameTable(const std::u16string& oldName, const std::u16string& newName);
+  bool HasExternRefs() const;
+  bool MarkUsedNames(TDeletedRanges& ranges);
+  void ClearFormulaBounds() {}
   // Moves each auxiliary series (trendlines, error bars) from the series cache into its parent's list
   // of auxiliary series; walks from the last series to the first.
   void LinkAuxiliarySeries();
@@ -184,6 +199,30 @@ class TChartAIRecord : public TChartBaseRecord {
   int64_t TotalSize() const override;
   int64_t TotalSizeNoHeaders() const override;
   TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
+
+  // ---- Editing. Each operation changes the link formula (only when it has tokens) and answers whether
+  // it did; the bytes saving writes follow the tokens. A token the operation cannot handle is
+  // TXlsAdapterError::ErrorInChartFormula with the token's id. `sheet` is the 0-based sheet the chart
+  // belongs to.
+  // Any change of the tokens: op answers whether it changed them.
+  bool EditFormula(const std::function<bool(TParsedTokenList&)>& op);
+  // References follow rows and columns inserted or deleted, or a range moved (the edit says which).
+  bool ArrangeInsertRange(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook* workbook);
+  bool ArrangeMoveRange(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook* workbook);
+  // The chart was copied rowOffset rows and colOffset columns away with the object holding it.
+  bool ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset);
+  // The sheet fromSheet was copied to toSheet (0-based): references naming it alone name the copy.
+  bool ArrangeSheetChange(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook* workbook);
+  bool RenameTable(const std::u16string& oldName, const std::u16string& newName);
+  // Whether the formula reaches into the EXTERNSHEET table (defined names aside).
+  bool HasExternRefs() const;
+  // The defined-name pass (flagging the names used, or renumbering them).
+  bool MarkUsedNames(TDeletedRanges& ranges);
+  // The model keeps no cached bounds of the references: every edit rewrites the tokens.
+  void ClearFormulaBounds() {}
+  // Writes FormulaBytes and FormulaLength anew from the tokens; false (bytes unchanged) when the
+  // tokens cannot be written as BIFF8.
+  bool StoreFormulaBytes();
 
   std::unique_ptr<TParsedTokenList> Formula;
   // The bytes of the parsed expression and its extra data as read (what saving writes back).

@@ -7,6 +7,7 @@
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
@@ -162,8 +163,6 @@ std::string AsDrawingPart(const std::string& xml) {
          body + "</xdr:sp><xdr:clientData/></xdr:absoluteAnchor></xdr:wsDr>";
 }
 
-constexpr TShapeOption kFilledOption = 0x1BB, kLineOption = 0x1FC;
-
 }  // namespace
 
 void TChartShapePropsStreamRecord::Parse(const IWorkbookColors* colors) const {
@@ -191,8 +190,12 @@ void TChartShapePropsStreamRecord::Parse(const IWorkbookColors* colors) const {
     return;
   }
   if (!shape) return;
-  noFill_ = !shape->Options.GetBool(kFilledOption, false);
-  noLine_ = !shape->Options.GetBool(kLineOption, false);
+  // No fill without an enabled fill that paints; no line without an enabled line that paints.
+  const TObjectProperties& p = *shape->Properties;
+  noFill_ = !p.Fill || !p.Fill->GetFilled() ||
+            (p.Fill->GetFillStyle() && p.Fill->GetFillStyle()->Kind() == TFillStyleType::NoFill);
+  const IFillStyle lineFill = p.Line && p.Line->GetLineStyle() ? p.Line->GetLineStyle()->GetFill() : nullptr;
+  noLine_ = !p.Line || !p.Line->GetHasLine() || (lineFill && lineFill->Kind() == TFillStyleType::NoFill);
   properties_ = std::move(shape);
 }
 
@@ -453,6 +456,61 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
       if (id >= Biff8Id::ChartUnits) return Make<TxChartBaseRecord>(id, data, chain);
       return MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
   }
+}
+
+namespace {
+void PutChartWord(std::vector<uint8_t>& data, size_t offset, int32_t value) {
+  if (offset + 2 > data.size()) return;
+  data[offset] = static_cast<uint8_t>(value);
+  data[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+bool OtherWorkbook(const TRecordCopyContext* context) { return context && !context->SameWorkbook(); }
+}  // namespace
+
+TRecordPtr<TBaseRecord> TChartFontXRecord::CreateFromData(TChartCache& cache,
+                                                          TRecordCopyContext* context) const {
+  TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
+  if (OtherWorkbook(context) && Data.size() >= 2)
+    PutChartWord(static_cast<TChartFontXRecord*>(copy.get())->Data, 0,
+                 context->CopyChartFontIndex(FontIndex()));
+  return copy;
+}
+
+TRecordPtr<TBaseRecord> TChartALRunsRecord::CreateFromData(TChartCache& cache,
+                                                           TRecordCopyContext* context) const {
+  TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
+  if (!OtherWorkbook(context)) return copy;
+  std::vector<uint8_t>& data = static_cast<TChartALRunsRecord*>(copy.get())->Data;
+  if (data.size() != Data.size()) RaiseCoreError(TCoreError::InternalError);
+  for (size_t offset = 4; offset + 2 <= data.size(); offset += 4)
+    PutChartWord(data, offset, context->CopyChartFontIndex(W(offset)));
+  return copy;
+}
+
+TRecordPtr<TBaseRecord> TChartIFmtRecord::CreateFromData(TChartCache& cache,
+                                                         TRecordCopyContext* context) const {
+  TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
+  if (OtherWorkbook(context) && Data.size() >= 2)
+    PutChartWord(static_cast<TChartIFmtRecord*>(copy.get())->Data, 0,
+                 context->FindOrAddFormat(FormatIndex()));
+  return copy;
+}
+
+TCrtLayoutRect TCrtLayout12ARecord::GetLayout() const {
+  const auto mode = [this](size_t offset) {
+    const int32_t m = W(offset);
+    return m == 1 || m == 2 ? m : 0;
+  };
+  TCrtLayoutRect r;
+  r.XMode = mode(26);
+  r.YMode = mode(28);
+  r.WidthMode = mode(30);
+  r.HeightMode = mode(32);
+  r.X = D(34);
+  r.Y = D(42);
+  r.Width = D(50);
+  r.Height = D(58);
+  return r;
 }
 
 }  // namespace workbook

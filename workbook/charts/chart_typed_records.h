@@ -142,10 +142,14 @@ class TChartFontXRecord : public TChartRecordOf<TChartFontXRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
   int32_t FontIndex() const { return W(0); }
+  // Into another workbook the copy names an equal font of that workbook.
+  TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
 };
 class TChartALRunsRecord : public TChartRecordOf<TChartALRunsRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
+  // Into another workbook every run of the copy names an equal font of that workbook.
+  TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
   int32_t RunCount() const { return W(0); }
   int32_t RunFirstChar(int32_t i) const { return W(2 + 4 * static_cast<size_t>(i)); }
   int32_t RunFont(int32_t i) const { return W(4 + 4 * static_cast<size_t>(i)); }
@@ -184,6 +188,8 @@ class TChartIFmtRecord : public TChartRecordOf<TChartIFmtRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
   int32_t FormatIndex() const { return W(0); }
+  // Into another workbook the copy names the same format string there.
+  TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
 };
 
 // ---- axes, legend and chart groups
@@ -445,9 +451,25 @@ class TCrtLayout12Record : public TChartRecordOf<TCrtLayout12Record> {
  public:
   using TChartRecordOf::TChartRecordOf;
 };
+// The manual layout of a chart's plot area: the flags at 16 (bit 0: the inner plot area), the corners
+// xTL, yTL, xBR, yBR at 18-24, the x, y, width and height modes at 26-32 (1 and 2 read as themselves,
+// anything else as 0) and x, y, width and height as doubles from 34.
+struct TCrtLayoutRect {
+  int32_t XMode = 0, YMode = 0, WidthMode = 0, HeightMode = 0;
+  double X = 0, Y = 0, Width = 0, Height = 0;
+  bool operator==(const TCrtLayoutRect&) const = default;
+};
 class TCrtLayout12ARecord : public TChartRecordOf<TCrtLayout12ARecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
+  TCrtLayoutRect GetLayout() const;
+  bool IsInnerTarget() const { return (W(16) & 1) != 0; }
+  // The x and y modes (the 32-bit value at 26) are both 0.
+  bool IsAutoLayout() const { return C(26) == 0; }
+  bool MatchesRect(int32_t xTL, int32_t yTL, int32_t xBR, int32_t yBR) const {
+    return SW(18) == xTL && SW(20) == yTL && SW(22) == xBR && SW(24) == yBR;
+  }
+  bool HasLayout() const { return true; }
 };
 
 // The font basis of a chart: the BIFF font index at 8; Globals is the workbook globals (not owned).

@@ -11,25 +11,20 @@
 #include <vector>
 
 #include "workbook/cells/cell_value.h"
+#include "workbook/drawingml/object_properties.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/core_types.h"
 #include "workbook/xlsx/kept_xml.h"
 
 namespace workbook {
 
-// The shape properties of a chart element (fill, line, effects), kept as their DrawingML XML until
-// a reader of shape properties takes them. Shared: several chart elements may hold one.
-struct TChartShapeXml {
-  std::u16string Xml;
-};
-using TChartSpPr = std::shared_ptr<TChartShapeXml>;
+// The shape properties of a chart element (fill, line, effects) as object properties; nil when the
+// element has none. A deep copy is CloneObject.
+using TChartSpPr = IObjectProperties;
 
-// The text properties of a chart element (a DrawingML text body), kept as XML; empty when absent.
-struct TChartTxPr {
-  std::u16string Xml;
-  bool Empty() const { return Xml.empty(); }
-  void Clear() { Xml.clear(); }
-};
+// The text properties of a chart element (body properties, list style, paragraphs) and the rich text of
+// titles and labels; empty when absent. A value: copies share nothing that changes.
+using TChartTxPr = TTxPr;
 
 // A chart formula: its tokens only (an empty list when the text did not parse).
 class TXlsxChartFormulaRecord : public TVadiDazObject {

@@ -406,4 +406,11 @@ IChart3DOptions XlsxChart3DOptions(const TXlsxChartView3D& view) {
                                            view.DepthPercent * 100.0, view.Perspective);
 }
 
+std::unique_ptr<TXlsxChartTrendlineLbl> XlsxTrendlineLabelFromOptions(const TChartTrendlineLabel& label) {
+  auto made = std::make_unique<TXlsxChartTrendlineLbl>();
+  made->NumFmt.FormatCode = label.NumberFormat;
+  made->NumFmt.SourceLinked = label.LinkedToSource;
+  return made;
+}
+
 }  // namespace workbook

@@ -22,6 +22,9 @@ IChartSeries XlsxChartSeriesOptions(const TXlsxChartSerBaseWithAxis& series, int
 std::unique_ptr<TChartErrorBars> XlsxChartErrorBarsOptions(const TXlsxChartErrBars& bars,
                                                            IFormulaWorkbook* workbook);
 IChartTrendline XlsxChartTrendlineOptions(const TXlsxChartTrendline& trendline);
+// A trendline label made from its option object: its number format and whether that is linked to the
+// source (the label's other parts stay unset).
+std::unique_ptr<TXlsxChartTrendlineLbl> XlsxTrendlineLabelFromOptions(const TChartTrendlineLabel& label);
 // The shared settings of a dLbls element as a data label; show flags not given read false.
 IDataLabel XlsxChartDataLabelOptions(const TXlsxChartDLbls& labels);
 IChartLegend XlsxChartLegendOptions(const TXlsxChartLegend& legend);

@@ -17,6 +17,8 @@
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_drawing_loader.h"
+#include "workbook/xlsx/xlsx_sheet_features.h"
 
 namespace workbook {
 
@@ -318,8 +320,7 @@ void TXlsxChartReader::ReadChartSpace(TXlsxChartSpace& space) {
     } else if (name == u"txPr") {
       ReadTextProperties(space.TxPr);
     } else if (name == u"printSettings") {
-      space.PrintSettingsXml = xml_.ReadOuterXml();
-      space.HasPrintSettings = true;
+      ReadPrintSettings(space);
     } else if (name == u"userShapes") {
       ReadUserShapes(space);
     } else if (name == u"extLst") {
@@ -400,20 +401,59 @@ void TXlsxChartReader::ReadProtection(TXlsxChartSpace& space) {
   });
 }
 
-void TXlsxChartReader::ReadShapeProperties(TChartSpPr& props) {
-  props = std::make_shared<TChartShapeXml>();
-  props->Xml = xml_.ReadOuterXml();
+namespace {
+
+IObjectProperties NewShapeProperties() {
+  IObjectProperties p = TObjectProperties::NewAsInterface();
+  p->ShapeProperties = TShapeProperties::CreateShapeProperties();
+  p->ShapeProperties->ShapeOptions = CreateShapeOptionList();
+  return p;
 }
 
-void TXlsxChartReader::ReadLabelShapeProperties(TChartSpPr& props) {
+}  // namespace
+
+void TXlsxChartReader::ReadShapeProperties(TChartSpPr& props) {
+  props = NewShapeProperties();
+  TXlsxDrawingLoader(xml_, colors_).ReadShapeProperties(*props, TSpPrType::ChartElement);
+}
+
+void TXlsxChartReader::ReadLabelShapeProperties(TChartSpPr& props, bool geometryOnly) {
   // A second spPr (the label extension's geometry) is read over the first.
-  if (!props) props = std::make_shared<TChartShapeXml>();
-  props->Xml += xml_.ReadOuterXml();
+  if (!props) props = NewShapeProperties();
+  if (!props->ShapeProperties) props->ShapeProperties = TShapeProperties::CreateShapeProperties();
+  if (!props->ShapeProperties->ShapeOptions) props->ShapeProperties->ShapeOptions = CreateShapeOptionList();
+  TXlsxDrawingLoader(xml_, colors_)
+      .ReadShapeProperties(*props, geometryOnly ? TSpPrType::GeometryOnly : TSpPrType::ChartElement);
 }
 
 void TXlsxChartReader::ReadTextProperties(TChartTxPr& txPr) {
   txPr.Clear();
-  txPr.Xml = xml_.ReadOuterXml();
+  TXlsxDrawingLoader(xml_, colors_).ReadTextBody(txPr, nullptr);
+}
+
+void TXlsxChartReader::ReadRich(TChartTxPr& txPr) { ReadTextProperties(txPr); }
+
+void TXlsxChartReader::ReadPrintSettings(TXlsxChartSpace& space) {
+  // The workbook's readers of a sheet's page setup, margins and header and footer; also for an empty
+  // element.
+  // A chart's margins name their sides l, t, r and b where a sheet's spell them out.
+  TXlsxSheetFeatures features;
+  Children([&](const TName& name) {
+    if (name == u"pageMargins") {
+      TXlsxPageSetup& p = features.Page;
+      p.HasMargins = true;
+      p.LeftMargin = xml_.GetAttributeDouble(u"l", 0);
+      p.TopMargin = xml_.GetAttributeDouble(u"t", 0);
+      p.RightMargin = xml_.GetAttributeDouble(u"r", 0);
+      p.BottomMargin = xml_.GetAttributeDouble(u"b", 0);
+      p.HeaderMargin = xml_.GetAttributeDouble(u"header", 0);
+      p.FooterMargin = xml_.GetAttributeDouble(u"footer", 0);
+      Skip();
+    } else if (!ReadXlsxSheetFeature(xml_, features, {})) {
+      Skip();
+    }
+  });
+  space.PrintSettings = std::make_unique<TXlsxPageSetup>(std::move(features.Page));
 }
 
 void TXlsxChartReader::ReadPictureOptions(std::unique_ptr<TXlsxChartPictureOptions>& options) {
@@ -831,7 +871,7 @@ std::unique_ptr<TXlsxChartTx> TXlsxChartReader::ReadTx() {
   auto tx = std::make_unique<TXlsxChartTx>();
   Children([&](const TName& name) {
     if (name == u"rich")
-      ReadTextProperties(tx->Rich);
+      ReadRich(tx->Rich);
     else if (name == u"strRef")
       tx->StrRef = ReadStrRef();
     else
@@ -952,10 +992,14 @@ void TXlsxChartReader::ReadSeriesExtLst(TXlsxChartSerBaseWithAxis& series) {
           return;
         }
         Children([&](const TName&) {
-          if (xml_.GetLocalName() == u"spPr")
-            ReadShapeProperties(series.InvertSolidFill);
-          else
+          if (xml_.GetLocalName() != u"spPr") {
             Skip();
+            return;
+          }
+          // Its fill is the series' second fill (the series' own spPr comes first in the files).
+          ReadShapeProperties(series.InvertSolidFill);
+          if (series.SpPr && series.InvertSolidFill)
+            series.SpPr->SetSecondFill(series.InvertSolidFill->GetFill());
         });
       });
     } else {
@@ -997,7 +1041,7 @@ void TXlsxChartReader::ReadDLblShared(const TName& name, TXlsxChartDLblShared& s
   } else if (local == u"showDataLabelsRange") {
     shared.ShowDataLabelsRange = ReadBoolValue();
   } else if (local == u"spPr") {
-    ReadLabelShapeProperties(shared.SpPr);
+    ReadLabelShapeProperties(shared.SpPr, inExtension);
   } else if (local == u"txPr") {
     ReadTextProperties(shared.TxPr);
   } else {
@@ -1393,7 +1437,7 @@ void TXlsxChartReader::ReadErrBars(std::unique_ptr<TXlsxChartErrBars>& errBars) 
 void TXlsxChartReader::ReadChartLines(TChartSpPr& target) {
   target.reset();
   if (PassEmpty()) {
-    target = std::make_shared<TChartShapeXml>();
+    target = NewShapeProperties();
     return;
   }
   Children([&](const TName& name) {
@@ -1671,7 +1715,7 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
       s.Anchor = ChartUserShapeAnchor(s.FromX, s.FromY, s.ToX, s.ToY);
       if (!s.ShapeXml.empty()) {
         s.Object = ReadShapeElementObject(xml_, s.ShapeXml, colors_);
-        if (s.Object) s.Object->Anchor = s.Anchor;
+        if (s.Object) s.Object->Properties->Anchor = s.Anchor;
       }
       more = xml_.IsEndElement() || xml_.IsEmptyElement() || !xml_.Eof();
     }

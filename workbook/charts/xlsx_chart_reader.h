@@ -59,8 +59,11 @@ class TXlsxChartReader {
   void ReadProtection(TXlsxChartSpace& space);
   void ReadUserShapes(TXlsxChartSpace& space);
   void ReadShapeProperties(TChartSpPr& props);
-  void ReadLabelShapeProperties(TChartSpPr& props);
+  // Over what props holds already: the geometry alone, or what a chart element's spPr gives.
+  void ReadLabelShapeProperties(TChartSpPr& props, bool geometryOnly);
   void ReadTextProperties(TChartTxPr& txPr);
+  void ReadRich(TChartTxPr& txPr);
+  void ReadPrintSettings(TXlsxChartSpace& space);
   void ReadPictureOptions(std::unique_ptr<TXlsxChartPictureOptions>& options);
 
   // Chart element and plot area.

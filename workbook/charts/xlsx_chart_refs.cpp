@@ -128,6 +128,11 @@ void VisitSeries(TXlsxChartSerBaseWithAxis& series, const TFormulaVisit& visit) 
 
 }  // namespace
 
+void ForEachXlsxSeriesFormula(TXlsxChartSerBaseWithAxis& series,
+                              const std::function<void(TXlsxChartFormulaRecord&)>& visit) {
+  VisitSeries(series, visit);
+}
+
 void ForEachXlsxChartFormula(TXlsxChartSpace& chart,
                              const std::function<void(TXlsxChartFormulaRecord&)>& visit) {
   TXlsxChartChartRecord* c = chart.Chart.get();
@@ -146,8 +151,7 @@ void ForEachXlsxChartFormula(TXlsxChartSpace& chart,
   for (const std::unique_ptr<TXlsxChartAxis>& axis : c->PlotArea->Axes) {
     if (!axis) continue;
     VisitTitle(axis->Title.get(), visit);
-    if (axis->DispUnits && axis->DispUnits->DispUnitsLbl)
-      VisitTx(axis->DispUnits->DispUnitsLbl->Tx.get(), visit);
+    VisitTx(axis->DispUnitsLabelTx(), visit);
   }
 }
 

@@ -36,5 +36,9 @@ std::vector<TXlsxCachedPoint> XlsxCachedValues(const TXlsxChartSerBaseWithAxis& 
 // labels, trendline labels, display-unit labels, pivot formats). Missing parts are passed over.
 void ForEachXlsxChartFormula(TXlsxChartSpace& chart,
                              const std::function<void(TXlsxChartFormulaRecord&)>& visit);
+// The same for the formulas of one series (name, categories, values, bubble sizes, error bars, label
+// range, its labels and its trendline's label).
+void ForEachXlsxSeriesFormula(TXlsxChartSerBaseWithAxis& series,
+                              const std::function<void(TXlsxChartFormulaRecord&)>& visit);
 
 }  // namespace workbook

@@ -188,6 +188,11 @@ class TXlsxChartDefinition : public TVadiDazObject {
     return Series.at(static_cast<size_t>(index)).get();
   }
   bool HasAxisIds() const { return Kind != TChartType::Pie; }
+  // The chart interface's services (the reader fills Series itself): a new empty series of the
+  // group's class appended, numbered after the group's others; the series at the index removed (an
+  // index outside the series is TCoreError::ParameterOutOfRange).
+  TXlsxChartSerBaseWithAxis& AddSeries();
+  void DeleteSeries(int32_t index);
 
   const TChartType Kind;
   const std::u16string Element;
@@ -273,6 +278,11 @@ class TXlsxChartAxis : public TVadiDazObject {
   // Date axis: units of 0 were not given.
   std::optional<TDateUnits> BaseTimeUnit, MajorTimeUnit, MinorTimeUnit;
   double DateMajorUnit = 0, DateMinorUnit = 0;
+
+  // The text of the display-units label (value axes); nil without one.
+  TXlsxChartTx* DispUnitsLabelTx() const {
+    return DispUnits && DispUnits->DispUnitsLbl ? DispUnits->DispUnitsLbl->Tx.get() : nullptr;
+  }
 };
 
 }  // namespace workbook

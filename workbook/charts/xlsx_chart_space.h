@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,15 @@
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
+#include "workbook/xlsx/xlsx_sheet_features.h"
 
 namespace workbook {
 
 class TEscherContainerRecord;
+class IFormulaWorkbook;
+class TParsedTokenList;
+class TFunctionCache;
+struct TStructuralEdit;
 
 // Theme colour slots of a colour-map override: indexes into the theme's colour order
 // (lt1 0, dk1 1, lt2 2, dk2 3, accent1..6 4..9, hlink 10, folHlink 11).
@@ -110,6 +116,12 @@ class TXlsxChartPlotArea : public TVadiDazObject {
 
   // The position of the first axis with the id in Axes; -1 when none.
   int32_t AxisIndexById(int64_t id) const;
+  // The chart interface's new group: a group of the kind (read as the element names it) appended, and
+  // for a kind plotted on axes a new category (scatter and bubble: value) axis and a value axis that
+  // cross each other, with ids no axis has.
+  TXlsxChartDefinition& AddGroupWithAxes(TChartType kind, const std::u16string& element);
+  // The series at a position counted over every group in order; nil outside them.
+  TXlsxChartSerBaseWithAxis* SeriesAt(int32_t index) const;
 };
 
 class TXlsxChartChartRecord : public TVadiDazObject {
@@ -142,9 +154,9 @@ class TXlsxChartSpace : public TVadiDazObject {
   std::unique_ptr<TXlsxChartChartRecord> Chart;
   TChartSpPr SpPr;
   TChartTxPr TxPr;
-  // The print settings, kept as their XML (header and footer, margins, page setup).
-  std::u16string PrintSettingsXml;
-  bool HasPrintSettings = false;
+  // The print settings (page setup, margins, header and footer) as the workbook's page-setup readers
+  // give them; nil without printSettings.
+  std::unique_ptr<TXlsxPageSetup> PrintSettings;
   std::unique_ptr<TChartShapePropsList> UserShapes;
   std::unique_ptr<TFutureStorage> FutureStorage;
   // The 1-based sheet the chart belongs to (the chart sheet, or the sheet whose drawing holds it).
@@ -152,6 +164,30 @@ class TXlsxChartSpace : public TVadiDazObject {
 
   // Every series of the chart: groups in document order, each group's series in document order.
   std::vector<const TXlsxChartSerBaseWithAxis*> AllSeries() const;
+
+  // ---- Formula upkeep (xlsx_chart_upkeep.cpp; nothing on the reading road calls it). Every reference
+  // of the chart (titles, series data, labels, error bars, trendline and display-units labels) takes
+  // part; each operation answers whether a formula changed. A token that cannot be handled is
+  // TXlsAdapterError::ErrorInChartFormula with its id.
+  // References follow rows and columns inserted or deleted, or a range moved (the edit says which).
+  bool ArrangeInsertRange(const TStructuralEdit& edit, IFormulaWorkbook* workbook);
+  bool ArrangeMoveRange(const TStructuralEdit& edit, IFormulaWorkbook* workbook);
+  bool ArrangeRenameTable(const std::u16string& oldName, const std::u16string& newName);
+  // The sheet fromSheet was copied to toSheet (0-based): references naming it alone name the copy.
+  bool ArrangeCopySheet(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook* workbook);
+  // The chart was copied rowOffset rows and colOffset columns away: relative references follow.
+  bool ArrangeCopyRange(int32_t rowOffset, int32_t colOffset);
+  // The model keeps no cached bounds of the references: nothing to drop.
+  void ClearBoundsToExternalSheets() {}
+  // Whether a reference reaches into the EXTERNSHEET table (another sheet or workbook).
+  bool HasExternRefs() const;
+  // Any change of every formula's tokens; op answers whether it changed them.
+  bool EditFormulas(const std::function<bool(TParsedTokenList&)>& op);
+
+  // A deep copy (xlsx_chart_clone.cpp): every part copied, nothing shared with this chart. The
+  // formulas' function tokens come from targetCache when the copy goes to another workbook (nil: the
+  // same workbook).
+  std::unique_ptr<TXlsxChartSpace> Clone(TFunctionCache* targetCache = nullptr) const;
 };
 
 }  // namespace workbook

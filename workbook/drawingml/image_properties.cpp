@@ -1,8 +1,22 @@
 #include "workbook/drawingml/image_properties.h"
 
+#include <cmath>
+#include <limits>
 #include <typeinfo>
 
+#include "workbook/foundations/platform_errors.h"
+
 namespace workbook {
+
+TCropArea CropAreaOfSourceRect(const TDrawingRelativeRect& rect) {
+  const auto scale = [](double v) {
+    const double s = std::trunc(v * 65536.0);
+    if (!(s >= std::numeric_limits<int32_t>::min() && s <= std::numeric_limits<int32_t>::max()))
+      throw ERangeError("Range check error");
+    return static_cast<int32_t>(s);
+  };
+  return TCropArea::Create(scale(rect.Top), scale(rect.Bottom), scale(rect.Left), scale(rect.Right));
+}
 
 void TBaseImageProperties::CopyBaseFieldsTo(TBaseImageProperties& t) const {
   t.FileName = FileName;

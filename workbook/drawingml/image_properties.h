@@ -34,6 +34,10 @@ struct TCropArea {
   }
 };
 
+// A DrawingML source rectangle (fractions cut from each side) as the crop of a picture in 16.16
+// fractions; ERangeError for a fraction past the 32-bit range.
+TCropArea CropAreaOfSourceRect(const TDrawingRelativeRect& rect);
+
 class TBaseImageProperties;
 using IBaseImageProperties = std::shared_ptr<TBaseImageProperties>;
 

@@ -1,7 +1,7 @@
 // The description of one drawing object as the readers hand it to the drawing layer: the picture
-// properties of its bases plus its shape properties, text, fill, line, effects, hyperlinks, control
-// values, the members of a group with the group's child coordinate space, and an extension element
-// kept with it (a chart frame's chart, a slicer or a timeline).
+// properties of its bases plus its shape properties, text body, fill, line, effects, hyperlinks, control
+// and OLE values, the members of a group with the group's child coordinate space, and an extension
+// element kept with it (a chart frame's chart, a slicer, a timeline or a web extension).
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/rich_string.h"
+#include "workbook/drawingml/control_values.h"
 #include "workbook/drawingml/drawing_rich_string.h"
 #include "workbook/drawingml/hyperlink.h"
 #include "workbook/drawingml/image_properties.h"
 #include "workbook/drawingml/shape_properties.h"
+#include "workbook/drawingml/text_body.h"
 
 namespace workbook {
 
@@ -49,13 +52,18 @@ enum class TExtensionType : int32_t {
 };
 
 // An extension element kept with a drawing object. A chart frame carries the relationship id of its
-// chart part; the chart reader subclasses it to hold the chart itself.
+// chart part; the chart reader subclasses it to hold the chart itself, the web extension to keep its
+// part tree.
 class TXlsxObjectExtension {
  public:
   virtual ~TXlsxObjectExtension() = default;
+  // A new object of the same class with the fields copied (what they refer to shared).
   virtual std::unique_ptr<TXlsxObjectExtension> Clone() const {
     return std::make_unique<TXlsxObjectExtension>(*this);
   }
+  std::unique_ptr<TXlsxObjectExtension> CopyFields() const { return Clone(); }
+  // A copy that shares nothing with this one.
+  virtual std::unique_ptr<TXlsxObjectExtension> CloneDeep() const { return Clone(); }
   std::u16string Xml;
   TExtensionType Kind = TExtensionType::None;
   std::u16string RelationshipId;
@@ -71,8 +79,27 @@ struct TDrawingSize {
   int64_t Height = 0;
 };
 
+// 0 overflow, 1 clip, 2 ellipsis; 0 overflow, 1 clip (absent: not said).
+using NullableTTextVertOverflow = std::optional<TTextVertOverflow>;
+using NullableTTextHorzOverflow = std::optional<TTextHorzOverflow>;
+
 class TObjectProperties;
 using IObjectProperties = std::shared_ptr<TObjectProperties>;
+class IDrawingTextWorkbook;
+
+// Every argument of the full constructor, by name: the picture properties of the bases, then the
+// object's own.
+struct TObjectPropertiesParts {
+  TImagePropertiesParts Image;
+  std::unique_ptr<TObjectTextProperties> TextProperties;  // nil: a default one
+  bool AutoSize = false;
+  IShapeFill Fill;
+  IShapeLine Line;
+  bool Hidden = false;
+  bool ThreeD = false;
+  TTextHorzOverflow HorzOverflow = TTextHorzOverflow::Overflow;
+  TTextVertOverflow VertOverflow = TTextVertOverflow::Overflow;
+};
 
 class TObjectProperties : public TImageProperties {
  public:
@@ -80,9 +107,25 @@ class TObjectProperties : public TImageProperties {
   static IObjectProperties NewAsInterface() { return std::make_shared<TObjectProperties>(); }
   // The base from the anchor and the name; no text settings.
   static IObjectProperties NewWithAnchorAsInterface(const TClientAnchor& anchor, const std::u16string& name);
+  static IObjectProperties CreateWithAnchor(const TClientAnchor& anchor, const std::u16string& name) {
+    return NewWithAnchorAsInterface(anchor, name);
+  }
+  // Every named field from the parts (the overflows set), shape id -1, no children, a new empty
+  // effect style.
+  static IObjectProperties NewFullAsInterface(TObjectPropertiesParts parts);
+  static IObjectProperties CreateFull(TObjectPropertiesParts parts) {
+    return NewFullAsInterface(std::move(parts));
+  }
 
   IBaseImageProperties Clone() const override;
+  // A deep copy: text settings, fills, line, effects, font reference, list values, extension and
+  // children copied, the hyperlinks and the text body as values; the spin values keep their range with
+  // the value 0.
   IObjectProperties CloneObject() const;
+  // The picture comparison, the text settings, the size flag, fills, line and font reference by value,
+  // the effects by identity, the hyperlinks, the text body, the overflows, the hidden and 3-D flags.
+  bool Equals(const TObjectProperties* other) const;
+  size_t GetHashCode() const;
 
   // The picture: bytes with their content type, crop (source rectangle) and transforms. Nil: no picture.
   void SetPicture(IBlipFill picture) { PictureFill = std::move(picture); }
@@ -92,17 +135,29 @@ class TObjectProperties : public TImageProperties {
 
   const IShapeProperties& GetShapeProperties() const { return ShapeProperties; }
   void SetShapeProperties(IShapeProperties v) { ShapeProperties = std::move(v); }
-  const TDrawingRichString& GetText() const { return Text; }
+  // The group's child coordinate space; its own position and size where the space is not given.
+  TDrawingPoint GetChildOffset() const { return ChildOffset.value_or(Offset); }
+  TDrawingSize GetChildExtent() const { return ChildExtent.value_or(Extent); }
+  // The DrawingML paragraphs of the text body.
+  const TDrawingRichString& GetDrawingText() const { return TextBody.Text; }
+  // The text as a cell rich string: empty without paragraphs; else the runs with the workbook's fonts,
+  // over the shape's font reference.
+  TRichString GetText(const IDrawingTextWorkbook* workbook) const;
+  TComboBoxProperties& EnsureComboBox();
   const IShapeFill& GetFill() const { return Fill; }
   void SetFill(IShapeFill v) { Fill = std::move(v); }
+  const IShapeFill& GetSecondFill() const { return SecondFill; }
+  void SetSecondFill(IShapeFill v) { SecondFill = std::move(v); }
   const IShapeLine& GetLine() const { return Line; }
   void SetLine(IShapeLine v) { Line = std::move(v); }
   const IEffectStyle& GetEffects() const { return Effects; }
+  bool HasWebExtension() const { return Extension && Extension->Kind == TExtensionType::WebExtension; }
   void AddChild(IObjectProperties child) { Children.push_back(std::move(child)); }
 
   IShapeProperties ShapeProperties;
   std::unique_ptr<TObjectTextProperties> TextProperties;
-  TDrawingRichString Text;
+  // The DrawingML text: body properties, list style and paragraphs.
+  TTxPr TextBody;
   std::u16string AltTitle;
   bool AutoSize = false;
   bool Hidden = false;
@@ -114,15 +169,35 @@ class TObjectProperties : public TImageProperties {
   IShapeFill Fill;
   IShapeFill SecondFill;
   IShapeLine Line;
+  // A DrawingML shape's own fill (line) is none or not enabled and an Office 2010 hidden fill (line)
+  // stands in for it: HasHidden... says that the fill (line) held is the hidden one, ...OverNo... that
+  // the shape's own one was an explicit no-fill.
+  bool HiddenFillOverNoFill = false, HasHiddenFill = false;
+  bool HiddenLineOverNoLine = false, HasHiddenLine = false;
+  // The embedded or linked OLE object: shown as content (not as an icon), its program id, link,
+  // update mode and automatic loading.
+  bool OleDvAspectContent = false;
+  std::u16string OleProgId, OleLink, OleUpdate;
+  bool OleAutoLoad = false;
+  bool Dde = false;
   bool AutoTextMargin = false;
-  std::optional<int32_t> VertOverflow;
-  std::optional<int32_t> HorzOverflow;
+  NullableTTextVertOverflow VertOverflow;
+  NullableTTextHorzOverflow HorzOverflow;
   TDrawingHyperlink HyperlinkClick;
   TDrawingHyperlink HyperlinkHover;
   IEffectStyle Effects;
+  // The effect style of the theme the shape's style names (effectRef).
+  IShapeEffects EffectStyleRef;
   IShapeFont FontReference;
   std::shared_ptr<TXlsxObjectExtension> Extension;
   std::u16string CompatExtXml;
+  // The shape id of the legacy shape a DrawingML shape stands for (a14:compatExt, a14:cameraTool).
+  std::u16string SourceShapeId;
+  // The cells the object's text (a picture: its picture) is linked to, as written (no "=").
+  std::u16string LinkedRangeText;
+  // List and spin values of controls.
+  std::unique_ptr<TComboBoxProperties> ComboBox;
+  TSpinProperties Spin = TSpinProperties::CreateEmpty();
   // The members of a group in order; the group's position and size and its child coordinate space.
   std::vector<IObjectProperties> Children;
   TDrawingPoint Offset;
@@ -139,6 +214,9 @@ class TObjectProperties : public TImageProperties {
   // Text direction 1, 2, 3 (vertical, 270, stacked); 0 horizontal.
   int32_t TextDirection = 0;
   bool TextFit = false;
+
+ protected:
+  IBaseImageProperties NewSameClass() const override { return std::make_shared<TObjectProperties>(); }
 };
 
 }  // namespace workbook

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/messages.h"
@@ -847,6 +848,32 @@ int64_t FloatToFixed(double x) {
   if (!(whole >= -140737488355328.0 && whole < 140737488355328.0)) throw EIntOverflow("Arithmetic overflow");
   const auto fraction = std::clamp<int64_t>(static_cast<int64_t>(std::trunc((x - whole) * 65536)), 0, 0xFFFF);
   return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(whole)) << 16) + fraction;
+}
+
+TXlsImgType GetEscherBlipImage(IShapePictureSource* workbook, const TBytes& blip, TStream& stream) {
+  if (blip.size() < 4) return TXlsImgType::Unknown;
+  TXlsImgType type = TXlsImgType::Unknown;
+  switch (rtl::LoadLE<uint16_t>(blip.data()) >> 4) {
+    case 0x3D4:
+      type = TXlsImgType::Emf;
+      break;
+    case 0x216:
+      type = TXlsImgType::Wmf;
+      break;
+    case 0x46A:
+      type = TXlsImgType::Jpeg;
+      break;
+    case 0x6E0:
+      type = TXlsImgType::Png;
+      break;
+    case 0x7A8:
+      type = TXlsImgType::Bmp;
+      break;
+    default:
+      return TXlsImgType::Unknown;
+  }
+  if (workbook) workbook->WriteEscherBlip(blip, type, stream);
+  return type;
 }
 
 }  // namespace workbook

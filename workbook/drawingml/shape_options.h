@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "workbook/drawingml/hyperlink.h"
+#include "workbook/drawingml/image_data.h"
 #include "workbook/foundations/streams.h"
 
 namespace workbook {
@@ -75,6 +76,8 @@ class THLinkFactory {
   // A hyperlink from the body of a HLINK record (cell range included); relative targets resolved
   // against the base.
   virtual THyperLink ParseHLink(const TBytes& data, const std::u16string& hyperlinkBase) = 0;
+  // The body of a HLINK record of the cell range (0, 0, 0, 0) for the hyperlink.
+  virtual TBytes WriteHLink(const THyperLink& link) = 0;
 
   static void SetInstance(std::unique_ptr<THLinkFactory> factory);
   static void ClearInstance() { SetInstance(nullptr); }
@@ -89,7 +92,15 @@ class IShapePictureSource {
   // Writes picture `imageIndex` (1-based) of the drawing object at the path into the stream.
   virtual void GetImageData(int32_t imageIndex, const std::u16string& objectPath, TStream& stream,
                             bool fillPicture, bool preferSvg) = 0;
+  // Writes the picture of a complete escher picture record of the type into the stream (a bitmap as a
+  // bitmap file, a metafile uncompressed).
+  virtual void WriteEscherBlip(const TBytes& blip, TXlsImgType type, TStream& stream) = 0;
 };
+
+// The picture type of a complete escher picture record by its instance (EMF 0x3D4, WMF 0x216, JPEG
+// 0x46A, PNG 0x6E0, DIB 0x7A8; anything else, and fewer than 4 bytes, Unknown); for a known type the
+// workbook (nil: nothing) writes its picture into the stream.
+TXlsImgType GetEscherBlipImage(IShapePictureSource* workbook, const TBytes& blip, TStream& stream);
 
 class TShapeOptionList;
 using IShapeOptionList = std::shared_ptr<TShapeOptionList>;

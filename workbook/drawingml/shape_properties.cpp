@@ -2,7 +2,10 @@
 
 #include <limits>
 
+#include "workbook/drawingml/drawing_rich_convert.h"
+#include "workbook/drawingml/image_data.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/streams.h"
 
 namespace workbook {
 
@@ -281,6 +284,22 @@ std::unique_ptr<TShapePropertiesList> TShapePropertiesList::CloneDeep(int32_t de
   return copy;
 }
 
+int32_t TShapePropertiesList::BinarySearch(
+    const IShapeProperties& item,
+    const std::function<int32_t(const IShapeProperties&, const IShapeProperties&)>& compare) const {
+  int32_t low = 0, high = Count() - 1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    const int32_t c = compare(items_[static_cast<size_t>(mid)], item);
+    if (c == 0) return mid;
+    if (c < 0)
+      low = mid + 1;
+    else
+      high = mid - 1;
+  }
+  return ~low;
+}
+
 // ---- shape properties
 
 TShapeProperties::TShapeProperties()
@@ -313,6 +332,7 @@ TShapeProperties::TShapeProperties(const TShapeProperties& o)
       Locked(o.Locked),
       Visible(o.Visible),
       ShapeFont(o.ShapeFont ? o.ShapeFont->Clone() : nullptr),
+      ShapeGeom(o.ShapeGeom ? o.ShapeGeom->Clone() : nullptr),
       ShapeGeomXml(o.ShapeGeomXml),
       IsActiveX(o.IsActiveX),
       IsOleObject(o.IsOleObject),
@@ -332,6 +352,36 @@ IShapeProperties TShapeProperties::CloneAt(int32_t depth) const {
 const IShapeProperties& TShapeProperties::GetChild(int32_t index) const {
   if (index == std::numeric_limits<int32_t>::min()) Overflow();
   return Children->Get(index - 1);
+}
+
+TRichString TShapeProperties::GetRichText(const IDrawingTextWorkbook* workbook) const {
+  if (Text.ParagraphCount() == 0) return TRichString();
+  return ToRichString(Text, workbook, ShapeFont.get());
+}
+
+TBytes TShapeProperties::GetFillPicture(IShapePictureSource* workbook, double& width, double& height) const {
+  constexpr TShapeOption kFillBlip = 390, kFillWidth = 393, kFillHeight = 394;
+  width = height = 0;
+  if (!ShapeOptions) return {};
+  const TShapeOptionValue value = ShapeOptions->GetValue(kFillBlip);
+  TBytes bytes;
+  if (value.Kind() == TShapeOptionValueType::ByteArray) {
+    // A picture record kept in the option itself.
+    TMemoryStream stream;
+    if (GetEscherBlipImage(workbook, TBytes(value.GetBytes().begin(), value.GetBytes().end()), stream) ==
+        TXlsImgType::Unknown)
+      return {};
+    bytes = stream.Bytes();
+  } else if (value.IsNumber() && value.AsNumber() > 0 && workbook) {
+    TMemoryStream stream;
+    workbook->GetImageData(static_cast<int32_t>(value.AsNumber()), GetNestedObjectPath(), stream, true,
+                           false);
+    bytes = stream.Bytes();
+  }
+  if (bytes.empty()) return {};
+  width = static_cast<double>(ShapeOptions->GetNumber(kFillWidth, int64_t{0})) / 12700.0;
+  height = static_cast<double>(ShapeOptions->GetNumber(kFillHeight, int64_t{0})) / 12700.0;
+  return bytes;
 }
 
 std::u16string TShapeProperties::GetAlternativeText() const {

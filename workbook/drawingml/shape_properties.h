@@ -5,21 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "workbook/cells/cell_format.h"
+#include "workbook/cells/rich_string.h"
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/drawing_rich_string.h"
 #include "workbook/drawingml/line_style.h"
 #include "workbook/drawingml/shape_font.h"
+#include "workbook/drawingml/shape_geometry.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/theme.h"
 #include "workbook/drawingml/theme_format_scheme.h"
 
 namespace workbook {
+
+class IDrawingTextWorkbook;
 
 // Groups nest at most this deep; a deeper member is left out (with a trace where it is read).
 inline constexpr int32_t MaxShapeNesting = 100;
@@ -167,6 +172,11 @@ class TShapePropertiesList {
   const IShapeProperties& Get(int32_t index) const;
   // A clone of every entry; entries nested deeper than MaxShapeNesting are left out.
   std::unique_ptr<TShapePropertiesList> CloneDeep(int32_t depth = 0) const;
+  // In a list kept in the comparer's order (-1, 0, 1 as a before, equal to, after b): the index of an
+  // entry the comparer finds equal, else the complement of where the item would be inserted.
+  int32_t BinarySearch(
+      const IShapeProperties& item,
+      const std::function<int32_t(const IShapeProperties&, const IShapeProperties&)>& compare) const;
 
  private:
   std::vector<IShapeProperties> items_;
@@ -187,6 +197,12 @@ class TShapeProperties {
   // reference shared). Members beyond MaxShapeNesting are left out.
   IShapeProperties Clone() const { return CloneAt(0); }
 
+  // The text as a cell rich string: empty without paragraphs; else the runs with the workbook's fonts
+  // over ShapeFont.
+  TRichString GetRichText(const IDrawingTextWorkbook* workbook) const;
+  // The picture the shape is filled with: the fill picture option's embedded escher picture, or the
+  // workbook's picture it numbers (1-based), with the fill size in points; empty bytes without one.
+  TBytes GetFillPicture(IShapePictureSource* workbook, double& width, double& height) const;
   // The description, else a WordArt text, else the rich-text WordArt text defaulting to the name.
   std::u16string GetAlternativeText() const;
   bool HasShadow() const;
@@ -198,6 +214,75 @@ class TShapeProperties {
   std::u16string GetNestedObjectPath() const;
   // "|" and the shape id.
   std::u16string GetObjectPathById() const;
+
+  int32_t GetShapeType() const { return ShapeType; }
+  void SetShapeType(int32_t v) { ShapeType = v; }
+  int32_t GetObjectType() const { return ObjectType; }
+  void SetObjectType(int32_t v) { ObjectType = v; }
+  const std::u16string& GetShapeName() const { return ShapeName; }
+  void SetShapeName(const std::u16string& v) { ShapeName = v; }
+  int64_t GetShapeId() const { return ShapeId; }
+  void SetShapeId(int64_t v) { ShapeId = v; }
+  const std::u16string& GetObjectPath() const { return ObjectPath; }
+  void SetObjectPath(const std::u16string& v) { ObjectPath = v; }
+  const TDrawingRichString& GetText() const { return Text; }
+  void SetText(const TDrawingRichString& v) { Text = v; }
+  int32_t GetTextFlags() const { return TextFlags; }
+  void SetTextFlags(int32_t v) { TextFlags = v; }
+  int32_t GetTextRotationCode() const { return TextRotationCode; }
+  void SetTextRotationCode(int32_t v) { TextRotationCode = v; }
+  bool GetTextRotatesWithShape() const { return TextRotatesWithShape; }
+  void SetTextRotatesWithShape(bool v) { TextRotatesWithShape = v; }
+  int32_t GetTextVertOverflow() const { return TextVertOverflow; }
+  void SetTextVertOverflow(int32_t v) { TextVertOverflow = v; }
+  int32_t GetTextHorzOverflow() const { return TextHorzOverflow; }
+  void SetTextHorzOverflow(int32_t v) { TextHorzOverflow = v; }
+  const IShapeOptionList& GetShapeOptions() const { return ShapeOptions; }
+  void SetShapeOptions(IShapeOptionList v) { ShapeOptions = std::move(v); }
+  const TClientAnchor& GetAnchor() const { return Anchor; }
+  void SetAnchor(const TClientAnchor& v) { Anchor = v.Clone(); }
+  const TChildAnchor& GetChildAnchor() const { return ChildAnchor; }
+  void SetChildAnchor(const TChildAnchor& v) { ChildAnchor = v; }
+  const IShapeGeom& GetShapeGeom() const { return ShapeGeom; }
+  void SetShapeGeom(IShapeGeom v) { ShapeGeom = std::move(v); }
+  const std::u16string& GetShapeGeomXml() const { return ShapeGeomXml; }
+  void SetShapeGeomXml(const std::u16string& v) { ShapeGeomXml = v; }
+  const IShapeFill& GetShapeFill() const { return ShapeFill; }
+  void SetShapeFill(IShapeFill v) { ShapeFill = std::move(v); }
+  const IShapeLine& GetShapeLine() const { return ShapeLine; }
+  void SetShapeLine(IShapeLine v) { ShapeLine = std::move(v); }
+  const IEffectStyle& GetEffectStyle() const { return EffectStyle; }
+  // A copy of the style; nil keeps an empty one.
+  void SetEffectStyle(const IEffectStyle& v) {
+    EffectStyle = v ? v->Clone() : TEffectStyle::CreateEffectStyle();
+  }
+  const IShapeEffects& GetShapeEffects() const { return ShapeEffects; }
+  const IShapeFont& GetShapeFont() const { return ShapeFont; }
+  void SetShapeFont(IShapeFont v) { ShapeFont = std::move(v); }
+  bool GetFlipH() const { return FlipH; }
+  void SetFlipH(bool v) { FlipH = v; }
+  bool GetFlipV() const { return FlipV; }
+  void SetFlipV(bool v) { FlipV = v; }
+  bool GetIsConnector() const { return IsConnector; }
+  void SetIsConnector(bool v) { IsConnector = v; }
+  const TShapeConnector& GetStartConnection() const { return StartConnection; }
+  void SetStartConnection(const TShapeConnector& v) { StartConnection = v; }
+  const TShapeConnector& GetEndConnection() const { return EndConnection; }
+  void SetEndConnection(const TShapeConnector& v) { EndConnection = v; }
+  bool GetPrint() const { return Print; }
+  void SetPrint(bool v) { Print = v; }
+  bool GetLocked() const { return Locked; }
+  void SetLocked(bool v) { Locked = v; }
+  bool GetVisible() const { return Visible; }
+  void SetVisible(bool v) { Visible = v; }
+  bool GetIsActiveX() const { return IsActiveX; }
+  void SetIsActiveX(bool v) { IsActiveX = v; }
+  bool GetIsOleObject() const { return IsOleObject; }
+  void SetIsOleObject(bool v) { IsOleObject = v; }
+  bool GetIsInternal() const { return IsInternal; }
+  void SetIsInternal(bool v) { IsInternal = v; }
+  int32_t GetObjectIndex() const { return ObjectIndex; }
+  void SetObjectIndex(int32_t v) { ObjectIndex = v; }
 
   THWbAlignment GetTextHAlign() const;
   void SetTextHAlign(THWbAlignment value);
@@ -233,6 +318,8 @@ class TShapeProperties {
   bool Locked = true;
   bool Visible = true;
   IShapeFont ShapeFont;
+  // The preset or custom geometry; nothing when the reader gave none.
+  IShapeGeom ShapeGeom;
   std::u16string ShapeGeomXml;
   bool IsActiveX = false;
   bool IsOleObject = false;

@@ -111,6 +111,8 @@ class TFormulaRecord : public TFormulaCellRecord {
   // The text a file stored for a formula it could not turn into tokens: the cell shows it (with
   // its "=") as its formula text while it has no tokens.
   void SetStoredText(std::u16string text) { storedText_ = std::make_unique<std::u16string>(std::move(text)); }
+  // That text; nil when the file stored none.
+  const std::u16string* StoredText() const { return storedText_.get(); }
 
   // True when the formula is one pointer to a shared or array formula; the key is row << 32 | col.
   bool GetExpKey(int64_t& key) const;

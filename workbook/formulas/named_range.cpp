@@ -60,7 +60,8 @@ std::unique_ptr<TParsedTokenList> TXlsNamedRange::GetTokens(IFormulaWorkbook& wo
     for (char16_t c : RangeFormula)
       if (c > 32) blank = false;
     if (blank) return std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>{}, true);
-    const int32_t position = NameSheetIndex > 0 ? NameSheetIndex - offset : 0;
+    // The name's own sheet (NameSheetIndex is 1-based, 0 the workbook) reads its unqualified references.
+    const int32_t position = NameSheetIndex > 0 ? NameSheetIndex - 1 : 0;
     TFormulaConvertTextToInternal converter(&workbook, workbook.GetActiveSheet(), RangeFormula, true, true,
                                             true, workbook.GetSheetName(position + 1), 1, false);
     converter.Parse();

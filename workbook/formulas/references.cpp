@@ -32,6 +32,68 @@ const std::u16string kRef = u"#REF!";
 
 }  // namespace
 
+namespace {
+
+void CheckExternNameLength(const std::u16string& name) {
+  if (name.size() > 255) RaiseXlsAdapterError(TXlsAdapterError::InvalidString);
+}
+
+}  // namespace
+
+TExternNameRecord TExternNameRecord::CreateAddInFunction(const std::u16string& name) {
+  CheckExternNameLength(name);
+  TExternNameRecord r;
+  r.Name = name;
+  r.Formula = std::vector<uint8_t>{0x02, 0x00, 0x1C, 0x17};  // size 2: the error constant #REF!
+  return r;
+}
+
+TExternNameRecord TExternNameRecord::CreateDefinedName(int32_t sheetWord, const std::u16string& name) {
+  CheckExternNameLength(name);
+  TExternNameRecord r;
+  r.SheetWord = sheetWord;
+  r.Name = name;
+  r.Formula = std::vector<uint8_t>{0x00, 0x00};
+  return r;
+}
+
+TExternNameRecord TExternNameRecord::CreateOleItem(const std::u16string& name, bool icon, bool advise,
+                                                   bool preferPicture) {
+  CheckExternNameLength(name);
+  TExternNameRecord r;
+  r.Options = 0x7FF0 | (advise ? 0x0002 : 0) | (preferPicture ? 0x0004 : 0) | (icon ? 0x8000 : 0);
+  r.Name = name;
+  return r;
+}
+
+TExternNameRecord TExternNameRecord::CreateDdeItem(const std::u16string& name, bool ole, bool advise,
+                                                   bool preferPicture) {
+  CheckExternNameLength(name);
+  TExternNameRecord r;
+  r.Options = 0x7FE0 | (ole ? 0x0008 : 0) | (advise ? 0x0002 : 0) | (preferPicture ? 0x0004 : 0);
+  r.Name = name;
+  return r;
+}
+
+std::vector<uint8_t> TExternNameRecord::Data() const {
+  bool wide = false;
+  for (char16_t c : Name) wide = wide || c > 0xFF;
+  std::vector<uint8_t> d = {static_cast<uint8_t>(Options & 0xFF),
+                            static_cast<uint8_t>((Options >> 8) & 0xFF),
+                            static_cast<uint8_t>(SheetWord & 0xFF),
+                            static_cast<uint8_t>((SheetWord >> 8) & 0xFF),
+                            0,
+                            0,
+                            static_cast<uint8_t>(Name.size() & 0xFF),
+                            static_cast<uint8_t>(wide ? 1 : 0)};
+  for (char16_t c : Name) {
+    d.push_back(static_cast<uint8_t>(c & 0xFF));
+    if (wide) d.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  if (Formula) d.insert(d.end(), Formula->begin(), Formula->end());
+  return d;
+}
+
 std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateFromData(const uint8_t* data, size_t size) {
   if (size < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TSupBookRecord>();
@@ -169,6 +231,11 @@ std::u16string TSupBookRecord::GetSheetName(int32_t index,
   return index < static_cast<int32_t>(sheets_.size()) ? sheets_[static_cast<size_t>(index)] : kRef;
 }
 
+void TSupBookRecord::SetFileName(const std::u16string& fileName) {
+  if (kind_ != Kind::Other) return;
+  stored_ = EncodeFileName(fileName);
+}
+
 int32_t TSupBookRecord::FindOrAddSheetName(const std::u16string& name) {
   if (kind_ != Kind::Other) RaiseCoreError(TCoreError::InternalError);
   if (name.empty()) return 0xFFFE;
@@ -210,6 +277,8 @@ void TReferences::AddExternName(const uint8_t* data, size_t size) {
   if (8 + count * (wide ? 2 : 1) > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   for (size_t i = 0; i < count; ++i)
     n.Name += wide ? static_cast<char16_t>(W(data, 8 + 2 * i)) : static_cast<char16_t>(data[8 + i]);
+  const size_t formula = 8 + count * (wide ? 2 : 1);
+  if (formula < size) n.Formula = std::vector<uint8_t>(data + formula, data + size);
   books_.back()->ExternNames().push_back(std::move(n));
 }
 
@@ -239,6 +308,43 @@ TSupBookRecord* TReferences::SupBook(int32_t book) {
 int32_t TReferences::EnsureLocalSupBook(int32_t sheetCount) {
   if (local_ < 0) AddSupBook(TSupBookRecord::CreateLocal(sheetCount));
   return local_;
+}
+
+namespace {
+// Sheet words of 0xFFFE (the workbook) and 0xFFFF (a deleted sheet) name no sheet.
+bool NamesSheet(int32_t sheet) { return sheet >= 0 && sheet < 0xFFFE; }
+}  // namespace
+
+void TReferences::InsertLocalSheets(int32_t position, int32_t count, int32_t sheetCount) {
+  for (TExternRef& r : refs_) {
+    if (!IsLocalSupBook(r.SupBook)) continue;
+    if (NamesSheet(r.FirstSheet) && r.FirstSheet >= position) r.FirstSheet += count;
+    if (NamesSheet(r.LastSheet) && r.LastSheet >= position) r.LastSheet += count;
+  }
+  if (local_ >= 0) books_[static_cast<size_t>(local_)]->SetSheetCount(sheetCount);
+}
+
+void TReferences::DeleteLocalSheets(int32_t first, int32_t count, int32_t sheetCount) {
+  const int32_t last = first + count - 1;
+  for (TExternRef& r : refs_) {
+    if (!IsLocalSupBook(r.SupBook) || !NamesSheet(r.FirstSheet) || !NamesSheet(r.LastSheet)) continue;
+    const bool firstGoes = r.FirstSheet >= first && r.FirstSheet <= last;
+    const bool lastGoes = r.LastSheet >= first && r.LastSheet <= last;
+    if (firstGoes && lastGoes) {
+      r.FirstSheet = r.LastSheet = 0xFFFF;
+      continue;
+    }
+    // A range keeps the sheets before and after the deleted ones.
+    if (r.LastSheet > last)
+      r.LastSheet -= count;
+    else if (lastGoes)
+      r.LastSheet = first - 1;
+    if (r.FirstSheet > last)
+      r.FirstSheet -= count;
+    else if (firstGoes)
+      r.FirstSheet = first;
+  }
+  if (local_ >= 0) books_[static_cast<size_t>(local_)]->SetSheetCount(sheetCount);
 }
 
 int32_t TReferences::EnsureAddInSupBook() {
@@ -318,9 +424,7 @@ void TReferences::AddAddInName(const std::u16string& name, int32_t& sheetRef, in
   for (size_t i = 0; i < names.size() && nameIndex < 0; ++i)
     if (StrEqualsMode(names[i].Name, name, 1)) nameIndex = static_cast<int32_t>(i);
   if (nameIndex < 0) {
-    TExternNameRecord added;
-    added.Name = name;
-    names.push_back(std::move(added));
+    names.push_back(TExternNameRecord::CreateAddInFunction(name));
     nameIndex = static_cast<int32_t>(names.size()) - 1;
   }
   sheetRef = FindOrAddSheetRef(book, 0xFFFE, 0xFFFE);
@@ -335,10 +439,7 @@ int32_t TReferences::FindOrAddExternName(int32_t sheetRef, const std::u16string&
   auto& names = book->ExternNames();
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i].SheetWord == scope && StrEqualsMode(names[i].Name, name, 1)) return static_cast<int32_t>(i);
-  TExternNameRecord added;
-  added.SheetWord = scope;
-  added.Name = StrToUpperInvariant(name);
-  names.push_back(std::move(added));
+  names.push_back(NewExternNameRecord(scope, StrToUpperInvariant(name)));
   return static_cast<int32_t>(names.size()) - 1;
 }
 

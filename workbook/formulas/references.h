@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,34 @@
 
 namespace workbook {
 
+// One EXTERNNAME: an add-in function, a defined name of another workbook, or a DDE or OLE link item.
+// Options: 0x0002 automatic link (advise), 0x0004 the value is a picture, 0x0008 OLE (a DDE item),
+// 0x0010 an OLE link item, 0x7FE0 the clipboard format bits of the link items, 0x8000 shown as an icon.
 struct TExternNameRecord {
   int32_t Options = 0;
-  int32_t SheetWord = 0;  // 0 workbook level, n sheet n-1
+  int32_t SheetWord = 0;  // 0 workbook level, n sheet n-1 of the book's sheet list
   std::u16string Name;
+  // The size and tokens of the name's formula as stored after the name; none for DDE and OLE items.
+  std::optional<std::vector<uint8_t>> Formula;
+
+  // The builders: a name of 256 characters or more is TXlsAdapterError::InvalidString.
+  // An add-in function (its formula a #REF! constant).
+  static TExternNameRecord CreateAddInFunction(const std::u16string& name);
+  // A defined name of another workbook: sheetWord 0 for the workbook, n for sheet n-1 (no formula).
+  static TExternNameRecord CreateDefinedName(int32_t sheetWord, const std::u16string& name);
+  static TExternNameRecord CreateOleItem(const std::u16string& name, bool icon, bool advise,
+                                         bool preferPicture);
+  static TExternNameRecord CreateDdeItem(const std::u16string& name, bool ole, bool advise,
+                                         bool preferPicture);
+  bool IsNotOleLink() const { return (Options & 0x10) == 0; }
+  // The record's data as BIFF8 stores it: options, sheet word, a reserved word, the name with an 8-bit
+  // count (16-bit characters when it needs them), then the formula when it has one.
+  std::vector<uint8_t> Data() const;
 };
+// The defined-name builder by its own name.
+inline TExternNameRecord NewExternNameRecord(int32_t sheetWord, const std::u16string& name) {
+  return TExternNameRecord::CreateDefinedName(sheetWord, name);
+}
 
 class TSupBookRecord {
  public:
@@ -36,7 +60,12 @@ class TSupBookRecord {
   // A sheet name; "#REF!" outside the list. The workbook's own names come from ownSheets.
   std::u16string GetSheetName(int32_t index, const std::vector<std::u16string>& ownSheets) const;
   int32_t FindOrAddSheetName(const std::u16string& name);
+  // Makes an external book's entry name another file (stored encoded); the entry keeps its sheets and
+  // names, so that the references to it point to the new file. Other entries are left as they are.
+  void SetFileName(const std::u16string& fileName);
   int32_t SheetCount() const { return sheetCount_; }
+  // The workbook's own book follows its sheet count.
+  void SetSheetCount(int32_t count) { sheetCount_ = count; }
   std::vector<TExternNameRecord>& ExternNames() { return names_; }
   const std::vector<TExternNameRecord>& ExternNames() const { return names_; }
   // The cached values of the book's sheets (XCT/CRN records, an xlsx sheetDataSet).
@@ -80,6 +109,13 @@ class TReferences {
   // The workbook's own SUPBOOK (made with the sheet count when missing) and the add-in one.
   int32_t EnsureLocalSupBook(int32_t sheetCount);
   int32_t EnsureAddInSupBook();
+  // Sheets of the workbook itself inserted at position (0-based): its entries on sheets from the
+  // position on move by count (a range over the position takes the new sheets in), and its SUPBOOK
+  // counts sheetCount sheets.
+  void InsertLocalSheets(int32_t position, int32_t count, int32_t sheetCount);
+  // Its sheets first .. first + count - 1 deleted: an entry wholly on them points at no sheet (#REF!),
+  // a range over them loses them, entries after them move back; its SUPBOOK counts sheetCount sheets.
+  void DeleteLocalSheets(int32_t first, int32_t count, int32_t sheetCount);
   // The EXTERNSHEET entry of a book and its sheet range, found or appended.
   int32_t FindOrAddSheetRef(int32_t book, int32_t firstSheet, int32_t lastSheet);
   // The first entry equal in all three fields, -1 when none.

@@ -209,6 +209,23 @@ bool ArrangeTokens(TParsedTokenList& tokens, const TStructuralEdit& edit, const 
   return changed;
 }
 
+bool ArrangeCopiedSheetTokens(TParsedTokenList& tokens, int32_t fromSheet, int32_t toSheet,
+                              IFormulaWorkbook* workbook) {
+  if (workbook == nullptr || fromSheet == toSheet || fromSheet < 0 || toSheet < 0) return false;
+  bool changed = false;
+  int32_t target = -1;
+  for (int32_t i = 0; i < tokens.Count(); ++i) {
+    TBaseParsedToken* t = tokens.GetToken(i);
+    const int32_t base = t->GetBaseId();
+    if (base != ptg::Ref3d && base != ptg::Area3d) continue;
+    if (LocalSheetOfExternSheet(workbook, t->GetExternSheet()) != fromSheet) continue;
+    if (target < 0) target = workbook->AddLocalSheetReference(toSheet + 1);
+    t->SetExternSheet(target);
+    changed = true;
+  }
+  return changed;
+}
+
 void ArrangeCopiedTokens(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset) {
   if (rowOffset == 0 && colOffset == 0) return;
   for (int32_t i = 0; i < tokens.Count(); ++i) {

@@ -70,6 +70,11 @@ bool ArrangeTokens(TParsedTokenList& tokens, const TStructuralEdit& edit, const 
 // N-form references, being offsets from the cell, stay; shared-formula and table pointers move.
 void ArrangeCopiedTokens(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset);
 
+// A sheet copied from fromSheet to toSheet (0-based): 3-D references naming fromSheet alone name
+// toSheet (its EXTERNSHEET entry added when missing). True when a token changed.
+bool ArrangeCopiedSheetTokens(TParsedTokenList& tokens, int32_t fromSheet, int32_t toSheet,
+                              IFormulaWorkbook* workbook);
+
 // A token the name pass could not handle: its id and the engine's message.
 struct TTokenFailure {
   int32_t TokenId;

@@ -3,17 +3,65 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
+
+namespace {
+
+constexpr size_t kFirstPiece = 8220, kLaterPiece = 8212;
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return rtl::LoadLE<uint32_t>(b.data() + at); }
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+// Format 9 (a bitmap), environment 1, and the size of what follows.
+void WriteBitmapHeader(std::vector<uint8_t>& out, size_t size) {
+  Put16(out, 9);
+  Put16(out, 1);
+  Put32(out, static_cast<uint32_t>(size));
+}
+
+// The bytes re-encoded by the platform as a bitmap file; empty when that cannot be done.
+std::vector<uint8_t> AsBitmapFile(const std::vector<uint8_t>& bytes) {
+  if (!GetGraphicsFactory()) return {};
+  try {
+    TReadOnlyMemoryStream in(bytes);
+    std::unique_ptr<TUIImage> image = TUIImage::CreateFromStream(in);
+    if (!image) return {};
+    TMemoryStream out;
+    if (image->SaveToStream(out, TXlsImgType::Bmp) != TXlsImgType::Bmp) return {};
+    return out.Bytes();
+  } catch (const rtl::Exception&) {
+    return {};
+  }
+}
+
+// More than 24 bits per pixel; a header too short to tell says no.
+bool DeeperThan24Bits(const std::vector<uint8_t>& bytes, int64_t position) {
+  try {
+    return IsBmpOver24Bits(bytes, position);
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record) {
   TGatheredBitmap out;
   const std::vector<uint8_t>& first = record.Data;
-  if (first.size() >= 8)
-    out.DeclaredSize = static_cast<uint32_t>(first[4] | (first[5] << 8) | (first[6] << 16)) |
-                       (static_cast<uint32_t>(first[7]) << 24);
+  if (first.size() >= 8) out.DeclaredSize = Le32(first, 4);
   const uint64_t wanted = static_cast<uint64_t>(out.DeclaredSize) + 8;
   uint64_t present = first.size();
   for (const TContinueRecord* c = record.Continue(); c != nullptr; c = c->Continue())
@@ -33,15 +81,85 @@ TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record) {
   return out;
 }
 
-std::vector<uint8_t> GetBackgroundImage(const TxBaseRecord* record, TXlsImgType& imageType) {
-  imageType = TXlsImgType::Unknown;
-  if (record == nullptr) return {};
-  const TGatheredBitmap bitmap = GatherBitmapRecord(*record);
-  if (bitmap.Data.size() <= 8) return {};
+std::vector<uint8_t> BmpToBiffBitmap(const std::vector<uint8_t>& bmp) {
+  // File header (14 bytes), then an info header of at least 40 bytes.
+  if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return {};
+  const uint32_t pixelsAt = Le32(bmp, 10);
+  const uint32_t headerSize = Le32(bmp, 14);
+  if (headerSize < 40 || headerSize > bmp.size() - 14) return {};
+  const auto width = static_cast<int32_t>(Le32(bmp, 18));
+  const auto height = static_cast<int32_t>(Le32(bmp, 22));
+  const uint32_t planesAndBits = Le32(bmp, 26);
+  const uint32_t bits = planesAndBits >> 16;
+  const uint32_t compression = Le32(bmp, 30);
+  // The core header holds 16-bit sizes of a bottom-up bitmap.
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || compression != 0) return {};
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return {};
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  const uint64_t pixels = stride * static_cast<uint64_t>(height);
+  if (pixelsAt > bmp.size() || pixels > bmp.size() - pixelsAt) return {};
+  std::vector<uint8_t> out;
+  Put32(out, 12);
+  Put16(out, static_cast<uint32_t>(width));
+  Put16(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, bits);
+  if (bits <= 8) {
+    // The colour table as 3-byte entries: as many as the bits can index.
+    uint32_t colours = Le32(bmp, 46);
+    if (colours == 0 || colours > (1u << bits)) colours = 1u << bits;
+    const uint64_t table = 14 + static_cast<uint64_t>(headerSize);
+    if (table + 4ull * colours > pixelsAt) return {};
+    for (uint32_t i = 0; i < (1u << bits); ++i) {
+      const size_t at = static_cast<size_t>(table + 4ull * std::min(i, colours - 1));
+      out.insert(out.end(), bmp.begin() + static_cast<std::ptrdiff_t>(at),
+                 bmp.begin() + static_cast<std::ptrdiff_t>(at + 3));
+    }
+  }
+  out.insert(out.end(), bmp.begin() + pixelsAt, bmp.begin() + static_cast<std::ptrdiff_t>(pixelsAt + pixels));
+  return out;
+}
+
+TRecordPtr<TBgPicRecord> TBgPicRecord::Create(const TxBaseRecord& record) {
+  auto r = MakeRecord<TBgPicRecord>();
+  r->ImageType = TXlsImgType::Bmp;
+  r->IsRawBiff = true;
+  // What the records hold of the size declared; a short record keeps what it has, and the shortfall
+  // is noticed when it is written.
+  TGatheredBitmap gathered = GatherBitmapRecord(record);
+  r->Data = std::move(gathered.Data);
+  r->FilledLength = static_cast<int64_t>(r->Data.size());
+  return r;
+}
+
+TRecordPtr<TBgPicRecord> TBgPicRecord::CreateFromData(TXlsImgType type, std::vector<uint8_t> bytes) {
+  auto r = MakeRecord<TBgPicRecord>();
+  r->ImageType = type;
+  r->Data = std::move(bytes);
+  r->FilledLength = static_cast<int64_t>(r->Data.size());
+  return r;
+}
+
+std::vector<uint8_t> TBgPicRecord::GetImage(TXlsImgType& imageType) const {
+  imageType = ImageType;
+  if (Data.empty()) {
+    imageType = TXlsImgType::Unknown;
+    return {};
+  }
+  if (!IsRawBiff && ImageType != TXlsImgType::Bmp) return Data;
   TBytes file;
   try {
-    file = DibToBmpFile(bitmap.Data, 8);
+    if (IsRawBiff) {
+      if (Data.size() <= 8) {
+        imageType = TXlsImgType::Unknown;
+        return {};
+      }
+      file = DibToBmpFile(Data, 8);
+    } else {
+      file = Data;
+    }
   } catch (const rtl::Exception&) {
+    imageType = TXlsImgType::Unknown;
     return {};
   }
   imageType = TXlsImgType::Bmp;
@@ -57,6 +175,81 @@ std::vector<uint8_t> GetBackgroundImage(const TxBaseRecord* record, TXlsImgType&
     // Graphics that cannot read the bitmap: it is answered as it is.
   }
   return file;
+}
+
+const std::vector<uint8_t>& TBgPicRecord::GetBiffData() const {
+  if (biffDataBuilt_) return biffDataCache_;
+  if (static_cast<int64_t>(Data.size()) != FilledLength ||
+      (IsRawBiff && (Data.size() < 8 || Le32(Data, 4) + 8ull != Data.size())))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  std::vector<uint8_t> out;
+  if (IsRawBiff && ImageType == TXlsImgType::Bmp) {
+    out = Data;
+  } else if (ImageType != TXlsImgType::Bmp || DeeperThan24Bits(Data, 0)) {
+    // Any other picture goes through the platform's graphics as a bitmap of at most 24 bits.
+    const std::vector<uint8_t> bitmap = BmpToBiffBitmap(AsBitmapFile(Data));
+    if (!bitmap.empty()) {
+      WriteBitmapHeader(out, bitmap.size());
+      out.insert(out.end(), bitmap.begin(), bitmap.end());
+    }
+  } else {
+    // A bitmap of at most 24 bits: a bitmap file becomes the record's form; a bare bitmap is kept.
+    const std::vector<uint8_t> bitmap =
+        Data.size() >= 2 && Data[0] == 'B' && Data[1] == 'M' ? BmpToBiffBitmap(Data) : Data;
+    if (!bitmap.empty()) {
+      WriteBitmapHeader(out, bitmap.size());
+      out.insert(out.end(), bitmap.begin(), bitmap.end());
+    }
+  }
+  // A bitmap deeper than the record can hold is not written.
+  if (!out.empty() && DeeperThan24Bits(out, 8)) out.clear();
+  biffDataCache_ = std::move(out);
+  biffDataBuilt_ = true;
+  return biffDataCache_;
+}
+
+TRecordPtr<TBaseRecord> TBgPicRecord::CopyTo(TRecordCopyContext*) const {
+  auto copy = CreateFromData(ImageType, Data);
+  copy->IsRawBiff = IsRawBiff;
+  return copy;
+}
+
+TRecordPtr<TBaseRecord> TBgPicRecord::NewInstanceCopy() const {
+  auto copy = MakeRecord<TBgPicRecord>();
+  copy->ImageType = ImageType;
+  copy->Data = Data;
+  copy->FilledLength = FilledLength;
+  copy->IsRawBiff = IsRawBiff;
+  copy->biffDataCache_ = biffDataCache_;
+  copy->biffDataBuilt_ = biffDataBuilt_;
+  return copy;
+}
+
+void TBgPicRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
+  const std::vector<uint8_t>& data = GetBiffData();
+  if (data.empty()) return;
+  size_t at = 0;
+  int32_t id = BitmapRecordId;
+  while (at < data.size()) {
+    const size_t piece = std::min(data.size() - at, at == 0 ? kFirstPiece : kLaterPiece);
+    writer.WriteHeader(id, static_cast<int32_t>(piece));
+    writer.WriteBytes(data.data() + at, piece);
+    at += piece;
+    id = Biff8Id::Continue;
+  }
+}
+
+int64_t TBgPicRecord::TotalSize() const {
+  const size_t n = GetBiffData().size();
+  if (n == 0) return 0;
+  const size_t continues = n <= kFirstPiece ? 0 : (n - kFirstPiece - 1) / kLaterPiece + 1;
+  return static_cast<int64_t>(n + 4 + 4 * continues);
+}
+
+std::vector<uint8_t> GetBackgroundImage(const TBgPicRecord* record, TXlsImgType& imageType) {
+  imageType = TXlsImgType::Unknown;
+  if (record == nullptr) return {};
+  return record->GetImage(imageType);
 }
 
 }  // namespace workbook

@@ -113,6 +113,7 @@ void TRecordDispatcher::LoadWorkbook() {
                                          ? TBOFRecord::CreateFromData(sheetBof.Copy())
                                          : nullptr);
     std::unique_ptr<TSheet> sheet = CreateSheetForSubstream(&globals, kind);
+    sheet->TolerantLoading = book_.TolerantLoading();
     globals.SheetCount = book_.SheetCount();
     if (virtualReading && !virtualReading->BeginSheet(book_.SheetCount(), &sheet->Cells)) {
       // A sheet the reading passes over: an empty worksheet in its place.
@@ -495,7 +496,7 @@ void TRecordDispatcher::LoadRow(TSheet& sheet) {
   body.Require(16);
   // The row's format to the model's cell XF, like the cells'.
   TRecordPtr<TRowRecord> row = TRowRecord::CreateFromBiff(body.Copy());
-  row->XF = static_cast<uint16_t>(CellXF(row->XF));
+  row->XF = row->GetHasFormat() ? static_cast<uint16_t>(CellXF(row->XF)) : uint16_t{0};
   sheet.Cells.SetRowRecord(body.Reader().At<uint16_t>(0), std::move(row));
 }
 
@@ -517,6 +518,7 @@ void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  SetSheetsWindowCount();
   BindSheets();
 }
 
@@ -527,6 +529,7 @@ void TWorkbook::LoadFromBiff8(rtl::TPageBuffer&& stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  SetSheetsWindowCount();
   BindSheets();
 }
 

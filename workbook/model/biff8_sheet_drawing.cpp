@@ -69,10 +69,15 @@ TTXO* TextOf(TEscherClientDataRecord* shape) {
 
 class TBiff8DrawingShape final : public IDrawingShape {
  public:
-  explicit TBiff8DrawingShape(TEscherContainerRecord* container) : Container(container) {
+  // The sheet's drawing (may be nil) makes text boxes for shapes that have none; fonts (may be nil)
+  // give the runs of texts; sizes (may be nil) measure the sheet for anchors that keep their size;
+  // topLevel: the object lies in the patriarch (a member of a group has no cell anchor of its own).
+  TBiff8DrawingShape(TEscherContainerRecord* container, TDrawing* drawing, TFontRecordList* fonts,
+                     const IAnchorSheetSizes* sizes, bool topLevel)
+      : Container(container), Drawing(drawing), Fonts(fonts), Sizes(sizes), TopLevel(topLevel) {
     if (dynamic_cast<TEscherSpgrContainerRecord*>(container))
       for (TEscherContainerRecord* m : MembersOf(container))
-        Members.push_back(std::make_unique<TBiff8DrawingShape>(m));
+        Members.push_back(std::make_unique<TBiff8DrawingShape>(m, drawing, fonts, sizes, false));
   }
 
   int32_t MemberCount() const override { return static_cast<int32_t>(Members.size()); }
@@ -81,17 +86,26 @@ class TBiff8DrawingShape final : public IDrawingShape {
     return Members[static_cast<size_t>(index)].get();
   }
   std::u16string Name() const override { return Opt() ? Opt()->GetString(kShapeName) : std::u16string(); }
-  void SetName(const std::u16string&) override { RaiseEscherNotSupported(); }
+  void SetName(const std::u16string& name) override {
+    TEscherOPTRecord* opt = Opt();
+    if (!opt) RaiseEscherNotSupported();
+    opt->SetShapeNameProperty(name);
+  }
   int64_t ShapeId() const override {
     TEscherSpContainerRecord* sp = OwnShape(Container);
     return sp && sp->Sp ? static_cast<int64_t>(sp->Sp->GetShapeId()) : -1;
   }
   bool HasPicture() const override { return IsShape() && Opt() && Opt()->HasPicture(); }
   bool HasFillPicture() const override { return IsShape() && Opt() && Opt()->FindBlip(kFillBlip) != nullptr; }
-  bool HasSvg() const override { return false; }
-  TDrawingPicture Picture(bool fill, bool /*preferSvg*/) const override {
+  bool HasSvg() const override { return HasPicture() && !Opt()->PictureExtra.Svg.IsEmpty(); }
+  TDrawingPicture Picture(bool fill, bool preferSvg) const override {
     TDrawingPicture p;
     if (!Opt()) return p;
+    if (preferSvg && !fill && HasSvg()) {
+      p.Type = static_cast<int32_t>(TXlsImgType::Svg);
+      p.Bytes = Opt()->PictureExtra.Svg.Data;
+      return p;
+    }
     TMemoryStream stream;
     TXlsImgType type = TXlsImgType::Unknown;
     Opt()->GetImageData(stream, type, fill ? kFillBlip : kPib);
@@ -110,7 +124,19 @@ class TBiff8DrawingShape final : public IDrawingShape {
     TClientAnchor a = AnchorOf(topContainer ? topContainer : Container);
     return a.HasValue() ? a : AnchorOf(Container);
   }
-  void SetAnchor(const TClientAnchor&) override { RaiseEscherNotSupported(); }
+  // The cell anchor of a top-level object (a group's is its own shape's) takes the new cells, offsets
+  // and anchor type; an object that is no comment box keeps its rectangle in fixed units against the
+  // sheet for later size changes. Members of groups lie where their group lies: they take none.
+  void SetAnchor(const TClientAnchor& anchor) override {
+    TEscherImageAnchorRecord* a = TopLevel ? CellAnchor() : nullptr;
+    if (!a || anchor.IsNull()) RaiseEscherNotSupported();
+    a->SetAnchor(anchor);
+    if (!a->IsCommentAnchor()) SaveAbsolutePosition(*a, Sizes);
+  }
+  TEscherImageAnchorRecord* CellAnchor() const {
+    TEscherSpContainerRecord* sp = OwnShape(Container);
+    return sp ? dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor) : nullptr;
+  }
   IImageProperties ImageProperties() const override {
     auto p = std::make_shared<TImageProperties>();
     p->Anchor = Anchor();
@@ -133,7 +159,17 @@ class TBiff8DrawingShape final : public IDrawingShape {
     }
     return p;
   }
-  void SetImageProperties(const TImageProperties&) override { RaiseEscherNotSupported(); }
+  // Name and description; a top-level object moves when the anchor is another than its own (a group's
+  // member lies where its group places it).
+  void SetImageProperties(const TImageProperties& properties) override {
+    TEscherOPTRecord* opt = Opt();
+    if (!opt) RaiseEscherNotSupported();
+    const bool topLevel = Container->Parent && Container->Parent == Container->GetPatriarch();
+    if (topLevel && properties.Anchor.HasValue() && !properties.Anchor.Equals(Anchor()))
+      SetAnchor(properties.Anchor);
+    opt->SetShapeNameProperty(properties.ShapeName);
+    opt->SetString(kDescription, properties.Description);
+  }
   // The picture store takes the new bytes (a picture it holds already is shared) and the shape names
   // them; the entry of the old one goes when no shape names it any more.
   void SetPicture(const TDrawingPicture& picture) override {
@@ -141,9 +177,27 @@ class TBiff8DrawingShape final : public IDrawingShape {
     if (!opt || !opt->FindBlip(kPib) || picture.Bytes.empty()) RaiseEscherNotSupported();
     opt->ReplacePicture(picture.Bytes, static_cast<TXlsImgType>(picture.Type));
   }
-  void SetText(const TRichString&) override { RaiseEscherNotSupported(); }
+  void SetPictureSvg(const std::vector<uint8_t>& svg) override {
+    TEscherOPTRecord* opt = Opt();
+    if (!opt || !opt->HasPicture()) return;
+    TSVGBlip blip;
+    blip.Data = svg;
+    blip.ContentType = u"image/svg+xml";
+    opt->SetPictureSvg(blip);
+  }
+  // The shape's text box takes the text (one is made when the shape has none; an empty text takes
+  // it away).
+  void SetText(const TRichString& text) override {
+    TEscherSpContainerRecord* sp = OwnShape(Container);
+    if (!sp) RaiseEscherNotSupported();
+    SetEscherShapeText(Drawing, Fonts, *sp, text);
+  }
 
   TEscherContainerRecord* EscherContainer() const override { return Container; }
+  bool IsCommentBox() const override {
+    const TMsObj* obj = Obj();
+    return obj && obj->GetObjectType() == ObjType::Comment;
+  }
 
   bool IsShape() const { return dynamic_cast<TEscherSpContainerRecord*>(Container) != nullptr; }
   TEscherOPTRecord* Opt() const {
@@ -157,6 +211,10 @@ class TBiff8DrawingShape final : public IDrawingShape {
   }
 
   TEscherContainerRecord* Container;
+  TDrawing* Drawing;
+  TFontRecordList* Fonts;
+  const IAnchorSheetSizes* Sizes;
+  bool TopLevel;
   std::vector<std::unique_ptr<TBiff8DrawingShape>> Members;
 };
 
@@ -182,7 +240,7 @@ void TBiff8SheetDrawing::Build() {
   objects_.clear();
   if (TEscherContainerRecord* patriarch = Patriarch())
     for (TEscherContainerRecord* c : MembersOf(patriarch))
-      objects_.push_back(std::make_unique<TBiff8DrawingShape>(c));
+      objects_.push_back(std::make_unique<TBiff8DrawingShape>(c, TreeDrawing(), fonts_, Sizes(), true));
 }
 
 void TBiff8SheetDrawing::TakeLastObject() {
@@ -191,7 +249,43 @@ void TBiff8SheetDrawing::TakeLastObject() {
   const std::vector<TEscherContainerRecord*> members =
       patriarch ? MembersOf(patriarch) : std::vector<TEscherContainerRecord*>();
   if (!members.empty() && (objects_.empty() || objects_.back()->Container != members.back()))
-    objects_.push_back(std::make_unique<TBiff8DrawingShape>(members.back()));
+    objects_.push_back(
+        std::make_unique<TBiff8DrawingShape>(members.back(), TreeDrawing(), fonts_, Sizes(), true));
+}
+
+const IAnchorSheetSizes* TBiff8SheetDrawing::Sizes() const {
+  return drawing_ ? drawing_->SheetSizes : nullptr;
+}
+
+void TBiff8SheetDrawing::SaveAnchorPositions() {
+  if (tree_) tree_->SaveAnchorPositions(Sizes());
+}
+
+void TBiff8SheetDrawing::UpdateAnchors() {
+  if (tree_) tree_->RestoreAnchorPositions(Sizes());
+}
+
+namespace {
+TEscherImageAnchorRecord* BoxAnchor(TEscherClientDataRecord* shape) {
+  auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->Parent) : nullptr;
+  return sp ? dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor) : nullptr;
+}
+}  // namespace
+
+bool TBiff8SheetDrawing::GetCommentBoxPlace(TEscherClientDataRecord* shape, int32_t row, int32_t col,
+                                            TAbsoluteAnchorRect& rect) {
+  TEscherImageAnchorRecord* a = BoxAnchor(shape);
+  if (!a || !Sizes() || a->IsChartSheetAnchor) return false;
+  rect = GetRelativeRect(*a, *Sizes(), row, col);
+  return true;
+}
+
+void TBiff8SheetDrawing::SetCommentBoxPlace(TEscherClientDataRecord* shape, const TAbsoluteAnchorRect& rect,
+                                            int32_t row, int32_t col) {
+  TEscherImageAnchorRecord* a = BoxAnchor(shape);
+  if (!a || !Sizes()) return;
+  SetFromRelativeRect(*a, rect, *Sizes(), row, col);
+  a->Normalize();
 }
 
 IDrawingShape* TBiff8SheetDrawing::Object(int32_t index) {
@@ -214,27 +308,34 @@ bool EraseWrapper(std::vector<std::unique_ptr<TBiff8DrawingShape>>& list, TEsche
 }
 }  // namespace
 
-namespace {
-// The shape identifiers of the container and every container below it.
-void CollectShapeIds(TEscherContainerRecord* c, std::vector<uint32_t>& ids, int32_t depth) {
-  if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c); sp && sp->Sp)
-    ids.push_back(sp->Sp->GetShapeId());
-  if (depth >= MaxEscherDepth) return;
-  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
-    if (auto* child = dynamic_cast<TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)))
-      CollectShapeIds(child, ids, depth + 1);
-}
-}  // namespace
-
 void TBiff8SheetDrawing::Remove(TEscherContainerRecord* container) {
   if (!container) return;
-  // The rules that name a shape going away go with it.
-  std::vector<uint32_t> ids;
-  CollectShapeIds(container, ids, 0);
-  if (tree_ && tree_->Cache())
-    for (uint32_t id : ids) RemoveRulesOfShape(tree_->Cache()->Solver, id);
+  // The shape atoms going with the container clear themselves from the connector rules.
   EraseWrapper(objects_, container, 0);
   if (container->Parent) container->Parent->ContainedRecords.Remove(container);
+}
+
+void ExchangeEscherObjects(TEscherContainerRecord* first, TEscherContainerRecord* second) {
+  if (!first || !second || first == second || !first->Parent || first->Parent != second->Parent) return;
+  TEscherRecordList& list = first->Parent->ContainedRecords;
+  list.Exchange(list.IndexOf(first), list.IndexOf(second));
+  TEscherSpContainerRecord* a = OwnShape(first);
+  TEscherSpContainerRecord* b = OwnShape(second);
+  TEscherDwgCache* cache = first->DwgCache;
+  if (!a || !b || !a->ClientAnchor || !b->ClientAnchor || !cache || !cache->AnchorCache) return;
+  std::vector<TEscherBaseClientAnchorRecord*>& anchors = cache->AnchorCache->Items;
+  const auto i = std::find(anchors.begin(), anchors.end(), a->ClientAnchor);
+  const auto j = std::find(anchors.begin(), anchors.end(), b->ClientAnchor);
+  if (i != anchors.end() && j != anchors.end())
+    cache->AnchorCache->Exchange(static_cast<int32_t>(i - anchors.begin()),
+                                 static_cast<int32_t>(j - anchors.begin()));
+}
+
+void TBiff8SheetDrawing::ExchangeObjects(int32_t first, int32_t second) {
+  if (first < 0 || second < 0 || first >= ObjectCount() || second >= ObjectCount() || first == second) return;
+  ExchangeEscherObjects(objects_[static_cast<size_t>(first)]->Container,
+                        objects_[static_cast<size_t>(second)]->Container);
+  std::swap(objects_[static_cast<size_t>(first)], objects_[static_cast<size_t>(second)]);
 }
 
 void TBiff8SheetDrawing::DeleteObject(IDrawingShape* shape) {
@@ -276,6 +377,15 @@ ICommentProperties TBiff8SheetDrawing::GetCommentBox(TEscherClientDataRecord* sh
   auto box = std::make_shared<TCommentProperties>();
   box->Anchor = AnchorOf(sp);
   if (sp->Opt) box->ShapeName = sp->Opt->GetString(kShapeName);
+  // The text settings of the box's text object.
+  for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
+    if (auto* text = dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i));
+        text && text->Txo()) {
+      box->TextProperties = std::make_unique<TObjectTextProperties>(
+          text->GetLockText(), text->GetHAlignment(), text->GetVAlignment(),
+          static_cast<TTextRotation>(text->GetTextRotation()));
+      break;
+    }
   return box;
 }
 
@@ -294,6 +404,34 @@ TRichString TBiff8SheetDrawing::GetText(TEscherClientDataRecord* shape) {
 const TObjFormula* TBiff8SheetDrawing::GetTextLinkFormula(TEscherClientDataRecord* shape) {
   TTXO* txo = TextOf(shape);
   return txo && !txo->Formula.Empty() ? &txo->Formula : nullptr;
+}
+
+void SetEscherShapeText(TDrawing* drawing, TFontRecordList* fontList, TEscherSpContainerRecord& container,
+                        const TRichString& text) {
+  std::optional<TFontListFonts> fonts;
+  if (fontList) fonts.emplace(*fontList);
+  if (drawing && drawing->Tree() && drawing->Tree()->Cache() == container.DwgCache) {
+    drawing->SetTxoText(container, text, fonts ? &*fonts : nullptr, nullptr);
+    return;
+  }
+  // Without the sheet's drawing only a text box the shape has takes the text.
+  for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i)))
+      if (TTXO* txo = box->Txo()) {
+        txo->SetRichText(text, fonts ? &*fonts : nullptr);
+        return;
+      }
+  RaiseEscherNotSupported();
+}
+
+std::unique_ptr<IDrawingShape> NewEscherDrawingShape(TEscherContainerRecord* container, TDrawing* drawing,
+                                                     TFontRecordList* fonts) {
+  return std::make_unique<TBiff8DrawingShape>(container, drawing, fonts,
+                                              drawing ? drawing->SheetSizes : nullptr, true);
+}
+
+TDrawing* TBiff8SheetDrawing::TreeDrawing() const {
+  return drawing_ && drawing_->Tree() == tree_ ? drawing_ : nullptr;
 }
 
 void TBiff8SheetDrawing::SetText(TEscherClientDataRecord* shape, const TRichString& text) {
@@ -338,8 +476,11 @@ void TSheet::LoadDrawingObjects() {
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
   ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
-  DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
-                                                        &Globals->Styles.Fonts, &Drawing);
+  auto objects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
+                                                      &Globals->Styles.Fonts, &Drawing);
+  // The notes find their boxes after this; comment boxes never keep a fixed rectangle.
+  objects->SaveAnchorPositions();
+  DrawingObjects = std::move(objects);
 }
 
 }  // namespace workbook

@@ -14,10 +14,26 @@ class TObjFormula;
 
 class TEscherSheetDrawing;
 class TEscherContainerRecord;
+class TEscherSpContainerRecord;
 class TFontRecordList;
 struct TWorkbookDrawingGroups;
 class TBiff8DrawingShape;
 class TDrawing;
+class IAnchorSheetSizes;
+
+// The text of an escher shape as its text box holds it: a text box is made when the shape has none
+// (through the sheet's drawing that holds it; without one only an existing box takes the text), an
+// empty text takes it away. Fonts (may be nil) give the runs.
+void SetEscherShapeText(TDrawing* drawing, TFontRecordList* fonts, TEscherSpContainerRecord& container,
+                        const TRichString& text);
+// A drawing object over an escher shape or group of the sheet's drawing (may be nil: no text box is
+// made), as an .xls sheet's drawing objects are.
+std::unique_ptr<IDrawingShape> NewEscherDrawingShape(TEscherContainerRecord* container, TDrawing* drawing,
+                                                     TFontRecordList* fonts);
+
+// Two top-level shapes of one drawing change places among the patriarch's children and in the
+// drawing's anchor order; shapes of different parents are left alone.
+void ExchangeEscherObjects(TEscherContainerRecord* first, TEscherContainerRecord* second);
 
 class TBiff8SheetDrawing final : public ISheetDrawing {
  public:
@@ -31,6 +47,7 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
   IDrawingShape* Object(int32_t index) override;
   void DeleteObject(IDrawingShape* shape) override;
+  void ExchangeObjects(int32_t first, int32_t second) override;
   // Not supported without the sheet's drawing.
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
   // The box with its text as the last top-level object; without the sheet's drawing no box is made:
@@ -49,6 +66,17 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   void RemoveShape(TEscherClientDataRecord* shape) override;
 
   TFontRecordList* Fonts() const { return fonts_; }
+  // Every object that is no comment box keeps its rectangle in fixed units against the sheet's sizes
+  // (done once a sheet is read); UpdateAnchors finds the cells of those that keep their size (anchor
+  // types 2 and 3) again after row heights or column widths changed.
+  void SaveAnchorPositions();
+  // The objects found again in the tree (after objects were copied into it).
+  void Refresh() { Build(); }
+  void UpdateAnchors() override;
+  bool GetCommentBoxPlace(TEscherClientDataRecord* shape, int32_t row, int32_t col,
+                          TAbsoluteAnchorRect& rect) override;
+  void SetCommentBoxPlace(TEscherClientDataRecord* shape, const TAbsoluteAnchorRect& rect, int32_t row,
+                          int32_t col) override;
 
   // The client-data atoms with an OBJ, in the order the file gave them.
   std::vector<TEscherClientDataRecord*> ObjectsInReadingOrder() const;
@@ -57,10 +85,14 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
 
  private:
   void Build();
+  // The sheet's sizes the drawing measures anchors with; nil without the sheet's drawing.
+  const IAnchorSheetSizes* Sizes() const;
   TEscherContainerRecord* Patriarch() const;
   // Wraps the shape just added as the last top-level object.
   void TakeLastObject();
   bool CanAdd() const;
+  // The sheet's drawing when it holds the tree shown here; nil otherwise.
+  TDrawing* TreeDrawing() const;
   // Takes the top-level shape or member that holds the container out of the tree and the lists.
   void Remove(TEscherContainerRecord* container);
 

@@ -1,5 +1,4 @@
-// What the file object's chart entry points raise after their checks: the chart programming
-// interface is not part of the program.
+// The chart a chart entry point of the file object chooses, and the cells its series read.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +24,6 @@ struct TChartChoice {
   // the choice owns (then OwnCells holds it).
   TSheet* Cells = nullptr;
   std::shared_ptr<TSheet> OwnCells;
-};
-
-class EChartNotAvailable : public EVadiDazException {
- public:
-  EChartNotAvailable();
 };
 
 // The standard property of an xlsx package's properties by its id (empty when it has none).

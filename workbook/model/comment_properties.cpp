@@ -23,18 +23,6 @@ ICommentProperties TCommentProperties::CreateStandard(int32_t row, int32_t col, 
   return p;
 }
 
-IBaseImageProperties TCommentProperties::Clone() const {
-  IBaseImageProperties copy = TImageProperties::Clone();
-  if (auto* c = dynamic_cast<TCommentProperties*>(copy.get())) {
-    c->TextProperties = TextProperties ? TextProperties->Clone() : nullptr;
-    c->AutoSize = AutoSize;
-    c->Hidden = Hidden;
-    c->ThreeD = ThreeD;
-    c->AutoTextMargin = AutoTextMargin;
-  }
-  return copy;
-}
-
 bool TCommentProperties::SameAs(const TBaseImageProperties* other) const {
   if (!TImageProperties::SameAs(other)) return false;
   auto* o = dynamic_cast<const TCommentProperties*>(other);

@@ -16,16 +16,19 @@ class TXlsFile;
 class TCommentProperties;
 using ICommentProperties = std::shared_ptr<TCommentProperties>;
 
-class TCommentProperties : public TImageProperties {
+class TCommentProperties : public TObjectProperties {
  public:
-  TCommentProperties() { TextProperties = std::make_unique<TObjectTextProperties>(); }
+  // An object's defaults, hidden and with an automatic text margin.
+  TCommentProperties() {
+    Hidden = true;
+    AutoTextMargin = true;
+  }
 
   // A new comment box for the 1-based cell: beside the cell, or beside the merged range holding it,
   // 75 x 130 pixels, 8 pixels below the top of the row above and 14 pixels into the column after the
   // range; hidden, with a default text setting and an automatic text margin.
   static ICommentProperties CreateStandard(int32_t row, int32_t col, const TXlsFile& sheet);
 
-  IBaseImageProperties Clone() const override;
   // The image comparison, the text settings, the size and visibility flags.
   bool SameAs(const TBaseImageProperties* other) const override;
 
@@ -34,12 +37,12 @@ class TCommentProperties : public TImageProperties {
   void SetTextProperties(std::unique_ptr<TObjectTextProperties> value) {
     TextProperties = value ? std::move(value) : std::make_unique<TObjectTextProperties>();
   }
-
-  std::unique_ptr<TObjectTextProperties> TextProperties;
-  bool AutoSize = false;
-  bool Hidden = true;
-  bool ThreeD = false;
-  bool AutoTextMargin = true;
+  bool GetAutoSize() const { return AutoSize; }
+  void SetAutoSize(bool v) { AutoSize = v; }
+  bool GetHidden() const { return Hidden; }
+  void SetHidden(bool v) { Hidden = v; }
+  bool GetAutoTextMargin() const { return AutoTextMargin; }
+  void SetAutoTextMargin(bool v) { AutoTextMargin = v; }
 
  protected:
   IBaseImageProperties NewSameClass() const override { return std::make_shared<TCommentProperties>(); }

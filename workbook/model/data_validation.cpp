@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
@@ -13,6 +15,7 @@
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -582,6 +585,23 @@ void TDataValidationList::Arrange(const TStructuralEdit& edit) {
     header_.clear();
     hasHeader_ = false;
   }
+}
+
+void TDataValidationList::CopyRanges(const TXlsCellRange& block, int32_t rowOffset, int32_t colOffset) {
+  if (rowOffset == 0 && colOffset == 0) return;
+  // Rules refer from the first cell of their first range: a copied range joins the same rule.
+  std::vector<std::pair<TXlsCellRange, TDataValidationRule>> copies;
+  for (const TDataValidation& v : items_)
+    for (const TXlsCellRange& r : v.Ranges) {
+      if (!block.HasCell(r.Top, r.Left) || !block.HasCell(r.Bottom, r.Right)) continue;
+      const int64_t top = int64_t{r.Top} + rowOffset, left = int64_t{r.Left} + colOffset;
+      const int64_t bottom = int64_t{r.Bottom} + rowOffset, right = int64_t{r.Right} + colOffset;
+      if (top < 0 || left < 0 || bottom > WbConsts::MaxRowIndex || right > WbConsts::MaxColumnIndex) continue;
+      copies.emplace_back(TXlsCellRange::Create(static_cast<int32_t>(top), static_cast<int32_t>(left),
+                                                static_cast<int32_t>(bottom), static_cast<int32_t>(right)),
+                          v.Rule);
+    }
+  for (auto& [range, rule] : copies) Add(range, std::move(rule));
 }
 
 }  // namespace workbook

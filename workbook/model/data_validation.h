@@ -166,6 +166,10 @@ class TDataValidationList {
   // After a structural edit of the sheet: the ranges follow it; a validation whose ranges all went goes
   // (and the header with the last of them).
   void Arrange(const TStructuralEdit& edit);
+  // A block of the sheet (0-based) copied rowOffset rows and colOffset columns away: each range of a
+  // validation lying wholly inside it is given, moved, to the same rule with its relative references
+  // following the copy (a moved range that would leave the sheet is left out).
+  void CopyRanges(const TXlsCellRange& block, int32_t rowOffset, int32_t colOffset);
   const std::vector<uint8_t>& Header() const { return header_; }
   bool HasHeader() const { return hasHeader_; }
 

@@ -19,6 +19,17 @@ THyperLink THLinkFactoryImpl::ParseHLink(const TBytes& data, const std::u16strin
   return link.Link;
 }
 
+TBytes THLinkFactoryImpl::WriteHLink(const THyperLink& link) {
+  TSheetHyperLink record;
+  record.Range = TXlsCellRange::Create(1, 1, 1, 1);
+  record.Link = link;
+  record.Link.HyperlinkBase.clear();
+  TBytes bytes = WriteBiff8HyperLink(record);
+  // The cells of the record: rows and columns 0.
+  for (size_t i = 0; i < 8 && i < bytes.size(); ++i) bytes[i] = 0;
+  return bytes;
+}
+
 uint16_t THLinkFactoryImpl::GetPasswordVerifier(const std::u16string& password) const {
   if (password.empty()) return 0;
   return PasswordHash16(password);

@@ -15,6 +15,7 @@ class THLinkFactoryImpl : public THLinkFactory {
   // The bytes read as an HLINK record's data (cell range first); a record that cannot be read is
   // xls error 79. The link carries the base.
   THyperLink ParseHLink(const TBytes& data, const std::u16string& hyperlinkBase) override;
+  TBytes WriteHLink(const THyperLink& link) override;
   // 0 for an empty password, as the PASSWORD, FILESHARING and PROT4REVPASS records keep it; xls
   // error 53 for 16 characters or more.
   uint16_t GetPasswordVerifier(const std::u16string& password) const;

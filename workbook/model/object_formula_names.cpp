@@ -1,8 +1,10 @@
-// The defined names that chart series and drawing objects use: chart link formulas (BIFF8 AI records,
-// the references of xlsx charts) and object formulas (links, input ranges, macros, picture formulas,
-// linked text) take part in the name pass like cell formulas. A name used only there is never deleted,
-// and their name tokens follow when names before them go. BIFF8 formulas are renumbered both where the
-// model reads them and in the records kept for saving.
+// The formulas of charts and drawing objects: chart link formulas (BIFF8 AI records, the references of
+// xlsx charts) and object formulas (links, input ranges, macros, picture formulas, linked text) go
+// through the passes cell formulas go through: the defined-name pass (a name used only there is never
+// deleted, and their name tokens follow when names before them go), structural edits, table renames
+// and sheet copies. Changed BIFF8 formulas are written back both where the model reads them and in the
+// records kept for saving.
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,9 +35,11 @@ constexpr int32_t kAiId = 0x1051;
 constexpr size_t kAiFixed = 8;
 constexpr size_t kTxoFormulaAt = 16;
 
+using TTokenPass = std::function<bool(TParsedTokenList&)>;
+
 void TraceObjectFormula(const std::u16string& what) {
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-      u"A chart or object formula is left out of the defined-name pass: " + what, u"NAME"));
+      u"A chart or object formula is left as it stands: " + what, u"FORMULA"));
 }
 
 std::vector<int32_t> NameIndexes(const TParsedTokenList& tokens) {
@@ -46,18 +50,18 @@ std::vector<int32_t> NameIndexes(const TParsedTokenList& tokens) {
   return out;
 }
 
-// Runs a token list through the pass; true when renumbering changed a name index.
-bool PassTokens(TParsedTokenList& tokens, TDeletedRanges& ranges) {
+// Runs a token list through the name pass; true when renumbering changed a name index.
+bool PassNames(TParsedTokenList& tokens, TDeletedRanges& ranges) {
   const std::vector<int32_t> before = NameIndexes(tokens);
   TTokenManipulator::FlagUsedNames(tokens, ranges);
   return ranges.Renumbering && NameIndexes(tokens) != before;
 }
 
-// Runs BIFF8 expression bytes through the pass. While renumbering, answers the new bytes when a name
-// index changed; a formula that cannot be read or written back is traced and left as it stands.
+// Runs BIFF8 expression bytes through the pass; answers the new bytes when the pass changed the
+// tokens. A formula that cannot be read or written back is traced and left as it stands.
 std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::vector<uint8_t>& data,
                                             size_t start, size_t length, bool objectFormula,
-                                            TDeletedRanges& ranges) {
+                                            const TTokenPass& pass) {
   if (length == 0 || start > data.size() || length > data.size() - start) return std::nullopt;
   TBiff8FormulaInput input;
   input.Data = data.data();
@@ -72,7 +76,7 @@ std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::v
     TraceObjectFormula(e.Message());
     return std::nullopt;
   }
-  if (!tokens || !PassTokens(*tokens, ranges)) return std::nullopt;
+  if (!tokens || !pass(*tokens)) return std::nullopt;
   TBiff8FormulaBytes out;
   int32_t failed = 0;
   if (!EncodeBiff8Formula(*tokens, out, failed) || (objectFormula && !out.Extra.empty())) {
@@ -82,26 +86,26 @@ std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::v
   return out;
 }
 
-// An object formula; true when it was renumbered.
-bool PassObjFormula(IFormulaWorkbook& book, TObjFormula& formula, TDeletedRanges& ranges) {
+// An object formula; true when the pass changed it.
+bool PassObjFormula(IFormulaWorkbook& book, TObjFormula& formula, const TTokenPass& pass) {
   if (formula.Empty() || formula.IsTableToken()) return false;
-  const std::optional<TBiff8FormulaBytes> renumbered =
-      PassBiff8(book, formula.Tokens(), 0, formula.Tokens().size(), true, ranges);
-  if (!renumbered) return false;
-  formula = TObjFormula::FromTokens(renumbered->Tokens);
+  const std::optional<TBiff8FormulaBytes> changed =
+      PassBiff8(book, formula.Tokens(), 0, formula.Tokens().size(), true, pass);
+  if (!changed) return false;
+  formula = TObjFormula::FromTokens(changed->Tokens);
   return true;
 }
 
-// The formulas of an OBJ record; true when one was renumbered (the sub-records' bytes follow).
-bool PassObjRecord(IFormulaWorkbook& book, TObjRecord& obj, TDeletedRanges& ranges) {
+// The formulas of an OBJ record; true when one changed (the sub-records' bytes follow).
+bool PassObjRecord(IFormulaWorkbook& book, TObjRecord& obj, const TTokenPass& pass) {
   bool changed = false;
   for (const int32_t id : obj.SubrecordIds()) {
     TObjSubrecord* s = obj.FindSubrecordForEdit(id);
     if (!s || !s->HasFormula) continue;
-    bool here = PassObjFormula(book, s->Formula, ranges);
+    bool here = PassObjFormula(book, s->Formula, pass);
     if (s->HasEmbeddedFormulas) {
-      here = PassObjFormula(book, s->LinkedCell, ranges) || here;
-      here = PassObjFormula(book, s->ListFill, ranges) || here;
+      here = PassObjFormula(book, s->LinkedCell, pass) || here;
+      here = PassObjFormula(book, s->ListFill, pass) || here;
     }
     if (!here) continue;
     const TObjFormula formula = s->Formula;
@@ -111,46 +115,26 @@ bool PassObjRecord(IFormulaWorkbook& book, TObjRecord& obj, TDeletedRanges& rang
   return changed;
 }
 
-// An AI record of a chart's tree: its tokens, and the bytes it saves.
-void PassChartAI(TChartAIRecord& ai, TDeletedRanges& ranges) {
-  if (!ai.Formula || !PassTokens(*ai.Formula, ranges)) return;
-  TBiff8FormulaBytes out;
-  int32_t failed = 0;
-  if (!EncodeBiff8Formula(*ai.Formula, out, failed)) {
-    TraceObjectFormula(u"a chart link cannot be written back");
-    return;
-  }
-  ai.FormulaLength = static_cast<int32_t>(out.Tokens.size());
-  ai.FormulaBytes = std::move(out.Tokens);
-  ai.FormulaBytes.insert(ai.FormulaBytes.end(), out.Extra.begin(), out.Extra.end());
-}
-
-void PassChartTree(const TChartRecordList* chart, TDeletedRanges& ranges) {
-  if (!chart) return;
-  for (TChartAIRecord* ai : chart->Cache().AI.Items())
-    if (ai) PassChartAI(*ai, ranges);
-}
-
 // Records as kept for saving: OBJ, TXO and chart AI records (those of embedded chart substreams
 // among them).
 void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord>>& records,
-                     TDeletedRanges& ranges) {
+                     const TTokenPass& pass) {
   for (TRecordPtr<TxBaseRecord>& r : records) {
     if (!r) continue;
     std::vector<uint8_t>& data = r->Data;
     if (r->Id() == kAiId && data.size() >= kAiFixed) {
       const size_t length = static_cast<size_t>(data[6] | (data[7] << 8));
-      if (auto renumbered = PassBiff8(book, data, kAiFixed, length, false, ranges)) {
+      if (auto changed = PassBiff8(book, data, kAiFixed, length, false, pass)) {
         // The expression and its extra data replace everything after the fixed fields.
         data.resize(kAiFixed);
-        data[6] = static_cast<uint8_t>(renumbered->Tokens.size());
-        data[7] = static_cast<uint8_t>(renumbered->Tokens.size() >> 8);
-        data.insert(data.end(), renumbered->Tokens.begin(), renumbered->Tokens.end());
-        data.insert(data.end(), renumbered->Extra.begin(), renumbered->Extra.end());
+        data[6] = static_cast<uint8_t>(changed->Tokens.size());
+        data[7] = static_cast<uint8_t>(changed->Tokens.size() >> 8);
+        data.insert(data.end(), changed->Tokens.begin(), changed->Tokens.end());
+        data.insert(data.end(), changed->Extra.begin(), changed->Extra.end());
       }
     } else if (r->Id() == Biff8Id::Obj) {
       std::unique_ptr<TObjRecord> obj = TObjRecord::CreateFromBiff8(data);
-      if (PassObjRecord(book, *obj, ranges)) data = obj->ToBiff8();
+      if (PassObjRecord(book, *obj, pass)) data = obj->ToBiff8();
     } else if (r->Id() == Biff8Id::Txo && data.size() > kTxoFormulaAt + 1 &&
                (data[kTxoFormulaAt] | data[kTxoFormulaAt + 1]) != 0) {
       int64_t end = kTxoFormulaAt;
@@ -160,7 +144,7 @@ void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord
       } catch (const EVadiDazException&) {
         continue;  // the drawing's reader traces a TXO formula it cannot read
       }
-      if (!PassObjFormula(book, formula, ranges)) continue;
+      if (!PassObjFormula(book, formula, pass)) continue;
       std::vector<uint8_t> rebuilt(data.begin(), data.begin() + kTxoFormulaAt);
       const std::vector<uint8_t> stored = formula.ToBiff8();
       rebuilt.insert(rebuilt.end(), stored.begin(), stored.end());
@@ -172,43 +156,93 @@ void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord
 
 // The client data of the drawing's tree: OBJ formulas, the linked text of TXO records, and the kept
 // substreams of embedded charts.
-void PassDrawingTree(IFormulaWorkbook& book, TDrawing& drawing, TDeletedRanges& ranges) {
+void PassDrawingTree(IFormulaWorkbook& book, TDrawing& drawing, const TTokenPass& pass) {
   const std::shared_ptr<TEscherSheetDrawing>& tree = drawing.Tree();
   if (!tree || !tree->Cache() || !tree->Cache()->ObjCache) return;
   for (TEscherClientDataRecord* record : tree->Cache()->ObjCache->Items) {
     if (!record || !record->ClientData) continue;
     if (auto* obj = dynamic_cast<TMsObj*>(record->ClientData.get())) {
-      PassObjRecord(book, obj->Obj(), ranges);
-      PassKeptRecords(book, obj->ChartRecordsForEdit(), ranges);
+      PassObjRecord(book, obj->Obj(), pass);
+      PassKeptRecords(book, obj->ChartRecordsForEdit(), pass);
     } else if (auto* txo = dynamic_cast<TTXO*>(record->ClientData.get())) {
-      PassObjFormula(book, txo->Formula, ranges);
+      PassObjFormula(book, txo->Formula, pass);
     }
   }
 }
 
 }  // namespace
 
+bool TChartDef::PassFormulas(IFormulaWorkbook& book, const std::function<bool(TParsedTokenList&)>& pass) {
+  bool changed = false;
+  if (Chart) changed = Chart->Cache().EditFormulas([&](TChartAIRecord& ai) { return ai.EditFormula(pass); });
+  PassKeptRecords(book, Records, pass);
+  return changed;
+}
+
+bool TChartDef::ArrangeReferencesToInsert(const TStructuralEdit& edit, int32_t sheet,
+                                          IFormulaWorkbook& book) {
+  return PassFormulas(
+      book, [&](TParsedTokenList& t) { return ArrangeTokens(t, edit, TFormulaPlace{sheet}, &book); });
+}
+
+bool TChartDef::ArrangeReferencesToMove(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook& book) {
+  return ArrangeReferencesToInsert(edit, sheet, book);
+}
+
+bool TChartDef::RenameTable(const std::u16string& oldName, const std::u16string& newName,
+                            IFormulaWorkbook& book) {
+  return PassFormulas(book, [&](TParsedTokenList& t) {
+    const std::unique_ptr<TParsedTokenList> before = t.Clone(false, nullptr);
+    t.RenameTable(oldName, newName);
+    return !before->SameTokens(&t);
+  });
+}
+
+bool TChartDef::ArrangeCopySheet(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook& book) {
+  return PassFormulas(
+      book, [&](TParsedTokenList& t) { return ArrangeCopiedSheetTokens(t, fromSheet, toSheet, &book); });
+}
+
+bool TChartDef::ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset, IFormulaWorkbook& book) {
+  if (rowOffset == 0 && colOffset == 0) return false;
+  return PassFormulas(book, [&](TParsedTokenList& t) {
+    ArrangeCopiedTokens(t, rowOffset, colOffset);
+    return true;
+  });
+}
+
+void TChartDef::UpdateDeletedRanges(TDeletedRanges& ranges, IFormulaWorkbook& book) {
+  PassFormulas(book, [&](TParsedTokenList& t) { return PassNames(t, ranges); });
+}
+
+bool TChartDef::UsesExternSheets() const { return Chart && Chart->Cache().HasExternRefs(); }
+
+void TWorkbook::PassObjectFormulas(int32_t sheetIndex, const TFormulaPass& pass) {
+  TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
+  const TTokenPass tokens = [&](TParsedTokenList& t) { return pass(t, sheetIndex); };
+  PassDrawingTree(*this, sheet.Drawing, tokens);
+  PassKeptRecords(*this, sheet.Drawing.Records, tokens);
+}
+
+void TWorkbook::ForEachChart(int32_t sheetIndex, const std::function<void(TChartDef&)>& biff8,
+                             const std::function<void(TXlsxChartSpace&)>& xlsx) {
+  TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
+  for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts)
+    if (chart) biff8(*chart);
+  if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) biff8(chartSheet->ChartDef);
+  for (const std::shared_ptr<TXlsxChartSpace>& chart : sheet.XlsxCharts)
+    if (chart) xlsx(*chart);
+}
+
 void TWorkbook::WalkObjectFormulaNames(TDeletedRanges& ranges) {
   for (int32_t i = 0; i < SheetCount(); ++i) {
-    TSheet& sheet = *Sheets[static_cast<size_t>(i)];
     try {
-      PassDrawingTree(*this, sheet.Drawing, ranges);
-      PassKeptRecords(*this, sheet.Drawing.Records, ranges);
-      for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts) {
-        if (!chart) continue;
-        PassChartTree(chart->Chart.get(), ranges);
-        PassKeptRecords(*this, chart->Records, ranges);
-      }
-      if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
-        PassChartTree(chartSheet->ChartDef.Chart.get(), ranges);
-        PassKeptRecords(*this, chartSheet->ChartDef.Records, ranges);
-      }
-      for (const std::shared_ptr<TXlsxChartSpace>& chart : sheet.XlsxCharts) {
-        if (!chart) continue;
-        ForEachXlsxChartFormula(*chart, [&](TXlsxChartFormulaRecord& formula) {
-          if (formula.Tokens) PassTokens(*formula.Tokens, ranges);
-        });
-      }
+      PassObjectFormulas(i, [&](TParsedTokenList& tokens, int32_t) { return PassNames(tokens, ranges); });
+      ForEachChart(
+          i, [&](TChartDef& chart) { chart.UpdateDeletedRanges(ranges, *this); },
+          [&](TXlsxChartSpace& chart) {
+            chart.EditFormulas([&](TParsedTokenList& tokens) { return PassNames(tokens, ranges); });
+          });
     } catch (const TTokenFailure& failure) {
       RaiseXlsAdapterError(TXlsAdapterError::ErrorInWorksheetName, {GetSheetName(i + 1), failure.TokenId});
     }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "workbook/cells/formula_cells.h"
 #include "workbook/cells/structural_edit.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -49,18 +53,27 @@ bool FollowLine(int32_t& line, int32_t& offset, int32_t at, int32_t count, int32
   return true;
 }
 
+// How an anchor follows its cells, from the two low bits of its option word (other bits may be set):
+// 0 and 1 move and size with the cells, 2 moves only, 3 neither moves nor sizes.
+TWbAnchorType FollowKind(TWbAnchorType flags) {
+  const auto bits = static_cast<int32_t>(flags);
+  if ((bits & 2) == 0) return TWbAnchorType::MoveAndResize;
+  return (bits & 1) ? TWbAnchorType::DontMoveDontResize : TWbAnchorType::MoveDontResize;
+}
+
 // The sheet's drawing objects follow the edit by their anchor kind: objects that neither move nor
 // size stay; the others move with their cells (those that keep their size move as a block with their
 // first cell). Objects reaching past the block of shifted cells stay, as do objects only partly
-// inside a moved range.
+// inside a moved range. Comment boxes follow their notes instead (TCommentBoxPlaces).
 void ArrangeAnchors(TSheet& s, const TStructuralEdit& edit) {
   if (!s.DrawingObjects) return;
   for (int32_t i = 0; i < s.DrawingObjects->ObjectCount(); ++i) {
     IDrawingShape* shape = s.DrawingObjects->Object(i);
-    if (!shape) continue;
+    if (!shape || shape->IsCommentBox()) continue;
     TClientAnchor a = shape->Anchor();
-    if (a.IsNull() || a.InChartCoordinates || a.AnchorType == TWbAnchorType::DontMoveDontResize) continue;
-    const bool keepSize = a.AnchorType == TWbAnchorType::MoveDontResize;
+    const TWbAnchorType kind = FollowKind(a.AnchorType);
+    if (a.IsNull() || a.InChartCoordinates || kind == TWbAnchorType::DontMoveDontResize) continue;
+    const bool keepSize = kind == TWbAnchorType::MoveDontResize;
     bool changed = false;
     if (edit.Kind == TStructuralEdit::TKind::Move) {
       if (!edit.Range.HasCell(a.Row1, a.Col1) || !edit.Range.HasCell(a.Row2, a.Col2)) continue;
@@ -99,6 +112,45 @@ void ArrangeAnchors(TSheet& s, const TStructuralEdit& edit) {
   }
 }
 
+// The comment boxes of a sheet keep their place beside their notes' cells through an edit: each box's
+// rectangle relative to its cell is taken before the notes move and put back at the cell each note
+// stands on afterwards (a note the edit removed takes its box with it).
+class TCommentBoxPlaces {
+ public:
+  explicit TCommentBoxPlaces(TSheet& s) : sheet_(s) {
+    ISheetDrawing* drawing = s.DrawingObjects.get();
+    if (!drawing) return;
+    VisitNotes([&](TEscherClientDataRecord* box, int32_t row, int32_t col) {
+      TAbsoluteAnchorRect rect;
+      if (drawing->GetCommentBoxPlace(box, row, col, rect)) places_.emplace_back(box, rect);
+    });
+  }
+  void Restore() {
+    ISheetDrawing* drawing = sheet_.DrawingObjects.get();
+    if (!drawing || places_.empty()) return;
+    VisitNotes([&](TEscherClientDataRecord* box, int32_t row, int32_t col) {
+      for (const auto& [b, rect] : places_)
+        if (b == box) {
+          drawing->SetCommentBoxPlace(box, rect, row, col);
+          return;
+        }
+    });
+  }
+
+ private:
+  template <class F>
+  void VisitNotes(F&& f) {
+    for (int32_t row = 0; row < sheet_.Notes.Count(); ++row)
+      for (int32_t i = 0; i < sheet_.Notes.CountInRow(row); ++i) {
+        int32_t col = 0;
+        TNoteRecord* note = sheet_.Notes.NoteAt(row, i, col);
+        if (note && note->ClientData()) f(note->ClientData(), row, col);
+      }
+  }
+  TSheet& sheet_;
+  std::vector<std::pair<TEscherClientDataRecord*, TAbsoluteAnchorRect>> places_;
+};
+
 // The parts of a sheet bound to cell ranges follow an edit of the sheet, in this order: merged ranges,
 // conditional formats, data validations, the drawing objects' anchors and hyperlinks.
 void ArrangeRangeParts(TSheet& s, const TStructuralEdit& edit, IFormulaWorkbook* workbook,
@@ -125,23 +177,32 @@ void ArrangePanes(TSheet& s, const TStructuralEdit& edit) {
 
 void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block,
                        IFormulaWorkbook* workbook) {
+  const bool wholeRows = edit.Kind == TStructuralEdit::TKind::Rows && SpansAllColumns(block);
+  const bool wholeCols = edit.Kind == TStructuralEdit::TKind::Cols && SpansAllRows(block);
+  // Column settings first: the anchors the parts below set measure the sheet as it stands after the edit.
+  if (wholeCols) {
+    if (edit.Count > 0)
+      s.Columns.ArrangeInsertCols(edit.At, edit.Count);
+    else
+      s.Columns.ArrangeDeleteCols(edit.At, -edit.Count);
+  }
   ArrangeRangeParts(s, edit, workbook);
-  if (edit.Kind == TStructuralEdit::TKind::Rows && SpansAllColumns(block)) {
+  if (wholeRows) {
     ArrangePanes(s, edit);
     if (edit.Count > 0)
       s.SheetGlobals.HPageBreaks.InsertRowsOrColumns(edit.At, edit.Count);
     else
       s.SheetGlobals.HPageBreaks.DeleteRowsOrColumns(edit.At, -edit.Count);
-  } else if (edit.Kind == TStructuralEdit::TKind::Cols && SpansAllRows(block)) {
+  } else if (wholeCols) {
     ArrangePanes(s, edit);
-    if (edit.Count > 0) {
+    if (edit.Count > 0)
       s.SheetGlobals.VPageBreaks.InsertRowsOrColumns(edit.At, edit.Count);
-      s.Columns.ArrangeInsertCols(edit.At, edit.Count);
-    } else {
+    else
       s.SheetGlobals.VPageBreaks.DeleteRowsOrColumns(edit.At, -edit.Count);
-      s.Columns.ArrangeDeleteCols(edit.At, -edit.Count);
-    }
   }
+  // Whole rows or columns change which sizes lie where: objects that keep their size (or their size
+  // and place) find their cells again.
+  if ((wholeRows || wholeCols) && s.DrawingObjects) s.DrawingObjects->UpdateAnchors();
 }
 
 }  // namespace
@@ -174,9 +235,39 @@ void TWorkbook::CheckSheetIndex(int32_t sheet) const {
 
 void TWorkbook::ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited) {
   if (edit.IsEmpty()) return;
-  for (int32_t i = 0; i < SheetCount(); ++i)
+  const bool move = edit.Kind == TStructuralEdit::TKind::Move;
+  for (int32_t i = 0; i < SheetCount(); ++i) {
     if (i != edited) Sheets[static_cast<size_t>(i)]->Cells.ArrangeReferences(edit, i);
+    // The formulas of charts and drawing objects: plain references belong to their own sheet.
+    PassObjectFormulas(i, [&](TParsedTokenList& tokens, int32_t sheet) {
+      return ArrangeTokens(tokens, edit, {sheet}, this);
+    });
+    ForEachChart(
+        i,
+        [&](TChartDef& chart) {
+          move ? chart.ArrangeReferencesToMove(edit, i, *this)
+               : chart.ArrangeReferencesToInsert(edit, i, *this);
+        },
+        [&](TXlsxChartSpace& chart) {
+          move ? chart.ArrangeMoveRange(edit, this) : chart.ArrangeInsertRange(edit, this);
+        });
+  }
+  ArrangePivotSources(edit);
   Globals->Names.ArrangeReferences(edit, this);
+}
+
+void TWorkbook::ArrangeCopiedSheetObjects(int32_t fromSheet, int32_t toSheet) {
+  CheckSheetIndex(fromSheet);
+  CheckSheetIndex(toSheet);
+  PassObjectFormulas(toSheet, [&](TParsedTokenList& tokens, int32_t) {
+    return ArrangeCopiedSheetTokens(tokens, fromSheet, toSheet, this);
+  });
+  ForEachChart(
+      toSheet, [&](TChartDef& chart) { chart.ArrangeCopySheet(fromSheet, toSheet, *this); },
+      [&](TXlsxChartSpace& chart) {
+        chart.SheetNumber = toSheet + 1;
+        chart.ArrangeCopySheet(fromSheet, toSheet, this);
+      });
 }
 
 void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow,
@@ -206,6 +297,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   }
   if (rowCount > 0 && SpansAllColumns(dest))
     s.SheetGlobals.HPageBreaks.CheckInsert(destRow, static_cast<int32_t>(rowCount * h));
+  TCommentBoxPlaces boxes(s);
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
   // Comments make room like the cells; they are not copied.
   s.Notes.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, 2, info);
@@ -213,6 +305,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   // The same edits the cell store made, in its order: columns first, then rows.
   if (colCount > 0) {
     const TStructuralEdit e = ColEdit(sheet, dest, static_cast<int32_t>(colCount * w));
+    ArrangeTablesAndPivots(sheet, e);
     ArrangeSheetParts(s, e, dest, this);
     ArrangeOtherReferences(e, sheet);
   }
@@ -227,28 +320,60 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   }
   if (rowCount > 0) {
     const TStructuralEdit e = RowEdit(sheet, dest, static_cast<int32_t>(rowCount * h));
+    ArrangeTablesAndPivots(sheet, e);
     ArrangeSheetParts(s, e, dest, this);
     ArrangeOtherReferences(e, sheet);
   }
+  boxes.Restore();
 }
 
-void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode) {
+void TWorkbook::ArrangeSetRange(int32_t sheet, const TXlsCellRange& range) {
+  CheckSheetIndex(sheet);
+  TSheet& s = *Sheets[static_cast<size_t>(sheet)];
+  s.Cells.DeleteCellsInRange(range);
+  s.Notes.DeleteCellsInRange(range);
+  if (ISheetDrawing* drawing = s.DrawingObjects.get()) {
+    std::vector<IDrawingShape*> inside;
+    for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
+      IDrawingShape* shape = drawing->Object(i);
+      if (!shape || shape->IsCommentBox()) continue;
+      const TClientAnchor a = shape->Anchor();
+      if (a.HasValue() && !a.InChartCoordinates && range.HasCell(a.Row1, a.Col1) &&
+          range.HasCell(a.Row2, a.Col2))
+        inside.push_back(shape);
+    }
+    for (IDrawingShape* shape : inside) drawing->DeleteObject(shape);
+  }
+  for (int32_t i = s.HLinks.Count() - 1; i >= 0; --i) {
+    const TXlsCellRange& r = s.HLinks.Item(i).Range;
+    if (range.HasCell(r.Top, r.Left) && range.HasCell(r.Bottom, r.Right)) s.HLinks.Delete(i);
+  }
+  s.ConditionalFormatEvaluator.Invalidate();
+}
+
+void TWorkbook::DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode, bool clearOnly) {
   CheckSheetIndex(sheet);
   if (range.IsNull() || range.Bottom < range.Top || range.Right < range.Left) return;
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   s.ConditionalFormatEvaluator.Invalidate();
   if (shiftMode == 0 || shiftMode == 1) {
-    s.Cells.DeleteCellsInRange(range);
+    if (clearOnly)
+      ArrangeSetRange(sheet, range);
+    else
+      s.Cells.DeleteCellsInRange(range);
     return;
   }
   const bool rows = shiftMode == 2 || shiftMode == 4;
   const TSheetInfo info{sheet, sheet, sheet};
+  TCommentBoxPlaces boxes(s);
   s.Cells.DeleteRange(range, rows ? 1 : 0, rows ? 0 : 1, info);
   s.Notes.DeleteRange(range, rows ? 1 : 0, rows ? 0 : 1, info);
   const TStructuralEdit e =
       rows ? RowEdit(sheet, range, -range.RowCount()) : ColEdit(sheet, range, -range.ColCount());
+  ArrangeTablesAndPivots(sheet, e);
   ArrangeSheetParts(s, e, range, this);
   ArrangeOtherReferences(e, sheet);
+  boxes.Restore();
 }
 
 void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
@@ -261,13 +386,16 @@ void TWorkbook::MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t new
   CheckSheetIndex(sheet);
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
+  TCommentBoxPlaces boxes(s);
   s.Cells.MoveRange(range, newRow, newCol, info, moveReferences);
   s.Notes.MoveRange(range, newRow, newCol, info, false);
   s.ConditionalFormatEvaluator.Invalidate();
   const TStructuralEdit e = TStructuralEdit::Move(sheet, range, newRow, newCol);
+  ArrangeTablesAndPivots(sheet, e);
   ArrangeRangeParts(s, e, this, moveReferences);
   if (SpansAllRows(range) && newRow == range.Top) s.Columns.ArrangeMoveCols(range.Left, range.Right, newCol);
   if (moveReferences) ArrangeOtherReferences(e, sheet);
+  boxes.Restore();
 }
 
 }  // namespace workbook

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
@@ -29,10 +30,10 @@ void Trace(const std::exception& e) {
 }
 
 // The DrawingML form holds what the escher properties could not say: its fill, line and geometry
-// replace theirs.
-void ApplyOptions(const TXlsxDrawingObject& shape, TEscherOPTRecord& opt) {
-  for (TShapeOption id : shape.Options.Options()) {
-    const TShapeOptionValue v = shape.Options.GetValue(id);
+// (with the adjust values) replace theirs, converted from its model.
+void ApplyOptions(const TXlsxDrawingObject& shape, TEscherOPTRecord& opt, const IWorkbookColors* colors) {
+  for (TShapeOption id : shape.Options().Options()) {
+    const TShapeOptionValue v = shape.Options().GetValue(id);
     if (v.IsNumber() && !v.IsPictureReference()) {
       opt.SetValue(id, static_cast<int32_t>(v.AsNumber()), std::nullopt);
     } else if (v.IsByteArray()) {
@@ -40,6 +41,11 @@ void ApplyOptions(const TXlsxDrawingObject& shape, TEscherOPTRecord& opt) {
       opt.SetComplex(id, &data);
     }
   }
+  constexpr TSystemColor kFallback = 21;  // infoBk stands in for colours without an escher form
+  const TObjectProperties& p = *shape.Properties;
+  if (p.Fill) SetEscherFill(opt, p.Fill, nullptr, colors, kFallback, false);
+  if (p.Line) SetEscherLine(opt, p.Line, nullptr, colors, kFallback);
+  if (shape.Shape().ShapeGeom) opt.ShapeGeometry = shape.Shape().ShapeGeom;
 }
 
 }  // namespace
@@ -61,7 +67,7 @@ void ApplyShapePackage(TEscherXlsxShapeRecord& record, const IWorkbookColors* co
     return;
   }
   record.DrawingMLShape = std::move(read.Properties);
-  if (opt && read.Shape) ApplyOptions(*read.Shape, *opt);
+  if (opt && read.Shape) ApplyOptions(*read.Shape, *opt, colors);
 }
 
 void ApplyShapePackages(TEscherContainerRecord* root, const IWorkbookColors* colors) {

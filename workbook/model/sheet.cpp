@@ -19,8 +19,12 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
     : Globals(globals), Cells(globals, &Columns, &SheetGlobals, isMacroSheet) {
   Windows.push_back(std::make_unique<TWindow>());
   Cells.SetFormulaFactory(&FormulaFactory);
+  Drawing.SheetSizes = &AnchorSizes;
   Guid = NewRandomGuid();
 }
+
+int64_t TSheetAnchorSizes::ColumnWidth(int32_t col) const { return sheet_.GetColWidth(col, true); }
+int64_t TSheetAnchorSizes::RowHeight(int32_t row) const { return sheet_.GetRowHeight(row, true); }
 
 TSheet::~TSheet() = default;
 
@@ -129,9 +133,11 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
       ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SCREENTIP", -1, u""));
       return;
-    case Biff8Id::Bitmap:
-      BackgroundPicture = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
+    case Biff8Id::Bitmap: {
+      const TRecordPtr<TxBaseRecord> record = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
+      BackgroundPicture = TBgPicRecord::Create(*record);
       return;
+    }
     case Biff8Id::Note:
       LoadNote(data);
       return;
@@ -229,6 +235,11 @@ void TSheet::EnsureWindow() {
     AddWindow();
     Windows.back()->EnsureWindow2(static_cast<int32_t>(SheetType()));
   }
+}
+
+void TSheet::SetCodeName(const std::u16string& name, bool check) {
+  if (!name.empty() && check) ValidateCodeName(name, true);
+  CodeName = name;
 }
 
 TWindow& TSheet::GetCurrentWindow() {

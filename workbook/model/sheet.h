@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "workbook/biff8/drawing/escher_absolute_anchor.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/formulas/cell_formula_factory.h"
+#include "workbook/model/background_picture.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/column_info.h"
 #include "workbook/model/data_validation.h"
@@ -47,6 +49,9 @@ struct TSheetCopyContext {
   // Where the copy will stand among the destination's sheets (0-based), for the tables it carries;
   // -1 while unknown.
   int32_t DestSheetIndex = -1;
+  // The destination's function cache, for the formulas of charts copied into another workbook (nil:
+  // the formulas keep theirs).
+  TFunctionCache* DestFunctionCache = nullptr;
   int32_t Map(int32_t xf) const { return MapXF && xf >= 0 ? MapXF(xf) : xf; }
 };
 
@@ -70,6 +75,19 @@ struct TSheetPoint {
   int32_t X = 0;
   int32_t Y = 0;
   bool operator==(const TSheetPoint&) const = default;
+};
+
+// A sheet's column widths (1/256 of a character) and row heights (twips) as the anchors of its
+// drawing measure them: hidden columns and rows count 0, a row without a height of its own the
+// sheet's default height.
+class TSheetAnchorSizes final : public IAnchorSheetSizes {
+ public:
+  explicit TSheetAnchorSizes(const TSheet& sheet) : sheet_(sheet) {}
+  int64_t ColumnWidth(int32_t col) const override;
+  int64_t RowHeight(int32_t row) const override;
+
+ private:
+  const TSheet& sheet_;
 };
 
 // 0 worksheet, 1 chart sheet, 2 dialog sheet, 3 macro sheet, 4 other.
@@ -189,17 +207,35 @@ class TSheet : public TBaseSection {
   }
 
   const std::u16string& GetCodeName() const { return CodeName; }
+  // An empty name removes the code name; with check a name that is no valid code name raises
+  // (TXlsAdapterError::InvalidCodeName, CodeNameTooLong, InvalidCodeNameCharacter).
+  void SetCodeName(const std::u16string& name, bool check);
 
   // Copies and emptying (sheet_copy.cpp).
   // An empty sheet of the same kind over the globals, with the GUID.
   virtual std::unique_ptr<TSheet> CreateSameKind(TWorkbookGlobals* globals, const TGuid& guid) const;
   // A copy of the whole sheet for the context's workbook: a new GUID, every window not selected, no
-  // code name; formats, column formats and row formats through the context. Notes keep their text
-  // and author; their boxes and the other drawing objects are not copied.
+  // code name; formats, column formats and row formats through the context. The drawing objects come
+  // along whole (shapes, groups, pictures, charts with their chart, controls, comment boxes with their
+  // texts: the notes keep their boxes), and so does a chart sheet's chart.
   std::unique_ptr<TSheet> CopyTo(TSheetCopyContext& context) const;
   // A copy of the settings alone (sheet globals, page setup, protection, windows, default column
   // widths): no cells, columns, comments, merged ranges, links, validations or formats.
   std::unique_ptr<TSheet> CreatePartialCopy(TSheetCopyContext& context) const;
+  // This sheet's tables (their names leave the workbook's registry) replaced by copies of the other
+  // sheet's, each under a name no table of the workbook has; the copies' formulas name them. sheetIndex
+  // is this sheet's place (0-based).
+  void ReplaceTablesFrom(const TSheet& other, int32_t sheetIndex);
+  // Each table lying wholly inside the range (0-based) gets a copy moved by the offsets (a new name and
+  // id; not when it would leave the sheet or overlap a table).
+  void CopyTablesInRange(const TXlsCellRange& range, int32_t rowOffset, int32_t colOffset,
+                         int32_t sheetIndex);
+  // The drawing objects of the other sheet (this one too) lying in the range (0-based; with all, those
+  // whose first cell lies there) copied here moved by the offsets, each with its parts and an embedded
+  // chart with its chart. Comment boxes stay with their comments. Objects of another drawing kind (an
+  // .xls drawing into an xlsx sheet's) are left out with a trace entry.
+  void CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, int32_t rowOffset, int32_t colOffset,
+                       bool all);
   // ClearContents, then an empty sheet of the same kind with this GUID and code name, defaults made.
   std::unique_ptr<TSheet> RecreateEmpty();
   // Cells, comments, drawings, header pictures and tables go.
@@ -207,6 +243,10 @@ class TSheet : public TBaseSection {
   // The other sheet's default row height (which it loses), column settings, rows (in place of this
   // sheet's, at the same numbers) and first window's WINDOW2, PANE and selection come here.
   void TakeRowColFormatsFrom(TSheet& other);
+  // A sheet of the workbook was renamed from oldName to newName: this sheet's parts that name sheets
+  // by their text follow (the formulas kept as the file's text, which have no tokens). Formulas with
+  // tokens reach sheets by position and need nothing. Called by TWorkbook::RenameSheetReferences.
+  void RenameSheetReferences(const std::u16string& oldName, const std::u16string& newName);
   // Each sheet's own identifier: new for a sheet made or copied, kept by RecreateEmpty.
   TGuid Guid;
 
@@ -267,7 +307,8 @@ class TSheet : public TBaseSection {
   };
   std::vector<THyperlinkRecords> Hyperlinks;
   // BGPIC: the sheet's background picture (a later record replaces an earlier one).
-  TRecordPtr<TxBaseRecord> BackgroundPicture;
+  // The background picture (BITMAP, or bytes an xlsx part or the workbook interface gave); nil: none.
+  TRecordPtr<TBgPicRecord> BackgroundPicture;
   // The id of the record read before the current one (the reader sets it after each record).
   int32_t LastRecordId = 0;
   // Off: a record out of its place (a SCREENTIP not right behind an HLINK) is
@@ -282,6 +323,8 @@ class TSheet : public TBaseSection {
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;
   TPivotViewList PivotViews;
+  // What the drawing's anchors measure the sheet with (the drawing points at it).
+  TSheetAnchorSizes AnchorSizes{*this};
   // The scenario manager and scenarios, the query tables and the data consolidation settings.
   TScenarios Scenarios;
   TQueryTableList QueryTables;
@@ -290,6 +333,9 @@ class TSheet : public TBaseSection {
   TDrawing HeaderImages{TDrawing::HeaderImageId, 14};
   // FEATHDR11, FEAT11/FEAT12, LIST12 and AUTOFILTER12 records of no custom view.
   TMiscRecordList Feature11Records;
+  // xlsx: the slicers of the sheet's extension list (each slicer part's root element as XML), the 2009
+  // list and the 2010/11 list of table slicers.
+  std::vector<std::u16string> SlicerList, TableSlicerList;
   // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
   TConditionalFormatDXFList ConditionalFormats;
   // What evaluated conditional formats keep of the cells; Invalidate after cells changed.
@@ -307,10 +353,8 @@ class TSheet : public TBaseSection {
     for (int32_t i = 0; i < TableList.Count(); ++i) Tables.push_back(TableList.GetItem(i).StyleTarget());
   }
 
-  // Read from an xlsx sheet for the drawing to take up: the background picture (type 9 and no bytes
-  // when the sheet has none) and the control and OLE-object definitions by shape id.
-  int32_t BackgroundImageType = 9;
-  std::vector<uint8_t> BackgroundImage;
+  // Read from an xlsx sheet for the drawing to take up: the control and OLE-object definitions by
+  // shape id.
   std::map<int32_t, TXlsxControlDefinition> ControlDefinitions;
   // The charts of an xlsx sheet in drawing order (a chart sheet has one); an entry is nil where a
   // chart part could not be read.

@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/name_records.h"
@@ -13,6 +17,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -110,15 +115,30 @@ void CopyCells(const TSheet& from, TSheet& to, const TSheetCopyContext& context)
   }
 }
 
-// Notes keep their author and text; their boxes belong to the drawing, which the copy leaves out.
-void CopyNotes(const TSheet& from, TSheet& to) {
+// Object ids of the source's drawing objects and of their copies.
+using TObjectIds = std::vector<std::pair<int32_t, int32_t>>;
+
+int32_t CopiedObjectId(const TObjectIds& ids, int32_t id) {
+  for (const auto& [from, to] : ids)
+    if (from == id) return to;
+  return -1;
+}
+
+// Notes keep their author and text; a note whose box the drawing's copy carries names the copied box
+// (the copy's notes are linked to their boxes once the drawing is in place).
+void CopyNotes(const TSheet& from, TSheet& to, const TObjectIds& boxes) {
   for (int32_t r = 0; r < from.Notes.Count(); ++r) {
     for (int32_t i = 0; i < from.Notes.CountInRow(r); ++i) {
       int32_t col = 0;
       const TNoteRecord* note = from.Notes.NoteAt(r, i, col);
       if (!note) continue;
       TRecordPtr<TNoteRecord> copy = TNoteRecord::CreateNew(note->Author);
-      copy->SetText(note->GetText());
+      copy->OptionFlags = note->OptionFlags;
+      const int32_t box = note->ClientData() ? CopiedObjectId(boxes, note->ObjectId) : -1;
+      if (box >= 0)
+        copy->ObjectId = static_cast<uint16_t>(box);
+      else
+        copy->SetText(note->GetText());
       to.Notes.AddNote(r, col, std::move(copy));
     }
   }
@@ -176,29 +196,95 @@ void CopyConditionalFormats(const TSheet& from, TSheet& to) {
   }
 }
 
-// The top-level pictures of the drawing, each with its bytes (and SVG form), anchor, name and
-// description. Shapes, groups, charts, controls and comment boxes are not copied.
-void CopyPictures(const TSheet& from, TSheet& to) {
-  if (!from.DrawingObjects) return;
+// The record copies of a sheet copy see the fonts and formats of both workbooks.
+class TGlobalsCopyContext final : public TRecordCopyContext {
+ public:
+  TGlobalsCopyContext(TWorkbookGlobals* source, TWorkbookGlobals* target, TFunctionCache* targetCache)
+      : source_(source), target_(target), targetCache_(targetCache) {}
+  bool SameWorkbook() const override { return !source_ || !target_ || source_ == target_; }
+  int32_t CopyChartFontIndex(int32_t fontIndex) override {
+    if (SameWorkbook()) return fontIndex;
+    return target_->Styles.Fonts.FindOrAddFont(source_->Styles.Fonts.GetWbFont(fontIndex));
+  }
+  int32_t FindOrAddFormat(int32_t formatIndex) override {
+    if (SameWorkbook()) return formatIndex;
+    return target_->Styles.Formats.FindOrAddFormat(source_->Styles.Formats.GetFormatString(formatIndex));
+  }
+  TFunctionCache* TargetFunctionCache() override { return SameWorkbook() ? nullptr : targetCache_; }
+
+ private:
+  TWorkbookGlobals* source_;
+  TWorkbookGlobals* target_;
+  TFunctionCache* targetCache_;
+};
+
+// An .xls sheet's drawing: every top-level object of its escher drawing (a picture, a shape, a group
+// with its members, a chart frame with its chart's records, a control, a comment box with its text)
+// copied into the copy's drawing; then the charts of the copied chart objects. An object that cannot
+// be copied is left out with a trace entry.
+void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& records, TObjectIds& ids) {
+  if (!to.Globals) return;
+  if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
-    if (!shape || shape->MemberCount() > 0 || !shape->HasPicture()) continue;
-    const TDrawingPicture picture = shape->Picture(false, false);
-    if (picture.Bytes.empty()) continue;
-    auto object = std::make_unique<TXlsxDrawingObject>();
-    object->Kind = TXlsxDrawingObjectKind::Picture;
-    object->BlipFill.Bytes = picture.Bytes;
-    object->BlipFill.Type = picture.Type;
-    if (shape->HasSvg()) object->BlipFill.SvgBytes = shape->Picture(false, true).Bytes;
-    object->Anchor = shape->Anchor();
-    object->ShapeName = shape->Name();
-    if (const IImageProperties p = shape->ImageProperties()) object->Description = p->Description;
+    const TEscherContainerRecord* container = shape ? shape->EscherContainer() : nullptr;
+    if (!container) continue;
     try {
-      AddXlsxDrawingObject(to, std::move(object));
+      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids);
     } catch (const EVadiDazException& e) {
-      Trace(u"A picture is left out of the sheet's copy: " + e.Message());
+      Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
   }
+  if (!to.Drawing.Tree()) return;
+  to.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(to.Globals->DrawingGroups, to.Drawing.Tree(),
+                                                           &to.Globals->Styles.Fonts, &to.Drawing);
+  for (size_t i = 0; i < from.EmbeddedCharts.size(); ++i) {
+    const TEscherClientDataRecord* object =
+        i < from.EmbeddedChartObjects.size() ? from.EmbeddedChartObjects[i] : nullptr;
+    const int32_t copied = object ? CopiedObjectId(ids, object->GetObjId()) : -1;
+    if (copied < 0) continue;
+    const std::shared_ptr<TChartDef>& chart = from.EmbeddedCharts[i];
+    to.EmbeddedCharts.push_back(chart ? std::shared_ptr<TChartDef>(chart->Clone(&records)) : nullptr);
+    to.EmbeddedChartObjects.push_back(to.Drawing.FindClientDataByObjId(copied));
+  }
+}
+
+// An xlsx sheet's drawing: every top-level object as its drawing part gave it (members, pictures,
+// texts, control definitions), and a copy of each chart its frames show.
+void CopyXlsxDrawing(const TSheet& from, TSheet& to, const TXlsxSheetDrawing& drawing,
+                     const TSheetCopyContext& context) {
+  to.ControlDefinitions = from.ControlDefinitions;
+  for (int32_t i = 0; i < drawing.ObjectCount(); ++i) {
+    try {
+      if (std::unique_ptr<TXlsxDrawingObject> object = drawing.CopyOfObject(i))
+        AddXlsxDrawingObject(to, std::move(object));
+    } catch (const EVadiDazException& e) {
+      Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
+    }
+  }
+}
+
+// The charts of an xlsx sheet (a chart sheet's own, those its drawing's frames show), each copied
+// whole for the copy's place.
+void CopyXlsxCharts(const TSheet& from, TSheet& to, const TSheetCopyContext& context) {
+  TFunctionCache* cache = from.Globals != to.Globals ? context.DestFunctionCache : nullptr;
+  for (const std::shared_ptr<TXlsxChartSpace>& chart : from.XlsxCharts) {
+    std::shared_ptr<TXlsxChartSpace> copy =
+        chart ? std::shared_ptr<TXlsxChartSpace>(chart->Clone(cache)) : nullptr;
+    if (copy && context.DestSheetIndex >= 0) copy->SheetNumber = context.DestSheetIndex + 1;
+    to.XlsxCharts.push_back(std::move(copy));
+  }
+  if (dynamic_cast<TXlsxSheetDrawing*>(to.DrawingObjects.get())) TieXlsxChartsToFrames(to);
+}
+
+// A chart sheet's own chart (its BIFF8 records; an xlsx chart sheet's chart is among its xlsx charts).
+void CopyChartSheet(const TWbChart& from, TSheet& to, TRecordCopyContext& records) {
+  auto* copy = dynamic_cast<TWbChart*>(&to);
+  if (!copy) return;
+  copy->ChartDef = std::move(*from.ChartDef.Clone(&records));
+  copy->FormulaBook = from.FormulaBook;
+  copy->KeptBeforeChart = from.KeptBeforeChart;
 }
 
 // The tables a copy carries that took a new name: old name, new name.
@@ -304,29 +390,167 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   CopySettings(*this, *copy);
   CopyColumns(*this, *copy, context);
   CopyCells(*this, *copy, context);
-  CopyNotes(*this, *copy);
+  TGlobalsCopyContext records(Globals, copy->Globals, context.DestFunctionCache);
+  TObjectIds objectIds;
+  if (dynamic_cast<const TBiff8SheetDrawing*>(DrawingObjects.get()))
+    CopyEscherDrawing(*this, *copy, records, objectIds);
+  else if (const auto* xlsx = dynamic_cast<const TXlsxSheetDrawing*>(DrawingObjects.get()))
+    CopyXlsxDrawing(*this, *copy, *xlsx, context);
+  CopyXlsxCharts(*this, *copy, context);
+  CopyNotes(*this, *copy, objectIds);
+  copy->LinkNotes();
+  if (const auto* chartSheet = dynamic_cast<const TWbChart*>(this))
+    CopyChartSheet(*chartSheet, *copy, records);
   copy->MergedCells.CopyFrom(MergedCells);
   copy->HLinks = HLinks;
   for (const THyperlinkRecords& h : Hyperlinks)
     copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
   copy->DataValidations = DataValidations;
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
+  copy->SlicerList = SlicerList;
+  copy->TableSlicerList = TableSlicerList;
   copy->CustomViews = std::move(*CustomViews.Clone());
   copy->Scenarios = std::move(*Scenarios.Clone());
   copy->QueryTables = std::move(*QueryTables.Clone());
   copy->DataConsolidation = std::move(*DataConsolidation.Clone());
   CopyConditionalFormats(*this, *copy);
-  CopyPictures(*this, *copy);
   TTableRenames renames;
   CopyTables(*this, *copy, context, renames);
   RenameCopiedTableReferences(*copy, context, renames);
-  // Not copied: comment boxes (no drawing of the model makes one; the notes keep text and author),
-  // shapes, groups, controls and charts (their records and series formulas have no copy in the model).
   // The copy has no code name.
   copy->CodeName.clear();
   copy->EnsureDefaults();
   for (int32_t i = 0; i < copy->WindowCount(); ++i) copy->SetSheetSelected(i, false);
   return copy;
+}
+
+void TSheet::ReplaceTablesFrom(const TSheet& other, int32_t sheetIndex) {
+  if (&other == this || !Globals) return;
+  for (int32_t i = 0; i < TableList.Count(); ++i) Globals->TableCache.Remove(TableList.GetItem(i).Name);
+  TableList.Clear();
+  TSheetCopyContext context;
+  context.DestGlobals = Globals;
+  context.DestSheetIndex = sheetIndex;
+  TTableRenames renames;
+  CopyTables(other, *this, context, renames);
+  RenameCopiedTableReferences(*this, context, renames);
+}
+
+void TSheet::CopyTablesInRange(const TXlsCellRange& range, int32_t rowOffset, int32_t colOffset,
+                               int32_t sheetIndex) {
+  if (!Globals || (rowOffset == 0 && colOffset == 0)) return;
+  const int32_t count = TableList.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const TXlsxTable& table = TableList.GetItem(i);
+    const TXlsCellRange r = table.GetRange();
+    if (!range.HasCell(r.Top, r.Left) || !range.HasCell(r.Bottom, r.Right)) continue;
+    const int64_t lastRow = int64_t{r.Bottom} + rowOffset, lastCol = int64_t{r.Right} + colOffset;
+    if (int64_t{r.Top} + rowOffset < 0 || int64_t{r.Left} + colOffset < 0 ||
+        lastRow > WbConsts::MaxRowIndex || lastCol > WbConsts::MaxColumnIndex)
+      continue;
+    const TXlsCellRange moved = TXlsCellRange::Create(
+        r.Top + rowOffset, r.Left + colOffset, static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
+    bool overlaps = false;
+    for (int32_t k = 0; k < TableList.Count() && !overlaps; ++k) {
+      const TXlsCellRange o = TableList.GetItem(k).GetRange();
+      overlaps =
+          o.Top <= moved.Bottom && moved.Top <= o.Bottom && o.Left <= moved.Right && moved.Left <= o.Right;
+    }
+    if (overlaps) continue;
+    std::unique_ptr<TXlsxTable> copy = table.Clone();
+    copy->SetRange(moved);
+    if (copy->HasAutoFilter && !copy->AutoFilterRange.IsNull())
+      copy->AutoFilterRange = TXlsCellRange::Create(
+          copy->AutoFilterRange.Top + rowOffset, copy->AutoFilterRange.Left + colOffset,
+          copy->AutoFilterRange.Bottom + rowOffset, copy->AutoFilterRange.Right + colOffset);
+    copy->SheetIndex = sheetIndex;
+    copy->Id = Globals->TableCache.NextId();
+    copy->SourceName = table.DisplayName;
+    TableList.Add(std::move(copy));
+    Globals->TableCache.AddTable(TableList.Last(), nullptr);
+  }
+  SyncTableStyles();
+}
+
+void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, int32_t rowOffset,
+                             int32_t colOffset, bool all) {
+  if (!other.DrawingObjects || !Globals) return;
+  const auto lies = [&](const IDrawingShape& shape) {
+    const TClientAnchor a = shape.Anchor();
+    if (!a.HasValue() || a.InChartCoordinates || shape.IsCommentBox()) return false;
+    return range.HasCell(a.Row1, a.Col1) && (all || range.HasCell(a.Row2, a.Col2));
+  };
+  std::vector<int32_t> chosen;
+  for (int32_t i = 0; i < other.DrawingObjects->ObjectCount(); ++i)
+    if (const IDrawingShape* shape = other.DrawingObjects->Object(i); shape && lies(*shape))
+      chosen.push_back(i);
+  if (chosen.empty()) return;
+  if (dynamic_cast<const TBiff8SheetDrawing*>(other.DrawingObjects.get()) &&
+      (!DrawingObjects || dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get()))) {
+    if (!Globals->DrawingGroups) Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+    TGlobalsCopyContext records(other.Globals, Globals, nullptr);
+    TObjectIds ids;
+    std::vector<std::shared_ptr<TChartDef>> charts;
+    for (int32_t i : chosen) {
+      const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
+      if (!container) continue;
+      try {
+        Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids);
+      } catch (const EVadiDazException& e) {
+        Trace(u"A drawing object is left out of the copied range: " + e.Message());
+      }
+    }
+    if (!DrawingObjects && Drawing.Tree())
+      DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
+                                                            &Globals->Styles.Fonts, &Drawing);
+    else if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get()))
+      drawing->Refresh();
+    // The charts of the copied chart objects.
+    const size_t known = other.EmbeddedCharts.size();
+    for (size_t i = 0; i < known; ++i) {
+      const TEscherClientDataRecord* object =
+          i < other.EmbeddedChartObjects.size() ? other.EmbeddedChartObjects[i] : nullptr;
+      const int32_t copied = object ? CopiedObjectId(ids, object->GetObjId()) : -1;
+      if (copied < 0 || !other.EmbeddedCharts[i]) continue;
+      std::shared_ptr<TChartDef> chart(other.EmbeddedCharts[i]->Clone(&records));
+      if (chart->Chart) chart->Chart->Cache().ArrangeCopyRowsAndCols(rowOffset, colOffset);
+      EmbeddedCharts.push_back(std::move(chart));
+      EmbeddedChartObjects.push_back(Drawing.FindClientDataByObjId(copied));
+    }
+    return;
+  }
+  const auto* source = dynamic_cast<const TXlsxSheetDrawing*>(other.DrawingObjects.get());
+  if (!source || (DrawingObjects && !dynamic_cast<TXlsxSheetDrawing*>(DrawingObjects.get()))) {
+    Trace(
+        u"The drawing objects of the copied range are left out: the two sheets' drawings are of different "
+        u"kinds.");
+    return;
+  }
+  for (int32_t i : chosen) {
+    std::unique_ptr<TXlsxDrawingObject> object = source->CopyOfObject(i);
+    if (!object) continue;
+    TClientAnchor& a = object->Properties->Anchor;
+    a.Row1 = std::clamp(a.Row1 + rowOffset, 0, WbConsts::MaxRowIndex);
+    a.Row2 = std::clamp(a.Row2 + rowOffset, 0, WbConsts::MaxRowIndex);
+    a.Col1 = std::clamp(a.Col1 + colOffset, 0, WbConsts::MaxColumnIndex);
+    a.Col2 = std::clamp(a.Col2 + colOffset, 0, WbConsts::MaxColumnIndex);
+    // A chart frame's copy shows a copy of the chart.
+    std::shared_ptr<TXlsxChartSpace> chart;
+    if (auto* frames = const_cast<TXlsxSheetDrawing*>(source))
+      chart = frames->ChartOf(other.DrawingObjects->Object(i));
+    try {
+      AddXlsxDrawingObject(*this, std::move(object));
+    } catch (const EVadiDazException& e) {
+      Trace(u"A drawing object is left out of the copied range: " + e.Message());
+      continue;
+    }
+    if (!chart) continue;
+    std::shared_ptr<TXlsxChartSpace> copy(chart->Clone(nullptr));
+    copy->ArrangeCopyRange(rowOffset, colOffset);
+    auto* drawing = static_cast<TXlsxSheetDrawing*>(DrawingObjects.get());
+    drawing->SetChartOf(drawing->Object(drawing->ObjectCount() - 1), copy);
+    XlsxCharts.push_back(std::move(copy));
+  }
 }
 
 std::unique_ptr<TSheet> TSheet::CreatePartialCopy(TSheetCopyContext& context) const {

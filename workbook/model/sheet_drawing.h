@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/biff8/drawing/escher_absolute_anchor.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/image_properties.h"
@@ -61,8 +62,13 @@ class IDrawingShape {
   virtual std::u16string DrawingKind() const { return {}; }
   virtual std::u16string Text() const { return {}; }
   virtual const TShapeOptionList* ShapeOptions() const { return nullptr; }
+  // The box of a cell comment (it follows its note rather than the cells it lies over).
+  virtual bool IsCommentBox() const { return false; }
   // The escher container of a shape read from an .xls drawing; nil for other drawings.
   virtual TEscherContainerRecord* EscherContainer() const { return nullptr; }
+  // The object properties a DrawingML drawing part gave the object (a copy, members as children); nil
+  // for other drawings.
+  virtual IObjectProperties ObjectProperties() const { return nullptr; }
 };
 
 class ISheetDrawing : public INoteDrawing {
@@ -72,6 +78,10 @@ class ISheetDrawing : public INoteDrawing {
   virtual IDrawingShape* Object(int32_t index) = 0;
   // Removes the object and whatever it holds.
   virtual void DeleteObject(IDrawingShape* shape) = 0;
+  // The two top-level objects (0-based) change places in the drawing order, in the list and in the
+  // records of the drawing; a position outside the list changes nothing (a drawing that keeps no
+  // order of its own changes nothing at all).
+  virtual void ExchangeObjects(int32_t /*first*/, int32_t /*second*/) {}
   // Adds a picture as the last top-level object.
   virtual void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) = 0;
   // Adds the comment box of a note at (row, col) with the text; the object id of its client data is
@@ -80,6 +90,18 @@ class ISheetDrawing : public INoteDrawing {
                                                  const TCommentProperties& box, int32_t& objectId) = 0;
   // The properties of a comment's box (anchor 0-based); nil when it has none.
   virtual ICommentProperties GetCommentBox(TEscherClientDataRecord* shape) = 0;
+  // After row heights or column widths changed: objects that keep their size, or their size and
+  // place, find their cells again; a drawing whose anchors hold no fixed rectangle does nothing.
+  virtual void UpdateAnchors() {}
+  // Comment boxes keep their place beside their note's cell (0-based): the box's rectangle relative
+  // to the cell in fixed units, and the box put back at such a rectangle for a note at another cell.
+  // A drawing whose boxes hold no cell anchor answers false and changes nothing.
+  virtual bool GetCommentBoxPlace(TEscherClientDataRecord* /*shape*/, int32_t /*row*/, int32_t /*col*/,
+                                  TAbsoluteAnchorRect& /*rect*/) {
+    return false;
+  }
+  virtual void SetCommentBoxPlace(TEscherClientDataRecord* /*shape*/, const TAbsoluteAnchorRect& /*rect*/,
+                                  int32_t /*row*/, int32_t /*col*/) {}
 };
 
 }  // namespace workbook

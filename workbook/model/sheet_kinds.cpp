@@ -1,11 +1,15 @@
 #include "workbook/model/sheet_kinds.h"
 
+#include <functional>
+
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/chart_series_data.h"
+#include "workbook/model/kept_record_queries.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
@@ -50,6 +54,80 @@ bool TChartDef::LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& s
   return false;
 }
 
+namespace {
+
+// Every record of the chart tree, children after their parent; stops when visit answers true.
+bool VisitChartRecords(const TChartRecordList* list, const std::function<bool(const TBaseRecord&)>& visit,
+                       int32_t depth) {
+  if (!list || depth > 64) return false;
+  for (const TRecordPtr<TBaseRecord>& r : list->Records()) {
+    if (!r) continue;
+    if (visit(*r)) return true;
+    if (const auto* chart = dynamic_cast<const TChartBaseRecord*>(r.get()))
+      if (VisitChartRecords(chart->Children(), visit, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t TChartDef::GetChartStyle(int32_t defaultStyle) const {
+  int32_t style = defaultStyle;
+  VisitChartRecords(
+      Chart.get(),
+      [&](const TBaseRecord& r) {
+        const auto* x = dynamic_cast<const TxBaseRecord*>(&r);
+        if (!x || x->Id() != ChartIds::CrtMlFrt || CrtMlFrtChainKind(x->Data) != 2) return false;
+        style = CrtMlFrtChartStyle(x->Data, defaultStyle);
+        return true;
+      },
+      0);
+  return style;
+}
+
+std::optional<int32_t> TChartDef::GetPlotEmptyCells() const {
+  std::optional<int32_t> value;
+  VisitChartRecords(
+      Chart.get(),
+      [&](const TBaseRecord& r) {
+        const auto* x = dynamic_cast<const TxBaseRecord*>(&r);
+        if (!x || x->Id() != ChartIds::CrtMlFrt) return false;
+        value = CrtMlFrtPlotEmptyCells(x->Data);
+        return value.has_value();
+      },
+      0);
+  return value;
+}
+
+std::optional<TCrtLayoutRect> TChartDef::GetPlotAreaLayout() const {
+  const TCrtLayout12ARecord* inner = nullptr;
+  const TCrtLayout12ARecord* outer = nullptr;
+  VisitChartRecords(
+      Chart.get(),
+      [&](const TBaseRecord& r) {
+        if (const auto* layout = dynamic_cast<const TCrtLayout12ARecord*>(&r))
+          (layout->IsInnerTarget() ? inner : outer) = layout;
+        return inner != nullptr;
+      },
+      0);
+  const TCrtLayout12ARecord* layout = inner ? inner : outer;
+  if (!layout || !layout->HasLayout() || layout->IsAutoLayout()) return std::nullopt;
+  return layout->GetLayout();
+}
+
+std::unique_ptr<TChartDef> TChartDef::Clone(TRecordCopyContext* context) const {
+  auto copy = std::make_unique<TChartDef>();
+  for (const TRecordPtr<TxBaseRecord>& r : Records)
+    if (r) copy->Records.push_back(TRecordListFeed::CopyRecord(*r));
+  copy->MaxDepth = MaxDepth;
+  if (Chart) {
+    copy->Chart = TChartRecordList::Create();
+    copy->Chart->CopyFrom(*Chart, context);
+    copy->Chart->Cache().LinkAuxiliarySeries();
+  }
+  return copy;
+}
+
 void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {
     std::vector<uint8_t> data;
@@ -90,6 +168,15 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> 
 void TWbChart::EnsureDefaults() {
   TSheet::EnsureDefaults();
   if (PageSetup.PrintSize < 0) PageSetup.PrintSize = 3;
+  // A chart sheet holds a data set for each of values (1), categories (2) and bubble sizes (3); the
+  // ones it lacks come empty, in that order.
+  const std::vector<TChartSIIndexRecord*> sets = ChartSeriesData(*this);
+  if (sets.size() >= 3) return;
+  for (int32_t index = 1; index <= 3; ++index) {
+    bool present = false;
+    for (const TChartSIIndexRecord* s : sets) present = present || s->Index() == index;
+    if (!present) KeptRecords.push_back(TChartSIIndexRecord::Create(index));
+  }
 }
 
 void TMacroSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain) {

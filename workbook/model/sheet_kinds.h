@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "workbook/charts/chart_loader.h"
@@ -15,6 +17,8 @@
 namespace workbook {
 
 class IDrawingShape;
+struct TStructuralEdit;
+struct TDeletedRanges;
 
 // The chart records of a chart: the CHART record and everything up to the END that closes it, with
 // the depth of the BEGIN … END nesting.
@@ -38,6 +42,36 @@ class TChartDef : public TCoreChartDef {
   bool LoadFromSubstream(const std::vector<TRecordPtr<TxBaseRecord>>& substream,
                          const TChartLoadContext& context);
   bool Empty() const { return Records.empty(); }
+  // Runs every link formula of the chart through the pass: the AI records of the typed chart and of
+  // the records kept for saving; true when one of the typed chart's changed.
+  bool PassFormulas(IFormulaWorkbook& book, const std::function<bool(TParsedTokenList&)>& pass);
+  // A copy for another sheet (of this workbook, or of another one through the context): the records
+  // kept for saving and the typed chart with its cache.
+  std::unique_ptr<TChartDef> Clone(TRecordCopyContext* context) const;
+  // The chart's share of the structural edits (sheet: the 0-based sheet the chart belongs to); each
+  // answers whether a formula of the typed chart changed. A token that cannot be handled is
+  // TXlsAdapterError::ErrorInChartFormula.
+  // Rows or columns inserted or deleted on a sheet, or a range moved with its references.
+  bool ArrangeReferencesToInsert(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook& book);
+  bool ArrangeReferencesToMove(const TStructuralEdit& edit, int32_t sheet, IFormulaWorkbook& book);
+  bool RenameTable(const std::u16string& oldName, const std::u16string& newName, IFormulaWorkbook& book);
+  // The sheet fromSheet was copied to toSheet (0-based): references naming it alone name the copy.
+  bool ArrangeCopySheet(int32_t fromSheet, int32_t toSheet, IFormulaWorkbook& book);
+  // The drawing object holding the chart was copied rowOffset rows and colOffset columns away.
+  bool ArrangeCopyRowsAndCols(int32_t rowOffset, int32_t colOffset, IFormulaWorkbook& book);
+  // The defined-name pass over the link formulas.
+  void UpdateDeletedRanges(TDeletedRanges& ranges, IFormulaWorkbook& book);
+  // The model caches no reference objects of the formulas: nothing to drop.
+  void ClearCachedReferences() {}
+  bool UsesExternSheets() const;
+
+  // Settings the chart keeps in future records: its style (a CRTMLFRT of chain kind 2; the default
+  // without one), how empty cells are plotted (CRTMLFRT of chain kind 5; no value without one), and the
+  // manual layout of its plot area (the CRTLAYOUT12A of the inner plot area, else the outer one's; no
+  // value without one or when it is automatic).
+  int32_t GetChartStyle(int32_t defaultStyle) const;
+  std::optional<int32_t> GetPlotEmptyCells() const;
+  std::optional<TCrtLayoutRect> GetPlotAreaLayout() const;
 
   // The records as read, in order (what a save writes).
   std::vector<TRecordPtr<TxBaseRecord>> Records;

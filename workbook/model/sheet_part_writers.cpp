@@ -288,11 +288,15 @@ void WriteRowRecord(IRecordWriter& writer, const TRowRecord* record, int32_t row
   Put16(d, endCol);
   Put16(d, record ? record->Height() : 255);
   Put16(d, 0);
-  Put16(d, 0);
+  Put16(d, record ? record->KeepTogether : 0);
   const uint8_t flags = record ? record->Flags : 0;
   Put8(d, flags);
   Put8(d, 0x01);
-  Put16(d, record && record->GetHasFormat() ? (save.GetXF(record->XF) & 0x0FFF) : 15);
+  int32_t xfWord = record && record->GetHasFormat() ? (save.GetXF(record->XF) & 0x0FFF) : 15;
+  if (record && record->GetThickTop()) xfWord |= 0x1000;
+  if (record && record->GetThickBottom()) xfWord |= 0x2000;
+  if (record && record->GetPhonetic()) xfWord |= 0x4000;
+  Put16(d, xfWord);
   Emit(writer, CellRecordId::Row, d);
 }
 

@@ -2,6 +2,7 @@
 
 #include "workbook/cells/cell_records.h"
 #include "workbook/cells/formula_cells.h"
+#include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -109,14 +110,16 @@ TFormulaCellRecord* T2dCellList::Find(int32_t row, int32_t col) const {
 }
 
 TFormulaCellRecord* TVirtualCellReading::SharedFormulaCopy(int32_t row, int32_t col) {
-  TFormulaCellRecord* covering = covered_.Find(row, col);
-  if (!covering) return nullptr;
-  TRecordPtr<TBaseRecord> copy = covering->NewInstanceCopy();
-  auto* formula = dynamic_cast<TFormulaCellRecord*>(copy.get());
-  if (!formula) return nullptr;
-  static_cast<void>(copy.release());  // the caller takes it over
-  formula->ClearCachedResult();
-  return formula;
+  // The covering formula's tokens (the pointer to the block's first cell) and options, at this cell;
+  // the block's own array data stays with its first cell.
+  const auto* covering = dynamic_cast<const TFormulaRecord*>(covered_.Find(row, col));
+  if (!covering || !covering->Tokens()) return nullptr;
+  std::unique_ptr<TFormulaRecord> copy =
+      TFormulaRecord::CreateFromTokens(row, col, {}, covering->Tokens()->Clone(false, nullptr), nullptr,
+                                       TSingleFormulaValue(), covering->Options, 0, false);
+  copy->Flags = covering->Flags;
+  copy->ClearCachedResult();
+  return copy.release();  // the caller takes it over
 }
 
 void TVirtualCellReading::RegisterFormulaHost(int32_t row, int32_t col, TFormulaCellRecord* record) {

@@ -150,7 +150,8 @@ class TVirtualCellReading final : public TVirtualReader {
   void RegisterFormulaHost(int32_t row, int32_t col, TFormulaCellRecord* record) override;
   void RegisterTableHost(int32_t row, int32_t col, TFormulaCellRecord* record) override;
   // The cells of the range (0-based) but its first take their formula from the record.
-  void AddArrayFormulaRange(const TXlsCellRange& range, TFormulaCellRecord* formula) {
+  void AddArrayFormulaRange(const TXlsCellRange& range, TFormulaCellRecord* formula) override {
+    if (done_ || stopped_ || current_ < 0) return;
     covered_.AddRange(range, formula);
   }
   const TVirtualCellList& FormulaCells() const { return formulaCells_; }

@@ -243,6 +243,9 @@ size_t PutGroupRecords(std::vector<TRecordPtr<TxBaseRecord>>& records, int32_t i
 
 void TWorkbookGlobals::DrawingGroupsToFile() {
   if (!DrawingGroups) return;
+  // The picture references are written as the store's positions as it stands now.
+  DrawingGroups->Sheets.RenumberPictures();
+  DrawingGroups->HeaderImages.RenumberPictures();
   const auto later =
       std::find_if(KeptRecords.begin(), KeptRecords.end(),
                    [](const TRecordPtr<TxBaseRecord>& r) { return r && ComesAfterDrawingGroups(r->Id()); });
@@ -361,6 +364,21 @@ int32_t TWorkbookGlobals::ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
   if (Styles.CellXFs.FindXF(*record, index)) return index;
   Styles.CellXFs.Add(std::move(record));
   return Styles.CellXFs.Count() - 1;
+}
+
+int32_t TWorkbookGlobals::FindOrAddXF(const TWbFormat& format, const std::u16string& styleName) {
+  TWbFormat style = format.DeepCopy();
+  style.IsStyle = true;
+  const int32_t existing = Styles.Styles.FindStyleXF(styleName);
+  if (existing >= 0 && existing < Styles.StyleXFs.Count()) {
+    // The style's own XF takes the format in its place, and the cell formats built on it follow.
+    Styles.StyleXFs.Delete(existing);
+    Styles.StyleXFs.Insert(existing, TXFRecord::CreateFromWbFormat(style, existing == 0, Styles, true));
+    Styles.CellXFs.UpdateChangedStyleInCellXF(existing, *Styles.StyleXFs.GetItem(existing), false);
+    return existing;
+  }
+  Styles.StyleXFs.Add(TXFRecord::CreateFromWbFormat(style, false, Styles, true));
+  return Styles.StyleXFs.Count() - 1;
 }
 
 void TWorkbookGlobals::RenameBoundSheet(int32_t i, const std::u16string& name) {

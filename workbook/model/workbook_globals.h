@@ -27,6 +27,7 @@
 
 namespace workbook {
 
+class TWorkbook;
 class TWorkbookLoader;
 struct TWorkbookDrawingGroups;
 
@@ -93,6 +94,10 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
 
   // Formats.
   TWbFormat GetCellFormat(int32_t xf) const { return Styles.GetCellFormat(xf); }
+  // The style XF of the format for the named style: the style's own XF takes it in its place (the cell
+  // formats built on the style follow it) when the style has one, else a new style XF is appended.
+  // Answers the style XF's index.
+  int32_t FindOrAddXF(const TWbFormat& format, const std::u16string& styleName);
   TWbFormat GetStyleFormat(int32_t xf) const { return Styles.GetStyleFormat(xf); }
 
   // Palette (index 0 … 55).
@@ -118,6 +123,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   void SetCheckCompatibility(bool v);
   // Deleting sheets of a workbook with macros is TXlsAdapterError::CantDeleteSheetsWithMacros.
   void DeleteSheets(int32_t first, int32_t count);
+  // After an Excel 2 to 4 file is read: the internal names (their text begins with U+0001), which stand
+  // for pieces of other names' formulas, are put into those formulas and deleted.
+  void InlineInternalNames(TWorkbook& workbook);
 
   TExcelFile* Workbook = nullptr;
   IWorkbookFonts* Fonts = nullptr;
@@ -174,6 +182,11 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // Parts of the package kept for a later save (user customization, web-extension task panes, Power
   // Pivot data, package-level parts of other kinds).
   TKeptPackageParts KeptPackageParts;
+  // The workbook part's extension list: the slicer caches (each cache part's root element as XML; the
+  // 2009 list and the 2010/11 list of table slicers), the timeline caches (likewise), and every other
+  // extension as its uri and XML, in reading order.
+  std::vector<std::u16string> SlicerCaches, TableSlicerCaches, TimelineCaches;
+  std::vector<std::pair<std::u16string, std::u16string>> ExtLstElements;
 
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.

@@ -102,6 +102,26 @@ void AddRecord(std::vector<TRecordPtr<TxBaseRecord>>& list, int32_t id, std::vec
 
 }  // namespace
 
+TRecordPtr<TPasswordRecord> TPasswordRecord::CreateFromHash(std::u16string algorithmName,
+                                                            std::u16string hashValue,
+                                                            std::u16string saltValue, int32_t spinCount) {
+  auto r = MakeRecord<TPasswordRecord>(std::vector<uint8_t>{0, 0});
+  r->AlgorithmName = std::move(algorithmName);
+  r->HashValue = std::move(hashValue);
+  r->SaltValue = std::move(saltValue);
+  r->SpinCount = spinCount;
+  return r;
+}
+
+TRecordPtr<TBaseRecord> TPasswordRecord::NewInstanceCopy() const {
+  auto r = MakeRecord<TPasswordRecord>(Data);
+  r->AlgorithmName = AlgorithmName;
+  r->HashValue = HashValue;
+  r->SaltValue = SaltValue;
+  r->SpinCount = SpinCount;
+  return r;
+}
+
 bool TryParseHash16(const std::u16string& text, uint16_t& value) {
   if (text.empty() || text.size() > 4) return false;
   uint32_t v = 0;
@@ -132,9 +152,12 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
       case Biff8Id::Protect:
         s.Options.Structure = v == 1;
         break;
-      case Biff8Id::Password:
+      case Biff8Id::Password: {
         s.PasswordHash = static_cast<uint16_t>(v < 0 ? 0 : v);
+        const auto* password = dynamic_cast<const TPasswordRecord*>(r.get());
+        s.HasPasswordHash = password != nullptr && password->HasHash();
         break;
+      }
       case Biff8Id::Prot4Rev:
         s.SharedOptions.SharingWithTrackChanges = v == 1;
         break;
@@ -190,7 +213,23 @@ void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16
           AddRecord(list, Biff8Id::WindowProtect, Word16(1));
         if (BoolAttribute(r, u"lockRevision").value_or(false)) AddRecord(list, Biff8Id::Prot4Rev, Word16(1));
         const uint16_t password = HashAttribute(r, u"workbookPassword");
-        if (password != 0) AddRecord(list, Biff8Id::Password, Word16(password));
+        const std::u16string hash = TextAttribute(r, u"workbookHashValue");
+        if (password != 0) {
+          AddRecord(list, Biff8Id::Password, Word16(password));
+        } else if (!hash.empty()) {
+          // The newer hash, kept as read: nothing here verifies or computes it.
+          int32_t spin = 0;
+          const std::u16string spinText = TextAttribute(r, u"workbookSpinCount");
+          for (char16_t c : spinText) {
+            if (c < u'0' || c > u'9' || spin > 100000000) {
+              spin = 0;
+              break;
+            }
+            spin = spin * 10 + (c - u'0');
+          }
+          list.push_back(TPasswordRecord::CreateFromHash(TextAttribute(r, u"workbookAlgorithmName"), hash,
+                                                         TextAttribute(r, u"workbookSaltValue"), spin));
+        }
         const uint16_t revision = HashAttribute(r, u"revisionsPassword");
         if (revision != 0) AddRecord(list, Biff8Id::Prot4RevPass, Word16(revision));
       });

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/protection.h"
 
 namespace workbook {
@@ -15,10 +17,24 @@ namespace workbook {
 class TWorkbookGlobals;
 class TSheet;
 
+// PASSWORD: the 16-bit verifier (its data), or for an xlsx workbook the newer hash with its algorithm,
+// salt and spin count as the file gave them (the data then holds verifier 0).
+class TPasswordRecord final : public TxBaseRecord {
+ public:
+  explicit TPasswordRecord(std::vector<uint8_t> data) : TxBaseRecord(Biff8Id::Password, std::move(data)) {}
+  static TRecordPtr<TPasswordRecord> CreateFromHash(std::u16string algorithmName, std::u16string hashValue,
+                                                    std::u16string saltValue, int32_t spinCount);
+  bool HasHash() const { return !HashValue.empty(); }
+  TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
+  std::u16string AlgorithmName, HashValue, SaltValue;
+  int32_t SpinCount = 0;
+};
+
 struct TWorkbookProtectionState {
   TWorkbookProtectionOptions Options;              // WINDOWPROTECT, PROTECT
   TSharedWorkbookProtectionOptions SharedOptions;  // PROT4REV
   uint16_t PasswordHash = 0;                       // PASSWORD
+  bool HasPasswordHash = false;                    // PASSWORD with the newer hash (xlsx)
   uint16_t RevisionPasswordHash = 0;               // PROT4REVPASS
   bool HasFileSharing = false;                     // FILESHARING
   bool ReadOnlyRecommended = false;
@@ -29,7 +45,9 @@ struct TWorkbookProtectionState {
   std::u16string WriteAccessUserName;
 
   // The workbook has a password when it has a verifier and something is locked.
-  bool HasWorkbookPassword() const { return PasswordHash != 0 && (Options.Window || Options.Structure); }
+  bool HasWorkbookPassword() const {
+    return (PasswordHash != 0 || HasPasswordHash) && (Options.Window || Options.Structure);
+  }
   bool HasSharedWorkbookPassword() const {
     return RevisionPasswordHash != 0 && SharedOptions.SharingWithTrackChanges;
   }
@@ -41,9 +59,10 @@ struct TWorkbookProtectionState {
 TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& globals);
 
 // From the workbook part's kept workbookProtection and fileSharing elements: the globals' PROTECT
-// (always), WINDOWPROTECT and PROT4REV (when locked), PASSWORD and PROT4REVPASS (a verifier other than
-// 0), FILESHARING and, with a reservation password, WRITEPROT. A reservation password that is not 1
-// to 4 hexadecimal digits stores 0 (reported through the error trace when it is not empty).
+// (always), WINDOWPROTECT and PROT4REV (when locked), PASSWORD (a verifier other than 0, else the newer
+// hash when there is one) and PROT4REVPASS (a verifier other than 0), FILESHARING and, with a reservation
+// password, WRITEPROT. A reservation password that is not 1 to 4 hexadecimal digits stores 0 (reported
+// through the error trace when it is not empty).
 void ApplyXlsxWorkbookProtection(TWorkbookGlobals& globals, const std::vector<std::u16string>& keptElements);
 
 // From a worksheet's kept sheetProtection and protectedRanges elements: the sheet's password (the

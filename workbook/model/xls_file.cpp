@@ -1,5 +1,8 @@
 #include "workbook/model/xls_file.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
@@ -359,6 +362,7 @@ void TXlsFile::Reset() {
   kept_.reset();
   activeSheet_ = 0;
   formatName_ = "";
+  activeFileName_.clear();
 }
 
 // The bytes of the file being opened: the caller's vector, or the file read into a page buffer (a large
@@ -392,22 +396,56 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
     fileName_.clear();
     throw;
   }
+  activeFileName_ = std::move(fileName_);
   fileName_.clear();
 }
 
-// Completes the open of an xlsx package read into `wb`: hands its cells to virtual mode, picks the
-// active sheet and makes it this file's workbook.
+void TXlsFile::OpenStream(TStream& stream, TFileFormats format) {
+  const int64_t size = stream.GetSize();
+  const int64_t position = stream.GetPosition();
+  if (format != TFileFormats::Text) {
+    if (size == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
+    if (position >= size) RaiseXlsAdapterError(TXlsAdapterError::StreamAtEnd);
+  }
+  // The workbook is read from the stream's position on.
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size - position, 0)));
+  int64_t read = 0;
+  while (read < static_cast<int64_t>(bytes.size())) {
+    const int64_t n = stream.Read(bytes.data() + read, static_cast<int64_t>(bytes.size()) - read);
+    if (n <= 0) break;
+    read += n;
+  }
+  bytes.resize(static_cast<size_t>(read));
+  OpenBytes(std::move(bytes), format);
+}
+
+// Reads an xlsx package into `wb`; in virtual mode its cells go to the cell-read event as they are read.
+void TXlsFile::LoadXlsx(TWorkbook& wb, TStream& stream) {
+  std::unique_ptr<TVirtualCellReading> reading;
+  if (VirtualMode) {
+    reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
+    wb.VirtualReading = reading.get();
+  }
+  try {
+    wb.LoadFromXlsx(stream, fileName_);
+  } catch (...) {
+    wb.VirtualReading = nullptr;
+    throw;
+  }
+  wb.VirtualReading = nullptr;
+}
+
+// Completes the open of an xlsx package read into `wb`: picks the active sheet and makes it this file's
+// workbook.
 void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   wb->RowsRead = nullptr;
-  if (VirtualMode) {
-    TVirtualCellReading reading(OnVirtualCellStartReading, OnVirtualCellRead);
-    ReportLoadedCells(*wb, reading);
-  }
   TWorkbookGlobals& g = *wb->Globals;
   int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
   if (active >= wb->SheetCount()) active = 0;
   // The file's own formulas are read in A1; texts written later in the interface's mode.
   wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
+  strictXml_ = wb->XlsxStrict;
   workbook_ = std::move(wb);
   activeSheet_ = active;
   formatName_ = "xlsx";
@@ -445,12 +483,14 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
         TellRowsRead(*book, sheet, rows, expectedRows);
       };
     }
+    wb->Tolerant = RecoveryMode;
+    wb->FileErrorActions = ErrorActions;
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
     TReadOnlyMemoryStream stream(bytes, byteCount);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
     if (IsZipPackage(bytes, byteCount) && format != TFileFormats::Xls && format != TFileFormats::Text &&
         format != TFileFormats::Pxl) {
-      wb->LoadFromXlsx(stream, fileName_);
+      LoadXlsx(*wb, stream);
       FinishXlsxOpen(std::move(wb));
       return;
     }
@@ -475,8 +515,8 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     std::vector<uint8_t> oldStream;
     if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
         TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
-      oldStream = takeOld(
-          TXls2_4RecordLoader::Load(input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_)));
+      oldStream = takeOld(TXls2_4RecordLoader::Load(
+          input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_), oldPictures));
     else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
              TPxlRecordLoader::IsPxlStream(bytes, byteCount))
       oldStream = takeOld(TPxlRecordLoader::Load(input.AsVector(), fileName_));
@@ -491,7 +531,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       // An encrypted xlsx package.
       ole.reset();
       stream.SetPosition(0);
-      wb->LoadFromXlsx(stream, fileName_);
+      LoadXlsx(*wb, stream);
       wb->Encryption = nullptr;
       encryption.WipePassword();
       FinishXlsxOpen(std::move(wb));
@@ -547,6 +587,9 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
       wb->LoadFromBiff8(std::move(oldStream));
     else
       wb->LoadFromBiff8(std::move(workbookStream));
+    // Excel 2 to 4 keep pieces of formulas in internal names.
+    const std::string_view old = oldFormat ? oldFormat : "";
+    if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     wb->RowsRead = nullptr;
@@ -564,7 +607,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     workbook_ = std::move(wb);
     activeSheet_ = active;
     formatName_ = oldFormat ? oldFormat : "xls8";
-    fileFormatWhenOpened_ = 1;
+    fileFormatWhenOpened_ = formatName_ == std::string_view("pxl") ? 3 : 1;
     ApplyOpenCalcSettings();
     // Pictures first: the notes' boxes join the drawings they made.
     if (!oldPictures.empty()) AddOldPictures(*workbook_, oldPictures);
@@ -574,32 +617,6 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     throw;
   }
   if (OnEndReading) OnEndReading();
-}
-
-void TXlsFile::ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading) {
-  // The xlsx reader keeps a sheet's cells until the sheet is read: they are handed over from the
-  // store in row order, and the store is emptied.
-  std::vector<std::u16string> names;
-  names.reserve(static_cast<size_t>(book.SheetCount()));
-  for (int32_t i = 0; i < book.SheetCount(); ++i)
-    names.push_back(book.GetSheetName(i + 1));  // the workbook counts its sheets from 1
-  reading.Start(names);
-  for (int32_t i = 0; i < book.SheetCount(); ++i) {
-    TCellList& cells = book.Sheet(i).Cells;
-    if (reading.BeginSheet(i, &cells)) {
-      for (int32_t r = 0; r < cells.Count() && !reading.IsReadingCancelled(); ++r) {
-        const TCellAndRowRecordList* row = cells.CellRow(r);
-        for (int32_t k = 0; row && k < row->Count() && !reading.IsReadingCancelled(); ++k) {
-          TCellValue value;
-          int32_t xf = -1;
-          cells.GetCellValueAndXF(r, row->At(k).Col(), k, nullptr, value, xf);
-          reading.HandOverValue(r + 1, row->At(k).Col(), value, xf);
-        }
-      }
-      reading.EndSheet();
-    }
-    cells.Clear();
-  }
 }
 
 TWorkbook& TXlsFile::CheckOpen() const {
@@ -634,25 +651,7 @@ IFormulaWorkbook& TXlsFile::FormulaWorkbook() const { return CheckOpen(); }
 
 int32_t TXlsFile::SheetCount() const { return CheckOpen().SheetCount(); }
 
-int32_t TXlsFile::GetActiveSheet() const {
-  CheckOpen();
-  return activeSheet_ + 1;
-}
-
 TSheet& TXlsFile::GetSheet(int32_t sheet) const { return CheckOpen().Sheet(sheet - 1); }
-
-void TXlsFile::SetActiveSheet(int32_t sheet) {
-  TWorkbook& wb = CheckOpen();
-  if (sheet < 1 || sheet > wb.SheetCount())
-    RaiseXlsAdapterError(TXlsAdapterError::InvalidSheetNumber, {sheet, 1, wb.SheetCount()});
-  activeSheet_ = sheet - 1;
-}
-
-void TXlsFile::SetActiveSheetByName(const std::u16string& name) {
-  int32_t i = CheckOpen().FindSheet(name);
-  if (i < 0) RaiseCoreError(TCoreError::SheetDoesNotExist, {name});
-  activeSheet_ = i;
-}
 
 std::u16string TXlsFile::GetSheetName(int32_t sheet) const {
   TWorkbook& wb = CheckOpen();

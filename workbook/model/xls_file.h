@@ -19,6 +19,8 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_address_range.h"
 #include "workbook/cells/excel_metrics.h"
+#include "workbook/cells/html.h"
+#include "workbook/charts/chart_enums.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
@@ -30,8 +32,11 @@
 #include "workbook/model/chart_access.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/data_validation.h"
+#include "workbook/model/embedded_objects.h"
+#include "workbook/model/excel_chart.h"
 #include "workbook/model/hyperlink_list.h"
 #include "workbook/model/protection.h"
+#include "workbook/model/replace_action.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/table_definition.h"
@@ -48,12 +53,19 @@
 
 namespace workbook {
 
+class TChartOptions;
+using IChartOptions = std::shared_ptr<TChartOptions>;
+
 class TFileProps;
 class IDataConnections;
 class ICustomTableStyle;
 class TMsObj;
+class TChartDef;
+class TXlsxChartSpace;
 class THeaderOrFooterImageProperties;
 class TShapeProperties;
+class TDrawingRichString;
+struct TDrawingHyperlink;
 
 // The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
 // of the workbook (sheet names, the function cache).
@@ -94,10 +106,11 @@ class TWorkbook final : public IFormulaWorkbook {
   // as text read names and other sheets. The loaders call it at their end.
   void BindSheets();
   // Reads an xlsx package (the stream must hold the whole file): workbook part, styles, shared
-  // strings, then every sheet in tab order. With missingPartsAreErrors off, a part the package
-  // lacks is reported through the error trace and the open goes on. A package that is no
+  // strings, then every sheet in tab order. Unless the error actions (ErrorActions()) ask for missing
+  // parts to raise (TXlsAdapterError::MissingPart), a part the package lacks is reported through the
+  // error trace and the open goes on. A package that is no
   // spreadsheet is TXlsAdapterError::MissingPart, one without sheets TXlsAdapterError::ErrorReadingRecords.
-  void LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors = false);
+  void LoadFromXlsx(TStream& stream, const std::u16string& fileName);
 
   // Structural edits of one sheet (0-based sheet, rows and columns). The edited sheet's cells, merged
   // ranges, page breaks and formulas move; the formulas of the other sheets and the defined names
@@ -109,18 +122,56 @@ class TWorkbook final : public IFormulaWorkbook {
   // TXlsAdapterError::InvalidSheetNumber.
   void InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                           int32_t rowCount, int32_t colCount, int32_t copyMode);
-  // Shift modes 0 and 1 only clear the range's cells; 2 and 4 delete its rows (the cells below move
-  // up); the others delete its columns (the cells to the right move left).
-  void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode);
+  // Shift modes 0 and 1 only clear the range (with clearOnly its cells, drawing objects, comments and
+  // hyperlinks, else its cells alone); 2 and 4 delete its rows (the cells below move up); the others
+  // delete its columns (the cells to the right move left).
+  void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode, bool clearOnly = true);
+  // Clears the range without shifting: its cells, the drawing objects lying in it (comment boxes go
+  // with their comments), its comments and the hyperlinks inside it.
+  void ArrangeSetRange(int32_t sheet, const TXlsCellRange& range);
   // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
   // references to the moved cells follow them. A range that does not fit is
   // TXlsAdapterError::InvalidMoveRangeArguments.
   void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                  bool moveReferences);
+  // After sheet fromSheet was copied to toSheet (0-based): the copy's charts and drawing objects name
+  // the copy where they named the sheet copied (as a chart copied with its sheet plots the copy's cells).
+  void ArrangeCopiedSheetObjects(int32_t fromSheet, int32_t toSheet);
   // Deletes the defined name at the index (0-based; TXlsAdapterError::PropertyIndexOutOfRange outside the
   // list). A name that a formula uses stays with an empty formula; otherwise the formulas' name tokens past
   // it renumber.
   void DeleteName(int32_t index);
+  // Renames the sheet (0-based; outside the sheets TXlsAdapterError::InvalidSheetNumber): the name is made
+  // valid (at most 31 characters, forbidden characters replaced); another sheet of that name (compared
+  // without regard to case) is TXlsAdapterError::SheetNameExists. Then RenameSheetReferences.
+  void RenameSheet(int32_t sheet, const std::u16string& newName);
+  // The one road every sheet rename takes, after the directory holds the new name: whatever names
+  // sheets by their text follows, in the workbook and in each sheet (TSheet::RenameSheetReferences).
+  // Formulas and defined names with tokens reach sheets by position and show the new name as they are.
+  void RenameSheetReferences(const std::u16string& oldName, const std::u16string& newName);
+
+  // Inserts count sheets at position (0-based, at most the sheet count; else
+  // TXlsAdapterError::InvalidSheetNumber): copies of sheet `source` (0-based; past the sheets
+  // TXlsAdapterError::InvalidSheetNumber), or with source -1 the ready-made sheet (count 1) or new empty
+  // worksheets of the version. The new directory entries take the source's visibility and kind and
+  // names "Sheet" and a number not yet used; the references to later sheets move. With copyNames, the
+  // source sheet's own defined names are copied to each copy; a copy's references to the sheet it was
+  // copied from name the copy. (Sheets of another workbook come through the file object, which copies
+  // their cells with the formulas translated.)
+  void InsertSheets(bool copyNames, int32_t source, int32_t position, int32_t count,
+                    std::unique_ptr<TSheet> readyMade, TExcelFileFormat version);
+  // Deletes count sheets from first (0-based; past the sheets TXlsAdapterError::InvalidSheetNumber; a
+  // workbook with macros TXlsAdapterError::CantDeleteSheetsWithMacros): references to them become
+  // reference errors, their defined names and tables go, later references move back.
+  void DeleteSheets(int32_t first, int32_t count);
+  // After a load: every sheet has one window for each WINDOW1 record of the globals (at least one).
+  void SetSheetsWindowCount();
+  // The active tab of a workbook window (0-based; ERangeError outside the windows).
+  int32_t GetWindowActiveSheet(int32_t window) const { return Globals->GetWindowActiveSheet(window); }
+  // Makes the sheet (0-based) the active and only selected sheet of the window: the window's first
+  // visible tab becomes 0 and every other sheet is deselected there.
+  void SetActiveSheet(int32_t window, int32_t sheet);
+
   // Walks every cell formula of the sheets (array formulas included) through the name pass.
   void WalkCellFormulaNames(TDeletedRanges& ranges);
   // Walks the data-validation and conditional-format formulas of every sheet through the name pass
@@ -131,11 +182,31 @@ class TWorkbook final : public IFormulaWorkbook {
   // sheet through the name pass; while renumbering, they take the new name indexes, the BIFF8 records
   // kept for saving included.
   void WalkObjectFormulaNames(TDeletedRanges& ranges);
+  // A pass over formulas: their tokens and the 0-based sheet holding them; true when it changed them.
+  using TFormulaPass = std::function<bool(TParsedTokenList& tokens, int32_t sheet)>;
+  // The chart link formulas and the drawing objects' formulas of one sheet (0-based) through the
+  // pass; changed BIFF8 formulas are written back, in the model and in the records kept for saving. A
+  // formula that cannot be read or written back is traced and left as it stands.
+  void PassObjectFormulas(int32_t sheet, const TFormulaPass& pass);
+  // The validation and conditional-format formulas of one sheet (0-based; validations still held as
+  // records are read first) through the pass; with changes the formats are taken as changing (a pass
+  // that only looks leaves them as they are). A formula that cannot be read is traced and left alone.
+  void PassRuleFormulas(int32_t sheet, const TFormulaPass& pass, bool changes);
+  // The charts of a sheet (0-based): those embedded in its drawing and a chart sheet's own (BIFF8
+  // records), and the charts of its xlsx drawings.
+  void ForEachChart(int32_t sheet, const std::function<void(TChartDef&)>& biff8,
+                    const std::function<void(TXlsxChartSpace&)>& xlsx);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
   TFunctionCache& GetFunctionCache() override { return functionCache_; }
-  bool TolerantLoading() const override { return true; }
+  // Off: a record, part or formula that cannot be read ends the load; on, it goes to the error trace and
+  // the load goes on (the file object's recovery mode).
+  bool TolerantLoading() const override { return Tolerant; }
+  // The file object's error actions; none raises while loading tolerantly.
+  int32_t ErrorActions() const override { return Tolerant ? 0 : FileErrorActions; }
+  bool Tolerant = true;
+  int32_t FileErrorActions = 0x10;
   // TCoreError::ParameterOutOfRange outside 1..SheetCount.
   std::u16string GetSheetName(int32_t sheet) const override;
   int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
@@ -195,8 +266,17 @@ class TWorkbook final : public IFormulaWorkbook {
 
   std::unique_ptr<IWorkbookFonts> fonts_;
 
-  // An edit of sheet `edited` for the formulas of every other sheet and the names.
+  // An edit of sheet `edited` for the references into it: the formulas of every other sheet, the
+  // chart and drawing-object formulas of every sheet, the pivot caches' sources and the names.
   void ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited);
+  // The edited sheet's tables (with their autofilters and columns), single-cell mappings and pivot
+  // table locations follow the edit (table_edits.cpp).
+  void ArrangeTablesAndPivots(int32_t sheet, const TStructuralEdit& edit);
+  // Pivot caches whose source is a range of the edited sheet follow the edit.
+  void ArrangePivotSources(const TStructuralEdit& edit);
+  // A renamed sheet: the pivot caches whose source names it by its name name it by the new one (every
+  // formula names sheets through the EXTERNSHEET table and follows by itself).
+  void RenameSheetInPivotSources(const std::u16string& oldName, const std::u16string& newName);
   void CheckSheetIndex(int32_t sheet) const;
 
   // Tables (xls_file_tables.cpp).
@@ -242,6 +322,19 @@ class TWorkbook final : public IFormulaWorkbook {
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
 
+// Which recoverable problems of a file being read raise an error instead of going to the error trace.
+using TExcelFileErrorActions = uint8_t;
+namespace error_actions {
+// A string constant longer than its format allows.
+constexpr TExcelFileErrorActions StringTooLong = 0x02;
+// A reference to an external sheet or workbook entry that does not exist.
+constexpr TExcelFileErrorActions MissingExternalReference = 0x08;
+// A part named by a relationship but missing from an xlsx package (TXlsAdapterError::MissingPart).
+constexpr TExcelFileErrorActions MissingPart = 0x10;
+// An invalid hyperlink (TXlsAdapterError::InvalidHyperlink).
+constexpr TExcelFileErrorActions InvalidHyperlink = 0x40;
+}  // namespace error_actions
+
 // What an autofit pass does with the sizes it measures.
 struct TAutofitOptions {
   // Rows with a custom height and columns whose width the user set keep their size.
@@ -259,7 +352,7 @@ class TOle2File;
 class TOle2Properties;
 struct TCustomXmlPart;
 
-class TXlsFile final : public IProtectionOwner {
+class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  public:
   TXlsFile();
   ~TXlsFile();
@@ -270,11 +363,18 @@ class TXlsFile final : public IProtectionOwner {
   // (every sheet operation then raises TCoreError::NoOpenFile).
   void Open(const std::string& fileName, TFileFormats format = TFileFormats::Automatic);
   void OpenBytes(std::vector<uint8_t> bytes, TFileFormats format = TFileFormats::Automatic);
+  // Opens the workbook that starts at the stream's position: an empty stream is
+  // TXlsAdapterError::FileHasZeroBytes, one positioned at its end TXlsAdapterError::StreamAtEnd (but for
+  // text, where either gives an empty sheet).
+  void OpenStream(TStream& stream, TFileFormats format = TFileFormats::Automatic);
   bool IsOpen() const { return workbook_ != nullptr; }
 
   // Sheets, 1-based.
   int32_t SheetCount() const;
+  // 0 without an open file.
   int32_t GetActiveSheet() const;
+  // "ActiveSheet" outside the sheets. The sheet also becomes the active tab of the workbook's first
+  // window (what a saved file opens on), unless this object shares another's workbook.
   void SetActiveSheet(int32_t sheet);
   // A name not in the workbook is TCoreError::SheetDoesNotExist.
   void SetActiveSheetByName(const std::u16string& name);
@@ -282,6 +382,183 @@ class TXlsFile final : public IProtectionOwner {
   TXlsSheetVisible GetSheetVisible(int32_t sheet) const;
   TSheetType GetSheetType(int32_t sheet) const;
   TSheet& GetSheet(int32_t sheet) const;
+
+  // ---- Windows, the file's name and the sheets of the workbook (xls_file_sheets.cpp). Sheets and
+  // windows are 1-based; TCoreError::NoOpenFile without an open file where a sheet is needed.
+  // The window the window operations work on (1 at first); it is checked where it is used ("Window").
+  int32_t GetActiveWindow() const { return activeWindow_; }
+  void SetActiveWindow(int32_t window) { activeWindow_ = window; }
+  // The workbook's WINDOW1 records (0 without an open file).
+  int32_t GetWindowCount() const;
+  // The active tab of the active window; setting it makes the sheet the only one selected there, the
+  // first tab shown the first one ("ActiveSheet" outside the sheets).
+  int32_t GetWindowActiveSheet() const;
+  void SetWindowActiveSheet(int32_t sheet);
+  // The Excel version that last saved the file, from the globals' BOF (v2003 without one).
+  TExcelFileFormat GetLastSavedVersion() const;
+  // Save settings, kept for the writers.
+  bool GetUseRIdRelationshipIds() const { return useRIdRelationshipIds_; }
+  void SetUseRIdRelationshipIds(bool value) { useRIdRelationshipIds_ = value; }
+  bool GetXlsxWriterOption() const { return xlsxWriterOption_; }
+  void SetXlsxWriterOption(bool value) { xlsxWriterOption_ = value; }
+  // Whether the last xlsx read was in the strict form.
+  bool GetStrictXml() const { return strictXml_; }
+  void SetStrictXml(bool value) { strictXml_ = value; }
+  // The name of the open file: empty until a file was opened by name (and after a failed open).
+  const std::u16string& GetActiveFileName() const { return activeFileName_; }
+  void SetActiveFileName(const std::u16string& name) { activeFileName_ = name; }
+  bool GetIsTemplate() const;
+  void SetIsTemplate(bool value);
+  int32_t GetSheetCount() const { return workbook_ ? workbook_->Globals->GetBoundSheetCount() : 0; }
+  // The sheets neither hidden nor very hidden.
+  int32_t GetVisibleSheetCount() const;
+  std::u16string GetActiveSheetName() const;
+  std::u16string GetActiveSheetByName() const { return GetActiveSheetName(); }
+  // Renames the active sheet (TWorkbook::RenameSheet: the name made valid, another sheet's name
+  // TXlsAdapterError::SheetNameExists); everything that names the sheet follows.
+  void SetActiveSheetName(const std::u16string& name);
+  // "" for a sheet without code name. Setting one in a workbook with macros is
+  // TXlsAdapterError::CantRenameCodeNameWithMacros; an empty name removes it; a name that is no valid
+  // code name is TXlsAdapterError::InvalidCodeName.
+  std::u16string GetActiveSheetCodeName() const;
+  void SetActiveSheetCodeName(const std::u16string& codeName);
+  TGuid GetActiveSheetGuid() const;
+  // An EXTERNSHEET entry (0-based): whether it points outside the workbook, the file and the sheets.
+  // Past the entries TXlsAdapterError::PropertyIndexOutOfRange naming "Sheet Reference".
+  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                          std::u16string& firstSheet, std::u16string& lastSheet) const;
+  // A new default workbook window, with a window entry in every sheet.
+  void AddWindow();
+  // The only window cannot go (TCoreError::LastWindowCantBeDeleted); "SheetIndex" outside the windows.
+  void DeleteWindow(int32_t window);
+  // The sheet of that name (case ignored); none: TCoreError::SheetDoesNotExist with raiseWhenMissing,
+  // else -1.
+  int32_t GetSheetIndex(const std::u16string& name, bool raiseWhenMissing = true) const;
+  int32_t GetSheetIndexOrFail(const std::u16string& name) const { return GetSheetIndex(name, true); }
+  // 0 when no sheet has the identifier.
+  int32_t GetSheetIndexByGuid(const TGuid& guid) const;
+  TXlsSheetVisible GetSheetVisibility(int32_t sheet) const;
+  // count sheets inserted before insertBefore: new empty worksheets (copyFrom 0) or copies of sheet
+  // copyFrom, of this workbook or of source. Checked: copyFrom "SheetFrom", insertBefore "SheetDest",
+  // count "SheetCount" (1 .. 65531 - sheet count).
+  void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t count,
+                           const TXlsFile* source = nullptr);
+  // Copies of the sheets of another open file (1-based numbers there), inserted before insertBefore
+  // with their names. No source, or this file: TCoreError::WorkbookParameterNull.
+  void CopySheetsFromFile(const std::vector<int32_t>& sheets, int32_t insertBefore, const TXlsFile* source);
+  // The active sheet becomes an empty sheet of its kind with the same identifier and code name.
+  void ClearSheet();
+  // Deletes count sheets from first. TXlsAdapterError::InvalidSheetNumber (first),
+  // TXlsAdapterError::DeletingTooManySheets, TXlsAdapterError::NoVisibleSheets when every sheet would go,
+  // TXlsAdapterError::CantDeleteSheetsWithMacros.
+  void DeleteSheet(int32_t first, int32_t count);
+  // The sheet's selection in the active window (TXlsAdapterError::InvalidSheetNumber outside the sheets).
+  bool GetSheetSelected(int32_t sheet) const;
+  void SetSheetSelected(int32_t sheet, bool selected);
+  // Manual page breaks of the active sheet: rows 0..1048576, columns 0..16384. A break inserted where
+  // one is changes nothing; staysOnInsert keeps the break where it is when rows are inserted there.
+  bool HasHPageBreak(int32_t row) const;
+  bool HasVPageBreak(int32_t col) const;
+  void InsertHPageBreak(int32_t row, bool staysOnInsert = false);
+  void InsertVPageBreak(int32_t col, bool staysOnInsert = false);
+  void DeleteHPageBreak(int32_t row);
+  void DeleteVPageBreak(int32_t col);
+
+  // A new chart sheet before position (1 .. sheet count + 1, "SheetDest") holding a new chart: one chart
+  // group of the type in its plot area (a bar chart for TChartType::None), the style 1..48 or 101..148
+  // (else 2, or 102 for a value of 100 or more), the workbook's date system. It becomes the active sheet.
+  // Answers its chart.
+  std::shared_ptr<TXlsxChartSpace> AddChartSheet(int32_t position, TChartType chartType, int32_t chartStyle);
+
+  // ---- Convenience forms of the interface (defaults filled in).
+  void NewFileDefault() { NewFile(3); }
+  void NewFileSheets(int32_t sheetCount) { NewFile(sheetCount, TExcelFileFormat::v2003); }
+  void OpenFromStream(TStream& stream) { OpenStream(stream, TFileFormats::Automatic); }
+  // The value of a cell of the active sheet.
+  TCellValue GetCellValue(int32_t row, int32_t col) const {
+    int32_t xf = -1;
+    return GetCellValueWithXF(row, col, xf);
+  }
+  // The index-th existing cell of the row of the active sheet.
+  TCellValue GetCellValueIndexed(int32_t row, int32_t index, int32_t& xf) const {
+    return GetCellValueByIndex(GetActiveSheet(), row, index, xf);
+  }
+  TRichString GetRichStringFromCell(int32_t row, int32_t col) const {
+    TUIColor color;
+    return GetRichStringFromCellEx(row, col, -1, color);
+  }
+  TRichString GetRichStringFromCellEx(int32_t row, int32_t col, int32_t xf, TUIColor& color) const {
+    return GetRichStringFromCellOnSheet(GetActiveSheet(), row, col, xf, color);
+  }
+  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style) const {
+    return GetCellHtml(row, col, version, style, false);
+  }
+  // The cell's XF on a sheet, else the row's, else the column's, else 0.
+  int32_t GetCellVisibleXFOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+  TWbFormat GetCellVisibleFormatDefOnSheet(int32_t sheet, int32_t row, int32_t col) const {
+    return GetFormat(GetCellVisibleXFOnSheet(sheet, row, col));
+  }
+  void SetRowFormatAndCells(int32_t row, int32_t xf) { SetRowFormat(row, xf, true); }
+  int32_t GetRowHeightHiddenZero(int32_t row, bool hiddenIsZero) const {
+    return GetRowHeight(row, hiddenIsZero);
+  }
+  void SetRowOutlineLevelOne(int32_t row, int32_t level) { SetRowOutlineLevel(row, row, level); }
+  void SetAutoFilterOneRow(int32_t row, int32_t col1, int32_t col2) { SetAutoFilter(row, col1, row, col2); }
+  void RecalcForced() { Recalc(true); }
+  // True when a user-defined function is registered under the internal name.
+  bool IsUserFunction(const std::u16string& internalName) const {
+    TUserDefinedFunctionLocation location{};
+    return GetUserDefinedFunctionLocation(internalName, location);
+  }
+  // The comment in Tahoma 9 points, automatic colour, with the box given (nil: the standard one);
+  // an empty text removes it.
+  void SetCommentText(int32_t row, int32_t col, const std::u16string& text, const std::u16string& author,
+                      const ICommentProperties& properties = nullptr);
+  void GetImageEx(int32_t imageIndex, const std::u16string& objectPath, int32_t& imageType,
+                  std::vector<uint8_t>& bytes, bool byObject) const override {
+    GetImageData(imageIndex, objectPath, imageType, bytes, byObject, false, false, false);
+  }
+  // The type starts as 9 (none); the SVG form is answered where the picture has one.
+  void GetImagePreferSvg(int32_t imageIndex, const std::u16string& objectPath, int32_t& imageType,
+                         std::vector<uint8_t>& bytes, bool byObject) const override {
+    imageType = 9;
+    GetImageData(imageIndex, objectPath, imageType, bytes, byObject, false, false, true);
+  }
+  void DeleteImageDefault(int32_t imageIndex) override { DeleteImage(imageIndex, false, u""); }
+  void DeleteObjectDefault(int32_t objectIndex) override { DeleteObject(objectIndex, u""); }
+  std::shared_ptr<TShapeProperties> GetObjectPropertiesDefault(int32_t objectIndex,
+                                                               bool withDetails) const override {
+    return GetObjectShapeProperties(objectIndex, u"", withDetails);
+  }
+  // Handed to the copies of sheets this file makes.
+  bool SheetCopyOption = false;
+
+  // ---- Cell text as HTML, cells copied from another file, positions in a row, alignment lookups and the
+  // calculation's cell values (xls_file_cell_text.cpp). Rows and columns 1-based.
+  // The HTML parsed into rich text against the XF's format (xf >= 0) or the format the cell shows, and
+  // stored with the XF.
+  void SetCellFromHtml(int32_t row, int32_t col, const std::u16string& html, int32_t xf = -1);
+  // The cell of the active sheet as HTML: a string with its runs, another value as the text its number
+  // format shows (with the section's colour); withFormat wraps it in the tags of the cell's format
+  // (table styles and conditional formats applied) against the default font.
+  std::u16string GetCellHtml(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                             bool withFormat) const;
+  // One cell of a sheet of another file copied into a sheet of this one under the cell store's copy mode.
+  void CopyCellFromFile(const TXlsFile& source, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow,
+                        int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode);
+  // The 1-based position the column has, or would take, among the row's cells; 0 for a row not there.
+  int32_t ColToIndex(int32_t row, int32_t col) const;
+  int32_t ColToIndexOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+  int32_t GetSheetListCount() const;
+  // A cell's value for the calculation: a cell without formula gives its value; a formula needs the
+  // calculation (ECalculationNotAvailable). The cell stays on the calculation trace meanwhile.
+  TCellValue CalcCellValue(int32_t sheet, int32_t row, int32_t col, TCalcState* state);
+  double CalcCellNumber(int32_t sheet, int32_t row, int32_t col, TCalcState* state, bool& isError);
+  // The horizontal alignment of the cell's XF (0 without a valid XF).
+  int32_t GetCellHAlignment(int32_t row, int32_t col) const;
+  // Whether the cell's XF has the alignment, wraps, is justified or distributed, or stands vertical.
+  bool CellMatchesAlignment(int32_t row, int32_t col, int32_t alignment) const;
+
   // The format of the file opened: "xls8" or "xlsx" (also for .xlsm, .xltx and .xltm).
   const char* FormatName() const { return formatName_; }
   // What formula texts of the file are written against (TCoreError::NoOpenFile without a file).
@@ -294,7 +571,7 @@ class TXlsFile final : public IProtectionOwner {
   int32_t GetDefaultRowHeight() const;
   int32_t GetDefaultColWidth() const;
   bool GetPrintLandscape() const;
-  int32_t GetImageCount() const;
+  int32_t GetImageCount() const override;
   // Heights in twips; a row without ROW record has the sheet's default height.
   int32_t GetRowHeight(int32_t row, bool hiddenIsZero = false) const;
   bool GetRowHidden(int32_t row) const;
@@ -581,7 +858,8 @@ class TXlsFile final : public IProtectionOwner {
   int32_t GetScreenScaling() const { return screenScaling_; }
   // 100..500, else TCoreError::ParameterOutOfRange naming "ScreenScaling".
   void SetScreenScaling(int32_t percent);
-  // 1 after an xls file, 4 after an xlsx file.
+  // The format of the last file read: 1 after BIFF (Excel 2 to 2003) and text, 3 after Pocket Excel, 4
+  // after xlsx, 5 after xlsx that declared macros.
   int32_t GetFileFormatWhenOpened() const { return fileFormatWhenOpened_; }
   int32_t GetRecalcMode() const { return recalcMode_; }
   // TCoreError::RecalcModeAfterOpen while a workbook with sheets is open.
@@ -713,6 +991,12 @@ class TXlsFile final : public IProtectionOwner {
   // program's events meanwhile, but opens nothing with this object; an exception it throws ends the
   // open with that exception.
   std::function<void(const TRowsRead&)> OnRowsRead;
+  // Which recoverable problems of a file raise while it is opened (missing parts of a package at first).
+  TExcelFileErrorActions ErrorActions = error_actions::MissingPart;
+  // On, no error action raises, and a record, part or formula that cannot be read goes to the error trace
+  // while the open goes on (a formula keeps its cached value and the text the file stored). Off, the
+  // open ends with the reader's error. The program's windows open files with it on.
+  bool RecoveryMode = false;
   // Virtual mode (set before opening): the cells of the file are handed to OnVirtualCellRead one by
   // one and not kept; OnVirtualCellStartReading picks the first sheet to read. Sheets not read are
   // empty worksheets. The events are not raised outside virtual mode.
@@ -814,7 +1098,7 @@ class TXlsFile final : public IProtectionOwner {
 
  private:
   void Reset();
-  static void ReportLoadedCells(TWorkbook& book, TVirtualCellReading& reading);
+  void LoadXlsx(TWorkbook& wb, TStream& stream);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
   TWorkbook& CheckOpen() const;
   // TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex outside the sheet's rows and columns.
@@ -872,6 +1156,24 @@ class TXlsFile final : public IProtectionOwner {
   // Tells OnRowsRead about a sheet of the workbook being read.
   void TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_t expectedRows);
   int32_t activeSheet_ = 0;  // 0-based
+  int32_t activeWindow_ = 1;
+  std::u16string activeFileName_;
+  bool useRIdRelationshipIds_ = false;
+  bool xlsxWriterOption_ = false;
+  bool strictXml_ = false;
+  // Set on a copy that shares another object's workbook: it selects its own active sheet and leaves
+  // the workbook's selected tab alone.
+  bool sharesData_ = false;
+  // The active sheet (0-based) to the sheet count after sheets came or went.
+  void ClampActiveSheet();
+  // Fills the active sheet with a copy of a sheet of another file: the sheet's own parts, its cells
+  // through the range copy, its own defined names, and its formulas that name sheets or defined names
+  // said again in this workbook's terms (TranslateCopiedFormulas).
+  void CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet);
+  // A copied formula whose tokens name sheets or names of the source workbook is read again here from
+  // its text (the source sheet's name made the copy's); one this workbook cannot read keeps its value,
+  // with an error-trace entry.
+  void TranslateCopiedFormulas(const TXlsFile& source, int32_t sourceSheet);
   const char* formatName_ = "";
   std::u16string fileName_;  // for the messages of the xlsx reader
 
@@ -930,6 +1232,9 @@ class TXlsFile final : public IProtectionOwner {
   // without linked files, TCoreError::ParameterOutOfRange naming "Index" outside them; an empty text for
   // the add-in functions' entry.
   std::u16string GetLinkedFileName(int32_t index) const;
+  // Makes linked file index (numbered and checked as above) name another file: the formulas and names
+  // that refer to it then refer to that file. The add-in functions' entry names no file and stays.
+  void SetLinkedFileName(int32_t index, const std::u16string& fileName);
   // The workspace's file for a name (full name, then bare file name, then the workspace's event); none
   // without a workspace. Nothing here opens a file.
   TXlsFile* GetLinkedWorkbook(const std::u16string& fileName);
@@ -1110,7 +1415,7 @@ class TXlsFile final : public IProtectionOwner {
   // members a, b of its groups (0 the group itself), "@name" the one shape of that name, "|id" the shape
   // with that id; a path that selects nothing is TXlsAdapterError::ObjectPathNotFound. Anchors are
   // 1-based here and 0-based in the drawing; what is handed in is converted on a copy.
-  int32_t GetObjectCount() const;
+  int32_t GetObjectCount() const override;
   // Writes the picture's bytes and sets its type code (0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 6 TIFF,
   // 7 GIF, 8 SVG, 9 none); a shape without the picture leaves both as they were. byObject selects by
   // object index and path, allBlips by position among the shapes with any picture (fill pictures too).
@@ -1122,19 +1427,20 @@ class TXlsFile final : public IProtectionOwner {
   // nesting limit, or the cells drawn by the renderer (which the program does not have: an error).
   bool GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* bytes, const TXlsCellRange& range);
   IImageProperties GetImageProperties(int32_t imageIndex, bool byObject = false,
-                                      const std::u16string& objectPath = u"") const;
+                                      const std::u16string& objectPath = u"") const override;
   void SetImageProperties(int32_t imageIndex, const IImageProperties& properties, bool byObject = false,
                           const std::u16string& objectPath = u"");
   std::u16string GetImageName(int32_t imageIndex, bool byObject = false,
                               const std::u16string& objectPath = u"") const;
-  bool ImageHasSvg(int32_t imageIndex, const std::u16string& objectPath = u"", bool byObject = false) const;
+  bool ImageHasSvg(int32_t imageIndex, const std::u16string& objectPath = u"",
+                   bool byObject = false) const override;
   void AddImage(const std::vector<uint8_t>& bytes, int32_t imageType, const IImageProperties& properties);
   void DeleteImage(int32_t imageIndex, bool byObject = false, const std::u16string& objectPath = u"");
   // The picture becomes a 1 x 1 white bitmap (type 4); the shape stays.
   void ClearImage(int32_t imageIndex, bool byObject = false, const std::u16string& objectPath = u"");
   int32_t ObjectIndexOfImage(int32_t imageIndex) const;
   int32_t ImageIndexOfObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
-  std::u16string ObjectPathOfImage(int32_t imageIndex) const;
+  std::u16string ObjectPathOfImage(int32_t imageIndex) const override;
   int32_t ImageIndexOfObjectPath(int32_t objectIndex, const std::u16string& objectPath) const;
   std::u16string GetObjectName(int32_t objectIndex) const;
   int64_t GetObjectShapeId(int32_t objectIndex) const;
@@ -1145,9 +1451,66 @@ class TXlsFile final : public IProtectionOwner {
   TClientAnchor GetObjectAnchor(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   void SetObjectAnchor(int32_t objectIndex, const std::u16string& objectPath, const TClientAnchor& anchor);
   void SetObjectName(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& name);
-  void SetObjectText(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& text);
-  void SetObjectRichText(int32_t objectIndex, const std::u16string& objectPath, const TRichString& text);
-  void DeleteObject(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void SetObjectText(int32_t objectIndex, const std::u16string& objectPath,
+                     const std::u16string& text) override;
+  void SetObjectRichText(int32_t objectIndex, const std::u16string& objectPath,
+                         const TRichString& text) override;
+  void DeleteObject(int32_t objectIndex, const std::u16string& objectPath = u"") override;
+
+  // ---- the rest of the drawing interface (xls_file_drawing.cpp)
+  // A PNG with its SVG form: the bitmap is shown where SVG is not.
+  void AddImageWithSvg(const std::vector<uint8_t>& bytes, const IImageProperties& properties,
+                       const std::vector<uint8_t>& svg);
+  // Empty bytes take the sheet's background picture away; other bytes become it, of the type their
+  // header says.
+  void SetBackgroundImage(const std::vector<uint8_t>& bytes);
+  // The background picture's bytes and type; none: empty bytes of type 9.
+  std::vector<uint8_t> GetBackgroundImage(int32_t& imageType) const;
+  // The shape properties of the object and its members, every anchor 1-based; with readOptions the
+  // shape options, geometry and connections too. By shape id: nil when no shape has it.
+  std::shared_ptr<TShapeProperties> GetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
+                                                        bool readOptions) const;
+  std::shared_ptr<TShapeProperties> GetObjectPropertiesByShapeId(int64_t shapeId, bool readOptions) const;
+  void SetObjectDrawingText(int32_t objectIndex, const std::u16string& objectPath,
+                            const TDrawingRichString& text);
+  // Shape options one by one: a string (nil removes the option), a number, a 16.16 fixed-point number
+  // (an integer part beyond 32 bits is the range error), a boolean option (set in its group with its
+  // use bit), one bit of a boolean group, a hyperlink (empty removes it; 898, the shape's hyperlink,
+  // is kept with the shape too).
+  void SetObjectStringOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                             const std::u16string* text);
+  void SetObjectIntOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                          int32_t value);
+  void SetObjectFixedOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                            double value);
+  void SetObjectBoolOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option, bool value);
+  void SetObjectBoolOptionBit(int32_t objectIndex, const std::u16string& objectPath, int32_t group,
+                              int32_t bit, bool value);
+  void SetObjectHyperlinkOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
+                                const TDrawingHyperlink& link);
+  static int32_t FixedOptionValue(double value);
+  // Worksheets and chart sheets only: the object rebuilt from the shape properties (the anchor too
+  // with changeAnchor), or a new object made of them (its object index; -1 on other sheets). Nil
+  // properties, or properties without shape options, are core error 171.
+  void SetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
+                           const std::shared_ptr<TShapeProperties>& properties, bool changeAnchor);
+  int32_t AddAutoShape(const std::shared_ptr<TShapeProperties>& properties);
+  // The formula a text box (or a picture's picture formula) is linked to, without "="; setting one
+  // parses it on the active sheet, makes a text box when missing and shows the linked text.
+  std::u16string GetObjectTextFormula(int32_t objectIndex, const std::u16string& objectPath) const;
+  void SetObjectTextFormula(int32_t objectIndex, const std::u16string& objectPath,
+                            const std::u16string& formula);
+  // The drawing order: first, last, one later, one earlier (the path is not used).
+  void SendObjectToBack(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void BringObjectToFront(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void BringObjectForward(int32_t objectIndex, const std::u16string& objectPath = u"");
+  void SendObjectBackward(int32_t objectIndex, const std::u16string& objectPath = u"");
+  // The header and footer pictures of the source's sheet (0-based) at the same places of the active
+  // sheet.
+  void CopyHeaderFooterImages(const TXlsFile& source, int32_t sourceSheet);
+  // Rendering hand-overs: the missing renderer is an error.
+  void GetCellsRenderSize(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool flag) const;
+  std::u16string ExportObjectToSvgText(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   // Rendering hand-overs: the arguments are checked, then the missing renderer is an error.
   void RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) const;
   void RenderObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
@@ -1305,6 +1668,10 @@ class TXlsFile final : public IProtectionOwner {
   void AddCustomXmlPart(const TCustomXmlPart& part);
   void RemoveCustomXmlPart(int32_t index);
   TCustomXmlPart GetCustomXmlPart(int32_t index) const;
+  // The workbook's XML maps (the object the workbook keeps, not a copy); SetXmlMap copies the given
+  // maps into it (nil empties it).
+  std::shared_ptr<IXmlMap> GetXmlMap() const;
+  void SetXmlMap(const IXmlMap* map);
   // The compound file kept from a BIFF8 open, with its workbook stream emptied (empty when none).
   const TBytes& GetKeptCompoundFile() const;
 
@@ -1375,14 +1742,20 @@ class TXlsFile final : public IProtectionOwner {
   void ClearTableStyles();
   // The document properties of an xlsx package; nil for other files.
   const TFileProps* GetXlsxProperties() const;
-  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and chooses the
-  // chart and its cells (ChooseChart); false when the object holds no chart. AddChart checks the sheet
-  // kind (engine error 210). Then both raise EChartNotAvailable, as no chart interface is built.
-  bool GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
+  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and hands the
+  // chart and its cells (ChooseChart) over to a chart adapter; nil when the object holds no chart.
+  std::shared_ptr<IExcelChart> GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
   // The chart of the object (1-based; with an empty path on a chart sheet, the sheet's own chart) and
   // the cells it reads; none when the object holds no chart.
   std::optional<TChartChoice> ChooseChart(int32_t objectIndex, const std::u16string& objectPath) const;
-  void AddChart(const TClientAnchor& anchor, int32_t chartStyle, bool roundedCorners);
+  // A new DrawingML chart on the active worksheet (engine error 210 on any other sheet, TCoreError::
+  // ParameterNull for a null anchor): its chart space takes the workbook's date system, the style (100
+  // and more: the extended style numbering) and the rounded-corners flag; its plot area one chart group of
+  // the options' kind (none without options). Placed at the anchor (1-based) as the last object of the
+  // sheet's drawing; the new object's chart is answered (engine error 0 when the object count did not
+  // grow by one). A sheet whose drawing was read from an .xls file takes no DrawingML chart.
+  std::shared_ptr<IExcelChart> AddChart(const TClientAnchor& anchor, const IChartOptions& options,
+                                        int32_t chartStyle, bool roundedCorners);
   // The workbook's data connections read from its kept connections part (nil when it has none), and
   // the connections written back into that part (nil removes it).
   std::shared_ptr<IDataConnections> GetDataConnections() const;
@@ -1429,6 +1802,19 @@ class TXlsFile final : public IProtectionOwner {
   // (inner quotes doubled); hidden rows and columns only with includeHidden.
   void ExportText(ITextWriter& writer, const TXlsCellRange& range, char16_t delimiter, bool includeHidden,
                   std::u16string_view lineEnd = u"\r\n") const;
+  // Writes the range (a null range as above) row by row as columns padded with blanks. The width of the
+  // range's k-th column written is columnWidths[k] characters when given; else, with charactersPerUnit
+  // above 0, the column's width in the sheet scaled so that the range's first column holds
+  // charactersPerUnit characters; else the longest text of the column. With useFormats each text is
+  // placed by its cell's horizontal alignment (general: text left, numbers right, booleans and errors
+  // centred), a merged range spans the widths of its columns, a number too wide for a right-aligned
+  // column shows as "#" characters (other right-aligned texts keep their last characters), and a left- or
+  // centre-aligned text too wide runs on over the empty cells after it; without it every text is left-
+  // aligned and cut to its column. Hidden rows and columns only with includeHidden. A negative width is
+  // TCoreError::ParameterOutOfRange naming "ColumnWidths".
+  void ExportTextFixedWidth(ITextWriter& writer, const TXlsCellRange& range,
+                            const std::vector<int32_t>& columnWidths, double charactersPerUnit,
+                            bool includeHidden, bool useFormats, std::u16string_view lineEnd = u"\r\n") const;
 
   // Structural edits of the active sheet. Insert modes: 0 and 1 copy without shifting (copies repeated
   // down or right), 2 whole rows and 3 whole columns inserted, 4 cells shifted down, 5 right. Copy
@@ -1453,6 +1839,9 @@ class TXlsFile final : public IProtectionOwner {
   // and delete the place the range left. Past the sheet: TXlsAdapterError::CantMoveRangeOutsideSheet.
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t insertMode,
                  bool moveFormulas = true);
+  // After row heights or column widths of the active sheet changed: its drawing objects that keep
+  // their size (or their size and place) find their cells again, visited from the last to the first.
+  void UpdateObjectPositions();
   // A copy of this object that shares its workbook (held by both): it selects its own active sheet.
   std::unique_ptr<TXlsFile> CloneSharingData() const;
 
@@ -1493,7 +1882,13 @@ class TXlsFile final : public IProtectionOwner {
   // Engines outside the program (search, replace, sort, automatic page breaks): the arguments are
   // checked, then an EVadiDazException says the engine has not been initialized.
   TCellAddress Find(const TCellValue& value, const TXlsCellRange& range, const TCellAddress& start) const;
-  int32_t Replace(const TCellValue& oldValue, const TCellValue& newValue, const TXlsCellRange& range);
+  int32_t Replace(const TCellValue& oldValue, const TCellValue& newValue, const TXlsCellRange& range,
+                  const TReplaceCallback& callback = nullptr);
+  // One replacement of a replace on the active sheet (1-based cell; replaceCount 1 for the first of the
+  // operation): with a callback, it is handed the cell, its format and the new value and may change
+  // both; unless it answers Handled, the value and format are written into the cell.
+  void ReplaceCellValue(int32_t row, int32_t col, int32_t replaceCount, const TCellValue& newValue,
+                        const TReplaceCallback& callback);
   void Sort(const TXlsCellRange& range, bool byRows, const std::vector<int32_t>& keys);
   // The percent 0..100 ("PercentOfUsedSheet"), the page scale 50..100 ("PageScale").
   void AutoPageBreaks(int32_t percentOfUsedSheet, int32_t pageScale);
@@ -1571,6 +1966,9 @@ class TXlsFile final : public IProtectionOwner {
                                     std::u16string* sheet = nullptr) const;
   // The macro the object runs, as formula text without "="; empty without.
   std::u16string GetObjectMacro(int32_t objectIndex, const std::u16string& objectPath = u"") const;
+  // The macro as a macro name: the macro text without the workbook it is named in when that is this
+  // one ("[0]!Macro1" gives "Macro1"); empty without a macro.
+  std::u16string GetObjectMacroName(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   // Parses "=" and the text on the active sheet as the object's macro; an empty text removes it. A text
   // that is no formula raises the formula reader's error.
   void SetObjectMacro(int32_t objectIndex, const std::u16string& objectPath, const std::u16string& macro);
@@ -1642,6 +2040,10 @@ class TXlsFile final : public IProtectionOwner {
                        const TCellAddress& linkedCell, const TSpinProperties& properties);
 
  private:
+  // The object just added to the sheet's escher drawing joins the sheet's drawing objects.
+  void TakeAddedObject(TSheet& sheet);
+  void RefreshConnectorRules(TSheet& sheet, const TShapeProperties& properties);
+  void MoveObject(int32_t objectIndex, int32_t to);
   int32_t AddControl(const TClientAnchor& anchor, int32_t objType, const TRichString* text,
                      const std::u16string& name, int32_t selectionType = 0);
   TMsObj* ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const;

@@ -99,6 +99,14 @@ void TXlsFile::SetCommentTextByIndex(int32_t row, int32_t index, const TRichStri
   note.SetText(text);
 }
 
+void TXlsFile::SetCommentText(int32_t row, int32_t col, const std::u16string& text,
+                              const std::u16string& author, const ICommentProperties& properties) {
+  const TWbFont tahoma = TWbFont::Create(u"Tahoma", 180, TExcelColor::Automatic(), 0, TWbUnderline::None, 0,
+                                         0, TFontScheme::None);
+  SetComment(row, col, TRichString::CreateWithRuns(text, {TRTFRun::Create(0, tahoma)}), author, properties,
+             true);
+}
+
 void TXlsFile::SetComment(int32_t row, int32_t col, const TRichString& text, const std::u16string& author,
                           const ICommentProperties& properties, bool removeWhenEmpty) {
   SetCommentAt(row, col, text, author, properties, removeWhenEmpty, false);

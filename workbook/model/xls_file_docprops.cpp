@@ -426,6 +426,20 @@ void TXlsFile::RemoveCustomXmlPart(int32_t index) {
   parts.Delete(index - 1);
 }
 
+std::shared_ptr<IXmlMap> TXlsFile::GetXmlMap() const {
+  Active();
+  TWorkbookGlobals& g = *workbook_->Globals;
+  if (!g.XmlMaps) g.XmlMaps = CreateXmlMap();
+  return g.XmlMaps;
+}
+
+void TXlsFile::SetXmlMap(const IXmlMap* map) {
+  Active();
+  TWorkbookGlobals& g = *workbook_->Globals;
+  if (!g.XmlMaps) g.XmlMaps = CreateXmlMap();
+  g.XmlMaps->Assign(map);
+}
+
 TCustomXmlPart TXlsFile::GetCustomXmlPart(int32_t index) const {
   Active();
   const TCustomDataStorageList& parts = workbook_->Globals->CustomXmlParts;

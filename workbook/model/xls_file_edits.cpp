@@ -66,6 +66,11 @@ TPieces PiecesAfterRoom(const TXlsCellRange& g, int32_t r, int32_t c) {
 
 }  // namespace
 
+void TXlsFile::UpdateObjectPositions() {
+  if (!IsOpen() || activeSheet_ < 0 || activeSheet_ >= SheetCount()) return;
+  if (ISheetDrawing* drawing = Active().DrawingObjects.get()) drawing->UpdateAnchors();
+}
+
 std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
   CheckOpen();
   auto copy = std::make_unique<TXlsFile>();
@@ -74,6 +79,7 @@ std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
   copy->formatName_ = formatName_;
   copy->kept_ = kept_;
   copy->formulaReferenceMode_ = formulaReferenceMode_;
+  copy->sharesData_ = true;
   return copy;
 }
 
@@ -99,7 +105,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
       mode = 2;
   }
   const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
-  TSheet& s = Active();
+  Active();
   switch (insertMode) {
     case 0:
     case 1: {
@@ -110,8 +116,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
           copyMode != 5) {
         const TXlsCellRange block = TXlsCellRange::Create(
             destRow - 1, destCol - 1, static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
-        s.Cells.DeleteCellsInRange(block);
-        s.Notes.DeleteCellsInRange(block);
+        book.ArrangeSetRange(activeSheet_, block);
       }
       if (!source) {
         source = this;
@@ -171,19 +176,42 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
   const int32_t rowOffset = destRow - range.Top, colOffset = destCol - range.Left;
   const bool allRows = range.Top <= 1 && range.Bottom >= WbConsts::MaxRowCount;
   const bool allCols = range.Left <= 1 && range.Right >= WbConsts::MaxColumnCount;
+  const TXlsCellRange range0 = range.Dec();
 
-  // A format of the source is added here once, on first use.
+  const bool wholeSheet = allRows && allCols && destRow == 1 && destCol == 1;
+  if (wholeSheet) {
+    SetDefaultColWidth(view->GetDefaultColWidth());
+    SetDefaultRowHeight(view->GetDefaultRowHeight());
+  }
+
+  // A format of the source is added here once, on first use; a style it names that this workbook
+  // lacks comes along first.
   std::vector<int32_t> formatMap(static_cast<size_t>(view->GetFormatCount()) + 5, -2);
+  const auto hasStyle = [&](const std::u16string& name) {
+    for (int32_t i = 1; i <= GetStyleCount(); ++i)
+      if (GetStyleName(i) == name) return true;
+    return false;
+  };
   const auto mapXF = [&](int32_t xf) {
     if (sameBook || xf < 0) return xf;
     if (static_cast<size_t>(xf) >= formatMap.size()) return 0;
     int32_t& mapped = formatMap[static_cast<size_t>(xf)];
-    if (mapped == -2) mapped = AddFormat(view->GetFormat(xf));
+    if (mapped == -2) {
+      const TWbFormat format = view->GetFormat(xf);
+      if (!format.ParentStyle.empty() && !hasStyle(format.ParentStyle))
+        SetStyle(format.ParentStyle, view->GetStyle(format.ParentStyle, false));
+      mapped = AddFormat(format);
+    }
     return mapped;
   };
 
   if (insertMode == 3 || allRows)
     CopyColumnsFromFile(source, sourceSheet, range.Left, destCol, range.ColCount());
+
+  // The whole sheet from another worksheet: its tables replace this sheet's.
+  const bool worksheets =
+      src.SheetType() == TSheetType::Worksheet && dest.SheetType() == TSheetType::Worksheet;
+  if (wholeSheet && worksheets && &src != &dest) dest.ReplaceTablesFrom(src, activeSheet_);
 
   const int32_t lastRow = std::min(range.Bottom, view->GetRowCountOnSheet(sourceSheet));
   for (int32_t r = range.Top; r <= lastRow; ++r) {
@@ -194,6 +222,8 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
       const int32_t rowXF = view->GetRowFormat(r);
       if (rowXF >= 0) SetRowFormat(dr, mapXF(rowXF), false);
       SetRowOptions(dr, view->GetRowOptions(r));
+      const int32_t level = view->GetKeepRowsTogether(r);
+      if (level != GetKeepRowsTogether(dr)) KeepRowsTogether(dr, dr, level, true);
     }
     const int32_t n = view->ColCountInRow(r);
     for (int32_t i = 1; i <= n; ++i) {
@@ -227,7 +257,6 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
   }
 
   // Hyperlinks wholly inside the range.
-  const TXlsCellRange range0 = range.Dec();
   std::vector<TSheetHyperLink> links;
   view->HLinks().Visit(range0, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
   THLinkList& own = HLinks();
@@ -241,9 +270,27 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
       own.Add(moved, l.Link);
   }
 
-  // Conditional formats of the same sheet lying inside the range cover the copy too.
-  if (!(allRows && allCols) && &src == &dest)
+  // The drawing objects lying in the range, moved with it (not for copy mode 3; mode 4 takes every
+  // object whose first cell lies in the range).
+  if (worksheets && copyMode != 3) dest.CopyObjectsFrom(src, range0, rowOffset, colOffset, copyMode == 4);
+
+  // The autofilter, when this sheet has none and the source's lies in the range.
+  if (copyMode != 3 && !HasAutoFilter()) {
+    const TXlsCellRange filter = view->GetAutoFilterRange();
+    if (!filter.IsNull() && range.HasCell(filter.Top, filter.Left) &&
+        range.HasCell(filter.Bottom, filter.Right) && filter.Top + rowOffset <= WbConsts::MaxRowCount &&
+        filter.Right + colOffset <= WbConsts::MaxColumnCount)
+      SetAutoFilter(filter.Top + rowOffset, filter.Left + colOffset, filter.Top + rowOffset,
+                    filter.Right + colOffset);
+  }
+
+  // Conditional formats, validations and tables of the same sheet lying inside the range cover the
+  // copy too.
+  if (!(allRows && allCols) && &src == &dest) {
     dest.ConditionalFormats.CopyRanges(TExcelRange::FromCellRange(range, true), rowOffset, colOffset);
+    dest.DataValidations.CopyRanges(range0, rowOffset, colOffset);
+    dest.CopyTablesInRange(range0, rowOffset, colOffset, activeSheet_);
+  }
 
   // Merged ranges inside the range, unless the whole sheet is copied.
   if (!(allRows && allCols)) {
@@ -299,7 +346,7 @@ void TXlsFile::DeleteRange(const TXlsCellRange& range, int32_t insertMode) {
 }
 
 void TXlsFile::DeleteRangeOnSheets(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& range,
-                                   int32_t insertMode, bool /*clearOnly*/) {
+                                   int32_t insertMode, bool clearOnly) {
   TWorkbook& book = CheckOpen();
   CheckCellRanges({range});
   recalcPending_ = true;
@@ -319,7 +366,7 @@ void TXlsFile::DeleteRangeOnSheets(int32_t firstSheet, int32_t lastSheet, const 
       throw;
     }
     activeSheet_ = before;
-    book.DeleteRange(sheet - 1, g0, insertMode);
+    book.DeleteRange(sheet - 1, g0, insertMode, clearOnly);
   }
 }
 
@@ -341,6 +388,7 @@ void TXlsFile::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t new
   const int32_t r = newRow - 1, c = newCol - 1;
   if (insertMode == 0 || insertMode == 1) {
     book.MoveRange(activeSheet_, g0, r, c, moveFormulas);
+    UpdateObjectPositions();
     return;
   }
   if (ZeroBased(range).HasCell(r, c)) RaiseXlsAdapterError(TXlsAdapterError::InsertDestinationInsideRange);
@@ -354,8 +402,9 @@ void TXlsFile::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t new
   InsertAndCopyRange(range, newRow, newCol, 1, insertMode, 2);
   book.MoveRange(activeSheet_, p.P1, r, c, moveFormulas);
   if (p.HasP2) book.MoveRange(activeSheet_, p.P2, right ? r + p.D : r, right ? c : c + p.D, moveFormulas);
-  if (p.HasP2) book.DeleteRange(activeSheet_, p.P2, insertMode);
-  book.DeleteRange(activeSheet_, p.P1, insertMode);
+  if (p.HasP2) book.DeleteRange(activeSheet_, p.P2, insertMode, true);
+  book.DeleteRange(activeSheet_, p.P1, insertMode, true);
+  UpdateObjectPositions();
 }
 
 }  // namespace workbook

@@ -175,6 +175,13 @@ int32_t TXlsFile::GetCellVisibleXF(int32_t row, int32_t col) const {
   return xf < 0 ? 0 : xf;
 }
 
+int32_t TXlsFile::GetCellVisibleXFOnSheet(int32_t sheet, int32_t row, int32_t col) const {
+  int32_t xf = GetCellFormatOnSheet(sheet, row, col);
+  if (xf < 0) xf = GetRowFormatOnSheet(sheet, row);
+  if (xf < 0) xf = GetColFormatOnSheet(sheet, col);
+  return xf < 0 ? 0 : xf;
+}
+
 void TXlsFile::ApplyToCell(TSheet& sheet, int32_t row0, int32_t col0, const TWbFormat& format,
                            const TWbApplyFormat& apply, TApplyCache& cache) {
   int32_t source = sheet.Cells.GetCellXF(row0, col0);
@@ -240,16 +247,9 @@ void TXlsFile::ApplyCellFormatRange(int32_t row1, int32_t col1, int32_t row2, in
 }
 
 void TXlsFile::SetStyle(const std::u16string& name, const TWbFormat& format) {
-  TWorkbookStyles& styles = Styles();
-  TWbFormat style = format.DeepCopy();
-  style.IsStyle = true;
-  TRecordPtr<TXFRecord> xf = TXFRecord::CreateFromWbFormat(style, false, styles, true);
-  int32_t index = 0;
-  if (!styles.StyleXFs.FindXF(*xf, index)) {
-    index = styles.StyleXFs.Count();
-    styles.StyleXFs.Add(std::move(xf));
-  }
-  styles.Styles.SetStyle(ValidateStyleName(name, true), index);
+  const std::u16string valid = ValidateStyleName(name, true);
+  const int32_t index = CheckOpen().Globals->FindOrAddXF(format, valid);
+  Styles().Styles.SetStyle(valid, index);
 }
 
 void TXlsFile::RenameStyle(const std::u16string& oldName, const std::u16string& newName) {

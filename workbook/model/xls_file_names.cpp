@@ -6,7 +6,9 @@
 #include <map>
 
 #include "workbook/cells/formula_cells.h"
+#include "workbook/formulas/name_tokens.h"
 #include "workbook/formulas/parsed_token.h"
+#include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -184,6 +186,18 @@ std::u16string TXlsFile::GetLinkedFileName(int32_t index) const {
     return file.empty() ? book->GetLinkText() : file;
   }
   return {};
+}
+
+void TXlsFile::SetLinkedFileName(int32_t index, const std::u16string& fileName) {
+  CheckIndexRange(index, 1, GetLinkedFileCount(), u"Index");
+  TReferences& refs = CheckOpen().Globals->References;
+  int32_t n = 0;
+  for (int32_t b = 0; b < refs.SupBookCount(); ++b) {
+    if (refs.IsLocalSupBook(b)) continue;
+    if (++n != index) continue;
+    if (TSupBookRecord* book = refs.SupBook(b)) book->SetFileName(fileName);
+    return;
+  }
 }
 
 TXlsFile* TXlsFile::GetLinkedWorkbook(const std::u16string& fileName) {
@@ -574,6 +588,48 @@ void TXlsFile::ApplyOpenCalcSettings() {
   if (workbook_ != nullptr && recalcMode_ == 2)
     for (int32_t i = 0; i < workbook_->SheetCount(); ++i)
       workbook_->Sheet(i).Cells.FormulaCache().ClearResults();
+}
+
+// ---- Internal names of the older formats.
+
+namespace {
+
+// A name of Excel 2 to 4 that stands for a piece of another name's formula: its text begins with
+// U+0001.
+bool IsInternalName(const TNameRecord& name) { return name.Name.size() >= 2 && name.Name[0] == u'\x0001'; }
+
+}  // namespace
+
+void TWorkbookGlobals::InlineInternalNames(TWorkbook& workbook) {
+  const int32_t count = Names.Count();
+  for (int32_t i = count - 1; i >= 0; --i) {
+    TNameRecord& name = *Names.GetItem(i);
+    const TParsedTokenList& tokens = name.Tokens();
+    std::vector<TTokenPtr<>> inlined;
+    bool replaced = false;
+    for (int32_t t = 0; t < tokens.Count(); ++t) {
+      const TBaseParsedToken* token = tokens.GetToken(t);
+      const int32_t base = token->GetBaseId();
+      const auto* reference = base == ptg::Name ? static_cast<const TNameToken*>(token) : nullptr;
+      const int32_t target = reference ? reference->NameIndex : 0;
+      if (target >= 1 && target <= Names.Count() && target - 1 != i &&
+          IsInternalName(*Names.GetItem(target - 1))) {
+        // The internal name's tokens, as they stand, in place of the name token.
+        const TParsedTokenList& piece = Names.GetItem(target - 1)->Tokens();
+        for (int32_t p = 0; p < piece.Count(); ++p) inlined.push_back(piece.GetToken(p)->Clone());
+        replaced = true;
+        continue;
+      }
+      inlined.push_back(token->Clone());
+    }
+    if (!replaced) continue;
+    std::vector<TBaseParsedToken*> raw;
+    raw.reserve(inlined.size());
+    for (TTokenPtr<>& t : inlined) raw.push_back(t.release());
+    name.SetTokens(std::make_unique<TParsedTokenList>(std::move(raw), true));
+  }
+  for (int32_t i = Names.Count() - 1; i >= 0; --i)
+    if (IsInternalName(*Names.GetItem(i))) workbook.DeleteName(i);
 }
 
 }  // namespace workbook

@@ -10,7 +10,11 @@
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/object_queries.h"
+#include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/drawing_rich_convert.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/token_list.h"
@@ -22,12 +26,26 @@
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/styles/font_record.h"
+#include "workbook/styles/workbook_styles.h"
 
 namespace workbook {
 
 namespace {
 
 constexpr int32_t kErrorNA = 42;
+
+// The height in twips of a top-level shape as the active sheet's rows give it; 0 when it cannot be
+// told (no anchor, a place beyond the sheet).
+double ShapeHeightTwips(const TXlsFile& xls, TEscherContainerRecord* container) {
+  if (!container) return 0;
+  TSheetRowColSize sizes(xls);
+  try {
+    const TClientAnchor anchor = GetShapeAbsoluteAnchor(container, &sizes);
+    return anchor.HasValue() ? anchor.IncCellRefs().CalcHeightTwips(sizes) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
 
 uint16_t TokenWord(const std::vector<uint8_t>& t, size_t at) {
   return static_cast<uint16_t>(t[at] | (t[at + 1] << 8));
@@ -199,10 +217,15 @@ TMsObj* TXlsFile::ObjectObj(int32_t objectIndex, const std::u16string& objectPat
 }
 
 std::vector<TRadioGroup> TXlsFile::RadioGroupsOfActiveSheet() const {
-  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(Active().DrawingObjects.get());
-  if (!drawing) return {};
+  // The objects of the sheet's escher drawing in the order they were read or added: an .xls sheet's,
+  // or those added to a sheet whose drawing came from an xlsx package.
+  const std::shared_ptr<TEscherSheetDrawing>& tree = Active().Drawing.Tree();
+  if (!tree || !tree->Root() || !tree->Cache() || !tree->Cache()->ObjCache) return {};
+  std::vector<TEscherClientDataRecord*> objects;
+  for (TEscherClientDataRecord* r : tree->Cache()->ObjCache->Items)
+    if (r->ClientData && r->ClientData->GetClientKind() == 2) objects.push_back(r);
   TSheetRowColSize sizes(*this);
-  return BuildRadioGroups(drawing->ObjectsInReadingOrder(), &sizes);
+  return BuildRadioGroups(objects, &sizes);
 }
 
 int32_t TXlsFile::GetObjectType(int32_t objectIndex, const std::u16string& objectPath) const {
@@ -286,14 +309,32 @@ std::u16string TXlsFile::GetObjectMacro(int32_t objectIndex, const std::u16strin
   }
 }
 
+std::u16string TXlsFile::GetObjectMacroName(int32_t objectIndex, const std::u16string& objectPath) const {
+  std::u16string text = GetObjectMacro(objectIndex, objectPath);
+  // A name of this workbook written with its workbook reference.
+  if (text.rfind(u"[0]!", 0) == 0) text.erase(0, 4);
+  if (!text.empty() && text.front() == u'!') text.erase(0, 1);
+  return text;
+}
+
 namespace {
+
+// The text object of a shape's text box; nil without one.
+TTXO* TextObjectOf(TEscherClientDataRecord* data) {
+  auto* sp = data ? dynamic_cast<TEscherSpContainerRecord*>(data->Parent) : nullptr;
+  for (int32_t i = 0; sp && i < sp->ContainedRecords.GetCount(); ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i)))
+      return box->Txo();
+  return nullptr;
+}
 
 // The text of a shape's text box. A text box linked to a cell shows the cell's text with the stored
 // runs that still fit, and keeps it; the stored text stays when the link is no single cell reference
 // or its sheet is gone.
-TRichString ShownObjectText(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TEscherClientDataRecord* data) {
-  TRichString stored = drawing.GetText(data);
-  const TObjFormula* link = drawing.GetTextLinkFormula(data);
+TRichString ShownObjectText(const TXlsFile& xls, TTXO& txo) {
+  TFontListFonts fonts(xls.Workbook().Globals->Styles.Fonts);
+  TRichString stored = txo.GetRichText(&fonts);
+  const TObjFormula* link = txo.Formula.Empty() ? nullptr : &txo.Formula;
   TXlsCellRange range;
   bool rowAbs = false, colAbs = false;
   std::u16string sheetName;
@@ -308,34 +349,81 @@ TRichString ShownObjectText(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TE
   for (int32_t i = 0; i < stored.RunCount(); ++i)
     if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
   TRichString linked = TRichString::CreateWithRuns(shown, runs);
-  drawing.SetText(data, linked);
+  txo.SetRichText(linked, &fonts);
   return linked;
 }
 
 // Every linked text box at or below the container takes the text it shows.
-void ShowLinkedTexts(const TXlsFile& xls, TBiff8SheetDrawing& drawing, TEscherContainerRecord* container,
-                     int32_t depth) {
+void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container, int32_t depth) {
   if (!container || depth > MaxEscherDepth) return;
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(container)) {
-    TEscherClientDataRecord* data = sp->FindClientData();
-    if (data && drawing.GetTextLinkFormula(data)) ShownObjectText(xls, drawing, data);
+    TTXO* txo = TextObjectOf(sp->FindClientData());
+    if (txo && !txo->Formula.Empty()) ShownObjectText(xls, *txo);
     return;
   }
   for (int32_t i = 0; i < container->ContainedRecords.GetCount(); ++i)
-    ShowLinkedTexts(xls, drawing,
-                    dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)), depth + 1);
+    ShowLinkedTexts(xls, dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)),
+                    depth + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What converting DrawingML text asks of the workbook: its default font, theme and colours.
+class TStylesDrawingText final : public IDrawingTextWorkbook {
+ public:
+  explicit TStylesDrawingText(const TWorkbookStyles& styles) : styles_(styles) {}
+  TWbFont GetDefaultFont() const override {
+    int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
+    if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
+    return styles_.StyleXFs.Count() == 0 ? styles_.Fonts.GetWbFont(0)
+                                         : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
+  }
+  const ITheme* GetTheme() const override { return styles_.GetTheme().Theme.get(); }
+  const IWorkbookColors* GetColors() const override { return &styles_; }
+
+ private:
+  const TWorkbookStyles& styles_;
+};
+
+// The text of a shape read from a DrawingML drawing part. A text linked to one cell shows the cell's
+// text with the runs that still fit; any other link shows the stored text.
+TRichString XlsxObjectText(const TXlsFile& xls, const TObjectProperties& p) {
+  const TStylesDrawingText workbook(xls.Workbook().Globals->Styles);
+  TRichString stored = p.GetText(&workbook);
+  TCellAddress cell;
+  if (p.LinkedRangeText.empty() || !cell.TryParseA1(p.LinkedRangeText)) return stored;
+  const int32_t sheet =
+      cell.Sheet.empty() ? xls.GetActiveSheet() : xls.Workbook().GetSheetIndex(cell.Sheet, false);
+  if (sheet < 1) return stored;
+  const std::u16string shown = xls.GetStringFromCellOnSheet(sheet, cell.Row, cell.Col);
+  std::vector<TRTFRun> runs;
+  for (int32_t i = 0; i < stored.RunCount(); ++i)
+    if (stored.GetRun(i).FirstChar <= static_cast<int32_t>(shown.size())) runs.push_back(stored.GetRun(i));
+  return TRichString::CreateWithRuns(shown, runs);
 }
 
 }  // namespace
 
 TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& objectPath) const {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
-  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(Active().DrawingObjects.get());
+  if (const IObjectProperties p = shape.ObjectProperties()) return XlsxObjectText(*this, *p);
+  // An object of an xlsx drawing part keeps its text with its DrawingML.
+  if (!shape.DrawingKind().empty()) return TRichString();
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
-  if (!drawing || !sp) return TRichString();
-  TEscherClientDataRecord* data = sp->FindClientData();
-  if (!data) return TRichString();
-  return ShownObjectText(*this, *drawing, data);
+  if (!sp && shape.EscherContainer() && shape.EscherContainer()->ContainedRecords.GetCount() > 0)
+    sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer()->ContainedRecords.GetItem(0));
+  TTXO* txo = nullptr;
+  for (int32_t i = 0; sp && i < sp->ContainedRecords.GetCount() && !txo; ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i)))
+      txo = box->Txo();
+  if (txo) return ShownObjectText(*this, *txo);
+  // A picture of cells says which cells it shows.
+  const TMsObj* obj = sp ? ObjOf(sp->FindClientData()) : nullptr;
+  if (obj && obj->IsLinkedPicture())
+    return TRichString::Create(GetObjectTextFormula(objectIndex, objectPath));
+  return TRichString();
 }
 
 TCellValue TXlsFile::ReadLinkedCellValue(int32_t objectIndex, const std::u16string& objectPath,
@@ -491,8 +579,9 @@ void TXlsFile::SetObjectSpinProperties(int32_t objectIndex, const std::u16string
 }
 
 int32_t TXlsFile::GetSpinValue(int32_t objectIndex, const std::u16string& objectPath) const {
-  const TMsObj* obj = ObjectObj(objectIndex, objectPath);
-  const int32_t stored = obj ? obj->GetScrollValue() : 0;
+  TMsObj* obj = ObjectObj(objectIndex, objectPath);
+  // The value stored is reported as it is written: between the control's minimum and maximum.
+  const int32_t stored = obj ? obj->GetScrollValue(true, 0) : 0;
   bool found = false;
   const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
   int32_t n = 0;
@@ -572,8 +661,7 @@ std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t obj
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TEscherContainerRecord* container = shape.EscherContainer();
   // Text boxes linked to cells show the cells' texts here too.
-  if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
-    ShowLinkedTexts(*this, *drawing, container, 0);
+  ShowLinkedTexts(*this, container, 0);
   IShapeProperties p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails);
   // The interface counts rows and columns from 1; a group's member keeps the default anchor.
   const bool topLevel = container && container->Parent && container->Parent == container->GetPatriarch();
@@ -593,9 +681,6 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
   if (!anchor.HasValue()) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"anchor")});
   CheckOpen();
   TSheet& sheet = Active();
-  // Objects read from an xlsx drawing part live outside the escher drawing the controls go into.
-  if (sheet.DrawingObjects && !dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
-    RaiseEscherNotSupported();
   if (!sheet.Globals->DrawingGroups)
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TObjectProperties p;
@@ -608,7 +693,7 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
   TFormControlData control;
   control.ShapeName = name;
   control.SelectionType = selectionType;
-  if (text) control.Caption = text->Text();
+  if (text) control.Caption = *text;
   if (objType == ObjType::Spinner || objType == ObjType::ScrollBar) {
     control.Spin = TSpinProperties::CreateDefault();
     control.Value = 0;
@@ -616,10 +701,7 @@ int32_t TXlsFile::AddControl(const TClientAnchor& anchor, int32_t objType, const
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   if (sheet.Drawing.AddFormControl(sheet.Globals->DrawingGroups->Sheets, p, control, &fonts) < 0)
     RaiseEscherNotSupported();
-  sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-      sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
-  // The notes are shown through the sheet's drawing objects: they move to the new ones.
-  sheet.Notes.FixUp(sheet.DrawingObjects.get(), nullptr);
+  TakeAddedObject(sheet);
   const int32_t index = GetObjectCount();
   if (text && !text->Runs().empty()) {
     // The caption keeps its own fonts.
@@ -679,6 +761,9 @@ int32_t TXlsFile::AddListBox(const TClientAnchor& anchor, const std::u16string& 
                              TListBoxSelectionType selectionType, int32_t selectedItem) {
   const int32_t index =
       AddControl(anchor, ObjType::ListBox, nullptr, name, static_cast<int32_t>(selectionType));
+  // The page of its scroll bar: the lines its height shows.
+  if (TMsObj* obj = ObjectObj(index, u""))
+    obj->GetScrollValue(true, ShapeHeightTwips(*this, ObjectShape(index, u"").EscherContainer()));
   if (inputRange.IsSet()) SetObjectInputRange(index, u"", inputRange);
   if (linkedCell.HasValue()) {
     SetObjectLinkedCell(index, u"", linkedCell);

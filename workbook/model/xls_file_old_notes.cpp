@@ -11,12 +11,15 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/loaders/old_formula_converter.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/formulas/biff8_formula_writer.h"
+#include "workbook/formulas/name_records.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/old_pictures.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
 namespace workbook {
@@ -73,33 +76,42 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
 
 namespace {
 
-// The link formula of the picture just added (the drawing's last top-level shape), from its BIFF5
-// tokens. References to other sheets have no place in this workbook's sheet references yet: such a
-// picture keeps no link, with a trace entry.
-void LinkOldPicture(TSheet& sheet, const std::vector<uint8_t>& biff5) {
-  TEscherDwgCache* cache = sheet.Drawing.Tree() ? sheet.Drawing.Tree()->Cache() : nullptr;
-  TEscherContainerRecord* patriarch = cache ? cache->Patriarch : nullptr;
-  const int32_t count = patriarch ? patriarch->ContainedRecords.GetCount() : 0;
-  auto* shape = count > 1
-                    ? dynamic_cast<TEscherSpContainerRecord*>(patriarch->ContainedRecords.GetItem(count - 1))
-                    : nullptr;
-  TEscherClientDataRecord* data = shape ? shape->FindClientData() : nullptr;
-  auto* obj = data ? dynamic_cast<TMsObj*>(data->ClientData.get()) : nullptr;
-  if (!obj) return;
-  try {
-    TBiff5FormulaConverter converter;
-    TOldFormulaContext context;
-    context.Version = 5;
-    converter.ConvertToBiff8(biff5.data(), biff5.size(), 0, biff5.size(), context);
-    const TObjFormula formula = TObjFormula::FromTokens(converter.Expression());
-    obj->SetLinkFormula(ObjFt::PictFmla, &formula, false);
-  } catch (const std::exception& e) {
-    const std::string what = e.what();
-    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-        u"The cells a picture shows cannot be read; it keeps its picture: " +
-            std::u16string(what.begin(), what.end()),
-        u"OBJ"));
+// The cells an old picture shows, as the BIFF8 tokens of its picture formula; empty for none. Excel 5
+// keeps a formula of its own after the picture's name (references to other sheets have no place in
+// this workbook's sheet references yet: such a picture keeps no link, with a trace entry); Excel 3 and
+// 4 name a defined name (1-based, byte 59): a hidden formula name (its text starting with 0x01) lends
+// its formula, any other is named by a name token.
+std::vector<uint8_t> OldPictureFormula(TWorkbook& book, const TOldPicture& p) {
+  if (p.Version >= 5) {
+    const std::vector<uint8_t> biff5 = TMsObj95(p.Obj).GetPictureFormulaTokens();
+    if (biff5.empty()) return {};
+    try {
+      TBiff5FormulaConverter converter;
+      TOldFormulaContext context;
+      context.Version = 5;
+      converter.ConvertToBiff8(biff5.data(), biff5.size(), 0, biff5.size(), context);
+      return converter.Expression();
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"The cells a picture shows cannot be read; it keeps its picture: " +
+              std::u16string(what.begin(), what.end()),
+          u"OBJ"));
+      return {};
+    }
   }
+  if (TMsObj95(p.Obj).GetObjType() != 8 || p.Obj.size() < 60 || p.Obj[59] == 0) return {};
+  const int32_t index = p.Obj[59];
+  TNameRecordList& names = book.Globals->Names;
+  if (index > names.Count()) return {};
+  const TNameRecord* name = names.GetItem(index - 1);
+  if (!name) return {};
+  if (name->Name.size() > 1 && name->Name[0] == u'\x0001') {
+    std::vector<uint8_t> bytes;
+    if (!EncodeBiff8Formula(name->Tokens(), bytes)) return {};
+    return bytes;
+  }
+  return {0x23, static_cast<uint8_t>(index), 0, 0, 0};
 }
 
 }  // namespace
@@ -121,10 +133,10 @@ void AddOldPictures(TWorkbook& book, const std::vector<TOldPicture>& pictures) {
       TImageProperties properties;
       properties.Anchor = TMsObj95(p.Obj).GetAnchor();
       properties.ShapeName = p.Name;
-      const std::vector<uint8_t> link = TMsObj95(p.Obj).GetPictureFormulaTokens();
-      properties.HasLinkedRange = !link.empty();
-      sheet.Drawing.AddImage(sheet.Globals->DrawingGroups->Sheets, std::move(bytes), type, properties);
-      if (!link.empty()) LinkOldPicture(sheet, link);
+      const TObjFormula link = TObjFormula::FromTokens(OldPictureFormula(book, p));
+      properties.HasLinkedRange = !link.Empty();
+      sheet.Drawing.AddImage(sheet.Globals->DrawingGroups->Sheets, std::move(bytes), type, properties,
+                             nullptr, false, TJpegOrientation::Normal, link.Empty() ? nullptr : &link);
       if (!sheet.DrawingObjects && sheet.Drawing.Tree())
         sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
             sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);

@@ -63,6 +63,13 @@ class TOutlineLine {
   void Collapse(int32_t p, int32_t level, int32_t mode, bool node) {
     const int32_t v = Level(p);
     if (v == 0) return;
+    if (rows_) {
+      // A row of an outline level has its ROW record, which knows the rule; only a summary row carries
+      // the collapsed flag.
+      sheet_.Cells.CellRow(p - 1)->RowRecord()->CollapseToLevel(level, mode, node);
+      if (!node && v == level - 1) SetCollapsed(p, false);
+      return;
+    }
     if (v >= level) {
       SetHidden(p, true);
       if (node && mode == 1) SetCollapsed(p, true);
@@ -154,6 +161,7 @@ void TXlsFile::CollapseOutline(bool rows, int32_t level, int32_t mode, int32_t f
   TOutlineLine line = Line(*this, s, rows);
   last = std::min(last, line.Count());
   for (int32_t p = first; p <= last; ++p) line.Collapse(p, level, mode, line.IsNode(p));
+  UpdateObjectPositions();
 }
 
 void TXlsFile::CollapseOutlineRows(int32_t level, int32_t mode, int32_t firstRow, int32_t lastRow) {
@@ -195,12 +203,13 @@ void TXlsFile::CollapseOutlineNode(bool rows, int32_t p, bool collapse) {
   const int32_t level = line.Level(p);
   if (!collapse) {
     line.Expand(p, level, true);
-    return;
+  } else {
+    for (int32_t q = p; q >= 1 && q <= line.Count(); q += line.Step()) {
+      if (q != p && line.Level(q) <= level) break;
+      line.Collapse(q, level + 1, 0, line.IsNode(q));
+    }
   }
-  for (int32_t q = p; q >= 1 && q <= line.Count(); q += line.Step()) {
-    if (q != p && line.Level(q) <= level) break;
-    line.Collapse(q, level + 1, 0, line.IsNode(q));
-  }
+  UpdateObjectPositions();
 }
 
 void TXlsFile::CollapseOutlineNodeRow(int32_t row, bool collapse) {

@@ -467,6 +467,7 @@ void TXlsFile::SetDefaultRowHeight(int32_t height) {
   TSheetGlobals& g = Active().SheetGlobals;
   g.HasDefaultRowHeight = true;
   g.DefaultRowHeight = static_cast<uint16_t>(height < 0 ? 0 : std::min(height, 8190));
+  UpdateObjectPositions();
 }
 
 bool TXlsFile::GetDefaultRowHeightAutomatic() const {
@@ -489,7 +490,10 @@ void TXlsFile::SetDefaultRowHidden(bool hidden) {
       static_cast<uint16_t>(hidden ? (g.DefaultRowOptions | 0x2) : (g.DefaultRowOptions & ~0x2));
 }
 
-void TXlsFile::SetDefaultColWidth(int32_t width) { Active().Columns.SetDefaultColWidth(width); }
+void TXlsFile::SetDefaultColWidth(int32_t width) {
+  Active().Columns.SetDefaultColWidth(width);
+  UpdateObjectPositions();
+}
 
 void TXlsFile::SetPrintLandscape(bool landscape) {
   TSetupRecord& setup = Active().PageSetup.Setup;

@@ -175,6 +175,7 @@ void TXlsFile::SetRowOptions(int32_t row, int32_t options) {
   TSheet& s = Active();
   CheckRow(row);
   s.Cells.SetRowOptions(row - 1, options);
+  UpdateObjectPositions();
 }
 
 int32_t TXlsFile::GetColOptions(int32_t col) const {
@@ -187,6 +188,7 @@ void TXlsFile::SetColOptions(int32_t col, int32_t options) {
   TSheet& s = Active();
   CheckCol(col);
   s.Columns.SetColOptions(col - 1, options);
+  UpdateObjectPositions();
 }
 
 int32_t TXlsFile::GetRowHeightOnSheet(int32_t sheet, int32_t row, bool hiddenIsZero) const {
@@ -199,6 +201,7 @@ void TXlsFile::SetRowHeight(int32_t row, int32_t height) {
   TSheet& s = Active();
   CheckRow(row);
   s.Cells.SetRowHeight(row - 1, height);
+  UpdateObjectPositions();
 }
 
 int32_t TXlsFile::GetColWidthOnSheet(int32_t sheet, int32_t col, bool hiddenIsZero) const {
@@ -217,6 +220,7 @@ void TXlsFile::SetColWidth(int32_t col, int32_t width) {
   one.Width = width;
   one.Options |= TColInfo::UserWidth;
   s.Columns.AddColInfo(one);
+  UpdateObjectPositions();
 }
 
 void TXlsFile::SetColWidthRange(int32_t col1, int32_t col2, int32_t width) {
@@ -224,6 +228,7 @@ void TXlsFile::SetColWidthRange(int32_t col1, int32_t col2, int32_t width) {
   CheckCol(col1);
   CheckCol(col2);
   s.Columns.SetColWidth(col1 - 1, col2 - 1, width);
+  UpdateObjectPositions();
 }
 
 int32_t TXlsFile::GetDefaultRowHeightEx(bool fromFont) const {
@@ -247,6 +252,7 @@ void TXlsFile::SetRowHidden(int32_t row, bool hidden) {
   CheckRow(row);
   const int32_t options = s.Cells.GetRowOptions(row - 1);
   s.Cells.SetRowOptions(row - 1, hidden ? (options | 0x20) : (options & ~0x20));
+  UpdateObjectPositions();
 }
 
 void TXlsFile::SetColHidden(int32_t col, bool hidden) { SetColHiddenRange(col, col, hidden); }
@@ -256,6 +262,7 @@ void TXlsFile::SetColHiddenRange(int32_t col1, int32_t col2, bool hidden) {
   CheckCol(col1);
   CheckCol(col2);
   s.Columns.SetColHidden(col1 - 1, col2 - 1, hidden);
+  UpdateObjectPositions();
 }
 
 bool TXlsFile::IsAutoRowHeight(int32_t row) const {
@@ -369,6 +376,7 @@ void TXlsFile::AutofitRows(int32_t row1, int32_t row2, const TAutofitOptions& op
     s.Cells.SetRowHeight(r, fitted);
     s.Cells.SetAutoRowHeight(r, automatic);
   }
+  UpdateObjectPositions();
 }
 
 void TXlsFile::AutofitCols(int32_t col1, int32_t col2, const TAutofitOptions& options) {

@@ -195,10 +195,25 @@ TCellAddress TXlsFile::Find(const TCellValue&, const TXlsCellRange& range, const
   NoEngine(u"search");
 }
 
-int32_t TXlsFile::Replace(const TCellValue&, const TCellValue&, const TXlsCellRange& range) {
+int32_t TXlsFile::Replace(const TCellValue&, const TCellValue&, const TXlsCellRange& range,
+                          const TReplaceCallback&) {
   Active();
   if (!range.IsNull()) CheckCellRanges({range});
   NoEngine(u"search and replace");
+}
+
+void TXlsFile::ReplaceCellValue(int32_t row, int32_t col, int32_t replaceCount, const TCellValue& newValue,
+                                const TReplaceCallback& callback) {
+  Active();
+  CheckRow(row);
+  CheckCol(col);
+  if (!callback) {
+    SetCellValue(row, col, newValue);
+    return;
+  }
+  TReplaceAction action = TReplaceAction::Create(row, col, replaceCount, GetCellFormat(row, col), newValue);
+  callback(action);
+  if (!action.Handled) SetCellValue(row, col, action.Value, action.XF);
 }
 
 void TXlsFile::Sort(const TXlsCellRange& range, bool, const std::vector<int32_t>& keys) {

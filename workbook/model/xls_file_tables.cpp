@@ -2,13 +2,16 @@
 // format of a cell, and the table operations of the file object (add, change, rename, delete).
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/formula_cells.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/custom_table_style.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/xlsx/builtin_table_styles.h"
@@ -119,6 +122,27 @@ void TWorkbook::RenameTableReferences(const std::u16string& oldName, const std::
   }
   TNameRecordList& names = Globals->Names;
   for (int32_t i = 0; i < names.Count(); ++i) names.GetItem(i)->Tokens().RenameTable(oldName, newName);
+  // The formulas of charts, drawing objects, validations and conditional formats.
+  const auto rename = [&](TParsedTokenList& tokens, int32_t) {
+    const std::unique_ptr<TParsedTokenList> before = tokens.Clone(false, nullptr);
+    tokens.RenameTable(oldName, newName);
+    return !before->SameTokens(&tokens);
+  };
+  for (int32_t i = 0; i < SheetCount(); ++i) {
+    PassObjectFormulas(i, rename);
+    PassRuleFormulas(i, rename, true);
+    ForEachChart(
+        i, [&](TChartDef& chart) { chart.RenameTable(oldName, newName, *this); },
+        [&](TXlsxChartSpace& chart) { chart.ArrangeRenameTable(oldName, newName); });
+  }
+  // Pivot caches whose source is the table.
+  for (TXlsxPivotCacheList* list :
+       {&XlsxPivotCaches.Main, XlsxPivotCaches.X14.get(), XlsxPivotCaches.X15.get()}) {
+    for (int32_t i = 0; list && i < list->Count(); ++i) {
+      TWorksheetSource* source = list->GetItem(i).WorksheetSource();
+      if (source && StrEqualsMode(source->Name, oldName, 1)) source->Name = newName;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- TXlsFile

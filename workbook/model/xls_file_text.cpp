@@ -1,6 +1,7 @@
 // The file object's text side: new empty workbooks, delimited and fixed-width text read into a sheet
 // (stored, or handed to the cell-read event in virtual mode), and delimited text written from a range.
 #include <algorithm>
+#include <cmath>
 
 #include "workbook/cells/date_serial.h"
 #include "workbook/foundations/messages.h"
@@ -286,6 +287,144 @@ void TXlsFile::ExportText(ITextWriter& writer, const TXlsCellRange& range0, char
     }
     out += lineEnd;
     writer.Write(out);
+  }
+}
+
+}  // namespace workbook
+
+namespace workbook {
+
+namespace {
+
+// Where a text stands in its column: left, centred or right.
+enum class TFixedPlace { Left, Center, Right };
+
+// What one cell shows in a fixed-width line.
+struct TFixedCell {
+  std::u16string Text;
+  TFixedPlace Place = TFixedPlace::Left;
+  bool Number = false;
+};
+
+// The text padded with blanks to width: left, right or centred (the odd blank goes right).
+std::u16string Placed(const std::u16string& text, size_t width, TFixedPlace place) {
+  const size_t blanks = width - text.size();
+  const size_t before = place == TFixedPlace::Right ? blanks : place == TFixedPlace::Center ? blanks / 2 : 0;
+  return std::u16string(before, u' ') + text + std::u16string(blanks - before, u' ');
+}
+
+}  // namespace
+
+void TXlsFile::ExportTextFixedWidth(ITextWriter& writer, const TXlsCellRange& range0,
+                                    const std::vector<int32_t>& columnWidths, double charactersPerUnit,
+                                    bool includeHidden, bool useFormats, std::u16string_view lineEnd) const {
+  const TSheet& s = Active();
+  for (int32_t w : columnWidths)
+    if (w < 0)
+      RaiseCoreError(TCoreError::ParameterOutOfRange,
+                     {std::u16string(u"ColumnWidths"), w, int32_t{0}, WbConsts::MaxColumnCount});
+  const int32_t sheet = activeSheet_ + 1;
+  TXlsCellRange range = range0;
+  if (range.IsNull())
+    range = TXlsCellRange::Create(1, 1, GetRowCountOnSheet(sheet), GetColCountOnSheet(sheet, false));
+  std::vector<int32_t> rows, cols;
+  for (int32_t r = std::max(range.Top, 1); r <= range.Bottom; ++r)
+    if (includeHidden || !s.GetRowHidden(r - 1)) rows.push_back(r);
+  for (int32_t c = std::max(range.Left, 1); c <= range.Right; ++c)
+    if (includeHidden || !s.Columns.GetColHidden(c - 1)) cols.push_back(c);
+  if (cols.empty()) {
+    for (size_t i = 0; i < rows.size(); ++i) writer.Write(lineEnd);
+    return;
+  }
+
+  const auto cellAt = [&](int32_t row, int32_t col) {
+    TFixedCell cell;
+    cell.Text = GetStringFromCellOnSheet(sheet, row, col);
+    if (!useFormats) return cell;
+    int32_t xf = 0;
+    TCellValue value = GetCellValueOnSheet(sheet, row, col, xf);
+    if (value.IsFormula()) value = TCellValue::FromFormulaValue(value.RawResult());
+    cell.Number = value.IsNumber() || value.IsDateTime();
+    switch (GetCellVisibleFormatDef(row, col).HAlignment) {
+      case THWbAlignment::General:
+        cell.Place = cell.Number                            ? TFixedPlace::Right
+                     : value.IsBoolean() || value.IsError() ? TFixedPlace::Center
+                                                            : TFixedPlace::Left;
+        break;
+      case THWbAlignment::Right:
+        cell.Place = TFixedPlace::Right;
+        break;
+      case THWbAlignment::Center:
+      case THWbAlignment::CenterAcrossSelection:
+        cell.Place = TFixedPlace::Center;
+        break;
+      default:
+        cell.Place = TFixedPlace::Left;
+    }
+    return cell;
+  };
+
+  // The widths of the columns written.
+  std::vector<size_t> widths(cols.size(), 0);
+  const double firstWidth = std::max(1, GetColWidth(cols[0], false));
+  for (size_t k = 0; k < cols.size(); ++k) {
+    if (k < columnWidths.size()) {
+      widths[k] = static_cast<size_t>(columnWidths[k]);
+    } else if (charactersPerUnit > 0) {
+      const double chars = charactersPerUnit * GetColWidth(cols[k], false) / firstWidth;
+      widths[k] = static_cast<size_t>(std::clamp(std::round(chars), 0.0, 32767.0));
+    } else {
+      for (int32_t r : rows)
+        widths[k] = std::max(widths[k], GetStringFromCellOnSheet(sheet, r, cols[k]).size());
+    }
+  }
+
+  std::u16string line;
+  for (int32_t row : rows) {
+    line.clear();
+    for (size_t k = 0; k < cols.size();) {
+      size_t span = 1;
+      size_t width = widths[k];
+      TFixedCell cell;
+      bool merged = false;
+      if (useFormats) {
+        const TXlsCellRange m = CellMergedBounds(row, cols[k]);
+        merged = m.Bottom > m.Top || m.Right > m.Left;
+        if (merged) {
+          // The merged range spans its columns written from here on; only its first row shows its text.
+          while (k + span < cols.size() && cols[k + span] <= m.Right) width += widths[k + span++];
+          if (row == m.Top) cell = cellAt(m.Top, m.Left);
+        }
+      }
+      if (!merged) cell = cellAt(row, cols[k]);
+      std::u16string text = std::move(cell.Text);
+      if (!useFormats) {
+        if (text.size() > width) text.resize(width);
+        line += Placed(text, width, TFixedPlace::Left);
+        k += span;
+        continue;
+      }
+      if (text.size() > width) {
+        if (cell.Place == TFixedPlace::Right) {
+          text = cell.Number ? std::u16string(width, u'#') : text.substr(text.size() - width);
+        } else {
+          // The rest runs on over the empty cells after it.
+          while (text.size() > width && k + span < cols.size()) {
+            const int32_t next = cols[k + span];
+            const TXlsCellRange m = CellMergedBounds(row, next);
+            if (m.Bottom > m.Top || m.Right > m.Left || !GetStringFromCellOnSheet(sheet, row, next).empty())
+              break;
+            width += widths[k + span++];
+          }
+          if (text.size() > width) text.resize(width);
+          cell.Place = TFixedPlace::Left;
+        }
+      }
+      line += Placed(text, width, cell.Place);
+      k += span;
+    }
+    line += lineEnd;
+    writer.Write(line);
   }
 }
 

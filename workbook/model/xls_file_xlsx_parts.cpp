@@ -1,5 +1,5 @@
-// What an xlsx package holds beside its sheets, through the file object: document properties and the
-// chart entry points (which check their arguments; no chart interface is built in).
+// What an xlsx package holds beside its sheets, through the file object: document properties, the
+// choice of the chart a chart entry point hands over, and the data connections.
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/chart_access.h"
@@ -10,8 +10,6 @@
 #include "workbook/model/xlsx_sheet_drawing.h"
 
 namespace workbook {
-
-EChartNotAvailable::EChartNotAvailable() : EVadiDazException(u"Chart access is not available.") {}
 
 const TFileProps* TXlsFile::GetXlsxProperties() const {
   return workbook_ ? workbook_->XlsxProperties.get() : nullptr;
@@ -111,16 +109,6 @@ std::optional<TChartChoice> TXlsFile::ChooseChart(int32_t objectIndex,
     choice.Cells = choice.OwnCells.get();
   }
   return choice;
-}
-
-bool TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) const {
-  if (!ChooseChart(objectIndex, objectPath)) return false;
-  throw EChartNotAvailable();
-}
-
-void TXlsFile::AddChart(const TClientAnchor& /*anchor*/, int32_t /*chartStyle*/, bool /*roundedCorners*/) {
-  if (Active().SheetType() != TSheetType::Worksheet) RaiseCoreError(TCoreError::ChartOnlyInWorksheets);
-  throw EChartNotAvailable();
 }
 
 std::shared_ptr<IDataConnections> TXlsFile::GetDataConnections() const {

@@ -21,6 +21,7 @@
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
+#include "workbook/model/xlsx_sheet_drawing.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_comments_reader.h"
 
@@ -250,69 +251,6 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
 
 namespace {
 
-// The plain text of a text box's HTML: tags dropped, line breaks of block ends and <br> kept, the
-// five named entities and numeric ones decoded.
-std::u16string PlainTextOfHtml(const std::u16string& html) {
-  std::u16string out;
-  for (size_t i = 0; i < html.size(); ++i) {
-    const char16_t c = html[i];
-    if (c == u'<') {
-      const size_t end = html.find(u'>', i);
-      if (end == std::u16string::npos) break;
-      std::u16string tag = rtl::LowerCaseAscii(html.substr(i + 1, end - i - 1));
-      if ((tag.rfind(u"br", 0) == 0 || tag == u"/div" || tag == u"/p") && !out.empty()) out += u'\n';
-      i = end;
-    } else if (c == u'&') {
-      const size_t end = html.find(u';', i);
-      if (end == std::u16string::npos || end - i > 10) {
-        out += c;
-        continue;
-      }
-      const std::u16string name = html.substr(i + 1, end - i - 1);
-      static const struct {
-        const char16_t* Name;
-        char16_t Char;
-      } entities[] = {{u"amp", u'&'},  {u"lt", u'<'},    {u"gt", u'>'},
-                      {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", 0xA0}};
-      bool done = false;
-      for (const auto& e : entities)
-        if (name == e.Name) {
-          out += e.Char;
-          done = true;
-        }
-      if (!done && name.size() > 1 && name[0] == u'#') {
-        int32_t code = 0;
-        const bool hex = name[1] == u'x' || name[1] == u'X';
-        for (size_t k = hex ? 2 : 1; k < name.size() && code < 0x10000; ++k) {
-          const char16_t d = name[k];
-          const int32_t v = d >= u'0' && d <= u'9'          ? d - u'0'
-                            : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
-                            : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                            : -1;
-          if (v < 0) {
-            code = -1;
-            break;
-          }
-          code = code * (hex ? 16 : 10) + v;
-        }
-        if (code > 0 && code < 0x10000) {
-          out += static_cast<char16_t>(code);
-          done = true;
-        }
-      }
-      if (!done) {
-        out += c;
-        continue;
-      }
-      i = end;
-    } else if (c != u'\r' && c != u'\n') {
-      out += c;
-    }
-  }
-  while (!out.empty() && out.back() == u'\n') out.pop_back();
-  return out;
-}
-
 // The formula tokens of the text, or none (traced) when it cannot be read.
 std::vector<uint8_t> ControlFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
                                     const std::u16string& what) {
@@ -390,6 +328,9 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
         c.Spin = spin;
       }
       if (form.Value >= 0) c.Value = form.Value;
+      if (form.DropLines >= 0) c.DropLines = form.DropLines;
+      if (form.Selection >= 0) c.Selection = form.Selection;
+      c.SelectedItems = form.Selected;
       const std::u16string linked = form.LinkedCell.empty() ? props.LinkedCell : form.LinkedCell;
       const std::u16string range = form.ListFillRange.empty() ? props.ListFillRange : form.ListFillRange;
       c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
@@ -402,7 +343,64 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
   }
 }
 
+// ActiveX controls and embedded OLE objects the sheet part defines with a picture become that picture,
+// with their ProgID, link, flags and kept parts in the picture formula of their OBJ; placed by their
+// own anchor, else by the DrawingML shape that stands for them. One without a picture makes no object.
+void AddXlsxEmbeddedObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, IRowColSize& sizes) {
+  for (const auto& [id, def] : sheet.ControlDefinitions) {
+    if (!IsXlsxEmbeddedObject(def)) continue;
+    const TXlsxControlProperties& props = *def.Properties;
+    if (!props.Anchor.HasAnchor && !def.DrawingAnchor.HasValue()) continue;
+    try {
+      TObjectProperties p;
+      p.ShapeProperties = std::make_shared<TShapeProperties>();
+      p.ShapeProperties->ShapeType = 8;
+      p.ShapeProperties->IsActiveX = def.IsControl;
+      p.ShapeProperties->IsOleObject = !def.IsControl;
+      p.SetPictureBytes(props.PictureBytes, props.PictureContentType);
+      if (props.Anchor.HasAnchor) {
+        const TXlsxControlAnchor& a = props.Anchor;
+        const TWbAnchorType type = a.MoveWithCells && a.SizeWithCells ? TWbAnchorType::MoveAndResize
+                                   : a.MoveWithCells                  ? TWbAnchorType::MoveDontResize
+                                                                      : TWbAnchorType::DontMoveDontResize;
+        auto pixels = [](int64_t emu) { return static_cast<int32_t>(emu / 9525); };
+        p.Anchor = TClientAnchor::CreateFromPixelCorners(
+            type, a.FromRow + 1, pixels(a.FromRowOffset), a.FromCol + 1, pixels(a.FromColOffset), a.ToRow + 1,
+            pixels(a.ToRowOffset), a.ToCol + 1, pixels(a.ToColOffset), &sizes, true);
+      } else {
+        p.Anchor = def.DrawingAnchor.IncCellRefs();
+      }
+      p.ShapeName = def.Name;
+      p.Lock = props.Locked;
+      p.Print = props.Print;
+      p.Disabled = props.Disabled;
+      p.DefaultSize = props.DefaultSize;
+      p.AutoPict = props.AutoPict;
+      p.Description = props.AltText;
+      TFormControlData c;
+      c.EmbeddedKind = def.IsControl ? 1 : 2;
+      c.ProgId = def.ProgId;
+      c.LinkPath = def.Link;
+      c.UpdateMode = def.UpdateMode;
+      c.AutoLoad = def.AutoLoad;
+      c.ShowAsIcon = def.ShowAsIcon;
+      c.Dde = props.Dde;
+      c.EmbeddedParts = def.PartTree;
+      c.LinkedCell = ControlFormula(book, sheetIndex, props.LinkedCell, u"linked cell");
+      c.ListRange = ControlFormula(book, sheetIndex, props.ListFillRange, u"list range");
+      c.Macro = ControlFormula(book, sheetIndex, props.Macro, u"macro");
+      sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, nullptr);
+    } catch (const std::exception& e) {
+      Trace(u"The embedded object \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+}
+
 }  // namespace
+
+bool IsXlsxEmbeddedObject(const TXlsxControlDefinition& def) {
+  return (!def.IsControl || !def.FormControl) && def.Properties && !def.Properties->PictureBytes.empty();
+}
 
 bool IsXlsxFormControlType(int32_t type) {
   return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
@@ -475,7 +473,9 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       c.Checked = v.Checked;
       c.SelectionType = v.SelectionType;
       c.FlatLook = !v.Shade3D;
-      c.Caption = PlainTextOfHtml(v.TextHtml);
+      // The text box's HTML, sizes in twentieths of a point, over the workbook's default cell format.
+      c.Caption =
+          TRichString::FromHtml(v.TextHtml, book.Globals->GetCellFormat(0).Font, &book.Globals->Styles, true);
       if (v.Spin.Set) {
         c.Spin =
             TSpinProperties{v.Spin.Min, v.Spin.Max, v.Spin.Inc, v.Spin.Page, v.Spin.Horizontal, v.Spin.Dx};
@@ -497,6 +497,9 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
           if (range.empty()) range = form->ListFillRange;
           // The control's own properties hold its state where the drawing left it unsaid.
           if (c.Checked == 0 && form->Checked > 0) c.Checked = form->Checked;
+          if (form->DropLines >= 0) c.DropLines = form->DropLines;
+          if (form->Selection >= 0) c.Selection = form->Selection;
+          if (c.SelectedItems.empty()) c.SelectedItems = form->Selected;
         }
         if (p.ShapeName.empty()) p.ShapeName = def->second.Name;
         // The control's own anchor, when it gives both corners, places it rather than the VML's.
@@ -517,6 +520,8 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
     }
   }
   AddXlsxControlsWithoutDrawing(book, sheet, sheetIndex, vmlControls, sizes, fonts);
+  AddXlsxEmbeddedObjects(book, sheet, sheetIndex, sizes);
+  LinkXlsxDrawingObjects(book, sheet, sheetIndex);
 }
 
 }  // namespace workbook

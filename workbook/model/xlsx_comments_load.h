@@ -15,6 +15,7 @@ class TOpenXmlReader;
 class TSheet;
 class TWorkbook;
 class IRowColSize;
+struct TXlsxControlDefinition;
 
 // The comment box a VML note shape describes: its anchor (1-based cells, as the workbook interface
 // hands boxes out), visibility, text settings and fill and line flags. sizes places the pixel offsets.
@@ -33,6 +34,9 @@ std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, con
 
 // Object types of the form controls the legacy drawings and control definitions build.
 bool IsXlsxFormControlType(int32_t type);
+// An ActiveX control or embedded object of the sheet part that comes with a picture: it becomes that
+// picture on the sheet.
+bool IsXlsxEmbeddedObject(const TXlsxControlDefinition& definition);
 
 // Once every sheet is read: the header and footer pictures of the legacy drawings go into the sheet's
 // header drawing by section, and the legacy form controls no DrawingML shape took become shapes of

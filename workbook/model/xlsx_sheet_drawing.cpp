@@ -10,8 +10,10 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/image_data.h"
@@ -20,6 +22,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
@@ -130,23 +133,29 @@ class TXlsxDrawingShape final : public IDrawingShape {
     if (index < 0 || index >= MemberCount()) return nullptr;
     return members_[static_cast<size_t>(index)].get();
   }
-  std::u16string Name() const override { return object_->ShapeName; }
-  void SetName(const std::u16string& name) override { object_->ShapeName = name; }
-  int64_t ShapeId() const override { return object_->ShapeId; }
+  // The object as a drawing part gives it, its members below it again.
+  std::unique_ptr<TXlsxDrawingObject> CopyObject() const {
+    auto copy = std::make_unique<TXlsxDrawingObject>(*object_);
+    copy->Children.clear();
+    for (const std::unique_ptr<TXlsxDrawingShape>& m : members_) copy->Children.push_back(m->CopyObject());
+    return copy;
+  }
+  std::u16string Name() const override { return object_->ShapeName(); }
+  void SetName(const std::u16string& name) override { object_->Properties->ShapeName = name; }
+  int64_t ShapeId() const override { return object_->ShapeId(); }
   bool HasPicture() const override {
-    if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->BlipFill.HasPicture()) return false;
+    if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->HasPicture()) return false;
     // A picture kept without bytes (they could not be decoded) has nothing to show.
     const TEscherOPTRecord* opt = Opt();
     return !opt || opt->FindBlip(kPib) != nullptr;
   }
-  bool HasFillPicture() const override { return object_->FillBlip.HasPicture(); }
-  bool HasSvg() const override { return !object_->BlipFill.SvgBytes.empty(); }
+  bool HasFillPicture() const override { return object_->FillPicture() != nullptr; }
+  bool HasSvg() const override { return !Svg(false).empty(); }
   TDrawingPicture Picture(bool fill, bool preferSvg) const override {
-    const TXlsxBlipData& blip = fill ? object_->FillBlip : object_->BlipFill;
     TDrawingPicture p;
-    if (preferSvg && !blip.SvgBytes.empty()) {
+    if (preferSvg && !Svg(fill).empty()) {
       p.Type = static_cast<int32_t>(TXlsImgType::Svg);
-      p.Bytes = blip.SvgBytes;
+      p.Bytes = Svg(fill);
       return p;
     }
     if (TEscherOPTRecord* opt = Opt(); opt && !fill && opt->FindBlip(kPib)) {
@@ -157,64 +166,97 @@ class TXlsxDrawingShape final : public IDrawingShape {
       p.Bytes = stream.Bytes();
       return p;
     }
-    p.Type = blip.Type;
-    p.Bytes = blip.Bytes;
+    if (fill) {
+      if (const TBlipFill* picture = object_->FillPicture()) {
+        p.Bytes = picture->GetBlip()->GetData();
+        p.Type = static_cast<int32_t>(GetImageType(TByteView(p.Bytes.data(), p.Bytes.size())));
+      }
+      return p;
+    }
+    p.Type = object_->PictureType;
+    p.Bytes = object_->PictureBytes();
     return p;
   }
-  bool IsLinkedToRange() const override { return object_->HasLinkedRange; }
+  bool IsLinkedToRange() const override { return object_->Properties->HasLinkedRange; }
   TClientAnchor Anchor() const override {
     // A member lies where the top-level group lies.
-    return top_ ? top_->object_->Anchor : object_->Anchor;
+    return top_ ? top_->object_->Anchor() : object_->Anchor();
   }
   void SetAnchor(const TClientAnchor& anchor) override {
     if (top_) RaiseEscherNotSupported();
-    object_->Anchor = anchor;
+    object_->Properties->Anchor = anchor;
   }
   IImageProperties ImageProperties() const override {
+    const TObjectProperties& o = *object_->Properties;
     auto p = std::make_shared<TImageProperties>();
     p->Anchor = Anchor();
     p->IsPicture = HasPicture();
-    p->FileName = object_->BlipFill.Target;
-    p->ShapeName = object_->ShapeName;
-    p->Description = object_->Description;
-    p->Lock = object_->Locked;
-    p->Print = object_->Print;
-    p->Published = object_->Published;
-    p->Macro = object_->Macro;
-    p->PreferRelativeResize = object_->PreferRelativeResize;
-    p->LockAspectRatio = object_->LockAspectRatio;
-    p->HasLinkedRange = object_->HasLinkedRange;
+    p->FileName = o.FileName;
+    p->ShapeName = o.ShapeName;
+    p->Description = o.Description;
+    p->Lock = o.Lock;
+    p->Print = o.Print;
+    p->Published = o.Published;
+    p->Macro = o.Macro;
+    p->PreferRelativeResize = o.PreferRelativeResize;
+    p->LockAspectRatio = o.LockAspectRatio;
+    p->HasLinkedRange = o.HasLinkedRange;
+    if (const IBlipFill& fill = o.GetPictureFill(); fill && fill->GetSourceRect()) {
+      try {
+        p->SetCropArea(CropAreaOfSourceRect(*fill->GetSourceRect()));
+      } catch (const std::exception&) {
+        // A crop past what 16.16 fractions hold is no crop here.
+      }
+    }
     return p;
   }
   void SetImageProperties(const TImageProperties& properties) override {
-    if (!top_) object_->Anchor = properties.Anchor;
-    object_->ShapeName = properties.ShapeName;
-    object_->Description = properties.Description;
+    TObjectProperties& o = *object_->Properties;
+    if (!top_) o.Anchor = properties.Anchor;
+    o.ShapeName = properties.ShapeName;
+    o.Description = properties.Description;
   }
   void SetPicture(const TDrawingPicture& picture) override {
-    object_->BlipFill.Bytes = picture.Bytes;
-    object_->BlipFill.Type = picture.Type;
+    TObjectProperties& o = *object_->Properties;
+    const IBlipFill& old = o.GetPictureFill();
+    const IBlip& oldBlip = old ? old->GetBlip() : nullptr;
+    IBlip blip = TBlip::CreateBlip(0, picture.Bytes, oldBlip ? oldBlip->GetTarget() : std::u16string(),
+                                   oldBlip ? oldBlip->GetContentType() : std::u16string());
+    o.SetPicture(
+        TBlipFill::CreateFillStyle(old ? old->GetDpi() : 0, old ? old->GetRotateWithShape() : true, blip,
+                                   old ? old->GetSourceRect() : std::nullopt,
+                                   old && old->GetFillMode() ? old->GetFillMode()->Clone() : nullptr));
+    object_->PictureType = picture.Type;
     // The picture store hands out the bytes of a picture it holds: it takes the new ones too.
     if (TEscherOPTRecord* opt = Opt(); opt && opt->FindBlip(kPib) && !picture.Bytes.empty())
       opt->ReplacePicture(picture.Bytes, static_cast<TXlsImgType>(picture.Type));
   }
-  void SetPictureSvg(const std::vector<uint8_t>& svg) override { object_->BlipFill.SvgBytes = svg; }
+  void SetPictureSvg(const std::vector<uint8_t>& svg) override { svg_ = svg; }
   void SetText(const TRichString& text) override {
-    object_->Text = text.AsString();
+    object_->Properties->TextBody.Text = TDrawingRichString::CreateFromText(text.AsString());
     object_->HasText = true;
   }
   std::u16string DrawingKind() const override {
     if (object_->Kind == TXlsxDrawingObjectKind::Shape && object_->TextBox) return u"textbox";
     return XlsxDrawingObjectKindName(object_->Kind);
   }
-  std::u16string Text() const override { return object_->Text; }
-  const TShapeOptionList* ShapeOptions() const override { return &object_->Options; }
+  std::u16string Text() const override { return object_->Text(); }
+  // The escher options the shape was added with (made from its DrawingML), else what DrawingML gave
+  // as options itself.
+  const TShapeOptionList* ShapeOptions() const override {
+    if (TEscherOPTRecord* opt = Opt()) {
+      options_ = GetShapeOptions(*opt);
+      return options_.get();
+    }
+    return &object_->Options();
+  }
   TEscherContainerRecord* EscherContainer() const override { return container_; }
+  IObjectProperties ObjectProperties() const override { return XlsxDrawingObjectToProperties(*object_); }
   const TXlsxDrawingObject& Object() const { return *object_; }
   const std::shared_ptr<TXlsxChartSpace>& Chart() const { return chart_; }
   void SetChart(std::shared_ptr<TXlsxChartSpace> chart) { chart_ = std::move(chart); }
   bool IsChartFrame() const {
-    return object_->Kind == TXlsxDrawingObjectKind::GraphicFrame && object_->ExtensionKind == 1;
+    return object_->Kind == TXlsxDrawingObjectKind::GraphicFrame && object_->ExtensionKind() == 1;
   }
   std::vector<std::unique_ptr<TXlsxDrawingShape>>& Members() { return members_; }
   // This object and the members below it, in document order.
@@ -228,8 +270,19 @@ class TXlsxDrawingShape final : public IDrawingShape {
     TEscherSpContainerRecord* sp = OwnShapeOf(container_);
     return sp ? sp->Opt : nullptr;
   }
+  // The SVG form of the picture (or of the fill picture): one given since, else the file's.
+  const TBytes& Svg(bool fill) const {
+    static const TBytes kNone;
+    if (!fill && !svg_.empty()) return svg_;
+    const IBlipFill picture = fill ? nullptr : object_->BlipFill();
+    const TBlip* blip = fill ? (object_->FillPicture() ? object_->FillPicture()->GetBlip().get() : nullptr)
+                             : (picture ? picture->GetBlip().get() : nullptr);
+    return blip ? blip->GetSvgBlip().Data : kNone;
+  }
 
   std::unique_ptr<TXlsxDrawingObject> object_;
+  TBytes svg_;
+  mutable IShapeOptionList options_;
   const TXlsxDrawingShape* top_;
   TEscherContainerRecord* container_;
   std::shared_ptr<TXlsxChartSpace> chart_;
@@ -245,9 +298,16 @@ IDrawingShape* TXlsxSheetDrawing::Add(std::unique_ptr<TXlsxDrawingObject> object
   return objects_.back().get();
 }
 
+IDrawingShape* TXlsxSheetDrawing::AddEscherObject(TEscherContainerRecord* container, TDrawing* drawing,
+                                                  TFontRecordList* fonts) {
+  objects_.push_back(NewEscherDrawingShape(container, drawing, fonts));
+  return objects_.back().get();
+}
+
 std::vector<TXlsxDrawingShape*> TXlsxSheetDrawing::ChartFrames() {
   std::vector<TXlsxDrawingShape*> frames;
-  for (auto& o : objects_) o->CollectChartFrames(frames);
+  for (auto& o : objects_)
+    if (auto* x = dynamic_cast<TXlsxDrawingShape*>(o.get())) x->CollectChartFrames(frames);
   return frames;
 }
 
@@ -255,6 +315,11 @@ std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOfFrame(int32_t index) 
   std::vector<TXlsxDrawingShape*> frames = ChartFrames();
   if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
   return frames[static_cast<size_t>(index)]->Chart();
+}
+
+void TXlsxSheetDrawing::SetChartOf(IDrawingShape* shape, std::shared_ptr<TXlsxChartSpace> chart) {
+  for (TXlsxDrawingShape* frame : ChartFrames())
+    if (frame == shape) frame->SetChart(std::move(chart));
 }
 
 std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOf(const IDrawingShape* shape) {
@@ -285,38 +350,46 @@ std::unique_ptr<TXlsxDrawingShape> ExtractShape(std::vector<std::unique_ptr<TXls
   return nullptr;
 }
 
-// The shape ids of the container and every container below it.
-void CollectShapeIds(const TEscherContainerRecord* c, std::vector<uint32_t>& ids, int32_t depth) {
-  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(c); sp && sp->Sp)
-    ids.push_back(sp->Sp->GetShapeId());
-  if (depth >= MaxShapeNesting) return;
-  for (int32_t i = 0; i < c->ContainedRecords.GetCount(); ++i)
-    if (const auto* child = dynamic_cast<const TEscherContainerRecord*>(c->ContainedRecords.GetItem(i)))
-      CollectShapeIds(child, ids, depth + 1);
+// The same over the top-level objects, which may also be objects of the escher drawing alone.
+std::unique_ptr<IDrawingShape> ExtractObject(std::vector<std::unique_ptr<IDrawingShape>>& list,
+                                             const IDrawingShape* shape) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == shape) {
+      std::unique_ptr<IDrawingShape> out = std::move(*it);
+      list.erase(it);
+      return out;
+    }
+    if (auto* x = dynamic_cast<TXlsxDrawingShape*>(it->get()))
+      if (auto out = ExtractShape(x->Members(), shape, 1)) return out;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 void TXlsxSheetDrawing::DeleteObject(IDrawingShape* shape) {
-  std::unique_ptr<TXlsxDrawingShape> removed = ExtractShape(objects_, shape, 0);
+  std::unique_ptr<IDrawingShape> removed = ExtractObject(objects_, shape);
   if (!removed) return;
+  // The shape atoms going with the container clear themselves from the connector rules.
   TEscherContainerRecord* container = removed->EscherContainer();
-  if (!container) return;
-  std::vector<uint32_t> ids;
-  CollectShapeIds(container, ids, 0);
-  if (escher_ && escher_->Tree() && escher_->Tree()->Cache())
-    for (uint32_t id : ids) RemoveRulesOfShape(escher_->Tree()->Cache()->Solver, id);
-  if (container->Parent) container->Parent->ContainedRecords.Remove(container);
+  if (container && container->Parent) container->Parent->ContainedRecords.Remove(container);
+}
+
+void TXlsxSheetDrawing::ExchangeObjects(int32_t first, int32_t second) {
+  if (first < 0 || second < 0 || first >= ObjectCount() || second >= ObjectCount() || first == second) return;
+  ExchangeEscherObjects(objects_[static_cast<size_t>(first)]->EscherContainer(),
+                        objects_[static_cast<size_t>(second)]->EscherContainer());
+  std::swap(objects_[static_cast<size_t>(first)], objects_[static_cast<size_t>(second)]);
 }
 
 void TXlsxSheetDrawing::AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) {
   auto o = std::make_unique<TXlsxDrawingObject>();
   o->Kind = TXlsxDrawingObjectKind::Picture;
-  o->BlipFill.Bytes = picture.Bytes;
-  o->BlipFill.Type = picture.Type;
-  o->Anchor = properties.Anchor;
-  o->ShapeName = properties.ShapeName;
-  o->Description = properties.Description;
+  o->Properties->SetPictureBytes(picture.Bytes, u"");
+  o->PictureType = picture.Type;
+  o->Properties->Anchor = properties.Anchor;
+  o->Properties->ShapeName = properties.ShapeName;
+  o->Properties->Description = properties.Description;
   Add(std::move(o));
 }
 
@@ -345,6 +418,9 @@ TEscherContainerRecord* AddToEscherDrawing(TSheet& sheet, const TXlsxDrawingObje
     if (!patriarch) return nullptr;
     const int32_t before = patriarch->ContainedRecords.GetCount();
     IObjectProperties properties = XlsxDrawingObjectToProperties(object);
+    // A picture whose bytes are not in the package is a picture frame without a picture.
+    if (object.Kind == TXlsxDrawingObjectKind::Picture && !object.HasPicture())
+      properties->SetPicture(nullptr);
     drawing.AddShapeFromProperties(group, *properties, nullptr, true, theme);
     const int32_t after = patriarch->ContainedRecords.GetCount();
     if (after <= before) return nullptr;
@@ -371,6 +447,25 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
   drawing->Add(std::move(object), container);
 }
 
+bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
+  if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+  if (!drawing) return false;
+  auto frame = std::make_unique<TXlsxDrawingObject>();
+  frame->Kind = TXlsxDrawingObjectKind::GraphicFrame;
+  auto extension = std::make_shared<TXlsxObjectExtension>();
+  extension->Kind = TExtensionType::Chart;
+  frame->Properties->Extension = std::move(extension);
+  frame->Properties->Anchor = anchor;
+  if (frame->Properties->ShapeProperties) frame->Properties->ShapeProperties->ShapeType = 201;
+  TEscherContainerRecord* container = AddToEscherDrawing(sheet, *frame, nullptr);
+  drawing->SetEscherDrawing(&sheet.Drawing);
+  auto* shape = static_cast<TXlsxDrawingShape*>(drawing->Add(std::move(frame), container));
+  shape->SetChart(chart);
+  sheet.XlsxCharts.push_back(std::move(chart));
+  return true;
+}
+
 namespace {
 
 std::u16string NoteCellName(const TOneCellRef& cell) {
@@ -381,14 +476,14 @@ std::u16string NoteCellName(const TOneCellRef& cell) {
 // note's text, and the note names the box's object id. False when there is no note or no box was made.
 bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCellRef& cell) {
   TNoteRecord* note = sheet.Notes.GetNote(cell.Row, cell.Col);
-  if (!note || !sheet.Globals || !object.Anchor.HasValue()) return false;
+  if (!note || !sheet.Globals || !object.Anchor().HasValue()) return false;
   if (!sheet.Globals->DrawingGroups)
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TCommentProperties box;
-  box.Anchor = object.Anchor;  // already 0-based, as the drawing keeps it
+  box.Anchor = object.Anchor();  // already 0-based, as the drawing keeps it
   box.CropArea = TCropArea::CreateEmpty();
-  box.ShapeName = object.ShapeName;
-  box.Description = object.Description;
+  box.ShapeName = object.ShapeName();
+  box.Description = object.Properties->Description;
   TEscherClientDataRecord* cd =
       sheet.Drawing.AddComment(sheet.Globals->DrawingGroups->Sheets, box, nullptr,
                                TRichString::Create(note->GetText().Text()), nullptr);
@@ -401,8 +496,8 @@ bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCell
 // legacy shape id) is no object of its own: the control is built once, from its definition or its
 // legacy drawing shape, and its definition keeps the shape's anchor. False for any other shape.
 bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLegacyInfo* legacy) {
-  if (object.SourceShapeId.empty()) return false;
-  const int64_t id = LegacyShapeIdNumber(object.SourceShapeId);
+  if (object.Properties->SourceShapeId.empty()) return false;
+  const int64_t id = LegacyShapeIdNumber(object.Properties->SourceShapeId);
   if (id < 0 || id > INT32_MAX) return false;
   const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(id));
   const bool defined = def != sheet.ControlDefinitions.end() && def->second.IsControl &&
@@ -412,8 +507,11 @@ bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLe
     const int32_t at = legacy->ObjectProperties.IndexOf(id);
     drawn = at >= 0 && IsXlsxFormControlType(legacy->ObjectProperties.Shape(at).ObjectType);
   }
-  if (!defined && !drawn) return false;
-  if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor;
+  // An ActiveX control or embedded object with a picture is made from its definition, where this
+  // shape lies.
+  const bool embedded = def != sheet.ControlDefinitions.end() && IsXlsxEmbeddedObject(def->second);
+  if (!defined && !drawn && !embedded) return false;
+  if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor();
   return true;
 }
 
@@ -456,8 +554,8 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
     try {
       loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
         // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
-        if (chartSheet && object->ExtensionKind == 1) return;
-        if (const auto box = noteBoxes.find(object->ShapeId); box != noteBoxes.end()) {
+        if (chartSheet && object->ExtensionKind() == 1) return;
+        if (const auto box = noteBoxes.find(object->ShapeId()); box != noteBoxes.end()) {
           const TOneCellRef cell = box->second;
           noteBoxes.erase(box);
           try {
@@ -486,6 +584,13 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   }
 }
 
+std::unique_ptr<TXlsxDrawingObject> TXlsxSheetDrawing::CopyOfObject(int32_t index) const {
+  if (index < 0 || index >= ObjectCount()) return nullptr;
+  // Escher objects added to the sheet (controls) are no DrawingML objects: they have no copy here.
+  const auto* shape = dynamic_cast<const TXlsxDrawingShape*>(objects_[static_cast<size_t>(index)].get());
+  return shape ? shape->CopyObject() : nullptr;
+}
+
 void TieXlsxChartsToFrames(TSheet& sheet) {
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) return;
@@ -500,6 +605,45 @@ void TieXlsxChartsToFrames(TSheet& sheet) {
     return;
   }
   for (size_t i = 0; i < frames.size(); ++i) frames[i]->SetChart(sheet.XlsxCharts[i]);
+}
+
+namespace {
+
+void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawingShape& shape, int32_t depth) {
+  const TXlsxDrawingObject& object = shape.Object();
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  if (sp && !object.Properties->LinkedRangeText.empty()) {
+    try {
+      const std::vector<uint8_t> tokens =
+          ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText);
+      TEscherClientDataRecord* cd = sp->FindClientData();
+      auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
+      if (object.Kind == TXlsxDrawingObjectKind::Picture && object.Properties->HasLinkedRange) {
+        // A picture of the cells: no picture options of its own, and the formula of the range.
+        if (obj && !tokens.empty() && !obj->Obj().HasPictFmla()) {
+          obj->Obj().SetPioFlag(0x0001, false);
+          obj->Obj().AddFormulaPictFmla(TObjFormula::FromTokens(tokens));
+        }
+      } else if (object.Kind == TXlsxDrawingObjectKind::Shape) {
+        sheet.Drawing.SetShapeTextLink(*sp, tokens);
+      }
+    } catch (const std::exception& e) {
+      Trace(u"The link \"" + object.Properties->LinkedRangeText + u"\" of a drawing object is left out: " +
+            rtl::Utf8ToUtf16(e.what()));
+    }
+  }
+  if (depth >= MaxShapeNesting) return;
+  for (auto& member : shape.Members()) LinkObject(book, sheet, sheetIndex, *member, depth + 1);
+}
+
+}  // namespace
+
+void LinkXlsxDrawingObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex) {
+  auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
+  if (!drawing) return;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    if (auto* shape = dynamic_cast<TXlsxDrawingShape*>(drawing->Object(i)))
+      LinkObject(book, sheet, sheetIndex, *shape, 0);
 }
 
 }  // namespace workbook

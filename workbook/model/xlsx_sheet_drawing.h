@@ -13,6 +13,7 @@
 namespace workbook {
 
 class TSheet;
+class TWorkbook;
 class TWorkbookStyles;
 class TOpenXmlReader;
 class TXlsxDrawingShape;
@@ -20,6 +21,7 @@ class TEscherContainerRecord;
 class ITheme;
 class TXlsxChartSpace;
 class TDrawing;
+class TFontRecordList;
 struct TLegacyInfo;
 
 class TXlsxSheetDrawing final : public ISheetDrawing {
@@ -30,6 +32,10 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   // Takes the object over as the last top-level object; container is the escher shape (or group) it
   // was added to the sheet's escher drawing as, nil when it was not.
   IDrawingShape* Add(std::unique_ptr<TXlsxDrawingObject> object, TEscherContainerRecord* container = nullptr);
+  // An object added to the sheet's escher drawing after the drawing parts were read (a form control),
+  // as the last top-level object: it reads and changes its escher shape as an .xls sheet's objects do.
+  IDrawingShape* AddEscherObject(TEscherContainerRecord* container, TDrawing* drawing,
+                                 TFontRecordList* fonts);
 
   int32_t ObjectCount() const override { return static_cast<int32_t>(objects_.size()); }
   // The graphic frames that show a chart, in document order (members of groups included).
@@ -38,10 +44,16 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   std::shared_ptr<TXlsxChartSpace> ChartOfFrame(int32_t index);
   // The chart tied to the object when it is a chart frame of this drawing; nil otherwise.
   std::shared_ptr<TXlsxChartSpace> ChartOf(const IDrawingShape* shape);
+  // Ties a chart to a chart frame of this drawing; nothing for another object.
+  void SetChartOf(IDrawingShape* shape, std::shared_ptr<TXlsxChartSpace> chart);
   IDrawingShape* Object(int32_t index) override;
+  // A copy of the top-level object at the index with its members, as its drawing part gave it; nil
+  // outside the objects.
+  std::unique_ptr<TXlsxDrawingObject> CopyOfObject(int32_t index) const;
   // Takes the object (a top-level object or a group member) out of the drawing together with its escher
   // shape and the connector rules that name it.
   void DeleteObject(IDrawingShape* shape) override;
+  void ExchangeObjects(int32_t first, int32_t second) override;
   // The sheet's escher drawing the objects' shapes were added to (nil: none).
   void SetEscherDrawing(TDrawing* drawing) { escher_ = drawing; }
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
@@ -60,7 +72,7 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   void RemoveShape(TEscherClientDataRecord*) override {}
 
  private:
-  std::vector<std::unique_ptr<TXlsxDrawingShape>> objects_;
+  std::vector<std::unique_ptr<IDrawingShape>> objects_;
   TDrawing* escher_ = nullptr;
 };
 
@@ -70,6 +82,10 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
 // A picture whose bytes cannot be decoded is kept without them, with a trace entry.
 void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object,
                           const ITheme* theme = nullptr);
+// Adds a graphic frame showing the chart at the anchor (0-based) as the sheet's last top-level object,
+// the drawing made on first use; the chart joins the sheet's charts. False when the sheet's drawing takes
+// no DrawingML objects (one read from an .xls drawing).
+bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart);
 
 // Reads the drawing parts the sheet part (relationship id of the workbook part) names into the sheet's
 // drawing, after the sheet's cells, rows and columns are in place. A part that is missing or cannot be
@@ -79,6 +95,12 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
 void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRelationshipId,
                            const std::vector<std::u16string>& drawingIds, TSheet& sheet,
                            TWorkbookStyles& styles, bool chartSheet, TLegacyInfo* legacy = nullptr);
+
+// Once every sheet is read: objects of the drawing parts that show cells take their formulas, parsed on
+// the sheet (1-based index - 1 given): a picture linked to a cell range its picture formula, a shape
+// whose text is linked to a cell the formula of its text box. A formula that cannot be read is
+// traced and left out.
+void LinkXlsxDrawingObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex);
 
 // Once the sheet's charts are read (in the document order of its drawings' chart references), each
 // chart frame of its drawing gets its chart. Counts that differ leave the frames without charts and a

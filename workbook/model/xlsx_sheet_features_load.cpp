@@ -73,10 +73,9 @@ void ApplyXlsxPageSetup(TSheet& sheet, const TXlsxPageSetup& p) {
     h.ScaleWithDoc = p.ScaleWithDoc;
     h.AlignMargins = p.AlignWithMargins;
   }
-  if (p.BackgroundType != 9) {
-    sheet.BackgroundImageType = p.BackgroundType;
-    sheet.BackgroundImage = p.BackgroundBytes;
-  }
+  if (p.BackgroundType != 9)
+    sheet.BackgroundPicture =
+        TBgPicRecord::CreateFromData(static_cast<TXlsImgType>(p.BackgroundType), p.BackgroundBytes);
 }
 
 void ApplyXlsxProtection(TSheet& sheet, const TXlsxSheetProtection& x) {

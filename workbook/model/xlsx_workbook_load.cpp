@@ -4,9 +4,9 @@
 #include <map>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/sst.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_records.h"
-#include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/document_properties.h"
@@ -37,6 +37,9 @@
 namespace workbook {
 
 namespace {
+
+// The error action of a hyperlink without a relationship id.
+constexpr uint8_t kInvalidHyperlinkAction = 64;
 
 void PutWord(std::vector<uint8_t>& d, size_t at, int32_t v) {
   d[at] = static_cast<uint8_t>(v & 0xFF);
@@ -83,6 +86,17 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
     g.PrecisionAsDisplayed = !c.FullPrecision;
     g.SetCalcThreadCount(c.ThreadCount);
     g.ForceFullCalculation = c.ForceFullCalc;
+  }
+  // The version that last edited the file says which BOF the workbook has.
+  if (info.HasFileVersion) g.SetBof(TBOFRecord::CreateDefault(info.LastEdited, info.RupBuild));
+  if (info.HasWorkbookPr) {
+    if (!g.BookExt) g.BookExt = TBookExtRecord::CreateDefault();
+    g.BookExt->SetFilterPrivacy(info.FilterPrivacy);
+    g.BookExt->SetHidePivotFieldList(info.HidePivotFieldList);
+    g.BookExt->SetPromptedSolutions(info.PromptedSolutions);
+    g.BookExt->SetPublishItems(info.PublishItems);
+    g.BookExt->SetShowInkAnnotation(info.ShowInkAnnotation);
+    g.BookExt->SetShowPivotChartFilter(info.ShowPivotChartFilter);
   }
   g.Windows.clear();
   for (const TXlsxWorkbookView& v : info.Views) g.Windows.emplace_back(MakeWindow1(v));
@@ -172,15 +186,6 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
   ApplyXlsxSheetFeatures(sheet, x.Features);
 }
 
-// The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
-TXlsCellRange ParseXlsxRange(const std::u16string& ref, int32_t row, int32_t col) {
-  TRangeReference r;
-  if (!ref.empty() && TryParseRangeReference(nullptr, ref, 0, r) && r.FirstRow >= 1 && r.FirstCol >= 1 &&
-      r.LastRow >= r.FirstRow && r.LastCol >= r.FirstCol && r.FirstRow - 1 == row && r.FirstCol - 1 == col)
-    return TXlsCellRange::Create(r.FirstRow - 1, r.FirstCol - 1, r.LastRow - 1, r.LastCol - 1);
-  return TXlsCellRange::Create(row, col, row, col);
-}
-
 }  // namespace
 
 void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
@@ -216,71 +221,38 @@ void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
 
 void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas) {
   TCellList& cells = sheet.Cells;
-  // The master formula of each shared group, its references relative to the master's cell.
-  std::map<int32_t, std::shared_ptr<const TParsedTokenList>> shared;
+  TXlsxSharedFormulas shared;
   for (TXlsxCellFormula& f : formulas) {
-    if (f.Type == u"dataTable") continue;  // what-if tables keep their cached values
     TCellAndRowRecordList* row = cells.CellRow(f.Row);
     int32_t index = -1;
     if (row == nullptr || !row->FindCol(f.Col, index)) continue;
     const TCell cell = row->At(index);
     TCellValue cached;
     cell.GetValue(cached, &cells, nullptr);
-    const TSingleFormulaValue result = cached.HasValue() ? cached.ToFormulaValue() : TSingleFormulaValue();
-
-    std::unique_ptr<TFormulaRecord> record;
-    if (f.Type == u"shared" && f.SharedIndex >= 0) {
-      auto it = shared.find(f.SharedIndex);
-      if (it == shared.end() && !f.Text.empty()) {
-        std::unique_ptr<TParsedTokenList> master =
-            ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, true, nullptr);
-        it = shared.emplace(f.SharedIndex, std::move(master)).first;
-      }
-      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
-      if (it != shared.end() && it->second)
-        record->ApplySharedTokensAt(it->second, f.Row, f.Col, 2);
-      else if (!f.Text.empty())
-        record->SetStoredText(f.Text);
-      else
-        continue;  // a member of a group whose master never came: the value stays
-    } else if (f.Type == u"array") {
-      const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
-      std::unique_ptr<TParsedTokenList> tokens =
-          ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, false, nullptr);
-      if (tokens) {
-        record = TFormulaRecord::CreateFromTokens(
-            f.Row, f.Col, range, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)),
-            std::move(tokens), result, 0, 0, false);
-        // The other cells of the block point to it (the cells present: a block's size costs nothing).
-        const int32_t lastRow = std::min(range.Bottom, cells.Count() - 1);
-        for (int32_t r = range.Top; r <= lastRow; ++r) {
-          TCellAndRowRecordList* other = cells.CellRow(r);
-          for (int32_t at = 0; other != nullptr && at < other->Count(); ++at) {
-            const TCell member = other->At(at);
-            const int32_t c = member.Col();
-            if (c < range.Left || c > range.Right || (r == f.Row && c == f.Col)) continue;
-            if (member.FormulaRecord() != nullptr) continue;
-            TCellValue value;
-            member.GetValue(value, &cells, nullptr);
-            std::unique_ptr<TFormulaRecord> pointer = TFormulaRecord::CreateFromTokens(
-                r, c, {}, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)), nullptr,
-                value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
-            if (!value.HasValue()) pointer->ClearCachedResult();
-            other->ReplaceAt(at, TCell::Create(c, member.XF(), pointer.release()));
-          }
+    TXlsCellRange range;
+    std::unique_ptr<TFormulaRecord> record =
+        MakeXlsxFormulaRecord(*this, sheetIndex, f, cached, shared, range);
+    if (!record) continue;
+    if (!range.IsNull()) {
+      // The other cells of the block point to it (the cells present: a block's size costs nothing).
+      const int32_t lastRow = std::min(range.Bottom, cells.Count() - 1);
+      for (int32_t r = range.Top; r <= lastRow; ++r) {
+        TCellAndRowRecordList* other = cells.CellRow(r);
+        for (int32_t at = 0; other != nullptr && at < other->Count(); ++at) {
+          const TCell member = other->At(at);
+          const int32_t c = member.Col();
+          if (c < range.Left || c > range.Right || (r == f.Row && c == f.Col)) continue;
+          if (member.FormulaRecord() != nullptr) continue;
+          TCellValue value;
+          member.GetValue(value, &cells, nullptr);
+          std::unique_ptr<TFormulaRecord> pointer = TFormulaRecord::CreateFromTokens(
+              r, c, {}, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)), nullptr,
+              value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
+          if (!value.HasValue()) pointer->ClearCachedResult();
+          other->ReplaceAt(at, TCell::Create(c, member.XF(), pointer.release()));
         }
-      } else {
-        record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
-        record->SetStoredText(u"{=" + f.Text + u"}");
       }
-    } else {
-      std::unique_ptr<TParsedTokenList> tokens =
-          ConvertXlsxCellFormula(*this, sheetIndex, f.Text, f.Row, f.Col, false, nullptr);
-      record =
-          TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, 0, 0, false);
-      if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
     }
-    if (!cached.HasValue()) record->ClearCachedResult();
     cells.AddCell(TCell::Create(f.Col, cell.XF(), record.release()), f.Row);
   }
 }
@@ -373,9 +345,9 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
 
 }  // namespace
 
-void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bool missingPartsAreErrors) {
+void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   bool strict = false;
-  const uint8_t actions = missingPartsAreErrors ? TOpenXmlReader::ErrorActionMissingPart : 0;
+  const auto actions = static_cast<uint8_t>(ErrorActions());
   // An encrypted package is read through its decrypting stream, which lives as long as the reader.
   std::unique_ptr<TStream> decrypted;
   TStream* source = &stream;
@@ -397,6 +369,15 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
   ApplyXlsxWorkbookProtection(g, info.KeptElements);
+  // The extension list: the caches its slicers and timelines name, the other extensions as written.
+  for (const auto& [ids, list] : {std::pair{&info.SlicerCacheIds, &g.SlicerCaches},
+                                  std::pair{&info.TableSlicerCacheIds, &g.TableSlicerCaches},
+                                  std::pair{&info.TimelineCacheIds, &g.TimelineCaches}})
+    for (const std::u16string& id : *ids) {
+      std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, reader->MainPartName(), id);
+      if (!xml.empty()) list->push_back(std::move(xml));
+    }
+  g.ExtLstElements = std::move(info.ExtLstElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;
@@ -427,9 +408,25 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     }
   }
 
-  LoadSharedStrings(*reader, g.GetSST(), g.Fonts);
+  // A virtual reading keeps no cells: the shared strings they read go with the load.
+  TVirtualCellReading* virtualReading = VirtualReading;
+  TSST virtualStrings;
+  TSST& strings = virtualReading ? virtualStrings : g.GetSST();
+  LoadSharedStrings(*reader, strings, g.Fonts);
+  // The cells formulas of the sheet being read look the workbook up through.
+  std::unique_ptr<TWorkSheet> virtualCells;
+  if (virtualReading) {
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<size_t>(g.GetBoundSheetCount()));
+    for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) names.push_back(g.GetBoundSheetName(i));
+    virtualReading->Start(names);
+    virtualCells = std::make_unique<TWorkSheet>(&g);
+  }
 
   const int32_t xfCount = g.Styles.CellXFs.Count();
+  TXlsxSheetReadSettings sheetSettings;
+  if (XlsxProperties->Extended) sheetSettings.HyperlinkBase = XlsxProperties->Extended->HyperlinkBase;
+  sheetSettings.InvalidHyperlinkIsError = (ErrorActions() & kInvalidHyperlinkAction) != 0;
   const int32_t views = g.WindowCount();
   // Formulas are read once every sheet's tables are known: a structured reference may name a table
   // of a later sheet.
@@ -440,30 +437,45 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     std::unique_ptr<TSheet> sheet;
     std::unique_ptr<TXlsxSheetDataReader> data;
     g.SheetCount = SheetCount();
+    if (virtualReading && !virtualReading->BeginSheet(i, &virtualCells->Cells)) {
+      // A sheet the reading passes over: an empty worksheet in its place, its part unread.
+      sheet = std::make_unique<TWorkSheet>(&g);
+      sheet->EnsureDefaults();
+      Sheets.push_back(std::move(sheet));
+      XlsxLegacyInfo.push_back(std::make_unique<TLegacyInfo>());
+      continue;
+    }
     TXlsxCfReader cf(*this, i + 1, g.Styles.Dxfs);
-    TXlsxWorksheet x = ReadXlsxWorksheet(*reader, g.GetSheetPartName(i), &cf, [&](TXlsxSheetRoot root) {
-      switch (root) {
-        case TXlsxSheetRoot::Chart:
-          sheet = std::make_unique<TWbChart>(&g);
-          break;
-        case TXlsxSheetRoot::Macro:
-          sheet = std::make_unique<TMacroSheet>(&g);
-          break;
-        case TXlsxSheetRoot::Unsupported:
-          sheet = std::make_unique<TWbUnsupportedSheet>(&g);
-          return static_cast<TXlsxSheetDataReader*>(nullptr);
-        default:
-          sheet = std::make_unique<TWorkSheet>(&g);
-      }
-      data = std::make_unique<TXlsxSheetDataReader>(*reader, sheet->Cells, g.GetSST(), g.Fonts, g.Dates1904,
-                                                    xfCount);
-      if (RowsRead && !VirtualReading) {
-        data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
-          ReportRowsRead(sheet, rows, reading->ExpectedRows);
-        };
-      }
-      return data.get();
-    });
+    TXlsxWorksheet x = ReadXlsxWorksheet(
+        *reader, g.GetSheetPartName(i), &cf,
+        [&](TXlsxSheetRoot root) {
+          switch (root) {
+            case TXlsxSheetRoot::Chart:
+              sheet = std::make_unique<TWbChart>(&g);
+              break;
+            case TXlsxSheetRoot::Macro:
+              sheet = std::make_unique<TMacroSheet>(&g);
+              break;
+            case TXlsxSheetRoot::Unsupported:
+              sheet = std::make_unique<TWbUnsupportedSheet>(&g);
+              return static_cast<TXlsxSheetDataReader*>(nullptr);
+            default:
+              sheet = std::make_unique<TWorkSheet>(&g);
+          }
+          data = std::make_unique<TXlsxSheetDataReader>(*reader, sheet->Cells, strings, g.Fonts, g.Dates1904,
+                                                        xfCount);
+          if (virtualReading) {
+            data->SetVirtualReader(virtualReading, this, i + 1);
+          } else if (RowsRead) {
+            data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
+              ReportRowsRead(sheet, rows, reading->ExpectedRows);
+            };
+          }
+          return data.get();
+        },
+        sheetSettings);
+    // The sheet's last cell goes to the reading with the sheet that follows.
+    if (virtualReading) virtualReading->EndSheet();
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views);
@@ -475,8 +487,14 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
     legacy->LegacyDrawingIds = x.LegacyDrawingIds;
     legacy->LegacyDrawingHFIds = x.LegacyDrawingHFIds;
     legacy->DrawingIds = x.DrawingIds;
-    LoadXlsxSheetNotes(*this, *reader, *sheet, XlsxSheetPartName(*reader, g.GetSheetPartName(i)), *legacy,
-                       strict);
+    const std::u16string sheetPart = XlsxSheetPartName(*reader, g.GetSheetPartName(i));
+    LoadXlsxSheetNotes(*this, *reader, *sheet, sheetPart, *legacy, strict);
+    for (const auto& [ids, list] : {std::pair{&x.Features.SlicerIds, &sheet->SlicerList},
+                                    std::pair{&x.Features.TableSlicerIds, &sheet->TableSlicerList}})
+      for (const std::u16string& id : *ids) {
+        std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, sheetPart, id);
+        if (!xml.empty()) list->push_back(std::move(xml));
+      }
     XlsxLegacyInfo.push_back(std::move(legacy));
     uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g.BoundSheets.Get(i);
@@ -498,6 +516,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName, bo
   LoadXlsxPackageParts(*this, *reader, timelineExtensions);
   ReportMissingTableStyles();
   g.SheetCount = SheetCount();
+  SetSheetsWindowCount();
   BindSheets();
 }
 

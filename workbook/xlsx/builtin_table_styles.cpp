@@ -12,45 +12,6 @@ namespace workbook {
 
 namespace {
 
-// Fill theme 4 in the tints the preset styles use (light band, stripe) and the full colour.
-#define TESS_FILL(tint)                                                                              \
-  "<fill><patternFill patternType=\"solid\"><fgColor theme=\"4\"" tint "/><bgColor theme=\"4\"" tint \
-  "/></patternFill></fill>"
-#define TESS_BOLD_LIGHT "<font><b/><color theme=\"0\"/></font>"
-
-constexpr std::string_view kPresetStyles =
-    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<presetTableStyles xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<TableStyleMedium9><dxfs count=\"7\">"
-    // 1 firstColumnStripe, 2 firstRowStripe
-    "<dxf>" TESS_FILL(" tint=\"0.59999389629810485\"") "</dxf>"
-    "<dxf>" TESS_FILL(" tint=\"0.59999389629810485\"") "</dxf>"
-    // 3 lastColumn, 4 firstColumn
-    "<dxf>" TESS_BOLD_LIGHT TESS_FILL("") "</dxf>"
-    "<dxf>" TESS_BOLD_LIGHT TESS_FILL("") "</dxf>"
-    // 5 totalRow, 6 headerRow
-    "<dxf>" TESS_BOLD_LIGHT TESS_FILL("") "<border><top style=\"thick\"><color theme=\"0\"/></top></border></dxf>"
-    "<dxf>" TESS_BOLD_LIGHT TESS_FILL("") "<border><bottom style=\"thick\"><color theme=\"0\"/></bottom></border></dxf>"
-    // 7 wholeTable
-    "<dxf><font><color theme=\"1\"/></font>" TESS_FILL(" tint=\"0.79998168889431442\"")
-    "<border><vertical style=\"thin\"><color theme=\"0\"/></vertical>"
-    "<horizontal style=\"thin\"><color theme=\"0\"/></horizontal></border></dxf>"
-    "</dxfs>"
-    "<tableStyles count=\"1\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\">"
-    "<tableStyle name=\"TableStyleMedium9\" pivot=\"0\" count=\"7\">"
-    "<tableStyleElement type=\"wholeTable\" dxfId=\"7\"/>"
-    "<tableStyleElement type=\"headerRow\" dxfId=\"6\"/>"
-    "<tableStyleElement type=\"totalRow\" dxfId=\"5\"/>"
-    "<tableStyleElement type=\"firstColumn\" dxfId=\"4\"/>"
-    "<tableStyleElement type=\"lastColumn\" dxfId=\"3\"/>"
-    "<tableStyleElement type=\"firstRowStripe\" dxfId=\"2\"/>"
-    "<tableStyleElement type=\"firstColumnStripe\" dxfId=\"1\"/>"
-    "</tableStyle></tableStyles></TableStyleMedium9>"
-    "</presetTableStyles>";
-
-#undef TESS_FILL
-#undef TESS_BOLD_LIGHT
-
 using TRegistry = std::unordered_map<std::u16string, std::unique_ptr<TBuiltinTableStyle>, TWbIStringComparer,
                                      TWbIStringComparer>;
 
@@ -62,7 +23,7 @@ const TRegistry& Registry() {
   // Read on first use; the definitions are part of the program, so a failure is a program fault.
   static const TRegistry registry = [] {
     TRegistry r;
-    BuiltinTableStyles::LoadFromText(kPresetStyles, r);
+    BuiltinTableStyles::LoadFromText(PresetTableStylesXml(), r);
     return r;
   }();
   return registry;
@@ -72,7 +33,7 @@ const TRegistry& Registry() {
 
 namespace BuiltinTableStyles {
 
-std::string_view ResourceText() { return kPresetStyles; }
+std::string_view ResourceText() { return PresetTableStylesXml(); }
 
 void LoadFromText(std::string_view text, TRegistry& registry) {
   TReadOnlyMemoryStream stream(text.data(), text.size());

@@ -1,6 +1,7 @@
-// The preset table styles the program ships, kept in the layout of a styles part: one element per
-// style, named after it, holding the style's own dxfs and a tableStyles list with its one style
-// (dxfId counting from 1, 0 for none). The registry is read on first use and read-only afterwards.
+// The preset table styles the program ships (the 144 table and pivot styles published with the
+// OpenXML standard), kept in the layout of a styles part: one element per style, named after it,
+// holding the style's own dxfs and a tableStyles list with its one style (dxfId counting from 1, 0 for
+// none). The registry is read on first use and read-only afterwards.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,9 @@ struct TBuiltinTableStyle {
   TXlsxTableStyleRecordList Styles;
   TDXFRecordList Dxfs;
 };
+
+// The published preset table styles as the program carries them (built from the data file).
+std::string_view PresetTableStylesXml();
 
 namespace BuiltinTableStyles {
 

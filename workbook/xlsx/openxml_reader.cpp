@@ -334,10 +334,14 @@ void TOpenXmlReader::PushRelatedPart(std::u16string_view id, std::u16string_view
 }
 
 void TOpenXmlReader::PushContentOfCurrentPart(const std::string& xml, std::u16string_view ns) {
-  if (!currentPart_) throw EKeyNotFoundException();
-  auto part = std::make_unique<TPackagePartReader>(
-      currentPart_->PartName, currentPart_->ContentType,
-      std::make_unique<TReadOnlyMemoryStream>(xml.data(), xml.size()), currentPart_->Relationships());
+  // A reader over a lone XML stream reads the content as a part without relationships.
+  static const TRelationshipMap kNoRelationships;
+  auto part =
+      std::make_unique<TPackagePartReader>(currentPart_ ? currentPart_->PartName : std::u16string(),
+                                           currentPart_ ? currentPart_->ContentType : std::u16string(),
+                                           std::make_unique<TReadOnlyMemoryStream>(xml.data(), xml.size()),
+                                           currentPart_ ? currentPart_->Relationships() : kNoRelationships);
+  if (!stateStack_) stateStack_ = std::make_unique<std::vector<TXlState>>();
   PushState();
   currentPart_ = std::move(part);
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());

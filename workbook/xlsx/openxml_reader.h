@@ -51,6 +51,8 @@ class TOpenXmlReader : public TOpenXmlManager {
  public:
   // Error-action flag: a related part the package lacks is an error.
   static constexpr uint8_t ErrorActionMissingPart = 0x10;
+  // Error-action flag: a drawing hyperlink without a relationship id is an error.
+  static constexpr uint8_t ErrorActionInvalidHyperlink = 0x40;
   static constexpr uint8_t AllErrorActions = 127;
   static constexpr int32_t MaxAlternateContentDepth = 100;
 
@@ -110,8 +112,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   void PopState();
   void PushRelatedPart(std::u16string_view id, std::u16string_view ns);
   // Pushes the state and reads the given XML as if it were the current part: relationships (and so
-  // pictures and other related parts) resolve as the current part's. The bytes must outlive the pushed
-  // state; PopState returns to the part.
+  // pictures and other related parts) resolve as the current part's (none on a reader without a
+  // part). The bytes must outlive the pushed state; PopState returns to the part.
   void PushContentOfCurrentPart(const std::string& xml, std::u16string_view ns);
 
   // ---- Moving and testing.

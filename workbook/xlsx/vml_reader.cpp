@@ -137,6 +137,7 @@ TVmlFill ReadFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& source
   const TVmlColor defaultColor = source ? *source : white;
   fill.Type = reader.GetAttribute(u"type");
   if (fill.Type == u"gradient" || fill.Type == u"gradientRadial") {
+    fill.Rotate = ParseVmlBool(reader.GetAttribute(u"rotate"), false);
     if (!ParseVmlColor(reader.GetAttribute(u"color"), fill.Color, defaultColor) &&
         !ParseVmlColor(reader.GetAttribute(u"color1"), fill.Color, defaultColor))
       fill.Color = defaultColor;
@@ -145,6 +146,7 @@ TVmlFill ReadFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& source
     fill.Focus = NumberAttribute(reader, u"focus", 0);
     fill.Stops = GradientStops(reader.GetAttribute(u"colors"), fill.Color, fill.Color2);
   } else if (fill.Type == u"frame" || fill.Type == u"pattern" || fill.Type == u"tile") {
+    fill.Rotate = ParseVmlBool(reader.GetAttribute(u"rotate"), false);
     fill.PictureRelId = RelIdOf(reader);
   } else if (!ParseVmlColor(reader.GetAttribute(u"color"), fill.Color, white)) {
     fill.Color = defaultColor;

@@ -43,6 +43,8 @@ struct TVmlFill {
   double Focus = 0;
   std::vector<TVmlGradientStop> Stops;
   std::u16string PictureRelId;  // o:relid or r:id of a picture fill
+  // A gradient or picture fill turns with the shape ("rotate"; false when missing).
+  bool Rotate = false;
 };
 
 // A v:imagedata: the picture's relationship id, title, crop fractions and colour adjustments.

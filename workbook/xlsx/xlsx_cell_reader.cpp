@@ -8,6 +8,10 @@
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/rich_string.h"
 #include "workbook/cells/sst.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/range_reference.h"
+#include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -68,7 +72,62 @@ int32_t PointsToRowTwips(double points) {
   return static_cast<int32_t>(twips);
 }
 
+// The 0-based block of an array formula's "ref"; the formula's own cell when the text is no range.
+TXlsCellRange ParseXlsxRange(const std::u16string& ref, int32_t row, int32_t col) {
+  TRangeReference r;
+  if (!ref.empty() && TryParseRangeReference(nullptr, ref, 0, r) && r.FirstRow >= 1 && r.FirstCol >= 1 &&
+      r.LastRow >= r.FirstRow && r.LastCol >= r.FirstCol && r.FirstRow - 1 == row && r.FirstCol - 1 == col)
+    return TXlsCellRange::Create(r.FirstRow - 1, r.FirstCol - 1, r.LastRow - 1, r.LastCol - 1);
+  return TXlsCellRange::Create(row, col, row, col);
+}
+
 }  // namespace
+
+std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
+                                                      const TXlsxCellFormula& f, const TCellValue& cached,
+                                                      TXlsxSharedFormulas& shared,
+                                                      TXlsCellRange& arrayRange) {
+  arrayRange = TXlsCellRange::CreateNull();
+  if (f.Type == u"dataTable") return nullptr;  // what-if tables keep their cached values
+  const TSingleFormulaValue result = cached.HasValue() ? cached.ToFormulaValue() : TSingleFormulaValue();
+  std::unique_ptr<TFormulaRecord> record;
+  if (f.Type == u"shared" && f.SharedIndex >= 0) {
+    auto it = shared.find(f.SharedIndex);
+    if (it == shared.end() && !f.Text.empty())
+      it = shared
+               .emplace(f.SharedIndex,
+                        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, true, nullptr))
+               .first;
+    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+    if (it != shared.end() && it->second)
+      record->ApplySharedTokensAt(it->second, f.Row, f.Col, 2);
+    else if (!f.Text.empty())
+      record->SetStoredText(f.Text);
+    else
+      return nullptr;  // a member of a group whose master never came: the value stays
+  } else if (f.Type == u"array") {
+    const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
+    std::unique_ptr<TParsedTokenList> tokens =
+        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, nullptr);
+    if (tokens) {
+      record = TFormulaRecord::CreateFromTokens(
+          f.Row, f.Col, range, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)),
+          std::move(tokens), result, 0, 0, false);
+      arrayRange = range;
+    } else {
+      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+      record->SetStoredText(u"{=" + f.Text + u"}");
+    }
+  } else {
+    std::unique_ptr<TParsedTokenList> tokens =
+        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, nullptr);
+    record =
+        TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, 0, 0, false);
+    if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
+  }
+  if (!cached.HasValue()) record->ClearCachedResult();
+  return record;
+}
 
 void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts) {
   static const std::vector<TRTFRun> kNoRuns;
@@ -159,6 +218,13 @@ TXlsxSheetDataReader::TXlsxSheetDataReader(TOpenXmlReader& reader, TCellList& ce
                                            IWorkbookFonts* fonts, bool dates1904, int32_t xfCount)
     : reader_(reader), cells_(cells), sst_(sst), fonts_(fonts), dates1904_(dates1904), xfCount_(xfCount) {}
 
+void TXlsxSheetDataReader::SetVirtualReader(TVirtualReader* reader, IFormulaWorkbook* workbook,
+                                            int32_t sheet) {
+  virtual_ = reader;
+  workbook_ = workbook;
+  sheet_ = sheet;
+}
+
 void TXlsxSheetDataReader::ReadSheetData() {
   if (reader_.IsEmptyElement()) {
     reader_.Read();
@@ -168,7 +234,9 @@ void TXlsxSheetDataReader::ReadSheetData() {
   if (!reader_.Read()) return;
   while (!reader_.AtEndOf(raw)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    if (reader_.LocalName() == u"row") {
+    if (virtual_ && virtual_->IsReadingCancelled()) {
+      reader_.SkipElement();  // the reading wants no more cells of this sheet
+    } else if (reader_.LocalName() == u"row") {
       ReadSheetRow();
       if (OnRowsRead && cellsSinceReport_ >= kCellsBetweenRowReports) {
         cellsSinceReport_ = 0;
@@ -197,19 +265,19 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   const bool collapsed = reader_.GetAttributeBool(u"collapsed", false);
   const bool hidden = reader_.GetAttributeBool(u"hidden", false);
   const int32_t outlineLevel = reader_.GetAttributeInt(u"outlineLevel", 0);
+  const bool phonetic = reader_.GetAttributeBool(u"ph", false);
+  const bool thickTop = reader_.GetAttributeBool(u"thickTop", false);
+  const bool thickBottom = reader_.GetAttributeBool(u"thickBot", false);
 
   int32_t height = DefaultRowHeight;
   if (hasHeight) height = PointsToRowTwips(reader_.GetAttributeDouble(u"ht", 0));
-  auto rowRecord = MakeRecord<TRowRecord>(height, !customHeight);
-  uint8_t flags = static_cast<uint8_t>(outlineLevel & 7);
-  if (collapsed) flags |= 0x10;
-  if (hidden) flags |= 0x20;
-  if (customHeight) flags |= 0x40;
-  if (customFormat) flags |= 0x80;
-  rowRecord->Flags = flags;
-  if (customFormat && s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_))
-    rowRecord->XF = static_cast<uint16_t>(s);
-  cells_.SetRowRecord(row, std::move(rowRecord));
+  // A format index the styles do not hold keeps the row's format bit with XF 0. A virtual reading
+  // keeps no rows.
+  const bool knownXF = s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_);
+  if (!virtual_)
+    cells_.SetRowRecord(
+        row, TRowRecord::CreateFromValues(knownXF ? s : 0, customFormat, height, customHeight, collapsed,
+                                          hidden, outlineLevel, phonetic, thickTop, thickBottom));
 
   if (reader_.IsEmptyElement()) {
     reader_.Read();
@@ -220,7 +288,9 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   int32_t col = -1;
   while (!reader_.AtEndOf(rowRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    if (reader_.GetLocalNameChar() == u'c')
+    if (virtual_ && virtual_->IsReadingCancelled())
+      reader_.SkipElement();
+    else if (reader_.GetLocalNameChar() == u'c')
       ReadCell(row, col);
     else
       reader_.ReadOuterXml();
@@ -241,7 +311,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
 
   if (reader_.IsEmptyElement()) {
     reader_.Read();
-    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, nullptr, &sst_);
+    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
     return;
   }
   cellRaw_.assign(reader_.RawName());
@@ -279,8 +349,6 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
       reader_.ReadOuterXml();
     }
   }
-  if (hasFormula) Formulas.push_back(std::move(formula));
-
   TCell cell;
   if (type == TCellType::InlineString || (hasInline && !hasValue)) {
     // Without the workbook's fonts the runs cannot be kept: the text still is.
@@ -308,7 +376,35 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   } else {  // a formula's text result
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   }
-  cells_.AddCellWithSST(cell, row, multiCellRange_, nullptr, &sst_);
+  if (!hasFormula) {
+    cells_.AddCellWithSST(cell, row, multiCellRange_, virtual_, &sst_);
+    return;
+  }
+  if (!virtual_) {
+    // The formulas are turned into tokens once every sheet's tables are known.
+    Formulas.push_back(std::move(formula));
+    cells_.AddCellWithSST(cell, row, multiCellRange_, nullptr, &sst_);
+    return;
+  }
+  // A virtual reading keeps no cells to come back to: the formula is made now, over the cached value.
+  TXlsCellRange arrayRange;
+  std::unique_ptr<TFormulaRecord> record;
+  {
+    TOwnedCell valueCell(cell);
+    TCellValue cached;
+    valueCell.Get().GetValue(cached, &cells_, nullptr);
+    record = MakeXlsxFormulaRecord(*workbook_, sheet_, formula, cached, shared_, arrayRange);
+    if (!record) cell = valueCell.Release();
+  }
+  TFormulaRecord* made = record.get();
+  if (record) cell = TCell::Create(col, xf, record.release());
+  cells_.AddCellWithSST(cell, row, multiCellRange_, virtual_, &sst_);
+  if (made && !arrayRange.IsNull() && !virtual_->IsReadingCancelled() &&
+      (arrayRange.Bottom > arrayRange.Top || arrayRange.Right > arrayRange.Left)) {
+    // The values of the block's other cells become that formula's results as they come.
+    multiCellRange_ = true;
+    virtual_->AddArrayFormulaRange(arrayRange, made);
+  }
 }
 
 TXlsxSheetDataReader::TCellType TXlsxSheetDataReader::CellTypeOf(std::u16string_view t) {

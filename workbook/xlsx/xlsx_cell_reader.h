@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "workbook/cells/cell_range.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 
 namespace workbook {
@@ -15,6 +18,11 @@ namespace workbook {
 class TOpenXmlReader;
 class TCellList;
 class TSST;
+class TVirtualReader;
+class IFormulaWorkbook;
+class TFormulaRecord;
+class TParsedTokenList;
+class TCellValue;
 
 // The highest 1-based row and column a cell reference may name.
 inline constexpr int32_t XlsxMaxRows = 1048576;
@@ -36,6 +44,20 @@ struct TXlsxCellFormula {
   bool AlwaysCalculate = false;
 };
 
+// The master formulas of a sheet's shared formula groups by their index, relative references kept as
+// offsets from the master's cell.
+using TXlsxSharedFormulas = std::map<int32_t, std::shared_ptr<const TParsedTokenList>>;
+
+// The formula record of a cell formula (sheet 1-based) with the value the part cached for the cell:
+// a shared formula anchored at its cell (its group's master made on first use), an array formula over
+// its block (the 0-based block is given back in arrayRange, else a null range), or a plain formula. A
+// text that cannot be turned into tokens keeps the cached value and shows the stored text. Nil for a
+// what-if table (it keeps its cached values) and for a member of a group whose master never came.
+std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
+                                                      const TXlsxCellFormula& formula,
+                                                      const TCellValue& cached, TXlsxSharedFormulas& shared,
+                                                      TXlsCellRange& arrayRange);
+
 // The column of a cell reference's letters ("B5" gives 1; "$c" gives 2), or -1 when the text holds
 // no valid column (no letters, more than four, or past the last column).
 int32_t XlsxColumnFromReference(std::u16string_view reference);
@@ -49,6 +71,11 @@ class TXlsxSheetDataReader {
  public:
   TXlsxSheetDataReader(TOpenXmlReader& reader, TCellList& cells, TSST& sst, IWorkbookFonts* fonts,
                        bool dates1904, int32_t xfCount);
+
+  // Hands the cells to a virtual-mode reading instead of the store: each formula is made as its cell
+  // is read (against the workbook, for the 1-based sheet), rows keep no ROW record, and the rows after
+  // the reading is cancelled are passed over unread.
+  void SetVirtualReader(TVirtualReader* reader, IFormulaWorkbook* workbook, int32_t sheet);
 
   // Positioned on sheetData: reads it with every row and moves past it.
   void ReadSheetData();
@@ -91,6 +118,10 @@ class TXlsxSheetDataReader {
   bool multiCellRange_ = false;
   static constexpr int32_t kCellsBetweenRowReports = 4096;
   int32_t cellsSinceReport_ = 0;
+  TVirtualReader* virtual_ = nullptr;
+  IFormulaWorkbook* workbook_ = nullptr;
+  int32_t sheet_ = 0;
+  TXlsxSharedFormulas shared_;
   // Buffers kept from cell to cell, so that reading a cell allocates nothing.
   std::u16string rowRaw_, cellRaw_, value_;
   TSharedStringBuffers inline_;

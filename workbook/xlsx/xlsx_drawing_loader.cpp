@@ -14,42 +14,32 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
+#include "workbook/xlsx/xlsx_web_extension.h"
 
 namespace workbook {
 
 namespace {
 
-// Escher options the drawing objects carry.
-constexpr TShapeOption kFillType = 0x180;
-constexpr TShapeOption kFillColor = 0x181;
-constexpr TShapeOption kFillBackColor = 0x183;
-constexpr TShapeOption kFilled = 0x1BB;  // fFilled
-constexpr TShapeOption kLineColor = 0x1C0;
-constexpr TShapeOption kLineWidth = 0x1CB;
-constexpr TShapeOption kLine = 0x1FC;  // fLine
+// Escher options that DrawingML says directly.
 constexpr TShapeOption kRotation = 0x004;
-// Text box insets (EMU), wrapping and anchoring.
-constexpr TShapeOption kTextLeft = 0x081, kTextTop = 0x082, kTextRight = 0x083, kTextBottom = 0x084;
-constexpr TShapeOption kWrapText = 0x085, kAnchorText = 0x087;
-// Line details: dashing, arrow heads with their widths and lengths, join and cap.
-constexpr TShapeOption kLineDashing = 0x1CE, kLineStartArrowhead = 0x1D0, kLineEndArrowhead = 0x1D1;
-constexpr TShapeOption kLineStartArrowWidth = 0x1D2, kLineStartArrowLength = 0x1D3;
-constexpr TShapeOption kLineEndArrowWidth = 0x1D4, kLineEndArrowLength = 0x1D5;
-constexpr TShapeOption kLineJoinStyle = 0x1D6, kLineEndCapStyle = 0x1D7;
-// The outer shadow: colour, opacity (16.16), offsets (EMU) and the flag group holding fShadow (bit 1).
-constexpr TShapeOption kShadowColor = 0x201, kShadowOpacity = 0x204, kShadowOffsetX = 0x205,
-                       kShadowOffsetY = 0x206, kShadowFlags = 0x23F;
+constexpr TShapeOption kShadowObscured = 575;  // fshadowObscured
+constexpr TShapeOption kBlackWhiteMode = 772;  // bWMode
 
 constexpr std::u16string_view kChartUri = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 constexpr std::u16string_view kStrictChartUri = u"http://purl.oclc.org/ooxml/drawingml/chart";
 constexpr std::u16string_view kSlicerUri = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
 constexpr std::u16string_view kTimeslicerUri = u"http://schemas.microsoft.com/office/drawing/2012/timeslicer";
+constexpr std::u16string_view kWebExtensionUri =
+    u"http://schemas.microsoft.com/office/webextensions/webextension/2010/11";
 constexpr std::u16string_view kCompatExtUri = u"{63B3BB69-23CF-44E3-9099-C40C66FF867C}";
 constexpr std::u16string_view kCameraToolUri = u"{84589F7E-364E-4C9E-8A38-B11213B215E9}";
-constexpr std::u16string_view kDrawing2010Namespace =
-    u"http://schemas.microsoft.com/office/drawing/2010/main";
+constexpr std::u16string_view kShadowObscuredUri = u"{53640926-AAD7-44D8-BBD7-CCE9431645EC}";
+constexpr std::u16string_view kHiddenFillUri = u"{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}";
+constexpr std::u16string_view kHiddenLineUri = u"{91240B29-F687-4F45-9708-019B960494DF}";
 
 void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
@@ -60,47 +50,9 @@ std::u16string What(const std::exception& e) {
   return rtl::Utf8ToUtf16(e.what());
 }
 
-// The first fault of an anchor wins; later ones add nothing.
-void Fault(std::u16string& fault, const std::u16string& text) {
-  if (fault.empty()) fault = text;
-}
-
-// Runs an attribute read at the current element; a value that does not parse is a fault.
-template <class F>
-void Attributes(std::u16string& fault, F&& read) {
-  try {
-    read();
-  } catch (const std::exception& e) {
-    Fault(fault, u"A drawing attribute cannot be read: " + What(e));
-  }
-}
-
-// The preset colour of a name in any of its spellings: dark, light, medium for dk, lt, med; Grey for Gray.
-TPresetColor PresetColorOfSpelling(std::u16string name) {
-  static constexpr std::pair<std::u16string_view, std::u16string_view> kPrefixes[] = {
-      {u"dark", u"dk"}, {u"light", u"lt"}, {u"medium", u"med"}};
-  for (const auto& [longForm, shortForm] : kPrefixes)
-    if (name.size() > longForm.size() && name.compare(0, longForm.size(), longForm) == 0)
-      name = std::u16string(shortForm) + name.substr(longForm.size());
-  for (size_t at = name.find(u"Grey"); at != std::u16string::npos; at = name.find(u"Grey"))
-    name[at + 2] = u'a';
-  if (name == u"grey") name = u"gray";
-  return PresetColorOfName(name);
-}
-
-bool TransformOfName(std::u16string_view name, TColorTransformType& kind) {
-  for (int32_t k = 0; k <= static_cast<int32_t>(TColorTransformType::InvGamma); ++k) {
-    if (ColorTransformName(static_cast<TColorTransformType>(k)) == name) {
-      kind = static_cast<TColorTransformType>(k);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool IsHueKind(TColorTransformType k) {
-  return k == TColorTransformType::Hue || k == TColorTransformType::HueOff ||
-         k == TColorTransformType::HueMod;
+bool IsFillName(std::u16string_view name) {
+  return name == u"noFill" || name == u"solidFill" || name == u"gradFill" || name == u"blipFill" ||
+         name == u"pattFill" || name == u"grpFill";
 }
 
 // A decimal integer element text; false for anything else or a value past the limit.
@@ -125,6 +77,16 @@ bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
   return true;
 }
 
+int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_view> names,
+                int32_t fallback) {
+  int32_t i = 0;
+  for (std::u16string_view n : names) {
+    if (n == value) return i;
+    ++i;
+  }
+  return fallback;
+}
+
 // Restores the file-format level pushed for an element, also when an exception passes.
 class TLevelGuard {
  public:
@@ -139,9 +101,38 @@ class TLevelGuard {
   TOpenXmlReader& reader_;
 };
 
-void SetRgbOption(TShapeOptionList& options, TShapeOption option, uint32_t rgb) {
-  // Escher colours are 0x00BBGGRR.
-  options.SetNumber(option, SwapRedBlue(rgb) & 0xFFFFFF, -1);
+// The DrawingML main namespace as the reader's default while an element's children are read, the
+// earlier default restored at the end, also when an exception passes.
+class TDrawingMainDefault {
+ public:
+  explicit TDrawingMainDefault(TOpenXmlReader& reader) : reader_(reader), saved_(reader.DefaultNamespace()) {
+    reader_.SetDefaultNamespace(reader_.Namespaces().DrawingMainNamespace());
+  }
+  ~TDrawingMainDefault() { reader_.SetDefaultNamespace(std::move(saved_)); }
+  TDrawingMainDefault(const TDrawingMainDefault&) = delete;
+  TDrawingMainDefault& operator=(const TDrawingMainDefault&) = delete;
+
+ private:
+  TOpenXmlReader& reader_;
+  std::u16string saved_;
+};
+
+NullableTDrawingCoordinate Coordinate(int64_t emu) {
+  NullableTDrawingCoordinate c;
+  c.Data = TNullable<TDrawingCoordinate>(TDrawingCoordinate::FromEmu(emu));
+  return c;
+}
+
+bool IsNoFill(const IFillStyle& fill) { return fill && fill->Kind() == TFillStyleType::NoFill; }
+
+// Whether an XML text holds an element of the local name (the text is well-formed; a fault raises).
+bool HoldsElement(const std::u16string& xml, std::u16string_view localName) {
+  const std::string bytes = rtl::Utf16ToUtf8(xml);
+  TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
+  TXmlReader reader(stream);
+  while (reader.Read())
+    if (!reader.IsEndElement() && reader.LocalName() == localName) return true;
+  return false;
 }
 
 }  // namespace
@@ -156,6 +147,55 @@ int32_t DrawingEmuToPixels(int64_t emu) {
 int64_t DrawingPixelsToEmu(double pixels) {
   return static_cast<int64_t>(RoundHalfEven(pixels / (4.0 / 3.0) * 12700.0));
 }
+
+int32_t SchemeColorIndex(std::u16string_view name) {
+  const TDrawingThemeColor n = SchemeColorOfName(name);
+  return n >= 0 && n <= 11 ? n : 0;
+}
+
+void RemapRotatedTextAlignment(TObjectTextProperties& text) {
+  const int32_t rotation = static_cast<int32_t>(text.TextRotation);
+  if (rotation == 0) return;
+  const int32_t oldV = text.VAlignment, oldH = text.HAlignment;
+  switch (oldV) {
+    case 1:
+      text.HAlignment = 2;
+      break;
+    case 2:
+      text.HAlignment = rotation == 2 ? 1 : 3;
+      break;
+    case 3:
+      text.HAlignment = 5;
+      break;
+    case 4:
+      text.HAlignment = 7;
+      break;
+    default:
+      text.HAlignment = rotation == 2 ? 3 : 1;
+  }
+  switch (oldH) {
+    case 2:
+      text.VAlignment = 1;
+      break;
+    case 3:
+      text.VAlignment = rotation == 1 ? 0 : 2;
+      break;
+    case 4:
+    case 5:
+      text.VAlignment = 3;
+      break;
+    case 7:
+      text.VAlignment = 4;
+      break;
+    default:
+      text.VAlignment = rotation == 1 ? 2 : 0;
+  }
+}
+
+// ---------------------------------------------------------------- the drawing part
+
+TXlsxDrawingLoader::TXlsxDrawingLoader(TOpenXmlReader& reader, const IWorkbookColors* colors)
+    : reader_(reader), cursor_(reader), elements_(cursor_, colors, &Trace) {}
 
 void TXlsxDrawingLoader::LoadDrawingPart(std::u16string_view relationshipId, IRowColSize* sizes,
                                          bool chartSheet, const TObjectSink& sink) {
@@ -192,17 +232,14 @@ void TXlsxDrawingLoader::ReadDrawingPartContent(IRowColSize* sizes, bool chartSh
 void TXlsxDrawingLoader::ReadWsDr(IRowColSize* sizes, bool chartSheet, const TObjectSink& sink) {
   TLevelGuard level(reader_, TExcelFileFormat::v2013);
   ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-    const int32_t kind = local == u"absoluteAnchor"  ? 0
-                         : local == u"oneCellAnchor" ? 1
-                         : local == u"twoCellAnchor" ? 2
-                                                     : -1;
+    const int32_t kind = IndexOf(local, {u"absoluteAnchor", u"oneCellAnchor", u"twoCellAnchor"}, -1);
     if (kind < 0) {
       reader_.ReadOuterXml();
       return;
     }
     std::u16string fault;
-    std::unique_ptr<TXlsxDrawingObject> o = ReadAnchor(kind, fault);
-    if (!fault.empty()) {
+    std::unique_ptr<TXlsxDrawingObject> o = ReadAnchorIsolated(kind, fault);
+    if (!o) {
       Trace(u"A drawing object is left out: " + fault);
       return;
     }
@@ -211,7 +248,66 @@ void TXlsxDrawingLoader::ReadWsDr(IRowColSize* sizes, bool chartSheet, const TOb
   });
 }
 
-std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchor(int32_t kind, std::u16string& fault) {
+// The anchor is read from its own copy of the XML, so that a fault inside it costs this anchor only and
+// leaves the part's reader past it.
+std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchorIsolated(int32_t kind,
+                                                                           std::u16string& fault) {
+  const std::string xml = rtl::Utf16ToUtf8(reader_.ReadOuterXml());
+  reader_.PushContentOfCurrentPart(xml, reader_.DefaultNamespace());
+  struct TPop {
+    TOpenXmlReader& r;
+    ~TPop() { r.PopState(); }
+  } pop{reader_};
+  try {
+    while (reader_.Read()) {
+      if (reader_.IsEndElement()) continue;
+      std::unique_ptr<TXlsxDrawingObject> o = ReadAnchor(kind);
+      // A web-extension frame keeps the picture of the fallback its reader passed over.
+      if (o->ExtensionKind() == static_cast<int32_t>(TExtensionType::WebExtension) && !o->BlipFill())
+        ReadFallbackPicture(xml, *o);
+      return o;
+    }
+    fault = u"the anchor holds nothing.";
+  } catch (const std::exception& e) {
+    fault = What(e);
+  }
+  return nullptr;
+}
+
+void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, TXlsxDrawingObject& o) {
+  std::u16string fill;
+  {
+    TReadOnlyMemoryStream stream(anchorXml.data(), anchorXml.size());
+    TXmlReader xml(stream);
+    int32_t fallbackDepth = 0;
+    bool more = xml.Read();
+    while (more && fill.empty()) {
+      if (xml.IsEndElement()) {
+        if (xml.LocalName() == u"Fallback") --fallbackDepth;
+        more = xml.Read();
+      } else if (fallbackDepth > 0 && xml.LocalName() == u"blipFill") {
+        fill = xml.ReadOuterXml();
+      } else {
+        if (xml.LocalName() == u"Fallback" && !xml.IsEmptyElement()) ++fallbackDepth;
+        more = xml.Read();
+      }
+    }
+  }
+  if (fill.empty()) return;
+  const std::string bytes = rtl::Utf16ToUtf8(fill);
+  reader_.PushContentOfCurrentPart(bytes, reader_.DefaultNamespace());
+  struct TPop {
+    TOpenXmlReader& r;
+    ~TPop() { r.PopState(); }
+  } pop{reader_};
+  while (reader_.Read()) {
+    if (reader_.IsEndElement()) continue;
+    if (IBlipFill picture = ReadBlipFill()) o.Properties->SetPicture(std::move(picture));
+    return;
+  }
+}
+
+std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchor(int32_t kind) {
   auto o = std::make_unique<TXlsxDrawingObject>();
   TXlsxRawAnchor& a = o->RawAnchor;
   a.Kind = kind;
@@ -220,29 +316,24 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchor(int32_t kind,
   TLevelGuard level(reader_, TExcelFileFormat::v2013);
   ForEachXlsxChild(reader_, [&](const std::u16string& local) {
     if ((local == u"from" && kind >= 1) || (local == u"to" && kind == 2)) {
-      ReadCellPosition(local == u"from", a, fault);
+      ReadCellPosition(local == u"from", a);
     } else if (local == u"ext" && kind <= 1) {
-      Attributes(fault, [&] {
-        a.Cx = reader_.GetAttributeCoordinate(u"cx", 0);
-        a.Cy = reader_.GetAttributeCoordinate(u"cy", 0);
-      });
+      a.Cx = reader_.GetAttributeCoordinate(u"cx", 0);
+      a.Cy = reader_.GetAttributeCoordinate(u"cy", 0);
       reader_.ReadOuterXml();
     } else if (local == u"pos" && kind == 0) {
-      Attributes(fault, [&] {
-        a.X = reader_.GetAttributeCoordinate(u"x", 0);
-        a.Y = reader_.GetAttributeCoordinate(u"y", 0);
-      });
+      a.X = reader_.GetAttributeCoordinate(u"x", 0);
+      a.Y = reader_.GetAttributeCoordinate(u"y", 0);
       reader_.ReadOuterXml();
     } else if (local == u"clientData") {
-      Attributes(fault, [&] {
-        o->Locked = reader_.GetAttributeBool(u"fLocksWithSheet", true);
-        o->Print = reader_.GetAttributeBool(u"fPrintsWithSheet", true);
-      });
+      o->Properties->Lock = reader_.GetAttributeBool(u"fLocksWithSheet", true);
+      o->Properties->Print = reader_.GetAttributeBool(u"fPrintsWithSheet", true);
       reader_.ReadOuterXml();
     } else if (local == u"sp" || local == u"pic" || local == u"graphicFrame" || local == u"grpSp" ||
                local == u"cxnSp") {
+      // An anchor holding several objects keeps what the last one wrote.
       o->Children.clear();
-      ReadObject(*o, local, 0, fault);
+      ReadObject(*o, local, 0);
     } else {
       reader_.ReadOuterXml();
     }
@@ -250,24 +341,18 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchor(int32_t kind,
   return o;
 }
 
-void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a, std::u16string& fault) {
+void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a) {
   ForEachXlsxChild(reader_, [&](const std::u16string& part) {
     if (part == u"col" || part == u"row") {
       int64_t v = 0;
-      if (!ParseWhole(reader_.ReadElementText(), 0x7FFFFFFE, v) || v < 0) {
-        Fault(fault, u"A drawing anchor names no cell.");
-        return;
-      }
+      if (!ParseWhole(reader_.ReadElementText(), 0x7FFFFFFE, v) || v < 0)
+        RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       (part == u"col" ? (from ? a.FromCol : a.ToCol) : (from ? a.FromRow : a.ToRow)) =
           static_cast<int32_t>(v + 1);
     } else if (part == u"colOff" || part == u"rowOff") {
       const std::u16string text = reader_.ReadElementText();
-      try {
-        (part == u"colOff" ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
-            ParseDrawingCoordinate(text);
-      } catch (const std::exception& e) {
-        Fault(fault, u"A drawing anchor's offset cannot be read: " + What(e));
-      }
+      (part == u"colOff" ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
+          ParseDrawingCoordinate(text);
     } else {
       reader_.ReadOuterXml();
     }
@@ -309,64 +394,81 @@ void TXlsxDrawingLoader::ComputeAnchor(TXlsxDrawingObject& o, IRowColSize* sizes
     anchor = anchor.DecCellRefs();
     anchor.InChartCoordinates = chartSheet;
     anchor.CellAnchorType = static_cast<TCellAnchorType>(a.Kind);
-    o.Anchor = anchor;
+    o.Properties->Anchor = anchor;
   } catch (const std::exception& e) {
     Trace(u"A drawing object's anchor cannot be placed: " + What(e));
   }
 }
 
-void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string& local, int32_t depth,
-                                    std::u16string& fault) {
-  o.Published = true;
-  o.Macro.clear();
+// ---------------------------------------------------------------- drawing objects
+
+void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string& local, int32_t depth) {
+  TObjectProperties& p = *o.Properties;
+  p.Published = true;
+  p.Macro.clear();
   if (local == u"sp" || local == u"pic" || local == u"graphicFrame") {
-    Attributes(fault, [&] {
-      o.Macro = reader_.GetAttribute(u"macro");
-      o.Published = reader_.GetAttributeBool(u"fPublished", false);
-    });
+    p.Macro = reader_.GetAttribute(u"macro");
+    p.Published = reader_.GetAttributeBool(u"fPublished", false);
   }
   if (local == u"sp") {
     o.Kind = TXlsxDrawingObjectKind::Shape;
-    Attributes(fault, [&] {
-      o.LockText = reader_.GetAttributeBool(u"fLocksText", true);
-      o.LinkedRangeText = reader_.GetAttribute(u"textlink");
-    });
+    if (!p.TextProperties) p.TextProperties = std::make_unique<TObjectTextProperties>();
+    p.TextProperties->LockText = reader_.GetAttributeBool(u"fLocksText", true);
+    p.LinkedRangeText = reader_.GetAttribute(u"textlink");
     ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"nvSpPr")
-        ReadNonVisual(o, fault);
-      else if (child == u"spPr")
-        ReadShapeProperties(o, fault);
-      else if (child == u"style")
-        ReadStyle(o, fault);
-      else if (child == u"txBody")
-        ReadTextBody(o);
-      else
+      if (child == u"nvSpPr") {
+        ReadNonVisual(o);
+      } else if (child == u"spPr") {
+        ReadShapeProperties(p, TSpPrType::Shape);
+      } else if (child == u"style") {
+        ReadStyle(p);
+      } else if (child == u"txBody") {
+        o.HasText = true;
+        ReadTextBody(p.TextBody, p.TextProperties.get());
+      } else {
         reader_.ReadOuterXml();
+      }
     });
-    if (o.FontRef.empty()) o.FontRef = u"minor";
+    RemapRotatedTextAlignment(*p.TextProperties);
+    if (!p.ShapeProperties->ShapeFont) {
+      // The text's font: the theme's minor font in the window text colour.
+      p.ShapeProperties->ShapeFont = TShapeFont::CreateShapeFont(
+          TFontScheme::Minor, TDrawingColor::FromSystemColor(SystemColorOfName(u"windowText")));
+      p.FontReference = p.ShapeProperties->ShapeFont;
+    }
   } else if (local == u"pic") {
     o.Kind = TXlsxDrawingObjectKind::Picture;
     ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"blipFill")
-        ReadBlipFill(o.BlipFill, fault);
-      else if (child == u"nvPicPr")
-        ReadNonVisual(o, fault);
-      else if (child == u"spPr")
-        ReadShapeProperties(o, fault);
-      else if (child == u"style")
-        ReadStyle(o, fault);
-      else
+      if (child == u"blipFill") {
+        if (IBlipFill fill = ReadBlipFill()) {
+          p.SetPicture(fill);
+          if (const IBlip& blip = fill->GetBlip()) {
+            p.FileName = blip->GetTarget();
+            const TBytes& bytes = blip->GetData();
+            o.PictureType =
+                bytes.empty() ? 9 : static_cast<int32_t>(GetImageType(TByteView(bytes.data(), bytes.size())));
+          }
+        }
+      } else if (child == u"nvPicPr") {
+        ReadNonVisual(o);
+      } else if (child == u"spPr") {
+        ReadShapeProperties(p, TSpPrType::Shape);
+      } else if (child == u"style") {
+        ReadStyle(p);
+      } else {
         reader_.ReadOuterXml();
+      }
     });
   } else if (local == u"cxnSp") {
     o.Kind = TXlsxDrawingObjectKind::Connector;
+    p.ShapeProperties->IsConnector = true;
     ForEachXlsxChild(reader_, [&](const std::u16string& child) {
       if (child == u"nvCxnSpPr")
-        ReadNonVisual(o, fault);
+        ReadNonVisual(o);
       else if (child == u"spPr")
-        ReadShapeProperties(o, fault);
+        ReadShapeProperties(p, TSpPrType::Shape);
       else if (child == u"style")
-        ReadStyle(o, fault);
+        ReadStyle(p);
       else
         reader_.ReadOuterXml();
     });
@@ -376,34 +478,35 @@ void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string&
       if (child == u"graphic")
         ReadGraphic(o);
       else if (child == u"nvGraphicFramePr")
-        ReadNonVisual(o, fault);
+        ReadNonVisual(o);
       else if (child == u"xfrm")
-        ReadTransform(o.Transform);
+        ReadTransform(p);
       else
         reader_.ReadOuterXml();
     });
   } else if (local == u"grpSp") {
     o.Kind = TXlsxDrawingObjectKind::Group;
+    p.ShapeProperties->ShapeType = 0;
     ForEachXlsxChild(reader_, [&](const std::u16string& child) {
       if (child == u"grpSpPr") {
+        TDrawingMainDefault main(reader_);
         ForEachXlsxChild(reader_, [&](const std::u16string& part) {
           if (part == u"xfrm")
-            ReadTransform(o.Transform);
+            ReadTransform(p);
           else
             reader_.ReadOuterXml();
         });
       } else if (child == u"nvGrpSpPr") {
-        ReadNonVisual(o, fault);
+        ReadNonVisual(o);
       } else if (depth + 1 >= MaxGroupDepth) {
-        // Nesting past the bound: the deeper members are dropped, once traced per group.
+        // Nesting past the bound: the deeper members are dropped.
         reader_.ReadOuterXml();
-        static constexpr char16_t kText[] = u"Drawing groups nest too deep: the deeper members are left out.";
-        Trace(kText);
+        Trace(u"Drawing groups nest too deep: the deeper members are left out.");
       } else {
         auto member = std::make_unique<TXlsxDrawingObject>();
-        member->Locked = o.Locked;
-        member->Print = o.Print;
-        ReadObject(*member, child, depth + 1, fault);
+        member->Properties->Lock = p.Lock;
+        member->Properties->Print = p.Print;
+        ReadObject(*member, child, depth + 1);
         if (member->Kind != TXlsxDrawingObjectKind::None) o.Children.push_back(std::move(member));
       }
     });
@@ -412,19 +515,19 @@ void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string&
   }
 }
 
-void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o, std::u16string& fault) {
+void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o) {
+  TObjectProperties& p = *o.Properties;
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
     if (child == u"cNvPr") {
-      ReadCNvPr(o, fault);
+      ReadCNvPr(p);
     } else if (child == u"cNvSpPr") {
-      Attributes(fault, [&] { o.TextBox = reader_.GetAttributeBool(u"txBox", false); });
+      o.TextBox = reader_.GetAttributeBool(u"txBox", false);
       reader_.ReadOuterXml();
     } else if (child == u"cNvPicPr") {
-      Attributes(fault,
-                 [&] { o.PreferRelativeResize = reader_.GetAttributeBool(u"preferRelativeResize", true); });
+      p.PreferRelativeResize = reader_.GetAttributeBool(u"preferRelativeResize", true);
       ForEachXlsxChild(reader_, [&](const std::u16string& part) {
         if (part == u"picLocks") {
-          Attributes(fault, [&] { o.LockAspectRatio = reader_.GetAttributeBool(u"noChangeAspect", false); });
+          p.LockAspectRatio = reader_.GetAttributeBool(u"noChangeAspect", false);
           reader_.ReadOuterXml();
           return;
         }
@@ -436,37 +539,33 @@ void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o, std::u16string& fa
           }
           ForEachXlsxChild(reader_, [&](const std::u16string& tool) {
             if (tool == u"cameraTool") {
-              o.HasLinkedRange = true;
-              o.LinkedRangeText = reader_.GetAttribute(u"cellRange");
-              o.SourceShapeId = reader_.GetAttribute(u"spid");
-              reader_.ReadOuterXml();
-            } else {
-              reader_.ReadOuterXml();
+              p.HasLinkedRange = true;
+              p.LinkedRangeText = reader_.GetAttribute(u"cellRange");
+              p.SourceShapeId = reader_.GetAttribute(u"spid");
             }
+            reader_.ReadOuterXml();
           });
         });
       });
     } else if (child == u"cNvCxnSpPr") {
       ForEachXlsxChild(reader_, [&](const std::u16string& part) {
         if (part == u"stCxn" || part == u"endCxn") {
-          Attributes(fault, [&] {
-            const bool start = part == u"stCxn";
-            (start ? o.StartConnectionId : o.EndConnectionId) = reader_.GetAttributeInt64(u"id", -1);
-            (start ? o.StartConnectionIdx : o.EndConnectionIdx) = reader_.GetAttributeInt64(u"idx", -1);
-          });
-          reader_.ReadOuterXml();
-        } else {
-          reader_.ReadOuterXml();
+          // A connection without id or index is not attached; one that no 32-bit number holds neither.
+          const int64_t id = reader_.GetAttributeInt64(u"id", -1);
+          const int64_t idx = reader_.GetAttributeInt64(u"idx", -1);
+          TShapeConnector c;
+          if (id >= 0 && id < std::numeric_limits<int32_t>::max() && idx >= 0 &&
+              idx < std::numeric_limits<int32_t>::max())
+            c = TShapeConnector::Create(static_cast<int32_t>(id), static_cast<int32_t>(idx));
+          (part == u"stCxn" ? p.ShapeProperties->StartConnection : p.ShapeProperties->EndConnection) = c;
         }
+        reader_.ReadOuterXml();
       });
     } else if (child == u"cNvGraphicFramePr") {
       ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"graphicFrameLocks") {
-          Attributes(fault, [&] { o.LockAspectRatio = reader_.GetAttributeBool(u"noChangeAspect", false); });
-          reader_.ReadOuterXml();
-        } else {
-          reader_.ReadOuterXml();
-        }
+        if (part == u"graphicFrameLocks")
+          p.LockAspectRatio = reader_.GetAttributeBool(u"noChangeAspect", false);
+        reader_.ReadOuterXml();
       });
     } else {
       reader_.ReadOuterXml();
@@ -474,31 +573,26 @@ void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o, std::u16string& fa
   });
 }
 
-void TXlsxDrawingLoader::ReadCNvPr(TXlsxDrawingObject& o, std::u16string& fault) {
-  Attributes(fault, [&] {
-    o.ShapeId = reader_.GetAttributeInt64(u"id", -1);
-    o.ShapeName = reader_.GetAttribute(u"name");
-    o.Description = reader_.GetAttribute(u"descr");
-    o.Hidden = reader_.GetAttributeBool(u"hidden", false);
-    o.Title = reader_.GetAttribute(u"title");
-  });
-  if (o.ShapeId < 0) Fault(fault, u"A drawing object has no valid shape id.");
+void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& p) {
+  TDrawingMainDefault main(reader_);
+  p.ShapeId = reader_.GetAttributeInt64(u"id", -1);
+  if (p.ShapeId < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  p.ShapeName = reader_.GetAttribute(u"name");
+  p.Description = reader_.GetAttribute(u"descr");
+  p.Hidden = reader_.GetAttributeBool(u"hidden", false);
+  p.AltTitle = reader_.GetAttribute(u"title");
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
     if (child == u"hlinkClick" || child == u"hlinkHover") {
-      ReadHyperlink(child == u"hlinkClick" ? o.ClickHyperlink : o.HoverHyperlink);
+      ReadHyperlink(child == u"hlinkClick" ? p.HyperlinkClick : p.HyperlinkHover);
     } else if (child == u"extLst") {
       ForEachXlsxChild(reader_, [&](const std::u16string& ext) {
         if (ext == u"ext" && reader_.AttributeView(u"uri") == kCompatExtUri) {
           ForEachXlsxChild(reader_, [&](const std::u16string& compat) {
-            if (compat == u"compatExt") {
-              o.SourceShapeId = reader_.GetAttribute(u"spid");
-              reader_.ReadOuterXml();
-            } else {
-              reader_.ReadOuterXml();
-            }
+            if (compat == u"compatExt") p.SourceShapeId = reader_.GetAttribute(u"spid");
+            reader_.ReadOuterXml();
           });
         } else {
-          o.CompatExtensionXml = reader_.ReadOuterXml();
+          p.CompatExtXml = reader_.ReadOuterXml();
         }
       });
     } else {
@@ -507,11 +601,13 @@ void TXlsxDrawingLoader::ReadCNvPr(TXlsxDrawingObject& o, std::u16string& fault)
   });
 }
 
-void TXlsxDrawingLoader::ReadHyperlink(TXlsxDrawingLink& link) {
-  link = TXlsxDrawingLink();
-  link.Present = true;
+void TXlsxDrawingLoader::ReadHyperlink(TDrawingHyperlink& link) {
+  link = TDrawingHyperlink::Empty();
   const std::u16string id = reader_.GetRelAttribute(u"id");
-  if (!id.empty()) {
+  if (id.empty()) {
+    if (reader_.ErrorActions() & TOpenXmlReader::ErrorActionInvalidHyperlink)
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidHyperlink);
+  } else {
     try {
       // The target is kept as text: never opened, whether inside the package or outside.
       link.Target = reader_.GetRelationshipTarget(id);
@@ -519,493 +615,568 @@ void TXlsxDrawingLoader::ReadHyperlink(TXlsxDrawingLink& link) {
       Trace(u"A drawing hyperlink names no relationship: " + id);
     }
   }
-  link.Tooltip = reader_.GetAttribute(u"tooltip");
+  link.HyperlinkBase = hyperlinkBase_;
   link.Action = reader_.GetAttribute(u"action");
+  link.Tooltip = reader_.GetAttribute(u"tooltip");
+  link.TargetFrame = reader_.GetAttribute(u"tgtFrame");
+  link.HighlightClick = reader_.GetAttributeBool(u"highlightClick", false);
+  link.History = reader_.GetAttributeBool(u"history", true);
+  link.EndSound = reader_.GetAttributeBool(u"endSnd", false);
   reader_.ReadOuterXml();
 }
 
-void TXlsxDrawingLoader::ReadTransform(TXlsxTransform& t) {
-  t.Present = true;
-  try {
-    t.Rotation = reader_.GetAttributeAngle(u"rot", 0);
-    t.FlipH = reader_.GetAttributeBool(u"flipH", false);
-    t.FlipV = reader_.GetAttributeBool(u"flipV", false);
-  } catch (const std::exception& e) {
-    Trace(u"A drawing transform's attribute is left out: " + What(e));
-  }
+void TXlsxDrawingLoader::ReadGraphic(TXlsxDrawingObject& o) {
+  TObjectProperties& p = *o.Properties;
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    try {
-      if (child == u"off" || child == u"chOff") {
-        (child == u"off" ? t.X : t.ChildX) = reader_.GetAttributeCoordinate(u"x", 0);
-        (child == u"off" ? t.Y : t.ChildY) = reader_.GetAttributeCoordinate(u"y", 0);
-      } else if (child == u"ext" || child == u"chExt") {
-        (child == u"ext" ? t.Cx : t.ChildCx) = reader_.GetAttributeCoordinate(u"cx", 0);
-        (child == u"ext" ? t.Cy : t.ChildCy) = reader_.GetAttributeCoordinate(u"cy", 0);
-      }
-    } catch (const std::exception& e) {
-      Trace(u"A drawing transform's value is left out: " + What(e));
+    if (child != u"graphicData") {
+      reader_.ReadOuterXml();
+      return;
     }
-    reader_.ReadOuterXml();
-  });
-}
-
-void TXlsxDrawingLoader::ReadShapeProperties(TXlsxDrawingObject& o, std::u16string& fault) {
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"xfrm") {
-      ReadTransform(o.Transform);
-      if (o.Transform.Rotation != 0)
-        o.Options.SetNumber(kRotation, static_cast<int64_t>(std::llround(o.Transform.Rotation * 65536.0)), 0);
-    } else if (child == u"prstGeom" || child == u"custGeom") {
-      ReadGeometry(o, child == u"custGeom");
-    } else if (child == u"noFill" || child == u"solidFill" || child == u"gradFill" || child == u"blipFill" ||
-               child == u"pattFill" || child == u"grpFill") {
-      ReadFill(o, child, fault);
-    } else if (child == u"ln") {
-      ReadLine(o, fault);
-    } else if (child == u"effectLst") {
-      ReadEffectList(o, fault);
+    // With several graphicData children the last one wins.
+    p.Extension.reset();
+    const std::u16string uri = reader_.GetAttribute(u"uri");
+    if (uri == kChartUri || uri == kStrictChartUri) {
+      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
+        if (part == u"chart") {
+          auto e = std::make_shared<TXlsxObjectExtension>();
+          e->Kind = TExtensionType::Chart;
+          e->RelationshipId = reader_.GetRelAttribute(u"id");
+          p.Extension = std::move(e);
+          p.ShapeProperties->ShapeType = 201;
+        }
+        reader_.ReadOuterXml();
+      });
+    } else if (uri == kSlicerUri || uri == kTimeslicerUri) {
+      const bool slicer2012 = reader_.CurrentRequiresNamespace().find(u"2012/slicer") != std::u16string::npos;
+      auto e = std::make_shared<TXlsxObjectExtension>();
+      e->Kind = uri == kTimeslicerUri ? TExtensionType::Timeline
+                : slicer2012          ? TExtensionType::TableSlicer
+                                      : TExtensionType::Slicer;
+      e->Xml = reader_.ReadOuterXml();
+      p.Extension = std::move(e);
+    } else if (uri == kWebExtensionUri) {
+      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
+        if (part == u"webextensionref") {
+          const std::u16string id = reader_.GetRelAttribute(u"id");
+          if (!id.empty()) {
+            auto e = std::make_shared<TXlsxWebExtension>(reader_.ReadRelatedPartTree(id));
+            e->RelationshipId = id;
+            p.Extension = std::move(e);
+          }
+        }
+        reader_.ReadOuterXml();
+      });
     } else {
       reader_.ReadOuterXml();
     }
   });
 }
 
-// The outer shadow of an effect list becomes the escher shadow (on, colour, opacity and offsets);
-// the other effects have no escher form and are passed over.
-void TXlsxDrawingLoader::ReadEffectList(TXlsxDrawingObject& o, std::u16string& fault) {
+// ---------------------------------------------------------------- shape properties
+
+void TXlsxDrawingLoader::ReadShapeProperties(TObjectProperties& p, TSpPrType mode) {
+  TDrawingMainDefault main(reader_);
+  TShapeProperties& shape = *p.ShapeProperties;
+  if (!shape.ShapeOptions) shape.ShapeOptions = CreateShapeOptionList();
+  const int32_t blackWhite = IndexOf(reader_.AttributeView(u"bwMode"),
+                                     {u"clr", u"auto", u"gray", u"ltGray", u"invGray", u"grayWhite",
+                                      u"blackGray", u"blackWhite", u"black", u"white", u"hidden"},
+                                     0);
+  shape.ShapeOptions->SetNumber(kBlackWhiteMode, blackWhite, 0);
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child != u"outerShdw") {
+    if (mode != TSpPrType::GeometryOnly && IsFillName(child)) {
+      IFillStyle fill;
+      ReadFill(fill);
+      // A fill that yields none (an empty solidFill) leaves the shape's fill as it was.
+      if (fill) p.Fill = TShapeFill::CreateShapeFill(fill->Kind() != TFillStyleType::NoFill, fill);
+    } else if (mode != TSpPrType::GeometryOnly &&
+               (child == u"effectLst" || child == u"effectDag" || child == u"scene3d" || child == u"sp3d")) {
+      if (!p.Effects) p.Effects = TEffectStyle::CreateEffectStyle();
+      ReadEffectElement(*p.Effects);
+    } else if ((child == u"custGeom" || child == u"prstGeom") && mode != TSpPrType::ChartElement) {
+      ReadGeometry(p, child == u"custGeom");
+    } else if (child == u"ln" && mode != TSpPrType::GeometryOnly) {
+      ReadLine(p, true);
+    } else if (child == u"extLst" && mode != TSpPrType::GeometryOnly) {
+      ReadShapePropertiesExtensions(p);
+    } else if (child == u"xfrm" && mode == TSpPrType::Shape) {
+      ReadTransform(p);
+    } else {
       reader_.ReadOuterXml();
-      return;
-    }
-    int64_t distance = 0;
-    double direction = 0;
-    try {
-      distance = reader_.GetAttributeCoordinate(u"dist", 0);
-      direction = reader_.GetAttributeAngle(u"dir", 0);
-    } catch (const std::exception& e) {
-      Trace(u"A shadow's offset is left out: " + What(e));
-    }
-    const std::optional<TDrawingColor> color = ReadColorChild(fault);
-    TShapeOptionList& opt = o.Options;
-    opt.SetFlagBit(kShadowFlags, true, 1);
-    const double radians = direction * 3.141592653589793 / 180.0;
-    const auto offset = [](double v) {
-      return std::clamp<int64_t>(static_cast<int64_t>(std::llround(v)), INT32_MIN, INT32_MAX);
-    };
-    opt.SetNumber(kShadowOffsetX, offset(static_cast<double>(distance) * std::cos(radians)), 25400);
-    opt.SetNumber(kShadowOffsetY, offset(static_cast<double>(distance) * std::sin(radians)), 25400);
-    if (color) {
-      SetRgbOption(opt, kShadowColor, ColorToRgb(*color));
-      for (const TColorTransform& t : color->GetTransforms())
-        if (t.Kind == TColorTransformType::Alpha)
-          opt.SetNumber(kShadowOpacity, std::llround(std::clamp(t.Value, 0.0, 1.0) * 65536.0), 65536);
     }
   });
 }
 
-// The shape's geometry; a prstGeom's adjust values also become the escher adjust options. A geometry
-// that cannot be read (a guide named before it is defined, a formula without its arguments) costs the
-// geometry only.
-void TXlsxDrawingLoader::ReadGeometry(TXlsxDrawingObject& o, bool custom) {
-  o.PresetGeometry = custom ? std::u16string(u"custom") : reader_.GetAttribute(u"prst");
-  const std::u16string xml = reader_.ReadOuterXml();
-  try {
-    o.Geometry = ReadShapeGeometryXml(xml, custom ? std::u16string() : o.PresetGeometry);
-  } catch (const std::exception& e) {
-    Trace(u"A shape's geometry is left out: " + What(e));
+void TXlsxDrawingLoader::ReadShapePropertiesExtensions(TObjectProperties& p) {
+  ForEachXlsxChild(reader_, [&](const std::u16string& ext) {
+    const std::u16string uri = ext == u"ext" ? reader_.GetAttribute(u"uri") : std::u16string();
+    if (uri == kShadowObscuredUri) {
+      ForEachXlsxChild(reader_, [&](const std::u16string& inner) {
+        if (inner == u"shadowObscured")
+          p.ShapeProperties->ShapeOptions->SetBool(kShadowObscured, reader_.GetAttributeBool(u"val", false));
+        reader_.ReadOuterXml();
+      });
+    } else if (uri == kHiddenFillUri) {
+      ForEachXlsxChild(reader_, [&](const std::u16string& inner) {
+        if (inner == u"hiddenFill")
+          ReadHiddenFill(p);
+        else
+          reader_.ReadOuterXml();
+      });
+    } else if (uri == kHiddenLineUri) {
+      ForEachXlsxChild(reader_, [&](const std::u16string& inner) {
+        if (inner == u"hiddenLine")
+          ReadHiddenLine(p);
+        else
+          reader_.ReadOuterXml();
+      });
+    } else {
+      reader_.ReadOuterXml();
+    }
+  });
+}
+
+// The fill Office 2010 keeps for a shape whose own fill is none: it stands in for the fill, disabled.
+void TXlsxDrawingLoader::ReadHiddenFill(TObjectProperties& p) {
+  bool first = true;
+  ForEachXlsxChild(reader_, [&](const std::u16string&) {
+    IFillStyle hidden;
+    if (!first || !ReadFill(hidden)) {
+      reader_.ReadOuterXml();
+      return;
+    }
+    first = false;
+    const IShapeFill& current = p.Fill;
+    const bool standsIn =
+        !current || !current->GetFillStyle() || IsNoFill(current->GetFillStyle()) || !current->GetFilled();
+    if (!hidden || !standsIn) return;
+    p.HiddenFillOverNoFill = current && IsNoFill(current->GetFillStyle());
+    p.HasHiddenFill = true;
+    p.Fill = TShapeFill::CreateShapeFill(false, hidden);
+  });
+}
+
+void TXlsxDrawingLoader::ReadHiddenLine(TObjectProperties& p) {
+  const IShapeLine& current = p.Line;
+  const IFillStyle currentFill =
+      current && current->GetLineStyle() ? current->GetLineStyle()->GetFill() : nullptr;
+  const bool standsIn =
+      !current || !current->GetLineStyle() || !currentFill || IsNoFill(currentFill) || !current->GetHasLine();
+  if (!standsIn) {
+    reader_.ReadOuterXml();
     return;
   }
-  if (custom) return;
-  const int32_t shapeType = XlsxDrawingObjectShapeType(o);
-  const TShapeGuideList& values = o.Geometry->GetAdjustValues();
+  p.HiddenLineOverNoLine = current && IsNoFill(currentFill);
+  p.HasHiddenLine = true;
+  ReadLine(p, false);
+}
+
+void TXlsxDrawingLoader::ReadTransform(TObjectProperties& p) {
+  TDrawingMainDefault main(reader_);
+  TShapeProperties& shape = *p.ShapeProperties;
+  shape.FlipH = reader_.GetAttributeBool(u"flipH", false);
+  shape.FlipV = reader_.GetAttributeBool(u"flipV", false);
+  double rotation = reader_.GetAttributeAngle(u"rot", 0);
+  if (shape.FlipH != shape.FlipV) rotation = -rotation;
+  if (!shape.ShapeOptions) shape.ShapeOptions = CreateShapeOptionList();
+  shape.ShapeOptions->SetFixed(kRotation, rotation, 0.0);
+  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    if (child == u"off") {
+      p.Offset = {reader_.GetAttributeCoordinate(u"x", 0), reader_.GetAttributeCoordinate(u"y", 0)};
+    } else if (child == u"ext") {
+      p.Extent = {reader_.GetAttributeInt64(u"cx", 0), reader_.GetAttributeInt64(u"cy", 0)};
+    } else if (child == u"chOff") {
+      p.ChildOffset =
+          TDrawingPoint{reader_.GetAttributeCoordinate(u"x", 0), reader_.GetAttributeCoordinate(u"y", 0)};
+    } else if (child == u"chExt") {
+      p.ChildExtent = TDrawingSize{reader_.GetAttributeInt64(u"cx", 0), reader_.GetAttributeInt64(u"cy", 0)};
+    }
+    reader_.ReadOuterXml();
+  });
+}
+
+// The shape's geometry; a prstGeom's adjust values also become the escher adjust options.
+void TXlsxDrawingLoader::ReadGeometry(TObjectProperties& p, bool custom) {
+  TShapeProperties& shape = *p.ShapeProperties;
+  const std::u16string preset = custom ? std::u16string() : reader_.GetAttribute(u"prst");
+  if (!custom) shape.ShapeType = PresetNameToShapeType(preset);
+  const std::u16string xml = reader_.ReadOuterXml();
+  try {
+    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset);
+  } catch (const std::exception& e) {
+    // A geometry that cannot be read (a guide named before it is defined, a formula without its
+    // arguments) costs the geometry only; the preset's name stays.
+    Trace(u"A shape's geometry is left out: " + What(e));
+    shape.ShapeGeom = custom ? nullptr : TShapeGeom::Create(preset);
+    return;
+  }
+  if (custom || !shape.ShapeGeom) return;
+  const TShapeGuideList& values = shape.ShapeGeom->GetAdjustValues();
   for (int32_t i = 0; i < values.Count(); ++i) {
     const IShapeGuide& guide = values.GetItem(i);
     int32_t id = 0;
     const auto* value = guide ? dynamic_cast<const TShapeVal*>(&guide->GetFormula()) : nullptr;
     if (!value || !AdjustNameToPropertyId(guide->GetName(), id)) continue;
     int64_t escherDefault = 0;
-    const int64_t v = DrawingMLAdjustToEscher(id, shapeType, value->Value(), escherDefault);
-    o.Options.SetNumber(id, v, escherDefault);
+    const int64_t v = DrawingMLAdjustToEscher(id, shape.ShapeType, value->Value(), escherDefault);
+    shape.ShapeOptions->SetNumber(id, v, escherDefault);
   }
 }
 
-void TXlsxDrawingLoader::ReadFill(TXlsxDrawingObject& o, const std::u16string& local, std::u16string& fault) {
-  TShapeOptionList& opt = o.Options;
-  if (local == u"noFill") {
-    opt.SetBool(kFilled, false);
-    reader_.ReadOuterXml();
-  } else if (local == u"solidFill") {
-    std::optional<TDrawingColor> c = ReadColorChild(fault);
-    if (c) {
-      opt.SetNumber(kFillType, 0, -1);
-      SetRgbOption(opt, kFillColor, ColorToRgb(*c));
-      opt.SetBool(kFilled, true);
-    }
-  } else if (local == u"gradFill") {
-    std::vector<TDrawingColor> stops;
-    bool sawList = false;
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child != u"gsLst") {
-        reader_.ReadOuterXml();
-        return;
+// ---------------------------------------------------------------- lines and effects
+
+void TXlsxDrawingLoader::ReadLine(TObjectProperties& p, bool enabled) {
+  ILineStyle style = ReadLineStyle();
+  if (p.Line) {
+    p.Line->SetLineStyle(std::move(style));
+    p.Line->SetHasLine(enabled);
+  } else {
+    p.Line = TShapeLine::CreateShapeLine(enabled, std::move(style));
+  }
+}
+
+// ---------------------------------------------------------------- style references
+
+void TXlsxDrawingLoader::ReadStyle(TObjectProperties& p) {
+  TDrawingMainDefault main(reader_);
+  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    if (child == u"fillRef") {
+      const int32_t idx = reader_.GetAttributeInt(u"idx", 0);
+      const std::optional<TDrawingColor> color = ReadColor();
+      const int32_t index = idx >= 1 && idx <= 999 ? idx - 1 : idx > 1000 ? idx - 1001 : 0;
+      const IShapeFill current = p.Fill;
+      const bool currentNoFill = current && IsNoFill(current->GetFillStyle());
+      bool enabled = idx >= 0 && !p.HiddenFillOverNoFill && !currentNoFill;
+      if ((idx == 0 || idx == 1000) && !current) enabled = false;
+      IFillStyle own = current ? current->GetFillStyle() : nullptr;
+      // A hidden fill that stands in for the shape's own is not its fill once the style gives one.
+      if (p.HasHiddenFill && enabled) own = nullptr;
+      p.Fill = TShapeFill::CreateShapeFillRef(own, enabled, index, color, idx >= 1000);
+    } else if (child == u"lnRef") {
+      const int32_t idx = reader_.GetAttributeInt(u"idx", 0);
+      const std::optional<TDrawingColor> color = ReadColor();
+      const bool enabled = idx != 0 && idx != 1000;
+      int32_t index = idx >= 1000 ? idx - 1000 : idx;
+      index = index <= 0 ? 0 : index - 1;
+      if (p.HiddenLineOverNoLine) {
+        if (p.Line) p.Line->SetHasLine(false);
+      } else if (p.Line) {
+        if (!p.Line->GetHasLine()) p.Line->SetHasLine(enabled);
+      } else {
+        p.Line = TShapeLine::CreateShapeLineRef(enabled, nullptr, color, index);
       }
-      sawList = true;
-      ForEachXlsxChild(reader_, [&](const std::u16string& gs) {
-        if (gs != u"gs") {
+      if (p.Line) {
+        p.Line->SetIndex(index);
+        p.Line->SetColor(color);
+      }
+    } else if (child == u"effectRef") {
+      const int32_t idx = reader_.GetAttributeInt(u"idx", 0);
+      const std::optional<TDrawingColor> color = ReadColor();
+      p.EffectStyleRef = TShapeEffects::CreateShapeEffects(idx, color.value_or(TDrawingColor::EmptyColor()));
+      p.ShapeProperties->ShapeEffects = p.EffectStyleRef;
+    } else if (child == u"fontRef") {
+      const std::u16string_view idx = reader_.AttributeView(u"idx");
+      const TFontScheme scheme = idx == u"minor"   ? TFontScheme::Minor
+                                 : idx == u"major" ? TFontScheme::Major
+                                                   : TFontScheme::None;
+      const std::optional<TDrawingColor> color = ReadColor();
+      p.FontReference = TShapeFont::CreateShapeFont(scheme, color.value_or(TDrawingColor::EmptyColor()));
+      p.ShapeProperties->ShapeFont = p.FontReference;
+    } else {
+      reader_.ReadOuterXml();
+    }
+  });
+}
+
+// ---------------------------------------------------------------- text
+
+void TXlsxDrawingLoader::ReadTextBody(TTxPr& txPr, TObjectTextProperties* textProperties) {
+  if (reader_.IsEmptyElement()) {
+    reader_.Read();
+    return;
+  }
+  TDrawingMainDefault main(reader_);
+  std::vector<TDrawingTextParagraph> paragraphs;
+  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    if (child == u"bodyPr") {
+      ReadBodyProperties(txPr, textProperties);
+    } else if (child == u"lstStyle") {
+      txPr.ListStyle.clear();
+      txPr.ListStyle = reader_.ReadOuterXml();
+    } else if (child == u"p") {
+      paragraphs.push_back(ReadParagraph());
+    } else {
+      reader_.ReadOuterXml();
+    }
+  });
+  if (!paragraphs.empty() && textProperties) {
+    const NullableTDrawingAlignment& algn = paragraphs.front().GetProperties().Alignment;
+    int32_t h = 1;
+    if (algn.HasValue()) {
+      switch (algn.Value()) {
+        case TDrawingAlignment::Center:
+          h = 2;
+          break;
+        case TDrawingAlignment::Right:
+          h = 3;
+          break;
+        case TDrawingAlignment::Justified:
+        case TDrawingAlignment::JustifiedLow:
+          h = 5;
+          break;
+        case TDrawingAlignment::Distributed:
+          h = 7;
+          break;
+        default:
+          h = 1;
+      }
+    }
+    textProperties->HAlignment = h;
+  }
+  txPr.Text = TDrawingRichString::Create(std::move(paragraphs));
+}
+
+void TXlsxDrawingLoader::ReadBodyProperties(TTxPr& txPr, TObjectTextProperties* textProperties) {
+  const TOpenXmlReader& r = reader_;
+  const int64_t left = r.GetAttributeCoordinate(u"lIns", 91440),
+                top = r.GetAttributeCoordinate(u"tIns", 45720);
+  const int64_t right = r.GetAttributeCoordinate(u"rIns", 91440);
+  const int64_t bottom = r.GetAttributeCoordinate(u"bIns", 45720);
+  const auto anchor = static_cast<TTextAnchoringType>(
+      IndexOf(r.AttributeView(u"anchor"), {u"t", u"ctr", u"b", u"just", u"dist"}, 0));
+  const bool anchorCenter = r.GetAttributeBool(u"anchorCtr", false);
+  const bool upright = r.GetAttributeBool(u"upright", false);
+  std::optional<double> rotation;
+  if (!r.GetAttribute(u"rot").empty()) rotation = r.GetAttributeAngle(u"rot", 0);
+  const auto vertOverflow = static_cast<TTextVertOverflow>(
+      IndexOf(r.AttributeView(u"vertOverflow"), {u"overflow", u"clip", u"ellipsis"}, 0));
+  const auto horzOverflow =
+      static_cast<TTextHorzOverflow>(IndexOf(r.AttributeView(u"horzOverflow"), {u"overflow", u"clip"}, 0));
+  const auto vertical = static_cast<TTextVerticalType>(IndexOf(
+      r.AttributeView(u"vert"),
+      {u"horz", u"vert", u"vert270", u"wordArtVert", u"eaVert", u"mongolianVert", u"wordArtVertRtl"}, 0));
+  const bool wrap = r.AttributeView(u"wrap") != u"none";
+  std::u16string xml = reader_.ReadOuterXml();
+  const bool autoFit = HoldsElement(xml, u"spAutoFit");
+  txPr.BodyPr = TBodyPr::Create(Coordinate(left), Coordinate(top), Coordinate(right), Coordinate(bottom),
+                                anchor, anchorCenter, upright, vertical, rotation, std::move(xml), autoFit,
+                                wrap, vertOverflow, horzOverflow);
+  if (!textProperties) return;
+  textProperties->TextRotation = vertical == TTextVerticalType::Vert          ? TTextRotation::Rotated90Cw
+                                 : vertical == TTextVerticalType::Vert270     ? TTextRotation::Rotated90Ccw
+                                 : vertical == TTextVerticalType::WordArtVert ? TTextRotation::Vertical
+                                                                              : TTextRotation::None;
+  textProperties->VAlignment = static_cast<int32_t>(anchor);
+  textProperties->HAlignment = anchorCenter ? 2 : 1;
+}
+
+TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
+  std::vector<TDrawingTextRun> runs;
+  TDrawingParagraphProperties properties = TDrawingParagraphProperties::Default();
+  TDrawingTextProperties endProperties = TDrawingTextProperties::Empty();
+  std::u16string kept;
+  // A run, a line break or a field: its rPr and the text of its t.
+  const auto readRun = [&](std::u16string& text) {
+    TMutableDrawingTextProperties run = TMutableDrawingTextProperties::CreateFromEmpty();
+    ForEachXlsxChild(reader_, [&](const std::u16string& part) {
+      if (part == u"t")
+        text = reader_.ReadElementText();
+      else if (part == u"rPr")
+        ReadRunProperties(run);
+      else
+        reader_.ReadOuterXml();
+    });
+    return run.ToProperties();
+  };
+  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    if (child == u"pPr") {
+      const TOpenXmlReader& r = reader_;
+      properties.MarginLeft = r.GetAttributeInt(u"marL", 347663);
+      properties.MarginRight = r.GetAttributeInt(u"marR", 0);
+      properties.Level = r.GetAttributeInt(u"lvl", 0);
+      properties.Indent = TDrawingCoordinate::FromEmu(r.GetAttributeCoordinate(u"indent", -342900));
+      const int32_t algn = IndexOf(r.AttributeView(u"algn"),
+                                   {u"l", u"ctr", u"r", u"just", u"justLow", u"dist", u"thaiDist"}, -1);
+      properties.Alignment.Clear();
+      if (algn >= 0)
+        properties.Alignment = NullableTDrawingAlignment::Create(static_cast<TDrawingAlignment>(algn));
+      properties.DefaultTabSize = TDrawingCoordinate::FromEmu(r.GetAttributeCoordinate(u"defTabSz", 0));
+      properties.RightToLeft = r.GetAttributeNullableBool(u"rtl");
+      properties.EastAsianLineBreak = r.GetAttributeBool(u"eaLnBrk", true);
+      properties.LatinLineBreak = r.GetAttributeBool(u"latinLnBrk", true);
+      properties.HangingPunctuation = r.GetAttributeBool(u"hangingPunct", false);
+      properties.FontAlignment = static_cast<TDrawingFontAlign>(
+          IndexOf(r.AttributeView(u"fontAlgn"), {u"auto", u"t", u"ctr", u"base", u"b"}, 3));
+      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
+        if (part != u"defRPr") {
           reader_.ReadOuterXml();
           return;
         }
-        if (std::optional<TDrawingColor> c = ReadColorChild(fault)) stops.push_back(*c);
+        TMutableDrawingTextProperties defaults = TMutableDrawingTextProperties::CreateFromEmpty();
+        ReadRunProperties(defaults);
+        properties = properties.WithDefaultRunProperties(defaults.ToProperties());
       });
-    });
-    if (stops.empty()) {
-      // A gradient without stops fills nothing; the shape keeps the rest.
-      Trace(sawList ? u"A gradient fill without stops is left out."
-                    : u"A gradient fill without a stop list is left out.");
-      return;
+    } else if (child == u"r") {
+      std::u16string text;
+      const TDrawingTextProperties run = readRun(text);
+      runs.push_back(TDrawingTextRun::Create(std::move(text), run));
+    } else if (child == u"br") {
+      std::u16string ignored;
+      const TDrawingTextProperties run = readRun(ignored);
+      runs.push_back(TDrawingTextRun::Create(u"\n", run));
+    } else if (child == u"fld") {
+      std::u16string type = reader_.GetAttribute(u"type"), id = reader_.GetAttribute(u"id"), text;
+      const TDrawingTextProperties run = readRun(text);
+      runs.push_back(TDrawingTextRun::CreateField(std::move(type), std::move(id), std::move(text), run));
+    } else if (child == u"endParaRPr") {
+      TMutableDrawingTextProperties end = TMutableDrawingTextProperties::CreateFromEmpty();
+      ReadRunProperties(end);
+      endProperties = end.ToProperties();
+    } else {
+      kept = reader_.ReadOuterXml();
     }
-    opt.SetNumber(kFillType, 7, -1);
-    SetRgbOption(opt, kFillColor, ColorToRgb(stops.front()));
-    SetRgbOption(opt, kFillBackColor, ColorToRgb(stops.back()));
-    opt.SetBool(kFilled, true);
-  } else if (local == u"blipFill") {
-    ReadBlipFill(o.FillBlip, fault);
-    if (o.FillBlip.HasPicture()) {
-      opt.SetNumber(kFillType, 3, -1);
-      opt.SetBool(kFilled, true);
-    }
-  } else if (local == u"pattFill") {
-    std::optional<TDrawingColor> fg, bg;
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"fgClr")
-        fg = ReadColorChild(fault);
-      else if (child == u"bgClr")
-        bg = ReadColorChild(fault);
-      else
-        reader_.ReadOuterXml();
-    });
-    opt.SetNumber(kFillType, 1, -1);
-    if (fg) SetRgbOption(opt, kFillColor, ColorToRgb(*fg));
-    if (bg) SetRgbOption(opt, kFillBackColor, ColorToRgb(*bg));
-    opt.SetBool(kFilled, true);
-  } else {
+  });
+  return TDrawingTextParagraph::Create(std::move(runs), properties, endProperties, std::move(kept));
+}
+
+void TXlsxDrawingLoader::ReadRunProperties(TMutableDrawingTextProperties& m) {
+  TDrawingMainDefault main(reader_);
+  const TOpenXmlReader& r = reader_;
+  TDrawingTextAttributes& a = m.Attributes;
+  a.Kumimoji = r.GetAttributeNullableBool(u"kumimoji");
+  a.Lang = r.GetAttribute(u"lang");
+  a.AltLang = r.GetAttribute(u"altLang");
+  a.Size = r.GetAttributeNullableInt(u"sz");
+  a.Bold = r.GetAttributeNullableBool(u"b");
+  a.Italic = r.GetAttributeNullableBool(u"i");
+  const int32_t u = IndexOf(r.AttributeView(u"u"),
+                            {u"none", u"words", u"sng", u"dbl", u"heavy", u"dotted", u"dottedHeavy", u"dash",
+                             u"dashHeavy", u"dashLong", u"dashLongHeavy", u"dotDash", u"dotDashHeavy",
+                             u"dotDotDash", u"dotDotDashHeavy", u"wavy", u"wavyHeavy", u"wavyDbl"},
+                            -1);
+  a.Underline.Clear();
+  if (u >= 0) a.Underline = NullableTDrawingUnderlineStyle::Create(static_cast<TDrawingUnderlineStyle>(u));
+  const int32_t strike = IndexOf(r.AttributeView(u"strike"), {u"noStrike", u"sngStrike", u"dblStrike"}, -1);
+  a.Strike.Clear();
+  if (strike >= 0) a.Strike = NullableTDrawingTextStrike::Create(static_cast<TDrawingTextStrike>(strike));
+  a.Kern = r.GetAttributeNullableInt(u"kern");
+  const int32_t cap = IndexOf(r.AttributeView(u"cap"), {u"none", u"small", u"all"}, -1);
+  a.Capitalization.Clear();
+  if (cap >= 0)
+    a.Capitalization =
+        NullableTDrawingTextCapitalization::Create(static_cast<TDrawingTextCapitalization>(cap));
+  a.Spacing.reset();
+  if (const std::optional<int64_t> spc = r.GetAttributeNullableCoordinate(u"spc"))
+    a.Spacing = TDrawingCoordinate::FromEmu(*spc);
+  a.NormalizeHeight = r.GetAttributeNullableBool(u"normalizeH");
+  a.Baseline = r.GetAttributeNullablePercent(u"baseline");
+  a.NoProof = r.GetAttributeNullableBool(u"noProof");
+  a.Dirty = r.GetAttributeBool(u"dirty", false);
+  a.Err = r.GetAttributeBool(u"err", false);
+  a.SmartTagClean = r.GetAttributeBool(u"smtClean", false);
+  a.SmartTagId = r.GetAttributeInt(u"smtId", 0);
+  a.Bmk = r.GetAttribute(u"bmk");
+  const auto font = [&]() {
+    const auto small = [&](std::u16string_view name, int32_t fallback) {
+      const std::optional<int32_t> v = r.GetAttributeNullableInt(name);
+      return v && *v >= 0 && *v <= 255 ? *v : fallback;
+    };
+    NullableTThemeTextFont f;
+    f.Data = TNullable<TThemeTextFont>(
+        TThemeTextFont::Create(r.GetAttribute(u"typeface"), r.GetAttribute(u"panose"),
+                               small(u"pitchFamily", 0), small(u"charset", 1)));
     reader_.ReadOuterXml();
-  }
+    return f;
+  };
+  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+    IFillStyle fill;
+    if (ReadFill(fill)) {
+      m.Fill = fill;
+    } else if (child == u"ln") {
+      m.Line = ReadLineStyle();
+    } else if (child == u"effectLst" || child == u"effectDag") {
+      if (!m.Effects) m.Effects = TEffectProperties::CreateEffectProperties();
+      if (child == u"effectLst")
+        m.Effects->SetEffectList(ReadEffectList());
+      else
+        m.Effects->SetEffectContainer(std::make_unique<TEffectContainer>(reader_.ReadOuterXml()));
+    } else if (child == u"highlight") {
+      bool present = false;
+      const TDrawingColor c = ReadColor(present);
+      m.Highlight = present ? NullableTDrawingColor::Create(c) : NullableTDrawingColor();
+    } else if (child == u"latin") {
+      m.Latin = font();
+    } else if (child == u"ea") {
+      m.EastAsian = font();
+    } else if (child == u"cs") {
+      m.ComplexScript = font();
+    } else if (child == u"sym") {
+      m.Symbol = font();
+    } else if (child == u"hlinkClick") {
+      ReadHyperlink(m.HyperlinkClick);
+    } else if (child == u"hlinkMouseOver") {
+      ReadHyperlink(m.HyperlinkMouseOver);
+    } else if (child == u"rtl") {
+      m.RightToLeft = r.GetAttributeBool(u"val", false);
+      reader_.ReadOuterXml();
+    } else if (child == u"uLn" || child == u"uLnTx") {
+      m.UnderlineFormat.LineXml = reader_.ReadOuterXml();
+    } else if (child == u"uFill" || child == u"uFillTx") {
+      m.UnderlineFormat.FillXml = reader_.ReadOuterXml();
+    } else {
+      reader_.ReadOuterXml();
+    }
+  });
 }
 
-void TXlsxDrawingLoader::ReadLine(TXlsxDrawingObject& o, std::u16string& fault) {
-  TShapeOptionList& opt = o.Options;
+// ---------------------------------------------------------------- colours, fills, lines, effects
+
+TXlsxDrawingCursor::TXlsxDrawingCursor(TOpenXmlReader& reader) : r_(reader) {}
+
+std::u16string TXlsxDrawingCursor::LocalName() const { return r_.GetLocalName(); }
+
+void TXlsxDrawingCursor::Children(const std::function<void(const std::u16string&)>& onChild) {
+  ForEachXlsxChild(r_, onChild);
+}
+
+std::u16string TXlsxDrawingCursor::OuterXml() { return r_.ReadOuterXml(); }
+
+const std::u16string* TXlsxDrawingCursor::Attribute(std::u16string_view name) const {
+  return r_.XmlReader() ? r_.XmlReader()->FindAttribute(name) : nullptr;
+}
+
+std::u16string TXlsxDrawingCursor::AttributeNs(std::u16string_view name, std::u16string_view ns) const {
+  return r_.GetAttributeNs(name, ns);
+}
+
+std::u16string TXlsxDrawingCursor::RelationshipAttribute(std::u16string_view name) const {
+  return r_.GetRelAttribute(name);
+}
+
+TBytes TXlsxDrawingCursor::RelatedPartBytes(const std::u16string& id, std::u16string& contentType,
+                                            std::u16string& target) {
+  TRelationship relationship;
   try {
-    if (std::optional<int64_t> w = reader_.GetAttributeNullableCoordinate(u"w"))
-      opt.SetNumber(kLineWidth, std::clamp<int64_t>(*w, 0, 20116800), 9525);
+    // External targets give no bytes: the reader never opens them.
+    TBytes bytes = r_.ReadRelatedPartBytesById(id, 0, 0, contentType, relationship);
+    target = relationship.Target;
+    return bytes;
+  } catch (const EVadiDazXlsAdapterException&) {
+    throw;  // a missing part when missing parts are errors
   } catch (const std::exception& e) {
-    Trace(u"A line width is left out: " + What(e));
+    Trace(u"A picture cannot be read: " + What(e));
+    target = relationship.Target;
+    return TBytes();
   }
-  // The escher cap style numbers round, square and flat as DrawingML's rnd, sq and flat.
-  const std::u16string cap = reader_.GetAttribute(u"cap");
-  if (const std::optional<TLineCap> c = LineCapOfName(cap))
-    opt.SetNumber(kLineEndCapStyle, static_cast<int64_t>(*c), 2);
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"noFill") {
-      opt.SetBool(kLine, false);
-      reader_.ReadOuterXml();
-    } else if (child == u"solidFill") {
-      if (std::optional<TDrawingColor> c = ReadColorChild(fault)) {
-        SetRgbOption(opt, kLineColor, ColorToRgb(*c));
-        opt.SetBool(kLine, true);
-      }
-    } else if (child == u"prstDash") {
-      // The escher dashing styles follow the DrawingML presets in the same order.
-      opt.SetNumber(kLineDashing, static_cast<int64_t>(LineDashingOfName(reader_.GetAttribute(u"val"))), 0);
-      reader_.ReadOuterXml();
-    } else if (child == u"round" || child == u"bevel" || child == u"miter") {
-      const TLineJoin join = child == u"round"   ? TLineJoin::Round
-                             : child == u"bevel" ? TLineJoin::Bevel
-                                                 : TLineJoin::Miter;
-      opt.SetNumber(kLineJoinStyle, static_cast<int64_t>(join), 2);
-      reader_.ReadOuterXml();
-    } else if (child == u"headEnd" || child == u"tailEnd") {
-      const bool head = child == u"headEnd";
-      const std::u16string type = reader_.GetAttribute(u"type");
-      const int64_t style = type == u"triangle"  ? 1
-                            : type == u"stealth" ? 2
-                            : type == u"diamond" ? 3
-                            : type == u"oval"    ? 4
-                            : type == u"arrow"   ? 5
-                                                 : 0;
-      const auto size = [&](std::u16string_view attr) -> int64_t {
-        const std::u16string v = reader_.GetAttribute(attr);
-        return v == u"sm" ? 0 : v == u"lg" ? 2 : 1;
-      };
-      opt.SetNumber(head ? kLineStartArrowhead : kLineEndArrowhead, style, 0);
-      opt.SetNumber(head ? kLineStartArrowWidth : kLineEndArrowWidth, size(u"w"), 1);
-      opt.SetNumber(head ? kLineStartArrowLength : kLineEndArrowLength, size(u"len"), 1);
-      reader_.ReadOuterXml();
-    } else {
-      reader_.ReadOuterXml();
-    }
-  });
 }
 
-std::optional<TDrawingColor> TXlsxDrawingLoader::ReadColorChild(std::u16string& fault) {
-  std::optional<TDrawingColor> color;
-  ForEachXlsxChild(reader_, [&](const std::u16string&) {
-    std::optional<TDrawingColor> c = ReadColor(fault);
-    if (c && !color) color = c;
-  });
-  return color;
-}
-
-std::optional<TDrawingColor> TXlsxDrawingLoader::ReadColor(std::u16string& /*fault*/) {
-  const std::u16string local = reader_.GetLocalName();
-  std::optional<TDrawingColor> color;
-  try {
-    if (local == u"srgbClr") {
-      const std::u16string legacy =
-          reader_.GetAttributeNs(u"legacySpreadsheetColorIndex", kDrawing2010Namespace);
-      int64_t n = 0;
-      if (!legacy.empty() && ParseWhole(legacy, 0x7FFFFFFF, n)) {
-        // The palette colour an older writer meant; val is ignored.
-        static constexpr std::u16string_view kFixed[8] = {u"black", u"white",  u"red",     u"lime",
-                                                          u"blue",  u"yellow", u"fuchsia", u"aqua"};
-        if (n < 0) {
-          color = TDrawingColor::EmptyColor();
-        } else if (n <= 7) {
-          color = TDrawingColor::FromPreset(PresetColorOfName(std::u16string(kFixed[n])));
-        } else {
-          const TUIColor c = colors_ && n - 7 <= 56 ? colors_->GetPaletteColor(static_cast<int32_t>(n - 7))
-                                                    : TUIColor::Empty();
-          color = c.IsEmpty() ? TDrawingColor::EmptyColor() : TDrawingColor::FromRgb(c.R(), c.G(), c.B());
-        }
-      } else {
-        const std::u16string v = reader_.GetAttribute(u"val");
-        int64_t rgb = 0;
-        bool ok = !v.empty() && v.size() <= 8;
-        for (char16_t ch : v) {
-          const int32_t d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
-                            : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
-                            : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
-                                                       : -1;
-          if (d < 0) ok = false;
-          rgb = rgb * 16 + std::max(d, 0);
-        }
-        if (ok)
-          color = TDrawingColor::FromRgb(static_cast<uint32_t>(rgb));
-        else
-          Trace(u"An RGB colour \"" + v + u"\" is left out.");
-      }
-    } else if (local == u"schemeClr") {
-      const std::u16string v = reader_.GetAttribute(u"val");
-      const int32_t n = SchemeColorOfName(v);
-      if (n >= -1)
-        color = TDrawingColor::FromTheme(n);
-      else
-        Trace(u"A scheme colour \"" + v + u"\" is left out.");
-    } else if (local == u"sysClr") {
-      const std::u16string v = reader_.GetAttribute(u"val");
-      const TSystemColor n = SystemColorOfName(v);
-      if (n > 0)
-        color = TDrawingColor::FromSystemColor(n);
-      else
-        Trace(u"A system colour \"" + v + u"\" is left out.");
-    } else if (local == u"prstClr") {
-      const std::u16string v = reader_.GetAttribute(u"val");
-      const TPresetColor n = PresetColorOfSpelling(v);
-      if (n > 0)
-        color = TDrawingColor::FromPreset(n);
-      else
-        Trace(u"A preset colour \"" + v + u"\" is left out.");
-    } else if (local == u"scrgbClr") {
-      color =
-          TDrawingColor::FromScRgb(reader_.GetAttributePercent(u"r", 0), reader_.GetAttributePercent(u"g", 0),
-                                   reader_.GetAttributePercent(u"b", 0));
-    } else if (local == u"hslClr") {
-      color =
-          TDrawingColor::FromHsl(reader_.GetAttributeAngle(u"hue", 0), reader_.GetAttributePercent(u"sat", 0),
-                                 reader_.GetAttributePercent(u"lum", 0));
-    } else {
-      reader_.ReadOuterXml();
-      return std::nullopt;
-    }
-  } catch (const std::exception& e) {
-    Trace(u"A drawing colour is left out: " + What(e));
-    color.reset();
-  }
-  // The transforms.
-  std::vector<TColorTransform> transforms;
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    TColorTransformType kind{};
-    if (TransformOfName(child, kind)) {
-      try {
-        const std::u16string v = reader_.GetAttribute(u"val");
-        double value = 0;
-        if (!v.empty())
-          value = IsHueKind(kind) ? reader_.GetAttributeAngle(u"val", 0) : ParseDrawingPercent(v);
-        transforms.push_back(TColorTransform::Create(kind, value));
-      } catch (const std::exception& e) {
-        Trace(u"A colour transform is left out: " + What(e));
-      }
-    }
-    reader_.ReadOuterXml();
-  });
-  if (color && !transforms.empty()) color = TDrawingColor::AddTransforms(*color, transforms);
-  return color;
-}
-
-uint32_t TXlsxDrawingLoader::ColorToRgb(const TDrawingColor& color) const {
-  uint8_t r = 0, g = 0, b = 0;
-  try {
-    color.GetRgbBytes(colors_, r, g, b);
-  } catch (const std::exception&) {
-    // A theme number outside the scheme gives black.
-  }
-  return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
-}
-
-void TXlsxDrawingLoader::ReadBlipFill(TXlsxBlipData& blip, std::u16string& /*fault*/) {
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child != u"blip") {
-      reader_.ReadOuterXml();
-      return;
-    }
-    blip.EmbedId = reader_.GetRelAttribute(u"embed");
-    blip.LinkId = reader_.GetRelAttribute(u"link");
-    if (!blip.EmbedId.empty()) {
-      try {
-        std::u16string contentType;
-        TRelationship relationship;
-        // External targets give no bytes: the reader never opens them.
-        blip.Bytes = reader_.ReadRelatedPartBytesById(blip.EmbedId, 0, 0, contentType, relationship);
-        blip.Target = relationship.Target;
-        if (blip.Bytes.empty())
-          Trace(u"A picture's bytes are not in the package: \"" + blip.EmbedId + u"\" (" +
-                relationship.Target + u")");
-        else
-          blip.Type = static_cast<int32_t>(GetImageType(TByteView(blip.Bytes.data(), blip.Bytes.size())));
-      } catch (const std::exception& e) {
-        Trace(u"A picture cannot be read: " + What(e));
-        blip.Bytes.clear();
-      }
-    } else if (!blip.LinkId.empty()) {
-      Trace(u"A linked picture is kept as a name only: \"" + blip.LinkId + u"\"");
-    }
-    reader_.ReadOuterXml();
-  });
-}
-
-void TXlsxDrawingLoader::ReadStyle(TXlsxDrawingObject& o, std::u16string& fault) {
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    int32_t* idx = child == u"lnRef"       ? &o.LineRefIdx
-                   : child == u"fillRef"   ? &o.FillRefIdx
-                   : child == u"effectRef" ? &o.EffectRefIdx
-                                           : nullptr;
-    if (idx) {
-      Attributes(fault, [&] { *idx = reader_.GetAttributeInt(u"idx", -1); });
-      // fillRef 0 and 1000 name no style; a negative index no fill at all.
-      if (child == u"fillRef" && *idx < 0) o.Options.SetBool(kFilled, false);
-      if (child == u"fillRef")
-        o.FillRefColor = ReadColorChild(fault);
-      else if (child == u"lnRef")
-        o.LineRefColor = ReadColorChild(fault);
-      else
-        reader_.ReadOuterXml();
-    } else if (child == u"fontRef") {
-      o.FontRef = reader_.GetAttribute(u"idx");
-      reader_.ReadOuterXml();
-    } else {
-      reader_.ReadOuterXml();
-    }
-  });
-}
-
-// The body properties: the insets (EMU, each with its default when absent), wrapping and the vertical
-// anchor with its centring as escher text options.
-void TXlsxDrawingLoader::ReadBodyProperties(TXlsxDrawingObject& o) {
-  TShapeOptionList& opt = o.Options;
-  const std::pair<const char16_t*, TShapeOption> insets[] = {
-      {u"lIns", kTextLeft}, {u"tIns", kTextTop}, {u"rIns", kTextRight}, {u"bIns", kTextBottom}};
-  for (const auto& [name, option] : insets) {
-    try {
-      const int64_t fallback = option == kTextLeft || option == kTextRight ? 91440 : 45720;
-      const int64_t v = reader_.GetAttributeCoordinate(name, fallback);
-      opt.SetNumber(option, std::clamp<int64_t>(v, 0, INT32_MAX), fallback);
-    } catch (const std::exception& e) {
-      Trace(u"A text inset is left out: " + What(e));
-    }
-  }
-  if (reader_.GetAttribute(u"wrap") == u"none") opt.SetNumber(kWrapText, 2, 0);
-  const std::u16string anchor = reader_.GetAttribute(u"anchor");
-  int64_t vertical = anchor == u"ctr" ? 1 : anchor == u"b" ? 2 : 0;
-  try {
-    if (reader_.GetAttributeBool(u"anchorCtr", false)) vertical += 3;
-  } catch (const std::exception& e) {
-    Trace(u"A text anchor's centring is left out: " + What(e));
-  }
-  opt.SetNumber(kAnchorText, vertical, 0);
-  reader_.ReadOuterXml();
-}
-
-void TXlsxDrawingLoader::ReadTextBody(TXlsxDrawingObject& o) {
-  o.HasText = true;
-  bool firstParagraph = true;
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"bodyPr") {
-      ReadBodyProperties(o);
-      return;
-    }
-    if (child != u"p") {
-      reader_.ReadOuterXml();
-      return;
-    }
-    if (!firstParagraph) o.Text.push_back(u'\n');
-    firstParagraph = false;
-    ForEachXlsxChild(reader_, [&](const std::u16string& run) {
-      if (run == u"r" || run == u"fld") {
-        ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-          if (part == u"t")
-            o.Text += reader_.ReadElementText();
-          else
-            reader_.ReadOuterXml();
-        });
-      } else if (run == u"br") {
-        o.Text.push_back(u'\n');
-        reader_.ReadOuterXml();
-      } else {
-        reader_.ReadOuterXml();
-      }
-    });
-  });
-}
-
-void TXlsxDrawingLoader::ReadGraphic(TXlsxDrawingObject& o) {
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child != u"graphicData") {
-      reader_.ReadOuterXml();
-      return;
-    }
-    const std::u16string uri = reader_.GetAttribute(u"uri");
-    o.ExtensionKind = 0;
-    o.ChartRelationshipId.clear();
-    o.ExtensionXml.clear();
-    if (uri == kChartUri || uri == kStrictChartUri) {
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"chart") {
-          o.ExtensionKind = 1;
-          o.ChartRelationshipId = reader_.GetRelAttribute(u"id");
-          reader_.ReadOuterXml();
-        } else {
-          reader_.ReadOuterXml();
-        }
-      });
-    } else if (uri == kSlicerUri || uri == kTimeslicerUri) {
-      const bool slicer2012 = reader_.CurrentRequiresNamespace().find(u"2012/slicer") != std::u16string::npos;
-      o.ExtensionKind = uri == kTimeslicerUri ? 4 : slicer2012 ? 3 : 2;
-      o.ExtensionXml = reader_.ReadOuterXml();
-    } else {
-      reader_.ReadOuterXml();
-    }
-  });
-}
+std::optional<TDrawingColor> TXlsxDrawingLoader::ReadColor() { return elements_.ReadColor(); }
+TDrawingColor TXlsxDrawingLoader::ReadColor(bool& present) { return elements_.ReadColor(present); }
+bool TXlsxDrawingLoader::ReadFill(IFillStyle& fill) { return elements_.ReadFill(fill); }
+IBlipFill TXlsxDrawingLoader::ReadBlipFill() { return elements_.ReadBlipFill(); }
+void TXlsxDrawingLoader::ReadFillStyleList(TFillStyleList& list) { elements_.ReadFillStyleList(list); }
+ILineStyle TXlsxDrawingLoader::ReadLineStyle() { return elements_.ReadLineStyle(); }
+std::unique_ptr<TEffectList> TXlsxDrawingLoader::ReadEffectList() { return elements_.ReadEffectList(); }
+void TXlsxDrawingLoader::ReadEffectElement(TEffectStyle& style) { elements_.ReadEffectElement(style); }
 
 }  // namespace workbook

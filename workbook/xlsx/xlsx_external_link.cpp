@@ -9,6 +9,7 @@
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -56,6 +57,21 @@ TCellValue CachedValue(const std::u16string& type, const std::u16string& text, b
   if (type == u"e") return TCellValue::FromError(TextToErrorCode(text, true));
   if (type == u"str") return TCellValue::FromString(text);
   return TCellValue();
+}
+
+// Appends the name the builder makes. A name the builders refuse (too long for a record) keeps its
+// place as written, so that the names after it keep their numbers, with a trace entry.
+template <class F>
+void AddExternName(TXlsxExternalLink& link, int32_t sheetWord, const std::u16string& name, F&& build) {
+  try {
+    link.Book->ExternNames().push_back(build());
+  } catch (const EVadiDazXlsAdapterException& e) {
+    TExternNameRecord asWritten;
+    asWritten.SheetWord = sheetWord;
+    asWritten.Name = name;
+    Trace(u"The external name \"" + name + u"\" is kept as it is written: " + e.Message());
+    link.Book->ExternNames().push_back(std::move(asWritten));
+  }
 }
 
 void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates1904) {
@@ -121,10 +137,10 @@ void ReadExternalBook(TOpenXmlReader& reader, TXlsxExternalLink& link, bool date
     } else if (local == u"definedNames") {
       ForEachXlsxChild(reader, [&](const std::u16string& child) {
         if (child == u"definedName") {
-          TExternNameRecord name;
-          name.Options = reader.GetAttributeInt(u"sheetId", -1) + 1;
-          name.Name = reader.GetAttribute(u"name");
-          link.Book->ExternNames().push_back(std::move(name));
+          // A name of a sheet keeps that sheet (the sheet word counts the book's sheets from 1).
+          const int32_t sheetWord = reader.GetAttributeInt(u"sheetId", -1) + 1;
+          const std::u16string name = reader.GetAttribute(u"name");
+          AddExternName(link, sheetWord, name, [&] { return NewExternNameRecord(sheetWord, name); });
         }
         reader.ReadOuterXml();
       });
@@ -143,6 +159,7 @@ void ReadExternalBook(TOpenXmlReader& reader, TXlsxExternalLink& link, bool date
 
 void ReadItems(TOpenXmlReader& reader, TXlsxExternalLink& link, const char16_t* listName,
                const char16_t* itemName) {
+  const bool oleItems = std::u16string_view(itemName) == u"oleItem";
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local != listName) {
       reader.ReadOuterXml();
@@ -150,14 +167,18 @@ void ReadItems(TOpenXmlReader& reader, TXlsxExternalLink& link, const char16_t* 
     }
     ForEachXlsxChild(reader, [&](const std::u16string& child) {
       if (child == itemName) {
-        TExternNameRecord name;
-        name.Name = reader.GetAttribute(u"name");
-        // OLE and DDE item flags: advise 0x2, prefer picture 0x4, OLE 0x10 (DDE) or icon 0x8000 (OLE).
-        if (reader.GetAttributeBool(u"advise", false)) name.Options |= 0x2;
-        if (reader.GetAttributeBool(u"preferPic", false)) name.Options |= 0x4;
-        if (reader.GetAttributeBool(u"ole", false)) name.Options |= 0x10;
-        if (reader.GetAttributeBool(u"icon", false)) name.Options |= 0x8000;
-        link.Book->ExternNames().push_back(std::move(name));
+        const std::u16string name = reader.GetAttribute(u"name");
+        const bool advise = reader.GetAttributeBool(u"advise", false);
+        const bool preferPicture = reader.GetAttributeBool(u"preferPic", false);
+        if (oleItems) {
+          const bool icon = reader.GetAttributeBool(u"icon", false);
+          AddExternName(link, 0, name,
+                        [&] { return TExternNameRecord::CreateOleItem(name, icon, advise, preferPicture); });
+        } else {
+          const bool ole = reader.GetAttributeBool(u"ole", false);
+          AddExternName(link, 0, name,
+                        [&] { return TExternNameRecord::CreateDdeItem(name, ole, advise, preferPicture); });
+        }
       }
       reader.ReadOuterXml();
     });

@@ -145,6 +145,13 @@ TXlsxPivotCache* TXlsxPivotCacheList::FindByCacheId(int64_t id) const {
   return it == byId_.end() ? nullptr : it->second;
 }
 
+TWorksheetSource* TXlsxPivotCache::WorksheetSource() const {
+  for (const auto& r : Records)
+    if (const auto* source = dynamic_cast<const TCacheSourceRecord*>(r.get()))
+      return source->WorksheetSource.get();
+  return nullptr;
+}
+
 const TXlsxPivotLocationRecord* TXlsxPivotTable::Location() const {
   for (const auto& r : Records)
     if (const auto* l = dynamic_cast<const TXlsxPivotLocationRecord*>(r.get())) return l;
@@ -319,6 +326,30 @@ std::vector<TXlsCellRange> ReadXlsxPivotLocations(TOpenXmlReader& reader,
   for (const auto& t : ReadXlsxPivotTables(reader, sheetPartName, nullptr).Items)
     if (const TXlsxPivotLocationRecord* l = t->Location(); l && l->Ref.Assigned) locations.push_back(l->Ref);
   return locations;
+}
+
+std::u16string ReadXlsxRelatedPartRootXml(TOpenXmlReader& reader, const std::u16string& sourcePart,
+                                          const std::u16string& relationshipId) {
+  const std::u16string partName = RelatedPart(reader, sourcePart, relationshipId);
+  if (partName.empty() || !reader.Package()->PartExists(partName)) {
+    reader.HandleMissingPart(partName.empty() ? relationshipId : partName);
+    return {};
+  }
+  std::u16string xml;
+  try {
+    WithPart(reader, partName, [&](TOpenXmlReader& part) {
+      ForEachXlsxRoot(part, [&](const std::u16string&) {
+        if (xml.empty())
+          xml = part.ReadOuterXml();
+        else
+          part.ReadOuterXml();
+      });
+    });
+  } catch (const rtl::Exception& e) {
+    Trace(u"The part \"" + partName + u"\"", e);
+    xml.clear();
+  }
+  return xml;
 }
 
 }  // namespace workbook

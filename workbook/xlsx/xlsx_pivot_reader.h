@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
@@ -75,6 +76,9 @@ class TXlsxPivotCache {
  public:
   std::vector<TXlsxAttribute> Attributes;
   std::vector<std::unique_ptr<TXlsxPivotCacheRecord>> Records;
+  // The worksheet source of the cache (a range of a sheet, a defined name or a table); nil for other
+  // sources.
+  TWorksheetSource* WorksheetSource() const;
   int64_t CacheId = -1;
   bool InUse = false;
   bool InPivotCaches = false;
@@ -93,6 +97,7 @@ class TXlsxPivotCacheList {
   TXlsxPivotCache* FindByCacheId(int64_t id) const;
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const TXlsxPivotCache& GetItem(int32_t i) const { return *items_.at(static_cast<size_t>(i)); }
+  TXlsxPivotCache& GetItem(int32_t i) { return *items_.at(static_cast<size_t>(i)); }
 
  private:
   std::vector<std::unique_ptr<TXlsxPivotCache>> items_;
@@ -107,6 +112,9 @@ class TXlsxPivotTable {
   int64_t GetCacheId() const { return Cache ? Cache->CacheId : -1; }
   // The location record, or nil.
   const TXlsxPivotLocationRecord* Location() const;
+  TXlsxPivotLocationRecord* Location() {
+    return const_cast<TXlsxPivotLocationRecord*>(std::as_const(*this).Location());
+  }
   // The reader on pivotTableDefinition, left past it.
   void ReadDefinition(TOpenXmlReader& reader, const TXlsxPivotCacheList* caches);
 };
@@ -146,5 +154,10 @@ std::vector<TXlsCellRange> ReadXlsxPivotLocations(TOpenXmlReader& reader,
                                                   const std::u16string& sheetPartName);
 // The sheet part a relationship id of the main part names; empty when none.
 std::u16string XlsxSheetPartName(TOpenXmlReader& reader, const std::u16string& relationshipId);
+// The root element, as XML, of the part a relationship of the source part names (slicers, slicer and
+// timeline caches). A part the package lacks follows the reader's error actions (missing parts raise,
+// else a trace entry); one that cannot be read is traced; both give an empty text.
+std::u16string ReadXlsxRelatedPartRootXml(TOpenXmlReader& reader, const std::u16string& sourcePart,
+                                          const std::u16string& relationshipId);
 
 }  // namespace workbook

@@ -325,12 +325,15 @@ void ReadDataValidations(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14
 
 // ---------------------------------------------------------------- hyperlinks
 
-void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, std::u16string_view base) {
+void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, const TXlsxSheetReadSettings& settings) {
+  const std::u16string_view base = settings.HyperlinkBase;
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local != u"hyperlink") {
       reader.ReadOuterXml();
       return;
     }
+    if (settings.InvalidHyperlinkIsError && reader.GetRelAttribute(u"id").empty())
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidHyperlink);
     ReadAttributesThenSkip(reader, f, u"hyperlink", [&] {
       TXlsxHyperlink h;
       h.Range = reader.GetAttributeRange(u"ref", false);
@@ -713,7 +716,7 @@ void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row
 }
 
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
-                          std::u16string_view hyperlinkBase) {
+                          const TXlsxSheetReadSettings& settings) {
   const std::u16string local = reader.GetLocalName();
   if (local == u"pageSetup")
     ReadPageSetup(reader, features);
@@ -728,7 +731,7 @@ bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
   else if (local == u"dataValidations")
     ReadDataValidations(reader, features, false);
   else if (local == u"hyperlinks")
-    ReadHyperlinks(reader, features, hyperlinkBase);
+    ReadHyperlinks(reader, features, settings);
   else if (local == u"sheetProtection")
     ReadSheetProtection(reader, features);
   else if (local == u"protectedRanges")
@@ -760,8 +763,25 @@ void ReadXlsxSheetFeatureExtensions(const std::u16string& xml, TXlsxSheetFeature
     TOpenXmlReader& reader = *owned;
     ForEachXlsxRoot(reader, [&](const std::u16string&) {
       ForEachXlsxChild(reader, [&](const std::u16string& local) {
-        if (local != u"ext" || reader.GetAttribute(u"uri").size() != std::size(kX14ValidationsUri) - 1 ||
-            !StartsWithNoCase(reader.GetAttribute(u"uri"), kX14ValidationsUri)) {
+        const std::u16string uri = local == u"ext" ? reader.GetAttribute(u"uri") : std::u16string();
+        const bool slicers = uri == u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}";
+        if (slicers || uri == u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}") {
+          std::vector<std::u16string>& ids = slicers ? features.SlicerIds : features.TableSlicerIds;
+          const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
+          ForEachXlsxChild(reader, [&](const std::u16string& list) {
+            if (list != u"slicerList") {
+              reader.ReadOuterXml();
+              return;
+            }
+            ForEachXlsxChild(reader, [&](const std::u16string& slicer) {
+              if (slicer == u"slicer") ids.push_back(reader.GetAttributeNs(u"id", rels));
+              reader.ReadOuterXml();
+            });
+          });
+          return;
+        }
+        if (local != u"ext" || uri.size() != std::size(kX14ValidationsUri) - 1 ||
+            !StartsWithNoCase(uri, kX14ValidationsUri)) {
           reader.ReadOuterXml();
           return;
         }

@@ -200,15 +200,27 @@ struct TXlsxSheetFeatures {
   std::vector<TXlsxHyperlink> Hyperlinks;
   TXlsxSheetProtection Protection;
   std::map<int32_t, TXlsxControlDefinition> Controls;
+  // The relationship ids of the slicers of the extension list: the 2009 slicer list and the list of
+  // table slicers.
+  std::vector<std::u16string> SlicerIds, TableSlicerIds;
   // Values that were out of range or parts that could not be read, each skipped.
   std::vector<std::u16string> Problems;
+};
+
+// What the sheet features take from the workbook being read.
+struct TXlsxSheetReadSettings {
+  // The workbook's hyperlink base (its extended document property), against which targets resolve.
+  std::u16string HyperlinkBase;
+  // A hyperlink without a relationship id is TXlsAdapterError::InvalidHyperlink instead of a link to
+  // a place in the workbook.
+  bool InvalidHyperlinkIsError = false;
 };
 
 // Reads the element the reader stands on when it is one of the sheet features above (moving past it)
 // and answers true; false (nothing read) for other elements.
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
-                          std::u16string_view hyperlinkBase);
-// The x14 validations of a sheet's extension list, given as its XML text.
+                          const TXlsxSheetReadSettings& settings);
+// The x14 validations and the slicer lists of a sheet's extension list, given as its XML text.
 void ReadXlsxSheetFeatureExtensions(const std::u16string& extLstXml, TXlsxSheetFeatures& features);
 
 // The same for an element given as its XML text (no relationships: related parts read as missing).

@@ -1,6 +1,9 @@
 #include "workbook/xlsx/xlsx_sheet_reader.h"
 
 #include <array>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -88,6 +91,13 @@ void ReadWorkbookPr(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   info.ShowObjects = objects == u"none" ? 2 : objects == u"placeholders" ? 1 : 0;
   const std::u16string links = reader.GetAttribute(u"updateLinks");
   info.UpdateLinks = links == u"always" ? 2 : links == u"never" ? 1 : 0;
+  info.HasWorkbookPr = true;
+  info.FilterPrivacy = reader.GetAttributeBool(u"filterPrivacy", false);
+  info.HidePivotFieldList = reader.GetAttributeBool(u"hidePivotFieldList", false);
+  info.PromptedSolutions = reader.GetAttributeBool(u"promptedSolutions", false);
+  info.PublishItems = reader.GetAttributeBool(u"publishItems", false);
+  info.ShowInkAnnotation = reader.GetAttributeBool(u"showInkAnnotation", true);
+  info.ShowPivotChartFilter = reader.GetAttributeBool(u"showPivotChartFilter", false);
   reader.ReadOuterXml();
 }
 
@@ -121,6 +131,57 @@ void ReadDefinedName(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   info.Names.push_back(std::move(n));
 }
 
+constexpr std::u16string_view kX15Main = u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+
+// The extensions of the workbook part, dispatched on their uri.
+void ReadWorkbookExtLst(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  if (reader.IsEmptyElement()) {
+    info.ExtLstElements.emplace_back(u"", reader.ReadOuterXml());
+    return;
+  }
+  const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
+  // The relationship ids of the given elements, at any depth below the extension.
+  const auto collectIds = [&](std::u16string_view element, std::vector<std::u16string>& ids) {
+    std::function<void()> walk = [&]() {
+      ForEachXlsxChild(reader, [&](const std::u16string& local) {
+        if (local == element) {
+          ids.push_back(reader.GetAttributeNs(u"id", rels));
+          reader.ReadOuterXml();
+        } else if (reader.IsEmptyElement()) {
+          reader.ReadOuterXml();
+        } else {
+          walk();
+        }
+      });
+    };
+    walk();
+  };
+  ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    const std::u16string uri = local == u"ext" ? reader.GetAttribute(u"uri") : std::u16string();
+    if (uri == u"{BBE1A952-AA13-448e-AADC-164F8A28A991}" ||
+        uri == u"{46BE6895-7355-4a93-B00E-2C351335B9C9}") {
+      // slicerCaches in the 2009 namespace, or in the 2010/11 one for table slicers.
+      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+        if (child != u"slicerCaches") {
+          reader.ReadOuterXml();
+          return;
+        }
+        collectIds(u"slicerCache",
+                   reader.GetNamespaceUri() == kX15Main ? info.TableSlicerCacheIds : info.SlicerCacheIds);
+      });
+    } else if (uri == u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}") {
+      collectIds(u"timelineCacheRef", info.TimelineCacheIds);
+    } else if (uri == u"{876F7934-8845-4945-9796-88D515C7AA90}" ||
+               uri == u"{841E416B-1EF1-43b6-AB56-02D37102CBD5}" ||
+               uri == u"{A2CB5862-8E78-49c6-8D9D-AF26E26ADB89}") {
+      // The pivot caches of the extensions are read with the workbook's pivot caches.
+      reader.ReadOuterXml();
+    } else {
+      info.ExtLstElements.emplace_back(uri, reader.ReadOuterXml());
+    }
+  });
+}
+
 void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"sheets") {
@@ -150,12 +211,17 @@ void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
       });
     } else if (local == u"fileVersion") {
       info.ApplicationCodeName = reader.GetAttribute(u"codeName");
+      info.HasFileVersion = true;
+      info.LastEdited = reader.GetAttributeInt(u"lastEdited", 4);
+      info.RupBuild = reader.GetAttributeInt(u"rupBuild", -1);
       reader.ReadOuterXml();
     } else if (local == u"workbookProtection") {
       info.LockStructure = reader.GetAttributeBool(u"lockStructure", false);
       info.LockWindows = reader.GetAttributeBool(u"lockWindows", false);
       info.KeptElements.push_back(reader.ReadOuterXml());
-    } else if (local == u"extLst" || local == u"pivotCaches" || local == u"fileSharing") {
+    } else if (local == u"extLst") {
+      ReadWorkbookExtLst(reader, info);
+    } else if (local == u"pivotCaches" || local == u"fileSharing") {
       info.KeptElements.push_back(reader.ReadOuterXml());
     } else {
       reader.ReadOuterXml();

@@ -68,6 +68,18 @@ struct TXlsxWorkbookInfo {
   int32_t DefaultThemeVersion = 0;
   std::u16string CodeName;
   std::u16string ApplicationCodeName;  // fileVersion codeName
+  // fileVersion: the version that last edited the file and its build (-1 none); the workbook's BOF.
+  bool HasFileVersion = false;
+  int32_t LastEdited = 4;
+  int32_t RupBuild = -1;
+  // workbookPr's extension flags (the BOOKEXT record), when the element is there.
+  bool HasWorkbookPr = false;
+  bool FilterPrivacy = false;
+  bool HidePivotFieldList = false;
+  bool PromptedSolutions = false;
+  bool PublishItems = false;
+  bool ShowInkAnnotation = true;
+  bool ShowPivotChartFilter = false;
   bool AutoCompressPictures = true;
   bool BackupFile = false;
   bool CheckCompatibility = false;
@@ -78,8 +90,14 @@ struct TXlsxWorkbookInfo {
   int32_t UpdateLinks = 0;
   bool LockStructure = false;
   bool LockWindows = false;
-  // Workbook elements kept as written (extensions, pivot caches, file sharing).
+  // Workbook elements kept as written (pivot caches, file sharing, protection).
   std::vector<std::u16string> KeptElements;
+  // The extension list: the relationship ids of the slicer caches (the 2009 list, and the 2010/11 one
+  // of table slicers) and of the timeline caches; every other extension by its uri with its XML (a
+  // child that is no extension with an empty uri). The pivot-cache extensions are read with the pivot
+  // caches.
+  std::vector<std::u16string> SlicerCacheIds, TableSlicerCacheIds, TimelineCacheIds;
+  std::vector<std::pair<std::u16string, std::u16string>> ExtLstElements;
 };
 
 // Opens the main part and reads the workbook element. A sheet whose sheetId is not a decimal

@@ -260,7 +260,7 @@ int32_t LastRowOfRef(std::u16string_view ref) {
 }
 
 void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells,
-                       TXlsxCfReader* cf) {
+                       TXlsxCfReader* cf, const TXlsxSheetReadSettings& settings) {
   reader.PushFileFormatLevel(TExcelFileFormat::v2013);
   if (reader.IsEmptyElement()) {
     reader.PopFileFormatLevel();
@@ -323,7 +323,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     } else if (cf && local == u"extLst") {
       sheet.KeptElements.push_back(cf->ReadExtensionList(reader));
       ReadXlsxSheetFeatureExtensions(sheet.KeptElements.back(), sheet.Features);
-    } else if (ReadXlsxSheetFeature(reader, sheet.Features, {})) {
+    } else if (ReadXlsxSheetFeature(reader, sheet.Features, settings)) {
     } else if (local == u"sheetCalcPr" || local == u"scenarios" || local == u"sortState" ||
                local == u"dataConsolidate" || local == u"customSheetViews" || local == u"phoneticPr" ||
                local == u"customProperties" || local == u"cellWatches" || local == u"ignoredErrors" ||
@@ -362,7 +362,8 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
 
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
                                  TXlsxCfReader* conditionalFormats,
-                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot) {
+                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot,
+                                 const TXlsxSheetReadSettings& settings) {
   TXlsxWorksheet sheet;
   std::u16string id(relationshipId);
   while (!id.empty() && (id.back() == u' ' || id.back() == u'\t')) id.pop_back();
@@ -401,7 +402,7 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
       sheet.KeptRoot = reader.ReadOuterXml();
       return;
     }
-    ReadWorksheetRoot(reader, sheet, onRoot(sheet.Root), conditionalFormats);
+    ReadWorksheetRoot(reader, sheet, onRoot(sheet.Root), conditionalFormats, settings);
   });
   return sheet;
 }

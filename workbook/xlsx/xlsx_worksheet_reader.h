@@ -132,6 +132,7 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
 // instead of being kept as XML.
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
                                  TXlsxCfReader* conditionalFormats,
-                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot);
+                                 const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot,
+                                 const TXlsxSheetReadSettings& settings = {});
 
 }  // namespace workbook

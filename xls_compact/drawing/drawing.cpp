@@ -106,7 +106,7 @@ void LoadEscher(TEscherSource& src, TEscherRecord& record, int depth) {
       TEscherRecord* child = c->Add(CreateEscherRecord(h, c->DwgGroupCache, c->DwgCache, c));
       LoadEscher(src, *child, depth + 1);
       const int64_t size = c->LoadedDataSize + child->TotalSizeNoSplit();
-      if (size > c->TotalDataSize) RaiseMessage(ErrInternal);
+      if (size > c->TotalDataSize) RaiseMessage(ErrLoadingEscher);  // children larger than their container
       c->LoadedDataSize = static_cast<int32_t>(size);
       child->AfterCreate();
     }

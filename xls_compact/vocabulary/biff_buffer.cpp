@@ -141,8 +141,7 @@ void BiffReadString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize
   result.resize(static_cast<size_t>(l.count));
   const uint8_t* p = buffer + l.charsPos;
   if (l.wide) {
-    for (size_t i = 0; i < result.size(); ++i)
-      result[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    for (size_t i = 0; i < result.size(); ++i) result[i] = rtl::LoadLE<char16_t>(p + 2 * i);
   } else {
     for (size_t i = 0; i < result.size(); ++i) result[i] = static_cast<char16_t>(p[i]);
   }

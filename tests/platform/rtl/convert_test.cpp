@@ -135,6 +135,19 @@ TEST(StrToInt, DecimalOnly) {
   EXPECT_EQ(IntToStr(-7), u"-7");
 }
 
+// The digits and their neighbours in the character table, a byte above 0x7F as a signed char, and a
+// full-width digit.
+TEST(HexDigitValue, DigitsAndTheirNeighbours) {
+  const struct {
+    char32_t c;
+    int value;
+  } cases[] = {{U'0', 0},  {U'9', 9},  {U'a', 10},      {U'f', 15},
+               {U'A', 10}, {U'F', 15}, {U'/', -1},      {U':', -1},
+               {U'`', -1}, {U'g', -1}, {U'@', -1},      {U'G', -1},
+               {U' ', -1}, {0, -1},    {U'\uFF10', -1}, {static_cast<char32_t>('\xC1'), -1}};
+  for (const auto& c : cases) EXPECT_EQ(HexDigitValue(c.c), c.value) << static_cast<uint32_t>(c.c);
+}
+
 TEST(FormatDateTime, Table) {
   const double t =
       45000.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0 + 0.007 / 86400.0;  // 2023-03-15 13:05:09.007 Wed

@@ -420,6 +420,106 @@ TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
   EXPECT_EQ(redIn(2, 2), 0);  // cut at the neighbour with text
 }
 
+// ---- Fault: a centred text wider than its merged area was cut on both sides, its start and end never
+// shown, though the cells beside the area were empty ----
+
+// A merged area's text runs on over empty neighbours on the sides its alignment runs to, in every row
+// of the area, and stops at a neighbour that holds text.
+TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
+  struct TCase {
+    const char* Name;
+    sheetgrid::TTextAlign Align;
+    bool LeftFull, RightFull;  // the neighbour on that side holds text (in the area's second row)
+    bool LeftRed, RightRed;    // the text reaches that neighbour
+  } const cases[] = {
+      {"centred", sheetgrid::TTextAlign::Center, false, false, true, true},
+      {"centred, right full", sheetgrid::TTextAlign::Center, false, true, true, false},
+      {"left aligned", sheetgrid::TTextAlign::Leading, false, false, false, true},
+      {"right aligned", sheetgrid::TTextAlign::Trailing, false, false, true, false},
+      {"centred, left full", sheetgrid::TTextAlign::Center, true, false, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sheetgrid::TSheetGrid grid;
+    auto& d = grid.GridData();
+    d.SetColumnCount(9);
+    d.SetRowCount(4);
+    d.SetFixedRows(1);
+    d.SetFixedColumns(1);
+    d.SetDefaultColumnWidth(80);
+    d.MergeCells(4, 1, 2, 2);  // E2:F3
+    d.SetCells(4, 1, u"A centred title much wider than its merged cells");
+    d.SetFontColors(4, 1, 0xFFFF0000);
+    sheetgrid::TCellStyle style = d.Style(4, 1);
+    style.HorzAlignment = c.Align;
+    d.SetStyle(4, 1, style);
+    if (c.LeftFull) d.SetCells(3, 2, u"x");
+    if (c.RightFull) d.SetCells(6, 2, u"x");
+    grid.resize(900, 200);
+    grid.show();
+    const QImage image = Paint(grid);
+    // Red pixels in a column's part of the area's rows; the first and last red column of those rows.
+    const QRect area = grid.CellRect(4, 1);
+    int first = image.width(), last = -1;
+    auto redIn = [&](int col) {
+      const QRect cell = grid.CellRect(col, 0);  // the heading row: one column, never merged
+      int red = 0;
+      for (int y = area.top() + 2; y <= area.bottom() - 2; ++y)
+        for (int x = cell.left() + 3; x <= cell.right() - 3; ++x) {
+          const QColor px = image.pixelColor(x, y);
+          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
+            ++red;
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
+        }
+      return red;
+    };
+    for (int col = 1; col < 9; ++col) redIn(col);
+    EXPECT_GT(redIn(4), 0);
+    EXPECT_EQ(redIn(3) > 0, c.LeftRed);
+    EXPECT_EQ(redIn(6) > 0, c.RightRed);
+    // The whole text is drawn: its start and its end.
+    const int width =
+        QFontMetrics(grid.font())
+            .horizontalAdvance(QStringLiteral("A centred title much wider than its merged cells"));
+    EXPECT_GE(last - first, width - 8);
+  }
+}
+
+// ---- Fault: a right-aligned text in the first column ran on over the row headings of a grid whose
+// headings column scrolls with the sheet ----
+
+// The headings column takes no text from its neighbour, fixed or not.
+TEST(SheetGridView, TextDoesNotRunOnOverTheRowHeadings) {
+  for (int fixed : {0, 1}) {
+    SCOPED_TRACE(fixed);
+    sheetgrid::TSheetGrid grid;
+    grid.ShowHeadings = true;
+    auto& d = grid.GridData();
+    d.SetColumnCount(3);
+    d.SetRowCount(3);
+    d.SetFixedColumns(fixed);
+    d.SetCells(1, 1, u"=SUM(A1:A8)+SUM(B1:B8)");
+    d.SetFontColors(1, 1, 0xFFFF0000);
+    sheetgrid::TCellStyle style = d.Style(1, 1);
+    style.HorzAlignment = sheetgrid::TTextAlign::Trailing;
+    d.SetStyle(1, 1, style);
+    grid.resize(400, 150);
+    grid.show();
+    const QImage image = Paint(grid);
+    const QRect heading = grid.CellRect(0, 1);
+    ASSERT_GT(heading.width(), 10);
+    int red = 0;
+    for (int y = heading.top(); y <= heading.bottom(); ++y)
+      for (int x = heading.left(); x <= heading.right(); ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.red() > 150 && px.green() < 120 && px.blue() < 120) ++red;
+      }
+    EXPECT_EQ(red, 0);
+  }
+}
+
 // ---- Fault: text in the last column stopped at the grid's right edge instead of running on over the
 // empty area beside it as it does over empty columns ----
 

@@ -441,6 +441,38 @@ TEST(SheetGridData, InlineSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
   }
 }
 
+// ---- Fault: a formula with a number result that the grid shows as its own text counted as a shown
+// number, so a narrow column drew it as "####" ----
+
+// A formula counts as a shown number when it shows its number result, not when it shows its text.
+TEST(SheetGridData, AFormulaShownAsItsTextIsNoShownNumber) {
+  struct TCase {
+    const char16_t* Shown;
+    TCellSource::TKind ResultKind;
+    bool Number;
+  } const cases[] = {
+      {u"54", TCellSource::skNumber, true},
+      {u"=SUM(A1:A8)", TCellSource::skNumber, false},
+      {u"=A1&\"x\"", TCellSource::skText, false},
+      {u"total", TCellSource::skText, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    TSheetGridData g;
+    g.SetColumnCount(2);
+    g.SetRowCount(2);
+    TCellSource s;
+    s.Kind = TCellSource::skFormula;
+    s.ResultKind = c.ResultKind;
+    s.Number = 54;
+    s.Formula = u"=SUM(A1:A8)";
+    s.Shown = c.Shown;
+    g.SetCells(1, 1, s.Shown);
+    g.SetSource(1, 1, s);
+    EXPECT_EQ(g.ShowsReadNumber(1, 1), c.Number);
+  }
+}
+
 }  // namespace
 
 // The margin column left of the cells (column 0, empty in a sheet's grid) takes no room in the rows; a

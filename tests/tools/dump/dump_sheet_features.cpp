@@ -75,8 +75,11 @@ void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& 
   for (const auto& [kind, text] : texts)
     if (!text->empty()) out << head << kind << "\t" << Field(*text) << "\n";
   if (page.Pls) out << head << "pls\t" << page.GetPrinterDriverSettings().Data.size() << "\n";
-  if (!sheet.BackgroundImage.empty())
-    out << head << "background\t" << sheet.BackgroundImageType << "\t" << Sha256Hex(sheet.BackgroundImage)
+  workbook::TXlsImgType backgroundType = workbook::TXlsImgType::Unknown;
+  const std::vector<uint8_t> background =
+      workbook::GetBackgroundImage(sheet.BackgroundPicture.get(), backgroundType);
+  if (!background.empty())
+    out << head << "background\t" << static_cast<int32_t>(backgroundType) << "\t" << Sha256Hex(background)
         << "\n";
 }
 

@@ -37,6 +37,7 @@ void DumpPageSetupLines(const workbook::TSheet& sheet, int32_t n, std::ostream& 
 void DumpControlLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpDrawingObjectLines(const workbook::TSheet& sheet, int32_t n, std::ostream& out);
 void DumpShapeFills(workbook::TXlsFile& xls, int32_t n, std::ostream& out);
+void DumpShapeLines(workbook::TXlsFile& xls, int32_t n, std::ostream& out);
 }  // namespace tessdump
 
 namespace {
@@ -688,6 +689,23 @@ void ApplyEdits(workbook::TXlsFile& xls, const std::string& edits) {
       xls.RenameTable(rtl::Utf8ToUtf16(f[1]), rtl::Utf8ToUtf16(f[2]));
       continue;
     }
+    // The sheet edits leave the first sheet active for the range edits after them.
+    if (f[0] == "renamesheet") {
+      xls.SetActiveSheet(num(1));
+      xls.SetActiveSheetName(rtl::Utf8ToUtf16(f[2]));
+      xls.SetActiveSheet(1);
+      continue;
+    }
+    if (f[0] == "insertsheets") {
+      xls.InsertAndCopySheets(num(1), num(2), num(3));
+      xls.SetActiveSheet(1);
+      continue;
+    }
+    if (f[0] == "deletesheets") {
+      xls.DeleteSheet(num(1), num(2));
+      xls.SetActiveSheet(1);
+      continue;
+    }
     const workbook::TXlsCellRange range = workbook::TXlsCellRange::CreateFromText(rtl::Utf8ToUtf16(f[1]));
     if (f[0] == "insert")
       xls.InsertAndCopyRange(range, num(2), num(3), num(4), num(5), f.size() > 6 ? num(6) : 0);
@@ -698,12 +716,14 @@ void ApplyEdits(workbook::TXlsFile& xls, const std::string& edits) {
     else
       throw std::invalid_argument(edit);
   }
-  xls.SetActiveSheet(before);
+  xls.SetActiveSheet(std::min(before, xls.GetSheetCount()));
 }
 
 int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) {
   const tessdump::Options& options = tessdump::RunOptions();
   workbook::TXlsFile xls;
+  // What the program reads: it opens files in recovery mode.
+  xls.RecoveryMode = true;
   int32_t only = 0, active = 0;
   try {
     xls.Protection.OpenPassword = rtl::Utf8ToUtf16(options.Password);
@@ -743,6 +763,9 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
     if (options.WantsPart("object") && std::string(xls.FormatName()) == "xls8")
       DumpDrawingObjects(xls, i, out);
+    if (options.WantsPart("shape") &&
+        (std::string(xls.FormatName()) == "xls8" || std::string(xls.FormatName()) == "xlsx"))
+      tessdump::DumpShapeLines(xls, i, out);
     if (options.WantsNamedPart("shapefill") && std::string(xls.FormatName()) == "xls8")
       tessdump::DumpShapeFills(xls, i, out);
     if (options.WantsPart("series") &&

@@ -37,7 +37,8 @@ struct Options {
   // --edit EDITS: structural edits of the first sheet made before a workbook is printed, separated by
   // ";": insert,RANGE,ROW,COL,COUNT,MODE[,COPYMODE] / delete,RANGE,MODE / move,RANGE,ROW,COL,MODE
   // (RANGE in A1 form, 1-based rows and columns, the insert modes of the workbook engine) /
-  // renametable,OLD,NEW.
+  // renametable,OLD,NEW; and of the workbook's sheets (1-based): renamesheet,SHEET,NAME /
+  // insertsheets,COPYFROM,BEFORE,COUNT (COPYFROM 0: empty sheets) / deletesheets,FIRST,COUNT.
   std::string Edit;
   bool WantsPart(const std::string& kind) const;
   // The kind named in the list itself ("all" does not ask for it).

@@ -602,6 +602,7 @@ class RecordingReader : public TVirtualReader {
     cell.FreeRecord();
   }
   bool IsReadingCancelled() const override { return handed.size() >= 2; }
+  void AddArrayFormulaRange(const TXlsCellRange&, TFormulaCellRecord*) override {}
 };
 }  // namespace
 
@@ -638,10 +639,10 @@ TEST(CellRecords, BaseSizesValuesAndRowRecords) {
   std::vector<uint8_t> row = {3, 0, 0, 0, 4, 0, 0x2C, 0x81, 0, 0, 0, 0, 0xA0, 0x01, 21, 0};
   TRecordPtr<TRowRecord> r = TRowRecord::CreateFromBiff(row);
   EXPECT_EQ(r->Height(), 300);
-  EXPECT_TRUE(r->IsHidden());
+  EXPECT_TRUE(r->GetHidden());
   EXPECT_TRUE(r->GetHasFormat());
   EXPECT_EQ(r->GetFormatXF(), 21);
-  EXPECT_TRUE(r->IsModified(true, 300));
+  EXPECT_TRUE(r->DiffersFromDefault(300, true));
   EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff({1, 2, 3}); }), 4);
 }
 

@@ -562,6 +562,31 @@ TEST(Notes, AddedOutsideTheSheetIsReleased) {
   }
 }
 
+// The author of a NOTE record is a BIFF8 string: 8-bit characters, or UTF-16 when its flag says so; it
+// is written back in the form its characters need.
+TEST(Notes, AuthorsAreReadInEitherCharacterWidth) {
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    std::u16string Author;
+  };
+  const Case cases[] = {
+      {"8-bit", {0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 'A', 'n', 'n', 0}, u"Ann"},
+      {"UTF-16",
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03, 0x00, 0x01, 0x41, 0x00, 0x6E, 0x00, 0x1F, 0x04},
+       u"An\u041F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordPtr<TNoteRecord> n = TNoteRecord::CreateFromBiff(c.Data);
+    EXPECT_EQ(n->Author, c.Author);
+    const Bytes written = n->AuthorBytes();
+    TRecordPtr<TNoteRecord> back =
+        TNoteRecord::CreateFromBiff(Cat({Bytes(c.Data.begin(), c.Data.begin() + 8), written}));
+    EXPECT_EQ(back->Author, c.Author);
+  }
+}
+
 TEST(Notes, AuthorsAndShortData) {
   TRecordPtr<TNoteRecord> n = TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(0)}));
   EXPECT_EQ(n->Author, u"");

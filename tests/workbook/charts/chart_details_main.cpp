@@ -146,6 +146,7 @@ std::string Chart(int32_t sheetNumber, size_t chartNumber, const TXlsxChartSpace
 
 std::string Workbook(const char* path) {
   TXlsFile xls;
+  xls.RecoveryMode = true;  // as the program opens workbooks
   try {
     xls.Open(path);
   } catch (const EVadiDazException& e) {

@@ -176,6 +176,8 @@ struct TOpened {
 TOpened Open(const std::filesystem::path& path) {
   TOpened o;
   o.Xls = std::make_unique<TXlsFile>();
+  // Opened as the program opens workbooks: what cannot be read goes to the trace.
+  o.Xls->RecoveryMode = true;
   SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { o.Traces.push_back(info.Message); },
                        nullptr);
   try {
@@ -577,11 +579,11 @@ TEST(XlsxChartUserShapes, ShapesJoinTheChartSheetsDrawingAndStayWithEmbeddedChar
   const TChartShapeProps& remark = *sheet.XlsxCharts[0]->UserShapes->front();
   ASSERT_NE(remark.Object, nullptr);
   EXPECT_EQ(remark.Object->Kind, TXlsxDrawingObjectKind::Shape);
-  EXPECT_EQ(rtl::Utf16ToUtf8(remark.Object->Text), "Q4");
-  EXPECT_EQ(remark.Object->Anchor.Row1, 2000);
-  EXPECT_EQ(remark.Object->Anchor.Col1, 1000);
-  EXPECT_EQ(remark.Object->Anchor.Row2, 4000);
-  EXPECT_EQ(remark.Object->Anchor.Col2, 3000);
+  EXPECT_EQ(rtl::Utf16ToUtf8(remark.Object->Text()), "Q4");
+  EXPECT_EQ(remark.Object->Anchor().Row1, 2000);
+  EXPECT_EQ(remark.Object->Anchor().Col1, 1000);
+  EXPECT_EQ(remark.Object->Anchor().Row2, 4000);
+  EXPECT_EQ(remark.Object->Anchor().Col2, 3000);
   EXPECT_EQ(remark.ShapeRecord, nullptr);
   EXPECT_EQ(sheet.DrawingObjects->ObjectCount(), 5);
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/theme.h"
@@ -184,3 +186,44 @@ TEST(DrawingColor, ExcelColourConversions) {
   EXPECT_EQ(tinted.ToDrawingColor(&wb).RGB(), tinted.ToColor(&wb).ToArgb());
   EXPECT_EQ(TExcelColor::FromIndex(2).ToDrawingColor(&wb).RGB(), 0xFF010203u);
 }
+
+namespace {
+
+// The expected colours were worked out apart from the engine, with Python's colorsys and the sRGB
+// curve written out (tint and shade on linear RGB, c × v + 1 − v and c × v; lumMod and lumOff on HLS),
+// each channel rounded half to even.
+TEST(DrawingColor, TintShadeAndLuminanceTransformsGiveTheWorkedOutColours) {
+  struct Case {
+    uint32_t Rgb;
+    std::vector<TColorTransform> Transforms;
+    uint32_t Expected;
+  } cases[] = {
+      {0x4472C4, {Tr(T::Tint, 0.4)}, 0xCFD5EA},
+      {0x4472C4, {Tr(T::Tint, 0.75)}, 0x93A5D5},
+      {0xED7D31, {Tr(T::Tint, 0.6)}, 0xF4BFAD},
+      {0x4472C4, {Tr(T::Shade, 0.5)}, 0x2F528F},
+      {0xED7D31, {Tr(T::Shade, 0.75)}, 0xD16D2A},
+      {0x4472C4, {Tr(T::LumMod, 0.75)}, 0x2F5597},
+      {0x4472C4, {Tr(T::LumMod, 0.5)}, 0x203864},
+      // In list order: the luminance halved and 0.4 added is not the reverse.
+      {0xED7D31, {Tr(T::LumMod, 0.6), Tr(T::LumOff, 0.4)}, 0xF4B184},
+  };
+  for (const Case& c : cases) {
+    const TUIColor got =
+        TDrawingColor::FromRgbTransforms(static_cast<uint8_t>(c.Rgb >> 16), static_cast<uint8_t>(c.Rgb >> 8),
+                                         static_cast<uint8_t>(c.Rgb), c.Transforms)
+            .ToUIColor(nullptr);
+    EXPECT_EQ((uint32_t{got.R()} << 16) | (uint32_t{got.G()} << 8) | got.B(), c.Expected)
+        << std::hex << c.Rgb << " with " << c.Transforms.size() << " transforms";
+  }
+}
+
+TEST(DrawingColor, SchemeColourNamesGiveTheirSlots) {
+  const std::pair<const char16_t*, int32_t> names[] = {
+      {u"lt1", 0},     {u"dk1", 1},     {u"lt2", 2},     {u"dk2", 3},     {u"accent1", 4}, {u"accent2", 5},
+      {u"accent3", 6}, {u"accent4", 7}, {u"accent5", 8}, {u"accent6", 9}, {u"hlink", 10},  {u"folHlink", 11},
+      {u"bg1", 256},   {u"tx1", 257},   {u"bg2", 258},   {u"tx2", 259},   {u"phClr", -1},  {u"accent7", -2}};
+  for (const auto& [name, slot] : names) EXPECT_EQ(SchemeColorOfName(name), slot) << rtl::Utf16ToUtf8(name);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "workbook/drawingml/shape_options.h"
+#include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/exceptions.h"
 
@@ -105,6 +106,14 @@ class TFakeHLinkFactory : public THLinkFactory {
         THyperLink::Create(LinkTypeOfAddress(CombineHyperlink(base, text)), text, base, u"", u"", u"", u"");
     return h;
   }
+  TBytes WriteHLink(const THyperLink& link) override {
+    TBytes data(8, 0);
+    for (char16_t c : link.Text) {
+      data.push_back(static_cast<uint8_t>(c));
+      data.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return data;
+  }
 };
 
 TEST(ShapeOptionHyperlinks, OwnLinkFirstThenTheParsedOption) {
@@ -149,7 +158,34 @@ class TPictures : public IShapePictureSource {
     const uint8_t bytes[] = {static_cast<uint8_t>(index), fill, svg, static_cast<uint8_t>(path.size())};
     stream.Write(bytes, 4);
   }
+  // The record's type and its last byte.
+  void WriteEscherBlip(const TBytes& blip, TXlsImgType type, TStream& stream) override {
+    const uint8_t bytes[] = {static_cast<uint8_t>(type), blip.back()};
+    stream.Write(bytes, 2);
+  }
 };
+
+// The picture a shape is filled with: a picture record kept in the option, or the workbook's picture
+// the option numbers, with the fill's size in points; nothing for a record of no picture type or a
+// number of 0.
+TEST(ShapeFillPicture, FromTheOptionsRecordOrTheWorkbooksPicture) {
+  TPictures pictures;
+  TShapeProperties shape;
+  shape.ObjectPath = u"\\1\\3";
+  double width = -1, height = -1;
+  shape.ShapeOptions->SetBytes(0x186, TBytes{0xA0, 0x46, 0x1D, 0xF0, 0x55}, false);  // instance 0x46A: JPEG
+  shape.ShapeOptions->SetNumber(0x189, 25400, 0);
+  EXPECT_EQ(shape.GetFillPicture(&pictures, width, height), (TBytes{2, 0x55}));
+  EXPECT_DOUBLE_EQ(width, 2.0);
+  EXPECT_DOUBLE_EQ(height, 0.0);
+  shape.ShapeOptions->SetBytes(0x186, TBytes{0x00, 0x12, 0x1D, 0xF0}, false);  // instance 0x120: none
+  EXPECT_TRUE(shape.GetFillPicture(&pictures, width, height).empty());
+  EXPECT_DOUBLE_EQ(width, 0.0);
+  shape.ShapeOptions->SetValue(0x186, TShapeOptionValue::CreatePictureReference(5));
+  EXPECT_EQ(shape.GetFillPicture(&pictures, width, height), (TBytes{5, 1, 0, 1}));
+  shape.ShapeOptions->SetValue(0x186, TShapeOptionValue::CreatePictureReference(0));
+  EXPECT_TRUE(shape.GetFillPicture(&pictures, width, height).empty());
+}
 
 TEST(ShapeOptionPictures, BytesReferencesAndImageBlocks) {
   TShapeOptionList list;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -159,4 +160,56 @@ TEST(SupBooks, ExternalBooksAndNamesAreFoundOrAdded) {
   EXPECT_THROW(refs.FindOrAddExternName(addInRef, u"X"), EVadiDazException);
   EXPECT_EQ(refs.SupBook(book)->ExternNames().size(), before);
   EXPECT_EQ(refs.SupBook(refs.GetSupBookIndex(addInRef))->ExternNames().size(), 1u);
+}
+
+// The EXTERNNAME builders lay their data out as a BIFF8 file stores it.
+TEST(ExternNameBuilders, DataAndOptionBits) {
+  const std::vector<uint8_t> addIn = TExternNameRecord::CreateAddInFunction(u"MyFunct").Data();
+  EXPECT_EQ(addIn, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 7, 0, 'M', 'y', 'F', 'u', 'n', 'c', 't', 2, 0,
+                                         0x1C, 0x17}));
+  EXPECT_EQ(NewExternNameRecord(3, u"Rate").Data(),
+            (std::vector<uint8_t>{0, 0, 3, 0, 0, 0, 4, 0, 'R', 'a', 't', 'e', 0, 0}));
+  const TExternNameRecord ole = TExternNameRecord::CreateOleItem(u"x", true, true, true);
+  EXPECT_EQ(ole.Options, 0xFFF6);
+  EXPECT_EQ(ole.Data(), (std::vector<uint8_t>{0xF6, 0xFF, 0, 0, 0, 0, 1, 0, 'x'})) << "no formula";
+  EXPECT_FALSE(ole.IsNotOleLink());
+  EXPECT_EQ(TExternNameRecord::CreateOleItem(u"x", false, false, false).Options, 0x7FF0);
+  EXPECT_EQ(TExternNameRecord::CreateDdeItem(u"x", false, false, false).Options, 0x7FE0);
+  EXPECT_EQ(TExternNameRecord::CreateDdeItem(u"x", true, true, true).Options, 0x7FEE);
+  EXPECT_TRUE(TExternNameRecord::CreateDdeItem(u"x", true, false, false).IsNotOleLink());
+  // A character past Latin-1 makes the name 16-bit.
+  EXPECT_EQ(NewExternNameRecord(0, u"\u20AC").Data(),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 1, 1, 0xAC, 0x20, 0, 0}));
+  // 255 characters fit the 8-bit count; 256 do not.
+  EXPECT_EQ(NewExternNameRecord(0, std::u16string(255, u'n')).Data().size(), 8u + 255u + 2u);
+  for (const auto& build : std::vector<std::function<void()>>{
+           [] { TExternNameRecord::CreateAddInFunction(std::u16string(256, u'n')); },
+           [] { NewExternNameRecord(0, std::u16string(256, u'n')); },
+           [] { TExternNameRecord::CreateOleItem(std::u16string(256, u'n'), false, false, false); },
+           [] { TExternNameRecord::CreateDdeItem(std::u16string(256, u'n'), false, false, false); }}) {
+    try {
+      build();
+      ADD_FAILURE() << "a name of 256 characters was taken";
+    } catch (const EVadiDazXlsAdapterException& e) {
+      EXPECT_EQ(e.ErrorCode(), 15);
+    }
+  }
+}
+
+// A BIFF8 EXTERNNAME keeps the formula bytes after its name; the add-in names the formulas add use the
+// add-in builder.
+TEST(ExternNameBuilders, ReadAndAddedNamesKeepTheirFormulas) {
+  TReferences refs;
+  refs.AddSupBook(TSupBookRecord::CreateExternal(u"C:\\d\\Book.xls", u"A"));
+  const std::vector<uint8_t> read = {0, 0, 1, 0, 0, 0, 2, 0, 'N', 'm', 3, 0, 0x1E, 5, 0};
+  refs.AddExternName(read.data(), read.size());
+  const TExternNameRecord& n = refs.SupBook(0)->ExternNames()[0];
+  EXPECT_EQ(n.SheetWord, 1);
+  EXPECT_EQ(n.Name, u"Nm");
+  EXPECT_EQ(n.Formula, (std::vector<uint8_t>{3, 0, 0x1E, 5, 0}));
+  EXPECT_EQ(n.Data(), read);
+  int32_t sheetRef = -1, index = -1;
+  refs.AddAddInName(u"MyFunct", sheetRef, index);
+  EXPECT_EQ(refs.SupBook(refs.GetSupBookIndex(sheetRef))->ExternNames()[static_cast<size_t>(index)].Data(),
+            TExternNameRecord::CreateAddInFunction(u"MyFunct").Data());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
@@ -94,19 +95,42 @@ struct Section {
 
 TEST(XmlExpatCompareTest, TheRealPackagesAreThere) { EXPECT_GT(tess_test::RealPackageFiles().size(), 50u); }
 
-// One case per package, so that the cases spread over the test run and a failure names its file.
+std::string ExpatScript() {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook_foundations/expat_events.py";
+}
+
+// What the script answers for a package depends on the package and the scripts.
+std::string ExpatKey(const std::filesystem::path& package) {
+  return tess_test::AnswerKey()
+      .AddFile(ExpatScript())
+      .AddFile(std::string(TESS_SOURCE_DIR) + "/tests/support/batch_answers.py")
+      .Add(package.string())
+      .AddFile(package)
+      .Text();
+}
+
+// One case per package, so that the cases spread over the test run and a failure names its file. The
+// script reads every package in one run; each case reads its package's events.
 class XmlExpatCompare : public ::testing::TestWithParam<std::filesystem::path> {};
 
 TEST_P(XmlExpatCompare, EveryXmlPartReadsLikeExpat) {
   const std::string package = GetParam().string();
-  const std::string expected = std::string(TESS_BINARY_DIR) + "/workbook_foundations_expat_events_" +
-                               tess_test::RealCaseName(GetParam()) + ".txt";
-  const std::string command = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
-                              "/tests/fixtures/workbook_foundations/expat_events.py' '" + expected + "' '" +
-                              package + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  static tess_test::BatchAnswers batch("workbook_foundations_expat_events",
+                                       "/usr/bin/python3 " + tess_test::ShellQuote(ExpatScript()));
+  std::string problem;
+  const auto answer = batch.Get(
+      ExpatKey(GetParam()),
+      [](const std::filesystem::path&) {
+        std::vector<tess_test::BatchItem> items;
+        for (const std::filesystem::path& p : tess_test::RealPackageFiles())
+          items.push_back({ExpatKey(p), {p.string()}});
+        return items;
+      },
+      &problem);
+  ASSERT_TRUE(answer) << problem;
+  ASSERT_EQ(answer->Exit, 0) << answer->Output;
 
-  std::ifstream in(expected);
+  std::istringstream in(answer->Output);
   std::string line;
   bool listed = false, noZip = false;
   std::vector<Section> sections;

@@ -8,9 +8,12 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "workbook/charts/chart_options.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_access.h"
+#include "workbook/model/excel_chart.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
@@ -152,19 +155,63 @@ TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
   EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.DeleteTableStyleAt(1); }), 6);
 }
 
-TEST(ChartAccess, ChecksComeBeforeTheMissingChartInterface) {
+TEST(ChartAccess, ChecksComeBeforeTheChartIsHandedOver) {
   TXlsFile xls;
   xls.Open(Fixture("/../shared/fixtures/real/calamine/tests/any_sheets.xlsx"));
   xls.SetActiveSheet(4);
   ASSERT_EQ(xls.GetChartSheetFlag(), 1);
-  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.AddChart(TClientAnchor::Init(), 0, false); }), 210);
+  const TClientAnchor anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 10, 0, 6, 0);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.AddChart(anchor, nullptr, 0, false); }), 210);
   // A chart sheet's own chart is chosen without an object number.
-  EXPECT_THROW(xls.GetChart(0, u""), EChartNotAvailable);
+  const std::shared_ptr<IExcelChart> own = xls.GetChart(0, u"");
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->IsXlsxChart());
   xls.SetActiveSheet(1);
-  EXPECT_THROW(xls.AddChart(TClientAnchor::Init(), 0, false), EChartNotAvailable);
   EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetChart(1, u""); }), 6) << "a worksheet without objects";
   // A path skips the check; one that names no object holds no chart.
-  EXPECT_EQ(xls.GetChart(1, u"\\path"), false);
+  EXPECT_EQ(xls.GetChart(1, u"\\path"), nullptr);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.AddChart(TClientAnchor::CreateNull(), nullptr, 0, false); }), 171);
+  EXPECT_EQ(xls.GetObjectCount(), 0) << "nothing added when a check fails";
+}
+
+// A new chart on a worksheet: its chart space takes the workbook's date system, the style and the
+// rounded corners, its plot area one group of the options' kind; it is the sheet's last object at the
+// anchor and is handed over as an xlsx chart over the sheet's cells.
+TEST(ChartAccess, AddChartPlacesANewDrawingMLChart) {
+  for (const char* path : {"/tests/fixtures/charts/charts.xlsx", "/tests/fixtures/workbook/golden.xlsx"}) {
+    SCOPED_TRACE(path);
+    TXlsFile xls;
+    xls.Open(Fixture(path));
+    xls.SetActiveSheet(1);
+    xls.SetDates1904(true);
+    const int32_t before = xls.GetObjectCount();
+    const TClientAnchor anchor =
+        TClientAnchor::Create(TWbAnchorType::MoveAndResize, 20, 0, 2, 0, 35, 0, 8, 0);
+    const IChartOptions options = TChartGroupOptions::Create(TChartType::Line, 1, 0, 0, nullptr, nullptr);
+    const std::shared_ptr<IExcelChart> chart = xls.AddChart(anchor, options, 105, true);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(xls.GetObjectCount(), before + 1);
+    ASSERT_TRUE(chart->IsXlsxChart());
+    EXPECT_EQ(chart->Biff8Chart(), nullptr);
+    const TXlsxChartSpace& space = *chart->XlsxChart();
+    EXPECT_TRUE(space.Date1904);
+    EXPECT_EQ(space.Style, 105);
+    EXPECT_TRUE(space.RoundedCorners);
+    ASSERT_NE(space.Chart, nullptr);
+    ASSERT_NE(space.Chart->PlotArea, nullptr);
+    ASSERT_EQ(space.Chart->PlotArea->ChartGroups.size(), 1u);
+    EXPECT_EQ(space.Chart->PlotArea->ChartGroups[0]->Kind, TChartType::Line);
+    EXPECT_EQ(space.Chart->PlotArea->ChartGroups[0]->Element, u"lineChart");
+    EXPECT_TRUE(space.Chart->PlotArea->ChartGroups[0]->VaryColors);
+    EXPECT_EQ(&chart->Cells(), &xls.Workbook().Sheet(0));
+    EXPECT_TRUE(xls.GetObjectAnchor(before + 1, u"").Equals(anchor));
+    // The new object hands over the same chart again.
+    EXPECT_EQ(xls.GetChart(before + 1, u"")->XlsxChart(), chart->XlsxChart());
+    // A plain style number stays as it is; a number past the styles is style 2.
+    EXPECT_EQ(xls.AddChart(anchor, nullptr, 7, false)->XlsxChart()->Style, 7);
+    EXPECT_EQ(xls.AddChart(anchor, nullptr, 400, false)->XlsxChart()->Style, 102);
+    EXPECT_EQ(xls.GetObjectCount(), before + 3);
+  }
 }
 
 // Which chart each object of a worksheet hands over (none for other objects), read against the
@@ -185,7 +232,7 @@ TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
     for (int32_t i = 1; i <= objects; ++i) {
       const std::optional<TChartChoice> c = xls.ChooseChart(i, u"");
       if (!c) {
-        EXPECT_FALSE(xls.GetChart(i, u"")) << "an object without a chart";
+        EXPECT_EQ(xls.GetChart(i, u""), nullptr) << "an object without a chart";
         continue;
       }
       if (firstChart == 0) firstChart = i;
@@ -205,7 +252,16 @@ TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
     ASSERT_TRUE(byId.has_value());
     EXPECT_EQ(byId->XlsxChart, xls.ChooseChart(firstChart, u"")->XlsxChart);
     EXPECT_EQ(byId->Biff8Chart, xls.ChooseChart(firstChart, u"")->Biff8Chart);
-    EXPECT_THROW(xls.GetChart(firstChart, u""), EChartNotAvailable);
+    // The chart adapter gets the chart and the cells.
+    const std::shared_ptr<IExcelChart> adapter = xls.GetChart(firstChart, u"");
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->IsXlsxChart(), xlsx);
+    if (xlsx) {
+      EXPECT_EQ(adapter->XlsxChart(), byId->XlsxChart.get());
+    } else {
+      EXPECT_EQ(adapter->Biff8Chart(), byId->Biff8Chart);
+    }
+    EXPECT_EQ(&adapter->Cells(), &data);
     EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.ChooseChart(objects + 1, u""); }), 5);
   }
 }
@@ -255,7 +311,14 @@ TEST(ChartAccess, AChartSheetsOwnChartReadsANewCellStore) {
     EXPECT_EQ(own->Cells, own->OwnCells.get());
     EXPECT_NE(own->Cells, &xls.Workbook().Sheet(chartSheet - 1));
     EXPECT_EQ(own->Cells->SheetType(), TSheetType::Worksheet);
-    EXPECT_THROW(xls.GetChart(0, u""), EChartNotAvailable);
+    // The adapter owns the new store: it outlives the choice.
+    const std::shared_ptr<IExcelChart> adapter = xls.GetChart(0, u"");
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->Cells().SheetType(), TSheetType::Worksheet);
+    EXPECT_NE(&adapter->Cells(), &xls.Workbook().Sheet(chartSheet - 1));
+    if (!xlsx) {
+      EXPECT_EQ(adapter->Biff8Chart(), own->Biff8Chart);
+    }
   }
 }
 

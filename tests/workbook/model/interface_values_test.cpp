@@ -10,6 +10,8 @@
 #include "workbook/drawingml/text_body.h"
 #include "workbook/model/hlink_factory.h"
 #include "workbook/model/hyperlink_list.h"
+#include "workbook/model/replace_action.h"
+#include "workbook/model/svg_attribute.h"
 #include "workbook/model/xls_file.h"
 
 using namespace workbook;
@@ -143,4 +145,47 @@ TEST(ObjectsOfAFile, InRangeAndMacros) {
   EXPECT_EQ(xls.GetObjectMacro(1), u"1+2");
   xls.SetObjectMacro(1, u"", u"");
   EXPECT_EQ(xls.GetObjectMacro(1), u"");
+}
+
+TEST(ReplaceCallback, TheCallbackMayChangeValueAndFormatOrWriteTheCellItself) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  const int32_t bold = xls.AddFormat([&] {
+    TWbFormat f = xls.GetFormat(0);
+    f.Font.Style = TWbFontStyle::Bold;
+    return f;
+  }());
+  xls.SetCellValue(1, 1, TCellValue::FromString(u"old"));
+  xls.SetCellValue(2, 1, TCellValue::FromString(u"old"));
+  // No callback: the new value is written, the format kept.
+  xls.ReplaceCellValue(3, 1, 1, TCellValue::FromString(u"plain"), nullptr);
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 3, 1), u"plain");
+  std::vector<TReplaceAction> seen;
+  const TReplaceCallback callback = [&](TReplaceAction& a) {
+    seen.push_back(a);
+    if (a.Row == 1) {
+      a.Value = TCellValue::FromString(u"changed");
+      a.XF = bold;
+    } else {
+      a.Handled = true;  // the callback keeps the cell as it is
+    }
+  };
+  xls.ReplaceCellValue(1, 1, 1, TCellValue::FromString(u"new"), callback);
+  xls.ReplaceCellValue(2, 1, 2, TCellValue::FromString(u"new"), callback);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Value, TCellValue::FromString(u"new"));
+  EXPECT_EQ(seen[1].ReplaceCount, 2);
+  EXPECT_EQ(seen[1].Col, 1);
+  EXPECT_FALSE(seen[0].Handled) << "a new action is not handled";
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"changed");
+  EXPECT_EQ(xls.GetCellFormat(1, 1), bold);
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 1), u"old");
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.ReplaceCellValue(0, 1, 1, TCellValue(), callback); }), 3);
+}
+
+TEST(SvgAttribute, CreateLeavesTheThirdTextEmpty) {
+  const TSVGAttribute a = TSVGAttribute::Create(u"fill", u"#ff0000");
+  EXPECT_EQ(a.Name, u"fill");
+  EXPECT_EQ(a.Value, u"#ff0000");
+  EXPECT_TRUE(a.Extra.empty());
 }

@@ -273,3 +273,104 @@ TEST(LinkedFiles, AWorkbookWithoutLinksHasNoLinkedFileName) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A linked file renamed: the formulas that refer to it name the new file; the checks are those of
+// GetLinkedFileName.
+TEST(LinkedFiles, SetLinkedFileNameRenamesTheFileTheFormulasReferTo) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/links.xlsx");
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetLinkedFileCount(), 1);
+  ASSERT_EQ(xls.GetLinkedFileName(1), u"C:\\My Docs\\b.xlsx");
+  int32_t row = 0, col = 0;
+  std::u16string before;
+  for (int32_t r = 1; r <= 5 && before.empty(); ++r)
+    for (int32_t c = 1; c <= 5 && before.empty(); ++c) {
+      int32_t xf = 0;
+      const TCellValue v = xls.GetCellValueOnSheet(1, r, c, xf);
+      if (v.IsFormula() && v.AsFormula().Text.find(u"b.xlsx") != std::u16string::npos) {
+        before = v.AsFormula().Text;
+        row = r;
+        col = c;
+      }
+    }
+  ASSERT_FALSE(before.empty()) << "a formula on the link";
+  xls.SetLinkedFileName(1, u"D:\\Other\\c.xlsx");
+  EXPECT_EQ(xls.GetLinkedFileName(1), u"D:\\Other\\c.xlsx");
+  int32_t xf = 0;
+  const std::u16string after = xls.GetCellValueOnSheet(1, row, col, xf).AsFormula().Text;
+  EXPECT_NE(after.find(u"D:\\Other\\[c.xlsx]"), std::u16string::npos) << rtl::Utf16ToUtf8(after);
+  EXPECT_EQ(after.find(u"b.xlsx"), std::u16string::npos);
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetLinkedFileName(0, u"x.xlsx"); }), 5);
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetLinkedFileName(2, u"x.xlsx"); }), 5);
+  TXlsFile none;
+  none.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/golden.xls");
+  EXPECT_EQ(CoreErrorOf([&] { none.SetLinkedFileName(1, u"x.xlsx"); }), 6);
+}
+
+// EXTERNSHEET entries by sheet names: local ones (the last name defaulting to the first) and those of
+// another file, each found again rather than added twice; a local name no sheet has is engine error 9.
+TEST(LinkedFiles, ExternSheetIndexByNames) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xlsx");
+  const TReferences& refs = xls.Workbook().Globals->References;
+  const int32_t s2 = xls.GetExternSheetIndexByNames(u"", u"S2", u"");
+  EXPECT_EQ(refs.SheetRef(s2).FirstSheet, 1);
+  EXPECT_EQ(refs.SheetRef(s2).LastSheet, 1);
+  EXPECT_TRUE(refs.IsLocalSheetRef(s2));
+  EXPECT_EQ(xls.GetExternSheetIndexByNames(u"", u"s2", u"S2"), s2) << "found again, names without case";
+  const int32_t range = xls.GetExternSheetIndexByNames(u"", u"S2", u"S4");
+  EXPECT_NE(range, s2);
+  EXPECT_EQ(refs.SheetRef(range).LastSheet, 3);
+  const int32_t books = refs.SupBookCount();
+  const int32_t other = xls.GetExternSheetIndexByNames(u"C:\\d\\Book.xlsx", u"Data", u"");
+  EXPECT_FALSE(refs.IsLocalSheetRef(other));
+  EXPECT_EQ(refs.SupBookCount(), books + 1);
+  EXPECT_EQ(xls.GetExternSheetIndexByNames(u"C:\\d\\Book.xlsx", u"Data", u"Data"), other);
+  EXPECT_EQ(refs.SupBookCount(), books + 1);
+  bool outside = false;
+  std::u16string file, first, last;
+  xls.Workbook().GetExternSheetInfo(other, outside, file, first, last);
+  EXPECT_TRUE(outside);
+  EXPECT_EQ(first, u"Data");
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetExternSheetIndexByNames(u"", u"Nowhere", u""); }), 9);
+}
+
+// A partial recalculation keeps the calculated values it forgot once; after EndRecalcCells a forced
+// cell recalculation forgets them again (a conditional format then sees a changed cell).
+TEST(LinkedFiles, EndRecalcCellsClosesThePartialRecalculation) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  for (int32_t r = 1; r <= 3; ++r) xls.SetCellValue(r, 1, TCellValue::FromNumber(r));
+  // The largest value of A1:A3 in bold.
+  auto top = std::make_shared<TConditionalTopNRule>(1, false, 1, false, false);
+  top->GetFormatDef()->ApplyFontStyle = true;
+  top->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+  xls.AddConditionalFormat(TConditionalFormat::Create({TXlsCellRange::Create(1, 1, 3, 1)}, {top}, false));
+  const auto isBold = [&](int32_t row) {
+    const TWbFormat f = xls.GetCellConditionalFormat(xls.GetCellVisibleFormatDef(row, 1), row, 1, true);
+    return f.HasValue() && (f.Font.Style & TWbFontStyle::Bold) != 0;
+  };
+  // A value changed behind the conditional formats' back.
+  const auto change = [&](int32_t row, double value) {
+    xls.Workbook().Sheet(0).Cells.AddCell(TCell::CreateNumber(0, 0, value), row - 1);
+  };
+  xls.SetCellValue(1, 2, TCellValue::FromFormula(TFormula::CreateFromText(u"=A1*2")));
+  xls.BeginRecalcCells();
+  EXPECT_TRUE(xls.GetPartialRecalc());
+  ASSERT_TRUE(isBold(3));  // what the conditional format knows of its cells, kept from here on
+  change(1, 10);
+  EXPECT_THROW(xls.RecalcCell(1, 1, 2, true), ECalculationNotAvailable);
+  EXPECT_TRUE(isBold(3)) << "inside the partial recalculation nothing is forgotten";
+  xls.EndRecalcCells();
+  EXPECT_FALSE(xls.GetPartialRecalc());
+  EXPECT_THROW(xls.RecalcCell(1, 1, 2, true), ECalculationNotAvailable);
+  EXPECT_TRUE(isBold(1));
+  EXPECT_FALSE(isBold(3));
+}
+
+}  // namespace
+}  // namespace workbook

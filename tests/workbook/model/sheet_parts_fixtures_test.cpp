@@ -1,5 +1,5 @@
-// The fixtures of tests/fixtures/tables/make_sheetparts.py: sheetparts.xlsx (xlsxwriter: tables in a
-// shipped and an unshipped preset style, document properties) and the hand-made links.xlsx (an external
+// The fixtures of tests/fixtures/tables/make_sheetparts.py: sheetparts.xlsx (xlsxwriter: tables in two
+// preset styles, document properties) and the hand-made links.xlsx (an external
 // link with cached cells of every type, custom XML, an XML map, a VBA project, a single-cell mapping).
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
   std::vector<std::u16string> trace;
   SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { trace.push_back(info.Message); }, nullptr);
   TXlsFile xls;
+  // A table formula the parser does not read ("Sales[[#This Row],Amount]") keeps its value and text.
+  xls.RecoveryMode = true;
   xls.Open(Fixture("sheetparts.xlsx"));
   SetErrorTraceHandler(nullptr, nullptr);
   ASSERT_TRUE(xls.HasTable(u"Sales"));
@@ -29,7 +31,7 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
   EXPECT_EQ(xls.GetTable(u"Stock")->TableStyle.Name, u"TableStyleLight1");
   int32_t missing = 0;
   for (const std::u16string& m : trace) missing += m.find(u"\"TableStyleLight1\"") != std::u16string::npos;
-  EXPECT_EQ(missing, 1) << "the style the program does not ship is named once";
+  EXPECT_EQ(missing, 0) << "every preset style is shipped";
 
   xls.SetActiveSheet(1);
   const auto shown = [&](int32_t row, int32_t col) {
@@ -47,7 +49,18 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
   EXPECT_EQ(first.Borders.Left.Style, 1) << "inside borders only (a DXF with only inside borders)";
   EXPECT_EQ(first.Borders.Bottom.Style, 1);
   xls.SetActiveSheet(2);
-  EXPECT_FALSE(shown(2, 1).HasValue()) << "the unshipped style leaves the cells unstyled";
+  // Stock (A1:B3, a header row) in TableStyleLight1: a bold header between thin lines, a grey first
+  // stripe, a thin line under the table.
+  const TWbFormat stockHeader = shown(1, 1);
+  ASSERT_TRUE(stockHeader.HasValue());
+  EXPECT_TRUE(stockHeader.Font.Style & TWbFontStyle::Bold);
+  EXPECT_EQ(stockHeader.Borders.Top.Style, 1);
+  EXPECT_EQ(stockHeader.Borders.Bottom.Style, 1);
+  const TWbFormat stockFirst = shown(2, 1);
+  EXPECT_EQ(stockFirst.FillPattern.FgColor.ThemeColor, 0);
+  EXPECT_NEAR(stockFirst.FillPattern.FgColor.Tint, -0.15, 1e-4);
+  EXPECT_EQ(shown(3, 2).FillPattern.Pattern, 1) << "the second stripe has no fill";
+  EXPECT_EQ(shown(3, 2).Borders.Bottom.Style, 1);
 
   EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Title), u"Parts");
   EXPECT_EQ(xls.GetStandardDocumentProperty(TStandardPropertyId::Author), u"Ann Example");

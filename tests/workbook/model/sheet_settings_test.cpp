@@ -358,6 +358,27 @@ TEST(SheetSortAndFilter, RecordsAndOrder) {
   EXPECT_TRUE(sheet.SortAndFilter.AutoFilter->FilterRecords.empty());
 }
 
+// A QSI opens a query table: the query-table records right after it stay with it, in order; one that
+// comes after another record is not the query table's.
+TEST(SheetQueryTables, AQsiKeepsTheRecordsAfterIt) {
+  TWorkbookGlobals g;
+  TWorkSheet sheet(&g);
+  TScript s;
+  s.Record(0x01AD, Words({0, 0, 0, 0, 0}));
+  s.Record(0x0802, Future(0x0802, Words({1})));
+  s.Record(0x0803, Future(0x0803, Words({2})));
+  s.Record(0x0895, SortData(3));
+  s.Record(0x0870, Words({7}));
+  s.Record(0x0803, Future(0x0803, Words({3})));
+  Load(sheet, s);
+  const auto& group = sheet.QueryTables.Records;
+  ASSERT_EQ(group.size(), 4u);
+  EXPECT_EQ(group[0]->Id(), 0x01AD);
+  EXPECT_EQ(group[1]->Id(), 0x0802);
+  EXPECT_EQ(group[2]->Id(), 0x0803);
+  EXPECT_EQ(group[3]->Id(), 0x0895);
+}
+
 // AUTOFILTER12 by its list id and GUID: a table's goes with the table features, any other to the
 // autofilter the GUID names (all zero: the sheet's own), or nowhere when no custom view has the GUID.
 TEST(SheetSortAndFilter, AutoFilter12JoinsTheFilterItNames) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/rtl/unicode.h"
@@ -16,6 +17,7 @@
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -270,6 +272,7 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
     splicer.IntoSheet(0, c.Records);
     TTrace trace;
     TXlsFile xls;
+    xls.RecoveryMode = true;
     xls.OpenBytes(splicer.File());
     xls.SetActiveSheet(1);
     ASSERT_EQ(xls.GetHyperLinkCount(), 4);
@@ -277,6 +280,12 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
     EXPECT_TRUE(xls.GetHyperLink(4).Hint.empty());
     EXPECT_TRUE(trace.Has(c.Trace));
   }
+  // Outside recovery mode a screen tip out of its place ends the open.
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(0, afterOther);
+  TXlsFile strict;
+  EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(splicer.File()); }), 4);
+  EXPECT_FALSE(strict.IsOpen());
 }
 
 // A protection FEAT body with its ranges (rows, columns 0-based), verifier and title.
@@ -436,11 +445,15 @@ TEST(SplicedRecords, BackgroundBitmapsAreGatheredWithinWhatIsDeclaredAndPresent)
     splicer.IntoSheet(0, c.Records);
     TXlsFile xls;
     xls.OpenBytes(splicer.File());
-    const TxBaseRecord* picture = xls.Workbook().Sheets[0]->BackgroundPicture.get();
+    const TBgPicRecord* picture = xls.Workbook().Sheets[0]->BackgroundPicture.get();
     ASSERT_NE(picture, nullptr);
-    const TGatheredBitmap gathered = GatherBitmapRecord(*picture);
-    EXPECT_EQ(gathered.Data.size(), c.Gathered);
-    EXPECT_EQ(gathered.Complete, c.Complete);
+    EXPECT_EQ(picture->Data.size(), c.Gathered);
+    EXPECT_TRUE(picture->IsRawBiff);
+    // A record short of the size it declares is read, and refused only when it is written.
+    if (c.Complete)
+      EXPECT_EQ(picture->GetBiffData().size(), c.Gathered);
+    else
+      EXPECT_THROW(picture->GetBiffData(), EVadiDazXlsAdapterException);
     TXlsImgType type = TXlsImgType::Unknown;
     const Bytes image = GetBackgroundImage(picture, type);
     if (c.Complete && !GetGraphicsFactory()) {
@@ -453,6 +466,87 @@ TEST(SplicedRecords, BackgroundBitmapsAreGatheredWithinWhatIsDeclaredAndPresent)
   TXlsImgType type = TXlsImgType::Bmp;
   EXPECT_TRUE(GetBackgroundImage(nullptr, type).empty());
   EXPECT_EQ(type, TXlsImgType::Unknown);
+}
+
+namespace {
+
+// Collects the records a writer is given.
+struct TRecords : IRecordWriter {
+  std::vector<std::pair<int32_t, Bytes>> List;
+  void WriteHeader(int32_t id, int32_t) override { List.push_back({id, {}}); }
+  void WriteBytes(const uint8_t* data, size_t count) override {
+    List.back().second.insert(List.back().second.end(), data, data + count);
+  }
+};
+
+// A bitmap file of 24 bits, width by height, its pixels numbered.
+Bytes BitmapFile(int32_t width, int32_t height) {
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  Bytes b = {'B', 'M'};
+  const auto put32 = [&b](uint32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  put32(static_cast<uint32_t>(54 + stride * static_cast<size_t>(height)));
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<uint32_t>(width));
+  put32(static_cast<uint32_t>(height));
+  put32(1 | (24u << 16));
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (size_t i = 0; i < stride * static_cast<size_t>(height); ++i) b.push_back(static_cast<uint8_t>(i * 7));
+  return b;
+}
+
+}  // namespace
+
+// A bitmap set as the background is written as the BITMAP record holds one (format 9, environment 1,
+// the size, a 12-byte core header, the pixel rows), a record of at most 8220 bytes and CONTINUE records
+// of at most 8212; read back, the same bitmap comes out. A picture the platform would have to convert
+// is written as nothing without graphics.
+TEST(SplicedRecords, BackgroundBitmapsAreWrittenAsBitmapRecords) {
+  for (const auto& [width, height, records] : {std::tuple{2, 2, size_t{1}}, std::tuple{60, 60, size_t{2}}}) {
+    SCOPED_TRACE(width);
+    const Bytes bmp = BitmapFile(width, height);
+    TRecordPtr<TBgPicRecord> picture = TBgPicRecord::CreateFromData(TXlsImgType::Bmp, bmp);
+    TRecords written;
+    picture->SaveToStream(written, nullptr);
+    ASSERT_EQ(written.List.size(), records);
+    EXPECT_EQ(written.List[0].first, 0x00E9);
+    EXPECT_LE(written.List[0].second.size(), 8220u);
+    for (size_t i = 1; i < written.List.size(); ++i) {
+      EXPECT_EQ(written.List[i].first, 0x003C);
+      EXPECT_LE(written.List[i].second.size(), 8212u);
+    }
+    const Bytes& data = picture->GetBiffData();
+    EXPECT_EQ(picture->TotalSize(), static_cast<int64_t>(data.size() + 4 * records));
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 4), (Bytes{9, 0, 1, 0}));
+    EXPECT_EQ(data[8], 12);  // the core header
+    // Read back from the records written: the same pixels in a bitmap file.
+    TChainBuilder rest;
+    for (size_t i = 1; i < written.List.size(); ++i)
+      rest.Append(MakeRecord<TContinueRecord>(written.List[i].second));
+    const TRecordPtr<TxBaseRecord> record =
+        MakeRecord<TxBaseRecord>(0x00E9, written.List[0].second, rest.Take());
+    TRecordPtr<TBgPicRecord> back = TBgPicRecord::Create(*record);
+    EXPECT_EQ(back->GetBiffData(), data);
+    if (!GetGraphicsFactory()) {
+      TXlsImgType type = TXlsImgType::Unknown;
+      const Bytes file = back->GetImage(type);
+      EXPECT_EQ(type, TXlsImgType::Bmp);
+      ASSERT_GE(file.size(), 16u);
+      EXPECT_EQ(Bytes(file.end() - 16, file.end()), Bytes(bmp.end() - 16, bmp.end()));
+    }
+  }
+  if (!GetGraphicsFactory()) {
+    const Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    TRecordPtr<TBgPicRecord> picture = TBgPicRecord::CreateFromData(TXlsImgType::Png, png);
+    EXPECT_TRUE(picture->GetBiffData().empty());
+    EXPECT_EQ(picture->TotalSize(), 0);
+    TXlsImgType type = TXlsImgType::Unknown;
+    EXPECT_EQ(picture->GetImage(type), png);
+    EXPECT_EQ(type, TXlsImgType::Png);
+  }
 }
 
 // A DV record on one 0-based cell (column F) with the first flag word given, operator "between", no

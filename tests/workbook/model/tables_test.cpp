@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -193,18 +194,21 @@ TEST_F(TablesFixture, CellsShowTheirTableStyle) {
   EXPECT_TRUE(shown(3, 3).Font.Style & TWbFontStyle::Italic) << "the workbook's own style of that name";
 }
 
-TEST(TablesTrace, AStyleNeitherInTheFileNorShippedIsNamedAndLeavesCellsUnstyled) {
+TEST(TablesTrace, APresetStyleTheFileDoesNotHoldIsShippedAndShown) {
   std::vector<std::u16string> messages;
   SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { messages.push_back(info.Message); },
                        nullptr);
   TXlsFile xls;
   xls.Open(TablesFile());
   SetErrorTraceHandler(nullptr, nullptr);
-  int32_t named = 0;
-  for (const std::u16string& m : messages) named += m.find(u"\"TableStyleLight1\"") != std::u16string::npos;
-  EXPECT_EQ(named, 1);
+  for (const std::u16string& m : messages)
+    EXPECT_EQ(m.find(u"\"TableStyleLight1\""), std::u16string::npos) << rtl::Utf16ToUtf8(m);
+  // Table Stock (A1:B4 of sheet 2, no header row) in TableStyleLight1: grey first stripes.
   xls.SetActiveSheet(2);
-  EXPECT_FALSE(xls.GetCellConditionalFormat(xls.GetCellVisibleFormatDef(2, 1), 2, 1, true).HasValue());
+  const TWbFormat first = xls.GetCellConditionalFormat(xls.GetCellVisibleFormatDef(1, 1), 1, 1, true);
+  ASSERT_TRUE(first.HasValue());
+  EXPECT_EQ(first.FillPattern.FgColor.ThemeColor, 0);
+  EXPECT_LT(first.FillPattern.FgColor.Tint, 0);
 }
 
 }  // namespace

@@ -220,6 +220,66 @@ TEST_F(TextImport, ExportQuotesWhatNeedsIt) {
   EXPECT_EQ(U8(visible.Text()), "\"l1\nl2\";7\n");
 }
 
+// Fixed-width export: widths given, scaled from the sheet's column widths or taken from the texts;
+// alignment, merged ranges, too-wide numbers and texts that run on over empty cells with the formats,
+// plain cut texts without them.
+TEST_F(TextImport, ExportFixedWidthPlacesEachText) {
+  xls.NewFile(1);
+  const auto aligned = [&](THWbAlignment a) {
+    TWbFormat f = xls.GetFormat(0);
+    f.HAlignment = a;
+    return xls.AddFormat(f);
+  };
+  xls.SetCellValue(1, 1, TCellValue::FromString(u"Name"));
+  xls.SetCellValue(1, 2, TCellValue::FromNumber(12.5));
+  xls.SetCellValue(1, 3, TCellValue::FromBoolean(true));
+  xls.SetCellValue(2, 1, TCellValue::FromString(u"A long text"));  // runs on over the empty B2
+  xls.SetCellValue(2, 3, TCellValue::FromNumber(123456789));       // too wide for its right column
+  xls.SetCellValue(3, 1, TCellValue::FromString(u"ab"), aligned(THWbAlignment::Center));
+  xls.SetCellValue(3, 2, TCellValue::FromString(u"xyz1234"), aligned(THWbAlignment::Right));
+  xls.SetCellValue(3, 3, TCellValue::FromString(u"c"), aligned(THWbAlignment::Right));
+  xls.SetCellValue(4, 1, TCellValue::FromString(u"merged"));
+  xls.MergeCells(4, 1, 4, 2);
+  xls.SetCellValue(4, 3, TCellValue::FromString(u"end"));
+  const auto run = [&](const std::vector<int32_t>& widths, double perUnit, bool formats) {
+    TStringTextWriter out;
+    xls.ExportTextFixedWidth(out, TXlsCellRange::Create(1, 1, 4, 3), widths, perUnit, true, formats, u"|\n");
+    return U8(out.Text());
+  };
+  EXPECT_EQ(run({6, 5, 6}, 0, true),
+            "Name   12.5 TRUE |\n"
+            "A long text######|\n"
+            "  ab  z1234     c|\n"
+            "merged     end   |\n");
+  EXPECT_EQ(run({6, 5, 6}, 0, false),
+            "Name  12.5 TRUE  |\n"
+            "A long     123456|\n"
+            "ab    xyz12c     |\n"
+            "merged     end   |\n");
+  // Widths from the sheet: the first column holds 4 characters, the others in proportion.
+  xls.SetColWidth(1, 2560);
+  xls.SetColWidth(2, 1280);
+  xls.SetColWidth(3, 5120);
+  EXPECT_EQ(run({}, 4, false),
+            "Name12TRUE    |\n"
+            "A lo  12345678|\n"
+            "ab  xyc       |\n"
+            "merg  end     |\n");
+  // Widths from the texts: each column as wide as its longest text.
+  const std::string byText = run({}, 0, false);
+  EXPECT_EQ(byText.substr(0, byText.find('\n')), "Name       12.5   TRUE     |");
+  EXPECT_EQ(byText.size(), 4 * (11 + 7 + 9 + 2));
+  // A hidden column is left out unless asked for; a negative width is refused.
+  xls.SetColHidden(2, true);
+  TStringTextWriter visible;
+  xls.ExportTextFixedWidth(visible, TXlsCellRange::Create(1, 1, 1, 3), {6, 6}, 0, false, true, u"\n");
+  EXPECT_EQ(U8(visible.Text()), "Name   TRUE \n");
+  EXPECT_EQ(CoreErrorOf([&] {
+              xls.ExportTextFixedWidth(visible, TXlsCellRange::CreateNull(), {3, -1}, 0, true, true);
+            }),
+            5);
+}
+
 // A byte-order mark is read with the detection on, and also without it when it is the given
 // encoding's own; otherwise its bytes are data. Bytes the encoding cannot decode fail the open.
 TEST_F(TextImport, ByteOrderMarksAndEncodings) {

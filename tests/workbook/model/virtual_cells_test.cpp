@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/cells/sst.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/xls_file.h"
@@ -266,6 +268,156 @@ TEST(VirtualCellsOnRealFormulas, EveryRealBiff8FileGivesTheSameCells) {
     ASSERT_EQ(onlyExpected, std::vector<std::string>());
   }
   EXPECT_GT(compared, 100);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+using xlsxtest::BuildPackage;
+using xlsxtest::Rels;
+
+const std::string kWorksheetRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const std::string kSharedStringsRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+
+std::string Worksheet(const std::string& rows) {
+  return std::string("<worksheet xmlns=\"") + xlsxtest::kMainNs + "\"><sheetData>" + rows +
+         "</sheetData></worksheet>";
+}
+
+// A workbook of sheets S1, S2, ... with the given parts, and a shared-strings part of "a" and "b".
+TBytes Workbook(const std::vector<std::string>& sheetParts) {
+  std::string sheets;
+  std::vector<xlsxtest::Rel> rels;
+  std::vector<std::pair<std::string, std::string>> parts;
+  for (size_t i = 0; i < sheetParts.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    sheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    rels.push_back({"rId" + n, kWorksheetRel, "worksheets/sheet" + n + ".xml"});
+    parts.emplace_back("xl/worksheets/sheet" + n + ".xml", sheetParts[i]);
+  }
+  rels.push_back({"rIdS", kSharedStringsRel, "sharedStrings.xml"});
+  parts.emplace_back("xl/workbook.xml", std::string("<workbook xmlns=\"") + xlsxtest::kMainNs +
+                                            "\" xmlns:r=\"" + xlsxtest::kRNs + "\"><sheets>" + sheets +
+                                            "</sheets></workbook>");
+  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels(rels));
+  parts.emplace_back("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + xlsxtest::kMainNs +
+                                                 "\"><si><t>a</t></si><si><t>b</t></si></sst>");
+  return BuildPackage(parts);
+}
+
+// The xlsx reader hands each cell over as it reads it: a sheet the handler passes over is not read at
+// all (here one whose part is broken), and the workbook keeps neither cells nor shared strings.
+TEST(VirtualCellsXlsx, CellsGoOverAsTheyAreReadAndASheetPassedOverIsNotRead) {
+  const TBytes book =
+      Workbook({Worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c>"
+                          "</row><row r=\"3\"><c r=\"C3\" t=\"s\"><v>1</v></c></row>"),
+                "<worksheet><sheetData><row><c><v>1</v>"});
+  TXlsFile normal;
+  EXPECT_THROW(normal.OpenBytes(book), std::exception) << "the broken sheet fails a normal open";
+  TXlsFile xls;
+  std::vector<std::string> seen;
+  xls.VirtualMode = true;
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
+    seen.push_back(std::to_string(a.Cell.SheetIndex) + ":" + std::to_string(a.Cell.Row) + ":" +
+                   std::to_string(a.Cell.Col) + "=" + ValueText(a.Cell.Value));
+    a.NextSheet.clear();  // nothing after this sheet
+  };
+  xls.OpenBytes(book);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:1:1=a", "1:1:2=2", "1:3:3=b"}));
+  ASSERT_EQ(xls.SheetCount(), 2);
+  EXPECT_EQ(xls.GetSheet(1).Cells.Count(), 0) << "no cell kept";
+  EXPECT_EQ(xls.GetSheet(2).Cells.Count(), 0);
+  EXPECT_EQ(xls.Workbook().Globals->GetSST().Count(), 0) << "the shared strings went with the load";
+}
+
+// Giving up a sheet stops its rows being read; the next sheet named is read.
+TEST(VirtualCellsXlsx, CancelStopsTheSheet) {
+  std::string rows;
+  for (int r = 1; r <= 200; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) + "</v></c></row>";
+  const TBytes book = Workbook({Worksheet(rows), Worksheet("<row r=\"1\"><c><v>7</v></c></row>")});
+  TXlsFile xls;
+  std::vector<std::string> seen;
+  xls.VirtualMode = true;
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
+    seen.push_back(std::to_string(a.Cell.SheetIndex) + ":" + ValueText(a.Cell.Value));
+    if (a.Cell.SheetIndex == 1 && a.Cell.Row == 3) {
+      a.StopReadingSheet = true;
+      a.NextSheet = u"S2";
+    }
+  };
+  xls.OpenBytes(book);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:1", "1:2", "1:3", "2:7"}));
+}
+
+// The cells of an array formula's block after its first come as the block's formula with their own
+// values as results; a shared formula's members carry their own copy; texts as a normal open reads them.
+TEST(VirtualCellsXlsx, ArrayAndSharedFormulasAsANormalOpenReadsThem) {
+  const TBytes book = Workbook({Worksheet(
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f t=\"array\" ref=\"B1:C2\">A1:B2*2</f><v>2</v></c>"
+      "<c r=\"C1\"><v>4</v></c><c r=\"D1\"><f t=\"shared\" ref=\"D1:D2\" si=\"0\">A1+1</f><v>2</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>6</v></c><c r=\"C2\"><v>8</v></c>"
+      "<c r=\"D2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>")});
+  std::vector<std::string> expected, seen;
+  TXlsFile normal;
+  normal.OpenBytes(book);
+  for (int32_t r = 1; r <= 2; ++r)
+    for (int32_t c = 1; c <= 4; ++c) {
+      int32_t xf = -1;
+      expected.push_back(Describe(1, r, c, normal.GetCellValueOnSheet(1, r, c, xf), true));
+    }
+  TXlsFile xls;
+  xls.VirtualMode = true;
+  xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
+    seen.push_back(Describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, true));
+  };
+  xls.OpenBytes(book);
+  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[5], "1:2:2={=A1:B2*2}|6.000000") << "a covered cell, its own value as the result";
+  EXPECT_EQ(seen[7], "1:2:4==A2+1|4.000000");
+}
+
+// Every .xlsx of the real fixtures that opens: virtual mode reports exactly the cells a normal open
+// keeps, with their values and formula results.
+TEST(VirtualCellsOnRealFormulas, EveryRealXlsxFileGivesTheSameCells) {
+  const std::filesystem::path real =
+      std::filesystem::path(TESS_SOURCE_DIR) / ".." / "shared" / "fixtures" / "real";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real fixtures";
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(real))
+    if (e.is_regular_file() && e.path().extension() == ".xlsx") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  int32_t compared = 0;
+  for (const std::string& path : files) {
+    try {
+      TXlsFile probe;
+      probe.Open(path);
+    } catch (const std::exception&) {
+      continue;
+    }
+    SCOPED_TRACE(path);
+    std::vector<std::string> expected, seen;
+    try {
+      NormalAndVirtualCells(path, expected, seen, false);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    ++compared;
+    auto blank = [](const std::string& s) { return s.back() == '='; };
+    seen.erase(std::remove_if(seen.begin(), seen.end(), blank), seen.end());
+    expected.erase(std::remove_if(expected.begin(), expected.end(), blank), expected.end());
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+  }
+  EXPECT_GT(compared, 50);
 }
 
 }  // namespace

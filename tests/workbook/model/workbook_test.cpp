@@ -249,6 +249,11 @@ TEST(XlsFile, RealWorkbookSheetsAndEvents) {
   TXlsFile xls;
   int events = 0;
   xls.OnEndReading = [&] { ++events; };
+  // A formula of the file that cannot be read ends the open, unless recovering (it keeps its value).
+  EXPECT_EQ(XlsErrorOf([&] { xls.Open(Real("xlrd/tests/samples/namesdemo.xls")); }), 8);
+  EXPECT_FALSE(xls.IsOpen());
+  EXPECT_EQ(events, 0);
+  xls.RecoveryMode = true;
   xls.Open(Real("xlrd/tests/samples/namesdemo.xls"));
   EXPECT_EQ(events, 1);
   EXPECT_EQ(xls.SheetCount(), 4);
@@ -271,7 +276,8 @@ TEST(XlsFile, RealWorkbookSheetsAndEvents) {
   EXPECT_EQ(XlsErrorOf([&] { xls.Open(Real("msoffcrypto-tool/tests/inputs/rc4cryptoapi_password.xls")); }),
             52);
   EXPECT_EQ(events, 1);
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetActiveSheet(); }), 2);
+  EXPECT_EQ(xls.GetActiveSheet(), 0);
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetActiveSheetName(); }), 2);
 }
 
 // The sheet names, visibility and count agree with xlrd's for the real BIFF8 files.
@@ -293,6 +299,7 @@ TEST(XlsFile, SheetDirectoryAgreesWithXlrd) {
     std::stringstream expected;
     expected << in.rdbuf();
     TXlsFile xls;
+    xls.RecoveryMode = true;
     xls.Open(path);
     std::string got;
     for (int32_t i = 1; i <= xls.SheetCount(); ++i) {
@@ -329,6 +336,7 @@ TEST(XlsFile, SheetLayoutAgreesWithXlrd) {
     expected << in.rdbuf();
 
     TXlsFile xls;
+    xls.RecoveryMode = true;
     xls.Open(path);
     std::ostringstream got;
     for (int32_t s = 1; s <= xls.SheetCount(); ++s) {

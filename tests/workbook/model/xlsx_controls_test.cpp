@@ -90,5 +90,35 @@ TEST(XlsxControls, AControlsDrawingMLShapePlacesItAndIsNoObjectOfItsOwn) {
   }
 }
 
+// Lists filled from cells: the items a list box has selected are written as its selection bytes (one
+// per item), and a drop-down keeps its lines and selected item; both read back from the OBJ written.
+TEST(XlsxControls, TheSelectionOfListsIsWrittenIntoTheirObj) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/controls-lists.xlsx");
+  const TSheet& sheet = xls.GetSheet(1);
+  const TMsObj* list = nullptr;
+  const TMsObj* drop = nullptr;
+  for (const TMsObj* obj : Objects(sheet)) {
+    if (obj->GetObjType() == ObjType::ListBox) list = obj;
+    if (obj->GetObjType() == ObjType::DropDown) drop = obj;
+  }
+  ASSERT_TRUE(list && drop);
+  const std::vector<uint8_t> listBytes = list->Obj().ToBiff8();
+  const TMsObj listBack(TObjRecord::CreateFromBiff8(listBytes));
+  EXPECT_EQ(listBack.GetSelectionType(), 1);
+  EXPECT_EQ(listBack.GetSelectedItems(), (std::vector<bool>{false, true, false, true}));
+  ASSERT_NE(listBack.GetInputRangeFormula(), nullptr);
+  ASSERT_NE(listBack.GetLinkFormula(), nullptr);
+
+  const std::vector<uint8_t> dropBytes = drop->Obj().ToBiff8();
+  const TMsObj dropBack(TObjRecord::CreateFromBiff8(dropBytes));
+  TComboBoxProperties p;
+  ASSERT_TRUE(dropBack.GetComboBoxProperties(p));
+  EXPECT_EQ(p.DropLines, 5);
+  EXPECT_EQ(p.Selection, 3);
+  EXPECT_TRUE(p.SelectedItems.empty());
+  ASSERT_NE(dropBack.GetInputRangeFormula(), nullptr);
+}
+
 }  // namespace
 }  // namespace workbook

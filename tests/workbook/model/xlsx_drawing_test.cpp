@@ -12,8 +12,10 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 #include "workbook/model/xlsx_sheet_drawing.h"
 
@@ -130,9 +132,9 @@ TEST(XlsxDrawing, ObjectsBecomeEscherShapesWithTheirPicturesInTheBlipStore) {
   // The same picture added again shares the stored one.
   auto again = std::make_unique<TXlsxDrawingObject>();
   again->Kind = TXlsxDrawingObjectKind::Picture;
-  again->BlipFill.Bytes = bytes.Bytes;
-  again->BlipFill.Type = bytes.Type;
-  again->Anchor = picture->Anchor();
+  again->Properties->SetPictureBytes(bytes.Bytes, u"");
+  again->PictureType = bytes.Type;
+  again->Properties->Anchor = picture->Anchor();
   AddXlsxDrawingObject(sheet, std::move(again));
   EXPECT_EQ(bse->GetReferences(), 2);
   EXPECT_EQ(xls.GetImageCount(), 2);
@@ -165,20 +167,17 @@ TEST(XlsxDrawing, DeletedObjectsLeaveTheEscherDrawing) {
   // A group of two added by hand: deleting a member leaves the group's shape with one member.
   auto group = std::make_unique<TXlsxDrawingObject>();
   group->Kind = TXlsxDrawingObjectKind::Group;
-  group->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 10, 0, 10, 0, 12, 0, 12, 0);
+  group->Properties->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 10, 0, 10, 0, 12, 0, 12, 0);
   for (int32_t i = 0; i < 2; ++i) {
     auto member = std::make_unique<TXlsxDrawingObject>();
     member->Kind = TXlsxDrawingObjectKind::Shape;
-    member->PresetGeometry = u"rect";
-    member->Transform.Present = true;
-    member->Transform.X = i * 100;
-    member->Transform.Cx = 50;
-    member->Transform.Cy = 50;
+    member->Properties->ShapeProperties->ShapeType = 1;
+    member->Properties->Offset = {i * 100, 0};
+    member->Properties->Extent = {50, 50};
     group->Children.push_back(std::move(member));
   }
-  group->Transform.Present = true;
-  group->Transform.Cx = group->Transform.ChildCx = 150;
-  group->Transform.Cy = group->Transform.ChildCy = 50;
+  group->Properties->Extent = {150, 50};
+  group->Properties->ChildExtent = TDrawingSize{150, 50};
   AddXlsxDrawingObject(sheet, std::move(group));
   ISheetDrawing* d = sheet.DrawingObjects.get();
   IDrawingShape* added = d->Object(d->ObjectCount() - 1);
@@ -238,8 +237,8 @@ TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
   TSheet& sheet = xls.GetSheet(1);
   auto damaged = std::make_unique<TXlsxDrawingObject>();
   damaged->Kind = TXlsxDrawingObjectKind::Picture;
-  damaged->BlipFill.Bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 1, 2, 3};
-  damaged->Anchor = TClientAnchor::CreateNull();
+  damaged->Properties->SetPictureBytes({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 1, 2, 3}, u"");
+  damaged->Properties->Anchor = TClientAnchor::CreateNull();
   AddXlsxDrawingObject(sheet, std::move(damaged));
   ISheetDrawing* d = sheet.DrawingObjects.get();
   IDrawingShape* kept = d->Object(d->ObjectCount() - 1);
@@ -300,12 +299,111 @@ TEST_P(XlsxBrokenDrawing, CostsOnlyTheFaultyPieceAndIsTraced) {
 INSTANTIATE_TEST_SUITE_P(
     Files, XlsxBrokenDrawing,
     ::testing::Values(TBrokenCase{"pictures-a-prstclr.xlsx", u"\"notAColour\"", 1, true, -1},
-                      TBrokenCase{"pictures-a-gslst.xlsx", u"gradient fill without stops", 1, true, -1},
-                      TBrokenCase{"pictures-a-negid.xlsx", u"no valid shape id", 0, true, 0x996633},
+                      // A gradient without stops, a negative shape id: the object is left out.
+                      TBrokenCase{"pictures-a-gslst.xlsx", u"Error reading Excel records", 1, false, -1},
+                      TBrokenCase{"pictures-a-negid.xlsx", u"Error reading Excel records", 0, true, 0x996633},
                       // Palette entry 3 is red: 0000FF as an escher colour.
                       TBrokenCase{"pictures-a-legacy.xlsx", u"", 1, true, 0x0000FF},
                       TBrokenCase{"pictures-a-external.xlsx", u"not in the package", 0, true, 0x996633},
                       TBrokenCase{"pictures-a-deep.xlsx", u"nest too deep", 1, true, 0x996633}));
+
+// dml-shapes.xlsx (make_dml_shapes.py): what DrawingML says of each shape reaches the object's
+// properties and, where escher has a property for it, the property of the shape it was added as.
+TEST(XlsxDrawing, DrawingMLReachesTheObjectAndItsEscherProperties) {
+  TXlsFile xls;
+  xls.Open(Dir() + "dml-shapes.xlsx");
+  xls.SetActiveSheet(1);
+  ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();
+  ASSERT_TRUE(d && d->ObjectCount() == 4);
+  const auto opt = [&](int32_t i) -> TEscherOPTRecord& {
+    TEscherSpContainerRecord* sp = EscherShape(d->Object(i));
+    if (!sp || !sp->Opt) throw std::runtime_error("no escher shape");
+    return *sp->Opt;
+  };
+
+  // The crop: 16.16 fractions of the picture, both in the picture's properties and its table.
+  const IImageProperties picture = xls.GetImageProperties(1);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->GetCropArea().CropFromLeft, 16384);
+  EXPECT_EQ(picture->GetCropArea().CropFromTop, 6553);
+  EXPECT_EQ(picture->GetCropArea().CropFromRight, 3276);
+  EXPECT_EQ(picture->GetCropArea().CropFromBottom, 13107);
+  EXPECT_EQ(opt(0).GetCrop().CropFromLeft, 16384);
+  EXPECT_EQ(opt(0).GetCrop().CropFromBottom, 13107);
+
+  // The gradient with every stop: fillType 4 (linear), the angle, the three shade colours.
+  const IObjectProperties gradient = d->Object(1)->ObjectProperties();
+  ASSERT_TRUE(gradient && gradient->Fill);
+  const auto* fill = dynamic_cast<const TGradientFill*>(gradient->Fill->GetFillStyle().get());
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->GetStops().size(), 3u);
+  EXPECT_EQ(opt(1).GetValue(384, -1), 4);
+  EXPECT_DOUBLE_EQ(opt(1).GetFixed(395, -1), 45);
+  EXPECT_EQ(opt(1).GetComplex(407).size(), 30u);
+  // The click hyperlink with its tool-tip, on the object and on the shape.
+  EXPECT_EQ(gradient->HyperlinkClick.Target, u"http://example.com/a");
+  EXPECT_EQ(gradient->HyperlinkClick.Tooltip, u"Go there");
+  EXPECT_EQ(opt(1).Hyperlink.Target, u"http://example.com/a");
+  EXPECT_EQ(opt(1).HyperlinkHint, u"Go there");
+  // The glow.
+  ASSERT_TRUE(gradient->Effects && gradient->Effects->GetEffectProperties());
+  const TEffectList* effects = gradient->Effects->GetEffectProperties()->GetEffectList();
+  ASSERT_TRUE(effects && effects->Glow);
+  EXPECT_EQ(effects->Glow->Radius, 63500);
+  // The bold red 20 pt run, as the object's text.
+  const TRichString text = xls.GetObjectText(2);
+  EXPECT_EQ(text.Text(), u"Big red");
+  ASSERT_GE(text.RunCount(), 1);
+  const TWbFont font = text.GetRun(0).Font;
+  EXPECT_EQ(font.Size20, 400);
+  EXPECT_TRUE(font.Style & TWbFontStyle::Bold);
+  EXPECT_EQ(font.Color.ToColor(nullptr), TUIColor::FromRgb(255, 0, 0));
+
+  // The text box linked to A1 shows the cell's text; its pattern fill and its text-box settings.
+  EXPECT_EQ(xls.GetObjectText(3).Text(), u"linked text");
+  const IObjectProperties linked = d->Object(2)->ObjectProperties();
+  EXPECT_EQ(linked->LinkedRangeText, u"$A$1");
+  ASSERT_TRUE(linked->Fill);
+  EXPECT_EQ(linked->Fill->GetFillStyle()->Kind(), TFillStyleType::PatternFill);
+
+  // The custom geometry, filled with the theme's dk1.
+  const IObjectProperties custom = d->Object(3)->ObjectProperties();
+  ASSERT_TRUE(custom->ShapeProperties && custom->ShapeProperties->ShapeGeom);
+  EXPECT_EQ(custom->ShapeProperties->ShapeGeom->GetPaths().size(), 1u);
+  EXPECT_NE(opt(3).ShapeGeometry, nullptr);
+  const auto* dark = dynamic_cast<const TSolidFill*>(custom->Fill->GetFillStyle().get());
+  ASSERT_NE(dark, nullptr);
+  const IWorkbookColors& colors = xls.Workbook().Globals->Styles;
+  EXPECT_EQ(dark->GetColor().ToUIColor(&colors), colors.GetThemeColor(static_cast<TThemeColor>(1)));
+}
+
+// The shape properties the workbook interface gives of a shape: for an .xls shape its line, geometry and
+// fill from its escher properties; for an xlsx shape what its DrawingML said (line, effects, font).
+TEST(XlsxDrawing, ObjectShapePropertiesGiveLineGeometryFontAndEffects) {
+  TXlsFile xls;
+  xls.Open(Dir() + "dml-shapes-lo.xls");
+  xls.SetActiveSheet(1);
+  const std::shared_ptr<TShapeProperties> escher = xls.GetObjectShapeProperties(2, u"", true);
+  ASSERT_TRUE(escher && escher->ShapeLine);
+  EXPECT_TRUE(escher->ShapeLine->GetHasLine());
+  EXPECT_EQ(escher->ShapeLine->GetWidth(nullptr, 0), 12600);
+  ASSERT_TRUE(escher->ShapeGeom);
+  EXPECT_EQ(escher->ShapeGeom->GetName(), u"rect");
+  ASSERT_TRUE(escher->ShapeFill && escher->ShapeFill->GetFillStyle());
+  EXPECT_EQ(escher->ShapeFill->GetFillStyle()->Kind(), TFillStyleType::GradientFill);
+
+  TXlsFile book;
+  book.Open(Dir() + "dml-shapes.xlsx");
+  book.SetActiveSheet(1);
+  const std::shared_ptr<TShapeProperties> drawing = book.GetObjectShapeProperties(2, u"", true);
+  ASSERT_TRUE(drawing && drawing->ShapeLine && drawing->ShapeLine->GetLineStyle());
+  EXPECT_EQ(drawing->ShapeLine->GetLineStyle()->GetWidth(), 12700);
+  ASSERT_TRUE(drawing->EffectStyle && drawing->EffectStyle->GetEffectProperties());
+  EXPECT_TRUE(drawing->EffectStyle->GetEffectProperties()->GetEffectList()->Glow);
+  ASSERT_TRUE(drawing->ShapeFont);
+  EXPECT_EQ(drawing->ShapeFont->GetFontIndex(), TFontScheme::Minor);
+  EXPECT_EQ(drawing->TextVertOverflow, static_cast<int32_t>(TTextVertOverflow::Clip));
+}
 
 int32_t Depth(IDrawingShape* shape) {
   int32_t depth = 0;
@@ -329,6 +427,29 @@ TEST(XlsxDrawing, GroupsNestAtMostAHundredLevels) {
   EXPECT_EQ(Depth(group), 99);
   // A member lies where its top-level group lies.
   EXPECT_EQ(group->Member(0)->Anchor().Col1, 10);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A text box whose text is linked to a cell (textlink) keeps the link as the formula of its text object.
+TEST(XlsxDrawing, ATextLinkedToACellGivesItsTextBoxTheFormula) {
+  TXlsFile xls;
+  xls.Open(Dir() + "pictures-a-textlink.xlsx");
+  xls.SetActiveSheet(1);
+  int32_t box = 0;
+  for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
+    if (xls.Workbook().Sheet(0).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox") box = i;
+  ASSERT_GT(box, 0);
+  EXPECT_EQ(xls.GetObjectTextFormula(box, u""), u"$A$1");
+  // The same box without the link has none.
+  TXlsFile plain;
+  plain.Open(Dir() + "pictures-a.xlsx");
+  plain.SetActiveSheet(1);
+  EXPECT_EQ(plain.GetObjectTextFormula(box, u""), u"");
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/workbook/foundations/xls_error_of.h"
+#include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -50,6 +54,45 @@ TEST(XmlMap, CloneEqualsUntilChangedAndAssignNilEmpties) {
   EXPECT_TRUE(m->Equals(*d));
   m->Assign(m.get());
   EXPECT_EQ(m->MapCount(), 1);
+}
+
+// The interface hands out the workbook's own maps and copies given maps into them.
+TEST(XmlMap, TheWorkbookMapsThroughTheInterface) {
+  TXlsFile xls;
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetXmlMap(); }), 2);
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.SetXmlMap(nullptr); }), 2);
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/links.xlsx");
+  const std::shared_ptr<IXmlMap> read = xls.GetXmlMap();
+  ASSERT_EQ(read->MapCount(), 1);
+  EXPECT_EQ(read.get(), xls.GetXmlMap().get()) << "the workbook's own maps, not a copy";
+  const std::shared_ptr<IXmlMap> given = OneSchemaOneMap();
+  xls.SetXmlMap(given.get());
+  EXPECT_TRUE(xls.GetXmlMap()->Equals(*given));
+  EXPECT_NE(xls.GetXmlMap().get(), given.get()) << "copied in";
+  given->GetMap(0).Name = u"changed later";
+  EXPECT_EQ(xls.GetXmlMap()->GetMap(0).Name, u"root_Map");
+  xls.SetXmlMap(nullptr);
+  EXPECT_TRUE(xls.GetXmlMap()->IsEmpty());
+}
+
+// A shared workbook's "User Names" stream leaves the kept compound file; the other streams stay.
+TEST(KeptCompoundFile, RemoveUserNamesDropsOnlyThatStream) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/user_names.xls");
+  EXPECT_TRUE(xls.HasUserNames());
+  xls.RemoveUserNames();
+  EXPECT_FALSE(xls.HasUserNames());
+  const TBytes kept = xls.GetKeptCompoundFile();
+  TReadOnlyMemoryStream in(kept);
+  std::unique_ptr<TOle2File> file = TOle2File::CreateTolerant(in, true);
+  std::vector<std::u16string> names;
+  for (const TOle2EntryInfo& e : file->ListEntries())
+    if (e.Path.size() == 1) names.push_back(e.Path[0]);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Workbook"}));
+  int32_t xf = 0;
+  EXPECT_EQ(xls.GetCellValueOnSheet(1, 400, 1, xf).AsNumber(), 399.5) << "the workbook itself read";
+  xls.RemoveUserNames();  // nothing left to remove
+  EXPECT_FALSE(xls.HasUserNames());
 }
 
 TEST(CellRowAndCol, KeyAndHashing) {

@@ -300,6 +300,26 @@ TEST(VmlReader, FillsAndImageData) {
   EXPECT_FALSE(off.Shapes[0].Fill->On);
 }
 
+// "rotate" of gradient and picture fills (false when missing); a solid fill reads none.
+TEST(VmlReader, FillsTurnWithTheShapeWhenTheySaySo) {
+  const struct {
+    const char* fill;
+    bool rotate;
+  } cases[] = {{"<v:fill type=\"gradient\" rotate=\"t\"/>", true},
+               {"<v:fill type=\"gradientRadial\" rotate=\"true\"/>", true},
+               {"<v:fill type=\"gradient\"/>", false},
+               {"<v:fill type=\"tile\" o:relid=\"rId1\" rotate=\"t\"/>", true},
+               {"<v:fill type=\"frame\" o:relid=\"rId1\" rotate=\"f\"/>", false},
+               {"<v:fill type=\"pattern\" o:relid=\"rId1\" rotate=\"True\"/>", true},
+               {"<v:fill color=\"red\" rotate=\"t\"/>", false}};
+  for (const auto& c : cases) {
+    const TVmlDrawing d = ReadVml(Note("", c.fill, "<x:Anchor>0,0,0,0,1,0,1,0</x:Anchor>"));
+    ASSERT_EQ(d.Shapes.size(), 1u) << c.fill;
+    ASSERT_TRUE(d.Shapes[0].Fill.has_value()) << c.fill;
+    EXPECT_EQ(d.Shapes[0].Fill->Rotate, c.rotate) << c.fill;
+  }
+}
+
 TEST(VmlReader, HeaderFooterPictures) {
   XmlFixture f(std::string(kHead) +
                "<v:shape id=\"CH\" style=\"width:72pt;height:1in\"><v:imagedata o:relid=\"rId1\"/></v:shape>"

@@ -1,26 +1,35 @@
-// The drawing-part reader's body properties, line details, outer shadow and line-style reference, read
-// from a hand-made drawing part into escher options and the object's line.
+// The drawing-part reader: small drawing parts, each saying one thing DrawingML keeps for a shape, read
+// into the object's properties (fill, line, effects, text body, picture crop, geometry, style
+// references), and the faults that cost one object only.
 #include "workbook/xlsx/xlsx_drawing_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "workbook/drawingml/drawing_effects.h"
+#include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/drawingml/shape_properties.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/styles/drawing_fills.h"
 #include "workbook/styles/theme_record.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_web_extension.h"
 
 namespace workbook {
 namespace {
 
-std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& shapes) {
+std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& anchors) {
   const std::string xml =
       "<xdr:wsDr xmlns:xdr='http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing' "
-      "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'>" +
-      shapes + "</xdr:wsDr>";
+      "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' "
+      "xmlns:a14='http://schemas.microsoft.com/office/drawing/2010/main' "
+      "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'>" +
+      anchors + "</xdr:wsDr>";
   TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
   std::unique_ptr<TOpenXmlReader> reader = CreateXmlPartReader(stream, false);
   TXlsxDrawingLoader loader(*reader, nullptr);
@@ -30,16 +39,318 @@ std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& sha
   return out;
 }
 
-std::string Anchor(const std::string& spPr, const std::string& style, const std::string& body) {
-  return "<xdr:absoluteAnchor><xdr:pos x='0' y='0'/><xdr:ext cx='100' cy='100'/><xdr:sp><xdr:nvSpPr>"
-         "<xdr:cNvPr id='2' name='S'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:prstGeom prst='rect'/>" +
-         spPr + "</xdr:spPr>" + style + body + "</xdr:sp><xdr:clientData/></xdr:absoluteAnchor>";
+std::string Anchor(const std::string& object) {
+  return "<xdr:absoluteAnchor><xdr:pos x='0' y='0'/><xdr:ext cx='100' cy='100'/>" + object +
+         "<xdr:clientData/></xdr:absoluteAnchor>";
 }
+
+// A shape with the spPr content (after a rectangle's geometry), the attributes of sp and what follows
+// spPr.
+std::string Shape(const std::string& spPr, const std::string& after = "",
+                  const std::string& attributes = "") {
+  return Anchor("<xdr:sp" + attributes +
+                "><xdr:nvSpPr><xdr:cNvPr id='2' name='S'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" + spPr +
+                "</xdr:spPr>" + after + "</xdr:sp>");
+}
+
+std::string Body(const std::string& bodyPr, const std::string& paragraphs) {
+  return "<xdr:txBody>" + bodyPr + "<a:lstStyle/>" + paragraphs + "</xdr:txBody>";
+}
+
+TUIColor Rgb(const TDrawingColor& c) { return c.ToUIColor(nullptr); }
+
+template <class T>
+const T* FillOf(const TXlsxDrawingObject& o) {
+  return o.Properties->Fill ? dynamic_cast<const T*>(o.Properties->Fill->GetFillStyle().get()) : nullptr;
+}
+
+const TEffectList* EffectsOf(const TXlsxDrawingObject& o) {
+  const IEffectStyle& e = o.Properties->Effects;
+  return e && e->GetEffectProperties() ? e->GetEffectProperties()->GetEffectList() : nullptr;
+}
+
+const TDrawingTextRun& FirstRun(const TXlsxDrawingObject& o) {
+  return o.Properties->TextBody.Text.GetParagraph(0).GetRun(0);
+}
+
+struct TCase {
+  const char* What;
+  std::string Xml;
+  std::function<void(const TXlsxDrawingObject&)> Check;
+};
+
+class XlsxDrawingLoaderCase : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(XlsxDrawingLoaderCase, ReachesTheObjectsProperties) {
+  const TCase& c = GetParam();
+  const auto objects = ReadPart(c.Xml);
+  ASSERT_EQ(objects.size(), 1u) << c.What;
+  c.Check(*objects[0]);
+}
+
+const TCase kCases[] = {
+    {"crop",
+     Anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id='2' "
+            "name='P'/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip/>"
+            "<a:srcRect l='25000' t='10000' r='5000' "
+            "b='20%'/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
+            "<xdr:spPr/></xdr:pic>"),
+     [](const TXlsxDrawingObject& o) {
+       ASSERT_TRUE(o.BlipFill());
+       const std::optional<TDrawingRelativeRect>& r = o.BlipFill()->GetSourceRect();
+       ASSERT_TRUE(r.has_value());
+       EXPECT_DOUBLE_EQ(r->Left, 0.25);
+       EXPECT_DOUBLE_EQ(r->Top, 0.10);
+       EXPECT_DOUBLE_EQ(r->Right, 0.05);
+       EXPECT_DOUBLE_EQ(r->Bottom, 0.20);
+       ASSERT_NE(dynamic_cast<const TBlipFillStretch*>(o.BlipFill()->GetFillMode()), nullptr);
+     }},
+    {"three-stop gradient",
+     Shape("<a:gradFill flip='y' rotWithShape='0'><a:gsLst><a:gs pos='0'><a:srgbClr val='0000FF'/></a:gs>"
+           "<a:gs pos='40000'><a:srgbClr val='00FF00'/></a:gs><a:gs pos='100000'><a:srgbClr "
+           "val='FF0000'/></a:gs>"
+           "</a:gsLst><a:lin ang='2700000' scaled='1'/><a:tileRect r='-50000'/></a:gradFill>"),
+     [](const TXlsxDrawingObject& o) {
+       const auto* g = FillOf<TGradientFill>(o);
+       ASSERT_NE(g, nullptr);
+       EXPECT_TRUE(o.Properties->Fill->GetFilled());
+       ASSERT_EQ(g->GetStops().size(), 3u);
+       EXPECT_DOUBLE_EQ(g->GetStops()[1].Position(), 0.4);
+       EXPECT_EQ(Rgb(g->GetStops()[1].Color()).G(), 255);
+       const auto* lin = dynamic_cast<const TDrawingLinearGradient*>(g->GetGradient());
+       ASSERT_NE(lin, nullptr);
+       EXPECT_DOUBLE_EQ(lin->Angle, 45);
+       EXPECT_TRUE(lin->Scaled);
+       EXPECT_EQ(g->GetFlip(), TDrawingTileFlip::Y);
+       EXPECT_FALSE(g->GetRotateWithShape());
+       ASSERT_TRUE(g->GetTileRect().HasValue());
+       EXPECT_DOUBLE_EQ(g->GetTileRect().Value().Right, -0.5);
+     }},
+    {"path gradient",
+     Shape("<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='000000'/></a:gs></a:gsLst>"
+           "<a:path path='circle'><a:fillToRect l='50000' t='50000' r='50000' "
+           "b='50000'/></a:path></a:gradFill>"),
+     [](const TXlsxDrawingObject& o) {
+       const auto* g = FillOf<TGradientFill>(o);
+       ASSERT_NE(g, nullptr);
+       const auto* path = dynamic_cast<const TDrawingPathGradient*>(g->GetGradient());
+       ASSERT_NE(path, nullptr);
+       EXPECT_EQ(path->Path, TDrawingPathType::Circle);
+       ASSERT_TRUE(path->FillToRect.HasValue());
+       EXPECT_DOUBLE_EQ(path->FillToRect.Value().Left, 0.5);
+     }},
+    {"pattern",
+     Shape("<a:pattFill prst='dkUpDiag'><a:fgClr><a:srgbClr val='C00000'/></a:fgClr></a:pattFill>"),
+     [](const TXlsxDrawingObject& o) {
+       const auto* p = FillOf<TPatternFill>(o);
+       ASSERT_NE(p, nullptr);
+       EXPECT_EQ(p->GetPattern(), 28);
+       EXPECT_EQ(Rgb(p->GetForeground()).R(), 0xC0);
+       EXPECT_EQ(Rgb(p->GetBackground()).B(), 0xFF);  // white unless said
+     }},
+    {"empty pattern", Shape("<a:pattFill/>"),
+     [](const TXlsxDrawingObject& o) {
+       const auto* p = FillOf<TPatternFill>(o);
+       ASSERT_NE(p, nullptr);
+       EXPECT_EQ(p->GetPattern(), 22);
+       EXPECT_EQ(Rgb(p->GetForeground()).R(), 0);
+       EXPECT_EQ(Rgb(p->GetBackground()).R(), 255);
+     }},
+    {"an empty solidFill keeps the fill before it", Shape("<a:noFill/><a:solidFill/>"),
+     [](const TXlsxDrawingObject& o) {
+       ASSERT_NE(FillOf<TNoFill>(o), nullptr);
+       EXPECT_FALSE(o.Properties->Fill->GetFilled());
+     }},
+    {"glow and inner shadow",
+     Shape("<a:effectLst><a:glow rad='63500'><a:srgbClr val='FFC000'><a:alpha "
+           "val='40000'/></a:srgbClr></a:glow>"
+           "<a:innerShdw blurRad='63500' dist='50800' dir='13500000'><a:prstClr val='black'/></a:innerShdw>"
+           "</a:effectLst><a:scene3d><a:camera prst='orthographicFront'/></a:scene3d>"),
+     [](const TXlsxDrawingObject& o) {
+       const TEffectList* e = EffectsOf(o);
+       ASSERT_NE(e, nullptr);
+       ASSERT_TRUE(e->Glow);
+       EXPECT_EQ(e->Glow->Radius, 63500);
+       EXPECT_EQ(Rgb(e->Glow->Color).G(), 0xC0);
+       ASSERT_EQ(e->Glow->Color.Transforms().size(), 1u);
+       EXPECT_DOUBLE_EQ(e->Glow->Color.Transforms()[0].Value, 0.4);
+       ASSERT_TRUE(e->InnerShadow);
+       EXPECT_EQ(e->InnerShadow->Distance, 50800);
+       EXPECT_DOUBLE_EQ(e->InnerShadow->Direction, 225);
+       EXPECT_FALSE(e->OuterShadow);
+       EXPECT_NE(o.Properties->Effects->GetScene3D().find(u"orthographicFront"), std::u16string::npos);
+     }},
+    {"effect graph", Shape("<a:effectDag><a:cont/></a:effectDag>"),
+     [](const TXlsxDrawingObject& o) {
+       const IEffectStyle& e = o.Properties->Effects;
+       ASSERT_TRUE(e && e->GetEffectProperties());
+       ASSERT_NE(e->GetEffectProperties()->GetEffectContainer(), nullptr);
+       EXPECT_NE(e->GetEffectProperties()->GetEffectContainer()->Xml.find(u"cont"), std::u16string::npos);
+     }},
+    {"line",
+     Shape(
+         "<a:ln w='19050' algn='in' cap='sq' cmpd='dbl'><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill>"
+         "<a:custDash><a:ds d='100' sp='50'/></a:custDash><a:miter lim='800000'/>"
+         "<a:headEnd type='stealth' w='lg' len='sm'/></a:ln>"),
+     [](const TXlsxDrawingObject& o) {
+       const IShapeLine& line = o.Properties->Line;
+       ASSERT_TRUE(line && line->GetHasLine() && line->GetLineStyle());
+       const TLineStyle& s = *line->GetLineStyle();
+       EXPECT_EQ(s.GetWidth(), 19050);
+       EXPECT_EQ(s.GetPenAlignment(), TPenAlignment::Inset);
+       EXPECT_EQ(s.GetLineCap(), TLineCap::Square);
+       EXPECT_EQ(s.GetCompoundLineType(), TCompoundLineType::Double);
+       EXPECT_EQ(s.GetLineJoin(), TLineJoin::Miter);
+       EXPECT_DOUBLE_EQ(s.GetMiterLimit().value_or(0), 8.0);
+       ASSERT_TRUE(s.GetHeadArrow());
+       EXPECT_EQ(s.GetHeadArrow()->Style, 2);
+       EXPECT_EQ(s.GetHeadArrow()->Width, 2);
+       EXPECT_EQ(s.GetHeadArrow()->Length, 0);
+       ASSERT_EQ(s.GetExtraElements().size(), 1u);
+       EXPECT_NE(s.GetExtraElements()[0].find(u"custDash"), std::u16string::npos);
+     }},
+    {"bold red 20 pt run, centred paragraph, vertical body",
+     Shape("", Body("<a:bodyPr vert='vert' anchor='ctr' lIns='0'/>",
+                    "<a:p><a:pPr algn='ctr' marL='10'/><a:r><a:rPr lang='en-US' sz='2000' b='1' u='dbl'>"
+                    "<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill><a:latin typeface='Arial'/></a:rPr>"
+                    "<a:t>Big red</a:t></a:r><a:br/><a:fld id='{1}' type='slidenum'><a:t>3</a:t></a:fld>"
+                    "</a:p>")),
+     [](const TXlsxDrawingObject& o) {
+       const TDrawingTextParagraph& p = o.Properties->TextBody.Text.GetParagraph(0);
+       ASSERT_EQ(p.GetRunCount(), 3);
+       const TDrawingTextAttributes& a = FirstRun(o).Properties.Attributes;
+       EXPECT_EQ(FirstRun(o).Text, u"Big red");
+       EXPECT_EQ(a.Size, 2000);
+       EXPECT_EQ(a.Bold, true);
+       EXPECT_EQ(a.Underline.Value(), TDrawingUnderlineStyle::Double);
+       const auto* fill = dynamic_cast<const TSolidFill*>(FirstRun(o).Properties.Fill.get());
+       ASSERT_NE(fill, nullptr);
+       EXPECT_EQ(Rgb(fill->GetColor()).R(), 255);
+       EXPECT_EQ(FirstRun(o).Properties.Latin.Value().Typeface, u"Arial");
+       EXPECT_TRUE(p.GetRun(1).IsLineBreak());
+       EXPECT_TRUE(p.GetRun(2).IsField());
+       EXPECT_EQ(p.GetProperties().Alignment.Value(), TDrawingAlignment::Center);
+       EXPECT_EQ(p.GetProperties().MarginLeft, 10);
+       const TBodyPr& body = o.Properties->TextBody.BodyPr;
+       EXPECT_EQ(body.Vertical, TTextVerticalType::Vert);
+       EXPECT_EQ(body.LeftInset.Value().Emu, 0);
+       EXPECT_EQ(body.TopInset.Value().Emu, 45720);
+       // Rotated clockwise: the centred anchor and the centred paragraph swap places.
+       const TObjectTextProperties& t = *o.Properties->TextProperties;
+       EXPECT_EQ(t.TextRotation, TTextRotation::Rotated90Cw);
+       EXPECT_EQ(t.HAlignment, 2);
+       EXPECT_EQ(t.VAlignment, 1);
+     }},
+    {"vert, anchor ctr and a paragraph without alignment",
+     Shape("", Body("<a:bodyPr vert='vert' anchor='ctr'/>", "<a:p><a:r><a:t>x</a:t></a:r></a:p>")),
+     [](const TXlsxDrawingObject& o) {
+       const TObjectTextProperties& t = *o.Properties->TextProperties;
+       EXPECT_EQ(t.TextRotation, TTextRotation::Rotated90Cw);
+       EXPECT_EQ(t.HAlignment, 2);
+       EXPECT_EQ(t.VAlignment, 0);
+     }},
+    {"auto-fit and overflow",
+     Shape("",
+           Body("<a:bodyPr vertOverflow='ellipsis' horzOverflow='clip' wrap='none'><a:spAutoFit/></a:bodyPr>",
+                "<a:p/>")),
+     [](const TXlsxDrawingObject& o) {
+       const TBodyPr& b = o.Properties->TextBody.BodyPr;
+       EXPECT_TRUE(b.ShapeAutoFit);
+       EXPECT_FALSE(b.Wrap);
+       EXPECT_EQ(b.VertOverflow, TTextVertOverflow::Ellipsis);
+       EXPECT_EQ(b.HorzOverflow, TTextHorzOverflow::Clip);
+       EXPECT_EQ(o.Properties->TextBody.Text.GetParagraph(0).GetRunCount(), 0);
+     }},
+    {"normAutofit is no shape fit", Shape("", Body("<a:bodyPr><a:normAutofit/></a:bodyPr>", "")),
+     [](const TXlsxDrawingObject& o) { EXPECT_FALSE(o.Properties->TextBody.BodyPr.ShapeAutoFit); }},
+    {"hyperlink with tooltip",
+     Anchor("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id='3' name='L'><a:hlinkClick r:id='' tooltip='Go there' "
+            "tgtFrame='_blank' highlightClick='1'/><a:hlinkHover r:id='' action='ppaction://noaction'/>"
+            "</xdr:cNvPr><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp>"),
+     [](const TXlsxDrawingObject& o) {
+       const TDrawingHyperlink& h = o.Properties->HyperlinkClick;
+       EXPECT_EQ(h.Tooltip, u"Go there");
+       EXPECT_EQ(h.TargetFrame, u"_blank");
+       EXPECT_TRUE(h.HighlightClick);
+       EXPECT_TRUE(h.History);
+       EXPECT_EQ(o.Properties->HyperlinkHover.Action, u"ppaction://noaction");
+     }},
+    {"text link", Shape("", "", " textlink='$A$1'"),
+     [](const TXlsxDrawingObject& o) { EXPECT_EQ(o.Properties->LinkedRangeText, u"$A$1"); }},
+    {"custom geometry",
+     Shape("<a:custGeom><a:avLst/><a:gdLst/><a:ahLst/><a:cxnLst/><a:rect l='0' t='0' r='r' b='b'/><a:pathLst>"
+           "<a:path w='100' h='100'><a:moveTo><a:pt x='50' y='0'/></a:moveTo><a:lnTo><a:pt x='100' y='100'/>"
+           "</a:lnTo><a:close/></a:path></a:pathLst></a:custGeom>"),
+     [](const TXlsxDrawingObject& o) {
+       const IShapeGeom& g = o.Shape().ShapeGeom;
+       ASSERT_TRUE(g);
+       EXPECT_TRUE(g->GetName().empty());
+       EXPECT_EQ(g->GetPaths().size(), 1u);
+       EXPECT_EQ(XlsxDrawingObjectShapeType(o), 0);
+     }},
+    {"preset geometry with an adjust value",
+     Shape(
+         "<a:prstGeom prst='roundRect'><a:avLst><a:gd name='adj' fmla='val 50000'/></a:avLst></a:prstGeom>"),
+     [](const TXlsxDrawingObject& o) {
+       ASSERT_TRUE(o.Shape().ShapeGeom);
+       EXPECT_EQ(o.Shape().ShapeGeom->GetName(), u"roundRect");
+       EXPECT_EQ(o.Shape().ShapeType, 2);
+       EXPECT_EQ(o.Options().GetNumber(327, -1), 10800);
+     }},
+    {"transform, bwMode and shadowObscured",
+     Shape(
+         "<a:xfrm rot='5400000' flipH='1'><a:off x='10' y='20'/><a:ext cx='30' cy='40'/></a:xfrm>"
+         "<a:extLst><a:ext uri='{53640926-AAD7-44D8-BBD7-CCE9431645EC}'><a14:shadowObscured val='1'/></a:ext>"
+         "</a:extLst>",
+         "", ""),
+     [](const TXlsxDrawingObject& o) {
+       EXPECT_TRUE(o.Shape().FlipH);
+       EXPECT_DOUBLE_EQ(o.Options().GetFixed(4, 0), -90);
+       EXPECT_EQ(o.Properties->Offset.Y, 20);
+       EXPECT_EQ(o.Properties->Extent.Height, 40);
+       EXPECT_TRUE(o.Options().GetBool(575, false));
+     }},
+    {"hidden fill over no fill",
+     Shape("<a:noFill/><a:extLst><a:ext uri='{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}'><a14:hiddenFill>"
+           "<a:solidFill><a:srgbClr val='123456'/></a:solidFill></a14:hiddenFill></a:ext></a:extLst>"),
+     [](const TXlsxDrawingObject& o) {
+       EXPECT_TRUE(o.Properties->HasHiddenFill);
+       EXPECT_TRUE(o.Properties->HiddenFillOverNoFill);
+       ASSERT_NE(FillOf<TSolidFill>(o), nullptr);
+       EXPECT_FALSE(o.Properties->Fill->GetFilled());
+     }},
+    {"hidden line under a line that shows is dropped",
+     Shape("<a:ln><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln><a:extLst>"
+           "<a:ext uri='{91240B29-F687-4F45-9708-019B960494DF}'><a14:hiddenLine w='9'><a:solidFill>"
+           "<a:srgbClr val='FF0000'/></a:solidFill></a14:hiddenLine></a:ext></a:extLst>"),
+     [](const TXlsxDrawingObject& o) {
+       EXPECT_FALSE(o.Properties->HasHiddenLine);
+       EXPECT_TRUE(o.Properties->Line->GetHasLine());
+     }},
+    {"hueMod is a fraction",
+     Shape("<a:solidFill><a:srgbClr val='FF0000'><a:hueMod val='50000'/><a:hueOff val='5400000'/></a:srgbClr>"
+           "</a:solidFill>"),
+     [](const TXlsxDrawingObject& o) {
+       const auto* s = FillOf<TSolidFill>(o);
+       ASSERT_NE(s, nullptr);
+       ASSERT_EQ(s->GetColor().Transforms().size(), 2u);
+       EXPECT_DOUBLE_EQ(s->GetColor().Transforms()[0].Value, 0.5);
+       EXPECT_DOUBLE_EQ(s->GetColor().Transforms()[1].Value, 90);
+     }},
+    {"scheme colour", Shape("<a:solidFill><a:schemeClr val='dk1'/></a:solidFill>"),
+     [](const TXlsxDrawingObject& o) {
+       const auto* s = FillOf<TSolidFill>(o);
+       ASSERT_NE(s, nullptr);
+       EXPECT_EQ(s->GetColor().Theme(), 1);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Elements, XlsxDrawingLoaderCase, ::testing::ValuesIn(kCases));
 
 const char* const kStyle =
     "<xdr:style><a:lnRef idx='%'><a:schemeClr val='accent1'/></a:lnRef><a:fillRef idx='1'>"
-    "<a:schemeClr val='accent1'/></a:fillRef><a:effectRef idx='0'><a:schemeClr val='accent1'/></a:effectRef>"
-    "<a:fontRef idx='minor'/></xdr:style>";
+    "<a:schemeClr val='accent1'/></a:fillRef><a:effectRef idx='2'><a:schemeClr val='accent1'/></a:effectRef>"
+    "<a:fontRef idx='minor'><a:schemeClr val='lt1'/></a:fontRef></xdr:style>";
 
 std::string Style(int idx) {
   std::string s = kStyle;
@@ -47,47 +358,13 @@ std::string Style(int idx) {
   return s;
 }
 
-TEST(XlsxDrawingLoader, BodyInsetsLineDetailsAndShadowBecomeEscherOptions) {
-  const auto objects = ReadPart(Anchor(
-      "<a:ln w='12700' cap='sq'><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill>"
-      "<a:prstDash val='lgDash'/><a:bevel/><a:headEnd type='stealth' w='lg' len='sm'/></a:ln>"
-      "<a:effectLst><a:outerShdw dist='38100' dir='5400000'><a:srgbClr val='FF0000'><a:alpha val='40000'/>"
-      "</a:srgbClr></a:outerShdw></a:effectLst>",
-      "",
-      "<xdr:txBody><a:bodyPr lIns='0' tIns='12700' anchor='ctr' anchorCtr='1' wrap='none'/>"
-      "<a:p><a:r><a:t>x</a:t></a:r></a:p></xdr:txBody>"));
-  ASSERT_EQ(objects.size(), 1u);
-  const TShapeOptionList& o = objects[0]->Options;
-  struct Case {
-    TShapeOption id;
-    int64_t expected;
-  } cases[] = {{0x081, 0}, {0x082, 12700}, {0x085, 2},     {0x087, 4},        {0x1CB, 12700},
-               {0x1CE, 7}, {0x1D6, 0},     {0x1D7, 1},     {0x1D0, 2},        {0x1D2, 2},
-               {0x1D3, 0}, {0x205, 0},     {0x206, 38100}, {0x201, 0x0000FF}, {0x204, 26214}};
-  for (const Case& c : cases) EXPECT_EQ(o.GetNumber(c.id, -1), c.expected) << std::hex << c.id;
-  EXPECT_TRUE(o.GetFlagBit(0x23F, false, 1));
-  EXPECT_EQ(objects[0]->Text, u"x");
-}
-
-TEST(XlsxDrawingLoader, AnEmptyBodyKeepsTheDefaultInsetsTopAnchorAndWrapping) {
-  const auto objects =
-      ReadPart(Anchor("", "", "<xdr:txBody><a:bodyPr/><a:p><a:r><a:t>x</a:t></a:r></a:p></xdr:txBody>"));
-  ASSERT_EQ(objects.size(), 1u);
-  const TShapeOptionList& o = objects[0]->Options;
-  EXPECT_EQ(o.GetNumber(0x081, 91440), 91440);
-  EXPECT_EQ(o.GetNumber(0x082, 45720), 45720);
-  EXPECT_EQ(o.GetNumber(0x085, 0), 0);
-  EXPECT_EQ(o.GetNumber(0x087, 0), 0);
-  EXPECT_FALSE(o.GetFlagBit(0x23F, false, 1));
-}
-
-TEST(XlsxDrawingLoader, ALineGivenOnlyByItsStyleReferenceTakesTheThemesLineStyle) {
+TEST(XlsxDrawingLoader, ALineGivenByItsStyleReferenceTakesTheThemesLineStyle) {
   TRecordPtr<TThemeRecord> theme(CloneBuiltinThemeRecord(124226));
   ASSERT_TRUE(theme);
   struct Case {
     int idx;
     const char* ownLine;
-    bool referenced;
+    bool enabled;
     int32_t width;
   } cases[] = {
       {3, "", true, 38100},                      // the theme's third line
@@ -95,19 +372,116 @@ TEST(XlsxDrawingLoader, ALineGivenOnlyByItsStyleReferenceTakesTheThemesLineStyle
       {2, "<a:ln w='12700'/>", true, 12700},     // the shape's own width stays
       {1000, "", false, 0},                      // no style
       {0, "", false, 0},                         // no style
-      {2, "<a:ln><a:noFill/></a:ln>", false, 0}  // the shape says no line
+      {2, "<a:ln><a:noFill/></a:ln>", true, 0},  // the shape's own no-fill line
   };
   for (const Case& c : cases) {
-    const auto objects = ReadPart(Anchor(c.ownLine, Style(c.idx), ""));
+    const auto objects = ReadPart(Shape(c.ownLine, Style(c.idx)));
     ASSERT_EQ(objects.size(), 1u) << c.idx;
     IObjectProperties p = XlsxDrawingObjectToProperties(*objects[0]);
-    ASSERT_EQ(p->Line != nullptr, c.referenced) << c.idx << c.ownLine;
-    if (!p->Line) continue;
-    EXPECT_TRUE(p->Line->GetHasLine());
-    EXPECT_EQ(p->Line->GetWidth(theme->Theme.get(), 0), c.width) << c.idx;
+    ASSERT_TRUE(p->Line) << c.idx;
+    EXPECT_EQ(p->Line->GetHasLine(), c.enabled) << c.idx << c.ownLine;
     ASSERT_TRUE(p->Line->GetColor().has_value());
     EXPECT_EQ(p->Line->GetColor()->Theme(), 4);
+    if (c.width) {
+      EXPECT_EQ(p->Line->GetWidth(theme->Theme.get(), 0), c.width) << c.idx;
+    }
+    // The style's other references.
+    ASSERT_TRUE(p->EffectStyleRef);
+    EXPECT_EQ(p->EffectStyleRef->GetIndex(), 2);
+    ASSERT_TRUE(p->FontReference);
+    EXPECT_EQ(p->FontReference->GetFontIndex(), TFontScheme::Minor);
+    EXPECT_EQ(p->FontReference->GetColor().Theme(), 0);
+    ASSERT_TRUE(p->Fill);
+    EXPECT_TRUE(p->Fill->GetFilled());
+    EXPECT_EQ(p->Fill->GetIndex(), 0);
   }
+}
+
+TEST(XlsxDrawingLoader, AFillReferenceKeepsTheShapesOwnFillAndAnEmptyIndexFillsNothing) {
+  const auto own = ReadPart(
+      Shape("<a:solidFill><a:srgbClr val='102030'/></a:solidFill>",
+            "<xdr:style><a:lnRef idx='0'/><a:fillRef idx='3'><a:schemeClr val='accent2'/></a:fillRef>"
+            "<a:effectRef idx='0'/><a:fontRef idx='major'/></xdr:style>"));
+  ASSERT_EQ(own.size(), 1u);
+  const IShapeFill& fill = own[0]->Properties->Fill;
+  ASSERT_TRUE(fill && fill->GetFilled());
+  EXPECT_EQ(fill->GetIndex(), 2);
+  const IFillStyle resolved = fill->GetFill(nullptr);
+  ASSERT_TRUE(dynamic_cast<const TSolidFill*>(resolved.get()));
+  EXPECT_EQ(Rgb(static_cast<const TSolidFill&>(*resolved).GetColor()).B(), 0x30);
+  // lnRef 0 on a shape without a line: a disabled line.
+  ASSERT_TRUE(own[0]->Properties->Line);
+  EXPECT_FALSE(own[0]->Properties->Line->GetHasLine());
+
+  const auto none = ReadPart(Shape("", "<xdr:style><a:fillRef idx='0'/></xdr:style>"));
+  ASSERT_EQ(none.size(), 1u);
+  ASSERT_TRUE(none[0]->Properties->Fill);
+  EXPECT_FALSE(none[0]->Properties->Fill->GetFilled());
+}
+
+struct TTrace {
+  TTrace() {
+    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
+                         nullptr);
+  }
+  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  std::vector<std::u16string> Messages;
+};
+
+// One broken object costs that object: the reader stands past it and reads the next one.
+TEST(XlsxDrawingLoader, AFaultInsideAnObjectCostsThatObjectOnly) {
+  const char* broken[] = {
+      "<a:gradFill><a:gsLst/></a:gradFill>",  // an empty stop list
+      "<a:xfrm rot='ninety'/>",               // an angle that is no number
+  };
+  for (size_t i = 0; i < std::size(broken); ++i) {
+    TTrace trace;
+    const auto objects = ReadPart(Shape(broken[i]) + Shape("<a:noFill/>"));
+    ASSERT_EQ(objects.size(), 1u) << broken[i];
+    EXPECT_FALSE(trace.Messages.empty());
+  }
+}
+
+TEST(XlsxDrawingLoader, ANegativeShapeIdLeavesTheObjectOut) {
+  TTrace trace;
+  const auto objects = ReadPart(Anchor("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id='-1' "
+                                       "name='S'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp>") +
+                                Shape(""));
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]->ShapeId(), 2);
+  ASSERT_EQ(trace.Messages.size(), 1u);
+  EXPECT_NE(trace.Messages[0].find(u"Error reading Excel records"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A copy of an object holding a web extension holds a part tree of its own: freeing the first leaves
+// the copy's intact; the extension's own shallow copy shares the tree.
+TEST(XlsxWebExtension, ObjectCopiesOwnTheirPartTree) {
+  auto tree = std::make_unique<TPartsAndRelationships>();
+  tree->ContentType = u"application/vnd.ms-office.webextension+xml";
+  auto child = std::make_unique<TPartsAndRelationships>();
+  child->ContentType = u"image/png";
+  tree->AddChild(std::move(child));
+  auto extension = std::make_shared<TXlsxWebExtension>(std::move(tree));
+  EXPECT_EQ(extension->Kind, TExtensionType::WebExtension);
+  EXPECT_EQ(static_cast<TXlsxWebExtension&>(*extension->Clone()).Parts, extension->Parts);
+
+  IObjectProperties original = TObjectProperties::NewAsInterface();
+  original->Extension = extension;
+  EXPECT_TRUE(original->HasWebExtension());
+  IObjectProperties copy = original->CloneObject();
+  const auto* copied = dynamic_cast<const TXlsxWebExtension*>(copy->Extension.get());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied->Parts, extension->Parts);
+  original.reset();
+  extension.reset();
+  ASSERT_EQ(copied->GetParts()->ChildCount(), 1u);
+  EXPECT_EQ(copied->GetParts()->Child(0).ContentType, u"image/png");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string ExternalLink() {
   return std::string("<externalLink xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
          "\"><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/><sheetName val=\"More\"/>"
          "</sheetNames><definedNames><definedName name=\"Local\" sheetId=\"0\"/><definedName "
-         "name=\"Global\"/>"
+         "name=\"Global\"/><definedName name=\"Rate\" sheetId=\"0\"/>"
          "</definedNames><sheetDataSet><sheetData sheetId=\"0\">"
          "<row r=\"1\"><cell r=\"A1\"><v>5</v></cell><cell r=\"B1\" t=\"b\"><v>1</v></cell>"
          "<cell r=\"C1\" t=\"e\"><v>#N/A</v></cell><cell r=\"D1\" t=\"str\"><v>text</v></cell>"
@@ -55,7 +55,9 @@ std::vector<std::pair<std::string, std::string>> Parts() {
              {"rId11", kRel + "connections", "connections.xml"}})},
       {"xl/worksheets/sheet1.xml",
        "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + kRNs +
-           "\"><sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Data!A1*2</f><v>10</v></c></row></sheetData>"
+           "\"><sheetData><row r=\"1\"><c r=\"A1\"><f>[1]Data!A1*2</f><v>10</v></c>"
+           "<c r=\"B1\"><f>[1]Data!Rate*2</f><v>1</v></c><c r=\"C1\"><f>[1]!Global+1</f><v>1</v></c></row>"
+           "</sheetData>"
            "<tableParts count=\"1\"><tablePart r:id=\"rId9\"/></tableParts><extLst><ext "
            "uri=\"{7E03D99C-DC04-49d9-9315-930204A7B6E9}\" "
            "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\"><x15:timelineRefs>"
@@ -145,6 +147,8 @@ class PackageParts : public ::testing::Test {
   void SetUp() override {
     SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { trace.push_back(info.Message); },
                          nullptr);
+    // The parts a package lacks are traced, not raised, when recovering.
+    xls.RecoveryMode = true;
     xls.OpenBytes(BuildPackage(Parts()));
     SetErrorTraceHandler(nullptr, nullptr);
   }
@@ -164,9 +168,14 @@ TEST_F(PackageParts, ExternalLinksBecomeSupBooksAfterTheLocalOne) {
   EXPECT_EQ(xls.GetLinkedFileName(1), u"C:\\My Docs\\b.xlsx");
   const TSupBookRecord& book = *refs.SupBook(1);
   EXPECT_EQ(book.SheetCount(), 2);
-  ASSERT_EQ(book.ExternNames().size(), 2u);
-  EXPECT_EQ(book.ExternNames()[0].Options, 1);
-  EXPECT_EQ(book.ExternNames()[1].Options, 0);
+  ASSERT_EQ(book.ExternNames().size(), 3u);
+  // A name of a sheet keeps its sheet (its sheet word counts the book's sheets from 1).
+  EXPECT_EQ(book.ExternNames()[0].SheetWord, 1);
+  EXPECT_EQ(book.ExternNames()[1].SheetWord, 0);
+  for (const TExternNameRecord& n : book.ExternNames()) {
+    EXPECT_EQ(n.Options, 0);
+    EXPECT_EQ(n.Formula, (std::vector<uint8_t>{0, 0})) << "an empty formula, as the builder lays it out";
+  }
   int32_t xf = 0;
   const TCellValue a1 = xls.GetCellValueOnSheet(1, 1, 1, xf);
   ASSERT_TRUE(a1.IsFormula());
@@ -174,6 +183,10 @@ TEST_F(PackageParts, ExternalLinksBecomeSupBooksAfterTheLocalOne) {
   EXPECT_EQ(a1.AsFormula().Text, u"='C:\\My Docs\\[b.xlsx]Data'!A1*2");
   EXPECT_EQ(book.SheetCount(), 2) << "the sheet was the link's own, not a new one";
   EXPECT_TRUE(Traced(u"rId3"));
+  // A sheet's name and a workbook's name of the link read back as written, found among the link's names.
+  EXPECT_EQ(xls.GetCellValueOnSheet(1, 1, 2, xf).AsFormula().Text, u"='C:\\My Docs\\[b.xlsx]Data'!Rate*2");
+  EXPECT_EQ(xls.GetCellValueOnSheet(1, 1, 3, xf).AsFormula().Text, u"='C:\\My Docs\\b.xlsx'!Global+1");
+  EXPECT_EQ(book.ExternNames().size(), 3u) << "no name was added for them";
 }
 
 TEST(ExternalLinkReader, CachedValuesOfEveryType) {
@@ -193,6 +206,44 @@ TEST(ExternalLinkReader, CachedValuesOfEveryType) {
   EXPECT_EQ(cells.at({1, 1}), TCellValue::FromNumber(8));
   EXPECT_EQ(cells.at({1, 2}), TCellValue::FromNumber(45293));
   EXPECT_EQ(link.Kept.size(), 1u);
+}
+
+// OLE and DDE links: their items take the option bits their builders give them.
+TEST(ExternalLinkReader, OleAndDdeItemsCarryTheirOptionBits) {
+  const std::string link =
+      std::string("<externalLink xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+      "\"><oleLink r:id=\"rId1\" progId=\"Word.Document.8\"><oleItems><oleItem name=\"'\" icon=\"1\" "
+      "advise=\"1\" preferPic=\"1\"/><oleItem name=\"Plain\"/></oleItems></oleLink></externalLink>";
+  const std::string dde =
+      std::string("<externalLink xmlns=\"") + kMainNs +
+      "\"><ddeLink ddeService=\"Excel\" ddeTopic=\"Book1\"><ddeItems><ddeItem name=\"R1C1\" ole=\"1\" "
+      "advise=\"1\"><values><value><val>1</val></value></values></ddeItem><ddeItem "
+      "name=\"StdDocumentName\"/></ddeItems></ddeLink></externalLink>";
+  PackageFixture f(BuildPackage({
+                       {"xl/workbook.xml", "<workbook xmlns=\"" + std::string(kMainNs) + "\"/>"},
+                       {"xl/_rels/workbook.xml.rels",
+                        Rels({{"rId1", kRel + "externalLink", "externalLinks/externalLink1.xml"},
+                              {"rId2", kRel + "externalLink", "externalLinks/externalLink2.xml"}})},
+                       {"xl/externalLinks/externalLink1.xml", link},
+                       {"xl/externalLinks/_rels/externalLink1.xml.rels",
+                        Rels({{"rId1", kRel + "oleObject", "file:///C:/docs/a.doc", true}})},
+                       {"xl/externalLinks/externalLink2.xml", dde},
+                   }),
+                   0);
+  const TXlsxExternalLink ole = ReadXlsxExternalLink(*f.reader, u"rId1", false);
+  ASSERT_NE(ole.Book, nullptr);
+  ASSERT_EQ(ole.Book->ExternNames().size(), 2u);
+  EXPECT_EQ(ole.Book->ExternNames()[0].Options, 0xFFF6);
+  EXPECT_EQ(ole.Book->ExternNames()[1].Options, 0x7FF0);
+  EXPECT_FALSE(ole.Book->ExternNames()[1].IsNotOleLink());
+  EXPECT_FALSE(ole.Book->ExternNames()[1].Formula.has_value()) << "a link item has no formula";
+  const TXlsxExternalLink ddeLink = ReadXlsxExternalLink(*f.reader, u"rId2", false);
+  ASSERT_NE(ddeLink.Book, nullptr);
+  ASSERT_EQ(ddeLink.Book->ExternNames().size(), 2u);
+  EXPECT_EQ(ddeLink.Book->ExternNames()[0].Options, 0x7FEA);
+  EXPECT_EQ(ddeLink.Book->ExternNames()[1].Options, 0x7FE0);
+  EXPECT_TRUE(ddeLink.Book->ExternNames()[1].IsNotOleLink());
+  EXPECT_EQ(ddeLink.Book->ExternNames()[1].Name, u"StdDocumentName");
 }
 
 TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
@@ -14,8 +15,10 @@
 namespace workbook {
 namespace {
 
+using xlsxtest::AdapterErrorCode;
 using xlsxtest::BuildPackage;
 using xlsxtest::kMainNs;
+using xlsxtest::kOfficeDocRel;
 using xlsxtest::kRNs;
 using xlsxtest::Rel;
 using xlsxtest::Rels;
@@ -192,13 +195,16 @@ TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
 TEST(XlsxSheetFeatures, MissingPrinterSettingsAndPictureStillOpen) {
   TTraceLog log;
   TXlsFile xls;
+  xls.RecoveryMode = true;
   xls.OpenBytes(
       Book("<pageSetup orientation=\"portrait\" r:id=\"rId1\"/><picture r:id=\"rId2\"/>",
            {{"rId1", kPrinterRel, "../printerSettings/none.bin"}, {"rId2", kImageRel, "../media/no.png"}}));
   const TSheet& sheet = xls.GetSheet(1);
   EXPECT_FALSE(sheet.PageSetup.Setup.GetLandscape(true));
   EXPECT_FALSE(sheet.PageSetup.Pls);
-  EXPECT_EQ(sheet.BackgroundImageType, 9);
+  int32_t backgroundType = 0;
+  EXPECT_TRUE(xls.GetBackgroundImage(backgroundType).empty());
+  EXPECT_EQ(backgroundType, 9);
   EXPECT_FALSE(log.Messages.empty());
 }
 
@@ -208,9 +214,10 @@ TEST(XlsxSheetFeatures, BackgroundPictureTypeFromItsBytes) {
   // The content type claims a JPEG: the bytes win.
   xls.OpenBytes(Book("<picture r:id=\"rId2\"/>", {{"rId2", kImageRel, "../media/bg.jpeg"}},
                      {{"xl/media/bg.jpeg", png}}));
-  const TSheet& sheet = xls.GetSheet(1);
-  EXPECT_EQ(sheet.BackgroundImageType, 3);
-  EXPECT_EQ(std::string(sheet.BackgroundImage.begin(), sheet.BackgroundImage.end()), png);
+  int32_t backgroundType = 0;
+  const std::vector<uint8_t> background = xls.GetBackgroundImage(backgroundType);
+  EXPECT_EQ(backgroundType, 3);
+  EXPECT_EQ(std::string(background.begin(), background.end()), png);
 
   const struct {
     std::string bytes;
@@ -322,6 +329,23 @@ TEST(XlsxSheetFeatures, ValidationsThroughTheOpen) {
   EXPECT_EQ(list.Header()[2] | list.Header()[3], 0);
 }
 
+// A list of more than 255 characters is more than a validation formula may hold: that validation is
+// refused with error 75 and the error trace says so; the short list beside it stays (openpyxl's file).
+TEST(XlsxSheetFeatures, AListLongerThanAFormulaHoldsIsRefusedAndTraced) {
+  TTraceLog log;
+  TXlsFile xls;
+  xls.Open(xlsxtest::FixturePath("long_list.xlsx"));
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetDataValidationCount(), 1);
+  TXlsCellRange range;
+  const TDataValidationInfo kept = xls.GetDataValidation(1, 2, range);
+  EXPECT_EQ(kept.ValidationType, TDataValidationDataType::List);
+  EXPECT_EQ(range, TXlsCellRange::Create(1, 2, 5, 2));
+  EXPECT_EQ(xls.GetDataValidation(1, 1, range).ValidationType, TDataValidationDataType::AnyValue);
+  EXPECT_TRUE(log.Mentions(u"The first formula in the data validation has more than 255 characters"));
+  EXPECT_TRUE(log.Mentions(u"Item040"));
+}
+
 // ---------------------------------------------------------------- hyperlinks
 
 TEST(XlsxSheetFeatures, HyperlinkKinds) {
@@ -355,6 +379,54 @@ TEST(XlsxSheetFeatures, HyperlinkKinds) {
   EXPECT_EQ(xls.GetHyperLink(2).Hint, u"tip");
   EXPECT_EQ(xls.GetHyperLink(1).Description, u"in");
   EXPECT_EQ(xls.GetHyperLinkCellRange(4), TXlsCellRange::Create(4, 1, 5, 2));
+}
+
+TEST(XlsxSheetFeatures, AHyperlinkWithoutRelationshipIsAnErrorOnlyUnderItsErrorAction) {
+  const TBytes book = Book("<hyperlinks><hyperlink ref=\"A1\" location=\"'S'!B2\"/></hyperlinks>");
+  TXlsFile tolerant;
+  tolerant.OpenBytes(book);
+  EXPECT_EQ(tolerant.GetHyperLinkCount(), 1);
+  TXlsFile strict;
+  strict.ErrorActions = 64;
+  EXPECT_EQ(AdapterErrorCode([&] { strict.OpenBytes(book); }), 79);
+  // In recovery mode no error action raises.
+  TXlsFile recovering;
+  recovering.ErrorActions = 64;
+  recovering.RecoveryMode = true;
+  recovering.OpenBytes(book);
+  EXPECT_EQ(recovering.GetHyperLinkCount(), 1);
+  // A link with its relationship is no invalid one.
+  TXlsFile linked;
+  linked.ErrorActions = 64;
+  linked.OpenBytes(Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                        {{"rId1", kHyperlinkRel, "https://example.com/a", true}}));
+  EXPECT_EQ(linked.GetHyperLinkCount(), 1);
+}
+
+TEST(XlsxSheetFeatures, ARelativeTargetResolvesAgainstTheWorkbookHyperlinkBase) {
+  const std::string app =
+      "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+      "<HyperlinkBase>http://h/x/</HyperlinkBase></Properties>";
+  const TBytes book =
+      Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+           {{"rId1", kHyperlinkRel, "doc.xlsx", true}},
+           {{"docProps/app.xml", app},
+            {"_rels/.rels",
+             Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"},
+                   {"rId2",
+                    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+                    "docProps/app.xml"}})}});
+  TXlsFile xls;
+  xls.OpenBytes(book);
+  ASSERT_EQ(xls.GetHyperLinkCount(), 1);
+  const THyperLink link = xls.GetHyperLink(1);
+  EXPECT_EQ(static_cast<int32_t>(link.LinkType), 0) << "the resolved address has a scheme";
+  EXPECT_EQ(link.Text, u"doc.xlsx");
+  // Without a base the same target is another file.
+  TXlsFile plain;
+  plain.OpenBytes(Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                       {{"rId1", kHyperlinkRel, "doc.xlsx", true}}));
+  EXPECT_EQ(static_cast<int32_t>(plain.GetHyperLink(1).LinkType), 1);
 }
 
 TEST(XlsxSheetFeatures, HyperlinkTargetsResolveAgainstTheBase) {
@@ -396,6 +468,62 @@ TEST(XlsxSheetFeatures, SheetProtectionAndRanges) {
   EXPECT_EQ(p.ProtectedRanges.GetRange(0).Ranges.size(), 2u);
   EXPECT_EQ(p.ProtectedRanges.GetRange(1).Name, u"Second");
   EXPECT_TRUE(log.Mentions(u"NoCells"));
+}
+
+// Each attribute alone, opposite to its default: exactly one option changes, and exactly that attribute
+// is written back. The other attributes are set on a protected sheet ("sheet" on), so that they count.
+TEST(XlsxSheetFeatures, EachSheetProtectionAttributeChangesOneOptionAndWritesBackItself) {
+  using T = TSheetProtectionOptions;
+  const auto read = [](const std::string& attributes) {
+    TXlsFile xls;
+    xls.OpenBytes(Book("<sheetProtection " + attributes + "/>"));
+    return xls.GetSheet(1).Protection.GetOptions();
+  };
+  const struct {
+    const char* attribute;
+    bool T::*field;
+  } cases[] = {{"sheet", &T::Contents},
+               {"objects", &T::Objects},
+               {"scenarios", &T::Scenarios},
+               {"formatCells", &T::CellFormatting},
+               {"formatColumns", &T::ColumnFormatting},
+               {"formatRows", &T::RowFormatting},
+               {"insertColumns", &T::InsertColumns},
+               {"insertRows", &T::InsertRows},
+               {"insertHyperlinks", &T::InsertHyperlinks},
+               {"deleteColumns", &T::DeleteColumns},
+               {"deleteRows", &T::DeleteRows},
+               {"selectLockedCells", &T::SelectLockedCells},
+               {"sort", &T::SortCellRange},
+               {"autoFilter", &T::EditAutoFilters},
+               {"pivotTables", &T::EditPivotTables},
+               {"selectUnlockedCells", &T::SelectUnlockedCells}};
+  ASSERT_EQ(T::XlsxAttributes().size(), std::size(cases));
+  const T none = read("");
+  const T sheetOnly = read("sheet=\"1\"");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    const std::u16string name = U(c.attribute);
+    bool defaultValue = false;
+    for (const T::TAttribute& a : T::XlsxAttributes())
+      if (name == a.Name) defaultValue = a.Default;
+    const std::string opposite = std::string(c.attribute) + "=\"" + (defaultValue ? "0" : "1") + "\"";
+    const bool isSheet = name == u"sheet";
+    const T base = isSheet ? none : sheetOnly;
+    const T changed = read(isSheet ? opposite : "sheet=\"1\" " + opposite);
+    T expected = base;
+    expected.*(c.field) = !(base.*(c.field));
+    EXPECT_EQ(changed, expected) << "exactly this option differs";
+    std::vector<std::pair<std::u16string, bool>> written = changed.ToXlsx();
+    std::vector<std::pair<std::u16string, bool>> wanted;
+    if (!isSheet) wanted.emplace_back(u"sheet", true);
+    wanted.emplace_back(name, !defaultValue);
+    std::sort(written.begin(), written.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(written, wanted);
+  }
+  EXPECT_TRUE(none.ToXlsx().empty());
+  EXPECT_EQ(sheetOnly.ToXlsx(), (std::vector<std::pair<std::u16string, bool>>{{u"sheet", true}}));
 }
 
 // ---------------------------------------------------------------- controls and OLE objects
@@ -492,6 +620,7 @@ TEST(XlsxSheetFeatures, MultiSelectionTexts) {
 TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   TTraceLog log;
   TXlsFile xls;
+  xls.RecoveryMode = true;
   xls.OpenBytes(Book(Controls("<controls><control shapeId=\"5\" r:id=\"rId1\"/></controls>"),
                      {{"rId1", kCtrlPropRel, "../ctrlProps/gone.xml"}}));
   const auto& defs = xls.GetSheet(1).ControlDefinitions;
@@ -502,6 +631,7 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   // A control-properties part that is not sound XML and an anchor that does not read leave the control
   // without them; the workbook opens.
   TXlsFile broken;
+  broken.RecoveryMode = true;
   broken.OpenBytes(Book(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
                                  "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
                                  "</controls>"),

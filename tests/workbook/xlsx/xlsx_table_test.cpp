@@ -6,6 +6,9 @@
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/cells/cell_format.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/table_definition.h"
+#include "workbook/model/xls_file.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/table_style_apply.h"
 #include "workbook/xlsx/builtin_table_styles.h"
@@ -206,8 +209,70 @@ TEST(BuiltinTableStyles, TheShippedStyleIsFoundIgnoringCase) {
   // 1-based indexes of the definitions became 0-based.
   EXPECT_EQ(style->GetElement(0)->DxfIndex, 6);
   EXPECT_EQ(style->GetElement(7)->DxfIndex, 0);
-  EXPECT_FALSE(BuiltinTableStyles::TryGetStyle(u"TableStyleLight1", style, dxfs));
+  EXPECT_FALSE(BuiltinTableStyles::TryGetStyle(u"TableStyleMedium29", style, dxfs));
   EXPECT_EQ(style, nullptr);
+  EXPECT_EQ(dxfs, nullptr);
+}
+
+TEST(BuiltinTableStyles, EveryPublishedTableAndPivotStyleIsShipped) {
+  EXPECT_EQ(BuiltinTableStyles::Count(), 144);
+  const struct {
+    const char* family;
+    int count;
+  } families[] = {{"TableStyleLight", 21}, {"TableStyleMedium", 28}, {"TableStyleDark", 11},
+                  {"PivotStyleLight", 28}, {"PivotStyleMedium", 28}, {"PivotStyleDark", 28}};
+  for (const auto& f : families) {
+    for (int i = 1; i <= f.count; ++i) {
+      const std::string name = f.family + std::to_string(i);
+      const TXlsxTableStyleRecord* style = nullptr;
+      const TDXFRecordList* dxfs = nullptr;
+      ASSERT_TRUE(BuiltinTableStyles::TryGetStyle(U(name), style, dxfs)) << name;
+      EXPECT_GT(style->ElementCount(), 0) << name;
+      for (int32_t slot = 0; slot < 28; ++slot) {
+        const auto* e = style->GetElement(slot);
+        if (e && e->DxfIndex >= 0) {
+          EXPECT_LT(e->DxfIndex, dxfs->Count()) << name << " slot " << slot;
+        }
+      }
+    }
+  }
+}
+
+// Other preset styles than Medium9 give their header, stripes and borders the same way.
+TEST(BuiltinTableStyles, LightAndDarkStylesShowTheirHeaderStripesAndBorders) {
+  TTableStyleTarget table;
+  table.Range = TExcelRange(0, 0, 5, 2);  // A1:C6, one header row, a totals row
+  table.HeaderRowCount = 1;
+  table.TotalsRowCount = 1;
+  table.ShowRowStripes = true;
+  const auto at = [&](const char16_t* styleName, int32_t row, int32_t col) {
+    const TXlsxTableStyleRecord* style = nullptr;
+    const TDXFRecordList* dxfs = nullptr;
+    EXPECT_TRUE(BuiltinTableStyles::TryGetStyle(styleName, style, dxfs));
+    TWbFormat own = TWbFormat::CreateStandard();
+    return ApplyTableStyle(table, row, col, own, *style, *dxfs, own.Font.Color);
+  };
+  // TableStyleLight1: a thin line under the header and over the totals, a grey first stripe.
+  const TWbFormat lightHeader = at(u"TableStyleLight1", 0, 1);
+  ASSERT_TRUE(lightHeader.HasValue());
+  EXPECT_TRUE(lightHeader.Font.Style & TWbFontStyle::Bold);
+  EXPECT_EQ(lightHeader.Borders.Bottom.Style, 1);  // thin
+  EXPECT_EQ(lightHeader.Borders.Bottom.Color.ThemeColor, 1);
+  const TWbFormat lightFirst = at(u"TableStyleLight1", 1, 1);
+  EXPECT_EQ(lightFirst.FillPattern.Pattern, 2);
+  EXPECT_EQ(lightFirst.FillPattern.FgColor.ThemeColor, 0);
+  EXPECT_NEAR(lightFirst.FillPattern.FgColor.Tint, -0.15, 1e-4);
+  EXPECT_EQ(at(u"TableStyleLight1", 2, 1).FillPattern.Pattern, 1) << "the second stripe has no fill";
+  EXPECT_EQ(at(u"TableStyleLight1", 5, 1).Borders.Top.Style, 1) << "the totals row's line over it";
+  // TableStyleDark11: a header on accent 6 with light text, accent 5 stripes, a double line over the totals.
+  const TWbFormat darkHeader = at(u"TableStyleDark11", 0, 0);
+  EXPECT_EQ(darkHeader.FillPattern.FgColor.ThemeColor, 9);
+  EXPECT_EQ(darkHeader.Font.Color.ThemeColor, 0);
+  const TWbFormat darkFirst = at(u"TableStyleDark11", 1, 2);
+  EXPECT_EQ(darkFirst.FillPattern.FgColor.ThemeColor, 8);
+  EXPECT_NEAR(darkFirst.FillPattern.FgColor.Tint, 0.6, 1e-4);
+  EXPECT_NEAR(at(u"TableStyleDark11", 2, 2).FillPattern.FgColor.Tint, 0.8, 1e-4) << "whole table";
+  EXPECT_EQ(at(u"TableStyleDark11", 5, 0).Borders.Top.Style, 6);  // double
 }
 
 TEST(BuiltinTableStyles, BrokenDefinitionsAreRefused) {
@@ -224,6 +289,57 @@ TEST(BuiltinTableStyles, BrokenDefinitionsAreRefused) {
         r;
     EXPECT_THROW(BuiltinTableStyles::LoadFromText(text, r), rtl::Exception) << text;
   }
+}
+
+// A table whose style is neither in the workbook nor shipped: the trace names it, the cells stay plain.
+TEST(BuiltinTableStyles, AStyleNoOneHasIsNamedInTheTraceAndLeavesTheCellsPlain) {
+  using namespace xlsxtest;
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const TBytes package = BuildPackage({
+      {"xl/workbook.xml",
+       std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", rel + "worksheet", "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml",
+       std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row>"
+           "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row></sheetData>"
+           "<tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts></worksheet>"},
+      {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", rel + "table", "../tables/table1.xml"}})},
+      {"xl/tables/table1.xml",
+       Table("id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\"",
+             "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"H\"/></tableColumns>"
+             "<tableStyleInfo name=\"NoSuchStyle\" showRowStripes=\"1\"/>")},
+  });
+  std::vector<std::u16string> messages;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { messages.push_back(info.Message); },
+                       nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(package);
+  SetErrorTraceHandler(nullptr, nullptr);
+  int32_t named = 0;
+  for (const std::u16string& m : messages) named += m.find(u"\"NoSuchStyle\"") != std::u16string::npos;
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(xls.GetTableNameAt(1, 2, 1), u"T");
+  EXPECT_FALSE(xls.GetCellConditionalFormat(xls.GetCellVisibleFormatDef(2, 1), 2, 1, true).HasValue());
+}
+
+// A real table in TableStyleLight1: its first data row takes the style's grey stripe.
+TEST(BuiltinTableStyles, ARealTableInALightStyleShowsItsStripe) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/calamine/tests/table_with_absolute_paths.xlsx");
+  const std::u16string name = xls.GetTableNameAt(1, 2, 1);
+  ASSERT_FALSE(name.empty());
+  ASSERT_EQ(xls.GetTable(name)->TableStyle.Name, u"TableStyleLight1");
+  const TTableDefinition t = *xls.GetTable(name);
+  const int32_t row = t.Range.Top + 1, col = t.Range.Left;
+  const TWbFormat f = xls.GetCellConditionalFormat(xls.GetCellVisibleFormatDef(row, col), row, col, true);
+  ASSERT_TRUE(f.HasValue());
+  EXPECT_EQ(f.FillPattern.FgColor.ThemeColor, 0);
+  EXPECT_NEAR(f.FillPattern.FgColor.Tint, -0.15, 1e-4);
+  const TWbFormat header =
+      xls.GetCellConditionalFormat(xls.GetCellVisibleFormatDef(t.Range.Top, col), t.Range.Top, col, true);
+  EXPECT_EQ(header.Borders.Bottom.Style, 1);
 }
 
 // TableStyleMedium9 over B2:D10 with one header row, a totals row and row stripes.

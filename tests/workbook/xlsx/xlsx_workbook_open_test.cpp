@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
@@ -299,24 +300,34 @@ TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
   EXPECT_EQ(g.Names.GetItem(2)->Tokens().Count(), 0);
 }
 
-TEST(XlsxWorkbookOpen, MissingSheetPartIsAnEmptySheet) {
+TEST(XlsxWorkbookOpen, MissingSheetPartIsAnErrorUnlessRecovering) {
   TBytes bytes =
       BuildPackage({{"xl/workbook.xml", Workbook("<sheets><sheet name=\"Gone\" sheetId=\"1\" r:id=\"rId1\"/>"
                                                  "<sheet name=\"NoId\" sheetId=\"2\"/></sheets>")},
                     {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/missing.xml"}})}});
+  // The file object's default error actions make a missing part error 88, which names it.
   TXlsFile xls;
-  xls.OpenBytes(bytes);
-  ASSERT_EQ(xls.SheetCount(), 2);
-  EXPECT_EQ(xls.GetSheet(1).Cells.Count(), 0);
-  // Strict about missing parts: error 88.
-  TWorkbook strict;
-  TMemoryStream stream(bytes);
   try {
-    strict.LoadFromXlsx(stream, u"book.xlsx", true);
+    xls.OpenBytes(bytes);
     FAIL() << "opened";
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 88);
+    EXPECT_NE(e.Message().find(u"missing.xml"), std::u16string::npos);
   }
+  EXPECT_FALSE(xls.IsOpen());
+  // Without that action, or in recovery mode, the sheet is empty and the open goes on.
+  for (const bool recover : {false, true}) {
+    TXlsFile tolerant;
+    tolerant.RecoveryMode = recover;
+    if (!recover) tolerant.ErrorActions = 0;
+    tolerant.OpenBytes(bytes);
+    ASSERT_EQ(tolerant.SheetCount(), 2);
+    EXPECT_EQ(tolerant.GetSheet(1).Cells.Count(), 0);
+  }
+  TWorkbook strict;
+  strict.Tolerant = false;
+  TMemoryStream stream(bytes);
+  EXPECT_EQ(XlsErrorOf([&] { strict.LoadFromXlsx(stream, u"book.xlsx"); }), 88);
 }
 
 TEST(XlsxWorkbookOpen, BrokenPackagesEndWithTheEngineError) {

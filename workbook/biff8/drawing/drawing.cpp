@@ -1,5 +1,6 @@
 #include "workbook/biff8/drawing/drawing.h"
 
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_writer.h"
 
 namespace workbook {
@@ -32,6 +33,7 @@ void TDrawing::LoadFromStream(TDrawingGroup& group, bool chartSheet) {
   auto tree = std::make_shared<TEscherSheetDrawing>();
   tree->LoadFromRecords(group, Records, RecordId == HeaderImageId, chartSheet);
   if (tree->Root()) tree_ = std::move(tree);
+  groupCache_ = group.GroupCache();
   treeFromRecords_ = tree_ != nullptr;
 }
 

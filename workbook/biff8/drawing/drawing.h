@@ -14,6 +14,7 @@
 #include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/rich_string.h"
 #include "workbook/drawingml/object_properties.h"
 
 namespace workbook {
@@ -25,6 +26,8 @@ class TRichString;
 enum class TObjTemplate;
 class TEscherOPTRecord;
 class TMsObj;
+class TObjFormula;
+class TPartsAndRelationships;
 class ITheme;
 class IAnchorSheetSizes;
 class IDrawingTextWorkbook;
@@ -41,10 +44,21 @@ struct TFormControlData {
   std::optional<TSpinProperties> Spin;
   std::optional<int32_t> Value;
   std::optional<bool> FlatLook;
-  // The caption of check boxes, option buttons, labels and group boxes; a button's text.
-  std::u16string Caption;
+  // The caption of check boxes, option buttons, labels and group boxes; a button's text (with its runs).
+  TRichString Caption;
   std::vector<uint8_t> LinkedCell, ListRange, Macro;
   std::u16string ShapeName;
+  // Drop-down lines of a drop-down, the selected item and the items a list box has selected.
+  std::optional<int32_t> DropLines;
+  std::optional<int32_t> Selection;
+  std::vector<bool> SelectedItems;
+  // An ActiveX control (1) or an embedded OLE object (2) shown as its picture (type 8 properties):
+  // its ProgID, the linked file and its update mode (kept, never opened), the object's flags, and the
+  // package parts kept with it for saving.
+  int32_t EmbeddedKind = 0;
+  std::u16string ProgId, LinkPath, UpdateMode;
+  bool AutoLoad = false, ShowAsIcon = false, Dde = false;
+  std::shared_ptr<TPartsAndRelationships> EmbeddedParts;
 };
 
 // What a header or footer picture shows: the picture settings of any picture and the size it is
@@ -54,6 +68,9 @@ class THeaderOrFooterImageProperties : public TBaseImageProperties {
   TDrawingSize Size;
 };
 using IHeaderOrFooterImageProperties = std::shared_ptr<THeaderOrFooterImageProperties>;
+
+// The 1 x 1 white 24-bit bitmap without file header (43 bytes) that stands for a picture without bytes.
+TBytes EmptyPicture();
 
 // The picture type of the bytes; only unknown bytes take the content type's type.
 TXlsImgType ImageTypeFromBytes(const TBytes& bytes, const std::u16string& contentType);
@@ -129,6 +146,10 @@ class TDrawing {
   void SetTxoText(TEscherSpContainerRecord& container, const TRichString& text, IWorkbookFonts* fonts,
                   const TObjectTextProperties* textProperties);
 
+  // A shape's text linked to the cells of the formula: its text object takes the tokens (a text box
+  // is made when the shape has none). No tokens change nothing.
+  void SetShapeTextLink(TEscherSpContainerRecord& container, const std::vector<uint8_t>& tokens);
+
   // The text of an autoshape or chart frame given as DrawingML: its TXO takes the text as rich text
   // (fonts from the runs over the shape's font reference; no fonts: plain), and the shape keeps the
   // DrawingML text unless the TXO's runs say more than it (then it is made from the TXO's text).
@@ -164,10 +185,29 @@ class TDrawing {
   TEscherClientDataRecord* AddShapeFromProperties(TDrawingGroup& group, const TObjectProperties& properties,
                                                   TEscherContainerRecord* parent = nullptr,
                                                   bool fromXlsx = true, const ITheme* theme = nullptr);
-  // One picture; empty bytes give a 1 x 1 white bitmap. The orientation turns or mirrors the shape.
+  // One picture; empty bytes give a 1 x 1 white bitmap. The orientation turns or mirrors the shape. A
+  // picture whose properties say it shows a cell range names it with the picture formula given.
   void AddImage(TDrawingGroup& group, TBytes bytes, TXlsImgType type, const TImageProperties& properties,
                 TEscherContainerRecord* parent = nullptr, bool fromXlsx = false,
-                TJpegOrientation orientation = TJpegOrientation::Normal);
+                TJpegOrientation orientation = TJpegOrientation::Normal,
+                const TObjFormula* pictureFormula = nullptr);
+  // An existing shape takes the object properties: its flips and shape options, its name, text
+  // settings, fill, line and hyperlink, and its text when they carry one. The anchor is not changed.
+  void ChangeObjectProperties(TEscherSpContainerRecord& container, const TObjectProperties& properties,
+                              const ITheme* theme, IWorkbookFonts* fonts);
+  // ---- copies (escher_copy.cpp)
+  // Copies a top-level object of a drawing (a shape, or a group with its members; each shape with its
+  // OBJ or TXO, an embedded chart's substream and a picture's IMDATA) as the last top-level object of
+  // this drawing, made against the group (the source's own, or another workbook's: pictures then go
+  // into this group's store). Shapes get new identifiers (old and new appended to shapeIds when given),
+  // objects new object ids (old and new appended to objectIds when given); the anchor moves by the
+  // offsets (cut at the sheet's end) and, unless it is a comment box's, keeps its rectangle against
+  // this sheet's sizes. The new top-level container.
+  TEscherContainerRecord* CopyObject(TDrawingGroup& group, const TEscherContainerRecord& source,
+                                     int32_t rowOffset, int32_t colOffset,
+                                     std::vector<std::pair<uint32_t, uint32_t>>* shapeIds = nullptr,
+                                     std::vector<std::pair<int32_t, int32_t>>* objectIds = nullptr);
+
   // Once every shape of an xlsx drawing is added: the connector rules find their shapes by the
   // DrawingML ids the shapes were added with.
   void BindConnectorRules();
@@ -189,10 +229,6 @@ class TDrawing {
   std::vector<TAutoFilterButton> AutoFilterButtons;
 
  private:
-  struct TPendingConnector {
-    uint32_t ConnectorId = 0;
-    TShapeConnector Start, End;
-  };
   TEscherContainerRecord* Patriarch() const;
   std::unique_ptr<TEscherSpContainerRecord> NewShapeContainer(TEscherContainerRecord* parent);
   std::unique_ptr<TEscherOPTRecord> NewOpt(TEscherContainerRecord* container);
@@ -207,10 +243,12 @@ class TDrawing {
                                            const std::optional<TAnchorRect>& childRect, bool isGroup,
                                            double rotation, bool isConnector);
   void AddImageFromProperties(TDrawingGroup& group, const TObjectProperties& p,
-                              TEscherContainerRecord* parent, bool fromXlsx, const ITheme* theme);
+                              TEscherContainerRecord* parent, bool fromXlsx, const ITheme* theme,
+                              const TObjFormula* pictureFormula = nullptr);
   void AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, const TImageProperties& image,
                   const TObjectProperties* object, const TCropArea& crop, TEscherContainerRecord* parent,
-                  bool fromXlsx, TJpegOrientation orientation, const ITheme* theme);
+                  bool fromXlsx, TJpegOrientation orientation, const ITheme* theme,
+                  const TObjFormula* pictureFormula = nullptr);
   TEscherContainerRecord* AddGroup(const TObjectProperties& p, TEscherContainerRecord* parent,
                                    const ITheme* theme);
   TEscherClientDataRecord* AddAutoShape(const TObjectProperties& p, TEscherContainerRecord* parent,
@@ -221,6 +259,11 @@ class TDrawing {
   TEscherOPTRecord* FindHeaderFooterOpt(int32_t pageKind, int32_t section) const;
   int32_t AddControlShape(TObjTemplate kind, const TObjectProperties& p, const TFormControlData& control,
                           IWorkbookFonts* fonts);
+  // An ActiveX control or OLE object shown as its picture, with its picture formula naming its class,
+  // parts and link formulas (the OLE object also its icon, link and loading flags).
+  int32_t AddActiveXPicture(const TObjectProperties& p, const TFormControlData& control);
+  int32_t AddOlePicture(const TObjectProperties& p, const TFormControlData& control);
+  int32_t AddEmbeddedPicture(const TObjectProperties& p, const TFormControlData& control, bool activeX);
   void AddConnectorRule(const TShapeProperties& shape, uint32_t connectorId);
   static void ApplyShapeOptions(const TShapeProperties* shape, TEscherOPTRecord& opt,
                                 TEscherSpContainerRecord& container);
@@ -232,8 +275,6 @@ class TDrawing {
   // The tree was read from Records (so it stands for them on save).
   bool treeFromRecords_ = false;
   TEscherDwgGroupCache* groupCache_ = nullptr;
-  std::vector<TPendingConnector> PendingConnectors;
-  uint32_t lastRuleId_ = 0;
 };
 
 }  // namespace workbook

@@ -15,6 +15,7 @@
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/obj_templates.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
 #include "workbook/foundations/error_trace.h"
@@ -26,52 +27,16 @@ namespace workbook {
 namespace {
 
 constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer = 0xF002, kOpt = 0xF00B;
-constexpr int32_t kClientAnchor = 0xF010, kSolverContainer = 0xF005;
+constexpr int32_t kClientAnchor = 0xF010;
 constexpr int32_t kPictureFrame = 75, kHostControl = 201;
 constexpr int32_t kPropRotation = 4, kPropDescription = 897, kPropHyperlink = 898;
 constexpr int32_t kPropConnectorStyle = 0x0303, kPropTextFit = 0x00BF;
 constexpr int32_t kPropLockAspect = 0x007F, kPropTextFlow = 0x0088, kPropHidden = 0x03BF;
-constexpr int32_t kPropPibName = 261;
 // The system colour (infoBk) standing in for colours that have no escher form.
 constexpr TSystemColor kDefaultColorCode = 21;
 
 void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, u"drawing"));
-}
-
-// The 1 x 1 white 24-bit bitmap without file header.
-TBytes EmptyPicture() {
-  TBytes b(43, 0);
-  b[0] = 40;
-  b[4] = 1;   // width
-  b[8] = 1;   // height
-  b[12] = 1;  // planes
-  b[14] = 24;
-  b[20] = 4;  // image size
-  b[40] = b[41] = b[42] = 0xFF;
-  return b;
-}
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-// An OBJ of the type with its common flags: ftCmo, then ftEnd.
-std::unique_ptr<TMsObj> NewObj(int32_t objType, int32_t objId, const TBaseImageProperties* p) {
-  std::vector<uint8_t> b(22 + 4, 0);
-  Put16(b, 0, 0x15);
-  Put16(b, 2, 0x12);
-  Put16(b, 4, static_cast<uint32_t>(objType));
-  Put16(b, 6, static_cast<uint32_t>(objId));
-  uint32_t grbit = 0x6000;  // automatic fill and line
-  if (!p || p->Lock) grbit |= 0x0001;
-  if (p && p->DefaultSize) grbit |= 0x0004;
-  if (p && p->Published) grbit |= 0x0008;
-  if (!p || p->Print) grbit |= 0x0010;
-  if (p && p->Disabled) grbit |= 0x0080;
-  Put16(b, 8, grbit);
-  return std::make_unique<TMsObj>(TObjRecord::CreateFromBiff8(b));
 }
 
 // The text a slicer, table slicer or timeline shows in place of itself; empty for other objects.
@@ -106,9 +71,22 @@ double ObjectRotation(const TShapeProperties* shape) {
 
 // ---- the tree
 
+TBytes EmptyPicture() {
+  TBytes b(43, 0);
+  b[0] = 40;
+  b[4] = 1;   // width
+  b[8] = 1;   // height
+  b[12] = 1;  // planes
+  b[14] = 24;
+  b[20] = 4;  // image size
+  b[40] = b[41] = b[42] = 0xFF;
+  return b;
+}
+
 void TEscherSheetDrawing::CreateEmpty(TDrawingGroup& group) {
   if (root_) return;
   group.EnsureGroupRecords();
+  BindGroup(group);
   TEscherDggRecord* dgg = group.GetDgg();
   if (!dgg) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
   cache_->Destroying = false;
@@ -253,11 +231,33 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
   }
   if (p.Fill) SetEscherFill(opt, p.Fill, theme, nullptr, kDefaultColorCode, false);
   if (p.Line) SetEscherLine(opt, p.Line, theme, nullptr, kDefaultColorCode);
-  if (p.Effects && p.Effects->HasOuterShadow()) SetEscherFlagBit(opt, true, escher_props::ShadowFlags, 1);
+  if (p.Effects) {
+    opt.EffectStyle = p.Effects->Clone();
+    // The outer shadow as the escher shadow: on, its colour and opacity.
+    TEffectList* list =
+        p.Effects->GetEffectProperties() ? p.Effects->GetEffectProperties()->GetEffectList() : nullptr;
+    if (list && list->OuterShadow) {
+      const TDrawingColor& color = list->OuterShadow->Color;
+      double opacity = 1.0;
+      for (const TColorTransform& t : color.Transforms())
+        if (t.Kind == TColorTransformType::Alpha) opacity = t.Value;
+      SetEscherShadow(opt, true, color, opacity, nullptr, kDefaultColorCode);
+    }
+  }
+  if (p.ShapeProperties && p.ShapeProperties->ShapeGeom) opt.ShapeGeometry = p.ShapeProperties->ShapeGeom;
+  if (p.EffectStyleRef) opt.ShapeEffects = p.EffectStyleRef;
+  if (p.FontReference) opt.ShapeFont = p.FontReference;
+  if (!p.TextBody.IsEmpty()) {
+    TTxPr::FromObjectText(p.TextBody, opt.TextProperties);
+    opt.TextPropertiesLoaded = true;
+  }
+  if (p.TextBody.BodyPr.IsSet()) SetEscherTextBody(opt, p.TextBody.BodyPr, true);
   if (!p.HyperlinkClick.IsEmpty()) {
     opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
     opt.Hyperlink = p.HyperlinkClick;
+    if (!p.HyperlinkClick.Tooltip.empty()) opt.HyperlinkHint = p.HyperlinkClick.Tooltip;
   }
+  if (!p.HyperlinkHover.IsEmpty()) opt.HoverHyperlink = p.HyperlinkHover;
   if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
 }
 
@@ -294,13 +294,16 @@ TEscherClientDataRecord* TDrawing::AddShapeAt(TDrawingGroup& group, const TObjec
       box->ShapeProperties = TShapeProperties::CreateShapeProperties();
       box->ShapeProperties->ShapeType = 1;
     }
-    box->Text = TDrawingRichString::CreateFromText(message);
+    box->TextBody.Text = TDrawingRichString::CreateFromText(message);
     box->ShapeProperties->Text = TDrawingRichString();
     box->Fill =
         TShapeFill::CreateShapeFill(true, TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(255, 255, 255)));
     box->Line = TShapeLine::CreateDefaultShapeLine();
     box->Extension.reset();
-    return AddAutoShape(*box, parent, fromXlsx, theme);
+    TEscherClientDataRecord* cd = AddAutoShape(*box, parent, fromXlsx, theme);
+    // The object keeps what it stands for, for saving.
+    if (auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr) obj->Extension = p.Extension;
+    return cd;
   }
   const bool hasShape = p.ShapeProperties && !(p.ShapeProperties->ShapeType == 0 && !p.Children.empty());
   if (!hasShape && !p.HasPicture()) {
@@ -322,40 +325,33 @@ TEscherClientDataRecord* TDrawing::AddShapeAt(TDrawingGroup& group, const TObjec
 }
 
 void TDrawing::AddImageFromProperties(TDrawingGroup& group, const TObjectProperties& p,
-                                      TEscherContainerRecord* parent, bool fromXlsx, const ITheme* theme) {
+                                      TEscherContainerRecord* parent, bool fromXlsx, const ITheme* theme,
+                                      const TObjFormula* pictureFormula) {
   const IBlipFill& fill = p.GetPictureFill();
   TBytes bytes = fill->GetBlip()->GetData();
   TObjectProperties props;  // the crop of the picture fill replaces the one of the properties
   const std::optional<TDrawingRelativeRect>& crop = fill->GetSourceRect();
-  TCropArea area = TCropArea::CreateEmpty();
-  if (crop) {
-    const auto scale = [](double v) {
-      const double s = std::trunc(v * 65536.0);
-      if (!(s >= std::numeric_limits<int32_t>::min() && s <= std::numeric_limits<int32_t>::max()))
-        RaiseRangeError();
-      return static_cast<int32_t>(s);
-    };
-    area = TCropArea::Create(scale(crop->Top), scale(crop->Bottom), scale(crop->Left), scale(crop->Right));
-  }
+  const TCropArea area = crop ? CropAreaOfSourceRect(*crop) : TCropArea::CreateEmpty();
   const TXlsImgType type = ImageTypeFromBytes(bytes, fill->GetBlip()->GetContentType());
   const TJpegOrientation orientation =
       type == TXlsImgType::Jpeg ? GetJpegExifOrientationSafe(bytes) : TJpegOrientation::Normal;
-  AddImageAt(group, std::move(bytes), type, p, &p, area, parent, fromXlsx, orientation, theme);
+  AddImageAt(group, std::move(bytes), type, p, &p, area, parent, fromXlsx, orientation, theme,
+             pictureFormula);
 }
 
 void TDrawing::AddImage(TDrawingGroup& group, TBytes bytes, TXlsImgType type,
                         const TImageProperties& properties, TEscherContainerRecord* parent, bool fromXlsx,
-                        TJpegOrientation orientation) {
+                        TJpegOrientation orientation, const TObjFormula* pictureFormula) {
   CreateEmptyDrawing(group);
   groupCache_ = group.GroupCache();
   AddImageAt(group, std::move(bytes), type, properties, nullptr, properties.GetCropArea(), parent, fromXlsx,
-             orientation, nullptr);
+             orientation, nullptr, pictureFormula);
 }
 
 void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, const TImageProperties& image,
                           const TObjectProperties* object, const TCropArea& crop,
                           TEscherContainerRecord* parent, bool fromXlsx, TJpegOrientation orientation,
-                          const ITheme* theme) {
+                          const ITheme* theme, const TObjFormula* pictureFormula) {
   if (bytes.empty()) {
     bytes = EmptyPicture();
     type = TXlsImgType::Bmp;
@@ -386,26 +382,29 @@ void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, 
       o.SetEmptyBlipProperty(TEscherOPTRecord::PropPib);
     }
   }
-  if (!image.FileName.empty()) o.SetString(kPropPibName, image.FileName);
+  // The picture's settings; an object read from a drawing part is named with its other properties.
+  ApplyPictureSettings(o, image, object ? std::u16string() : image.ShapeName);
+  o.SetCrop(crop);
   if (object && object->HasPicture()) ApplyPictureTransforms(o, *object->GetPictureFill()->GetBlip());
-  if (crop.CropFromTop) o.SetValue(256, crop.CropFromTop, 0);
-  if (crop.CropFromBottom) o.SetValue(257, crop.CropFromBottom, 0);
-  if (crop.CropFromLeft) o.SetValue(258, crop.CropFromLeft, 0);
-  if (crop.CropFromRight) o.SetValue(259, crop.CropFromRight, 0);
   const TShapeProperties* shape = object ? object->ShapeProperties.get() : nullptr;
   const double rotation = ObjectRotation(shape);
   std::unique_ptr<TMsObj> obj;
-  if (!(object && object->HeaderAnchor)) obj = NewObj(ObjType::Picture, 0, &image);
+  if (!(object && object->HeaderAnchor)) {
+    // A picture that shows a cell range names it in its picture formula.
+    if (image.HasLinkedRange && pictureFormula && !pictureFormula->Empty()) {
+      obj = NewObjFromTemplate(TObjTemplate::LinkedPicture, &image, false);
+      obj->Obj().AddFormulaPictFmla(*pictureFormula);
+    } else {
+      obj = NewObjFromTemplate(TObjTemplate::Picture, &image, false);
+    }
+  }
   TEscherSpContainerRecord* sp = container.get();
   TEscherContainerRecord* own = sp->GetParent();
   AddShapeRecords(std::move(container), own, own, kPictureFrame, image.Anchor,
                   object ? object->HeaderAnchor : std::nullopt, std::move(opt), std::move(obj),
                   object ? object->ChildAnchorRect : std::nullopt, false, rotation, false);
   ApplyShapeOptions(shape, o, *sp);
-  if (object)
-    ApplyObjectProperties(theme, *object, o, fromXlsx);
-  else if (!image.ShapeName.empty())
-    o.SetShapeNameProperty(image.ShapeName);
+  if (object) ApplyObjectProperties(theme, *object, o, fromXlsx);
   if (orientation != TJpegOrientation::Normal) {
     const int32_t code = static_cast<int32_t>(orientation);
     int32_t degrees = 0;
@@ -444,7 +443,8 @@ TEscherContainerRecord* TDrawing::AddGroup(const TObjectProperties& p, TEscherCo
   TEscherSpContainerRecord* sp = container.get();
   const TShapeProperties* shape = p.ShapeProperties.get();
   AddShapeRecords(std::move(container), into, g, 0, p.Anchor, std::nullopt, std::move(opt),
-                  NewObj(ObjType::Group, 0, &p), p.ChildAnchorRect, true, ObjectRotation(shape), false);
+                  NewObjFromTemplate(TObjTemplate::Group, &p, false), p.ChildAnchorRect, true,
+                  ObjectRotation(shape), false);
   ApplyShapeOptions(shape, o, *sp);
   ApplyObjectProperties(theme, p, o, true);
   into->ContainedRecords.Add(std::move(group));
@@ -461,11 +461,12 @@ TEscherClientDataRecord* TDrawing::AddAutoShape(const TObjectProperties& p, TEsc
   TEscherOPTRecord& o = *opt;
   TEscherSpContainerRecord* sp = container.get();
   TEscherContainerRecord* own = sp->GetParent();
-  TEscherClientDataRecord* cd = AddShapeRecords(
-      std::move(container), own, own, shape->ShapeType, p.Anchor, std::nullopt, std::move(opt),
-      NewObj(ObjType::Shape, 0, &p), p.ChildAnchorRect, false, ObjectRotation(shape), shape->IsConnector);
+  TEscherClientDataRecord* cd =
+      AddShapeRecords(std::move(container), own, own, shape->ShapeType, p.Anchor, std::nullopt,
+                      std::move(opt), NewObjFromTemplate(TObjTemplate::Shape, &p, false), p.ChildAnchorRect,
+                      false, ObjectRotation(shape), shape->IsConnector);
   ApplyShapeOptions(shape, o, *sp);
-  const TDrawingRichString& text = !p.Text.IsEmpty() ? p.Text : shape->Text;
+  const TDrawingRichString& text = !p.TextBody.Text.IsEmpty() ? p.TextBody.Text : shape->Text;
   if (!text.IsEmpty()) SetShapeText(*sp, text);
   if (shape->IsConnector) AddConnectorRule(*shape, sp->Sp ? sp->Sp->GetShapeId() : 0);
   if (p.ShapeId >= 0) XlsxShapeIds.Add(static_cast<int32_t>(p.ShapeId), sp);
@@ -483,11 +484,34 @@ void TDrawing::AddChartFromProperties(const TObjectProperties& p, TEscherContain
   TEscherContainerRecord* own = sp->GetParent();
   const TShapeProperties* shape = p.ShapeProperties.get();
   AddShapeRecords(std::move(container), own, own, kHostControl, p.Anchor, std::nullopt, std::move(opt),
-                  NewObj(ObjType::Chart, 0, &p), p.ChildAnchorRect, false, ObjectRotation(shape), false);
+                  NewObjFromTemplate(TObjTemplate::Chart, &p, false), p.ChildAnchorRect, false,
+                  ObjectRotation(shape), false);
   ApplyShapeOptions(shape, o, *sp);
-  if (!p.Text.IsEmpty()) SetShapeText(*sp, p.Text);
+  if (!p.TextBody.Text.IsEmpty()) SetShapeText(*sp, p.TextBody.Text);
   ApplyObjectProperties(theme, p, o, true);
   if (p.Extension) ChartFrames.push_back({sp, p.Extension});
+}
+
+void TDrawing::ChangeObjectProperties(TEscherSpContainerRecord& container, const TObjectProperties& p,
+                                      const ITheme* theme, IWorkbookFonts* fonts) {
+  TEscherOPTRecord* opt = container.Opt;
+  if (!opt) RaiseEscherNotSupported();
+  const TShapeProperties* shape = p.ShapeProperties.get();
+  ApplyShapeOptions(shape, *opt, container);
+  ApplyObjectProperties(theme, p, *opt, false);
+  const TDrawingRichString& text = !p.TextBody.Text.IsEmpty() ? p.TextBody.Text
+                                   : shape                    ? shape->Text
+                                                              : p.TextBody.Text;
+  if (!text.IsEmpty())
+    SetShapeTextFromDrawingText(container, text, nullptr, shape, p.TextProperties.get(), fonts);
+  else if (p.TextProperties)
+    for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i)
+      if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i))) {
+        box->SetLockText(p.TextProperties->LockText);
+        box->SetHAlignment(p.TextProperties->HAlignment);
+        box->SetVAlignment(p.TextProperties->VAlignment);
+        box->SetTextRotation(static_cast<int32_t>(p.TextProperties->TextRotation));
+      }
 }
 
 void TDrawing::SetShapeText(TEscherSpContainerRecord& container, const TDrawingRichString& text) {
@@ -496,46 +520,22 @@ void TDrawing::SetShapeText(TEscherSpContainerRecord& container, const TDrawingR
 
 void TDrawing::AddConnectorRule(const TShapeProperties& shape, uint32_t connectorId) {
   TEscherDwgCache* d = tree_->Cache();
-  if (!d->Solver) {
-    TEscherContainerRecord* patriarch = Patriarch();
-    TEscherContainerRecord* root = patriarch ? patriarch->GetParent() : nullptr;
-    if (!root) return;
-    auto solver = std::make_unique<TEscherSolverContainerRecord>(
-        TEscherRecordHeader::Create(0x0F, kSolverContainer, 0), groupCache_, d, root);
-    root->ContainedRecords.Add(std::move(solver));
-  }
-  PendingConnectors.push_back({connectorId, shape.StartConnection, shape.EndConnection});
+  TEscherSolverContainerRecord* solver = TEscherSolverContainerRecord::Ensure(d, groupCache_);
+  if (!solver) return;
+  // The shapes joined are known by their DrawingML ids until every shape of the sheet is added.
+  const TShapeConnector& start = shape.StartConnection;
+  const TShapeConnector& end = shape.EndConnection;
+  solver->ContainedRecords.Add(TEscherConnectorRuleRecord::CreateForShapes(
+      start.IsConnected() ? start.ShapeId() : 0, end.IsConnected() ? end.ShapeId() : 0, connectorId,
+      start.IsConnected() ? start.SiteIndex() : 0, end.IsConnected() ? end.SiteIndex() : 0, true, groupCache_,
+      d, solver));
 }
 
 void TDrawing::BindConnectorRules() {
   TEscherDwgCache* d = tree_ ? tree_->Cache() : nullptr;
-  if (!d || !d->Solver) {
-    PendingConnectors.clear();
-    return;
-  }
-  const auto spidOf = [this](const TShapeConnector& c) -> uint32_t {
-    if (!c.IsConnected()) return 0;
-    TEscherContainerRecord* target = nullptr;
-    if (!XlsxShapeIds.TryGetValue(c.ShapeId(), target)) return 0;
-    auto* sp = dynamic_cast<TEscherSpContainerRecord*>(target);
-    return sp && sp->Sp ? sp->Sp->GetShapeId() : 0;
-  };
-  for (const TPendingConnector& c : PendingConnectors) {
-    auto rule = std::make_unique<TConnectorRuleRecord>(TEscherRecordHeader::Create(1, 0xF012, 24),
-                                                       groupCache_, d, d->Solver);
-    std::vector<uint8_t> data(24, 0);
-    const uint32_t fields[] = {static_cast<uint32_t>(++lastRuleId_ * 2),
-                               spidOf(c.Start),
-                               spidOf(c.End),
-                               c.ConnectorId,
-                               c.Start.IsConnected() ? static_cast<uint32_t>(c.Start.SiteIndex()) : 0,
-                               c.End.IsConnected() ? static_cast<uint32_t>(c.End.SiteIndex()) : 0};
-    for (size_t i = 0; i < 6; ++i)
-      for (size_t k = 0; k < 4; ++k) data[4 * i + k] = static_cast<uint8_t>(fields[i] >> (8 * k));
-    rule->SetCompleteData(std::move(data));
-    d->Solver->ContainedRecords.Add(std::move(rule));
-  }
-  PendingConnectors.clear();
+  if (!d || !d->Solver) return;
+  if (d->ShapeCache) d->ShapeCache->Sort();
+  d->Solver->ResolveXlsxIds(XlsxShapeIds);
 }
 
 // ---- picture types

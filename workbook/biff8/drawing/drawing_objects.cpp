@@ -13,6 +13,7 @@
 #include "workbook/biff8/drawing/obj_templates.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
+#include "workbook/drawingml/image_data.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -29,24 +30,12 @@ constexpr int32_t kPropCropTop = 0x0100, kPropCropBottom = 0x0101, kPropCropLeft
                   kPropContrast = 0x0108, kPropBrightness = 0x0109, kPropGamma = 0x010A;
 
 // The stored alignment codes of a TXO's option word for the alignments the properties give.
-int32_t TxoOptions(const TObjectTextProperties& t) {
-  TTXO probe;
-  int32_t h = 1, v = 1;
-  for (int32_t code = 1; code <= 7; ++code) {
-    probe.Options = code << 1;
-    if (probe.GetHAlignment() == t.HAlignment) {
-      h = code;
-      break;
-    }
-  }
-  for (int32_t code = 1; code <= 7; ++code) {
-    probe.Options = code << 4;
-    if (probe.GetVAlignment() == t.VAlignment) {
-      v = code;
-      break;
-    }
-  }
-  return (h << 1) | (v << 4) | (t.LockText ? 0x0200 : 0);
+// The lock flag, alignments and turn of the text settings, into the box's text object.
+void ApplyTextProperties(TEscherClientTextBoxRecord& box, const TObjectTextProperties& t) {
+  box.SetLockText(t.LockText);
+  box.SetHAlignment(t.HAlignment);
+  box.SetVAlignment(t.VAlignment);
+  box.SetTextRotation(static_cast<int32_t>(t.TextRotation));
 }
 
 bool TakesTahomaRun(const TEscherSpContainerRecord& container) {
@@ -126,22 +115,34 @@ void TDrawing::SetTxoText(TEscherSpContainerRecord& container, const TRichString
       return;
     }
     txo->SetRichText(text, fonts);
-    if (textProperties) {
-      txo->Options = TxoOptions(*textProperties);
-      txo->Rotation = static_cast<int32_t>(textProperties->TextRotation);
-    }
+    if (textProperties) ApplyTextProperties(*box, *textProperties);
     return;
   }
   auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader::Create(0, kClientTextbox, 0),
                                                           groupCache_, tree_->Cache(), &container);
   auto txo = std::make_unique<TTXO>();
   txo->SetRichText(text, fonts);
-  if (textProperties) {
-    txo->Options = TxoOptions(*textProperties);
-    txo->Rotation = static_cast<int32_t>(textProperties->TextRotation);
-  }
   box->AssignClientData(std::move(txo), true);
+  if (textProperties) ApplyTextProperties(*box, *textProperties);
   container.ContainedRecords.Add(std::move(box));
+}
+
+void TDrawing::SetShapeTextLink(TEscherSpContainerRecord& container, const std::vector<uint8_t>& tokens) {
+  if (tokens.empty()) return;
+  TTXO* txo = nullptr;
+  for (int32_t i = 0; i < container.ContainedRecords.GetCount() && !txo; ++i)
+    if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i)))
+      txo = box->Txo();
+  if (!txo) {
+    auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader::Create(0, kClientTextbox, 0),
+                                                            groupCache_, tree_ ? tree_->Cache() : nullptr,
+                                                            &container);
+    auto made = std::make_unique<TTXO>();
+    txo = made.get();
+    box->AssignClientData(std::move(made), true);
+    container.ContainedRecords.Add(std::move(box));
+  }
+  txo->Formula = TObjFormula::FromTokens(tokens);
 }
 
 void TDrawing::SetShapeTextFromDrawingText(
@@ -213,6 +214,14 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
   m.Set3DShading(!control.FlatLook.value_or(spin));
   if (control.Spin && m.HasScrollData()) m.SetScrollProperties(*control.Spin);
   if (control.Value && m.HasScrollData()) m.SetScrollValue(*control.Value);
+  if (kind == TObjTemplate::ComboBox || kind == TObjTemplate::ListBox) {
+    TComboBoxProperties list;
+    m.GetComboBoxProperties(list);
+    if (control.DropLines && *control.DropLines >= 0) list.DropLines = *control.DropLines;
+    list.Selection = control.Selection.value_or(m.GetSelection());
+    list.SelectedItems = control.SelectedItems;
+    m.SetComboBoxProperties(list);
+  }
   AddShapeRecords(std::move(container), patriarch, patriarch, kHostControl, ControlAnchor(p.Anchor),
                   std::nullopt, std::move(opt), std::move(obj), std::nullopt, false, 0, false);
   const int32_t type = m.GetObjType();
@@ -234,9 +243,8 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
   const bool hasText = button || type == ObjType::CheckBox || type == ObjType::OptionButton ||
                        type == ObjType::Label || type == ObjType::GroupBox;
   TObjectTextProperties defaults(true, 1, 1, TTextRotation::None);
-  if (hasText && !control.Caption.empty())
-    SetTxoText(*sp, TRichString::Create(control.Caption), fonts,
-               p.TextProperties ? p.TextProperties.get() : &defaults);
+  if (hasText && !control.Caption.Text().empty())
+    SetTxoText(*sp, control.Caption, fonts, p.TextProperties ? p.TextProperties.get() : &defaults);
   if (!control.ShapeName.empty())
     o.SetString(kPropShapeName, control.ShapeName);
   else if (!p.ShapeName.empty())
@@ -281,6 +289,8 @@ int32_t TDrawing::AddFormControl(TDrawingGroup& group, const TObjectProperties& 
       if (!p.HasPicture()) return -1;
       CreateEmptyDrawing(group);
       groupCache_ = group.GroupCache();
+      if (control.EmbeddedKind == 1) return AddActiveXPicture(p, control);
+      if (control.EmbeddedKind == 2) return AddOlePicture(p, control);
       TObjectProperties picture;
       picture.Anchor = ControlAnchor(p.Anchor);
       picture.ShapeName = p.ShapeName;
@@ -295,6 +305,58 @@ int32_t TDrawing::AddFormControl(TDrawingGroup& group, const TObjectProperties& 
   CreateEmptyDrawing(group);
   groupCache_ = group.GroupCache();
   return AddControlShape(kind, p, control, fonts);
+}
+
+int32_t TDrawing::AddActiveXPicture(const TObjectProperties& p, const TFormControlData& control) {
+  return AddEmbeddedPicture(p, control, true);
+}
+
+int32_t TDrawing::AddOlePicture(const TObjectProperties& p, const TFormControlData& control) {
+  return AddEmbeddedPicture(p, control, false);
+}
+
+int32_t TDrawing::AddEmbeddedPicture(const TObjectProperties& p, const TFormControlData& control,
+                                     bool activeX) {
+  const IBlipFill& fill = p.GetPictureFill();
+  TBytes bytes = fill->GetBlip()->GetData();
+  TXlsImgType type = ImageTypeFromBytes(bytes, fill->GetBlip()->GetContentType());
+  if (bytes.empty()) {
+    bytes = EmptyPicture();
+    type = TXlsImgType::Bmp;
+  }
+  if (type == TXlsImgType::Unknown || (type == TXlsImgType::Bmp && IsBmpOver24Bits(bytes, 0)))
+    PrepareImageData(bytes, type, true);
+  std::unique_ptr<TEscherSpContainerRecord> container = NewShapeContainer(nullptr);
+  std::unique_ptr<TEscherOPTRecord> opt =
+      NewPresetOpt(activeX ? TPresetOpt::ControlPicture : TPresetOpt::OleObject, groupCache_, tree_->Cache(),
+                   container.get(), p.PreferRelativeResize);
+  TEscherOPTRecord& o = *opt;
+  o.SetBlipPropertyTyped(TEscherOPTRecord::PropPib, bytes, type);
+  ApplyPictureSettings(o, p, p.ShapeName);
+  std::unique_ptr<TMsObj> obj =
+      NewObjFromTemplate(activeX ? TObjTemplate::ActiveXControl : TObjTemplate::OleObject, &p, false);
+  TMsObj& m = *obj;
+  const TObjFormula linked = TObjFormula::FromTokens(control.LinkedCell);
+  const TObjFormula listFill = TObjFormula::FromTokens(control.ListRange);
+  m.Obj().AddControlPictFmla(control.ProgId, control.EmbeddedParts,
+                             control.LinkedCell.empty() ? nullptr : &linked,
+                             control.ListRange.empty() ? nullptr : &listFill);
+  if (!activeX) {
+    m.Obj().SetShowAsIcon(control.ShowAsIcon);
+    m.Obj().SetDde(control.Dde);
+    m.Obj().SetAutoLoad(control.AutoLoad);
+    m.OleClassName = control.ProgId;
+    m.OleText2 = control.LinkPath;
+    m.OleText3 = control.UpdateMode;
+  }
+  TEscherContainerRecord* patriarch = Patriarch();
+  AddShapeRecords(std::move(container), patriarch, patriarch, kHostControl, ControlAnchor(p.Anchor),
+                  std::nullopt, std::move(opt), std::move(obj), std::nullopt, false, 0, false);
+  if (!control.Macro.empty()) {
+    const TObjFormula macro = TObjFormula::FromTokens(control.Macro);
+    m.SetLinkFormula(ObjFt::Macro, &macro, false);
+  }
+  return patriarch->ContainedRecords.GetCount() - 2;
 }
 
 // ---- autofilter buttons
@@ -359,13 +421,7 @@ void TDrawing::SetHeaderFooterImage(TDrawingGroup& group, int32_t pageKind, int3
                                     TXlsImgType type, const TDrawingSize& size) {
   if (TEscherOPTRecord* opt = FindHeaderFooterOpt(pageKind, section)) {
     if (bytes.empty()) {
-      TBytes white(43, 0);
-      white[0] = 40;
-      white[4] = white[8] = white[12] = 1;
-      white[14] = 24;
-      white[20] = 4;
-      white[40] = white[41] = white[42] = 0xFF;
-      opt->ReplacePicture(white, TXlsImgType::Bmp);
+      opt->ReplacePicture(EmptyPicture(), TXlsImgType::Bmp);
     } else {
       opt->ReplacePicture(bytes, type);
     }

@@ -270,7 +270,7 @@ void TDrawingGroup::SetDestroying() {
 }
 
 void TDrawingGroup::ClearIfEmpty() {
-  if (root_ && GetDgg() && GetDgg()->IsEmpty()) Clear();
+  if (root_ && GetDgg() && GetDgg()->IsEmpty() && liveDrawings_ == 0) Clear();
 }
 
 void TDrawingGroup::Clear() {

@@ -79,9 +79,18 @@ class TDrawingGroup : public TVadiDazObject {
   bool HasRecordPrefix() const { return !prefix_.empty(); }
   void RenumberPictures();
   void SetDestroying();
+  // Clears the group when its Dgg counts no drawing and no drawing read or made against it is left
+  // (a Dgg that counts fewer drawings than the file has never clears a group still in use).
   void ClearIfEmpty();
   void Clear();
   void NotifyDrawingCreated() {}
+  // Expires when the group is freed: drawings read against it stop telling it they go.
+  std::weak_ptr<void> Lifetime() const { return alive_; }
+  // The drawings read or made against the group that still live.
+  void DrawingBound() { ++liveDrawings_; }
+  void DrawingReleased() {
+    if (liveDrawings_ > 0) --liveDrawings_;
+  }
   // The group's records as its tree stands now (the picture store with its entries and counts, the
   // Dgg's clusters and counters as the drawings left them), each starting with the record prefix;
   // none without a tree.
@@ -104,6 +113,8 @@ class TDrawingGroup : public TVadiDazObject {
   int32_t recordId_;
   std::vector<uint8_t> prefix_;
   std::unique_ptr<TEscherDwgCache> ownDwgCache_;
+  std::shared_ptr<void> alive_ = std::make_shared<bool>(true);
+  int32_t liveDrawings_ = 0;
 };
 
 // The workbook's two drawing groups.

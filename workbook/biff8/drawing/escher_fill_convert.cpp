@@ -6,6 +6,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/styles/drawing_fills.h"
 #include "workbook/styles/palette.h"
@@ -212,7 +213,7 @@ std::u16string ContentTypeOf(TXlsImgType type) {
   }
 }
 
-IShapeFill PictureFill(const TEscherOPTRecord& opt, bool filled) {
+IShapeFill PictureFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
   IShapeFill empty = TShapeFill::CreateShapeFill(false, TNoFill::CreateFillStyle());
   TMemoryStream stream;
   TXlsImgType type = TXlsImgType::Unknown;
@@ -230,13 +231,22 @@ IShapeFill PictureFill(const TEscherOPTRecord& opt, bool filled) {
     return empty;
   }
   TBytes bytes = stream.Bytes();
+  const int32_t fillType = opt.GetValue(FillType, 0);
+  if (fillType == 1) {
+    // A pattern's bitmap in the pattern's two colours.
+    const double opacity = opt.GetFixed(FillOpacity, 1.0);
+    const TUIColor fore =
+        Resolve(GetEscherColorProperty(opt, FillColor, 0xFFFFFFFF, opacity, colors, true), colors);
+    const TUIColor back =
+        Resolve(GetEscherColorProperty(opt, FillBackColor, 0xFFFFFFFF, opacity, colors, true), colors);
+    bytes = RecolorPattern(bytes, back, fore);
+  }
   std::unique_ptr<TBlipTransformList> transforms = opt.GetFillTransforms();
   TBlipParts parts;
   parts.Data = std::move(bytes);
   parts.ContentType = contentType;
   parts.Transforms = transforms.get();
   parts.BlipStorePosition = opt.GetBlipPosition(FillBlip);
-  const int32_t fillType = opt.GetValue(FillType, 0);
   std::unique_ptr<TBlipFillMode> mode;
   if (fillType == 1 || fillType == 2)
     mode = std::make_unique<TBlipFillTile>();
@@ -344,11 +354,11 @@ IShapeFill GetEscherFill(const TEscherOPTRecord& opt, const IWorkbookColors* col
   const bool filled = GetFilled(opt, filledDefault);
   switch (opt.GetValue(FillType, 0)) {
     case 1:
-      if (!opt.GetComplex(FillBlip).empty()) return PictureFill(opt, filled);
+      if (!opt.GetComplex(FillBlip).empty()) return PictureFill(opt, colors, filled);
       return PatternFill(opt, colors, filled);
     case 2:
     case 3:
-      return PictureFill(opt, filled);
+      return PictureFill(opt, colors, filled);
     case 4:
     case 5:
     case 6:
@@ -537,6 +547,22 @@ void SetEscherTextInsets(TEscherOPTRecord& opt, std::optional<int64_t> left, std
   inset(TextTop, top, 45720);
   inset(TextRight, right, 91440);
   inset(TextBottom, bottom, 45720);
+}
+
+void SetEscherTextBody(TEscherOPTRecord& opt, const TBodyPr& body, bool explicitMargins) {
+  const auto emu = [](const NullableTDrawingCoordinate& c) -> std::optional<int64_t> {
+    if (!c.HasValue()) return std::nullopt;
+    return c.Value().Emu;
+  };
+  SetEscherTextInsets(opt, emu(body.LeftInset), emu(body.TopInset), emu(body.RightInset),
+                      emu(body.BottomInset), explicitMargins);
+  if (!body.IsSet()) return;
+  opt.SetValue(AnchorText, body.EscherTextAnchor(), 0);
+  if (body.ShapeAutoFit)
+    opt.SetFlags(TextFlags, 0x20002, false, true);
+  else if (opt.HasProperty(TextFlags))
+    opt.SetValue(TextFlags, opt.GetValue(TextFlags, 0) & ~0x20002, std::nullopt);
+  opt.SetValue(WrapText, body.Wrap ? 0 : 2, 0);
 }
 
 }  // namespace workbook

@@ -10,6 +10,7 @@
 
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/drawingml/shape_properties.h"
+#include "workbook/drawingml/text_body.h"
 
 namespace workbook {
 
@@ -83,6 +84,9 @@ void SetEscherShadow(TEscherOPTRecord& opt, bool on, const TDrawingColor& color,
 // stored) and the automatic margin flag.
 void SetEscherTextInsets(TEscherOPTRecord& opt, std::optional<int64_t> left, std::optional<int64_t> top,
                          std::optional<int64_t> right, std::optional<int64_t> bottom, bool explicitMargins);
+// The body properties of a DrawingML text: the insets (defaults left out), the text anchor, the
+// fit-shape-to-text flags and the wrapping; without explicit margins the automatic margin flag goes.
+void SetEscherTextBody(TEscherOPTRecord& opt, const TBodyPr& body, bool explicitMargins);
 // The flag's value bit and its use bit; a flag already in the wanted state stays as it is.
 void SetEscherFlagBit(TEscherOPTRecord& opt, bool on, int32_t id, int32_t bit);
 

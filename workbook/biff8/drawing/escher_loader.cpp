@@ -65,9 +65,9 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
     case 0xF00F:
       return Make<TEscherChildAnchorRecord>(h, g, d, p);
     case 0xF012:
-      return Make<TConnectorRuleRecord>(h, g, d, p);
+      return Make<TEscherConnectorRuleRecord>(h, g, d, p);
     case 0xF013:
-      return Make<TAlignRuleRecord>(h, g, d, p);
+      return Make<TEscherAlignRuleRecord>(h, g, d, p);
     case TEscherXlsxShapeRecord::RecordType: {
       // It completes the property table before it in the same shape.
       TEscherOPTRecord* opt = nullptr;
@@ -77,8 +77,9 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
       return std::make_unique<TEscherXlsxShapeRecord>(h, g, d, p, opt);
     }
     case 0xF014:
+      return Make<TEscherArcRuleRecord>(h, g, d, p);
     case 0xF017:
-      return Make<TShapeRuleRecord>(h, g, d, p);
+      return Make<TEscherCallOutRuleRecord>(h, g, d, p);
     default:
       // Split-menu colours, tertiary options, loose blips and
       // every other atom: kept byte for byte.

@@ -11,6 +11,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -23,7 +24,7 @@ namespace {
 
 // Complex properties whose byte count comes from their array header.
 bool IsArrayProperty(int32_t id) {
-  static constexpr int32_t kIds[] = {325, 326, 337,  338,  341,  343,  407,  463,
+  static constexpr int32_t kIds[] = {325, 326, 337,  338,  341,  342,  343,  407, 463,
                                      899, 928, 1284, 1288, 1359, 1423, 1487, 1551};
   return std::find(std::begin(kIds), std::end(kIds), id) != std::end(kIds);
 }
@@ -176,6 +177,54 @@ void TEscherOPTRecord::InitProperties() {
 }
 
 void TEscherOPTRecord::AfterLoad(TExcelFile*) { LoadProperties(); }
+
+void TEscherOPTRecord::CopyFrom(const TEscherOPTRecord& source) {
+  InitProperties();
+  const bool sameStore = source.DwgGroupCache == DwgGroupCache;
+  int64_t size = 0;
+  for (const auto& [id, value] : source.Properties) {
+    size += source.PropertySize(id);
+    if (!value.IsBSE()) {
+      Properties[id] = TEscherSubRecordValue::Copy(value);
+      if (std::find(source.BlipProperties.begin(), source.BlipProperties.end(), id) !=
+          source.BlipProperties.end())
+        BlipProperties.push_back(id);
+      continue;
+    }
+    TEscherBSERecord* bse = value.AsBSE();
+    if (!sameStore) {
+      // The picture's bytes go into this workbook's store (an equal picture there is shared).
+      TMemoryStream stream;
+      TXlsImgType type = TXlsImgType::Unknown;
+      source.GetImageData(stream, type, id);
+      const int32_t position = StoreBlip(stream.Bytes(), type);
+      bse = static_cast<TEscherBSERecord*>(DwgGroupCache->BStore->ContainedRecords.GetItem(position));
+    } else {
+      bse->AddRef();
+    }
+    Properties[id] = TEscherSubRecordValue::CreateBSE(bse);
+    BlipProperties.push_back(id);
+  }
+  if (!BlipProperties.empty()) RegisterInBlipCache();
+  TotalDataSize = static_cast<int32_t>(size);
+  LoadedDataSize = TotalDataSize;
+  Pre = (static_cast<int32_t>(Properties.size()) << 4) | (Pre & 0x0F);
+  OrderKey = source.OrderKey;
+  BlipDefault = source.BlipDefault;
+  ShadeAlphas = source.ShadeAlphas;
+  ShapeName = source.ShapeName;
+  ImageIndex = source.ImageIndex;
+  TBlipExtra::Copy(source.PictureExtra, PictureExtra);
+  TBlipExtra::Copy(source.FillExtra, FillExtra);
+  DrawingText = source.DrawingText;
+  ShapeFill = source.ShapeFill;
+  ShapeLine = source.ShapeLine;
+  Hyperlink = source.Hyperlink;
+  if (DwgCache && DwgCache->OptByNameCache) {
+    DwgCache->OptByNameCache->Add(this);
+    DwgCache->OptByNameCache->AddName(this);
+  }
+}
 
 void TEscherOPTRecord::RegisterInBlipCache() {
   if (DwgCache && DwgCache->BlipCache) DwgCache->BlipCache->Add(this);

@@ -16,10 +16,12 @@
 #include "workbook/drawingml/image_data.h"
 #include "workbook/drawingml/image_properties.h"
 #include "workbook/drawingml/shape_properties.h"
+#include "workbook/drawingml/text_body.h"
 
 namespace workbook {
 
 class TEscherBSERecord;
+class TEscherXlsxShapeRecord;
 class TEscherSpContainerRecord;
 class TMsObj;
 class TTXO;
@@ -92,6 +94,10 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void AfterLoad(TExcelFile* workbook) override;
   void LoadProperties();
   void SetDataAndLoad(std::vector<uint8_t> bytes);
+  // Takes over the table of another record (of this drawing or another one): every property, the
+  // pictures referenced again in this record's picture store (copied into it when the source's store
+  // is another one), the DrawingML extras, fill, line, text and hyperlink.
+  void CopyFrom(const TEscherOPTRecord& source);
   void InitProperties();
 
   // Table access by property id (14 bits).
@@ -179,6 +185,40 @@ class TEscherOPTRecord : public TEscherDataRecord {
   std::u16string GetShapeName() const { return ShapeName.empty() ? GetShapeNameProperty() : ShapeName; }
   void SetShapeName(const std::u16string& name) { ShapeName = name; }
 
+  // The DrawingML a shape came with: each getter answers the value given to the table, else the one
+  // the xlsx shape record beside it holds (asked once and kept).
+  IShapeFill GetShapeFill();
+  IShapeLine GetShapeLine();
+  IShapeFont GetShapeFont();
+  IShapeEffects GetShapeEffects();
+  const TTxPr& GetTextProperties();
+  const IEffectStyle& GetEffectStyle() const { return EffectStyle; }
+  // Keeps a copy; nil clears.
+  void SetEffectStyle(const IEffectStyle& style) { EffectStyle = style ? style->Clone() : nullptr; }
+  void SetShapeFont(IShapeFont font) { ShapeFont = std::move(font); }
+  void SetShapeEffects(IShapeEffects effects) { ShapeEffects = std::move(effects); }
+  // The text inside the DrawingML text properties, as paragraphs or as one plain text.
+  void SetTextRichString(const TDrawingRichString& text);
+  void SetTextString(const std::u16string& text);
+  // Keeps the geometry; the xlsx shape record beside the table (made when there is none and a geometry
+  // is given) takes it and the shape's properties.
+  void SetShapeGeometry(IShapeGeom geometry, const TShapeProperties* shape);
+  // pihlShape (898) or another hyperlink property: an empty link removes it (and for 898 the hint);
+  // else the HLINK data of the link without its cell range (the registered hyperlink factory writes
+  // it), for 898 also kept as the shape's hyperlink with its tool-tip as the hint.
+  void SetHyperlinkProperty(int32_t id, const TDrawingHyperlink& hyperlink);
+  void SetHyperlink(const TDrawingHyperlink& hyperlink) { SetHyperlinkProperty(898, hyperlink); }
+  void SetHoverHyperlink(const TDrawingHyperlink& hyperlink) { HoverHyperlink = hyperlink; }
+  const TDrawingHyperlink& GetHoverHyperlink() const { return HoverHyperlink; }
+  // The kept hyperlink; else pihlShape's HLINK bytes read by the factory against the base, with the
+  // hint of the xlsx shape record as its tool-tip; empty without either.
+  TDrawingHyperlink GetHyperlink(const std::u16string& hyperlinkBase) const;
+  // The tool-tip of the click hyperlink, in the xlsx shape record (made when there is none and the text
+  // is not empty).
+  void SetHyperlinkHint(const std::u16string& text);
+  // The xlsx shape record beside the table in the shape container; nil without one.
+  TEscherXlsxShapeRecord* GetXlsxShapeRecord() const;
+
   // Facts of the neighbouring records of the same shape.
   TEscherSpContainerRecord* GetShapeContainer() const;
   // The shape atom's type; 4095 without one.
@@ -214,8 +254,19 @@ class TEscherOPTRecord : public TEscherDataRecord {
   // The DrawingML fill and line a shape came with; they win over the table's fill and line.
   IShapeFill ShapeFill;
   IShapeLine ShapeLine;
-  // The click hyperlink the shape came with from DrawingML (empty otherwise).
+  // The DrawingML effects, effect and font references and geometry a shape came with.
+  IEffectStyle EffectStyle;
+  IShapeEffects ShapeEffects;
+  IShapeFont ShapeFont;
+  IShapeGeom ShapeGeometry;
+  // The click hyperlink the shape came with from DrawingML (empty otherwise), its tool-tip, and the
+  // hyperlink on hover.
   TDrawingHyperlink Hyperlink;
+  std::u16string HyperlinkHint;
+  TDrawingHyperlink HoverHyperlink;
+  // The DrawingML text properties of the shape, once asked for or given.
+  TTxPr TextProperties;
+  bool TextPropertiesLoaded = false;
 
  private:
   void AddBlipValue(int32_t id, TEscherBSERecord* bse);

@@ -6,6 +6,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/foundations/messages.h"
@@ -270,6 +271,131 @@ TEscherOPTRecord* TEscherOptByNameCache::FindById(int64_t shapeId) {
   FlushPending();
   auto it = ids_.find(shapeId);
   return it == ids_.end() ? nullptr : it->second;
+}
+
+// ---- DrawingML kept with the shape
+
+TEscherXlsxShapeRecord* TEscherOPTRecord::GetXlsxShapeRecord() const {
+  TEscherSpContainerRecord* sp = GetShapeContainer();
+  if (!sp) return nullptr;
+  for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
+    if (auto* x = dynamic_cast<TEscherXlsxShapeRecord*>(sp->ContainedRecords.GetItem(i))) return x;
+  return nullptr;
+}
+
+namespace {
+
+const TObjectProperties* DrawingMLOf(const TEscherOPTRecord& opt) {
+  const TEscherXlsxShapeRecord* x = opt.GetXlsxShapeRecord();
+  return x && x->DrawingMLShape ? x->DrawingMLShape.get() : nullptr;
+}
+
+}  // namespace
+
+IShapeFill TEscherOPTRecord::GetShapeFill() {
+  if (!ShapeFill)
+    if (const TObjectProperties* p = DrawingMLOf(*this)) ShapeFill = p->Fill;
+  return ShapeFill;
+}
+
+IShapeLine TEscherOPTRecord::GetShapeLine() {
+  if (!ShapeLine)
+    if (const TObjectProperties* p = DrawingMLOf(*this)) ShapeLine = p->Line;
+  return ShapeLine;
+}
+
+IShapeFont TEscherOPTRecord::GetShapeFont() {
+  if (!ShapeFont)
+    if (const TObjectProperties* p = DrawingMLOf(*this))
+      ShapeFont = p->ShapeProperties && p->ShapeProperties->ShapeFont ? p->ShapeProperties->ShapeFont
+                                                                      : p->FontReference;
+  return ShapeFont;
+}
+
+IShapeEffects TEscherOPTRecord::GetShapeEffects() {
+  if (!ShapeEffects)
+    if (const TObjectProperties* p = DrawingMLOf(*this)) ShapeEffects = p->EffectStyleRef;
+  return ShapeEffects;
+}
+
+const TTxPr& TEscherOPTRecord::GetTextProperties() {
+  if (!TextPropertiesLoaded) {
+    if (const TObjectProperties* p = DrawingMLOf(*this)) TTxPr::FromObjectText(p->TextBody, TextProperties);
+    TextPropertiesLoaded = true;
+  }
+  return TextProperties;
+}
+
+void TEscherOPTRecord::SetTextRichString(const TDrawingRichString& text) {
+  GetTextProperties();
+  TextProperties.Text = text;
+}
+
+void TEscherOPTRecord::SetTextString(const std::u16string& text) {
+  SetTextRichString(TDrawingRichString::CreateFromText(text));
+}
+
+void TEscherOPTRecord::SetShapeGeometry(IShapeGeom geometry, const TShapeProperties* shape) {
+  ShapeGeometry = std::move(geometry);
+  TEscherXlsxShapeRecord* x = GetXlsxShapeRecord();
+  if (!x && ShapeGeometry) {
+    TEscherSpContainerRecord* sp = GetShapeContainer();
+    if (!sp) return;
+    auto record = TEscherXlsxShapeRecord::CreateWithTooltip(u"", DwgGroupCache, DwgCache, sp);
+    x = record.get();
+    const int32_t at = sp->ContainedRecords.IndexOf(this);
+    sp->ContainedRecords.Insert(at + 1, std::move(record));
+  }
+  if (!x) return;
+  if (!x->DrawingMLShape) {
+    x->DrawingMLShape = TObjectProperties::NewAsInterface();
+    x->DrawingMLShape->ShapeProperties = TShapeProperties::CreateShapeProperties();
+  }
+  if (shape) x->DrawingMLShape->ShapeProperties = shape->Clone();
+  x->DrawingMLShape->ShapeProperties->ShapeGeom = ShapeGeometry;
+}
+
+void TEscherOPTRecord::SetHyperlinkProperty(int32_t id, const TDrawingHyperlink& hyperlink) {
+  constexpr int32_t kShapeLink = 898;
+  if (id == kShapeLink) Hyperlink = hyperlink;
+  if (hyperlink.IsEmpty()) {
+    DeleteProperty(id);
+    if (id == kShapeLink) SetHyperlinkHint(u"");
+    return;
+  }
+  // The property keeps the record's data without its cell range, as GetHyperlink reads it.
+  std::vector<uint8_t> bytes = THLinkFactory::Instance().WriteHLink(hyperlink.ToHyperLink());
+  bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(8, bytes.size())));
+  SetComplex(id, &bytes);
+  if (id == kShapeLink) SetHyperlinkHint(hyperlink.Tooltip);
+}
+
+TDrawingHyperlink TEscherOPTRecord::GetHyperlink(const std::u16string& hyperlinkBase) const {
+  if (!Hyperlink.IsEmpty()) return Hyperlink;
+  const auto it = Properties.find(898);
+  if (it == Properties.end() || !it->second.IsComplexData()) return TDrawingHyperlink::Empty();
+  // The property holds the record without its cells.
+  TBytes data(8, 0);
+  const std::vector<uint8_t>& bytes = it->second.AsComplexData();
+  data.insert(data.end(), bytes.begin(), bytes.end());
+  TDrawingHyperlink link =
+      TDrawingHyperlink::FromHyperLink(THLinkFactory::Instance().ParseHLink(data, hyperlinkBase));
+  if (TEscherXlsxShapeRecord* x = GetXlsxShapeRecord()) link.Tooltip = x->GetTooltip();
+  return link;
+}
+
+void TEscherOPTRecord::SetHyperlinkHint(const std::u16string& text) {
+  HyperlinkHint = text;
+  if (TEscherXlsxShapeRecord* x = GetXlsxShapeRecord()) {
+    x->SetTooltip(text);
+    return;
+  }
+  if (text.empty()) return;
+  TEscherSpContainerRecord* sp = GetShapeContainer();
+  if (!sp) return;
+  const int32_t at = sp->ContainedRecords.IndexOf(this);
+  sp->ContainedRecords.Insert(at + 1,
+                              TEscherXlsxShapeRecord::CreateWithTooltip(text, DwgGroupCache, DwgCache, sp));
 }
 
 }  // namespace workbook

@@ -1,6 +1,7 @@
 #include "workbook/biff8/drawing/escher_preset_opt.h"
 
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/drawingml/image_properties.h"
 
 namespace workbook {
 
@@ -69,6 +70,24 @@ std::unique_ptr<TEscherOPTRecord> NewPresetOpt(TPresetOpt kind, TEscherDwgGroupC
       dwgCache, parent);
   opt->SetDataAndLoad(std::move(bytes));
   return opt;
+}
+
+void ApplyPictureSettings(TEscherOPTRecord& opt, const TBaseImageProperties& image,
+                          const std::u16string& shapeName) {
+  if (!image.FileName.empty()) opt.SetPictureName(image.FileName);
+  if (!shapeName.empty()) opt.SetShapeNameProperty(shapeName);
+  // A colour of more than 32 bits is no colour: no entry.
+  opt.SetTransparentColor(image.TransparentColor >= 0 && image.TransparentColor <= 0xFFFFFFFF
+                              ? static_cast<int32_t>(static_cast<uint32_t>(image.TransparentColor))
+                              : -1);
+  opt.SetBrightness(image.Brightness);
+  opt.SetContrast(image.Contrast);
+  opt.SetGamma(image.Gamma);
+  if (!image.PreferRelativeResize) opt.SetPreferRelativeResize(false);
+  if (!image.LockAspectRatio) opt.SetLockAspectRatio(false);
+  if (image.BiLevel) opt.SetBiLevel(true);
+  if (image.Grayscale) opt.SetGrayscale(true);
+  opt.SetCrop(image.GetCropArea());
 }
 
 }  // namespace workbook

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace workbook {
 
+class TBaseImageProperties;
 class TEscherOPTRecord;
 class TEscherContainerRecord;
 class TEscherDwgCache;
@@ -41,5 +43,11 @@ std::vector<std::pair<int32_t, uint32_t>> PresetOptEntries(TPresetOpt kind, bool
 std::unique_ptr<TEscherOPTRecord> NewPresetOpt(TPresetOpt kind, TEscherDwgGroupCache* groupCache,
                                                TEscherDwgCache* dwgCache, TEscherContainerRecord* parent,
                                                bool preferRelativeResize = true);
+
+// The picture settings of a picture table once its picture is stored: the file name, the shape name,
+// transparent colour, brightness, contrast and gamma (neutral values leave no entry), relative resize
+// and aspect lock only when switched off, bi-level and grayscale only when on, and the crop.
+void ApplyPictureSettings(TEscherOPTRecord& opt, const TBaseImageProperties& image,
+                          const std::u16string& shapeName);
 
 }  // namespace workbook

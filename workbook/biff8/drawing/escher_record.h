@@ -28,6 +28,7 @@ class TEscherDgRecord;
 class TEscherDggRecord;
 class TEscherBStoreRecord;
 class TBaseClientData;
+class TEscherSolverContainerRecord;
 
 // Deepest nesting of containers a reader follows; deeper trees are xls error 20.
 inline constexpr int32_t MaxEscherDepth = 64;
@@ -286,7 +287,7 @@ class TEscherDwgCache : public TCoreEscherDwgCache {
   bool Destroying = false;
   int32_t MaxObjId = 0;
   TEscherDgRecord* Dg = nullptr;
-  TEscherContainerRecord* Solver = nullptr;
+  TEscherSolverContainerRecord* Solver = nullptr;
   TEscherContainerRecord* Patriarch = nullptr;
   std::unique_ptr<TEscherAnchorCache> AnchorCache;
   std::unique_ptr<TEscherShapeCache> ShapeCache;

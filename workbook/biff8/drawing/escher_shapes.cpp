@@ -2,6 +2,7 @@
 
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -90,6 +91,8 @@ void TEscherSpRecord::Register() {
 TEscherSpRecord::~TEscherSpRecord() {
   if (DwgCache && !DwgCache->Destroying) {
     if (DwgCache->Dg) DwgCache->Dg->DecShapeCount();
+    // The rules that named the shape lose it; a rule whose own shape this was goes.
+    if (DwgCache->Solver) DwgCache->Solver->ShapeDeleted(this);
     if (DwgCache->ShapeCache) DwgCache->ShapeCache->Remove(this);
   }
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(Parent))
@@ -276,23 +279,6 @@ int32_t TEscherHeaderAnchorRecord::CompareRec(const TEscherRecord& other) const 
   if (Width != o->Width) return Width < o->Width ? -1 : 1;
   if (Height != o->Height) return Height < o->Height ? -1 : 1;
   return 0;
-}
-
-// ---- solver container ----
-
-TEscherSolverContainerRecord::TEscherSolverContainerRecord(const TEscherRecordHeader& header,
-                                                           TEscherDwgGroupCache* groupCache,
-                                                           TEscherDwgCache* dwgCache,
-                                                           TEscherContainerRecord* parent)
-    : TEscherContainerRecord(header, groupCache, dwgCache, parent) {
-  if (DwgCache) {
-    if (DwgCache->Solver) RaiseXlsAdapterError(TXlsAdapterError::EscherDuplicatedSolverContainer);
-    DwgCache->Solver = this;
-  }
-}
-
-TEscherSolverContainerRecord::~TEscherSolverContainerRecord() {
-  if (DwgCache && DwgCache->Solver == this) DwgCache->Solver = nullptr;
 }
 
 }  // namespace workbook

@@ -98,9 +98,28 @@ class TEscherClientDataRecord : public TEscherDataRecord {
   virtual int32_t WantedClientKind() const { return 2; }
 };
 
+class TTXO;
+
+// The text box of a shape: its client data is the shape's text object (txo_record.cpp). The text
+// settings act on that object; without one the getters answer the new object's values and the
+// setters do nothing.
 class TEscherClientTextBoxRecord : public TEscherClientDataRecord {
  public:
   using TEscherClientDataRecord::TEscherClientDataRecord;
+  TTXO* Txo() const;
+  bool GetLockText() const;
+  void SetLockText(bool on);
+  // Horizontal: 1 left, 2 center, 3 right, 5 justify, 7 distributed (any other value stores left).
+  int32_t GetHAlignment() const;
+  void SetHAlignment(int32_t alignment);
+  // Vertical: 0 top, 1 center, 2 bottom, 3 justify, 4 distributed (any other value stores top).
+  int32_t GetVAlignment() const;
+  void SetVAlignment(int32_t alignment);
+  // The text's turn as the object properties name it (0 none, 1 turned counterclockwise, 2 turned
+  // clockwise, 3 stacked), from and to the record's own codes (0 none, 1 stacked, 2 counterclockwise,
+  // 3 clockwise). Any other value leaves the record as it is.
+  int32_t GetTextRotation() const;
+  void SetTextRotation(int32_t rotation);
 
  protected:
   int32_t WantedClientKind() const override { return 1; }
@@ -169,15 +188,6 @@ class TEscherHeaderAnchorRecord : public TEscherBaseClientAnchorRecord {
 
   uint32_t Width = 0;
   uint32_t Height = 0;
-};
-
-// The one solver container of a drawing.
-class TEscherSolverContainerRecord : public TEscherContainerRecord {
- public:
-  // A second one in the drawing is xls error 24.
-  TEscherSolverContainerRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
-                               TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
-  ~TEscherSolverContainerRecord() override;
 };
 
 }  // namespace workbook

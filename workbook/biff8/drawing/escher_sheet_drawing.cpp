@@ -24,7 +24,34 @@ constexpr int32_t kPibName = 261, kShapeName = 896;
 
 TEscherSheetDrawing::TEscherSheetDrawing() : cache_(TEscherDwgCache::CreateWithCaches()) {}
 
-TEscherSheetDrawing::~TEscherSheetDrawing() { Drop(); }
+TEscherSheetDrawing::~TEscherSheetDrawing() { Release(); }
+
+void TEscherSheetDrawing::BindGroup(TDrawingGroup& group) {
+  if (group_ == &group && !groupAlive_.expired()) return;
+  if (group_ && !groupAlive_.expired()) group_->DrawingReleased();
+  group_ = &group;
+  groupAlive_ = group.Lifetime();
+  group.DrawingBound();
+}
+
+void TEscherSheetDrawing::Release() {
+  TDrawingGroup* group = groupAlive_.expired() ? nullptr : group_;
+  TEscherDgRecord* dg = cache_->Dg;
+  if (group && root_ && dg && group->GroupCache() == dg->DwgGroupCache) {
+    TEscherDggRecord* dgg = group->GetDgg();
+    if (dgg && dg->LoadedDataSize == dg->TotalDataSize) dgg->DestroyClusters(dg->Instance());
+  }
+  const bool hadTree = root_ != nullptr;
+  Drop();
+  if (group) {
+    group->DrawingReleased();
+    if (hadTree) {
+      group->SetDestroying();
+      group->ClearIfEmpty();
+    }
+  }
+  group_ = nullptr;
+}
 
 void TEscherSheetDrawing::Drop() {
   // The whole tree goes: records skip their cache bookkeeping, and the picture store's counts stay.
@@ -108,6 +135,7 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
                                           const std::vector<TRecordPtr<TxBaseRecord>>& records,
                                           bool headerFooter, bool chartSheet) {
   Drop();
+  BindGroup(group);
   const int32_t id = headerFooter ? Biff8Id::HfPicture : Biff8Id::MsoDrawing;
   const int64_t prefix = headerFooter ? 14 : 0;
   std::vector<const TxBaseRecord*> list;
@@ -163,7 +191,7 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
         RecordsError();
     }
     if (cache_->ShapeCache) cache_->ShapeCache->Sort();
-    FixSolverRules(cache_->Solver);
+    if (cache_->Solver) cache_->Solver->FixupAfterLoad();
   } catch (const std::exception& e) {
     // One drawing that cannot be read does not close the workbook.
     Drop();
@@ -180,6 +208,22 @@ TEscherClientDataRecord* TEscherSheetDrawing::FindClientDataByObjId(int32_t obje
   for (TEscherClientDataRecord* r : cache_->ObjCache->Items)
     if (r->ClientData && r->ClientData->GetClientKind() == 2 && r->GetObjId() == objectId) return r;
   return nullptr;
+}
+
+void TEscherSheetDrawing::SaveAnchorPositions(const IAnchorSheetSizes* sheet) {
+  if (!sheet || !root_ || !cache_->Patriarch || !cache_->AnchorCache) return;
+  const std::vector<TEscherBaseClientAnchorRecord*> anchors = cache_->AnchorCache->Items;
+  for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+    if (auto* a = dynamic_cast<TEscherImageAnchorRecord*>(*it); a && !a->IsCommentAnchor())
+      SaveAbsolutePosition(*a, sheet);
+}
+
+void TEscherSheetDrawing::RestoreAnchorPositions(const IAnchorSheetSizes* sheet) {
+  if (!sheet || !root_ || !cache_->Patriarch || !cache_->AnchorCache) return;
+  const std::vector<TEscherBaseClientAnchorRecord*> anchors = cache_->AnchorCache->Items;
+  for (auto it = anchors.rbegin(); it != anchors.rend(); ++it)
+    if (auto* a = dynamic_cast<TEscherImageAnchorRecord*>(*it); a && !a->IsCommentAnchor())
+      RestoreAbsolutePosition(*a, sheet);
 }
 
 TEscherOPTRecord* TEscherSheetDrawing::GetImageOpt(int32_t index) const {

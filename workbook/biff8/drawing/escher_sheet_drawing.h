@@ -19,6 +19,7 @@ class TDrawingGroup;
 class TBaseClientData;
 class TRecordListFeed;
 class TEscherClientDataRecord;
+class IAnchorSheetSizes;
 
 // It reads the pictures of the group it was loaded against: it must not outlive that workbook.
 class TEscherSheetDrawing {
@@ -60,6 +61,13 @@ class TEscherSheetDrawing {
   std::u16string GetImageShapeName(int32_t index) const;
   TEscherOPTRecord* GetImageOpt(int32_t index) const;
 
+  // Every sheet anchor that is no comment box's keeps its rectangle in fixed units against the sheet's
+  // sizes (anchors visited from the last to the first); nothing without a sheet.
+  void SaveAnchorPositions(const IAnchorSheetSizes* sheet);
+  // After row heights or column widths changed: every sheet anchor that is no comment box's and keeps
+  // its size (or its size and place) finds its cells and offsets again from that rectangle.
+  void RestoreAnchorPositions(const IAnchorSheetSizes* sheet);
+
   TEscherContainerRecord* Root() const { return root_.get(); }
   TEscherDwgCache* Cache() const { return cache_.get(); }
 
@@ -68,10 +76,17 @@ class TEscherSheetDrawing {
                                                          TRecordListFeed& feed, int32_t kind,
                                                          std::vector<std::vector<uint8_t>>& pending);
   void Drop();
+  // The tree goes for good: its drawing's clusters are freed in the group, which is emptied when no
+  // drawing is left in it.
+  void Release();
+  void BindGroup(TDrawingGroup& group);
   TEscherBaseClientAnchorRecord* AnchorOf(int32_t index) const;
 
   std::unique_ptr<TEscherDwgCache> cache_;
   std::unique_ptr<TEscherContainerRecord> root_;
+  // The group the tree was read or made against, while that group lives.
+  TDrawingGroup* group_ = nullptr;
+  std::weak_ptr<void> groupAlive_;
 };
 
 }  // namespace workbook

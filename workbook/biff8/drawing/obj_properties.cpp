@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/drawingml/image_properties.h"
 
 namespace workbook {
 
@@ -53,13 +54,20 @@ TObjFormula TObjFormula::FromTokens(std::vector<uint8_t> tokens) {
   return f;
 }
 
+TObjFormula TObjFormula::FromTokensWithExtra(std::vector<uint8_t> tokens, std::vector<uint8_t> trailing) {
+  TObjFormula f;
+  f.tokens_ = std::move(tokens);
+  f.trailing_ = std::move(trailing);
+  return f;
+}
+
 std::vector<uint8_t> TObjFormula::ToBiff8() const {
   std::vector<uint8_t> out;
-  if (tokens_.empty()) {
+  if (tokens_.empty() && trailing_.empty()) {
     out = {0, 0};
     return out;
   }
-  size_t size = 6 + tokens_.size();
+  size_t size = 6 + tokens_.size() + trailing_.size();
   if (size % 2 != 0) ++size;
   out.reserve(2 + size);
   out.push_back(static_cast<uint8_t>(size));
@@ -68,6 +76,7 @@ std::vector<uint8_t> TObjFormula::ToBiff8() const {
   out.push_back(static_cast<uint8_t>(tokens_.size() >> 8));
   out.insert(out.end(), 4, uint8_t{0});
   out.insert(out.end(), tokens_.begin(), tokens_.end());
+  out.insert(out.end(), trailing_.begin(), trailing_.end());
   out.resize(2 + size, 0);
   return out;
 }
@@ -124,38 +133,7 @@ void TMsObj::SetObjFlag(int32_t mask, bool value) {
 
 bool TMsObj::GetAutoPict() const { return !obj_->HasPictFmla() || obj_->GetPioFlag(0x0001); }
 
-bool TMsObj::IsLinkedPicture() const {
-  const TObjSubrecord* f = obj_->FindSubrecord(ObjFt::PictFmla);
-  if (!f || !f->HasFormula || obj_->GetPioFlag(0x0002) || obj_->GetPioFlag(0x0010)) return false;
-  const std::vector<uint8_t>& t = f->Formula.Tokens();
-  if (t.empty()) return false;
-  // One reference token (cell, area, their 3-D and error forms) or a name token, and nothing else.
-  const uint8_t base = t[0] & 0x1F;
-  const bool operand = t[0] >= 0x20 && t[0] < 0x80;
-  size_t expected = 0;
-  switch (base) {
-    case 0x04:  // ref
-    case 0x0A:  // ref error
-      expected = 5;
-      break;
-    case 0x05:  // area
-    case 0x0B:  // area error
-      expected = 9;
-      break;
-    case 0x03:  // name
-    case 0x1A:  // ref 3-d
-    case 0x1C:  // ref error 3-d
-      expected = 7;
-      break;
-    case 0x1B:  // area 3-d
-    case 0x1D:  // area error 3-d
-      expected = 11;
-      break;
-    default:
-      break;
-  }
-  return operand && expected != 0 && t.size() == expected;
-}
+bool TMsObj::IsLinkedPicture() const { return obj_->IsLinkedPicture(); }
 
 bool TMsObj::IsBuiltInDropDown() const {
   const TObjSubrecord* lbs = obj_->FindSubrecord(ObjFt::LbsData);
@@ -279,6 +257,13 @@ void TMsObj::SetScrollProperties(const TSpinProperties& p) {
 
 int32_t TMsObj::GetScrollValue() const { return SignedWord(obj_->FindSubrecord(ObjFt::Sbs), kSbsValue); }
 
+int32_t TMsObj::GetScrollValue(bool normalise, double height) {
+  if (normalise)
+    if (TObjSubrecord* s = obj_->FindSubrecordForEdit(ObjFt::Sbs))
+      s->NormalizeScrollBar(height, GetObjType() == ObjType::ListBox);
+  return GetScrollValue();
+}
+
 void TMsObj::SetScrollValue(int32_t value) {
   if (TObjSubrecord* s = obj_->FindSubrecordForEdit(ObjFt::Sbs))
     s->SetWord(kSbsValue, static_cast<uint16_t>(value));
@@ -311,6 +296,37 @@ void TMsObj::SetSelection(int32_t item) {
   if (at >= 0) s->SetWord(at + kLbsSelection, static_cast<uint16_t>(item));
 }
 
+std::vector<bool> TMsObj::GetSelectedItems() const {
+  const TObjSubrecord* s = obj_->FindSubrecord(ObjFt::LbsData);
+  return s ? s->GetListSelection(GetObjType() == ObjType::DropDown) : std::vector<bool>();
+}
+
+void TMsObj::SetSelectedItems(const std::vector<bool>& items) {
+  if (TObjSubrecord* s = obj_->FindSubrecordForEdit(ObjFt::LbsData))
+    s->SetListSelection(items, GetObjType() == ObjType::DropDown);
+}
+
+void TMsObj::SetComboBoxProperties(const TComboBoxProperties& properties) {
+  TObjSubrecord* s = obj_->FindSubrecordForEdit(ObjFt::LbsData);
+  const int64_t at = s ? s->ListDataOffset() : -1;
+  if (at >= 0) {
+    if (GetObjType() == ObjType::DropDown)
+      s->SetWord(at + kLbsDropLines, static_cast<uint16_t>(properties.DropLines));
+    SetSelectionType(properties.SelectionType);
+  }
+  SetSelection(properties.Selection);
+  SetSelectedItems(properties.SelectedItems);
+}
+
+void TMsObj::ApplyProperties(const TBaseImageProperties& p) {
+  SetLocked(p.Lock);
+  SetDefaultSize(p.DefaultSize);
+  SetPublished(p.Published);
+  SetPrint(p.Print);
+  SetDisabled(p.Disabled);
+  if (obj_->FindSubrecord(ObjFt::PioGrbit)) obj_->SetAutoPict(p.AutoPict);
+}
+
 bool TMsObj::GetComboBoxProperties(TComboBoxProperties& properties) const {
   const TObjSubrecord* s = obj_->FindSubrecord(ObjFt::LbsData);
   if (!s) return false;
@@ -319,6 +335,8 @@ bool TMsObj::GetComboBoxProperties(TComboBoxProperties& properties) const {
   const int64_t at = s->ListDataOffset();
   if (GetObjType() == ObjType::DropDown && at >= 0 && HasWord(s, at + kLbsDropLines))
     properties.DropLines = s->Word(at + kLbsDropLines);
+  properties.Selection = GetSelection();
+  properties.SelectedItems = GetSelectedItems();
   return true;
 }
 
@@ -381,14 +399,7 @@ void TMsObj::SetLinkFormula(int32_t id, const TObjFormula* formula, bool second)
     s->SetFormula(s->Formula);
     return;
   }
-  if (s) {
-    s->SetFormula(*formula);
-    return;
-  }
-  TObjSubrecord added;
-  added.Id = id;
-  added.SetFormula(*formula);
-  obj_->AddSubrecord(std::move(added));
+  obj_->SetFormula(id, *formula);
 }
 
 void TMsObj::RemoveLinkFormula(int32_t id, TMsObj* target) {
@@ -398,12 +409,12 @@ void TMsObj::RemoveLinkFormula(int32_t id, TMsObj* target) {
     const TObjFormula moved = s->Formula;
     target->SetLinkFormula(id, &moved, false);
   }
-  if (id == ObjFt::PictFmla || id == ObjFt::LbsData) {
-    // Bytes beyond the formula stay: only the formula goes.
-    s->SetFormula(TObjFormula());
-    return;
-  }
-  obj_->DeleteSubrecord(id);
+  // Bytes beyond the formula stay: only the formula goes.
+  obj_->RemoveFormula(id);
+}
+
+void TMsObj::EnsurePictFormula() {
+  if (!obj_->HasPictFmla()) obj_->AddFormulaPictFmla(TObjFormula());
 }
 
 }  // namespace workbook

@@ -1,7 +1,10 @@
 #include "workbook/biff8/drawing/obj_record.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/rtl/byte_reader.h"
+#include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -43,23 +46,112 @@ TObjFormula TObjFormula::CreateFromBiff8(const std::vector<uint8_t>& data, int64
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   if (size > 0) {
     if (size < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-    const int64_t count = WordAt(data, start);
+    const int64_t count = WordAt(data, start) & 0x7FFF;
     if (6 + count > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
     f.tokens_ = Slice(data, start + 6, start + 6 + count);
+    // What the structure holds after the expression: an embedded object's class name, filler.
+    f.trailing_ = Slice(data, start + 6 + count, start + size);
   }
   pos = start + size;
   return f;
 }
 
+namespace {
+
+// The size of the token at the start of the expression bytes; 0 for a token that cannot be sized.
+size_t Biff8TokenSize(const std::vector<uint8_t>& t, size_t at) {
+  const uint8_t id = t[at];
+  if (id == 0x01 || id == 0x02) return 5;
+  if (id >= 0x03 && id <= 0x16) return 1;
+  if (id == 0x17) {
+    if (at + 2 >= t.size()) return 0;
+    return 3 + static_cast<size_t>(t[at + 1]) * ((t[at + 2] & 1) ? 2 : 1);
+  }
+  if (id == 0x19) {
+    if (at + 3 >= t.size()) return 0;
+    if (t[at + 1] & 0x04) return 4 + 2 * (static_cast<size_t>(rtl::LoadLE<uint16_t>(t.data() + at + 2)) + 1);
+    return 4;
+  }
+  if (id == 0x1C || id == 0x1D) return 2;
+  if (id == 0x1E) return 3;
+  if (id == 0x1F) return 9;
+  if (id < 0x20) return 0;
+  switch ((id & 0x1F) | 0x20) {
+    case 0x20:
+      return 8;
+    case 0x21:
+    case 0x29:
+      return 3;
+    case 0x22:
+      return 4;
+    case 0x23:
+    case 0x24:
+    case 0x2A:
+    case 0x2C:
+      return 5;
+    case 0x25:
+    case 0x2B:
+    case 0x2D:
+      return 9;
+    case 0x26:
+    case 0x27:
+    case 0x28:
+    case 0x39:
+    case 0x3A:
+    case 0x3C:
+      return 7;
+    case 0x3B:
+    case 0x3D:
+      return 11;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool TObjFormula::UsesExternSheets() const {
+  for (size_t at = 0; at < tokens_.size();) {
+    const uint8_t id = tokens_[at];
+    const int32_t base = id >= 0x20 ? ((id & 0x1F) | 0x20) : -1;
+    if (base >= 0x39 && base <= 0x3D) return true;
+    const size_t size = Biff8TokenSize(tokens_, at);
+    // A token that cannot be walked past: the formula may name other sheets.
+    if (size == 0) return true;
+    at += size;
+  }
+  return false;
+}
+
 bool TObjFormula::IsReferenceFormula() const {
   if (tokens_.empty()) return false;
+  // One reference token (cell, area, their 3-D and error forms) or a name token, and nothing else.
   const uint8_t base = tokens_[0] & 0x1F;
-  // ptgRef (4 bytes after the token), ptgName (6), ptgRef3d (6), ptgNameX (6): nothing else may follow.
-  const size_t expected = base == 0x04 ? 5 : (base == 0x03 || base == 0x1A || base == 0x19) ? 7 : 0;
-  const uint8_t t = tokens_[0];
-  const bool operand = t >= 0x20 && t < 0x80;
-  return operand && expected != 0 && (base == 0x04 || base == 0x03 || base == 0x1A || base == 0x19) &&
-         tokens_.size() == expected;
+  const bool operand = tokens_[0] >= 0x20 && tokens_[0] < 0x80;
+  size_t expected = 0;
+  switch (base) {
+    case 0x03:  // name: the token and a 4-byte name index
+    case 0x04:  // ref
+    case 0x0A:  // ref error
+      expected = 5;
+      break;
+    case 0x05:  // area
+    case 0x0B:  // area error
+      expected = 9;
+      break;
+    case 0x19:  // name of another workbook or sheet
+    case 0x1A:  // ref 3-d
+    case 0x1C:  // ref error 3-d
+      expected = 7;
+      break;
+    case 0x1B:  // area 3-d
+    case 0x1D:  // area error 3-d
+      expected = 11;
+      break;
+    default:
+      break;
+  }
+  return operand && expected != 0 && tokens_.size() == expected;
 }
 
 uint16_t TObjSubrecord::Word(int64_t offset) const { return WordAt(Bytes, offset); }
@@ -136,22 +228,38 @@ std::vector<int32_t> TObjRecord::SubrecordIds() const {
   return ids;
 }
 
-std::vector<uint8_t> TObjRecord::ToBiff8() const {
+std::vector<uint8_t> TObjRecord::ToBiff8(double listBoxHeight) const {
   std::vector<uint8_t> out;
-  for (const TObjSubrecord& s : subrecords_) out.insert(out.end(), s.Bytes.begin(), s.Bytes.end());
+  for (const TObjSubrecord& s : subrecords_) {
+    const size_t at = out.size();
+    if (s.Id == ObjFt::Sbs) {
+      // The scroll data is written in order; a list box's page follows its height.
+      TObjSubrecord ordered = s;
+      ordered.NormalizeScrollBar(listBoxHeight, GetObjType() == ObjType::ListBox);
+      out.insert(out.end(), ordered.Bytes.begin(), ordered.Bytes.end());
+      continue;
+    }
+    out.insert(out.end(), s.Bytes.begin(), s.Bytes.end());
+    // The list data's size word counts what the first record of the OBJ could still take.
+    if (s.Id == ObjFt::LbsData && s.HasFormula && s.Bytes.size() >= 4 && at < 8220) {
+      const auto n = static_cast<uint16_t>(8220 - at);
+      out[at + 2] = static_cast<uint8_t>(n);
+      out[at + 3] = static_cast<uint8_t>(n >> 8);
+    }
+  }
   return out;
 }
 
 namespace {
 
-// The end of a list sub-record starting at pos, its ftEnd included; -1 when the data end before it.
-// The layout: the formula, lines, selection, flags, edit id; for a drop-down its drop data (style, lines,
-// width, a string and a padding byte making the string's size even); the items when the flags hold
-// fValidPlex; a selection byte per item when the selection type is not single; ftEnd.
-int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown) {
+// Where the selection bytes of list data starting at q (its line count) begin; -1 when the data end
+// before them. The layout: lines, selection, flags, edit id; for a drop-down its drop data (style,
+// lines, width, a string and a padding byte making the string's size even); the items when the flags
+// hold fValidPlex; then a selection byte per item when the selection type is not single.
+int64_t ListSelectionStart(std::span<const uint8_t> d, int64_t q, bool dropDown) {
   const int64_t size = static_cast<int64_t>(d.size());
   const auto word = [&](int64_t at) -> int64_t {
-    return at + 2 <= size
+    return at >= 0 && at + 2 <= size
                ? static_cast<int64_t>(d[static_cast<size_t>(at)] | (d[static_cast<size_t>(at) + 1] << 8))
                : -1;
   };
@@ -161,9 +269,6 @@ int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown)
     if (count < 0 || at + 3 > size) return -1;
     return at + 3 + count * ((d[static_cast<size_t>(at) + 2] & 1) ? 2 : 1);
   };
-  const int64_t formula = word(pos + 4);
-  if (formula < 0) return -1;
-  int64_t q = pos + 6 + formula;
   const int64_t lines = word(q), flags = word(q + 4);
   if (lines < 0 || flags < 0 || q + 8 > size) return -1;
   q += 8;
@@ -175,10 +280,22 @@ int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown)
   }
   if (flags & 0x0002)
     for (int64_t i = 0; i < lines && q >= 0; ++i) q = string(q);
-  if (q < 0) return -1;
-  if (((flags >> 4) & 3) != 0) q += lines;
-  q += 4;
   return q <= size ? q : -1;
+}
+
+// The end of a list sub-record starting at pos, its ftEnd included; -1 when the data end before it.
+int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown) {
+  const int64_t size = static_cast<int64_t>(d.size());
+  if (pos + 6 > size) return -1;
+  const int64_t formula = rtl::LoadLE<uint16_t>(d.data() + pos + 4);
+  const int64_t q = pos + 6 + formula;
+  int64_t end = ListSelectionStart(d, q, dropDown);
+  if (end < 0) return -1;
+  const int64_t lines = rtl::LoadLE<uint16_t>(d.data() + q);
+  const int64_t flags = rtl::LoadLE<uint16_t>(d.data() + q + 4);
+  if (((flags >> 4) & 3) != 0) end += lines;
+  end += 4;
+  return end <= size ? end : -1;
 }
 
 }  // namespace
@@ -346,6 +463,184 @@ bool TObjRecord::IsLinkedPicture() const {
   const TObjSubrecord* f = FindSubrecord(ObjFt::PictFmla);
   if (!f || GetPioFlag(0x0012)) return false;
   return f->HasFormula && f->Formula.IsReferenceFormula();
+}
+
+bool TObjRecord::IsOleObject() const {
+  return HasPictFmla() && !IsLinkedPicture() && FindSubrecord(ObjFt::PioGrbit) && !GetPioFlag(0x0010);
+}
+
+void TObjRecord::SetPioFlag(int32_t mask, bool on) {
+  TObjSubrecord* pio = FindSubrecordForEdit(ObjFt::PioGrbit);
+  if (!pio || pio->Bytes.size() < 6) return;
+  const uint16_t w = pio->Word(4);
+  pio->SetWord(4, static_cast<uint16_t>(on ? (w | mask) : (w & ~mask)));
+}
+
+void TObjRecord::SetFormula(int32_t id, const TObjFormula& formula) {
+  if (TObjSubrecord* s = FindSubrecordForEdit(id); s && s->HasFormula) {
+    s->SetFormula(formula);
+    return;
+  }
+  if (FindSubrecord(id)) return;  // kept as bytes: its formula could not be read
+  AddSubrecord(TObjSubrecord::CreateFormula(id, formula, GetObjType() == ObjType::DropDown));
+}
+
+void TObjRecord::RemoveFormula(int32_t id) {
+  TObjSubrecord* s = FindSubrecordForEdit(id);
+  if (!s || !s->HasFormula) return;
+  if (!s->HasNoExtraBytes()) {
+    s->SetFormula(TObjFormula());
+    return;
+  }
+  DeleteSubrecord(id);
+}
+
+void TObjRecord::SetPictLinkFormula(const TObjFormula& formula, bool listFill) {
+  TObjSubrecord* s = FindSubrecordForEdit(ObjFt::PictFmla);
+  if (!s || !s->HasEmbeddedFormulas) return;
+  (listFill ? s->ListFill : s->LinkedCell) = formula;
+  s->SetFormula(s->Formula);
+}
+
+void TObjRecord::ClearPictLinkFormula(bool listFill) { SetPictLinkFormula(TObjFormula(), listFill); }
+
+void TObjRecord::AddControlPictFmla(const std::u16string& className,
+                                    std::shared_ptr<TPartsAndRelationships> parts,
+                                    const TObjFormula* linkedCell, const TObjFormula* listFill) {
+  AddSubrecord(TObjSubrecord::CreateForControl(className, std::move(parts), linkedCell, listFill));
+}
+
+void TObjRecord::AddFormulaPictFmla(const TObjFormula& formula) {
+  AddSubrecord(TObjSubrecord::CreateForFormula(formula));
+}
+
+std::shared_ptr<TPartsAndRelationships> TObjRecord::GetEmbeddedParts() const {
+  const TObjSubrecord* s = FindSubrecord(ObjFt::PictFmla);
+  return s ? s->EmbeddedParts : nullptr;
+}
+
+bool TObjRecord::UsesExternSheets() const {
+  for (const TObjSubrecord& s : subrecords_)
+    if (s.UsesExternSheets()) return true;
+  return false;
+}
+
+// ---- sub-records made for new objects
+
+bool TObjSubrecord::UsesExternSheets() const {
+  if (!HasFormula) return false;
+  return Formula.UsesExternSheets() ||
+         (HasEmbeddedFormulas && (LinkedCell.UsesExternSheets() || ListFill.UsesExternSheets()));
+}
+
+TObjSubrecord TObjSubrecord::CreateFormula(int32_t id, const TObjFormula& formula, bool dropDown) {
+  TObjSubrecord s;
+  s.Id = id;
+  if (id == ObjFt::LbsData) {
+    // Lines 0, no selection, flat, edit id 0; a drop-down's style 0, 8 lines, minimum width 0, an
+    // empty string and its padding byte. The record's ftEnd stays its own sub-record.
+    s.Suffix.assign(dropDown ? 18 : 8, 0);
+    s.Suffix[4] = 0x08;
+    if (dropDown) s.Suffix[10] = 8;
+  }
+  s.SetFormula(formula);
+  if (id == ObjFt::LbsData) {
+    s.Prefix = {0xEE, 0x1F};
+    s.Bytes[2] = 0xEE;
+    s.Bytes[3] = 0x1F;
+  }
+  return s;
+}
+
+std::vector<bool> TObjSubrecord::GetListSelection(bool dropDown) const {
+  if (Id != ObjFt::LbsData || !HasFormula) return {};
+  const int64_t at = ListSelectionStart(Suffix, 0, dropDown);
+  if (at < 0) return {};
+  const int64_t lines = rtl::LoadLE<uint16_t>(Suffix.data());
+  if (((Suffix[4] >> 4) & 3) == 0 || at + lines > static_cast<int64_t>(Suffix.size())) return {};
+  std::vector<bool> items(static_cast<size_t>(lines));
+  for (int64_t i = 0; i < lines; ++i)
+    items[static_cast<size_t>(i)] = Suffix[static_cast<size_t>(at + i)] != 0;
+  return items;
+}
+
+bool TObjSubrecord::SetListSelection(const std::vector<bool>& items, bool dropDown) {
+  if (Id != ObjFt::LbsData || !HasFormula) return false;
+  const int64_t at = ListSelectionStart(Suffix, 0, dropDown);
+  if (at < 0) return false;
+  const int64_t lines = rtl::LoadLE<uint16_t>(Suffix.data());
+  if (((Suffix[4] >> 4) & 3) == 0) return true;
+  if (at + lines > static_cast<int64_t>(Suffix.size())) return false;
+  // Items written in the list data fix its lines; a list filled from cells has no items there and
+  // may take its line count from the flags.
+  size_t count = static_cast<size_t>(lines);
+  if (lines == 0 && (Suffix[4] & 0x02) == 0) count = std::min<size_t>(items.size(), 0xFFFF);
+  std::vector<uint8_t> flags(count, 0);
+  for (size_t i = 0; i < count && i < items.size(); ++i) flags[i] = items[i] ? 1 : 0;
+  const auto first = Suffix.begin() + at;
+  Suffix.erase(first, first + lines);
+  Suffix.insert(Suffix.begin() + at, flags.begin(), flags.end());
+  Suffix[0] = static_cast<uint8_t>(count);
+  Suffix[1] = static_cast<uint8_t>(count >> 8);
+  SetFormula(Formula);
+  return true;
+}
+
+TObjSubrecord TObjSubrecord::CreateForFormula(const TObjFormula& formula) {
+  TObjSubrecord s;
+  s.Id = ObjFt::PictFmla;
+  s.SetFormula(formula);
+  return s;
+}
+
+TObjSubrecord TObjSubrecord::CreateForControl(const std::u16string& className,
+                                              std::shared_ptr<TPartsAndRelationships> parts,
+                                              const TObjFormula* linkedCell, const TObjFormula* listFill) {
+  std::vector<uint8_t> embedding;
+  if (!className.empty()) {
+    const TExcelString name = TExcelString::CreateFromText(1, className, {}, false, nullptr);
+    const int64_t stored = name.StoredSize();
+    if (stored > 255) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+    std::vector<uint8_t> bytes(static_cast<size_t>(stored), 0);
+    name.WriteToBytes(bytes, 0, true);
+    // 0x03, the stored size, a zero byte, then the string without its count; padded to an even size.
+    embedding.assign(static_cast<size_t>(stored) + 3 + ((stored + 3) % 2), 0);
+    embedding[0] = 0x03;
+    embedding[1] = static_cast<uint8_t>(stored);
+    std::copy(bytes.begin() + 1, bytes.end(), embedding.begin() + 3);
+  }
+  TObjSubrecord s;
+  s.Id = ObjFt::PictFmla;
+  // The control's data lies in its stream: a table token at row 0, column 0.
+  s.Formula = TObjFormula::FromTokensWithExtra({0x02, 0, 0, 0, 0}, embedding);
+  // Control-stream position, size and key size, all 0.
+  s.Suffix.assign(12, 0);
+  s.HasEmbeddedFormulas = true;
+  if (linkedCell) s.LinkedCell = *linkedCell;
+  if (listFill) s.ListFill = *listFill;
+  s.EmbeddedParts = std::move(parts);
+  s.SetFormula(s.Formula);
+  return s;
+}
+
+void TObjSubrecord::NormalizeScrollBar(double height, bool setPage) {
+  if (Id != ObjFt::Sbs || Bytes.size() < 18) return;
+  int32_t minimum = Word(10);
+  if (minimum > 32767) minimum = 0;
+  int32_t maximum = Word(12);
+  if (maximum < minimum) maximum = minimum;
+  if (maximum > 32767) maximum = 32767;
+  int32_t value = Word(8);
+  if (value < minimum) value = minimum;
+  if (value > maximum) value = maximum;
+  SetWord(10, static_cast<uint16_t>(minimum));
+  SetWord(12, static_cast<uint16_t>(maximum));
+  SetWord(8, static_cast<uint16_t>(value));
+  if (setPage && height > 0) {
+    const double lines = height / 193.0;
+    const double whole = std::floor(lines + 1e-9);
+    if (whole <= 32767) SetWord(16, static_cast<uint16_t>(whole));
+  }
 }
 
 int32_t TObjRecord::GetCheckState() const {

@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/base_record.h"
+#include "workbook/drawingml/object_properties.h"
 
 namespace workbook {
 
@@ -31,26 +33,36 @@ struct ObjType {
 };
 
 // An object formula: the tokens of an ObjFmla structure (16-bit size, then token count, 4 reserved
-// bytes and the tokens), kept as read.
+// bytes and the tokens) and the bytes the structure holds after them (an embedded object's class name,
+// filler), kept as read.
 class TObjFormula {
  public:
   // Reads the structure at pos and moves pos past it (2 + the declared size); a size or token count
   // beyond the data is TXlsAdapterError::ErrorReadingRecord.
   static TObjFormula CreateFromBiff8(const std::vector<uint8_t>& data, int64_t& pos);
   const std::vector<uint8_t>& Tokens() const { return tokens_; }
+  const std::vector<uint8_t>& TrailingBytes() const { return trailing_; }
   bool Empty() const { return tokens_.empty(); }
   // The formula is a table token: a 4-byte stream position follows the structure.
   bool IsTableToken() const { return !tokens_.empty() && tokens_[0] == 0x02; }
-  // One token naming a cell, a 3-D cell or a defined name.
+  // One token naming cells (a cell or an area, their 3-D and error forms) or a defined name.
   bool IsReferenceFormula() const;
-  // A formula of these tokens (copied).
+  // A token that indexes the external-sheet table (a 3-D reference or an external name).
+  bool UsesExternSheets() const;
+  // A formula of these tokens (copied), with the bytes after them.
   static TObjFormula FromTokens(std::vector<uint8_t> tokens);
-  // The structure as stored: size, token count, 4 reserved bytes, tokens, padded to an even size.
+  static TObjFormula FromTokensWithExtra(std::vector<uint8_t> tokens, std::vector<uint8_t> trailing);
+  // The structure as stored: size, token count, 4 reserved bytes, tokens, the trailing bytes, padded
+  // to an even size; a formula without tokens or trailing bytes is the size 0 alone.
   std::vector<uint8_t> ToBiff8() const;
+  int64_t DataSize() const { return static_cast<int64_t>(ToBiff8().size()); }
 
  private:
   std::vector<uint8_t> tokens_;
+  std::vector<uint8_t> trailing_;
 };
+
+class TPartsAndRelationships;
 
 // One sub-record: id and its bytes as they stand in the record (id and size words included). Formula
 // sub-records also have their formula and the bytes before (Prefix) and after it (Suffix).
@@ -64,6 +76,9 @@ struct TObjSubrecord {
   // ftPictFmla of a control: the two formulas above follow the tail.
   bool HasEmbeddedFormulas = false;
   std::vector<uint8_t> Prefix, Suffix;
+  // ftPictFmla of an ActiveX control or embedded object read from an xlsx package: the control's or
+  // object's part with the parts it relates to, kept for saving (made and read by the model).
+  std::shared_ptr<TPartsAndRelationships> EmbeddedParts;
 
   uint16_t Word(int64_t offset) const;
   // Writes a word inside the sub-record (and into its kept tail when the word lies there); false when
@@ -73,6 +88,32 @@ struct TObjSubrecord {
   int64_t ListDataOffset() const;
   // Replaces the formula: Bytes are rebuilt from the size word, the formula and the tail kept.
   void SetFormula(const TObjFormula& formula);
+  bool HasNoExtraBytes() const { return Prefix.empty() && Suffix.empty(); }
+  bool UsesExternSheets() const;
+  // ftLbsData of a list that takes more than one item: a flag per item, from the selection bytes after
+  // the items; empty for a single-selection list or list data that cannot be read.
+  std::vector<bool> GetListSelection(bool dropDown) const;
+  // Writes the flags into the selection bytes: as many as the list has lines (a list without lines
+  // yet takes one line per flag). Nothing for a single-selection list; false when the list data
+  // cannot be read.
+  bool SetListSelection(const std::vector<bool>& items, bool dropDown);
+
+  // A new formula sub-record of the id around the formula, with the bytes the format gives it:
+  // the picture formula a size word, the list data its flags and (for a drop-down) drop data after it.
+  static TObjSubrecord CreateFormula(int32_t id, const TObjFormula& formula, bool dropDown = false);
+  // The picture formula of an ActiveX control or embedded object: a table token whose trailing bytes
+  // name the class (its ProgID; none when empty), an empty control-stream position, size and key, and
+  // the linked-cell and list-fill formulas after them. A class name of 256 characters or more is
+  // xls error 15; one that takes more than 255 bytes stored is xls error 0.
+  static TObjSubrecord CreateForControl(const std::u16string& className,
+                                        std::shared_ptr<TPartsAndRelationships> parts,
+                                        const TObjFormula* linkedCell, const TObjFormula* listFill);
+  // The picture formula of a picture that shows a cell range.
+  static TObjSubrecord CreateForFormula(const TObjFormula& formula);
+  // The scroll data put in order: a minimum outside 0..32767 becomes 0, a maximum below the minimum
+  // the minimum and above 32767 32767, the value is kept between them; with setPage and a positive
+  // height (twips) the page becomes the lines that fit (height / 193). Only for ftSbs.
+  void NormalizeScrollBar(double height, bool setPage);
 };
 
 class TObjRecord {
@@ -90,8 +131,10 @@ class TObjRecord {
   const std::vector<TObjSubrecord>& Subrecords() const { return subrecords_; }
   // The ids in record order.
   std::vector<int32_t> SubrecordIds() const;
-  // The record's data as written: every sub-record's bytes in order.
-  std::vector<uint8_t> ToBiff8() const;
+  // The record's data as written: every sub-record's bytes in order, the scroll data put in order
+  // (a list box's page from its height in twips when one is given) and the list data's size word
+  // counting to the record's 8220th byte.
+  std::vector<uint8_t> ToBiff8(double listBoxHeight = 0) const;
   // Whether the data hold a whole record: the sub-records up to ftEnd (for a list, the list data laid
   // out as its flags say, then ftEnd). Data that cannot be told apart are taken as whole.
   static bool IsWholeData(std::span<const uint8_t> data);
@@ -113,8 +156,36 @@ class TObjRecord {
   // Removes the sub-record of that id; false without one.
   bool DeleteSubrecord(int32_t id);
   bool HasPictFmla() const { return FindSubrecord(ObjFt::PictFmla) != nullptr; }
+  void SetPioFlag(int32_t mask, bool on);
+  bool GetDde() const { return GetPioFlag(0x0002); }
+  void SetDde(bool on) { SetPioFlag(0x0002, on); }
+  bool GetAutoLoad() const { return GetPioFlag(0x0200); }
+  void SetAutoLoad(bool on) { SetPioFlag(0x0200, on); }
+  bool GetShowAsIcon() const { return GetPioFlag(0x0008); }
+  void SetShowAsIcon(bool on) { SetPioFlag(0x0008, on); }
+  // True without a picture formula.
+  bool GetAutoPict() const { return !HasPictFmla() || GetPioFlag(0x0001); }
+  void SetAutoPict(bool on) { SetPioFlag(0x0001, on); }
   bool IsControl() const { return HasPictFmla() && GetPioFlag(0x0010); }
   bool IsLinkedPicture() const;
+  // A picture formula that is no cell link, with picture options and no control flag.
+  bool IsOleObject() const;
+  // The formula of the id takes the formula: an existing formula sub-record keeps its other bytes,
+  // a missing one is made with those the format gives it (CreateFormula).
+  void SetFormula(int32_t id, const TObjFormula& formula);
+  // A formula sub-record that carries more than its formula keeps its bytes with an empty formula;
+  // any other goes.
+  void RemoveFormula(int32_t id);
+  // The linked cell (or list-fill range) of a control's picture formula; nothing without one.
+  void SetPictLinkFormula(const TObjFormula& formula, bool listFill);
+  void ClearPictLinkFormula(bool listFill);
+  void AddControlPictFmla(const std::u16string& className, std::shared_ptr<TPartsAndRelationships> parts,
+                          const TObjFormula* linkedCell, const TObjFormula* listFill);
+  void AddFormulaPictFmla(const TObjFormula& formula);
+  // The parts kept with the picture formula; nil without.
+  std::shared_ptr<TPartsAndRelationships> GetEmbeddedParts() const;
+  // A formula of a sub-record indexes the external-sheet table.
+  bool UsesExternSheets() const;
   // 0 unchecked, 1 checked, 2 mixed (and without check box data).
   int32_t GetCheckState() const;
 
@@ -137,6 +208,9 @@ class TMsObj : public TBaseClientData {
   int32_t GetClientKind() const override { return 2; }
   int32_t GetObjectType() const override { return obj_->GetObjType(); }
   bool HasChart() const override { return !chart_.empty(); }
+  // A formula of the OBJ indexes the external-sheet table; an embedded chart is taken to (its
+  // series name other sheets).
+  bool UsesExternSheets() const override { return obj_->UsesExternSheets() || !chart_.empty(); }
 
   const TObjRecord& Obj() const { return *obj_; }
   TObjRecord& Obj() { return *obj_; }
@@ -151,9 +225,35 @@ class TMsObj : public TBaseClientData {
   bool GetObjFlag(int32_t mask) const { return (GetObjFlags() & mask) != 0; }
   void SetObjFlag(int32_t mask, bool value);
   bool GetLocked() const { return GetObjFlag(FlagLocked); }
-  bool GetPrint() const { return GetObjFlag(FlagPrint); }
+  void SetLocked(bool on) { SetObjFlag(FlagLocked, on); }
+  bool GetDefaultSize() const { return GetObjFlag(FlagDefaultSize); }
+  void SetDefaultSize(bool on) { SetObjFlag(FlagDefaultSize, on); }
+  bool GetPublished() const { return GetObjFlag(FlagPublished); }
+  void SetPublished(bool on) { SetObjFlag(FlagPublished, on); }
+  // An object standing for an xlsx extension (a slicer, a timeline) is not printed.
+  bool GetPrint() const { return GetObjFlag(FlagPrint) && !HasExtension(); }
+  void SetPrint(bool on) { SetObjFlag(FlagPrint, on); }
   bool GetDisabled() const { return GetObjFlag(FlagDisabled); }
+  void SetDisabled(bool on) { SetObjFlag(FlagDisabled, on); }
+  bool GetAutoFill() const { return GetObjFlag(FlagAutoFill); }
+  bool GetAutoLine() const { return GetObjFlag(FlagAutoLine); }
   int32_t GetObjType() const { return obj_->GetObjType(); }
+  // The flags of the properties: locked, default size, published, print, disabled into the common
+  // data, the automatic-picture flag into the picture options.
+  void ApplyProperties(const TBaseImageProperties& properties);
+
+  // The xlsx extension the object stands for (a chart, slicer, timeline or web extension), kept for
+  // saving; nil for ordinary objects.
+  std::shared_ptr<TXlsxObjectExtension> Extension;
+  bool HasExtension() const {
+    return Extension && !Extension->Xml.empty() && Extension->Kind != TExtensionType::None;
+  }
+  bool IsWebExtension() const { return Extension && Extension->Kind == TExtensionType::WebExtension; }
+  // A copy made into another workbook, or of an embedded object: saved as a placeholder shape.
+  bool IsDetachedCopy = false;
+  bool IsSavedAsPlaceholder() const { return IsDetachedCopy && (IsActiveXControl() || IsOleObject()); }
+  // The texts of the object properties an object was made from: kept for saving.
+  std::u16string PropertiesText, OleClassName, OleText2, OleText3;
 
   // Picture options.
   bool HasPictFormula() const { return obj_->HasPictFmla(); }
@@ -164,13 +264,21 @@ class TMsObj : public TBaseClientData {
   bool HasControlFlag() const { return obj_->HasPictFmla() && obj_->GetPioFlag(0x0010); }
   bool GetAutoLoad() const { return obj_->GetPioFlag(0x0200); }
   bool IsLinkedPicture() const;
+  // The xlsx parts kept with the picture formula of an ActiveX control or embedded object.
+  std::shared_ptr<TPartsAndRelationships> GetEmbeddedObjectInfo() const { return obj_->GetEmbeddedParts(); }
 
   // Kind tests. Drop-downs with the combo flag and a list-control type are the ones Excel makes for
   // autofilters (type 3), validations and pivot fields.
   bool IsBuiltInDropDown() const;
   bool IsAutoFilterDropDown() const;
   bool IsFormControl() const;
-  bool IsControl() const { return IsFormControl(); }
+  bool IsActiveXControl() const { return HasControlFlag() && GetEmbeddedObjectInfo() != nullptr; }
+  bool IsOleObject() const {
+    return obj_->IsOleObject() && (GetEmbeddedObjectInfo() != nullptr || GetDdeLink());
+  }
+  bool IsControl() const { return IsActiveXControl() || IsFormControl(); }
+  bool IsControlOrOleObject() const { return IsControl() || IsOleObject(); }
+  bool IsControlOrLinkedObject() const { return IsControl() || IsLinkedPicture() || IsOleObject(); }
 
   // Form-control values.
   int32_t GetCheckState() const { return obj_->GetCheckState(); }
@@ -185,14 +293,22 @@ class TMsObj : public TBaseClientData {
   bool HasScrollData() const { return obj_->FindSubrecord(ObjFt::Sbs) != nullptr; }
   TSpinProperties GetScrollProperties() const;
   void SetScrollProperties(const TSpinProperties& properties);
+  // With normalise, the scroll data is put in order first (the page of a list box from its height in
+  // twips).
+  int32_t GetScrollValue(bool normalise, double height);
   int32_t GetScrollValue() const;
   void SetScrollValue(int32_t value);
   int32_t GetSelectionType() const;
   void SetSelectionType(int32_t type);
   int32_t GetSelection() const;
   void SetSelection(int32_t item);
+  // The items a list box that takes more than one has selected; empty without list data.
+  std::vector<bool> GetSelectedItems() const;
+  void SetSelectedItems(const std::vector<bool>& items);
   // Nothing without list data.
   bool GetComboBoxProperties(TComboBoxProperties& properties) const;
+  // The drop-down lines (drop-downs), the selection type, the selection and the selected items.
+  void SetComboBoxProperties(const TComboBoxProperties& properties);
 
   // Formulas. The linked cell of a picture is its picture formula; of spinners, scroll bars, list and
   // combo boxes the scroll formula; of every other object the check-box formula.
@@ -210,6 +326,8 @@ class TMsObj : public TBaseClientData {
   // Removes the formula of that id; a target given receives it first. A sub-record that carries
   // more than its formula keeps its bytes with an empty formula.
   void RemoveLinkFormula(int32_t id, TMsObj* target);
+  // A picture formula (empty) when the OBJ has none.
+  void EnsurePictFormula();
   // The records of an embedded chart's substream, BOF to EOF, as read: the chart reader builds the
   // chart from them. Empty for other objects.
   const std::vector<TRecordPtr<TxBaseRecord>>& ChartRecords() const { return chart_; }

@@ -5,11 +5,13 @@
 
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_txo_text.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/escher_shape_values.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -124,9 +126,22 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     p->ShapeName = opt->GetString(kPropShapeName);
     p->Visible = opt->GetVisible();
     if (withDetails) {
-      p->ShapeFill = opt->ShapeFill ? opt->ShapeFill : GetEscherFill(*opt, colors, true, false);
-      p->ShapeLine = opt->ShapeLine;
       p->ShapeOptions = GetShapeOptions(*opt);
+      // What DrawingML gave the shape wins; else what its escher properties describe.
+      const TEscherColorDecoder decode = [opt, colors](uint32_t value) {
+        return DecodeEscherColor(opt, value, colors, false);
+      };
+      p->ShapeFill = opt->GetShapeFill() ? opt->GetShapeFill() : GetEscherFill(*opt, colors, true, false);
+      p->ShapeLine =
+          opt->GetShapeLine() ? opt->GetShapeLine()->Clone() : EscherShapeLine(*p->ShapeOptions, decode);
+      if (opt->GetEffectStyle())
+        p->EffectStyle = opt->GetEffectStyle()->Clone();
+      else if (IEffectStyle shadow = EscherShadowEffects(*p->ShapeOptions, decode))
+        p->EffectStyle = shadow;
+      p->ShapeEffects = opt->GetShapeEffects();
+      p->ShapeFont = opt->GetShapeFont();
+      p->TextVertOverflow = static_cast<int32_t>(opt->GetTextProperties().BodyPr.VertOverflow);
+      p->TextHorzOverflow = static_cast<int32_t>(opt->GetTextProperties().BodyPr.HorzOverflow);
     }
   }
   if (topLevel) {
@@ -143,9 +158,33 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
   if (TEscherSpRecord* sp = own->Sp) {
     p->ShapeId = sp->GetShapeId();
     p->ShapeType = sp->GetShapeType();
+    if (withDetails && own->Opt) {
+      // The geometry DrawingML gave the shape, else the preset of its type with its adjust values.
+      p->ShapeGeom = own->Opt->ShapeGeometry;
+      if (!p->ShapeGeom && p->ShapeOptions) {
+        try {
+          p->ShapeGeom = EscherShapeGeometry(p->ShapeType, *p->ShapeOptions, 0, 0);
+        } catch (const std::exception&) {
+          p->ShapeGeom = nullptr;  // a preset whose guides cannot be worked out has no geometry here
+        }
+      }
+    }
     p->FlipH = (sp->GetFlags() & TEscherSpRecord::FFlipH) != 0;
     p->FlipV = (sp->GetFlags() & TEscherSpRecord::FFlipV) != 0;
     p->IsConnector = (sp->GetFlags() & TEscherSpRecord::FConnector) != 0;
+    // A connector's rule says which shapes it joins, at which sites.
+    const TEscherSolverContainerRecord* solver = sp->DwgCache ? sp->DwgCache->Solver : nullptr;
+    if (withDetails && solver)
+      if (const TEscherConnectorRuleRecord* rule = solver->FindConnectorRule(sp->GetShapeId())) {
+        const auto connection = [](const TEscherSpRecord* shape, uint32_t site) {
+          if (!shape || shape->GetShapeId() > static_cast<uint32_t>(INT32_MAX - 1) || site > INT32_MAX - 1)
+            return TShapeConnector();
+          return TShapeConnector::Create(static_cast<int32_t>(shape->GetShapeId()),
+                                         static_cast<int32_t>(site));
+        };
+        p->StartConnection = connection(rule->StartShape(), rule->GetStartSite());
+        p->EndConnection = connection(rule->EndShape(), rule->GetEndSite());
+      }
   }
   TMsObj* obj = ObjOf(own->FindClientData());
   if (obj) {
@@ -160,7 +199,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     if (!txo) continue;
     TDrawingRichString text = own->Opt ? own->Opt->DrawingText : TDrawingRichString();
     TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, false,
-                         CellHAlignToDrawingAlign(txo->GetHAlignment()), text);
+                         CellHAlignToDrawingAlign(txo->ShownHAlignment()), text);
     p->Text = text;
     p->SetTextHAlign(static_cast<THWbAlignment>(txo->GetHAlignment()));
     p->SetTextVAlign(static_cast<TVWbAlignment>(txo->GetVAlignment()));

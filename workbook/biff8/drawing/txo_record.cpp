@@ -159,4 +159,124 @@ int32_t TTXO::GetVAlignment() const {
   }
 }
 
+void TTXO::SetHAlignment(int32_t alignment) {
+  int32_t code = 1;
+  switch (alignment) {
+    case 2:
+      code = 2;
+      break;
+    case 3:
+      code = 3;
+      break;
+    case 5:
+      code = 4;
+      break;
+    case 7:
+      code = 7;
+      break;
+    default:
+      break;
+  }
+  Options = (Options & ~0x000E) | (code << 1);
+}
+
+void TTXO::SetVAlignment(int32_t alignment) {
+  int32_t code = 1;
+  switch (alignment) {
+    case 1:
+      code = 2;
+      break;
+    case 2:
+      code = 3;
+      break;
+    case 3:
+      code = 4;
+      break;
+    case 4:
+      code = 7;
+      break;
+    default:
+      break;
+  }
+  Options = (Options & ~0x0070) | (code << 4);
+}
+
+int32_t TTXO::RotatedVAlignToHAlign(int32_t vAlignment, bool counterclockwise) {
+  switch (vAlignment) {
+    case 1:
+      return 2;
+    case 2:
+      return counterclockwise ? 1 : 3;
+    case 3:
+      return 5;
+    case 4:
+      return 7;
+    default:
+      return counterclockwise ? 3 : 1;
+  }
+}
+
+int32_t TTXO::RotatedHAlignToVAlign(int32_t hAlignment, bool clockwise) {
+  switch (hAlignment) {
+    case 2:
+      return 1;
+    case 3:
+      return clockwise ? 0 : 2;
+    case 4:
+    case 5:
+      return 3;
+    case 7:
+      return 4;
+    default:
+      return clockwise ? 2 : 0;
+  }
+}
+
+int32_t TTXO::ShownHAlignment() const {
+  if (Rotation == 2 || Rotation == 3) return RotatedVAlignToHAlign(GetVAlignment(), Rotation == 2);
+  return GetHAlignment();
+}
+
+// ---- the text box of a shape
+
+TTXO* TEscherClientTextBoxRecord::Txo() const { return dynamic_cast<TTXO*>(ClientData.get()); }
+
+bool TEscherClientTextBoxRecord::GetLockText() const { return Txo() ? Txo()->GetLockText() : true; }
+
+void TEscherClientTextBoxRecord::SetLockText(bool on) {
+  if (TTXO* txo = Txo()) txo->SetLockText(on);
+}
+
+int32_t TEscherClientTextBoxRecord::GetHAlignment() const { return Txo() ? Txo()->GetHAlignment() : 1; }
+
+void TEscherClientTextBoxRecord::SetHAlignment(int32_t alignment) {
+  if (TTXO* txo = Txo()) txo->SetHAlignment(alignment);
+}
+
+int32_t TEscherClientTextBoxRecord::GetVAlignment() const { return Txo() ? Txo()->GetVAlignment() : 0; }
+
+void TEscherClientTextBoxRecord::SetVAlignment(int32_t alignment) {
+  if (TTXO* txo = Txo()) txo->SetVAlignment(alignment);
+}
+
+int32_t TEscherClientTextBoxRecord::GetTextRotation() const {
+  switch (Txo() ? Txo()->Rotation : 0) {
+    case 1:
+      return 3;
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void TEscherClientTextBoxRecord::SetTextRotation(int32_t rotation) {
+  TTXO* txo = Txo();
+  if (!txo) return;
+  static constexpr int32_t kCodes[] = {0, 2, 3, 1};
+  if (rotation >= 0 && rotation <= 3) txo->Rotation = kCodes[rotation];
+}
+
 }  // namespace workbook

@@ -53,6 +53,17 @@ class TTXO : public TBaseClientData {
   int32_t GetHAlignment() const;
   int32_t GetVAlignment() const;
   bool GetLockText() const { return (Options & 0x0200) != 0; }
+  void SetLockText(bool on) { Options = on ? (Options | 0x0200) : (Options & ~0x0200); }
+  // The option-word codes of an alignment; any other value stores left (top).
+  void SetHAlignment(int32_t alignment);
+  void SetVAlignment(int32_t alignment);
+  // The alignment a text turned a quarter has across the other axis: a vertical alignment as the
+  // horizontal one (counterclockwise: a text turned left) and back (clockwise: turned right).
+  static int32_t RotatedVAlignToHAlign(int32_t vAlignment, bool counterclockwise);
+  static int32_t RotatedHAlignToVAlign(int32_t hAlignment, bool clockwise);
+  // The horizontal alignment the text shows: for a text turned counterclockwise (2) or clockwise (3)
+  // the one its vertical alignment gives.
+  int32_t ShownHAlignment() const;
 
   int32_t Options = 0x0212;
   int32_t Rotation = 0;

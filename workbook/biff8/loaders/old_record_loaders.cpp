@@ -252,6 +252,8 @@ class TOldConverter {
 
   bool Biff2() const { return version_ == 2; }
   bool Biff5() const { return version_ >= 5; }
+  // Excel 3 on keeps pictures as an OBJ and an IMDATA record.
+  bool HasPictures() const { return version_ >= 3; }
 
   // Skips records up to the EOF that closes depth open substreams; BOFs of any version open one.
   void SkipSubstream(int32_t depth) {
@@ -275,7 +277,7 @@ class TOldConverter {
     pendingPicture_.clear();
     for (;;) {
       const TOldRecord r = in_.Next();
-      if (r.Id == Biff8Id::ImData && Biff5() && sheetIndex_ >= 0) {
+      if (r.Id == Biff8Id::ImData && HasPictures() && sheetIndex_ >= 0) {
         // A picture's data goes on in the CONTINUE records after its IMDATA.
         std::vector<uint8_t> joined(r.Body.Data(), r.Body.Data() + r.Body.Size());
         while (!in_.AtEnd() && in_.PeekId() == Biff8Id::Continue) {
@@ -286,7 +288,7 @@ class TOldConverter {
       }
       SkipContinues();
       if (r.Id == kEof) break;
-      if (r.Id == Biff8Id::Obj && Biff5()) Obj95(r);
+      if (r.Id == Biff8Id::Obj && HasPictures()) Obj95(r);
       if (IsBofId(r.Id)) {
         // An embedded chart (or any substream) inside the sheet: skipped whole, whatever its version.
         SkipSubstream(1);
@@ -638,8 +640,12 @@ class TOldConverter {
     p.Sheet = sheetIndex_;
     p.Obj = std::move(pendingPicture_);
     pendingPicture_.clear();
-    const std::vector<uint8_t> name = TMsObj95(p.Obj).GetPictureNameBytes();
-    p.Name = DecodeOldText(name.data(), name.size(), codePage_);
+    // Names of pictures came with Excel 5.
+    if (Biff5()) {
+      const std::vector<uint8_t> name = TMsObj95(p.Obj).GetPictureNameBytes();
+      p.Name = DecodeOldText(name.data(), name.size(), codePage_);
+    }
+    p.Version = Biff5() ? 5 : version_;
     p.ImData = std::move(joined);
     pictures_.push_back(std::move(p));
   }
@@ -1148,6 +1154,20 @@ TConvertedWorkbook TXls2_4RecordLoader::Load(const std::vector<uint8_t>& stream,
   if (version > 4) version = 5;
   TOldConverter converter(stream, version, givenCodePage);
   return converter.LoadPlain(sheetName);
+}
+
+TConvertedWorkbook TXls2_4RecordLoader::Load(const std::vector<uint8_t>& stream,
+                                             const std::u16string& sheetName,
+                                             std::vector<TOldPicture>& pictures,
+                                             const TOldCodePage& givenCodePage) {
+  int32_t version = 0;
+  if (!IsXls2_4Stream(stream.data(), stream.size(), &version))
+    RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
+  if (version > 4) version = 5;
+  TOldConverter converter(stream, version, givenCodePage);
+  TConvertedWorkbook result = converter.LoadPlain(sheetName);
+  pictures = std::move(converter.pictures_);
+  return result;
 }
 
 std::u16string TXls2_4RecordLoader::SheetNameForFile(const std::u16string& fileName) {

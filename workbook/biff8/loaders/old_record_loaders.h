@@ -25,18 +25,24 @@ class TXls2_4RecordLoader {
   // replaces the file's own (its CODEPAGE records are then ignored).
   static TConvertedWorkbook Load(const std::vector<uint8_t>& stream, const std::u16string& sheetName,
                                  const TOldCodePage& givenCodePage = std::nullopt);
+  // The same, with the sheet's pictures (Excel 3 on) handed out for the drawing to add.
+  static TConvertedWorkbook Load(const std::vector<uint8_t>& stream, const std::u16string& sheetName,
+                                 std::vector<struct TOldPicture>& pictures,
+                                 const TOldCodePage& givenCodePage = std::nullopt);
   // The sheet's name for a file: the file name without folder and extension, "Sheet" when that is
   // empty; characters a sheet name cannot hold become "_", and the name is cut to 31 characters.
   static std::u16string SheetNameForFile(const std::u16string& fileName);
 };
 
-// A picture of an Excel 5/95 sheet: its old-layout OBJ record, the IMDATA data with its CONTINUE
+// A picture of an Excel 3, 4 or 5/95 sheet: its old-layout OBJ record, the IMDATA data with its CONTINUE
 // records joined, and its name decoded.
 struct TOldPicture {
   int32_t Sheet = 0;
   std::vector<uint8_t> Obj;
   std::vector<uint8_t> ImData;
   std::u16string Name;
+  // The file's Excel version (3, 4 or 5): the layout of the OBJ's picture link.
+  int32_t Version = 5;
 };
 
 class TXls95RecordLoader {

@@ -15,6 +15,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_preset_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
@@ -144,7 +145,7 @@ TEST(AddShapesTest, ObjectsOfAnEmptyDrawingAreStoredNumberedAndReadBack) {
 
   IObjectProperties rect = Shape(1, TSolidFill::CreateFillStyle(Red(0.5)), Cells(10, 1));
   rect->ShapeName = u"rect";
-  rect->Text = TDrawingRichString::CreateFromText(u"ab\ncd");
+  rect->TextBody.Text = TDrawingRichString::CreateFromText(u"ab\ncd");
   TEscherClientDataRecord* rectData = f.drawing.AddShapeFromProperties(f.group, *rect);
   ASSERT_NE(rectData, nullptr);
 
@@ -670,4 +671,54 @@ TEST(AbsoluteAnchorTest, AChildFillingTheRightHalfOfAGroupLiesInItsRightHalf) {
   EXPECT_NEAR(height, 40, 0.5);
   // Without the sheet's sizes a member answers the default anchor.
   EXPECT_TRUE(GetShapeAbsoluteAnchor(child, nullptr).Equals(TClientAnchor::Init()));
+}
+
+// A connector read from an xlsx drawing names the shapes it joins by their DrawingML ids: once every
+// shape is added, its rule names their shape atoms (an id no shape has leaves that end empty), the
+// connector's own atom, and the sites; rules read the ids handed out so far.
+TEST(AddShapesTest, XlsxConnectorsFindTheirShapesOnceEveryShapeIsAdded) {
+  Fixture f;
+  const auto box = [](int64_t id, int32_t row) {
+    IObjectProperties p =
+        Shape(1, TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(0, 0, 255)),
+              TClientAnchor::Create(TWbAnchorType::MoveAndResize, row, 0, 1, 0, row + 2, 0, 3, 0));
+    p->ShapeId = id;
+    return p;
+  };
+  IObjectProperties line = box(9, 10);
+  line->ShapeProperties->ShapeType = 32;  // a straight connector
+  line->ShapeProperties->IsConnector = true;
+  line->ShapeProperties->StartConnection = TShapeConnector::Create(7, 2);
+  line->ShapeProperties->EndConnection = TShapeConnector::Create(99, 0);
+  // The connector comes before the shape it starts at.
+  f.drawing.AddShapeFromProperties(f.group, *line);
+  f.drawing.AddShapeFromProperties(f.group, *box(7, 1));
+  f.drawing.BindConnectorRules();
+
+  TEscherSolverContainerRecord* solver = f.Tree().Cache()->Solver;
+  ASSERT_NE(solver, nullptr);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 1);
+  auto* rule = dynamic_cast<TEscherConnectorRuleRecord*>(solver->ContainedRecords.GetItem(0));
+  ASSERT_NE(rule, nullptr);
+  TEscherContainerRecord* patriarch = f.Tree().Cache()->Patriarch;
+  const auto atom = [&](int32_t n) {
+    return static_cast<TEscherSpContainerRecord*>(patriarch->ContainedRecords.GetItem(n))->Sp;
+  };
+  EXPECT_EQ(rule->GetRuleId(), 2u);
+  EXPECT_EQ(rule->ConnectorShape(), atom(1));
+  EXPECT_EQ(rule->StartShape(), atom(2));
+  EXPECT_EQ(rule->GetShapeId(0), atom(2)->GetShapeId());
+  EXPECT_EQ(rule->GetStartSite(), 2u);
+  EXPECT_EQ(rule->EndShape(), nullptr);
+  EXPECT_EQ(rule->GetShapeId(1), 0u);
+  EXPECT_EQ(rule->PendingStartId, 0);
+  EXPECT_EQ(solver->FindConnectorRule(atom(1)->GetShapeId()), rule);
+
+  // The shape properties of the connector say what it joins.
+  const IShapeProperties p = ObjectShapeProperties(
+      static_cast<TEscherContainerRecord*>(patriarch->ContainedRecords.GetItem(1)), nullptr, nullptr, true);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->StartConnection.ShapeId(), static_cast<int32_t>(atom(2)->GetShapeId()));
+  EXPECT_EQ(p->StartConnection.SiteIndex(), 2);
+  EXPECT_FALSE(p->EndConnection.IsConnected());
 }

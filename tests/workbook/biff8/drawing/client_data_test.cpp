@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "workbook/biff8/drawing/drawing.h"
@@ -353,51 +354,156 @@ TEST(SheetDrawingClientData, TheImDataAfterAPictureObjIsRead) {
   EXPECT_EQ(drawing.Records[2]->Data, image);
 }
 
-TEST(SolverRules, ConnectorRulesResolveAndGoWithTheirShapesAlignRulesStay) {
-  TDrawingGroup group{TDrawingGroup::SheetGroupRecordId, 0};
-  group.EnsureGroupRecords();
-  const auto shape = [](uint32_t spid) {
-    Bytes sp;
-    Put32(sp, spid);
-    Put32(sp, 0x0A00);
-    return Container(0xF004, {Rec(2, 1, 0xF00A, sp)});
-  };
-  const Bytes groupShape =
-      Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
-  Bytes connector;
-  for (uint32_t v : {3u, 1025u, 1026u, 1027u, 1u, 2u}) Put32(connector, v);
-  Bytes align;
-  for (uint32_t v : {4u, 0u, 0u}) Put32(align, v);
-  const Bytes tree =
-      Container(0xF002, {Rec(0, 1, 0xF008, {4, 0, 0, 0, 3, 4, 0, 0}),
-                         Container(0xF003, {groupShape, shape(1025), shape(1026), shape(1027)}),
-                         Container(0xF005, {Rec(0, 0, 0xF012, connector), Rec(0, 0, 0xF013, align)})});
-  TDrawing drawing(TDrawing::MsoDrawingId, 0);
-  drawing.Records.push_back(Biff(0xEC, tree));
+namespace {
+
+// A drawing of three shapes (1025, 1026, 1027) whose solver container holds a connector rule (id 3)
+// joining the first two through the third at sites 1 and 2, and an align rule.
+struct TConnectedDrawing {
+  TDrawingGroup Group{TDrawingGroup::SheetGroupRecordId, 0};
+  TDrawing Drawing{TDrawing::MsoDrawingId, 0};
+
+  TConnectedDrawing() {
+    Group.EnsureGroupRecords();
+    const auto shape = [](uint32_t spid) {
+      Bytes sp;
+      Put32(sp, spid);
+      Put32(sp, 0x0A00);
+      return Container(0xF004, {Rec(2, 1, 0xF00A, sp)});
+    };
+    const Bytes groupShape =
+        Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
+    Bytes connector;
+    for (uint32_t v : {3u, 1025u, 1026u, 1027u, 1u, 2u}) Put32(connector, v);
+    Bytes align;
+    for (uint32_t v : {4u, 0u, 0u}) Put32(align, v);
+    const Bytes tree =
+        Container(0xF002, {Rec(0, 1, 0xF008, {4, 0, 0, 0, 3, 4, 0, 0}),
+                           Container(0xF003, {groupShape, shape(1025), shape(1026), shape(1027)}),
+                           Container(0xF005, {Rec(0, 0, 0xF012, connector), Rec(0, 0, 0xF013, align)})});
+    Drawing.Records.push_back(Biff(0xEC, tree));
+    Drawing.LoadFromStream(Group, false);
+  }
+  TEscherSolverContainerRecord* Solver() const { return Drawing.Tree()->Cache()->Solver; }
+  TEscherContainerRecord* Shape(int32_t n) const {
+    return static_cast<TEscherContainerRecord*>(
+        Drawing.Tree()->Cache()->Patriarch->ContainedRecords.GetItem(n));
+  }
+  void Delete(int32_t n) const { Drawing.Tree()->Cache()->Patriarch->ContainedRecords.Remove(Shape(n)); }
+};
+
+}  // namespace
+
+TEST(SolverRules, ConnectorRulesResolveAndAlignRulesStayAsData) {
   TraceLog log;
-  drawing.LoadFromStream(group, false);
-  ASSERT_NE(drawing.Tree(), nullptr);
+  TConnectedDrawing d;
+  ASSERT_NE(d.Drawing.Tree(), nullptr);
   EXPECT_TRUE(log.Messages.empty());
-  TEscherContainerRecord* solver = drawing.Tree()->Cache()->Solver;
+  TEscherSolverContainerRecord* solver = d.Solver();
   ASSERT_NE(solver, nullptr);
   ASSERT_EQ(solver->ContainedRecords.GetCount(), 2);
-  auto* rule = dynamic_cast<TConnectorRuleRecord*>(solver->ContainedRecords.GetItem(0));
+  auto* rule = dynamic_cast<TEscherConnectorRuleRecord*>(solver->ContainedRecords.GetItem(0));
   ASSERT_NE(rule, nullptr);
-  ASSERT_EQ(rule->Shapes().size(), 3u);
-  EXPECT_EQ(rule->Shapes()[0]->GetShapeId(), 1025u);
-  EXPECT_EQ(rule->Shapes()[2]->GetShapeId(), 1027u);
-  auto* alignRule = dynamic_cast<TAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
+  ASSERT_NE(rule->StartShape(), nullptr);
+  EXPECT_EQ(rule->StartShape()->GetShapeId(), 1025u);
+  EXPECT_EQ(rule->EndShape()->GetShapeId(), 1026u);
+  EXPECT_EQ(rule->ConnectorShape()->GetShapeId(), 1027u);
+  EXPECT_EQ(solver->FindConnectorRule(1027), rule);
+  // Only the connector finds its rule.
+  EXPECT_EQ(solver->FindConnectorRule(1025), nullptr);
+  EXPECT_EQ(solver->FindConnectorRule(-1), nullptr);
+  // Ids made later pass the ones read: the next after 3 is 5.
+  EXPECT_EQ(solver->LastRuleId, 3);
+  EXPECT_EQ(solver->NextRuleId(), 5);
+  auto* alignRule = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
   ASSERT_NE(alignRule, nullptr);
   try {
-    alignRule->CheckCopy();
+    alignRule->CopyForCopiedShapes(TShapeCopies(), *solver);
     ADD_FAILURE();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 26);
   }
-  // Deleting the connector's shape removes its rule; the align rule names no shape and stays.
-  RemoveRulesOfShape(solver, 1027);
-  ASSERT_EQ(solver->ContainedRecords.GetCount(), 1);
-  EXPECT_EQ(solver->ContainedRecords.GetItem(0), alignRule);
+}
+
+// Deleting a joined shape clears that end of the rule (reference and stored id) and keeps the rule;
+// deleting the connector removes it. The align rule names no shape and stays.
+TEST(SolverRules, AJoinedShapeDeletedClearsItsEndTheConnectorTakesTheRule) {
+  for (int32_t joined : {1, 2}) {
+    SCOPED_TRACE(joined);
+    TConnectedDrawing d;
+    ASSERT_NE(d.Drawing.Tree(), nullptr);
+    d.Delete(joined);
+    TEscherSolverContainerRecord* solver = d.Solver();
+    ASSERT_EQ(solver->ContainedRecords.GetCount(), 2);
+    auto* rule = dynamic_cast<TEscherConnectorRuleRecord*>(solver->ContainedRecords.GetItem(0));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->GetShapeId(joined - 1), 0u);
+    EXPECT_EQ(joined == 1 ? rule->StartShape() : rule->EndShape(), nullptr);
+    EXPECT_EQ(rule->GetShapeId(2 - joined), joined == 1 ? 1026u : 1025u);
+    EXPECT_EQ(rule->GetShapeId(2), 1027u);
+    // The connector now.
+    const int32_t connector = 3 - 1;
+    d.Delete(connector);
+    ASSERT_EQ(solver->ContainedRecords.GetCount(), 1);
+    EXPECT_NE(dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(0)), nullptr);
+  }
+}
+
+TEST(SolverRules, RuleIdsStepByTwoFromTheHighestInUse) {
+  TEscherDwgCache cache;
+  TEscherSolverContainerRecord solver(TEscherRecordHeader::Create(0x0F, 0xF005, 0), nullptr, &cache, nullptr);
+  EXPECT_EQ(solver.NextRuleId(), 2);
+  EXPECT_EQ(solver.NextRuleId(), 4);
+  solver.NoteRuleId(3);
+  EXPECT_EQ(solver.NextRuleId(), 6);
+  solver.NoteRuleId(7);
+  EXPECT_EQ(solver.NextRuleId(), 9);
+  // A second container in the drawing is error 24.
+  try {
+    TEscherSolverContainerRecord second(TEscherRecordHeader::Create(0x0F, 0xF005, 0), nullptr, &cache,
+                                        nullptr);
+    ADD_FAILURE();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 24);
+  }
+}
+
+// The rules of shapes copied follow the copies: a copy of the connector's rule names the copies of the
+// shapes copied with it (0 for one left behind) and takes a new id; a rule whose connector was not
+// copied is not.
+TEST(SolverRules, CopiedShapesTakeTheirRules) {
+  TConnectedDrawing from;
+  TConnectedDrawing to;
+  ASSERT_NE(from.Drawing.Tree(), nullptr);
+  ASSERT_NE(to.Drawing.Tree(), nullptr);
+  TEscherSolverContainerRecord* source = from.Solver();
+  TEscherSolverContainerRecord* destination = to.Solver();
+  // The align rule cannot be copied: the source keeps only its connector rule here.
+  source->ContainedRecords.Delete(1);
+  const auto sp = [](const TConnectedDrawing& d, int32_t n) {
+    return static_cast<TEscherSpContainerRecord*>(d.Shape(n))->Sp;
+  };
+  TShapeCopies none;
+  none.Add(sp(from, 1), sp(to, 1));
+  source->ArrangeCopy(none, *destination);
+  EXPECT_EQ(destination->ContainedRecords.GetCount(), 2);  // no connector copied: nothing added
+
+  TShapeCopies copies;
+  copies.Add(sp(from, 2), sp(to, 1));  // the end shape, copied as the destination's first
+  copies.Add(sp(from, 3), sp(to, 3));  // the connector
+  source->ArrangeCopy(copies, *destination);
+  ASSERT_EQ(destination->ContainedRecords.GetCount(), 3);
+  auto* copy = dynamic_cast<TEscherConnectorRuleRecord*>(destination->ContainedRecords.GetItem(2));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetRuleId(), 5u);  // the destination's rules go to 3
+  EXPECT_EQ(copy->StartShape(), nullptr);
+  EXPECT_EQ(copy->GetShapeId(0), 0u);
+  EXPECT_EQ(copy->EndShape(), sp(to, 1));
+  EXPECT_EQ(copy->GetShapeId(1), 1025u);
+  EXPECT_EQ(copy->ConnectorShape(), sp(to, 3));
+  EXPECT_EQ(copy->GetStartSite(), 1u);
+  EXPECT_EQ(copy->GetEndSite(), 2u);
+  EXPECT_EQ(destination->FindConnectorRule(1027),
+            dynamic_cast<TEscherConnectorRuleRecord*>(destination->ContainedRecords.GetItem(0)));
 }
 
 namespace {
@@ -427,6 +533,11 @@ TEST(ObjRecord, WrittenAsItsSubrecordsStand) {
     const Bytes written = TObjRecord::CreateFromBiff8(data)->ToBiff8();
     Bytes expected = data;
     for (size_t i = 10; i < 22; ++i) expected[i] = 0;  // the reserved bytes of the common data
+    // The list data's size word counts to the first record's 8220th byte from where the list starts.
+    if (expected[22] == 0x13) {
+      expected[24] = static_cast<uint8_t>(8220 - 22);
+      expected[25] = static_cast<uint8_t>((8220 - 22) >> 8);
+    }
     EXPECT_EQ(written, expected);
     EXPECT_EQ(TObjRecord::CreateFromBiff8(written)->ToBiff8(), written);
   }
@@ -496,4 +607,56 @@ TEST(Txo, WrittenRecordsReadBack) {
     EXPECT_EQ(back.Formula.Tokens(), c.Linked ? Bytes({0x24, 0, 0, 1, 0}) : Bytes());
     EXPECT_TRUE(back.PendingRecords.empty());
   }
+}
+
+// The text settings of a text box: alignments stored with the text object's codes (values it has no
+// code for as left and top), the turn both ways, and the alignments a turned text shows.
+TEST(Txo, TextBoxSettingsAndTurnedAlignments) {
+  TEscherClientTextBoxRecord box(TEscherRecordHeader::Create(0, 0xF00D, 0), nullptr, nullptr, nullptr);
+  box.AssignClientData(std::make_unique<TTXO>(), true);
+  TTXO& txo = *box.Txo();
+  EXPECT_EQ(box.GetHAlignment(), 1);
+  EXPECT_EQ(box.GetVAlignment(), 0);
+  EXPECT_TRUE(box.GetLockText());
+  for (const auto& [given, stored, read] :
+       {std::tuple{2, 2, 2}, std::tuple{3, 3, 3}, std::tuple{5, 4, 5}, std::tuple{7, 7, 7},
+        std::tuple{4, 1, 1}, std::tuple{6, 1, 1}, std::tuple{0, 1, 1}}) {
+    box.SetHAlignment(given);
+    EXPECT_EQ((txo.Options >> 1) & 7, stored) << given;
+    EXPECT_EQ(box.GetHAlignment(), read) << given;
+  }
+  for (const auto& [given, stored, read] : {std::tuple{1, 2, 1}, std::tuple{2, 3, 2}, std::tuple{3, 4, 3},
+                                            std::tuple{4, 7, 4}, std::tuple{9, 1, 0}}) {
+    box.SetVAlignment(given);
+    EXPECT_EQ((txo.Options >> 4) & 7, stored) << given;
+    EXPECT_EQ(box.GetVAlignment(), read) << given;
+  }
+  box.SetLockText(false);
+  EXPECT_FALSE(box.GetLockText());
+  EXPECT_EQ(txo.Options & 0x0200, 0);
+  for (const auto& [turn, code] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 1}, std::pair{0, 0}}) {
+    box.SetTextRotation(turn);
+    EXPECT_EQ(txo.Rotation, code) << turn;
+    EXPECT_EQ(box.GetTextRotation(), turn) << turn;
+  }
+  box.SetTextRotation(9);  // no turn: nothing changes
+  EXPECT_EQ(txo.Rotation, 0);
+
+  // A vertical alignment read across a text turned a quarter, and back.
+  const int32_t vToH[][3] = {{1, 2, 2}, {2, 3, 1}, {3, 5, 5}, {4, 7, 7}, {0, 1, 3}};
+  for (const auto& row : vToH) {
+    EXPECT_EQ(TTXO::RotatedVAlignToHAlign(row[0], false), row[1]) << row[0];
+    EXPECT_EQ(TTXO::RotatedVAlignToHAlign(row[0], true), row[2]) << row[0];
+  }
+  const int32_t hToV[][3] = {{2, 1, 1}, {3, 2, 0}, {4, 3, 3}, {5, 3, 3}, {7, 4, 4}, {1, 0, 2}};
+  for (const auto& row : hToV) {
+    EXPECT_EQ(TTXO::RotatedHAlignToVAlign(row[0], false), row[1]) << row[0];
+    EXPECT_EQ(TTXO::RotatedHAlignToVAlign(row[0], true), row[2]) << row[0];
+  }
+  // A text turned counterclockwise and aligned to the bottom shows at the left.
+  box.SetVAlignment(2);
+  box.SetTextRotation(1);
+  EXPECT_EQ(txo.ShownHAlignment(), 1);
+  box.SetTextRotation(2);
+  EXPECT_EQ(txo.ShownHAlignment(), 3);
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
+#include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/foundations/error_trace.h"
 
 using namespace workbook;
@@ -288,5 +290,34 @@ TEST(DrawingGroup, SavedRecordsHoldTheTreeAndReadBack) {
     ASSERT_NE(again.Root(), nullptr);
     EXPECT_EQ(again.PictureCount(), c.addPicture ? 2 : 1);
     EXPECT_EQ(again.Picture(0)->GetReferences(), 1);
+  }
+}
+
+// A drawing that goes frees its clusters in the Dgg; when the last drawing of the group goes, the group
+// is emptied (no tree is saved for it). A Dgg that counts fewer drawings than live never empties a
+// group a drawing still uses.
+TEST(DrawingGroup, TheGroupIsEmptiedWhenItsLastDrawingGoes) {
+  for (bool undercounted : {false, true}) {
+    SCOPED_TRACE(undercounted);
+    TDrawingGroup group{TDrawingGroup::SheetGroupRecordId, 0};
+    TDrawing first{TDrawing::MsoDrawingId, 0}, second{TDrawing::MsoDrawingId, 0};
+    first.CreateEmptyDrawing(group);
+    second.CreateEmptyDrawing(group);
+    TEscherDggRecord* dgg = group.GetDgg();
+    ASSERT_NE(dgg, nullptr);
+    EXPECT_EQ(dgg->GetDrawingCount(), 2);
+    if (undercounted) dgg->SetDrawingCount(1);
+    const int32_t firstId = first.Tree()->Cache()->Dg->Instance();
+    first.Clear();
+    ASSERT_NE(group.Root(), nullptr);
+    EXPECT_EQ(dgg->GetDrawingCount(), undercounted ? 0 : 1);
+    for (int32_t k = 0; k < dgg->ClusterCount(); ++k)
+      EXPECT_NE(dgg->ClusterDrawing(k), uint32_t(firstId)) << k;
+    // The drawing left still takes shapes from the group.
+    EXPECT_GT(second.Tree()->Cache()->Dg->IncMaxShapeId(), 0);
+    second.Clear();
+    EXPECT_EQ(group.Root(), nullptr);
+    EXPECT_EQ(group.GetDgg(), nullptr);
+    EXPECT_TRUE(group.SaveToRecords().empty());
   }
 }

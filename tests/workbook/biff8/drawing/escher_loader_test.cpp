@@ -10,6 +10,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/foundations/platform_errors.h"

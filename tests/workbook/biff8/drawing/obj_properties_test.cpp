@@ -2,6 +2,8 @@
 // formulas that link a control to cells, read and changed in place.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 
@@ -212,6 +214,44 @@ TEST(ObjProperties, ListDataKeepsItsBytesWhenItsFormulaGoes) {
   EXPECT_EQ(list->GetSelection(), 2);
 }
 
+// The selection bytes of a list that takes more than one item: one per line, after the items when the
+// list holds them; a list filled from cells without lines yet takes a line per flag; a single-selection
+// list has none.
+TEST(ObjProperties, ListSelectionBytes) {
+  // Lines, selection, flags, edit id, then the items' strings when fValidPlex, the selection bytes, ftEnd.
+  const auto list = [](uint16_t lines, uint16_t flags, const Bytes& items, const Bytes& selection) {
+    return Obj(Cat({Cmo(18, 4), W({0x13, 0x1FEE, 0}), W({lines, 0, flags, 0}), items, selection, W({0, 0})}));
+  };
+  using Items = std::vector<bool>;
+  // Three lines filled from cells, multi selection, items 1 and 3 selected.
+  auto multi = list(3, 0x0010, {}, {1, 0, 1});
+  EXPECT_EQ(multi->GetSelectedItems(), (Items{true, false, true}));
+  multi->SetSelectedItems({false, true});
+  EXPECT_EQ(multi->GetSelectedItems(), (Items{false, true, false}));
+  // Two items held in the list ("a", "bc"), extended selection.
+  auto held = list(2, 0x0022, {1, 0, 0, 'a', 2, 0, 0, 'b', 'c'}, {0, 1});
+  EXPECT_EQ(held->GetSelectedItems(), (Items{false, true}));
+  held->SetSelectedItems({true, true, true});
+  EXPECT_EQ(held->GetSelectedItems(), (Items{true, true}));
+  // No lines yet: the flags give them.
+  auto fresh = list(0, 0x0010, {}, {});
+  fresh->SetSelectedItems({false, false, true, true});
+  EXPECT_EQ(fresh->GetSelectedItems(), (Items{false, false, true, true}));
+  // Single selection: no bytes, nothing written.
+  auto single = list(3, 0x0000, {}, {});
+  single->SetSelectedItems({true});
+  EXPECT_TRUE(single->GetSelectedItems().empty());
+  // Selection bytes the record does not hold are not read past its end.
+  auto cut = Obj(Cat({Cmo(18, 4), W({0x13, 0x1FEE, 0}), W({200, 0, 0x0010, 0}), Bytes{1, 0}}));
+  EXPECT_TRUE(cut->GetSelectedItems().empty());
+  cut->SetSelectedItems({true});
+  for (auto* obj : {multi.get(), held.get(), fresh.get(), single.get()}) {
+    const Bytes written = obj->Obj().ToBiff8();
+    EXPECT_TRUE(TObjRecord::IsWholeData(written));
+    EXPECT_EQ(TMsObj(TObjRecord::CreateFromBiff8(written)).GetSelectedItems(), obj->GetSelectedItems());
+  }
+}
+
 namespace {
 // An ObjFmla structure: its size word, token count, 4 reserved bytes and the tokens (padded even).
 Bytes Fmla(const Bytes& tokens) {
@@ -260,4 +300,130 @@ TEST(ObjProperties, EachPictureFormulaKeepsItsOwnTokens) {
   auto picture = Obj(Cat({Cmo(8, 5), Sub(0x08, W({0})), Sub(0x09, Fmla(kControl)), End()}));
   picture->SetLinkFormula(0x09, &a1, false);
   EXPECT_EQ(picture->Obj().FindSubrecord(0x09)->Formula.Tokens(), kRefA1);
+}
+
+// The picture formula of an ActiveX control or embedded object: a table token whose trailing bytes
+// name the class, an empty control stream and key, then the linked cell and list-fill formulas. It is
+// read back as written.
+TEST(ObjProperties, ControlPictureFormulaNamesTheClass) {
+  const std::u16string name = u"Forms.CheckBox.1";  // 16 eight-bit characters
+  const TObjFormula linked = TObjFormula::FromTokens(kRefA1);
+  const TObjSubrecord s = TObjSubrecord::CreateForControl(name, nullptr, &linked, nullptr);
+  const Bytes& trailing = s.Formula.TrailingBytes();
+  ASSERT_EQ(trailing.size(), 22u);  // 18 bytes stored, three before them, one to make the size even
+  EXPECT_EQ(Bytes(trailing.begin(), trailing.begin() + 4), (Bytes{0x03, 0x12, 0x00, 0x00}));
+  EXPECT_EQ(std::string(trailing.begin() + 4, trailing.begin() + 20), "Forms.CheckBox.1");
+  EXPECT_TRUE(s.Formula.IsTableToken());
+
+  // In an OBJ with the control flags before it: read back with its key and formulas.
+  Bytes pio;
+  Put16(pio, 0x0031);
+  auto obj = Obj(Cat({Cmo(8, 1, 0x2015), Sub(0x07, {2, 0}), Sub(0x08, pio), End()}));
+  obj->Obj().AddControlPictFmla(name, nullptr, &linked, nullptr);
+  auto back = Obj(obj->Obj().ToBiff8());
+  const TObjSubrecord* pict = back->Obj().FindSubrecord(ObjFt::PictFmla);
+  ASSERT_NE(pict, nullptr);
+  // What the structure holds after the expression, the byte that makes its size even included.
+  const Bytes& readTrailing = pict->Formula.TrailingBytes();
+  ASSERT_GE(readTrailing.size(), trailing.size());
+  EXPECT_EQ(Bytes(readTrailing.begin(), readTrailing.begin() + static_cast<std::ptrdiff_t>(trailing.size())),
+            trailing);
+  EXPECT_EQ(pict->LinkedCell.Tokens(), kRefA1);
+  EXPECT_TRUE(back->HasControlFlag());
+  ASSERT_NE(back->GetLinkFormula(), nullptr);
+  EXPECT_EQ(back->GetLinkFormula()->Tokens(), kRefA1);
+  // Class names too long to store.
+  try {
+    TObjSubrecord::CreateForControl(std::u16string(256, u'a'), nullptr, nullptr, nullptr);
+    ADD_FAILURE();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 15);
+  }
+  try {
+    TObjSubrecord::CreateForControl(std::u16string(254, u'a'), nullptr, nullptr, nullptr);
+    ADD_FAILURE();
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 0);
+  }
+}
+
+// Picture options of an embedded object; a formula naming other sheets; sub-records made for formulas
+// with the bytes the format gives them, and taken away again.
+TEST(ObjProperties, PictureOptionsExternSheetsAndFormulaSubrecords) {
+  Bytes pio;
+  Put16(pio, 0x0001);
+  auto obj = Obj(Cat({Cmo(8, 1), Sub(0x07, {0xFF, 0xFF}), Sub(0x08, pio), End()}));
+  TObjRecord& r = obj->Obj();
+  for (const auto& [set, get, mask] :
+       {std::tuple{&TObjRecord::SetShowAsIcon, &TObjRecord::GetShowAsIcon, 0x0008},
+        std::tuple{&TObjRecord::SetDde, &TObjRecord::GetDde, 0x0002},
+        std::tuple{&TObjRecord::SetAutoLoad, &TObjRecord::GetAutoLoad, 0x0200}}) {
+    (r.*set)(true);
+    EXPECT_TRUE((r.*get)());
+    EXPECT_EQ(r.FindSubrecord(ObjFt::PioGrbit)->Word(4) & mask, mask);
+    (r.*set)(false);
+    EXPECT_FALSE((r.*get)());
+  }
+  EXPECT_FALSE(r.UsesExternSheets());
+  // A 3-D reference (sheet 0 of the external-sheet table, A1) as the picture's formula.
+  r.AddFormulaPictFmla(TObjFormula::FromTokens({0x3A, 0, 0, 0, 0, 0, 0xC0}));
+  EXPECT_TRUE(r.UsesExternSheets());
+  EXPECT_TRUE(obj->UsesExternSheets());
+  EXPECT_TRUE(r.IsLinkedPicture());
+  EXPECT_FALSE(r.IsOleObject());
+
+  // A list without list data gets one with its defaults, drop data for a drop-down only: the record
+  // written reads whole, with the range and the drop-down's eight lines.
+  const TObjFormula range = TObjFormula::FromTokens(kRefA1);
+  for (const uint16_t ot : {uint16_t{18}, uint16_t{20}}) {
+    SCOPED_TRACE(ot);
+    auto made = Obj(Cat({Cmo(ot, 2), End()}));
+    made->SetLinkFormula(ObjFt::LbsData, &range, false);
+    const TObjSubrecord* lbs = made->Obj().FindSubrecord(ObjFt::LbsData);
+    ASSERT_NE(lbs, nullptr);
+    EXPECT_EQ(lbs->Prefix, (Bytes{0xEE, 0x1F}));
+    const Bytes written = made->Obj().ToBiff8();
+    EXPECT_TRUE(TObjRecord::IsWholeData(written));
+    const TMsObj back(TObjRecord::CreateFromBiff8(written));
+    ASSERT_NE(back.GetInputRangeFormula(), nullptr);
+    EXPECT_EQ(back.GetInputRangeFormula()->Tokens(), kRefA1);
+    TComboBoxProperties p;
+    ASSERT_TRUE(back.GetComboBoxProperties(p));
+    if (ot == 20) {
+      EXPECT_EQ(p.DropLines, 8);
+    }
+  }
+  // The macro formula comes and goes while the others keep their places.
+  auto list = Obj(Cat({Cmo(18, 2), End()}));
+  list->SetLinkFormula(ObjFt::LbsData, &range, false);
+  const TObjFormula macro = TObjFormula::FromTokens({0x23, 1, 0, 0, 0});
+  list->SetLinkFormula(ObjFt::Macro, &macro, false);
+  EXPECT_EQ(list->Obj().SubrecordIds(), (std::vector<int32_t>{0x15, 0x04, 0x13, 0x00}));
+  list->SetLinkFormula(ObjFt::Macro, nullptr, false);
+  EXPECT_EQ(list->Obj().SubrecordIds(), (std::vector<int32_t>{0x15, 0x13, 0x00}));
+  EXPECT_NE(list->Obj().FindSubrecord(ObjFt::LbsData), nullptr);
+  EXPECT_NE(list->Obj().FindSubrecord(ObjFt::End), nullptr);
+}
+
+// Scroll data is put in order: minimum within 0..32767, maximum not below it, the value between; a
+// list box's page from its height.
+TEST(ObjProperties, ScrollDataPutInOrder) {
+  struct Case {
+    uint16_t Value, Min, Max;
+    double Height;
+    bool SetPage;
+    uint16_t WantValue, WantMin, WantMax, WantPage;
+  };
+  for (const Case& c : {Case{50, 10, 5, 0, false, 10, 10, 10, 1}, Case{50, 0, 20, 0, false, 20, 0, 20, 1},
+                        Case{3, 40000, 40001, 0, false, 3, 0, 32767, 1},
+                        Case{0, 0, 10, 1930, true, 0, 0, 10, 10}, Case{0, 0, 10, 1929, true, 0, 0, 10, 9}}) {
+    TObjSubrecord s;
+    s.Id = ObjFt::Sbs;
+    s.Bytes = Cat({W({0x0C, 20}), Bytes(4, 0), W({c.Value, c.Min, c.Max, 1, 1, 0, 16, 1})});
+    s.NormalizeScrollBar(c.Height, c.SetPage);
+    EXPECT_EQ(s.Word(8), c.WantValue) << c.Value << " " << c.Min << " " << c.Max;
+    EXPECT_EQ(s.Word(10), c.WantMin);
+    EXPECT_EQ(s.Word(12), c.WantMax);
+    EXPECT_EQ(s.Word(16), c.WantPage);
+  }
 }

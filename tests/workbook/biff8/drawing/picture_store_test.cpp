@@ -133,6 +133,15 @@ TEST(PictureStore, EveryKindComesBackAsTheFileThatWentIn) {
     TXlsImgType type = TXlsImgType::Unknown;
     EXPECT_EQ(Save(*bse, type), c.bytes);
     EXPECT_EQ(type, c.type);
+    // The size field of the entry counts the blip record after it, its 8-byte header included.
+    const uint32_t size =
+        bse->Data[20] | (bse->Data[21] << 8) | (bse->Data[22] << 16) | (uint32_t(bse->Data[23]) << 24);
+    const size_t at = 36 + bse->Data[33];
+    ASSERT_GE(bse->Data.size(), at + 8);
+    const uint32_t blipLength = bse->Data[at + 4] | (bse->Data[at + 5] << 8) | (bse->Data[at + 6] << 16) |
+                                (uint32_t(bse->Data[at + 7]) << 24);
+    EXPECT_EQ(size, blipLength + 8);
+    EXPECT_EQ(bse->Data.size(), at + 8 + blipLength);
   }
 }
 

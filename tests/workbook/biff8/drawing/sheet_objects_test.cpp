@@ -168,7 +168,7 @@ TEST(SheetObjects, CheckBoxFromLegacyPropertiesIsObj11Shape201WithTahomaCaption)
   TObjectProperties p = Control(ObjType::CheckBox, 3, 2, 5, 4);
   TFormControlData c;
   c.Checked = 1;
-  c.Caption = u"Tick";
+  c.Caption = TRichString::Create(u"Tick");
   c.LinkedCell = {0x24, 0x00, 0x00, 0x00, 0xC0};  // tRef A1
   EXPECT_EQ(d.drawing.AddFormControl(d.group, p, c, &d.fonts), 0);
   const auto shapes = d.Shapes();
@@ -288,7 +288,7 @@ TEST(SheetObjects, ShapeTextFromDrawingTextReplacesTheTextObject) {
   rect.ShapeProperties = std::make_shared<TShapeProperties>();
   rect.ShapeProperties->ShapeType = 1;
   rect.Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 1, 0, 1, 0, 3, 0, 3, 0);
-  rect.Text = TDrawingRichString::CreateFromText(u"old", TDrawingAlignment::Left);
+  rect.TextBody.Text = TDrawingRichString::CreateFromText(u"old", TDrawingAlignment::Left);
   d.drawing.AddShapeFromProperties(d.group, rect);
   TObjectProperties check = Control(ObjType::CheckBox, 5, 2, 6, 4);
   d.drawing.AddFormControl(d.group, check, TFormControlData{}, &d.fonts);
@@ -401,4 +401,58 @@ TEST(TertiaryOpt, ADamagedPackageIsTracedAndTheShapeKeepsItsProperties) {
   EXPECT_EQ(traces, 1);
   EXPECT_TRUE(damaged->PackageParts.empty());
   EXPECT_EQ(damaged->LinkedOpt, nullptr);
+}
+
+// An ActiveX control and an OLE object shown as their pictures: each a picture of the drawing whose OBJ
+// takes the template of its kind with the picture formula naming its class, kept parts and link
+// formulas; the OLE object's flags from its definition. A drop-down takes its drop-down lines and
+// selection.
+TEST(SheetObjects, EmbeddedObjectsAreTheirPicturesWithTheirClassInThePictureFormula) {
+  Drawn d;
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                    0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  for (int32_t kind : {1, 2}) {
+    TObjectProperties p = Control(8, 2, 2, 4, 4);
+    p.SetPictureBytes(png, u"image/png");
+    TFormControlData c;
+    c.EmbeddedKind = kind;
+    c.ProgId = kind == 1 ? u"Forms.CheckBox.1" : u"Package";
+    c.ShowAsIcon = kind == 2;
+    c.Dde = false;
+    c.AutoLoad = kind == 2;
+    c.LinkedCell = {0x24, 0, 0, 0, 0};
+    EXPECT_GE(d.drawing.AddFormControl(d.group, p, c, &d.fonts), 0);
+  }
+  TObjectProperties drop = Control(20, 6, 1, 7, 3);
+  TFormControlData c;
+  c.DropLines = 12;
+  c.Selection = 2;
+  d.drawing.AddFormControl(d.group, drop, c, &d.fonts);
+
+  const auto shapes = d.Shapes();
+  ASSERT_EQ(shapes.size(), 3u);
+  // Both embedded objects show their pictures.
+  EXPECT_EQ(d.drawing.Tree()->GetImageCount(), 2);
+  const TMsObj* activeX = ObjOf(shapes[0]);
+  const TMsObj* ole = ObjOf(shapes[1]);
+  ASSERT_TRUE(activeX && ole);
+  EXPECT_EQ(activeX->GetObjType(), 8);
+  EXPECT_TRUE(activeX->HasControlFlag());
+  const TObjSubrecord* pict = activeX->Obj().FindSubrecord(ObjFt::PictFmla);
+  ASSERT_NE(pict, nullptr);
+  const std::vector<uint8_t>& name = pict->Formula.TrailingBytes();
+  ASSERT_GE(name.size(), 20u);
+  EXPECT_EQ(std::string(name.begin() + 4, name.begin() + 20), "Forms.CheckBox.1");
+  ASSERT_NE(activeX->GetLinkFormula(), nullptr);
+  EXPECT_EQ(activeX->GetLinkFormula()->Tokens(), (std::vector<uint8_t>{0x24, 0, 0, 0, 0}));
+  EXPECT_FALSE(ole->HasControlFlag());
+  EXPECT_TRUE(ole->Obj().IsOleObject());
+  EXPECT_TRUE(ole->GetShowAsIcon());
+  EXPECT_TRUE(ole->GetAutoLoad());
+  EXPECT_FALSE(ole->GetDdeLink());
+  EXPECT_EQ(ole->OleClassName, u"Package");
+  TComboBoxProperties list;
+  ASSERT_TRUE(ObjOf(shapes[2])->GetComboBoxProperties(list));
+  EXPECT_EQ(list.DropLines, 12);
+  EXPECT_EQ(ObjOf(shapes[2])->GetSelection(), 2);
 }

@@ -614,6 +614,49 @@ TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
   EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
 }
 
+// Excel 3 and 4 keep pictures as Excel 5 does: an OBJ of type 8 (C2:E6) and its IMDATA (cf 9). They have
+// no names; the byte at 59 names the defined name that links the picture (1-based, 0 for none).
+TEST(OldRecordLoaders, Excel3And4PicturesReachTheSheet) {
+  for (int version : {3, 4}) {
+    for (uint8_t name : {0, 1, 7}) {
+      SCOPED_TRACE(std::to_string(version) + " name " + std::to_string(name));
+      RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+      Stream s = Biff2To4Sheet(version);
+      // NAME (Excel 3 and 4 layout): options, a reserved byte, key, name length, formula size, name.
+      s.Rec(0x0218, Body().U8(0).U8(0).U8(0).U8(4).U16(0).Raw({'P', 'i', 'c', 's'}));
+      Body obj;
+      obj.U32(0).U16(8).U16(1).U16(0x0006).U16(2).U16(0).U16(1).U16(0).U16(4).U16(0).U16(5).U16(0);
+      obj.b.resize(60, 0);
+      obj.b[59] = name;
+      Bytes dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0};
+      dib.resize(40, 0);
+      dib.insert(dib.end(), {10, 20, 30, 0});
+      Bytes im = Body().U16(9).U16(1).U32(static_cast<uint32_t>(dib.size())).b;
+      im.insert(im.end(), dib.begin(), dib.end());
+      s.Rec(0x005D, obj);
+      s.Rec(0x007F, im);
+      s.Rec(0x000A, Body());
+      TXlsFile xls;
+      xls.OpenBytes(s.b);
+      RegisterGraphicsFactory(nullptr);
+      xls.SetActiveSheet(1);
+      ASSERT_EQ(xls.GetImageCount(), 1);
+      int32_t type = -1;
+      std::vector<uint8_t> bytes;
+      xls.GetImageData(1, u"", type, bytes);
+      EXPECT_EQ(type, static_cast<int32_t>(TXlsImgType::Png));
+      EXPECT_FALSE(bytes.empty());
+      const IImageProperties p = xls.GetImageProperties(1);
+      EXPECT_EQ(p->Anchor.Row1, 2);
+      EXPECT_EQ(p->Anchor.Col1, 3);
+      EXPECT_EQ(p->Anchor.Row2, 6);
+      EXPECT_EQ(p->ShapeName, u"");
+      // Only a name the workbook has links the picture.
+      EXPECT_EQ(xls.Workbook().Sheet(0).DrawingObjects->Object(0)->IsLinkedToRange(), name == 1);
+    }
+  }
+}
+
 TEST(OldRecordLoaders, BookStreamOfBiff8IsNotOld) {
   const Bytes biff8 = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00};
   EXPECT_FALSE(TXls95RecordLoader::IsBiff5BookStream(biff8.data(), biff8.size()));

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Checks that binary fields are read through the byte reader and record ids named by each engine's list.
+
+Two kinds of findings, in the C++ sources of the program (comments and strings left out):
+  - a hand-built integer: a byte taken by subscript and shifted or multiplied into place
+    (`d[i] | (d[i + 1] << 8)`, `uint32_t(p[3]) << 24`, `b[0] + b[1] * 256`); platform/rtl/byte_reader.h
+    reads such fields (LoadLE, LoadBE, ByteReader), checked against the end of the buffer;
+  - a record id (of a BIFF record, or of a drawing record inside one) written as a number where a record
+    is dispatched or written (`case 0x0203:` in a switch over an id, `rec->Id == 0xF00D`,
+    `WriteRecord(0x0809, ...)`) instead of by its name in the engine's list of ids
+    (workbook/foundations/biff8_record_ids.h, xls_compact/vocabulary/record_ids.h), the only places
+    where record ids are numbers.
+
+scripts/byte-reads-exceptions.txt lists the findings still to sweep, one a line: "PATH: SOURCE LINE", the
+line as it stands in the file, trimmed. The list only shrinks: a finding not listed fails the check, and
+so does a listed line whose finding is gone (remove it). Exit status 0 when every finding is listed and
+every listed line still found, 1 otherwise.
+
+Usage: check_byte_reads.py ROOT            checks the tree
+       check_byte_reads.py ROOT --list     prints every finding in the form of the list
+"""
+import collections
+import pathlib
+import re
+import sys
+
+FOLDERS = ("app", "grid_excel", "platform", "sharing", "tools", "workbook", "xls_compact", "tests/tools",
+           "tests/support")
+# The byte reader itself, the lists of record ids, and base64, whose three-byte groups are not fields.
+EXEMPT = {
+    "platform/rtl/base64.cpp",
+    "platform/rtl/byte_reader.h",
+    "platform/rtl/byte_reader.cpp",
+    "workbook/foundations/biff8_record_ids.h",
+    "xls_compact/vocabulary/record_ids.h",
+}
+# The containers' own fields (zip extra fields, encryption algorithm ids) are not records.
+CONTAINERS = ("workbook/foundations/package/", "workbook/foundations/ole2/")
+EXCEPTIONS = "scripts/byte-reads-exceptions.txt"
+
+COMMENT_RE = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
+STRING_RE = re.compile(r"""u8?"(?:\\.|[^"\\\n])*"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])+'""")
+# A byte by subscript (possibly cast), then shifted by a whole number of bytes or multiplied by a
+# power of 256, on a line that takes another byte of the same buffer.
+HAND_BUILT_RE = re.compile(r"(\w+)\s*\[[^\[\]\n]+\]\s*[)}]*\s*(?:<<\s*(?:8|16|24|32|40|48|56)\b|\*\s*(?:256|65536|0x100|0x10000)\b)")
+SUBSCRIPT_RE = re.compile(r"(\w+)\s*\[")
+HEX4 = r"0[xX][0-9A-Fa-f]{4}\b"
+# What holds a record id: a name that says so (id, Id, rt, record, Record, opcode).
+ID_NAME = r"[A-Za-z_.>-]*(?:[iI]d|[rR]t|[rR]ec(?:ord)?|[oO]pcode)\w*"
+ID_USE_RES = (
+    re.compile(r"\b" + ID_NAME + r"(?:\(\))?\s*[=!]=\s*(" + HEX4 + r")"),
+    re.compile(r"(" + HEX4 + r")\s*[=!]=\s*" + ID_NAME + r"\b"),
+    re.compile(r"\w*Record\w*\s*\(\s*(" + HEX4 + r")"),
+)
+CASE_RE = re.compile(r"\bcase\s+(" + HEX4 + r")\s*:")
+SWITCH_RE = re.compile(r"\bswitch\s*\(([^\n]*)\)\s*\{")
+ID_NAME_RE = re.compile(ID_NAME)
+
+
+def blank(match):
+    # Keeps line numbers: comments and strings become blanks of the same lines.
+    return re.sub(r"[^\n]", " ", match.group(0))
+
+
+def record_id(text):
+    """True for the values record ids take: BIFF records and the drawing records inside them."""
+    v = int(text, 16)
+    return 0x0001 <= v <= 0x1FFF or 0xF000 <= v <= 0xF1FF
+
+
+def findings(root):
+    found = []
+    for folder in FOLDERS:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp", ".inc") or not path.is_file():
+                continue
+            rel = path.relative_to(root).as_posix()
+            if rel in EXEMPT:
+                continue
+            original = path.read_text(encoding="utf-8", errors="replace").split("\n")
+            code = STRING_RE.sub(blank, COMMENT_RE.sub(blank, "\n".join(original))).split("\n")
+            text = "\n".join(code)
+            switches = [(text.count("\n", 0, m.start()), m.group(1)) for m in SWITCH_RE.finditer(text)]
+            ids_here = not rel.startswith(CONTAINERS)
+            for number, line in enumerate(code):
+                hit = False
+                for m in HAND_BUILT_RE.finditer(line):
+                    if SUBSCRIPT_RE.findall(line).count(m.group(1)) > 1:
+                        hit = True
+                for m in CASE_RE.finditer(line):
+                    # A case label of a switch over a record id.
+                    over = [expr for at, expr in switches if at <= number]
+                    if ids_here and over and ID_NAME_RE.search(over[-1]) and record_id(m.group(1)):
+                        hit = True
+                if not hit and ids_here:
+                    for r in ID_USE_RES:
+                        if any(record_id(v) for v in r.findall(line)):
+                            hit = True
+                            break
+                if hit:
+                    found.append(f"{rel}: {original[number].strip()}")
+    return found
+
+
+def read_exceptions(root):
+    listed = []
+    path = root / EXCEPTIONS
+    if path.is_file():
+        for line in path.read_text(encoding="utf-8").split("\n"):
+            if line.strip() and not line.startswith("#"):
+                listed.append(line.strip())
+    return listed
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    root = pathlib.Path(args[0] if args else ".")
+    found = findings(root)
+    if "--list" in sys.argv:
+        for f in found:
+            print(f)
+        return 0
+    have = collections.Counter(found)
+    listed = collections.Counter(read_exceptions(root))
+    new = sorted((have - listed).elements())
+    gone = sorted((listed - have).elements())
+    for f in new:
+        print(f"read through platform/rtl/byte_reader.h or name the record id: {f}")
+    for f in gone:
+        print(f"no longer found, remove it from {EXCEPTIONS}: {f}")
+    if new or gone:
+        print(f"check_byte_reads: {len(new)} new finding(s), {len(gone)} listed line(s) gone")
+        return 1
+    print(f"check_byte_reads: {len(found)} finding(s), all listed in {EXCEPTIONS}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,67 @@
+// What an xlsx workbook part gives beyond its sheets, read from the file of
+// tests/fixtures/workbook/make_workbook_extensions.py: the version that last edited it, the extension
+// flags, the newer password hash, one window per workbook view, the slicer and timeline caches and the
+// other extensions, the sheet's slicers, and a slicer cache part the package lacks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/xls_error_of.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/workbook_settings_records.h"
+#include "workbook/model/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
+}
+
+bool Holds(const std::u16string& xml, const char* text) {
+  return rtl::Utf16ToUtf8(xml).find(text) != std::string::npos;
+}
+
+TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
+  TXlsFile xls;
+  xls.Open(Fixture("workbook_extensions.xlsx"));
+  EXPECT_EQ(xls.GetLastSavedVersion(), TExcelFileFormat::v2016);
+  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  ASSERT_TRUE(g.BookExt);
+  EXPECT_TRUE(g.BookExt->GetFilterPrivacy());
+  EXPECT_TRUE(g.BookExt->GetPublishItems());
+  EXPECT_FALSE(g.BookExt->GetShowInkAnnotation());
+  EXPECT_FALSE(g.BookExt->GetHidePivotFieldList());
+  // Only the newer hash protects the structure.
+  EXPECT_TRUE(xls.GetHasWorkbookPassword());
+  // Two workbook views: every sheet has two windows.
+  EXPECT_EQ(xls.GetWindowCount(), 2);
+  EXPECT_EQ(xls.GetSheet(1).WindowCount(), 2);
+  ASSERT_EQ(g.SlicerCaches.size(), 1u);
+  EXPECT_TRUE(Holds(g.SlicerCaches[0], "Slicer_Kind"));
+  EXPECT_TRUE(g.TableSlicerCaches.empty());
+  ASSERT_EQ(g.TimelineCaches.size(), 1u);
+  EXPECT_TRUE(Holds(g.TimelineCaches[0], "NativeTimeline_When"));
+  ASSERT_EQ(g.ExtLstElements.size(), 1u);
+  EXPECT_EQ(g.ExtLstElements[0].first, u"{12345678-ABCD-4321-8765-0123456789AB}");
+  EXPECT_TRUE(Holds(g.ExtLstElements[0].second, "unknownThing"));
+  const TSheet& sheet = xls.GetSheet(1);
+  ASSERT_EQ(sheet.SlicerList.size(), 1u);
+  EXPECT_TRUE(Holds(sheet.SlicerList[0], "cache=\"Slicer_Kind\""));
+}
+
+TEST(XlsxWorkbookPart, AMissingSlicerCacheFollowsTheErrorActions) {
+  TXlsFile strict;
+  EXPECT_EQ(XlsErrorOf([&] { strict.Open(Fixture("workbook_extensions_missing.xlsx")); }), 88);
+  TXlsFile tolerant;
+  tolerant.ErrorActions = 0;
+  tolerant.Open(Fixture("workbook_extensions_missing.xlsx"));
+  EXPECT_TRUE(tolerant.Workbook().Globals->SlicerCaches.empty());
+  EXPECT_EQ(tolerant.Workbook().Globals->TimelineCaches.size(), 1u);
+  EXPECT_EQ(tolerant.GetSheet(1).SlicerList.size(), 1u);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,667 @@
+#include "workbook/styles/drawingml_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "workbook/cells/excel_color.h"
+#include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/formulas/keywords.h"
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/styles/drawing_fills.h"
+
+namespace workbook {
+
+namespace {
+
+constexpr std::u16string_view kDrawing2010Namespace =
+    u"http://schemas.microsoft.com/office/drawing/2010/main";
+constexpr std::u16string_view kImagePropertiesUri = u"{BEBA8EAE-BF5A-486C-A8C5-ECC9F3942E4B}";
+constexpr std::u16string_view kSvgBlipUri = u"{96DAC541-7B7A-43D3-8B79-37D633B846F1}";
+
+int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_view> names,
+                int32_t fallback) {
+  int32_t i = 0;
+  for (std::u16string_view n : names) {
+    if (n == value) return i;
+    ++i;
+  }
+  return fallback;
+}
+
+bool IsFillName(std::u16string_view name) {
+  return name == u"noFill" || name == u"solidFill" || name == u"gradFill" || name == u"blipFill" ||
+         name == u"pattFill" || name == u"grpFill";
+}
+
+bool IsColorKindName(std::u16string_view name) {
+  return name == u"srgbClr" || name == u"scrgbClr" || name == u"hslClr" || name == u"sysClr" ||
+         name == u"schemeClr" || name == u"prstClr";
+}
+
+// The preset colour of a name in any of its spellings: dark, light, medium for dk, lt, med; Grey for Gray.
+TPresetColor PresetColorOfSpelling(std::u16string name) {
+  static constexpr std::pair<std::u16string_view, std::u16string_view> kPrefixes[] = {
+      {u"dark", u"dk"}, {u"light", u"lt"}, {u"medium", u"med"}};
+  for (const auto& [longForm, shortForm] : kPrefixes)
+    if (name.size() > longForm.size() && name.compare(0, longForm.size(), longForm) == 0)
+      name = std::u16string(shortForm) + name.substr(longForm.size());
+  for (size_t at = name.find(u"Grey"); at != std::u16string::npos; at = name.find(u"Grey"))
+    name[at + 2] = u'a';
+  if (name == u"grey") name = u"gray";
+  return PresetColorOfName(name);
+}
+
+bool TransformOfName(std::u16string_view name, TColorTransformType& kind) {
+  for (int32_t k = 0; k <= static_cast<int32_t>(TColorTransformType::InvGamma); ++k) {
+    if (ColorTransformName(static_cast<TColorTransformType>(k)) == name) {
+      kind = static_cast<TColorTransformType>(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Hue and hueOff are angles; hueMod, like every other transform with a value, a fraction.
+bool IsAngleKind(TColorTransformType k) {
+  return k == TColorTransformType::Hue || k == TColorTransformType::HueOff;
+}
+
+bool IsValuelessKind(TColorTransformType k) {
+  return k == TColorTransformType::Comp || k == TColorTransformType::Inv || k == TColorTransformType::Gray ||
+         k == TColorTransformType::Gamma || k == TColorTransformType::InvGamma;
+}
+
+// A decimal integer; false for anything else or a value past the limit.
+bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+    negative = text.front() == u'-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+    if (value > limit) return false;
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+// Pattern numbers in the order of the DrawingML preset pattern names; 22 (cross) for others.
+int32_t PatternOfName(std::u16string_view name) {
+  return IndexOf(
+      name,
+      {u"pct5",      u"pct10",     u"pct20",    u"pct25",      u"pct30",      u"pct40",      u"pct50",
+       u"pct60",     u"pct70",     u"pct75",    u"pct80",      u"pct90",      u"horz",       u"vert",
+       u"ltHorz",    u"ltVert",    u"dkHorz",   u"dkVert",     u"narHorz",    u"narVert",    u"dashHorz",
+       u"dashVert",  u"cross",     u"dnDiag",   u"upDiag",     u"ltDnDiag",   u"ltUpDiag",   u"dkDnDiag",
+       u"dkUpDiag",  u"wdDnDiag",  u"wdUpDiag", u"dashDnDiag", u"dashUpDiag", u"diagCross",  u"smCheck",
+       u"lgCheck",   u"smGrid",    u"lgGrid",   u"dotGrid",    u"smConfetti", u"lgConfetti", u"horzBrick",
+       u"diagBrick", u"solidDmnd", u"openDmnd", u"dotDmnd",    u"plaid",      u"sphere",     u"weave",
+       u"divot",     u"shingle",   u"wave",     u"trellis",    u"zigZag"},
+      22);
+}
+
+TFlipMode FlipOfName(std::u16string_view name) {
+  if (name == u"x") return TFlipMode::Horizontal;
+  if (name == u"y") return TFlipMode::Vertical;
+  if (name == u"xy") return TFlipMode::Both;
+  return TFlipMode::None;
+}
+
+}  // namespace
+
+double ParseDrawingFraction(std::u16string_view text) {
+  if (!text.empty() && text.back() == u'%')
+    return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;
+  return StrToDoubleCulture(text, 0) / 100000.0;
+}
+
+int64_t ParseDrawingLength(std::u16string_view text) {
+  if (text.size() >= 3) {
+    const std::u16string_view unit = text.substr(text.size() - 2);
+    double emu = 0;
+    if (unit == u"cm")
+      emu = 360000;
+    else if (unit == u"mm")
+      emu = 36000;
+    else if (unit == u"in")
+      emu = 914400;
+    else if (unit == u"pt")
+      emu = 12700;
+    else if (unit == u"pc" || unit == u"pi")
+      emu = 152400;
+    if (emu != 0) {
+      const double v = RoundHalfEven(StrToDoubleCulture(text.substr(0, text.size() - 2), 0) * emu);
+      if (!(v >= -9.2e18 && v <= 9.2e18)) RaiseRangeError();
+      return static_cast<int64_t>(v);
+    }
+  }
+  return StrToInt64Culture(text, 0);
+}
+
+// ---------------------------------------------------------------- attributes
+
+std::u16string_view TDrawingMLReader::Text(std::u16string_view name) const {
+  const std::u16string* v = c_.Attribute(name);
+  return v ? std::u16string_view(*v) : std::u16string_view();
+}
+
+double TDrawingMLReader::Fraction(std::u16string_view name, double fallback) const {
+  const std::u16string_view v = Text(name);
+  return v.empty() ? fallback : ParseDrawingFraction(v);
+}
+
+std::optional<double> TDrawingMLReader::NullableFraction(std::u16string_view name) const {
+  const std::u16string_view v = Text(name);
+  if (v.empty()) return std::nullopt;
+  return ParseDrawingFraction(v);
+}
+
+double TDrawingMLReader::Angle(std::u16string_view name, double fallback) const {
+  const std::u16string_view v = Text(name);
+  return v.empty() ? fallback : static_cast<double>(StrToInt64Culture(v, 0)) / 60000.0;
+}
+
+int64_t TDrawingMLReader::Length(std::u16string_view name, int64_t fallback) const {
+  const std::u16string_view v = Text(name);
+  return v.empty() ? fallback : ParseDrawingLength(v);
+}
+
+std::optional<int64_t> TDrawingMLReader::NullableLength(std::u16string_view name) const {
+  const std::u16string_view v = Text(name);
+  if (v.empty()) return std::nullopt;
+  return ParseDrawingLength(v);
+}
+
+bool TDrawingMLReader::Bool(std::u16string_view name, bool fallback) const {
+  const std::u16string_view v = Text(name);
+  return v.empty() ? fallback : ParseXmlBoolean(v);
+}
+
+int64_t TDrawingMLReader::Whole(std::u16string_view name, int64_t fallback) const {
+  const std::u16string_view v = Text(name);
+  return v.empty() ? fallback : StrToInt64Culture(v, 0);
+}
+
+TDrawingRelativeRect TDrawingMLReader::RelativeRect() const {
+  return TDrawingRelativeRect::Create(Fraction(u"l", 0), Fraction(u"t", 0), Fraction(u"r", 0),
+                                      Fraction(u"b", 0));
+}
+
+// ---------------------------------------------------------------- colours
+
+std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
+  const std::u16string local = c_.LocalName();
+  std::optional<TDrawingColor> color;
+  if (local == u"srgbClr") {
+    const std::u16string legacy = c_.AttributeNs(u"legacySpreadsheetColorIndex", kDrawing2010Namespace);
+    int64_t n = 0;
+    if (!legacy.empty() && ParseWhole(legacy, 0x7FFFFFFF, n)) {
+      // The palette colour an older writer meant; val is ignored.
+      static constexpr std::u16string_view kFixed[8] = {u"black", u"white",  u"red",     u"lime",
+                                                        u"blue",  u"yellow", u"fuchsia", u"aqua"};
+      if (n < 0) {
+        color = TDrawingColor::EmptyColor();
+      } else if (n <= 7) {
+        color = TDrawingColor::FromPreset(PresetColorOfName(std::u16string(kFixed[n])));
+      } else {
+        const TUIColor c = colors_ && n - 7 <= 56 ? colors_->GetPaletteColor(static_cast<int32_t>(n - 7))
+                                                  : TUIColor::Empty();
+        color = c.IsEmpty() ? TDrawingColor::EmptyColor() : TDrawingColor::FromRgb(c.R(), c.G(), c.B());
+      }
+    } else {
+      const std::u16string_view v = Text(u"val");
+      int64_t rgb = 0;
+      bool ok = !v.empty() && v.size() <= 8;
+      for (char16_t ch : v) {
+        const int32_t d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                          : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                          : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                                     : -1;
+        if (d < 0) ok = false;
+        rgb = rgb * 16 + std::max(d, 0);
+      }
+      if (ok)
+        color = TDrawingColor::FromRgb(static_cast<uint32_t>(rgb));
+      else
+        Trace(u"An RGB colour \"" + std::u16string(v) + u"\" is left out.");
+    }
+  } else if (local == u"schemeClr") {
+    const std::u16string v(Text(u"val"));
+    const int32_t n = SchemeColorOfName(v);
+    if (!AllowSchemeColors)
+      Trace(u"A theme colour slot names a scheme colour; the slot keeps its colour.");
+    else if (n >= -1)
+      color = TDrawingColor::FromTheme(n);
+    else
+      Trace(u"A scheme colour \"" + v + u"\" is left out.");
+  } else if (local == u"sysClr") {
+    const std::u16string v(Text(u"val"));
+    const TSystemColor n = SystemColorOfName(v);
+    const std::u16string_view last = Text(u"lastClr");
+    uint32_t lastRgb = 0;
+    bool lastOk = SystemColorsAsLastColor && last.size() == 6;
+    for (char16_t ch : last) {
+      const int32_t d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                        : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                        : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                                   : -1;
+      if (d < 0) lastOk = false;
+      lastRgb = lastRgb * 16 + static_cast<uint32_t>(std::max(d, 0));
+    }
+    if (lastOk)
+      color = TDrawingColor::FromRgb(lastRgb);
+    else if (n > 0)
+      color = TDrawingColor::FromSystemColor(n);
+    else
+      Trace(u"A system colour \"" + v + u"\" is left out.");
+  } else if (local == u"prstClr") {
+    const std::u16string v(Text(u"val"));
+    const TPresetColor n = PresetColorOfSpelling(v);
+    if (n > 0)
+      color = TDrawingColor::FromPreset(n);
+    else
+      Trace(u"A preset colour \"" + v + u"\" is left out.");
+  } else if (local == u"scrgbClr") {
+    color = TDrawingColor::FromScRgb(Fraction(u"r", 0), Fraction(u"g", 0), Fraction(u"b", 0));
+  } else if (local == u"hslClr") {
+    color = TDrawingColor::FromHsl(Angle(u"hue", 0), Fraction(u"sat", 0), Fraction(u"lum", 0));
+  }
+  // The transforms, in order.
+  std::vector<TColorTransform> transforms;
+  c_.Children([&](const std::u16string& child) {
+    TColorTransformType kind{};
+    if (TransformOfName(child, kind)) {
+      double value = 0;
+      if (!IsValuelessKind(kind)) value = IsAngleKind(kind) ? Angle(u"val", 0) : Fraction(u"val", 0);
+      transforms.push_back(TColorTransform::Create(kind, value));
+    }
+    c_.OuterXml();
+  });
+  if (color && !transforms.empty()) color = TDrawingColor::AddTransforms(*color, transforms);
+  return color;
+}
+
+TDrawingColor TDrawingMLReader::ReadColor(bool& present) {
+  present = false;
+  TDrawingColor color = TDrawingColor::CreateFromUIColor(TUIColor::Empty());
+  c_.Children([&](const std::u16string& child) {
+    if (!IsColorKindName(child)) {
+      c_.OuterXml();
+      return;
+    }
+    if (std::optional<TDrawingColor> c = ReadColorElement()) {
+      color = *c;
+      present = true;
+    }
+  });
+  return color;
+}
+
+std::optional<TDrawingColor> TDrawingMLReader::ReadColor() {
+  bool present = false;
+  TDrawingColor color = ReadColor(present);
+  if (!present) return std::nullopt;
+  return color;
+}
+
+// ---------------------------------------------------------------- fills
+
+bool TDrawingMLReader::ReadFill(IFillStyle& fill) {
+  const std::u16string local = c_.LocalName();
+  if (!IsFillName(local)) return false;
+  fill = nullptr;
+  if (local == u"noFill") {
+    c_.OuterXml();
+    fill = TNoFill::CreateFillStyle();
+  } else if (local == u"solidFill") {
+    if (std::optional<TDrawingColor> c = ReadColor()) fill = TSolidFill::CreateFillStyle(*c);
+  } else if (local == u"gradFill") {
+    fill = ReadGradient();
+  } else if (local == u"pattFill") {
+    fill = ReadPattern();
+  } else if (local == u"grpFill") {
+    c_.OuterXml();
+    fill = NewGroupFill();
+  } else {
+    fill = ReadBlipFill();
+  }
+  return true;
+}
+
+IFillStyle TDrawingMLReader::ReadGradient() {
+  const auto flip = static_cast<TDrawingTileFlip>(FlipOfName(Text(u"flip")));
+  const bool rotate = Bool(u"rotWithShape", true);
+  std::vector<TDrawingGradientStop> stops;
+  std::unique_ptr<TDrawingGradientDef> shade;
+  NullableTDrawingRelativeRect tile;
+  c_.Children([&](const std::u16string& child) {
+    if (child == u"gsLst") {
+      c_.Children([&](const std::u16string& stop) {
+        if (stop != u"gs") {
+          c_.OuterXml();
+          return;
+        }
+        const double position = Fraction(u"pos", 0);
+        bool present = false;
+        const TDrawingColor color = ReadColor(present);
+        stops.push_back(TDrawingGradientStop::Create(position, color));
+      });
+      // A stop list without stops is no gradient.
+      if (stops.empty()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    } else if (child == u"lin") {
+      shade = std::make_unique<TDrawingLinearGradient>(Angle(u"ang", 0), Bool(u"scaled", false));
+      c_.OuterXml();
+    } else if (child == u"path") {
+      const auto path =
+          static_cast<TDrawingPathType>(IndexOf(Text(u"path"), {u"shape", u"circle", u"rect"}, 0));
+      NullableTDrawingRelativeRect to;
+      c_.Children([&](const std::u16string& inner) {
+        if (inner == u"fillToRect") to = NullableTDrawingRelativeRect::FromValue(RelativeRect());
+        c_.OuterXml();
+      });
+      shade = std::make_unique<TDrawingPathGradient>(to, path);
+    } else if (child == u"tileRect") {
+      tile = NullableTDrawingRelativeRect::FromValue(RelativeRect());
+      c_.OuterXml();
+    } else {
+      c_.OuterXml();
+    }
+  });
+  return TGradientFill::CreateFillStyle(tile, rotate, flip, std::move(stops), std::move(shade));
+}
+
+IFillStyle TDrawingMLReader::ReadPattern() {
+  const int32_t pattern = PatternOfName(Text(u"prst"));
+  TDrawingColor fg = TDrawingColor::FromRgb(0), bg = TDrawingColor::FromRgb(0xFFFFFF);
+  c_.Children([&](const std::u16string& child) {
+    if (child == u"fgClr") {
+      if (std::optional<TDrawingColor> c = ReadColor()) fg = *c;
+    } else if (child == u"bgClr") {
+      if (std::optional<TDrawingColor> c = ReadColor()) bg = *c;
+    } else {
+      c_.OuterXml();
+    }
+  });
+  return NewPatternFill(fg, bg, pattern);
+}
+
+IBlipFill TDrawingMLReader::ReadBlipFill() {
+  const auto dpi = static_cast<int32_t>(std::clamp<int64_t>(Whole(u"dpi", 0), 0, INT32_MAX));
+  const bool rotate = Bool(u"rotWithShape", true);
+  IBlip blip;
+  std::optional<TDrawingRelativeRect> source;
+  std::unique_ptr<TBlipFillMode> mode;
+  c_.Children([&](const std::u16string& child) {
+    if (child == u"blip") {
+      blip = ReadBlip();
+    } else if (child == u"srcRect") {
+      source = RelativeRect();
+      c_.OuterXml();
+    } else if (child == u"stretch") {
+      c_.Children([&](const std::u16string& inner) {
+        if (inner == u"fillRect") mode = std::make_unique<TBlipFillStretch>(RelativeRect());
+        c_.OuterXml();
+      });
+    } else if (child == u"tile") {
+      mode = std::make_unique<TBlipFillTile>(
+          DrawingRectAlignOfName(std::u16string(Text(u"algn")), TDrawingRectAlign::TopLeft),
+          FlipOfName(Text(u"flip")), Length(u"tx", 0), Length(u"ty", 0), Fraction(u"sx", 1),
+          Fraction(u"sy", 1));
+      c_.OuterXml();
+    } else {
+      c_.OuterXml();
+    }
+  });
+  return TBlipFill::CreateFillStyle(dpi, rotate, blip, source, std::move(mode));
+}
+
+TBytes TDrawingMLReader::ReadEmbeddedPart(const std::u16string& id, std::u16string& contentType,
+                                          std::u16string& target) {
+  contentType.clear();
+  target.clear();
+  if (id.empty()) return TBytes();
+  TBytes bytes = c_.RelatedPartBytes(id, contentType, target);
+  if (target.empty() || target == u"NULL") return TBytes();
+  return bytes;
+}
+
+void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& list,
+                                         const std::u16string& name) {
+  if (name == u"alphaModFix") {
+    list = TBlipTransformList::Append(std::move(list),
+                                      std::make_unique<TAlphaModFixBlipTransform>(Fraction(u"amt", 1)));
+    c_.OuterXml();
+  } else if (name == u"clrChange") {
+    const bool useAlpha = Bool(u"useA", true);
+    std::optional<TDrawingColor> from, to;
+    c_.Children([&](const std::u16string& inner) {
+      if (inner == u"clrFrom")
+        from = ReadColor();
+      else if (inner == u"clrTo")
+        to = ReadColor();
+      else
+        c_.OuterXml();
+    });
+    // Only a change with both colours is one.
+    if (from && to)
+      list = TBlipTransformList::Append(std::move(list),
+                                        std::make_unique<TColorChangeBlipTransform>(*from, *to, useAlpha));
+  } else {
+    std::u16string xml = c_.OuterXml();
+    list = TBlipTransformList::Append(std::move(list),
+                                      std::make_unique<TUnknownBlipTransform>(name, std::move(xml)));
+  }
+}
+
+IBlip TDrawingMLReader::ReadBlip() {
+  TBlipParts parts;
+  parts.CompressionState = IndexOf(Text(u"cstate"), {u"none", u"email", u"screen", u"print", u"hqprint"}, 0);
+  const std::u16string embed = c_.RelationshipAttribute(u"embed");
+  parts.Data = ReadEmbeddedPart(embed, parts.ContentType, parts.Target);
+  if (!embed.empty() && parts.Data.empty() && !parts.Target.empty() && parts.Target != u"NULL")
+    Trace(u"A picture's bytes are not in the package: \"" + embed + u"\" (" + parts.Target + u")");
+  std::unique_ptr<TBlipTransformList> transforms;
+  std::unique_ptr<TBlipPhotoLayer> layer;
+  c_.Children([&](const std::u16string& child) {
+    if (child != u"extLst") {
+      ReadBlipTransform(transforms, child);
+      return;
+    }
+    c_.Children([&](const std::u16string& ext) {
+      const std::u16string uri(ext == u"ext" ? Text(u"uri") : std::u16string_view());
+      if (uri == kImagePropertiesUri) {
+        c_.Children([&](const std::u16string& props) {
+          if (props != u"imgProps") {
+            c_.OuterXml();
+            return;
+          }
+          c_.Children([&](const std::u16string& layerName) {
+            if (layerName != u"imgLayer") {
+              c_.OuterXml();
+              return;
+            }
+            std::u16string contentType, target;
+            TBytes bytes = ReadEmbeddedPart(c_.RelationshipAttribute(u"embed"), contentType, target);
+            std::unique_ptr<TBlipTransformList> effects;
+            c_.Children([&](const std::u16string& effect) {
+              if (effect == u"extLst") {
+                std::u16string xml = c_.OuterXml();
+                effects = TBlipTransformList::Append(
+                    std::move(effects), std::make_unique<TUnknownBlipTransform>(effect, std::move(xml)));
+              } else {
+                ReadBlipTransform(effects, effect);
+              }
+            });
+            // The last layer wins.
+            layer = std::make_unique<TBlipPhotoLayer>(std::move(bytes), std::move(target),
+                                                      std::move(contentType), std::move(effects));
+          });
+        });
+      } else if (uri == kSvgBlipUri) {
+        c_.Children([&](const std::u16string& svg) {
+          if (svg == u"svgBlip")
+            parts.SvgBlip.Data = ReadEmbeddedPart(c_.RelationshipAttribute(u"embed"),
+                                                  parts.SvgBlip.ContentType, parts.SvgBlip.Target);
+          c_.OuterXml();
+        });
+      } else {
+        parts.ExtensionXml.push_back(c_.OuterXml());
+      }
+    });
+  });
+  parts.Transforms = transforms.get();
+  parts.PhotoLayer = layer.get();
+  return TBlip::CreateBlipEx(std::move(parts));
+}
+
+void TDrawingMLReader::ReadFillStyleList(TFillStyleList& list) {
+  c_.Children([&](const std::u16string&) {
+    IFillStyle fill;
+    if (!ReadFill(fill)) {
+      c_.OuterXml();
+      return;
+    }
+    if (fill) list.Add(std::move(fill));
+  });
+}
+
+// ---------------------------------------------------------------- lines and effects
+
+ILineStyle TDrawingMLReader::ReadLineStyle() {
+  TLineStyleProps props;
+  // A width past 32 bits is no width.
+  if (const std::optional<int64_t> w = NullableLength(u"w"); w && *w >= INT32_MIN && *w <= INT32_MAX)
+    props.Width = static_cast<int32_t>(*w);
+  const std::u16string_view algn = Text(u"algn");
+  if (algn == u"in") props.PenAlignment = TPenAlignment::Inset;
+  if (algn == u"ctr") props.PenAlignment = TPenAlignment::Center;
+  props.LineCap = LineCapOfName(std::u16string(Text(u"cap")));
+  props.CompoundLineType = CompoundLineTypeOfName(std::u16string(Text(u"cmpd")));
+  IFillStyle fill;
+  std::vector<std::u16string> kept;
+  c_.Children([&](const std::u16string& child) {
+    if (ReadFill(fill)) return;
+    if (child == u"prstDash") {
+      props.Dashing = LineDashingOfName(std::u16string(Text(u"val")));
+      c_.OuterXml();
+    } else if (child == u"round" || child == u"bevel" || child == u"miter") {
+      props.LineJoin = child == u"round"   ? TLineJoin::Round
+                       : child == u"bevel" ? TLineJoin::Bevel
+                                           : TLineJoin::Miter;
+      props.MiterLimit.reset();
+      if (child == u"miter") props.MiterLimit = NullableFraction(u"lim");
+      c_.OuterXml();
+    } else if (child == u"headEnd" || child == u"tailEnd") {
+      const int32_t style =
+          IndexOf(Text(u"type"), {u"none", u"triangle", u"stealth", u"diamond", u"oval", u"arrow"}, 0);
+      const auto size = [&](std::u16string_view attr) {
+        const std::u16string_view v = Text(attr);
+        return v == u"sm" ? 0 : v == u"lg" ? 2 : 1;
+      };
+      (child == u"headEnd" ? props.HeadArrow : props.TailArrow) =
+          TLineArrow::Create(style, size(u"len"), size(u"w"));
+      c_.OuterXml();
+    } else {
+      // custDash, extLst and the like are kept as they are.
+      kept.push_back(c_.OuterXml());
+    }
+  });
+  return TLineStyle::CreateLineStyle(std::move(fill), props, std::move(kept));
+}
+
+std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
+  auto list = std::make_unique<TEffectList>();
+  bool any = false;
+  const auto color = [&]() { return ReadColor().value_or(TDrawingColor::EmptyColor()); };
+  c_.Children([&](const std::u16string& child) {
+    any = true;
+    if (child == u"blur") {
+      list->Blur = std::make_unique<TBlurEffect>(Length(u"rad", 0), Bool(u"grow", true));
+      c_.OuterXml();
+    } else if (child == u"fillOverlay") {
+      const TOverlayBlendMode blend = OverlayBlendModeOfName(std::u16string(Text(u"blend")));
+      IFillStyle fill;
+      c_.Children([&](const std::u16string&) {
+        if (!ReadFill(fill)) c_.OuterXml();
+      });
+      // No fill, no overlay.
+      if (fill)
+        list->FillOverlay = std::make_unique<TFillOverlayEffect>(fill, blend);
+      else
+        list->FillOverlay.reset();
+    } else if (child == u"glow") {
+      const int64_t radius = Length(u"rad", 0);
+      list->Glow = std::make_unique<TGlowEffect>(color(), radius);
+    } else if (child == u"innerShdw") {
+      const int64_t blur = Length(u"blurRad", 0), dist = Length(u"dist", 0);
+      const double dir = Angle(u"dir", 0);
+      list->InnerShadow = std::make_unique<TInnerShadowEffect>(color(), blur, dist, dir);
+    } else if (child == u"outerShdw") {
+      const int64_t blur = Length(u"blurRad", 0), dist = Length(u"dist", 0);
+      const double dir = Angle(u"dir", 0), sx = Fraction(u"sx", 1), sy = Fraction(u"sy", 1);
+      const double kx = Angle(u"kx", 0), ky = Angle(u"ky", 0);
+      const TDrawingRectAlign algn =
+          DrawingRectAlignOfName(std::u16string(Text(u"algn")), TDrawingRectAlign::Bottom);
+      const bool rotate = Bool(u"rotWithShape", true);
+      list->OuterShadow =
+          std::make_unique<TOuterShadowEffect>(color(), blur, dist, dir, sx, sy, kx, ky, algn, rotate);
+    } else if (child == u"prstShdw") {
+      const TPresetShadowEffectType preset = PresetShadowOfName(std::u16string(Text(u"prst")));
+      const int64_t dist = Length(u"dist", 0);
+      const double dir = Angle(u"dir", 0);
+      list->PresetShadow = std::make_unique<TPresetShadowEffect>(color(), preset, dist, dir);
+    } else if (child == u"reflection") {
+      auto e = std::make_unique<TReflectionEffect>();
+      e->BlurRadius = Length(u"blurRad", 0);
+      e->StartAlpha = Fraction(u"stA", 1);
+      e->StartPosition = Fraction(u"stPos", 0);
+      e->EndAlpha = Fraction(u"endA", 0);
+      e->EndPosition = Fraction(u"endPos", 1);
+      e->Distance = Length(u"dist", 0);
+      e->Direction = Angle(u"dir", 0);
+      e->FadeDirection = Angle(u"fadeDir", 90);
+      e->ScaleX = Fraction(u"sx", 1);
+      e->ScaleY = Fraction(u"sy", 1);
+      e->SkewX = Angle(u"kx", 0);
+      e->SkewY = Angle(u"ky", 0);
+      e->Alignment = DrawingRectAlignOfName(std::u16string(Text(u"algn")), TDrawingRectAlign::Bottom);
+      e->RotateWithShape = Bool(u"rotWithShape", true);
+      list->Reflection = std::move(e);
+      c_.OuterXml();
+    } else if (child == u"softEdge") {
+      list->SoftEdges = std::make_unique<TSoftEdgesEffect>(Length(u"rad", 0));
+      c_.OuterXml();
+    } else {
+      c_.OuterXml();
+    }
+  });
+  return any ? std::move(list) : nullptr;
+}
+
+void TDrawingMLReader::ReadEffectElement(TEffectStyle& style) {
+  const std::u16string local = c_.LocalName();
+  if (local == u"effectLst") {
+    style.EnsureEffectProperties();
+    style.GetEffectProperties()->SetEffectList(ReadEffectList());
+  } else if (local == u"effectDag") {
+    style.EnsureEffectProperties();
+    style.GetEffectProperties()->SetEffectContainer(std::make_unique<TEffectContainer>(c_.OuterXml()));
+  } else if (local == u"scene3d") {
+    style.SetScene3D(c_.OuterXml());
+  } else if (local == u"sp3d") {
+    style.SetShape3D(c_.OuterXml());
+  } else {
+    c_.OuterXml();
+  }
+}
+
+}  // namespace workbook
