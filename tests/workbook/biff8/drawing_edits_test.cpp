@@ -20,9 +20,6 @@
 #include "tests/workbook/biff8/resave.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/cells/note_record.h"
-#include "workbook/drawingml/image_properties.h"
-#include "workbook/drawingml/shape_options.h"
-#include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
