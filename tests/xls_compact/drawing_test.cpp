@@ -115,7 +115,7 @@ TEST(DrawingAcceptance, PicturesCommentAndFilterReadBackHereAndElsewhere) {
   const fs::path work = mkdtemp(dirTemplate);
   const fs::path xls = work / "pictures.xls";
   std::ofstream(xls, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/drawing_oracles.py";
+  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/xlrd_notes_pdf_pixels.py";
   EXPECT_EQ(
       RunCommand("/usr/bin/python3 " + ShellQuote(script) + " notes " + ShellQuote(xls.string()) + " 2>&1"),
       "0 0 0 Hello \\u2013 \\xfc\n");

@@ -445,9 +445,23 @@ void TBiff8SheetDrawing::SetText(TEscherClientDataRecord* shape, const TRichStri
   txo->SetRichText(text, &fonts);
 }
 
-TEscherClientDataRecord* TBiff8SheetDrawing::CopyShape(TEscherClientDataRecord*, TRecordCopyContext*,
-                                                       int32_t&) {
-  RaiseEscherNotSupported();
+TEscherClientDataRecord* TBiff8SheetDrawing::CopyShape(TEscherClientDataRecord* shape, TRecordCopyContext*,
+                                                       int32_t& objectId) {
+  objectId = 0;
+  const TEscherContainerRecord* container = shape ? shape->Parent : nullptr;
+  // Only a top-level shape, a member of its drawing's patriarch, is copied (a note's box is one).
+  const auto* patriarch =
+      container ? dynamic_cast<const TEscherSpgrContainerRecord*>(container->Parent) : nullptr;
+  if (!CanAdd() || !patriarch || !patriarch->Parent || patriarch->Parent->Parent) RaiseEscherNotSupported();
+  std::vector<std::pair<int32_t, int32_t>> ids;
+  drawing_->CopyObject(groups_->Sheets, *container, 0, 0, nullptr, &ids);
+  TakeLastObject();
+  for (const auto& [from, to] : ids)
+    if (from == shape->GetObjId()) {
+      objectId = to;
+      return FindClientData(to);
+    }
+  return nullptr;
 }
 
 void TBiff8SheetDrawing::RemoveShape(TEscherClientDataRecord* shape) {

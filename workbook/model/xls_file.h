@@ -1512,13 +1512,17 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void GetCellsRenderSize(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool flag) const;
   std::u16string ExportObjectToSvgText(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   // Rendering hand-overs: the arguments are checked, then the missing renderer is an error.
-  void RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) const;
+  void RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2,
+                   double resolution = GetLinkedImageResolution()) const;
   void RenderObject(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   void ExportObjectToSvg(int32_t objectIndex, const std::u16string& objectPath = u"") const;
   // How many renderings of pictures linked to cells are under way.
   int32_t PictureNesting = 0;
   // The depth beyond which pictures linked to cells show the placeholder.
   static inline int32_t MaxLinkedImageNesting = 16;
+  // The resolution, in dots per inch, at which the cells of a picture linked to them are drawn.
+  static inline double LinkedImageResolution = 96.0;
+  static double GetLinkedImageResolution() { return LinkedImageResolution; }
 
  private:
   // The drawing of the active sheet; TXlsAdapterError::ErrorLoadingEscherRecord without one.

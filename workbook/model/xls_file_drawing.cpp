@@ -290,6 +290,23 @@ void TXlsFile::SetObjectHyperlinkOption(int32_t objectIndex, const std::u16strin
 
 // ---- objects from shape properties
 
+namespace {
+
+// The sheet rebuilds its object from the shape properties: the object properties made of them go to
+// the drawing's change of an object, the name too, and the anchor when asked.
+void SetObjectShapeProperties(TSheet& sheet, IDrawingShape& shape, const TShapeProperties& properties,
+                              bool changeAnchor) {
+  TEscherSpContainerRecord* sp = OwnShapeOf(shape.EscherContainer());
+  if (!sp) RaiseEscherNotSupported();
+  const IObjectProperties p = ObjectPropertiesFromShape(properties);
+  TFontListFonts fonts(sheet.Globals->Styles.Fonts);
+  sheet.Drawing.ChangeObjectProperties(*sp, *p, sheet.Globals->Styles.GetTheme().Theme.get(), &fonts);
+  if (!p->ShapeName.empty() || properties.ShapeName.empty()) shape.SetName(p->ShapeName);
+  if (changeAnchor && p->Anchor.HasValue()) shape.SetAnchor(p->Anchor);
+}
+
+}  // namespace
+
 void TXlsFile::SetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
                                    const IShapeProperties& properties, bool changeAnchor) {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
@@ -298,13 +315,7 @@ void TXlsFile::SetObjectProperties(int32_t objectIndex, const std::u16string& ob
   if (!properties) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties")});
   if (!properties->ShapeOptions)
     RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties.ShapeOptions")});
-  TEscherSpContainerRecord* sp = OwnShapeOf(shape.EscherContainer());
-  if (!sp) RaiseEscherNotSupported();
-  const IObjectProperties p = ObjectPropertiesFromShape(*properties);
-  TFontListFonts fonts(sheet.Globals->Styles.Fonts);
-  sheet.Drawing.ChangeObjectProperties(*sp, *p, sheet.Globals->Styles.GetTheme().Theme.get(), &fonts);
-  if (!p->ShapeName.empty() || properties->ShapeName.empty()) shape.SetName(p->ShapeName);
-  if (changeAnchor && p->Anchor.HasValue()) shape.SetAnchor(p->Anchor);
+  SetObjectShapeProperties(sheet, shape, *properties, changeAnchor);
   RefreshConnectorRules(sheet, *properties);
 }
 

@@ -199,7 +199,7 @@ bool TXlsFile::GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* byt
     int32_t& n;
     ~TRestore() { --n; }
   } restore{PictureNesting};
-  RenderCells(range.Top, range.Left, range.Bottom, range.Right);
+  RenderCells(range.Top, range.Left, range.Bottom, range.Right, GetLinkedImageResolution());
   return true;
 }
 
@@ -355,7 +355,8 @@ void TXlsFile::DeleteObject(int32_t objectIndex, const std::u16string& objectPat
   Drawing().DeleteObject(&shape);
 }
 
-void TXlsFile::RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) const {
+// The resolution goes to the renderer with the range.
+void TXlsFile::RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2, double) const {
   Active();
   CheckRow(row1);
   CheckCol(col1);

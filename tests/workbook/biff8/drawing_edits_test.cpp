@@ -19,6 +19,8 @@
 #include "tests/support/shell.h"
 #include "tests/workbook/biff8/resave.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
+#include "workbook/cells/note_record.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/xls_file.h"
 
 using namespace workbook;
@@ -29,12 +31,13 @@ namespace {
 
 std::string Real(const std::string& name) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + name; }
 
-// The lines an oracle of drawing_oracles.py gives for the files, the "file" lines left out; one block of
-// lines per file, in the order given.
+// The lines an oracle of xls_drawing_olefile_lo.py gives for the files, the "file" lines left out; one block
+// of lines per file, in the order given.
 std::vector<std::vector<std::string>> Oracle(const std::string& mode, const std::vector<std::string>& paths) {
   std::string command =
       "/usr/bin/python3 " +
-      tess_test::ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/tools/drawing_oracles.py") + " " + mode;
+      tess_test::ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/tools/xls_drawing_olefile_lo.py") + " " +
+      mode;
   for (const std::string& p : paths) command += " " + tess_test::ShellQuote(p);
   std::istringstream in(tess_test::RunAndRead(command + " 2>/dev/null"));
   std::vector<std::vector<std::string>> out;
@@ -86,6 +89,17 @@ TLinesEdit Add(const std::string& after, TLines added) {
     for (auto it = lines.begin(); it != lines.end(); ++it)
       if (it->rfind(after, 0) == 0) at = it + 1;
     lines.insert(at, added.begin(), added.end());
+  };
+}
+
+// The lines given taken away.
+TLinesEdit Remove(TLines removed) {
+  return [removed](TLines& lines) {
+    for (const std::string& r : removed) {
+      const auto it = std::find(lines.begin(), lines.end(), r);
+      EXPECT_NE(it, lines.end()) << r;
+      if (it != lines.end()) lines.erase(it);
+    }
   };
 }
 
@@ -231,6 +245,110 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
        Replace({{"sheet\t1\ttext\tAnother Author:\\n0: switch it off\\n1: switch it on",
                  "sheet\t1\ttext\tReplaced"}}),
        kNone},
+      {"comment copied as a record with its box", Real("ruby-spreadsheet/test/data/test_comment.xls"), 1,
+       [](TXlsFile& x) {
+         // The note of the first comment, copied as the sheet's records are, to a cell of its own.
+         TSheet& sheet = x.Workbook().Sheet(0);
+         int32_t col = 0;
+         const TNoteRecord* note = sheet.Notes.NoteAt(x.GetCommentRowCount() - 1, 0, col);
+         ASSERT_NE(note, nullptr);
+         TRecordPtr<TNoteRecord> copy = RecordAs<TNoteRecord>(note->NewInstanceCopy());
+         copy->FixUp(sheet.DrawingObjects.get(), false);
+         ASSERT_NE(copy->ClientData(), nullptr);
+         EXPECT_NE(copy->ObjectId, note->ObjectId);
+         EXPECT_EQ(copy->GetText().Text(), note->GetText().Text());
+         sheet.Notes.AddNote(30, 6, std::move(copy));
+       },
+       [](TLines o) {
+         // The copy of the second box (the last row's note), where that box is.
+         o.push_back(o[1]);
+         return o;
+       },
+       [](TXlsFile& x) {
+         ASSERT_EQ(x.GetCommentCountInRow(31), 1);
+         const std::u16string copied = x.GetCommentText(31, 1).Text();
+         bool source = false;
+         for (int32_t row = 1; row < 31; ++row)
+           for (int32_t i = 1; i <= x.GetCommentCountInRow(row); ++i)
+             source = source || x.GetCommentText(row, i).Text() == copied;
+         EXPECT_TRUE(source);
+       },
+       All({Add("sheet\t1\tobject", {"sheet\t1\tobject\t25\t3"}),
+            Add("sheet\t1\ttext", {"sheet\t1\ttext\tSome author:\\nI have a register name"})}),
+       kNone},
+      {"picture added", Real("calamine/tests/picture.xls"), 1,
+       [](TXlsFile& x) {
+         int32_t type = 9;
+         std::vector<uint8_t> bytes;
+         x.GetImageData(1, u"", type, bytes);
+         x.AddImage(bytes, type, TImageProperties::CreateImageProperties(At(8, 2), u"", u"Again"));
+       },
+       [](TLines o) {
+         o.push_back("Again 8 8:2-9:4");
+         return o;
+       },
+       [](TXlsFile& x) {
+         ASSERT_EQ(x.GetImageCount(), 2);
+         int32_t first = 9, second = 9;
+         std::vector<uint8_t> a, b;
+         x.GetImageData(1, u"", first, a);
+         x.GetImageData(2, u"", second, b);
+         EXPECT_EQ(first, second);
+         EXPECT_EQ(a, b);
+       },
+       All({Add("sheet\t1\tobject", {"sheet\t1\tobject\t8\t2"}),
+            Add("sheet\t1\tname", {"sheet\t1\tname\tAgain"}), Add("blip", {"blip\t5\t20787\t20787"})}),
+       All({Add("sheet\t1\tshape", {"sheet\t1\tshape\tGraphicObjectShape\tAgain\t7\t1"}),
+            Replace({{"sheet\t1\tpictures\t1", "sheet\t1\tpictures\t2"}})})},
+      {"object deleted", Real("poi/test-data/spreadsheet/resize_compare.xls"), 1,
+       [](TXlsFile& x) { x.DeleteObject(1); },
+       [](TLines o) {
+         o.erase(o.begin());
+         return o;
+       },
+       [](TXlsFile& x) { EXPECT_EQ(x.GetImageCount(), 1); },
+       Remove({"sheet\t1\tobject\t8\t1", "sheet\t1\tname\tInputImg"}),
+       All({Remove({"sheet\t1\tshape\tGraphicObjectShape\tInputImg\t-1\t-1"}),
+            Replace({{"sheet\t1\tpictures\t2", "sheet\t1\tpictures\t1"}})})},
+      {"autoshape added", Real("ruby-spreadsheet/test/data/test_text_drawing.xls"), 1,
+       [](TXlsFile& x) {
+         IShapeProperties shape = TShapeProperties::CreateShapeProperties();
+         shape->ShapeType = 1;
+         shape->ShapeName = u"Box";
+         shape->Anchor = At(12, 3);
+         shape->ShapeOptions = CreateShapeOptionList();
+         const int32_t added = x.AddAutoShape(shape);
+         EXPECT_EQ(added, x.GetObjectCount());
+       },
+       [](TLines o) {
+         o.push_back("Box 30 12:3-13:5");
+         return o;
+       },
+       [](TXlsFile&) {}, Add("sheet\t1\tobject", {"sheet\t1\tobject\t30\t2", "sheet\t1\tname\tBox"}),
+       Add("sheet\t1\tshape", {"sheet\t1\tshape\tCustomShape\tBox\t11\t2"})},
+      {"shape name set as its string option", Real("ruby-spreadsheet/test/data/test_text_drawing.xls"), 1,
+       [](TXlsFile& x) {
+         const std::u16string name = u"Optioned";
+         x.SetObjectStringOption(1, u"", 0x0380, &name);
+       },
+       [](TLines o) {
+         o[0].replace(0, o[0].find(' '), "Optioned");
+         return o;
+       },
+       [](TXlsFile&) {}, Add("sheet\t1\tobject", {"sheet\t1\tname\tOptioned"}),
+       Replace({{"sheet\t1\tshape\tCustomShape\tText 1\t-1\t-1",
+                 "sheet\t1\tshape\tCustomShape\tOptioned\t-1\t-1"}})},
+      {"text box linked to a cell", Real("ruby-spreadsheet/test/data/test_text_drawing.xls"), 1,
+       [](TXlsFile& x) {
+         x.SetCellValue(3, 3, TCellValue::FromNumber(42));
+         x.SetObjectTextFormula(1, u"", u"$C$3");
+       },
+       Same,
+       [](TXlsFile& x) {
+         EXPECT_EQ(x.GetObjectTextFormula(1, u""), u"$C$3");
+         EXPECT_EQ(x.GetObjectText(1).Text(), u"42");
+       },
+       Replace({{"sheet\t1\ttext\tText", "sheet\t1\ttext\t42"}}), kNone},
       {"check box added beside pictures", Real("poi/test-data/spreadsheet/resize_compare.xls"), 1,
        [](TXlsFile& x) {
          x.AddCheckbox(At(20, 2), TRichString::Create(u"Tick"), TCheckboxState::Checked, TCellAddress(),

@@ -9,6 +9,7 @@
 
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
@@ -20,6 +21,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
 
 using namespace workbook;
@@ -449,4 +451,29 @@ TEST(XlsDrawingEdits, SpinSettingsAndValuesOfControls) {
   EXPECT_EQ(xls.GetCellValueOnSheet(1, 40, 6, xf).AsNumber(), 30);
   EXPECT_EQ(xls.GetSpinValue(spinner), 30);
   EXPECT_EQ(ObjOf(xls, spinner)->GetScrollValue(), 30);
+}
+
+// The drawing group of the sheets' drawings lives while one sheet draws: a second sheet that draws
+// keeps it when the first goes, and when the last sheet that draws is deleted the group is emptied (no
+// picture store or Dgg is saved for a workbook without drawings).
+TEST(XlsDrawingEdits, TheDrawingGroupGoesWithTheLastSheetThatDraws) {
+  TXlsFile xls;
+  xls.Open(Fixture("drawing.xls"));
+  TWorkbook& book = xls.Workbook();
+  // A copy of the sheet that draws, and an empty sheet after both.
+  book.InsertSheets(false, 0, 1, 1, nullptr, TExcelFileFormat::v2016);
+  book.InsertSheets(false, -1, 2, 1, nullptr, TExcelFileFormat::v2016);
+  ASSERT_EQ(book.SheetCount(), 3);
+  ASSERT_NE(book.Globals->DrawingGroups, nullptr);
+  const TDrawingGroup& group = book.Globals->DrawingGroups->Sheets;
+  ASSERT_NE(group.Root(), nullptr);
+  const int32_t pictures = group.PictureCount();
+  ASSERT_GT(pictures, 0);
+  book.DeleteSheets(0, 1);
+  ASSERT_NE(group.Root(), nullptr);
+  EXPECT_EQ(group.PictureCount(), pictures);
+  EXPECT_FALSE(group.SaveToRecords().empty());
+  book.DeleteSheets(0, 1);
+  EXPECT_EQ(group.Root(), nullptr);
+  EXPECT_TRUE(group.SaveToRecords().empty());
 }

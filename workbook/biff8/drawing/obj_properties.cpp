@@ -125,17 +125,15 @@ bool TObjRecord::DeleteSubrecord(int32_t id) {
 // ---- Flags and kinds
 
 void TMsObj::SetObjFlag(int32_t mask, bool value) {
-  TObjSubrecord* cmo = obj_->FindSubrecordForEdit(ObjFt::Cmo);
-  if (!HasWord(cmo, 8)) return;
-  const uint16_t flags = cmo->Word(8);
-  cmo->SetWord(8, static_cast<uint16_t>(value ? (flags | mask) : (flags & ~mask)));
+  const int32_t flags = obj_->GetCmoFlags();
+  obj_->SetCmoFlags(value ? (flags | mask) : (flags & ~mask));
 }
 
 bool TMsObj::GetAutoPict() const { return !obj_->HasPictFmla() || obj_->GetPioFlag(0x0001); }
 
 bool TMsObj::IsLinkedPicture() const { return obj_->IsLinkedPicture(); }
 
-bool TMsObj::IsBuiltInDropDown() const {
+bool TMsObj::IsSystemDropDown() const {
   const TObjSubrecord* lbs = obj_->FindSubrecord(ObjFt::LbsData);
   const int64_t at = lbs ? lbs->ListDataOffset() : -1;
   if (at < 0 || !HasWord(lbs, at + kLbsFlags)) return false;
@@ -144,7 +142,7 @@ bool TMsObj::IsBuiltInDropDown() const {
 }
 
 bool TMsObj::IsAutoFilterDropDown() const {
-  if (!IsBuiltInDropDown()) return false;
+  if (!IsSystemDropDown()) return false;
   const TObjSubrecord* lbs = obj_->FindSubrecord(ObjFt::LbsData);
   return (lbs->Word(lbs->ListDataOffset() + kLbsFlags) >> 8) == 3;
 }
@@ -161,7 +159,7 @@ bool TMsObj::IsFormControl() const {
     case ObjType::GroupBox:
       return true;
     case ObjType::DropDown:
-      return !IsBuiltInDropDown();
+      return !IsSystemDropDown();
     default:
       return false;
   }

@@ -454,6 +454,11 @@ int32_t TObjRecord::GetCmoFlags() const {
   return cmo && cmo->Bytes.size() >= 10 ? cmo->Word(8) : 0;
 }
 
+void TObjRecord::SetCmoFlags(int32_t flags) {
+  TObjSubrecord* cmo = FindSubrecordForEdit(ObjFt::Cmo);
+  if (cmo && cmo->Bytes.size() >= 10) cmo->SetWord(8, static_cast<uint16_t>(flags));
+}
+
 bool TObjRecord::GetPioFlag(int32_t mask) const {
   const TObjSubrecord* pio = FindSubrecord(ObjFt::PioGrbit);
   return pio && pio->Bytes.size() >= 6 && (pio->Word(4) & mask) != 0;

@@ -148,7 +148,9 @@ class TObjRecord {
   int32_t GetObjType() const;
   int32_t GetObjId() const;
   void SetObjId(int32_t id);
+  // The object flags word of the common object data, as a whole; nothing set without it.
   int32_t GetCmoFlags() const;
+  void SetCmoFlags(int32_t flags);
   // Picture option flags (false without ftPioGrbit).
   bool GetPioFlag(int32_t mask) const;
   // For changing one sub-record's bytes in place; nil without one of that id.
@@ -269,7 +271,7 @@ class TMsObj : public TBaseClientData {
 
   // Kind tests. Drop-downs with the combo flag and a list-control type are the ones Excel makes for
   // autofilters (type 3), validations and pivot fields.
-  bool IsBuiltInDropDown() const;
+  bool IsSystemDropDown() const;
   bool IsAutoFilterDropDown() const;
   bool IsFormControl() const;
   bool IsActiveXControl() const { return HasControlFlag() && GetEmbeddedObjectInfo() != nullptr; }

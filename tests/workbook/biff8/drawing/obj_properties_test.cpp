@@ -129,7 +129,7 @@ TEST(ObjProperties, KindsOfDropDownsAndLinkSubrecords) {
   for (const Case& c : cases) {
     auto obj = Obj(Cat({Cmo(c.ot, 1), c.lbsFlags == 0xFFFF ? End() : LbsData({}, 0, c.lbsFlags, 8)}));
     EXPECT_EQ(obj->IsFormControl(), c.formControl) << c.ot << " " << c.lbsFlags;
-    EXPECT_EQ(obj->IsBuiltInDropDown(), c.builtIn) << c.ot << " " << c.lbsFlags;
+    EXPECT_EQ(obj->IsSystemDropDown(), c.builtIn) << c.ot << " " << c.lbsFlags;
     EXPECT_EQ(obj->IsAutoFilterDropDown(), c.autoFilter) << c.ot << " " << c.lbsFlags;
     EXPECT_EQ(obj->GetLinkSubrecordId(), c.linkId) << c.ot;
   }

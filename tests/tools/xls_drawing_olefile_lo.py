@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """What two other readers see of the drawing objects of .xls files, one line per fact on standard output.
 
-  drawing_oracles.py ole FILE...   python3-olefile: per sheet the objects of its OBJ records in stream
+  xls_drawing_olefile_lo.py ole FILE...   python3-olefile: per sheet the objects of its OBJ records in stream
                                    order (type, id), the shape names (escher property 0x0380) and the
                                    texts of its TXO records; per file the picture store's entries with
                                    their size field and the length of their blip record
-  drawing_oracles.py lo FILE...    LibreOffice through python3-uno: per sheet the shapes of its draw page
+  xls_drawing_olefile_lo.py lo FILE...    LibreOffice through python3-uno: per sheet the shapes of its draw page
                                    in order (kind, name, first cell row and column, 0-based) and the
                                    number of pictures
 
