@@ -58,6 +58,8 @@ class TBiff5FormulaConverter {
   const std::vector<uint8_t>& Tail() const { return tail_; }
   // Expression then tail.
   std::vector<uint8_t> Result() const;
+  // How many bytes at the end of the tail are the record's own, after the array constants.
+  size_t RestAfterArrays() const { return tailIn_.size() - tailPosition_; }
 
  private:
   void CopyPending(size_t upTo);

@@ -414,8 +414,11 @@ class TOldConverter {
 
   // header bytes, then the tokens of body[tokens, tokens + size) and the bytes after them, converted;
   // the expression length at lengthAt.
+  // rest, when given, takes how many bytes at the end of the result are the record's own (after the
+  // formula's array constants) rather than the formula's.
   std::vector<uint8_t> ConvertTokens(const TOldBody& body, std::vector<uint8_t> header, size_t lengthAt,
-                                     size_t tokens, size_t size, const TOldCodePage& cp, bool force3d) {
+                                     size_t tokens, size_t size, const TOldCodePage& cp, bool force3d,
+                                     size_t* rest = nullptr) {
     body.Require(tokens, size);
     TBiff5FormulaConverter converter;
     converter.ConvertToBiff8(body.Data(), body.Size(), tokens, tokens + size, FormulaContext(cp, force3d));
@@ -424,6 +427,7 @@ class TOldConverter {
     header[lengthAt + 1] = static_cast<uint8_t>(length >> 8);
     const std::vector<uint8_t> r = converter.Result();
     header.insert(header.end(), r.begin(), r.end());
+    if (rest) *rest = converter.RestAfterArrays();
     return header;
   }
 
@@ -602,10 +606,14 @@ class TOldConverter {
     }
     const size_t tokens = nameAt + nameBytes;
     std::vector<uint8_t> formula;
+    size_t textsAt = tokens + size;  // where an Excel 5/95 name's texts start
     if (tokens < b.Size() && size > 0) {
       try {
+        size_t rest = 0;
         formula = ConvertTokens(b, std::vector<uint8_t>(2, 0), 0, tokens, std::min(size, b.Size() - tokens),
-                                codePage_, !Biff5());
+                                codePage_, !Biff5(), &rest);
+        formula.resize(formula.size() - rest);
+        textsAt = b.Size() - rest;
       } catch (const rtl::Exception& e) {
         ReportRecoverableError(
             std::make_unique<TRecoveryInvalidNameError>(rtl::Utf8ToUtf16(e.what()), name, -1, u""));
@@ -621,9 +629,25 @@ class TOldConverter {
     out.U16(static_cast<uint16_t>(formula[0] | (formula[1] << 8)));
     out.U16(0);
     out.U16(sheetTab);
-    out.U32(0);  // no menu, description, help or status texts
+    // Excel 5/95 names carry a menu, description, help topic and status bar text after the formula;
+    // the older formats have none. A text cut short by the record's end is left out with those after it.
+    std::array<std::u16string, 4> texts;
+    if (Biff5()) {
+      size_t at = textsAt;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const size_t count = b.U8(10 + i);
+        const size_t bytes = OldTextBytes(count, codePage_);
+        if (count == 0) continue;
+        if (at > b.Size() || bytes > b.Size() - at) break;
+        texts[i] = DecodeOldText(b.Data() + at, count, codePage_).substr(0, 255);
+        at += bytes;
+      }
+    }
+    for (const std::u16string& text : texts) out.U8(static_cast<uint8_t>(text.size()));
     out.Characters(name.substr(0, 255));
     out.Bytes(formula.data() + 2, formula.size() - 2);
+    for (const std::u16string& text : texts)
+      if (!text.empty()) out.Characters(text);
     names_.Record(Biff8Id::Name, out);
   }
 

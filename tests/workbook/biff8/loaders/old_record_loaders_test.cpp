@@ -385,8 +385,9 @@ TEST(OldRecordLoaders, BrokenAndEncryptedStreams) {
   }
 }
 
-// An Excel 5/95 workbook: globals, then two worksheets; sheet1Extra goes before the first sheet's EOF.
-Bytes Biff5Book(const Bytes& sheet1Extra = {}) {
+// An Excel 5/95 workbook: globals, then two worksheets; sheet1Extra goes before the first sheet's EOF,
+// globalsExtra after the globals' names.
+Bytes Biff5Book(const Bytes& sheet1Extra = {}, const Bytes& globalsExtra = {}) {
   Stream g;
   g.Rec(0x0809, Body().U16(0x0500).U16(0x0005).U16(0).U16(0));
   g.Rec(0x0042, Body().U16(1251));
@@ -411,6 +412,7 @@ Bytes Biff5Book(const Bytes& sheet1Extra = {}) {
   g.Rec(0x0018,
         Body().U16(0x0020).U8(0).U8(1).U16(21).U16(0).U16(1).U32(0).U8(6).Raw(
             {0x3B, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01}));
+  g.b.insert(g.b.end(), globalsExtra.begin(), globalsExtra.end());
   g.Rec(0x000A, Body());
   Stream s1;
   s1.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
@@ -456,6 +458,53 @@ TEST(OldRecordLoaders, Excel95Workbook) {
   EXPECT_EQ(NoteText(xls, 1, 2, 0), u"not");
   EXPECT_EQ(NoteText(xls, 2, 1, 1), u"note");
   EXPECT_EQ(NoteText(xls, 1, 0, 0), u"(none)");
+}
+
+// An Excel 5/95 name keeps its menu, description, help topic and status bar texts (in the file's code
+// page), with or without a formula; a text the record cuts short is left out, not read past the end.
+TEST(OldRecordLoaders, Excel95NameKeepsItsTexts) {
+  struct TCase {
+    const char* what;
+    Bytes formula;
+    Bytes tail;  // the texts after the formula
+    std::array<std::u16string, 4> texts;
+  };
+  const Bytes area = {0x3B, 0xFF, 0xFF, 0, 0,    0,    0,    0,    0,    0,   0,
+                      0,    0,    0,    0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01};
+  const TCase cases[] = {
+      {"no formula",
+       {},
+       {'M', 'T', 'a', 'x', ' ', 'r', 'a', 't', 'e', 'H', 'S', 't'},
+       {u"M", u"Tax rate", u"H", u"St"}},
+      {"with a formula",
+       area,
+       {'M', 'T', 'a', 'x', ' ', 'r', 'a', 't', 'e', 'H', 'S', 't'},
+       {u"M", u"Tax rate", u"H", u"St"}},
+      {"code page 1251",
+       {},
+       {'M', 0xCB, 0xE8, 0xF1, 0xF2, 0xE5, 0xEA, 0xE8, 0xE9, 'H', 'S', 't'},
+       {u"M", u"\u041B\u0438\u0441\u0442\u0435\u043A\u0438\u0439", u"H", u"St"}},
+      {"cut short", {}, {'M', 'T', 'a', 'x'}, {u"M", u"", u"", u""}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream g;
+    Body name;
+    name.U16(0).U8(0).U8(4).U16(static_cast<uint16_t>(c.formula.size())).U16(0).U16(0);
+    name.U8(1).U8(8).U8(1).U8(2).Raw({'R', 'a', 't', 'e'}).Raw(c.formula).Raw(c.tail);
+    g.Rec(0x0018, name);
+    TXlsFile xls;
+    xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book({}, g.b)}}).Data);
+    const TNameRecordList& names = xls.Workbook().Globals->Names;
+    const TNameRecord* rate = nullptr;
+    for (int32_t i = 0; i < names.Count(); ++i)
+      if (names.GetItem(i)->Name == u"Rate") rate = names.GetItem(i);
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->CustomMenu, c.texts[0]);
+    EXPECT_EQ(rate->Description, c.texts[1]);
+    EXPECT_EQ(rate->HelpTopic, c.texts[2]);
+    EXPECT_EQ(rate->StatusBar, c.texts[3]);
+  }
 }
 
 // The Excel 95 workbook above obfuscated with XOR: FILEPASS (key and verifier, the Excel 5 layout)
