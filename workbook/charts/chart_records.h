@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/base_record.h"
 
 namespace workbook {
@@ -40,12 +41,6 @@ struct ChartIds {
                            SerAuxErrBar = 0x105B, SerFmt = 0x105D, AxcExt = 0x1062, PlotGrowth = 0x1064,
                            GelFrame = 0x1066;
 };
-
-// Reads of a kept body that stay inside it: a field that runs past the end reads 0.
-uint8_t ChartByte(const std::vector<uint8_t>& data, size_t offset);
-uint16_t ChartWord(const std::vector<uint8_t>& data, size_t offset);
-uint32_t ChartCardinal(const std::vector<uint8_t>& data, size_t offset);
-double ChartDouble(const std::vector<uint8_t>& data, size_t offset);
 
 // A chart record: id, body and CONTINUE chain, and the records of its BEGIN … END block.
 class TChartBaseRecord : public TxBaseRecord {

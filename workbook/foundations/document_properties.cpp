@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
@@ -139,7 +140,8 @@ std::u16string LinkBaseText(const TDocumentCustomProperty& property) {
   while (n > 1 && b[n - 1] == 0 && b[n - 2] == 0) n -= 2;
   if (n < 1) return {};
   std::u16string s;
-  for (size_t i = 0; i + 1 < n; i += 2) s.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
+  for (size_t i = 0; i + 1 < n; i += 2)
+    s.push_back(static_cast<char16_t>(rtl::LoadLE<uint16_t>(b.data() + i)));
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
@@ -98,9 +99,10 @@ TGuid GuidFromText(std::u16string_view text) {
     ++i;
   }
   TGuid g;
-  g.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-  g.Data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
-  g.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
+  // The text writes the first three fields most significant digit first.
+  g.Data1 = rtl::LoadBE<uint32_t>(bytes);
+  g.Data2 = rtl::LoadBE<uint16_t>(bytes + 4);
+  g.Data3 = rtl::LoadBE<uint16_t>(bytes + 6);
   for (int i = 0; i < 8; ++i) g.Data4[static_cast<size_t>(i)] = bytes[8 + i];
   return g;
 }
