@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/platform_errors.h"
@@ -16,7 +17,7 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kBseId = 0xF007;
+constexpr int32_t kBseId = EscherId::Bse;
 
 uint32_t Le32At(const std::vector<uint8_t>& d, int64_t at) {
   if (at < 0 || at + 4 > static_cast<int64_t>(d.size())) RaiseRangeError();
