@@ -5,6 +5,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -206,29 +207,9 @@ std::optional<std::u16string> TFileProps::StandardPropertyText(int32_t id) const
 
 namespace {
 
+// Element text keeps its '"'; an attribute value has it as an entity.
 void AppendEscaped(std::u16string& xml, std::u16string_view text, bool attribute) {
-  for (const char16_t c : text) {
-    switch (c) {
-      case u'&':
-        xml += u"&amp;";
-        break;
-      case u'<':
-        xml += u"&lt;";
-        break;
-      case u'>':
-        xml += u"&gt;";
-        break;
-      case u'"':
-        if (attribute) {
-          xml += u"&quot;";
-          break;
-        }
-        xml += c;
-        break;
-      default:
-        xml += c;
-    }
-  }
+  rtl::AppendMarkupEscaped(xml, text, attribute);
 }
 
 void AppendAttribute(std::u16string& xml, std::u16string_view name, std::u16string_view value) {

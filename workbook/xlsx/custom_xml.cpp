@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
@@ -34,13 +35,6 @@ std::u16string EscapeAttribute(std::u16string value) {
   TXmlEscapeScan scan;
   if (XmlEscapeNeeded(value, scan, false, true)) XmlEscape(value, scan.FirstIndex, true, true);
   return value;
-}
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
 }
 
 // The file name without folder and extension.
@@ -93,7 +87,7 @@ TGuid GuidFromText(std::u16string_view text) {
   int k = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     if (i == 8 || i == 13 || i == 18 || i == 23) continue;
-    int hi = HexDigit(t[i]), lo = HexDigit(t[i + 1]);
+    int hi = rtl::HexDigitValue(t[i]), lo = rtl::HexDigitValue(t[i + 1]);
     if (hi < 0 || lo < 0) return fail();
     bytes[k++] = static_cast<uint8_t>(hi * 16 + lo);
     ++i;
