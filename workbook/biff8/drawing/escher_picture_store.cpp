@@ -385,19 +385,7 @@ void XlsMetafiles::WriteMetafile(const std::vector<uint8_t>& data, int64_t posit
 // ---- zlib framing ----
 
 uint32_t TCompressor::Adler32(const uint8_t* data, size_t size) {
-  uint32_t a = 1, b = 0;
-  while (size > 0) {
-    const size_t n = std::min<size_t>(size, 5552);
-    for (size_t i = 0; i < n; ++i) {
-      a += data[i];
-      b += a;
-    }
-    a %= 65521;
-    b %= 65521;
-    data += n;
-    size -= n;
-  }
-  return (b << 16) | a;
+  return static_cast<uint32_t>(adler32_z(adler32_z(0, nullptr, 0), data, size));
 }
 
 void TCompressor::Deflate(const std::vector<uint8_t>& bytes, int64_t start, TStream& stream) {
