@@ -6,6 +6,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
 
 namespace grid_excel {
@@ -125,21 +126,9 @@ std::u16string HtmlEscape(std::u16string_view text, bool allChars) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        continue;
-      case u'<':
-        out += u"&lt;";
-        continue;
-      case u'>':
-        out += u"&gt;";
-        continue;
-      case u'"':
-        out += u"&quot;";
-        continue;
-      default:
-        break;
+    if (const std::string_view entity = rtl::MarkupEntity(c); !entity.empty()) {
+      out.append(entity.begin(), entity.end());
+      continue;
     }
     if (!allChars || c < 0x80) {
       out += c;

@@ -7,7 +7,8 @@ Two kinds of findings, in the C++ sources of the program (comments and strings l
     reads such fields (LoadLE, LoadBE, ByteReader), checked against the end of the buffer;
   - a record id (of a BIFF record, or of a drawing record inside one) written as a number where a record
     is dispatched or written (`case 0x0203:` in a switch over an id, `rec->Id == 0xF00D`,
-    `WriteRecord(0x0809, ...)`) instead of by its name in the engine's list of ids
+    `WriteRecord(0x0809, ...)`), or given a name of its own (`constexpr int32_t CalcCountId = 0x000C;`),
+    instead of by its name in the engine's list of ids
     (workbook/foundations/biff8_record_ids.h, xls_compact/vocabulary/record_ids.h), the only places
     where record ids are numbers.
 
@@ -52,6 +53,8 @@ ID_USE_RES = (
     re.compile(r"(" + HEX4 + r")\s*[=!]=\s*" + ID_NAME + r"\b"),
     re.compile(r"\w*Record\w*\s*\(\s*(" + HEX4 + r")"),
 )
+# A named constant whose name says it holds a record id, defined by a number.
+ID_CONSTANT_RE = re.compile(r"\b\w*(?:Id|ID|Rt|Record|RecordType)\s*=\s*(" + HEX4 + r")")
 CASE_RE = re.compile(r"\bcase\s+(" + HEX4 + r")\s*:")
 SWITCH_RE = re.compile(r"\bswitch\s*\(([^\n]*)\)\s*\{")
 ID_NAME_RE = re.compile(ID_NAME)
@@ -92,6 +95,8 @@ def findings(root):
                     over = [expr for at, expr in switches if at <= number]
                     if ids_here and over and ID_NAME_RE.search(over[-1]) and record_id(m.group(1)):
                         hit = True
+                if not hit and ids_here and "constexpr" in line:
+                    hit = any(record_id(v) for v in ID_CONSTANT_RE.findall(line))
                 if not hit and ids_here:
                     for r in ID_USE_RES:
                         if any(record_id(v) for v in r.findall(line)):

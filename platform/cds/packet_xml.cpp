@@ -14,6 +14,7 @@
 #include "platform/rtl/base64.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
 
 namespace cds {
@@ -212,21 +213,9 @@ bool ParseTime(std::u16string_view s, double& out) {
 void AppendEscaped(std::string& out, std::u16string_view s) {
   for (size_t i = 0; i < s.size();) {
     const char32_t c = rtl::ReadCodePoint(s, i);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        continue;
-      case '<':
-        out += "&lt;";
-        continue;
-      case '>':
-        out += "&gt;";
-        continue;
-      case '"':
-        out += "&quot;";
-        continue;
-      default:
-        break;
+    if (const std::string_view entity = rtl::MarkupEntity(c); !entity.empty()) {
+      out += entity;
+      continue;
     }
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);

@@ -104,6 +104,13 @@ inline std::optional<T> TryReadLE(std::span<const uint8_t> bytes, int64_t offset
   return LoadLE<T>(bytes.data() + offset);
 }
 
+// The value at offset, or fallback when it does not lie wholly inside bytes (for kept bodies whose
+// short fields read as 0).
+template <LittleEndianValue T>
+inline T ReadLEOr(std::span<const uint8_t> bytes, int64_t offset, T fallback = T{}) {
+  return BytesFit(bytes.size(), offset, sizeof(T)) ? LoadLE<T>(bytes.data() + offset) : fallback;
+}
+
 // Stores the value at offset; onOverrun is called when it does not lie wholly inside bytes.
 template <LittleEndianValue T>
 inline void WriteLE(std::span<uint8_t> bytes, int64_t offset, T value, ByteOverrunHook onOverrun = nullptr) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
 
 namespace workbook {
@@ -17,7 +18,7 @@ class TEncryptionData;
 
 class TFilePassRecord : public TxBaseRecord {
  public:
-  static constexpr int32_t FilePassId = 0x002F;
+  static constexpr int32_t FilePassId = Biff8Id::FilePass;
   // ShortLayout: the Excel 5 body, the XOR key and verifier only.
   TFilePassRecord(int32_t id, std::vector<uint8_t> data, bool shortLayout, TContinueChain chain)
       : TxBaseRecord(id, std::move(data), std::move(chain)), ShortLayout(shortLayout) {}

@@ -1,5 +1,6 @@
 #include "workbook/cells/base_record.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -90,8 +91,8 @@ TRecordHeader TRecordHeader::Read(const uint8_t* data, size_t available) {
   if (!data || available < static_cast<size_t>(ByteSize))
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TRecordHeader h;
-  h.Id = static_cast<uint16_t>(data[0] | (data[1] << 8));
-  h.Size = static_cast<uint16_t>(data[2] | (data[3] << 8));
+  h.Id = rtl::LoadLE<uint16_t>(data);
+  h.Size = rtl::LoadLE<uint16_t>(data + 2);
   return h;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/record_loader.h"
 #include "workbook/cells/text_hash.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -18,7 +19,7 @@ namespace {
 uint32_t ReadUnsigned(TxBaseRecord*& record, int64_t& position, int bytes) {
   uint8_t b[4] = {0, 0, 0, 0};
   ReadRecordChainData(record, position, b, 0, bytes, nullptr);
-  return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+  return rtl::LoadLE<uint32_t>(b);
 }
 }  // namespace
 
@@ -137,7 +138,7 @@ void ReadExcelUnicodeStringAcrossContinue(TxBaseRecord*& record, int64_t& positi
     if (charSize == 1) {
       for (int64_t i = 0; i < chars; ++i) text[old + i] = p[i];
     } else {
-      for (int64_t i = 0; i < chars; ++i) text[old + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+      for (int64_t i = 0; i < chars; ++i) text[old + i] = char16_t(rtl::LoadLE<uint16_t>(p + 2 * i));
     }
     position += chars * charSize;
     count -= chars;
@@ -189,7 +190,7 @@ TExcelString TExcelString::CreateFromPieces(const TRecordPieces& pieces, TRecord
   auto readUnsigned = [&](int bytes) {
     uint8_t b[4] = {0, 0, 0, 0};
     pieces.Read(at, b, bytes);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return rtl::LoadLE<uint32_t>(b);
   };
   TExcelString s;
   s.CountWidth = 2;
@@ -230,7 +231,7 @@ TExcelString TExcelString::CreateFromPieces(const TRecordPieces& pieces, TRecord
     if (charSize == 1) {
       for (int64_t i = 0; i < chars; ++i) out[i] = p[i];
     } else {
-      for (int64_t i = 0; i < chars; ++i) out[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+      for (int64_t i = 0; i < chars; ++i) out[i] = char16_t(rtl::LoadLE<uint16_t>(p + 2 * i));
     }
     at.Offset += chars * charSize;
     done += chars;

@@ -1,6 +1,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/rtl/convert.h"
+#include "platform/rtl/markup.h"
 #include "workbook/cells/html.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -101,13 +103,6 @@ const NamedColor kHtmlColors[] = {
     {u"silver", 192, 192, 192}, {u"teal", 0, 128, 128},  {u"white", 255, 255, 255}, {u"yellow", 255, 255, 0},
 };
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 const StringIntHashtable& THtmlEntities::EntityNameTable() {
@@ -202,25 +197,10 @@ std::u16string THtmlEntities::HtmlEncode(std::u16string_view text, THtmlVersion 
 std::u16string THtmlEntities::AttributeEncode(std::u16string_view text) {
   std::u16string out;
   for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      case u'\'':
-        out += u"&#39;";
-        break;
-      default:
-        out += c;
-    }
+    if (c == u'\'')
+      out += u"&#39;";
+    else
+      rtl::AppendMarkupEscaped(out, std::u16string_view(&c, 1));
   }
   return out;
 }
@@ -232,7 +212,7 @@ bool THtmlEntities::TryGetEntity(std::u16string_view name, int32_t& codePoint) {
   if (name[1] == u'x' || name[1] == u'X') {
     if (name.size() < 3 || name.size() > 8) return false;
     for (size_t i = 2; i < name.size(); ++i) {
-      int d = HexDigit(name[i]);
+      int d = rtl::HexDigitValue(name[i]);
       if (d < 0) return false;
       value = value * 16 + d;
     }
@@ -257,7 +237,7 @@ TUIColor THtmlColors::HtmlToColor(std::u16string_view text) {
       for (int digit = 0; digit < 2; ++digit) {
         size_t at = shortForm ? 1 + component : 1 + component * 2 + digit;
         if (at >= text.size()) continue;
-        int d = HexDigit(text[at]);
+        int d = rtl::HexDigitValue(text[at]);
         if (d < 0) return TUIColor::Empty();
         rgb[component] = rgb[component] * 16 + d;
       }
@@ -310,7 +290,7 @@ TExcelColor THtmlColors::ReadHeaderFooterColor(std::u16string_view text, int32_t
                                "' is not a valid integer value");
     int value = 0;
     for (char16_t c : digits) {
-      int d = base == 16 ? HexDigit(c) : (c >= u'0' && c <= u'9' ? c - u'0' : -1);
+      int d = base == 16 ? rtl::HexDigitValue(c) : (c >= u'0' && c <= u'9' ? c - u'0' : -1);
       if (d < 0)
         throw rtl::EConvertError("'" + std::string(digits.begin(), digits.end()) +
                                  "' is not a valid integer value");

@@ -1,5 +1,6 @@
 #include "workbook/cells/integer_lists.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -55,9 +56,7 @@ void UInt32List::AddFromBytes(const std::vector<uint8_t>& data, int64_t offset, 
       static_cast<uint64_t>(n) * 4 > data.size() - static_cast<uint64_t>(offset))
     RaiseRangeError();
   const uint8_t* p = data.data() + offset;
-  for (int32_t i = 0; i < n; ++i, p += 4)
-    Add(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-        (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+  for (int32_t i = 0; i < n; ++i, p += 4) Add(rtl::LoadLE<uint32_t>(p));
 }
 
 }  // namespace workbook

@@ -1,5 +1,6 @@
 #include "workbook/cells/note_record.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/platform_errors.h"
@@ -21,7 +22,7 @@ TRecordPtr<TNoteRecord> TNoteRecord::CreateFromBiff(const std::vector<uint8_t>& 
     n->Author.resize(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
       n->Author[i] =
-          charSize == 1 ? char16_t(data[11 + i]) : char16_t(data[11 + 2 * i] | (data[12 + 2 * i] << 8));
+          charSize == 1 ? char16_t(data[11 + i]) : char16_t(rtl::LoadLE<uint16_t>(data.data() + 11 + 2 * i));
   }
   return n;
 }

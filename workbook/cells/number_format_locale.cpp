@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/number_format.h"
 #include "workbook/foundations/format_settings.h"
 
@@ -228,10 +229,6 @@ CultureData LoadCulture(std::u16string_view name) {
   return d;
 }
 
-bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 int32_t IndexOfLetters(std::u16string_view p, std::u16string_view letters) {
   for (size_t i = 0; i < p.size(); ++i) {
     char16_t c = p[i];
@@ -321,7 +318,7 @@ void ParseLocaleBracket(std::u16string_view section, rtl::TFormatSettings& setti
   uint32_t code = 0;
   for (int32_t k = from; k < close; ++k) {
     char16_t c = section[k];
-    if (!IsHexDigit(c)) return;
+    if (rtl::HexDigitValue(c) < 0) return;
     uint32_t v = c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10;
     code = code * 16 + v;
   }

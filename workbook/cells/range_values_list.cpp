@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/row_lists.h"
 #include "workbook/foundations/platform_errors.h"
@@ -116,7 +117,7 @@ void TRangeValuesList::LoadFromRecord(TxBaseRecord* record, int64_t position) {
   if (!record) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   uint8_t head[2];
   ReadRecordChainData(record, position, head, 0, 2, nullptr);
-  const int64_t count = head[0] | (head[1] << 8);
+  const int64_t count = rtl::LoadLE<uint16_t>(head);
   // Checked before anything is allocated or added: the list is read whole or not at all.
   if (count * TExcelRange::Biff8Size > RecordChainBytesLeft(record, position))
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);

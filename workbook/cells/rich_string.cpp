@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
 
@@ -14,8 +15,8 @@ TRichString TRichString::CreateFromBiffRuns(std::u16string_view text, const std:
   runs.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = runBytes.data() + i * 4;
-    const int32_t first = p[0] | (p[1] << 8);
-    const int32_t font = p[2] | (p[3] << 8);
+    const int32_t first = rtl::LoadLE<uint16_t>(p);
+    const int32_t font = rtl::LoadLE<uint16_t>(p + 2);
     runs.push_back(TRTFRun{first, workbook.GetFont(font)});
   }
   return TRichString(std::u16string(text), std::move(runs));

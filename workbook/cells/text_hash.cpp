@@ -3,6 +3,8 @@
 #include <bit>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
+
 namespace workbook {
 
 namespace {
@@ -15,7 +17,7 @@ uint32_t MurmurHash3X86_32(const uint8_t* data, size_t length, uint32_t seed) {
   size_t blocks = length / 4;
   for (size_t i = 0; i < blocks; ++i) {
     const uint8_t* p = data + i * 4;
-    uint32_t k = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    uint32_t k = rtl::LoadLE<uint32_t>(p);
     k *= c1;
     k = Rotl(k, 15);
     k *= c2;

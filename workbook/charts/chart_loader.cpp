@@ -28,9 +28,9 @@ TRecordPtr<TChartAIRecord> LoadChartAIRecord(IFormulaWorkbook* workbook, int32_t
   auto ai = MakeRecord<TChartAIRecord>(id);
   ai->LinkKind = data[0];
   ai->ReferenceType = data[1];
-  ai->Flags = ChartWord(data, 2);
-  ai->NumberFormat = ChartWord(data, 4);
-  ai->FormulaLength = ChartWord(data, 6);
+  ai->Flags = rtl::ReadLEOr<uint16_t>(data, 2);
+  ai->NumberFormat = rtl::ReadLEOr<uint16_t>(data, 4);
+  ai->FormulaLength = rtl::ReadLEOr<uint16_t>(data, 6);
   ai->FormulaBytes.assign(data.begin() + 8, data.end());
   if (static_cast<size_t>(ai->FormulaLength) > data.size() - TChartAIRecord::FixedSize)
     RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);

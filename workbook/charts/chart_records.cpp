@@ -11,30 +11,6 @@
 
 namespace workbook {
 
-uint8_t ChartByte(const std::vector<uint8_t>& data, size_t offset) {
-  return offset < data.size() ? data[offset] : 0;
-}
-
-uint16_t ChartWord(const std::vector<uint8_t>& data, size_t offset) {
-  if (offset > data.size() || data.size() - offset < 2) return 0;
-  return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
-}
-
-uint32_t ChartCardinal(const std::vector<uint8_t>& data, size_t offset) {
-  if (offset > data.size() || data.size() - offset < 4) return 0;
-  return static_cast<uint32_t>(data[offset]) | (static_cast<uint32_t>(data[offset + 1]) << 8) |
-         (static_cast<uint32_t>(data[offset + 2]) << 16) | (static_cast<uint32_t>(data[offset + 3]) << 24);
-}
-
-double ChartDouble(const std::vector<uint8_t>& data, size_t offset) {
-  if (offset > data.size() || data.size() - offset < 8) return 0;
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | data[offset + static_cast<size_t>(i)];
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 // ---- TChartBaseRecord
 
 TChartBaseRecord::~TChartBaseRecord() = default;
@@ -413,7 +389,7 @@ int32_t TChartSeriesRecord::ParentSeriesIndex() const {
     if (records[i]->Id() != ChartIds::SerParent) continue;
     auto* x = dynamic_cast<const TxBaseRecord*>(records[i].get());
     if (!x) continue;
-    return static_cast<int32_t>(ChartWord(x->Data, 0)) - 1;
+    return static_cast<int32_t>(rtl::ReadLEOr<uint16_t>(x->Data, 0)) - 1;
   }
   return -1;
 }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -21,31 +23,6 @@ class TParsedTokenList;
 class IFormulaWorkbook;
 struct TStructuralEdit;
 struct TDeletedRanges;
-
-// The chart records' ids; the units and font-basis records, met outside charts too, are in Biff8Id.
-struct ChartIds {
-  static constexpr int32_t StartBlock = 0x0852, EndBlock = 0x0853, DataLabExtContents = 0x086B,
-                           CrtLayout12 = 0x089D, CrtMlFrt = 0x089E, ShapePropsStream = 0x08A4,
-                           CrtLayout12A = 0x08A7, Chart = 0x1002, Series = 0x1003, DataFormat = 0x1006,
-                           LineFormat = 0x1007, MarkerFormat = 0x1009, AreaFormat = 0x100A,
-                           PieFormat = 0x100B, AttachedLabel = 0x100C, SeriesText = 0x100D,
-                           ChartFormat = 0x1014, Legend = 0x1015, Bar = 0x1017, Line = 0x1018, Pie = 0x1019,
-                           Area = 0x101A, Scatter = 0x101B, ChartLine = 0x101C, Axis = 0x101D, Tick = 0x101E,
-                           ValueRange = 0x101F, CatSerRange = 0x1020, AxisLineFormat = 0x1021,
-                           DefaultText = 0x1024, Text = 0x1025, FontX = 0x1026, ObjectLink = 0x1027,
-                           Frame = 0x1032, Begin = 0x1033, End = 0x1034, PlotArea = 0x1035, Chart3D = 0x103A,
-                           DropBar = 0x103D, Radar = 0x103E, Surface = 0x103F, AxisParent = 0x1041,
-                           LegendException = 0x1043, ShtProps = 0x1044, SerToCrt = 0x1045, SerParent = 0x104A,
-                           SerAuxTrend = 0x104B, IFmt = 0x104E, Pos = 0x104F, ALRuns = 0x1050, AI = 0x1051,
-                           SerAuxErrBar = 0x105B, SerFmt = 0x105D, AxcExt = 0x1062, PlotGrowth = 0x1064,
-                           GelFrame = 0x1066;
-};
-
-// Reads of a kept body that stay inside it: a field that runs past the end reads 0.
-uint8_t ChartByte(const std::vector<uint8_t>& data, size_t offset);
-uint16_t ChartWord(const std::vector<uint8_t>& data, size_t offset);
-uint32_t ChartCardinal(const std::vector<uint8_t>& data, size_t offset);
-double ChartDouble(const std::vector<uint8_t>& data, size_t offset);
 
 // A chart record: id, body and CONTINUE chain, and the records of its BEGIN … END block.
 class TChartBaseRecord : public TxBaseRecord {

@@ -19,7 +19,8 @@ namespace {
 // A BIFF8 unicode string at offset: count (countWidth bytes), option byte, then the characters;
 // whatever runs past the body is left out.
 std::u16string ReadChartString(const std::vector<uint8_t>& data, size_t offset, int countWidth) {
-  const size_t count = countWidth == 1 ? ChartByte(data, offset) : ChartWord(data, offset);
+  const size_t count =
+      countWidth == 1 ? rtl::ReadLEOr<uint8_t>(data, offset) : rtl::ReadLEOr<uint16_t>(data, offset);
   size_t pos = offset + static_cast<size_t>(countWidth);
   if (pos >= data.size()) return {};
   const uint8_t options = data[pos++];

@@ -24,12 +24,17 @@ class TChartRecordOf : public Base {
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<Self>(this->id_, this->Data); }
 
  protected:
-  uint8_t B(size_t o) const { return ChartByte(this->Data, o); }
-  uint16_t W(size_t o) const { return ChartWord(this->Data, o); }
-  int16_t SW(size_t o) const { return static_cast<int16_t>(ChartWord(this->Data, o)); }
-  uint32_t C(size_t o) const { return ChartCardinal(this->Data, o); }
-  int32_t SC(size_t o) const { return static_cast<int32_t>(ChartCardinal(this->Data, o)); }
-  double D(size_t o) const { return ChartDouble(this->Data, o); }
+  // Fields of the kept body; one that runs past its end reads 0.
+  template <rtl::LittleEndianValue T>
+  T Field(size_t o) const {
+    return rtl::ReadLEOr<T>(this->Data, static_cast<int64_t>(o));
+  }
+  uint8_t B(size_t o) const { return Field<uint8_t>(o); }
+  uint16_t W(size_t o) const { return Field<uint16_t>(o); }
+  int16_t SW(size_t o) const { return Field<int16_t>(o); }
+  uint32_t C(size_t o) const { return Field<uint32_t>(o); }
+  int32_t SC(size_t o) const { return Field<int32_t>(o); }
+  double D(size_t o) const { return Field<double>(o); }
 };
 
 // ---- blocks and lines

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/rtl/convert.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
@@ -260,15 +261,8 @@ bool ParseHex(const std::u16string& s, uint32_t& v) {
   if (s.size() != 6) return false;
   v = 0;
   for (char16_t c : s) {
-    int d;
-    if (c >= u'0' && c <= u'9')
-      d = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-      d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-      d = c - u'A' + 10;
-    else
-      return false;
+    const int d = rtl::HexDigitValue(c);
+    if (d < 0) return false;
     v = v * 16 + static_cast<uint32_t>(d);
   }
   return true;

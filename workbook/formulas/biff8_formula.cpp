@@ -122,6 +122,11 @@ class TConverter {
     const int32_t id = b;
     const int32_t base = PtgBaseId(b);
     const size_t p = pos + 1;
+    // The value operators share one token each.
+    if ((IsBinaryOperatorPtg(base) && !IsReferenceOperatorPtg(base)) || IsUnaryOperatorPtg(base)) {
+      Add(SharedOperatorToken(base));
+      return p;
+    }
     switch (base) {
       case ptg::Exp:
         Add(MakeToken<TExp_Token>(Word(p, end), Word(p + 2, end)));
@@ -132,23 +137,6 @@ class TConverter {
         else
           Add(MakeToken<TTableToken>(Word(p, end), Word(p + 2, end)));
         return p + 4;
-      case ptg::Add:
-      case ptg::Sub:
-      case ptg::Mul:
-      case ptg::Div:
-      case ptg::Power:
-      case ptg::Concat:
-      case ptg::Lt:
-      case ptg::Le:
-      case ptg::Eq:
-      case ptg::Ge:
-      case ptg::Gt:
-      case ptg::Ne:
-      case ptg::Uplus:
-      case ptg::Uminus:
-      case ptg::Percent:
-        Add(SharedOperatorToken(base));
-        return p;
       case ptg::Isect:
         Add(TISectToken::Instance());
         return p;

@@ -164,32 +164,9 @@ bool EncodeToken(const TBaseParsedToken* t, std::vector<uint8_t>& d) {
     return true;
   }
   const int32_t id = t->GetId();
-  switch (id) {
-    case ptg::Add:
-    case ptg::Sub:
-    case ptg::Mul:
-    case ptg::Div:
-    case ptg::Power:
-    case ptg::Concat:
-    case ptg::Lt:
-    case ptg::Le:
-    case ptg::Eq:
-    case ptg::Ge:
-    case ptg::Gt:
-    case ptg::Ne:
-    case ptg::Isect:
-    case ptg::Union:
-    case ptg::Range:
-    case ptg::Uplus:
-    case ptg::Uminus:
-    case ptg::Percent:
-    case ptg::Paren:
-    case ptg::MissArg:
-      Put8(d, id);
-      return true;
-    default:
-      return false;
-  }
+  if (!IsOperatorPtg(id)) return false;
+  Put8(d, id);
+  return true;
 }
 
 // Tokens the expression can do without: jumps are rebuilt around IF and CHOOSE, memory tokens only

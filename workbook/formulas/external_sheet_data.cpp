@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -32,10 +33,6 @@ const TExternalSheetData* TSheetDataSet::FindSheetData(int32_t sheetIndex) const
 
 namespace {
 
-uint16_t W(const std::vector<uint8_t>& d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
 // The value kinds of a cached cell: empty, number, string, boolean, error; each takes 9 bytes but the
 // string, whose characters follow a 16-bit count and an option byte.
 enum : uint8_t { kEmpty = 0x00, kNumber = 0x01, kString = 0x02, kBoolean = 0x04, kError = 0x10 };
@@ -47,13 +44,13 @@ bool TExternalCacheReader::ReadXct(const std::vector<uint8_t>& data) {
     sheet_ = -1;
     return false;
   }
-  sheet_ = W(data, 2);
+  sheet_ = rtl::LoadLE<uint16_t>(data.data() + 2);
   return true;
 }
 
 bool TExternalCacheReader::ReadCrn(const std::vector<uint8_t>& data) {
   if (sheet_ < 0 || data.size() < 4) return false;
-  const int32_t last = data[0], first = data[1], row = W(data, 2);
+  const int32_t last = data[0], first = data[1], row = rtl::LoadLE<uint16_t>(data.data() + 2);
   if (last < first) return false;
   std::vector<TCellValue> values;
   size_t at = 4;
@@ -83,7 +80,7 @@ bool TExternalCacheReader::ReadCrn(const std::vector<uint8_t>& data) {
         break;
       case kString: {
         if (data.size() - at < 4) return false;
-        const size_t count = W(data, at + 1);
+        const size_t count = rtl::LoadLE<uint16_t>(data.data() + at + 1);
         const bool wide = (data[at + 3] & 1) != 0;
         at += 4;
         const size_t bytes = count * (wide ? 2 : 1);
@@ -91,7 +88,7 @@ bool TExternalCacheReader::ReadCrn(const std::vector<uint8_t>& data) {
         std::u16string text;
         text.reserve(count);
         for (size_t k = 0; k < count; ++k)
-          text.push_back(wide ? static_cast<char16_t>(W(data, at + 2 * k))
+          text.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(data.data() + at + 2 * k))
                               : static_cast<char16_t>(data[at + k]));
         values.push_back(TCellValue::FromString(text));
         at += bytes;

@@ -216,6 +216,7 @@ class TWriter {
   void Token(TBaseParsedToken* t, std::u16string& prefix) {
     const std::u16string s = stack_.Spaces;
     const int32_t base = t->GetBaseId();
+    if (IsBinaryOperatorPtg(base)) return BinaryOperator(base, s);
     switch (base) {
       case ptg::Exp:
         ArrayFormulaRef(*static_cast<TExp_Token*>(t));
@@ -225,22 +226,6 @@ class TWriter {
         TableRef(t);
         prefix.clear();
         return;
-      case ptg::Add:
-      case ptg::Sub:
-      case ptg::Mul:
-      case ptg::Div:
-      case ptg::Power:
-      case ptg::Concat:
-      case ptg::Lt:
-      case ptg::Le:
-      case ptg::Eq:
-      case ptg::Ge:
-      case ptg::Gt:
-      case ptg::Ne:
-      case ptg::Isect:
-      case ptg::Union:
-      case ptg::Range:
-        return BinaryOperator(base, s);
       case ptg::Uplus:
         stack_.Push(s + Sym(22) + stack_.Pop().Text);
         return;

@@ -1,5 +1,6 @@
 #include "workbook/formulas/name_records.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -15,8 +16,6 @@ namespace workbook {
 
 namespace {
 
-uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
-
 // count characters with their option byte at pos (a BIFF8 string without its count); pos moves
 // past it. Characters past the data are TXlsAdapterError::ErrorReadingRecord.
 std::u16string ReadChars(const uint8_t* d, size_t size, size_t& pos, size_t count) {
@@ -28,7 +27,8 @@ std::u16string ReadChars(const uint8_t* d, size_t size, size_t& pos, size_t coun
   std::u16string s;
   s.reserve(count);
   for (size_t i = 0; i < count; ++i)
-    s += wide ? static_cast<char16_t>(W(d, pos + 2 * i)) : static_cast<char16_t>(d[pos + i]);
+    s += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(d + pos + 2 * i))
+              : static_cast<char16_t>(d[pos + i]);
   pos += bytes;
   return s;
 }
@@ -43,7 +43,7 @@ std::unique_ptr<TNameCmtRecord> TNameCmtRecord::Create(const uint8_t* data, size
   if (size < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TNameCmtRecord>();
   size_t pos = 16;
-  const size_t nameCount = W(data, 12), commentCount = W(data, 14);
+  const size_t nameCount = rtl::LoadLE<uint16_t>(data + 12), commentCount = rtl::LoadLE<uint16_t>(data + 14);
   r->Name = ReadChars(data, size, pos, nameCount);
   if (commentCount > 0) r->Comment = ReadChars(data, size, pos, commentCount);
   return r;
@@ -55,12 +55,12 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
                                                           size_t size) {
   if (data == nullptr || size < 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TNameRecord>();
-  r->OptionFlags = W(data, 0);
+  r->OptionFlags = rtl::LoadLE<uint16_t>(data);
   if (data[2] != 0) r->ShortcutKey = std::u16string(1, static_cast<char16_t>(data[2]));
   size_t pos = 14;
   if (data[3] != 0) r->Name = ReadChars(data, size, pos, data[3]);
-  const size_t formulaSize = W(data, 4);
-  r->SheetIndex = static_cast<int32_t>(W(data, 8)) - 1;
+  const size_t formulaSize = rtl::LoadLE<uint16_t>(data + 4);
+  r->SheetIndex = static_cast<int32_t>(rtl::LoadLE<uint16_t>(data + 8)) - 1;
   if (pos < size) {  // only when the record goes on past its 14-byte header and the name
     if (formulaSize > size - pos) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
     if (formulaSize > 0) {

@@ -53,6 +53,14 @@ constexpr int32_t StructRef = -1, VirtualStructRef = -2, LambdaParamRef = -3, La
                   LambdaParamRefCaptured = -5;
 }  // namespace ptg
 
+// The operator ids, one byte each in the binary form: the binary operators (Add to Range, the
+// reference operators Isect, Union and Range last), the unary ones (Uplus, Uminus, Percent), then
+// Paren and MissArg.
+constexpr bool IsBinaryOperatorPtg(int32_t baseId) { return baseId >= ptg::Add && baseId <= ptg::Range; }
+constexpr bool IsReferenceOperatorPtg(int32_t baseId) { return baseId >= ptg::Isect && baseId <= ptg::Range; }
+constexpr bool IsUnaryOperatorPtg(int32_t baseId) { return baseId >= ptg::Uplus && baseId <= ptg::Percent; }
+constexpr bool IsOperatorPtg(int32_t baseId) { return baseId >= ptg::Add && baseId <= ptg::MissArg; }
+
 // The id with its operand class folded into the reference class; negative ids unchanged.
 int32_t PtgBaseId(int32_t id);
 // The id of a reference-class id moved to another operand class.

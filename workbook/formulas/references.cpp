@@ -1,5 +1,6 @@
 #include "workbook/formulas/references.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/foundations/messages.h"
@@ -10,12 +11,10 @@ namespace workbook {
 
 namespace {
 
-uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
-
 // A string with a 16-bit count at pos; pos moves past it. Short data is TXlsAdapterError::ErrorReadingRecord.
 std::u16string ReadString16(const uint8_t* d, size_t size, size_t& pos) {
   if (pos + 3 > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  const size_t count = W(d, pos);
+  const size_t count = rtl::LoadLE<uint16_t>(d + pos);
   const bool wide = d[pos + 2] & 1;
   pos += 3;
   const size_t bytes = count * (wide ? 2 : 1);
@@ -23,7 +22,8 @@ std::u16string ReadString16(const uint8_t* d, size_t size, size_t& pos) {
   std::u16string s;
   s.reserve(count);
   for (size_t i = 0; i < count; ++i)
-    s += wide ? static_cast<char16_t>(W(d, pos + 2 * i)) : static_cast<char16_t>(d[pos + i]);
+    s += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(d + pos + 2 * i))
+              : static_cast<char16_t>(d[pos + i]);
   pos += bytes;
   return s;
 }
@@ -97,12 +97,12 @@ std::vector<uint8_t> TExternNameRecord::Data() const {
 std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateFromData(const uint8_t* data, size_t size) {
   if (size < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto r = std::make_unique<TSupBookRecord>();
-  r->sheetCount_ = W(data, 0);
-  if (size == 4 && W(data, 2) == 0x0401) {
+  r->sheetCount_ = rtl::LoadLE<uint16_t>(data);
+  if (size == 4 && rtl::LoadLE<uint16_t>(data + 2) == 0x0401) {
     r->kind_ = Kind::Local;
     return r;
   }
-  if (size == 4 && W(data, 2) == 0x3A01) {
+  if (size == 4 && rtl::LoadLE<uint16_t>(data + 2) == 0x3A01) {
     r->kind_ = Kind::AddIn;
     return r;
   }
@@ -258,11 +258,12 @@ void TReferences::AddSupBook(std::unique_ptr<TSupBookRecord> record) {
 
 void TReferences::LoadExternSheet(const uint8_t* data, size_t size) {
   if (size < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  const size_t count = W(data, 0);
+  const size_t count = rtl::LoadLE<uint16_t>(data);
   if (2 + 6 * count > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 2 + 6 * i;
-    refs_.push_back({W(data, at), W(data, at + 2), W(data, at + 4)});
+    refs_.push_back({rtl::LoadLE<uint16_t>(data + at), rtl::LoadLE<uint16_t>(data + at + 2),
+                     rtl::LoadLE<uint16_t>(data + at + 4)});
   }
 }
 
@@ -270,13 +271,14 @@ void TReferences::AddExternName(const uint8_t* data, size_t size) {
   if (books_.empty()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   if (size < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   TExternNameRecord n;
-  n.Options = W(data, 0);
-  n.SheetWord = W(data, 2);
+  n.Options = rtl::LoadLE<uint16_t>(data);
+  n.SheetWord = rtl::LoadLE<uint16_t>(data + 2);
   const size_t count = data[6];
   const bool wide = data[7] & 1;
   if (8 + count * (wide ? 2 : 1) > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   for (size_t i = 0; i < count; ++i)
-    n.Name += wide ? static_cast<char16_t>(W(data, 8 + 2 * i)) : static_cast<char16_t>(data[8 + i]);
+    n.Name += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(data + 8 + 2 * i))
+                   : static_cast<char16_t>(data[8 + i]);
   const size_t formula = 8 + count * (wide ? 2 : 1);
   if (formula < size) n.Formula = std::vector<uint8_t>(data + formula, data + size);
   books_.back()->ExternNames().push_back(std::move(n));

@@ -53,7 +53,46 @@ inline constexpr int32_t SxView = 0x00B0, Sxvd = 0x00B1, Sxvi = 0x00B2, Sxivd = 
                          SxViewEx9 = 0x080C, SxAddl = 0x0810;
 // Chart records met outside the chart reader: the units record and the font-basis records.
 inline constexpr int32_t ChartUnits = 0x1001, Fbi = 0x1060, Fbi2 = 0x1068;
+// Records named once outside the lists above: sheet, workbook and style records.
+inline constexpr int32_t PrintSize = 0x0033, Pls = 0x004D, Intl = 0x0061, Sync = 0x0097, Lpr = 0x0098,
+                         FilterMode = 0x009B, AutoFilterInfo = 0x009D, AutoFilter = 0x009E, TabId = 0x013D,
+                         UserSViewBegin = 0x01AA, UserSViewEnd = 0x01AB, RecalcId = 0x01C1, WebPub = 0x0801,
+                         FrtInfo = 0x0850, BookExt = 0x0863, FeatHdr = 0x0867, DropDownObjIds = 0x0874,
+                         CondFmt12 = 0x0879, CF12 = 0x087A, CFEx = 0x087B, XFCRC = 0x087C, XFExt = 0x087D,
+                         AutoFilter12 = 0x087E, Plv = 0x088B, DXF = 0x088D, StyleEx = 0x0892,
+                         SortData = 0x0895, Theme = 0x0896;
 }  // namespace Biff8Id
+
+// The chart records' ids (the chart substream's records); the units and font-basis records, met
+// outside charts too, are in Biff8Id.
+struct ChartIds {
+  static constexpr int32_t StartBlock = 0x0852, EndBlock = 0x0853, DataLabExtContents = 0x086B,
+                           CrtLayout12 = 0x089D, CrtMlFrt = 0x089E, ShapePropsStream = 0x08A4,
+                           CrtLayout12A = 0x08A7, Chart = 0x1002, Series = 0x1003, DataFormat = 0x1006,
+                           LineFormat = 0x1007, MarkerFormat = 0x1009, AreaFormat = 0x100A,
+                           PieFormat = 0x100B, AttachedLabel = 0x100C, SeriesText = 0x100D,
+                           ChartFormat = 0x1014, Legend = 0x1015, Bar = 0x1017, Line = 0x1018, Pie = 0x1019,
+                           Area = 0x101A, Scatter = 0x101B, ChartLine = 0x101C, Axis = 0x101D, Tick = 0x101E,
+                           ValueRange = 0x101F, CatSerRange = 0x1020, AxisLineFormat = 0x1021,
+                           DefaultText = 0x1024, Text = 0x1025, FontX = 0x1026, ObjectLink = 0x1027,
+                           Frame = 0x1032, Begin = 0x1033, End = 0x1034, PlotArea = 0x1035, Chart3D = 0x103A,
+                           DropBar = 0x103D, Radar = 0x103E, Surface = 0x103F, AxisParent = 0x1041,
+                           LegendException = 0x1043, ShtProps = 0x1044, SerToCrt = 0x1045, SerParent = 0x104A,
+                           SerAuxTrend = 0x104B, IFmt = 0x104E, Pos = 0x104F, ALRuns = 0x1050, AI = 0x1051,
+                           ClrtClient = 0x105C, SerAuxErrBar = 0x105B, SerFmt = 0x105D, AxcExt = 0x1062,
+                           PlotGrowth = 0x1064, SIIndex = 0x1065, GelFrame = 0x1066;
+};
+
+// The ids of the drawing records inside MSODRAWINGGROUP, MSODRAWING and OBJ records.
+namespace EscherId {
+inline constexpr int32_t DggContainer = 0xF000, BStoreContainer = 0xF001, DgContainer = 0xF002,
+                         SpgrContainer = 0xF003, SpContainer = 0xF004, SolverContainer = 0xF005, Dgg = 0xF006,
+                         Bse = 0xF007, Dg = 0xF008, Spgr = 0xF009, Sp = 0xF00A, Opt = 0xF00B,
+                         Textbox = 0xF00C, ClientTextbox = 0xF00D, Anchor = 0xF00E, ChildAnchor = 0xF00F,
+                         ClientAnchor = 0xF010, ClientData = 0xF011, ConnectorRule = 0xF012,
+                         AlignRule = 0xF013, ArcRule = 0xF014, CalloutRule = 0xF017, SplitMenuColors = 0xF11E,
+                         TertiaryOpt = 0xF122;
+}  // namespace EscherId
 
 // Whether a record of this id carries on the record before it.
 constexpr bool IsContinueId(int32_t id) {

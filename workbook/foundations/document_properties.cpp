@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -139,7 +141,8 @@ std::u16string LinkBaseText(const TDocumentCustomProperty& property) {
   while (n > 1 && b[n - 1] == 0 && b[n - 2] == 0) n -= 2;
   if (n < 1) return {};
   std::u16string s;
-  for (size_t i = 0; i + 1 < n; i += 2) s.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
+  for (size_t i = 0; i + 1 < n; i += 2)
+    s.push_back(static_cast<char16_t>(rtl::LoadLE<uint16_t>(b.data() + i)));
   return s;
 }
 
@@ -204,29 +207,9 @@ std::optional<std::u16string> TFileProps::StandardPropertyText(int32_t id) const
 
 namespace {
 
+// Element text keeps its '"'; an attribute value has it as an entity.
 void AppendEscaped(std::u16string& xml, std::u16string_view text, bool attribute) {
-  for (const char16_t c : text) {
-    switch (c) {
-      case u'&':
-        xml += u"&amp;";
-        break;
-      case u'<':
-        xml += u"&lt;";
-        break;
-      case u'>':
-        xml += u"&gt;";
-        break;
-      case u'"':
-        if (attribute) {
-          xml += u"&quot;";
-          break;
-        }
-        xml += c;
-        break;
-      default:
-        xml += c;
-    }
-  }
+  rtl::AppendMarkupEscaped(xml, text, attribute);
 }
 
 void AppendAttribute(std::u16string& xml, std::u16string_view name, std::u16string_view value) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/base64_iso8601.h"
 
@@ -105,7 +106,7 @@ std::u16string TTextEncoding::GetString(const uint8_t* data, size_t count) const
   if (codePage_ == 1200) {
     std::u16string out(count / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i)
-      out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+      out[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(data + 2 * i));
     if (count % 2) out += u'\uFFFD';
     return out;
   }

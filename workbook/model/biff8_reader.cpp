@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/filepass_record.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
@@ -51,9 +52,7 @@ bool IsCellRecord(int32_t id) {
 // The rows a sheet's DIMENSIONS record says it has (its first unused row); 0 without the record.
 int32_t DimensionRows(const TSheet& sheet) {
   if (sheet.Dimensions.size() < 8) return 0;
-  const uint32_t rows =
-      static_cast<uint32_t>(sheet.Dimensions[4]) | static_cast<uint32_t>(sheet.Dimensions[5]) << 8 |
-      static_cast<uint32_t>(sheet.Dimensions[6]) << 16 | static_cast<uint32_t>(sheet.Dimensions[7]) << 24;
+  const uint32_t rows = rtl::LoadLE<uint32_t>(sheet.Dimensions.data() + 4);
   return rows <= 65536 ? static_cast<int32_t>(rows) : 0;
 }
 
@@ -211,8 +210,8 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   const uint8_t* data = body.Data();
   const size_t size = body.Size();
   const int64_t sharedKey =
-      size >= 27 && (data[20] | data[21] << 8) == 5 && data[22] == 0x01
-          ? (int64_t(data[23] | data[24] << 8) << 32) | uint32_t(data[25] | data[26] << 8)
+      size >= 27 && rtl::LoadLE<uint16_t>(data + 20) == 5 && data[22] == 0x01
+          ? (int64_t{rtl::LoadLE<uint16_t>(data + 23)} << 32) | rtl::LoadLE<uint16_t>(data + 25)
           : -1;
   const auto shared = sharedKey >= 0 ? shared_.find(sharedKey) : shared_.end();
   std::unique_ptr<TFormulaRecord> formula = shared != shared_.end() && shared->second

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
 
 class TBOFRecord : public TxBaseRecord {
  public:
-  static constexpr int32_t BofId = 0x0809;
-  static constexpr int32_t EofId = 0x000A;
+  static constexpr int32_t BofId = Biff8Id::Bof;
+  static constexpr int32_t EofId = Biff8Id::Eof;
   static constexpr uint16_t Biff8Version = 0x0600;
 
   // A BOF read from a file: a version other than BIFF8 (or data too short to hold it) is

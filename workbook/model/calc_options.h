@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 class TCalcOptions : public TVadiDazObject {
  public:
-  static constexpr int32_t CalcCountId = 0x000C;
-  static constexpr int32_t CalcModeId = 0x000D;
-  static constexpr int32_t RefModeId = 0x000F;
-  static constexpr int32_t DeltaId = 0x0010;
-  static constexpr int32_t IterationId = 0x0011;
-  static constexpr int32_t SaveRecalcId = 0x005F;
+  static constexpr int32_t CalcCountId = Biff8Id::CalcCount;
+  static constexpr int32_t CalcModeId = Biff8Id::CalcMode;
+  static constexpr int32_t RefModeId = Biff8Id::RefMode;
+  static constexpr int32_t DeltaId = Biff8Id::Delta;
+  static constexpr int32_t IterationId = Biff8Id::Iteration;
+  static constexpr int32_t SaveRecalcId = Biff8Id::SaveRecalc;
 
   // Files one of the six BIFF8 records (each overwrites the value it holds); false for other ids.
   // Data too short gives 0, false or 0.0.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -22,11 +23,11 @@ struct TChartDataCell {
 
 class TChartSIIndexRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t SIIndexId = 0x1065;
-  static constexpr int32_t BlankId = 0x0201;
-  static constexpr int32_t NumberId = 0x0203;
-  static constexpr int32_t LabelId = 0x0204;
-  static constexpr int32_t BoolErrId = 0x0205;
+  static constexpr int32_t SIIndexId = ChartIds::SIIndex;
+  static constexpr int32_t BlankId = Biff8Id::Blank;
+  static constexpr int32_t NumberId = Biff8Id::Number;
+  static constexpr int32_t LabelId = Biff8Id::Label;
+  static constexpr int32_t BoolErrId = Biff8Id::BoolErr;
 
   // The record of an SIINDEX body (its index is the word at offset 0; a shorter body reads as 0).
   explicit TChartSIIndexRecord(std::vector<uint8_t> data) : TxBaseRecord(SIIndexId, std::move(data)) {}

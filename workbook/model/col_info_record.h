@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -14,7 +15,7 @@ class TBiff8XFMap;
 
 class TColInfoRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t ColInfoId = 0x007D;
+  static constexpr int32_t ColInfoId = Biff8Id::ColInfo;
   // The size of the record's data as written. Read records may be shorter or longer: their actual
   // size is Data.size().
   static constexpr int32_t DataSize = 12;

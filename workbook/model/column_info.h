@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_list.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/core_types.h"
 #include "workbook/model/sheet_small_records.h"
 
@@ -204,9 +205,9 @@ struct TColAutofitParams {
 
 class TColInfoList final : public IColumnFormats {
  public:
-  static constexpr int32_t ColInfoId = 0x007D;
-  static constexpr int32_t DefColWidthId = 0x0055;
-  static constexpr int32_t StandardWidthId = 0x0099;
+  static constexpr int32_t ColInfoId = Biff8Id::ColInfo;
+  static constexpr int32_t DefColWidthId = Biff8Id::DefColWidth;
+  static constexpr int32_t StandardWidthId = Biff8Id::StandardWidth;
   static constexpr int32_t EndPosition = 16384;
 
   explicit TColInfoList(bool usesStandardWidth = false) : UsesStandardWidth(usesStandardWidth) {}

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/markup.h"
 #include "workbook/cells/html.h"
 
 namespace workbook {
@@ -59,34 +60,6 @@ std::u16string Style(const TState& s) {
   return css;
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
-void AppendEscaped(std::u16string& result, std::u16string_view plain) {
-  for (char16_t c : plain) {
-    switch (c) {
-      case u'&':
-        result += u"&amp;";
-        break;
-      case u'<':
-        result += u"&lt;";
-        break;
-      case u'>':
-        result += u"&gt;";
-        break;
-      case u'"':
-        result += u"&quot;";
-        break;
-      default:
-        result.push_back(c);
-    }
-  }
-}
-
 // &"Name,Style" at pos (just after the opening quote): the font name (kept for "-") and bold/italic.
 void ApplyFontCode(const std::u16string& text, size_t& pos, TState& state) {
   size_t close = text.find(u'"', pos);
@@ -120,7 +93,7 @@ void ApplyColorCode(const std::u16string& text, size_t& pos, TState& state) {
   uint32_t rgb = 0;
   bool ok = true;
   for (char16_t c : k) {
-    int d = HexDigit(c);
+    int d = rtl::HexDigitValue(c);
     if (d < 0) ok = false;
     rgb = (rgb << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
   }
@@ -155,7 +128,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
       if (!css.empty()) result += u"<span style = '" + THtmlEntities::AttributeEncode(css) + u"'>";
       current = css;
     }
-    AppendEscaped(result, plain);
+    rtl::AppendMarkupEscaped(result, plain);
   };
   size_t pos = 0;
   std::u16string pending;  // a literal "&" carried to the next text

@@ -1,30 +1,22 @@
 #include "workbook/model/kept_record_queries.h"
 
-#include <cstring>
+#include "platform/rtl/byte_reader.h"
 
 namespace workbook {
 
 namespace {
 
 bool Has(const std::vector<uint8_t>& b, size_t offset, size_t count) {
-  return offset <= b.size() && count <= b.size() - offset;
+  return rtl::BytesFit(b.size(), static_cast<int64_t>(offset), count);
 }
-uint16_t W(const std::vector<uint8_t>& b, size_t offset) {
-  return Has(b, offset, 2) ? static_cast<uint16_t>(b[offset] | (b[offset + 1] << 8)) : 0;
+// The value at offset, 0 past the end of the body.
+template <rtl::LittleEndianValue T>
+T Or0(const std::vector<uint8_t>& b, size_t offset) {
+  return rtl::ReadLEOr<T>(b, static_cast<int64_t>(offset));
 }
-uint32_t U(const std::vector<uint8_t>& b, size_t offset) {
-  return Has(b, offset, 4)
-             ? static_cast<uint32_t>(W(b, offset)) | (static_cast<uint32_t>(W(b, offset + 2)) << 16)
-             : 0;
-}
-double D(const std::vector<uint8_t>& b, size_t offset) {
-  double d = 0;
-  if (!Has(b, offset, 8)) return 0;
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[offset + static_cast<size_t>(i)];
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+uint16_t W(const std::vector<uint8_t>& b, size_t offset) { return Or0<uint16_t>(b, offset); }
+uint32_t U(const std::vector<uint8_t>& b, size_t offset) { return Or0<uint32_t>(b, offset); }
+double D(const std::vector<uint8_t>& b, size_t offset) { return Or0<double>(b, offset); }
 int32_t Mode(uint16_t word) { return word == 1 || word == 2 ? word : 0; }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/excel_range.h"
 #include "workbook/cells/range_values_list.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/disjoint_ranges.h"
 #include "workbook/styles/quad_tree.h"
 
@@ -32,7 +33,7 @@ class TMergedCell : public TExcelRange {
 // Rows and columns are 0-based unless said otherwise.
 class TMergedCellList {
  public:
-  static constexpr int32_t MergedCellsId = 0x00E5;
+  static constexpr int32_t MergedCellsId = Biff8Id::MergeCells;
   static constexpr int32_t MaxRangesPerRecord = 513;
 
   TMergedCellList();

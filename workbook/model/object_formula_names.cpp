@@ -31,7 +31,7 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kAiId = 0x1051;
+constexpr int32_t kAiId = ChartIds::AI;
 constexpr size_t kAiFixed = 8;
 constexpr size_t kTxoFormulaAt = 16;
 

@@ -9,6 +9,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -25,12 +26,12 @@ class TBiff8PageBreakRecord : public TxBaseRecord {
 };
 class TBiff8HPageBreakRecord final : public TBiff8PageBreakRecord {
  public:
-  static constexpr int32_t HPageBreakId = 0x001B;
+  static constexpr int32_t HPageBreakId = Biff8Id::HorizontalPageBreaks;
   using TBiff8PageBreakRecord::TBiff8PageBreakRecord;
 };
 class TBiff8VPageBreakRecord final : public TBiff8PageBreakRecord {
  public:
-  static constexpr int32_t VPageBreakId = 0x001A;
+  static constexpr int32_t VPageBreakId = Biff8Id::VerticalPageBreaks;
   using TBiff8PageBreakRecord::TBiff8PageBreakRecord;
 };
 

@@ -10,6 +10,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/excel_color.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/streams.h"
 
 namespace workbook {
@@ -18,7 +19,7 @@ namespace workbook {
 // size, scale, resolutions and copies are placeholders: the getters answer 0, 100, 100 x 100 and 1.
 class TSetupRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t SetupId = 0x00A1;
+  static constexpr int32_t SetupId = Biff8Id::Setup;
   static constexpr size_t DataSize = 34;
   // Option bits.
   static constexpr uint16_t OverThenDown = 0x0001;
@@ -112,7 +113,7 @@ class TSetupRecord final : public TxBaseRecord {
 // on in CONTINUE records of at most 8224 bytes each.
 class TPlsRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t PlsId = 0x004D;
+  static constexpr int32_t PlsId = Biff8Id::Pls;
   static constexpr int64_t MaxChunk = 8224;
 
   TPlsRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);

@@ -14,15 +14,6 @@ using record_bytes::Put32;
 constexpr size_t kKindAt = 12, kCountAt = 19, kRangesAt = 27;
 constexpr uint16_t kProtectionKind = 2;
 
-uint32_t DWordAt(const std::vector<uint8_t>& d, size_t at) {
-  return static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16)) |
-         (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-
-uint16_t WordAt(const std::vector<uint8_t>& d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
 bool NeedsWide(const std::u16string& s) {
   for (char16_t c : s)
     if (c > 0xFF) return true;
@@ -56,14 +47,14 @@ uint32_t VerifierValue(const std::u16string& text) {
 }  // namespace
 
 bool IsProtectionFeatRecord(const std::vector<uint8_t>& data) {
-  return data.size() >= kKindAt + 2 && WordAt(data, 0) == FeatRecordId &&
-         WordAt(data, kKindAt) == kProtectionKind;
+  return data.size() >= kKindAt + 2 && ReadLE<uint16_t>(data, 0) == FeatRecordId &&
+         ReadLE<uint16_t>(data, kKindAt) == kProtectionKind;
 }
 
 std::u16string ReadProtectionFeat(TProtectedRange& range, const std::vector<uint8_t>& d) {
   range.Clear();
   if (d.size() < kRangesAt) return u"the record is too short";
-  const size_t count = WordAt(d, kCountAt);
+  const size_t count = ReadLE<uint16_t>(d, kCountAt);
   if (count == 0) return u"it names no cells";
   if ((d.size() - kRangesAt) / 8 < count || d.size() - kRangesAt - count * 8 < 8)
     return u"the record ends inside its cell areas";
@@ -71,19 +62,19 @@ std::u16string ReadProtectionFeat(TProtectedRange& range, const std::vector<uint
   cells.reserve(count);
   for (size_t k = 0; k < count; ++k) {
     const size_t at = kRangesAt + k * 8;
-    const int32_t top = WordAt(d, at), left = WordAt(d, at + 4);
-    int32_t bottom = WordAt(d, at + 2), right = WordAt(d, at + 6);
+    const int32_t top = ReadLE<uint16_t>(d, at), left = ReadLE<uint16_t>(d, at + 4);
+    int32_t bottom = ReadLE<uint16_t>(d, at + 2), right = ReadLE<uint16_t>(d, at + 6);
     if (bottom == WbConsts::XlsMaxRowCount - 1) bottom = WbConsts::MaxRowIndex;
     if (right == WbConsts::XlsMaxColumnCount - 1) right = WbConsts::MaxColumnIndex;
     if (bottom < top || right < left) return u"a cell area is reversed";
     cells.push_back(TXlsCellRange::Create(top, left, bottom, right));
   }
   size_t at = kRangesAt + count * 8;
-  const bool hasDescriptor = (DWordAt(d, at) & 1) != 0;
-  const uint32_t verifier = DWordAt(d, at + 4);
+  const bool hasDescriptor = (ReadLE<uint32_t>(d, at) & 1) != 0;
+  const uint32_t verifier = ReadLE<uint32_t>(d, at + 4);
   at += 8;
   if (d.size() - at < 3) return u"the record ends before the range's name";
-  const size_t chars = WordAt(d, at);
+  const size_t chars = ReadLE<uint16_t>(d, at);
   const bool wide = (d[at + 2] & 1) != 0;
   at += 3;
   const size_t bytes = chars * (wide ? 2 : 1);
@@ -91,14 +82,15 @@ std::u16string ReadProtectionFeat(TProtectedRange& range, const std::vector<uint
   std::u16string name;
   name.reserve(chars);
   for (size_t k = 0; k < chars; ++k)
-    name.push_back(wide ? static_cast<char16_t>(WordAt(d, at + 2 * k)) : static_cast<char16_t>(d[at + k]));
+    name.push_back(wide ? static_cast<char16_t>(ReadLE<uint16_t>(d, at + 2 * k))
+                        : static_cast<char16_t>(d[at + k]));
   at += bytes;
   range.Name = std::move(name);
   range.SetPassword(verifier != 0 ? VerifierText(verifier) : std::u16string());
   if (hasDescriptor) {
     // The descriptor's size, then its bytes.
     if (d.size() - at < 4) return u"the record ends before the security descriptor";
-    const size_t size = DWordAt(d, at);
+    const size_t size = ReadLE<uint32_t>(d, at);
     at += 4;
     if (d.size() - at < size) return u"the record ends inside the security descriptor";
     const std::vector<uint8_t> descriptor(d.begin() + static_cast<std::ptrdiff_t>(at),

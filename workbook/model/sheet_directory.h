@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -18,7 +19,7 @@ enum class TXlsSheetVisible : int32_t { Hidden = 0, VeryHidden = 1, Visible = 2 
 // A BOUNDSHEET entry (BIFF8 data: stream position, option word, name as a short unicode string).
 class TBoundSheetRecord : public TBaseRecord {
  public:
-  static constexpr int32_t BoundSheetId = 0x0085;
+  static constexpr int32_t BoundSheetId = Biff8Id::BoundSheet;
   TBoundSheetRecord(uint32_t streamPosition, uint16_t options, std::u16string name)
       : StreamPosition(streamPosition), OptionFlags(options), Name(std::move(name)) {}
   // Reads BIFF8 data; data too short for its name is TXlsAdapterError::ErrorReadingRecords.
@@ -63,7 +64,7 @@ class TSheetNameList {
 
 class TBoundSheetList : public TVadiDazObject {
  public:
-  static constexpr int32_t TabIdId = 0x013D;
+  static constexpr int32_t TabIdId = Biff8Id::TabId;
   static constexpr int32_t MaxTabIds = 4112;
 
   int32_t Count() const { return static_cast<int32_t>(Records.size()); }

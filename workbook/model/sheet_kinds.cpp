@@ -205,7 +205,9 @@ std::vector<std::unique_ptr<TChartDef>> LoadEmbeddedCharts(const std::vector<TRe
                                                            const TChartLoadContext& context) {
   std::vector<std::unique_ptr<TChartDef>> charts;
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i]->Id() != TBOFRecord::BofId || ChartWord(kept[i]->Data, 2) != Biff8BofKind::Chart) continue;
+    if (kept[i]->Id() != TBOFRecord::BofId ||
+        rtl::ReadLEOr<uint16_t>(kept[i]->Data, 2) != Biff8BofKind::Chart)
+      continue;
     // The substream up to its matching EOF (nested pairs included).
     size_t end = i + 1;
     for (int32_t nesting = 1; end < kept.size() && nesting > 0; ++end) {

@@ -12,6 +12,7 @@
 #include "workbook/charts/chart_loader.h"
 #include "workbook/charts/chart_records.h"
 #include "workbook/charts/chart_typed_records.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -24,10 +25,10 @@ struct TDeletedRanges;
 // the depth of the BEGIN … END nesting.
 class TChartDef : public TCoreChartDef {
  public:
-  static constexpr int32_t ChartId = 0x1002;
-  static constexpr int32_t BeginId = 0x1033;
-  static constexpr int32_t EndId = 0x1034;
-  static constexpr int32_t AIId = 0x1051;
+  static constexpr int32_t ChartId = ChartIds::Chart;
+  static constexpr int32_t BeginId = ChartIds::Begin;
+  static constexpr int32_t EndId = ChartIds::End;
+  static constexpr int32_t AIId = ChartIds::AI;
 
   // Reads the records after a CHART record (given) up to the END that brings the depth back to 0, an
   // END without its BEGIN, or the sheet's EOF (left in the stream), whichever comes first; then builds
@@ -96,7 +97,7 @@ class TWbChart : public TSheet {
 
 class TMacroSheet : public TSheet {
  public:
-  static constexpr int32_t IntlId = 0x0061;
+  static constexpr int32_t IntlId = Biff8Id::Intl;
   explicit TMacroSheet(TWorkbookGlobals* globals) : TSheet(globals, true) {
     Columns.UsesStandardWidth = true;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -38,7 +39,7 @@ void WriteChartUnits(IRecordWriter& writer, uint16_t value);
 // FRTINFO: kept as read.
 class TFrtInfoRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t FrtInfoId = 0x0850;
+  static constexpr int32_t FrtInfoId = Biff8Id::FrtInfo;
   using TxBaseRecord::TxBaseRecord;
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TFrtInfoRecord>(id_, Data); }
 };

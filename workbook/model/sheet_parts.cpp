@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/number_utils.h"
@@ -13,10 +14,6 @@
 namespace workbook {
 
 namespace {
-
-int32_t WordOr0(const std::vector<uint8_t>& d, size_t off) {
-  return d.size() >= off + 2 ? (d[off] | (d[off + 1] << 8)) : 0;
-}
 
 double DoubleOr0(const std::vector<uint8_t>& d) {
   double v = 0;
@@ -49,8 +46,8 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   switch (id) {
     case DefaultRowHeightId:
       HasDefaultRowHeight = true;
-      DefaultRowOptions = static_cast<uint16_t>(WordOr0(data, 0));
-      DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? WordOr0(data, 2) : 255);
+      DefaultRowOptions = static_cast<uint16_t>(rtl::ReadLEOr<uint16_t>(data, 0));
+      DefaultRowHeight = static_cast<uint16_t>(data.size() >= 4 ? rtl::ReadLEOr<uint16_t>(data, 2) : 255);
       return true;
     case SyncId:
       Sync = TSyncRecord::CreateFromData(data);
@@ -66,7 +63,7 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       return true;
     case WsBoolId:
       HasWsBool = true;
-      WsBool = static_cast<uint16_t>(WordOr0(data, 0));
+      WsBool = static_cast<uint16_t>(rtl::ReadLEOr<uint16_t>(data, 0));
       OptionFlags = DecodeWsBool(data);
       return true;
     case GutsId: {
@@ -75,13 +72,13 @@ bool TSheetGlobals::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       return true;
     }
     case PrintHeadersId:
-      PrintHeaders = WordOr0(data, 0) == 1;
+      PrintHeaders = rtl::ReadLEOr<uint16_t>(data, 0) == 1;
       return true;
     case PrintGridLinesId:
-      PrintGridLines = WordOr0(data, 0) == 1;
+      PrintGridLines = rtl::ReadLEOr<uint16_t>(data, 0) == 1;
       return true;
     case GridSetId:
-      GridSet = WordOr0(data, 0) == 1;
+      GridSet = rtl::ReadLEOr<uint16_t>(data, 0) == 1;
       return true;
     default:
       return false;
@@ -309,12 +306,13 @@ int64_t TWindow::SectionSize(bool dialogSheet) const {
 
 std::u16string TPageSetup::ReadHeaderFooterText(const std::vector<uint8_t>& d) {
   if (d.size() < 3) return {};
-  size_t count = static_cast<size_t>(WordOr0(d, 0));
+  size_t count = static_cast<size_t>(rtl::ReadLEOr<uint16_t>(d, 0));
   bool wide = (d[2] & 1) != 0;
   std::u16string s;
   for (size_t k = 0, p = 3; k < count; ++k) {
     if (p + (wide ? 2 : 1) > d.size()) break;
-    s.push_back(wide ? static_cast<char16_t>(d[p] | (d[p + 1] << 8)) : static_cast<char16_t>(d[p]));
+    s.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(d.data() + p))
+                     : static_cast<char16_t>(d[p]));
     p += wide ? 2 : 1;
   }
   return s;
@@ -354,7 +352,7 @@ bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
       BottomMargin = ReadMarginRecord(data);
       return true;
     case PrintSizeId:
-      PrintSize = WordOr0(data, 0);
+      PrintSize = rtl::ReadLEOr<uint16_t>(data, 0);
       return true;
     default:
       return false;
@@ -415,7 +413,7 @@ bool ReadExtText(const std::vector<uint8_t>& d, size_t& pos, size_t count, std::
   const size_t bytes = count * (wide ? 2 : 1);
   if (bytes > d.size() - pos) return false;
   for (size_t k = 0; k < count; ++k) {
-    out.push_back(wide ? static_cast<char16_t>(d[pos + 2 * k] | (d[pos + 2 * k + 1] << 8))
+    out.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(d.data() + pos + 2 * k))
                        : static_cast<char16_t>(d[pos + k]));
   }
   pos += bytes;
@@ -428,10 +426,9 @@ bool TPageSetup::ReadHeaderFooterExt(const std::vector<uint8_t>& d, THeaderAndFo
   out.Clear();
   // The flags live in byte 28: a record that ends before it says nothing.
   if (d.size() < 29) return false;
-  guid.Data1 =
-      static_cast<uint32_t>(d[12] | (d[13] << 8) | (d[14] << 16)) | (static_cast<uint32_t>(d[15]) << 24);
-  guid.Data2 = static_cast<uint16_t>(d[16] | (d[17] << 8));
-  guid.Data3 = static_cast<uint16_t>(d[18] | (d[19] << 8));
+  guid.Data1 = rtl::LoadLE<uint32_t>(d.data() + 12);
+  guid.Data2 = rtl::LoadLE<uint16_t>(d.data() + 16);
+  guid.Data3 = rtl::LoadLE<uint16_t>(d.data() + 18);
   std::copy(d.begin() + 20, d.begin() + 28, guid.Data4.begin());
   const uint8_t flags = d[28];
   out.DiffEvenPages = (flags & 1) != 0;
@@ -439,10 +436,10 @@ bool TPageSetup::ReadHeaderFooterExt(const std::vector<uint8_t>& d, THeaderAndFo
   out.ScaleWithDoc = (flags & 4) != 0;
   out.AlignMargins = (flags & 8) != 0;
   if (d.size() <= 38) return true;
-  const size_t evenHeader = static_cast<size_t>(WordOr0(d, 30)),
-               evenFooter = static_cast<size_t>(WordOr0(d, 32));
-  const size_t firstHeader = static_cast<size_t>(WordOr0(d, 34)),
-               firstFooter = static_cast<size_t>(WordOr0(d, 36));
+  const size_t evenHeader = static_cast<size_t>(rtl::ReadLEOr<uint16_t>(d, 30)),
+               evenFooter = static_cast<size_t>(rtl::ReadLEOr<uint16_t>(d, 32));
+  const size_t firstHeader = static_cast<size_t>(rtl::ReadLEOr<uint16_t>(d, 34)),
+               firstFooter = static_cast<size_t>(rtl::ReadLEOr<uint16_t>(d, 36));
   size_t pos = 38;
   THeaderAndFooter texts = out;
   bool ok = true;
@@ -514,14 +511,6 @@ void TPageSetup::ClearPrinterSettings() {
   Setup.SetOptions(static_cast<uint16_t>(Setup.Options() | TSetupRecord::NoPrinterSettings));
 }
 
-namespace {
-
-uint16_t WordAt(const std::vector<uint8_t>& d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-}  // namespace
-
 bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   switch (id) {
     case FeatRecordId: {
@@ -529,7 +518,7 @@ bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) 
       // an error-trace entry. Other kinds of feature are not ours, nor is a protection feature that names
       // no cells: that one stays with the sheet's kept records as read.
       if (!IsProtectionFeatRecord(data)) return false;
-      if (data.size() >= 21 && WordAt(data, 19) == 0) {
+      if (data.size() >= 21 && rtl::LoadLE<uint16_t>(data.data() + 19) == 0) {
         ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
             0, u"A protected range names no cells; its record is kept as read."));
         return false;
@@ -549,16 +538,16 @@ bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) 
       return true;
     }
     case ProtectId:
-      Protect = WordOr0(data, 0);
+      Protect = rtl::ReadLEOr<uint16_t>(data, 0);
       return true;
     case PasswordId:
-      Password = WordOr0(data, 0);
+      Password = rtl::ReadLEOr<uint16_t>(data, 0);
       return true;
     case ObjProtectId:
-      ObjProtect = WordOr0(data, 0);
+      ObjProtect = rtl::ReadLEOr<uint16_t>(data, 0);
       return true;
     case ScenProtectId:
-      ScenProtect = WordOr0(data, 0);
+      ScenProtect = rtl::ReadLEOr<uint16_t>(data, 0);
       return true;
     case FeatHdrId:
       // Only the sheet-protection kind (2); other features and headers too short to say are not ours.
@@ -578,9 +567,7 @@ bool TSheetProtection::LoadRecord(int32_t id, const std::vector<uint8_t>& data) 
         SheetProtectionData[14] = 1;
         for (size_t k = 15; k < 19; ++k) SheetProtectionData[k] = 0xFF;
       }
-      SheetProtectionFlags = static_cast<uint32_t>(SheetProtectionData[19] | (SheetProtectionData[20] << 8) |
-                                                   (SheetProtectionData[21] << 16)) |
-                             (static_cast<uint32_t>(SheetProtectionData[22]) << 24);
+      SheetProtectionFlags = rtl::LoadLE<uint32_t>(SheetProtectionData.data() + 19);
       return true;
     default:
       return false;

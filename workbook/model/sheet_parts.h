@@ -12,6 +12,7 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/core_window.h"
 #include "workbook/model/header_footer.h"
 #include "workbook/model/merged_cell_list.h"
@@ -31,16 +32,16 @@ namespace workbook {
 bool IsSkippedBiff8Record(int32_t id);
 
 struct TSheetGlobals final : public ISheetDefaults {
-  static constexpr int32_t DefaultRowHeightId = 0x0225;
-  static constexpr int32_t WsBoolId = 0x0081;
-  static constexpr int32_t GutsId = 0x0080;
-  static constexpr int32_t PrintHeadersId = 0x002A;
-  static constexpr int32_t PrintGridLinesId = 0x002B;
-  static constexpr int32_t GridSetId = 0x0082;
-  static constexpr int32_t SyncId = 0x0097;
-  static constexpr int32_t LprId = 0x0098;
-  static constexpr int32_t HPageBreaksId = 0x001B;
-  static constexpr int32_t VPageBreaksId = 0x001A;
+  static constexpr int32_t DefaultRowHeightId = Biff8Id::DefaultRowHeight;
+  static constexpr int32_t WsBoolId = Biff8Id::WsBool;
+  static constexpr int32_t GutsId = Biff8Id::Guts;
+  static constexpr int32_t PrintHeadersId = Biff8Id::PrintHeaders;
+  static constexpr int32_t PrintGridLinesId = Biff8Id::PrintGridlines;
+  static constexpr int32_t GridSetId = Biff8Id::GridSet;
+  static constexpr int32_t SyncId = Biff8Id::Sync;
+  static constexpr int32_t LprId = Biff8Id::Lpr;
+  static constexpr int32_t HPageBreaksId = Biff8Id::HorizontalPageBreaks;
+  static constexpr int32_t VPageBreaksId = Biff8Id::VerticalPageBreaks;
   static constexpr uint16_t WsBoolDialog = 0x0010;
 
   // The sheet-globals records; false for other ids.
@@ -83,11 +84,11 @@ struct TSheetGlobals final : public ISheetDefaults {
 // One window of a sheet: the records of one workbook window.
 class TWindow final : public TCoreWindow {
  public:
-  static constexpr int32_t Window2Id = 0x023E;
-  static constexpr int32_t SclId = 0x00A0;
-  static constexpr int32_t PlvId = 0x088B;
-  static constexpr int32_t PaneId = 0x0041;
-  static constexpr int32_t SelectionId = 0x001D;
+  static constexpr int32_t Window2Id = Biff8Id::Window2;
+  static constexpr int32_t SclId = Biff8Id::Scl;
+  static constexpr int32_t PlvId = Biff8Id::Plv;
+  static constexpr int32_t PaneId = Biff8Id::Pane;
+  static constexpr int32_t SelectionId = Biff8Id::Selection;
 
   // A WINDOW2 of neither 10 nor 18 bytes is TXlsAdapterError::ErrorReadingRecords.
   void SetWindow2(const std::vector<uint8_t>& data, bool isChartSheet = false);
@@ -178,15 +179,15 @@ struct TPrintMargins {
 
 class TPageSetup {
  public:
-  static constexpr int32_t HeaderId = 0x0014;
-  static constexpr int32_t FooterId = 0x0015;
-  static constexpr int32_t HCenterId = 0x0083;
-  static constexpr int32_t VCenterId = 0x0084;
-  static constexpr int32_t LeftMarginId = 0x0026;
-  static constexpr int32_t RightMarginId = 0x0027;
-  static constexpr int32_t TopMarginId = 0x0028;
-  static constexpr int32_t BottomMarginId = 0x0029;
-  static constexpr int32_t PrintSizeId = 0x0033;
+  static constexpr int32_t HeaderId = Biff8Id::Header;
+  static constexpr int32_t FooterId = Biff8Id::Footer;
+  static constexpr int32_t HCenterId = Biff8Id::HCenter;
+  static constexpr int32_t VCenterId = Biff8Id::VCenter;
+  static constexpr int32_t LeftMarginId = Biff8Id::LeftMargin;
+  static constexpr int32_t RightMarginId = Biff8Id::RightMargin;
+  static constexpr int32_t TopMarginId = Biff8Id::TopMargin;
+  static constexpr int32_t BottomMarginId = Biff8Id::BottomMargin;
+  static constexpr int32_t PrintSizeId = Biff8Id::PrintSize;
   static constexpr int32_t PlsId = TPlsRecord::PlsId;
 
   TPageSetup() = default;
@@ -253,11 +254,11 @@ class TPageSetup {
 // protection feature header (SHEETPROTECTION).
 class TSheetProtection {
  public:
-  static constexpr int32_t ProtectId = 0x0012;
-  static constexpr int32_t PasswordId = 0x0013;
-  static constexpr int32_t ObjProtectId = 0x0063;
-  static constexpr int32_t ScenProtectId = 0x00DD;
-  static constexpr int32_t FeatHdrId = 0x0867;
+  static constexpr int32_t ProtectId = Biff8Id::Protect;
+  static constexpr int32_t PasswordId = Biff8Id::Password;
+  static constexpr int32_t ObjProtectId = Biff8Id::ObjProtect;
+  static constexpr int32_t ScenProtectId = Biff8Id::ScenProtect;
+  static constexpr int32_t FeatHdrId = Biff8Id::FeatHdr;
 
   // The protection records, and a feature header of the sheet-protection kind; false for others.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data);

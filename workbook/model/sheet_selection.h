@@ -10,6 +10,7 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -18,7 +19,7 @@ class TWindow2Record;
 
 class TBiff8SelectionRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t SelectionId = 0x001D;
+  static constexpr int32_t SelectionId = Biff8Id::Selection;
   // A body shorter than its 9-byte head is padded with zeros; ranges the data does not hold are
   // not read (the count is limited to the ranges present).
   TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 class TGutsRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t GutsId = 0x0080;
+  static constexpr int32_t GutsId = Biff8Id::Guts;
   // Read from a file: NeedsRecalc false.
   TGutsRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   // A new record: 8 zero bytes, NeedsRecalc true.
@@ -33,7 +34,7 @@ class TGutsRecord final : public TxBaseRecord {
 
 class TDefaultRowHeightRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t DefaultRowHeightId = 0x0225;
+  static constexpr int32_t DefaultRowHeightId = Biff8Id::DefaultRowHeight;
   // Option bits: explicit height, rows hidden, thick top, thick bottom.
   static constexpr uint16_t CustomHeight = 0x1, ZeroHeight = 0x2, ThickTop = 0x4, ThickBottom = 0x8;
   TDefaultRowHeightRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
@@ -49,7 +50,7 @@ class TDefaultRowHeightRecord final : public TxBaseRecord {
 
 class TSyncRecord final : public TBaseRecord {
  public:
-  static constexpr int32_t SyncId = 0x0097;
+  static constexpr int32_t SyncId = Biff8Id::Sync;
   static TRecordPtr<TSyncRecord> CreateFromData(const std::vector<uint8_t>& data);
   TRecordPtr<TBaseRecord> CopyTo(TRecordCopyContext*) const override { return NewInstanceCopy(); }
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
@@ -63,7 +64,7 @@ class TSyncRecord final : public TBaseRecord {
 
 class TLprRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t LprId = 0x0098;
+  static constexpr int32_t LprId = Biff8Id::Lpr;
   using TxBaseRecord::TxBaseRecord;
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TLprRecord>(id_, Data); }
 };

@@ -10,6 +10,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/cf_rules.h"
 
 namespace workbook {
@@ -123,8 +124,8 @@ struct TPendingCFEx {
 class TConditionalFormatWriter {
  public:
   static constexpr int32_t MaxRangesPerBlock = 513;
-  static constexpr int32_t CondFmtId = 0x01B0, CFId = 0x01B1, CondFmt12Id = 0x0879, CF12Id = 0x087A,
-                           CFExId = 0x087B;
+  static constexpr int32_t CondFmtId = Biff8Id::CondFmt, CFId = Biff8Id::Cf, CondFmt12Id = Biff8Id::CondFmt12,
+                           CF12Id = Biff8Id::CF12, CFExId = 0x087B;
 
   explicit TConditionalFormatWriter(ICFRuleWriter& rules) : rules_(rules) {}
   // All ranges of each format, or (range not null) those wholly inside the range.

@@ -3,23 +3,19 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
 namespace {
 
-int32_t WordAt(const std::vector<uint8_t>& d, size_t off) {
-  return d.size() >= off + 2 ? (d[off] | (d[off + 1] << 8)) : 0;
-}
-
 TGuid GuidAt(const std::vector<uint8_t>& d, size_t off) {
   TGuid g;
   if (d.size() < off + 16) return g;
-  g.Data1 = static_cast<uint32_t>(d[off] | (d[off + 1] << 8) | (d[off + 2] << 16)) |
-            (static_cast<uint32_t>(d[off + 3]) << 24);
-  g.Data2 = static_cast<uint16_t>(d[off + 4] | (d[off + 5] << 8));
-  g.Data3 = static_cast<uint16_t>(d[off + 6] | (d[off + 7] << 8));
+  g.Data1 = rtl::LoadLE<uint32_t>(d.data() + off);
+  g.Data2 = rtl::LoadLE<uint16_t>(d.data() + off + 4);
+  g.Data3 = rtl::LoadLE<uint16_t>(d.data() + off + 6);
   std::memcpy(g.Data4.data(), d.data() + off + 8, 8);
   return g;
 }
@@ -45,7 +41,7 @@ TMiscRecordList CopyRecordList(const TMiscRecordList& list) {
 bool TAutoFilter::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {
   switch (id) {
     case AutoFilterInfoId:
-      InfoCount = WordAt(data, 0);
+      InfoCount = rtl::ReadLEOr<uint16_t>(data, 0);
       return true;
     case AutoFilterId:
       FilterRecords.push_back(TakeRecord(id, data, std::move(chain)));
@@ -79,7 +75,7 @@ void TAutoFilter::Clear() {
 
 int32_t TSortAndFilter::SortDataKind(const std::vector<uint8_t>& data) {
   if (data.size() < 14) return -1;
-  return (WordAt(data, 12) >> 3) & 7;
+  return (rtl::ReadLEOr<uint16_t>(data, 12) >> 3) & 7;
 }
 
 bool TSortAndFilter::LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain) {

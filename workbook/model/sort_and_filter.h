@@ -13,6 +13,7 @@
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/core_types.h"
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/sheet_parts.h"
@@ -28,9 +29,9 @@ TMiscRecordList CopyRecordList(const TMiscRecordList& list);
 // The autofilter of a sheet or of one custom view.
 class TAutoFilter {
  public:
-  static constexpr int32_t AutoFilterInfoId = 0x009D;
-  static constexpr int32_t AutoFilterId = 0x009E;
-  static constexpr int32_t AutoFilter12Id = 0x087E;
+  static constexpr int32_t AutoFilterInfoId = Biff8Id::AutoFilterInfo;
+  static constexpr int32_t AutoFilterId = Biff8Id::AutoFilter;
+  static constexpr int32_t AutoFilter12Id = Biff8Id::AutoFilter12;
 
   // AUTOFILTERINFO and AUTOFILTER; false for other ids.
   bool LoadRecord(int32_t id, std::vector<uint8_t>& data, TContinueChain& chain);
@@ -48,10 +49,10 @@ class TAutoFilter {
 // The sheet's SORT, SORTDATA, FILTERMODE and DROPDOWNOBJIDS records and its autofilter.
 class TSortAndFilter {
  public:
-  static constexpr int32_t SortId = 0x0090;
-  static constexpr int32_t SortDataId = 0x0895;
-  static constexpr int32_t FilterModeId = 0x009B;
-  static constexpr int32_t DropDownObjIdsId = 0x0874;
+  static constexpr int32_t SortId = Biff8Id::Sort;
+  static constexpr int32_t SortDataId = Biff8Id::SortData;
+  static constexpr int32_t FilterModeId = Biff8Id::FilterMode;
+  static constexpr int32_t DropDownObjIdsId = Biff8Id::DropDownObjIds;
 
   TSortAndFilter() : AutoFilter(std::make_unique<TAutoFilter>()) {}
   // The kind of a SORTDATA record (bits 3..5 of the word at offset 12): 0 the sheet's sort, 1 a
@@ -75,10 +76,10 @@ class TSortAndFilter {
 // One custom view: its USERSVIEWBEGIN record with the records of the view.
 class TCustomView {
  public:
-  static constexpr int32_t UserSViewBeginId = 0x01AA;
-  static constexpr int32_t UserSViewEndId = 0x01AB;
-  static constexpr int32_t HPageBreaksId = 0x001B;
-  static constexpr int32_t VPageBreaksId = 0x001A;
+  static constexpr int32_t UserSViewBeginId = Biff8Id::UserSViewBegin;
+  static constexpr int32_t UserSViewEndId = Biff8Id::UserSViewEnd;
+  static constexpr int32_t HPageBreaksId = Biff8Id::HorizontalPageBreaks;
+  static constexpr int32_t VPageBreaksId = Biff8Id::VerticalPageBreaks;
 
   // A USERSVIEWBEGIN shorter than its GUID is TXlsAdapterError::ErrorReadingRecords.
   explicit TCustomView(std::vector<uint8_t> beginData);
@@ -118,7 +119,7 @@ class TCustomViewList {
 // The pivot-table records of a sheet, in order.
 class TPivotViewList {
  public:
-  static constexpr int32_t SxViewId = 0x00B0;
+  static constexpr int32_t SxViewId = Biff8Id::SxView;
   int32_t CountPivotTables() const;
   TMiscRecordList Records;
 };

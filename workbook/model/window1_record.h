@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 class TWindow1Record : public TxBaseRecord {
  public:
-  static constexpr int32_t Window1Id = 0x003D;
+  static constexpr int32_t Window1Id = Biff8Id::Window1;
   static constexpr size_t DataSize = 18;
   // Short data is padded with the default window's bytes, so every field can be read.
   explicit TWindow1Record(std::vector<uint8_t> data);

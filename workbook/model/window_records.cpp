@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_range.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -10,10 +11,6 @@
 namespace workbook {
 
 namespace {
-uint16_t WordAt(const std::vector<uint8_t>& d, size_t off) {
-  return d.size() >= off + 2 ? static_cast<uint16_t>(d[off] | (d[off + 1] << 8)) : 0;
-}
-
 void PutWord(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(v & 0xFF));
   out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
@@ -38,14 +35,14 @@ TRecordPtr<TWindow2Record> TWindow2Record::CreateFromData(int32_t id, const std:
   if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   auto r = MakeRecord<TWindow2Record>();
   r->id_ = id;
-  r->options_ = WordAt(data, 0);
-  r->FirstVisibleRow = WordAt(data, 2);
-  r->FirstVisibleCol = WordAt(data, 4);
-  r->gridColorIndex_ = WordAt(data, 6);
+  r->options_ = rtl::ReadLEOr<uint16_t>(data, 0);
+  r->FirstVisibleRow = rtl::ReadLEOr<uint16_t>(data, 2);
+  r->FirstVisibleCol = rtl::ReadLEOr<uint16_t>(data, 4);
+  r->gridColorIndex_ = rtl::ReadLEOr<uint16_t>(data, 6);
   if (data.size() == 18) {
-    r->PageBreakPreviewZoom = WordAt(data, 10);
-    r->NormalZoom = WordAt(data, 12);
-    r->Reserved14 = WordAt(data, 14);
+    r->PageBreakPreviewZoom = rtl::ReadLEOr<uint16_t>(data, 10);
+    r->NormalZoom = rtl::ReadLEOr<uint16_t>(data, 12);
+    r->Reserved14 = rtl::ReadLEOr<uint16_t>(data, 14);
   }
   r->DataLength = static_cast<int32_t>(data.size());
   return r;
@@ -171,11 +168,11 @@ TRecordPtr<TBaseRecord> TPlvRecord::NewInstanceCopy() const {
 TRecordPtr<TPaneRecord> TPaneRecord::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
   auto r = MakeRecord<TPaneRecord>();
   r->id_ = id;
-  r->X = WordAt(data, 0);
-  r->Y = WordAt(data, 2);
-  r->FirstVisibleRow = WordAt(data, 4);
-  r->FirstVisibleCol = WordAt(data, 6);
-  r->ActivePane = WordAt(data, 8);
+  r->X = rtl::ReadLEOr<uint16_t>(data, 0);
+  r->Y = rtl::ReadLEOr<uint16_t>(data, 2);
+  r->FirstVisibleRow = rtl::ReadLEOr<uint16_t>(data, 4);
+  r->FirstVisibleCol = rtl::ReadLEOr<uint16_t>(data, 6);
+  r->ActivePane = rtl::ReadLEOr<uint16_t>(data, 8);
   return r;
 }
 

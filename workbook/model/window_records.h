@@ -9,12 +9,13 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/excel_color.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 class TWindow2Record final : public TBaseRecord {
  public:
-  static constexpr int32_t Window2Id = 0x023E;
+  static constexpr int32_t Window2Id = Biff8Id::Window2;
   // WINDOW2 option bits.
   static constexpr uint16_t ShowFormulas = 0x0001, ShowGridLines = 0x0002, ShowRowColHeaders = 0x0004,
                             Frozen = 0x0008, ShowZeros = 0x0010, DefaultGridColor = 0x0020,
@@ -92,7 +93,7 @@ class TWindow2Record final : public TBaseRecord {
 // reads as 0 rather than past the data.
 class TSCLRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t SclId = 0x00A0;
+  static constexpr int32_t SclId = Biff8Id::Scl;
   TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   static TRecordPtr<TSCLRecord> CreateZoom(int32_t zoom);
   // 100 for a zero denominator, else numerator * 100 / denominator rounded half to even.
@@ -104,7 +105,7 @@ class TSCLRecord final : public TxBaseRecord {
 
 class TPlvRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t PlvId = 0x088B;
+  static constexpr int32_t PlvId = Biff8Id::Plv;
   TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain);
   static TRecordPtr<TPlvRecord> CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler,
                                            bool whitespaceHidden);
@@ -126,7 +127,7 @@ class TPlvRecord final : public TxBaseRecord {
 
 class TPaneRecord final : public TBaseRecord {
  public:
-  static constexpr int32_t PaneId = 0x0041;
+  static constexpr int32_t PaneId = Biff8Id::Pane;
   static TRecordPtr<TPaneRecord> Create() { return MakeRecord<TPaneRecord>(); }
   // Short data reads as zeros past its end.
   static TRecordPtr<TPaneRecord> CreateFromData(int32_t id, const std::vector<uint8_t>& data);

@@ -216,7 +216,7 @@ namespace {
 
 // The first id of the records of the workbook's end (web options, features, connections, type
 // library, function groups).
-constexpr int32_t kFirstClosingRecordId = 0x0801;
+constexpr int32_t kFirstClosingRecordId = Biff8Id::WebPub;
 
 // Records the globals put after the drawing groups: the shared strings and the records of the
 // workbook's end.

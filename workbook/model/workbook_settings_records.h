@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 class TRecalcIdRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t RecalcIdId = 0x01C1;
+  static constexpr int32_t RecalcIdId = Biff8Id::RecalcId;
   using TxBaseRecord::TxBaseRecord;
   static TRecordPtr<TRecalcIdRecord> CreateWithCalcId(uint32_t calcId);
   // 0 for data shorter than 8 bytes.
@@ -27,7 +28,7 @@ class TRecalcIdRecord final : public TxBaseRecord {
 
 class TBookExtRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t BookExtId = 0x0863;
+  static constexpr int32_t BookExtId = Biff8Id::BookExt;
   using TxBaseRecord::TxBaseRecord;
   static TRecordPtr<TBookExtRecord> CreateDefault();
   bool GetFlag(int32_t bit) const { return Data.size() >= 18 && (GetWord(16) & (1u << bit)) != 0; }
@@ -54,7 +55,7 @@ class TBookExtRecord final : public TxBaseRecord {
 
 class TBookBoolRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t BookBoolId = 0x00DA;
+  static constexpr int32_t BookBoolId = Biff8Id::BookBool;
   TBookBoolRecord(int32_t id, std::vector<uint8_t> data);
   static TRecordPtr<TBookBoolRecord> CreateDefault() {
     return MakeRecord<TBookBoolRecord>(BookBoolId, std::vector<uint8_t>{0, 0});
@@ -74,7 +75,7 @@ class TBookBoolRecord final : public TxBaseRecord {
 
 class TMTRSettingsRecord final : public TxBaseRecord {
  public:
-  static constexpr int32_t MtrSettingsId = 0x089A;
+  static constexpr int32_t MtrSettingsId = Biff8Id::MtrSettings;
   // A thread count of 0 reads as 1.
   TMTRSettingsRecord(int32_t id, std::vector<uint8_t> data);
   static TRecordPtr<TMTRSettingsRecord> CreateDefault();
@@ -100,7 +101,7 @@ class TFrtFlagRecord : public TxBaseRecord {
 
 class TForceFullCalculationRecord final : public TFrtFlagRecord {
  public:
-  static constexpr int32_t ForceFullCalculationId = 0x08A3;
+  static constexpr int32_t ForceFullCalculationId = Biff8Id::ForceFullCalculation;
   using TFrtFlagRecord::TFrtFlagRecord;
   static TRecordPtr<TForceFullCalculationRecord> CreateDefault() {
     return MakeRecord<TForceFullCalculationRecord>(ForceFullCalculationId,
@@ -115,7 +116,7 @@ class TForceFullCalculationRecord final : public TFrtFlagRecord {
 
 class TCompressPicturesRecord final : public TFrtFlagRecord {
  public:
-  static constexpr int32_t CompressPicturesId = 0x089B;
+  static constexpr int32_t CompressPicturesId = Biff8Id::CompressPictures;
   using TFrtFlagRecord::TFrtFlagRecord;
   static TRecordPtr<TCompressPicturesRecord> CreateDefault() {
     return MakeRecord<TCompressPicturesRecord>(CompressPicturesId, Default(CompressPicturesId, 1));
@@ -129,7 +130,7 @@ class TCompressPicturesRecord final : public TFrtFlagRecord {
 
 class TCompat12Record final : public TFrtFlagRecord {
  public:
-  static constexpr int32_t Compat12Id = 0x088C;
+  static constexpr int32_t Compat12Id = Biff8Id::Compat12;
   using TFrtFlagRecord::TFrtFlagRecord;
   static TRecordPtr<TCompat12Record> CreateDefault() {
     return MakeRecord<TCompat12Record>(Compat12Id, Default(Compat12Id, 0));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
 
@@ -15,7 +16,7 @@ namespace workbook {
 
 class TCF12Record {
  public:
-  static constexpr int32_t CF12Id = 0x087A;
+  static constexpr int32_t CF12Id = Biff8Id::CF12;
   explicit TCF12Record(std::vector<uint8_t> data) : Data(std::move(data)) {}
   // The rule of the record, or none for a condition type outside 1..6. A rule with a differential
   // format gets a new DXF appended to ownDxfs. Reads past the data raise ERangeError.
@@ -33,7 +34,7 @@ TCfvoType ValueObjectKindFromBiff(int32_t type);
 
 class TCFExRecord {
  public:
-  static constexpr int32_t CFExId = 0x087B;
+  static constexpr int32_t CFExId = Biff8Id::CFEx;
   explicit TCFExRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
   // The CONDFMT id at 16 (TXlsAdapterError::ErrorReadingRecords for a body too short to hold it).
   int32_t Id() const;

@@ -13,6 +13,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/range_values_list.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/cf_ex_records.h"
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
@@ -26,8 +27,8 @@ void ReadDxfn(TFormatRecordList& formats, const std::vector<uint8_t>& data, int6
 
 class TCondFmtRecord {
  public:
-  static constexpr int32_t CondFmtId = 0x01B0;
-  static constexpr int32_t CondFmt12Id = 0x0879;
+  static constexpr int32_t CondFmtId = Biff8Id::CondFmt;
+  static constexpr int32_t CondFmt12Id = Biff8Id::CondFmt12;
   // Most references one record carries when the ranges are saved.
   static constexpr int32_t MaxRangesPerRecord = 513;
   // Takes the chain of CONTINUE records over (the caller's variable is cleared).
@@ -49,7 +50,7 @@ class TCondFmtRecord {
 
 class TCFRecord {
  public:
-  static constexpr int32_t CFId = 0x01B1;
+  static constexpr int32_t CFId = Biff8Id::Cf;
   explicit TCFRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
   // The rule of this record; its DXF is appended to the given list.
   TConditionalFormatRuleDXF CreateRule(TDXFRecordList& ownDxfs, TFormatRecordList& formats) const;

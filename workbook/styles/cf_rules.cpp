@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -191,7 +192,7 @@ std::u16string TConditionalFormatRuleDXF::GetTextRuleText(IFormulaWorkbook& work
     if (t.size() == 3 + n * (wide ? 2 : 1)) {
       std::u16string text;
       for (size_t i = 0; i < n; ++i)
-        text.push_back(wide ? static_cast<char16_t>(t[3 + 2 * i] | (t[4 + 2 * i] << 8))
+        text.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(t.data() + 3 + 2 * i))
                             : static_cast<char16_t>(t[3 + i]));
       if (!text.empty() && text[0] != u'=') return text;
     }

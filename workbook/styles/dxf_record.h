@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/cells/apply_format.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/border_fill_lists.h"
 #include "workbook/styles/format_record.h"
 #include "workbook/styles/xf_record.h"
@@ -38,7 +39,7 @@ bool SameBorderSide(const TWbOneBorder& a, const TWbOneBorder& b);
 
 class TDXFRecord : public TReadOnlyRecord {
  public:
-  static constexpr int32_t DXFId = 0x088D;
+  static constexpr int32_t DXFId = Biff8Id::DXF;
   static TRecordPtr<TDXFRecord> CreateEmpty() { return MakeRecord<TDXFRecord>(); }
   // A BIFF8 DXF body; property data past the body raises ERangeError.
   static TRecordPtr<TDXFRecord> Create(int32_t recordId, const std::vector<uint8_t>& data);

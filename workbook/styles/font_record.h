@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_format.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/styles_common.h"
 
 namespace workbook {
@@ -16,7 +17,7 @@ class TFontRecordList;
 
 class TFontRecord : public TReadOnlyRecord {
  public:
-  static constexpr int32_t FontId = 0x0031;
+  static constexpr int32_t FontId = Biff8Id::Font;
   TFontRecord() = default;
   // A BIFF8 FONT body; short bodies raise ERangeError.
   static TRecordPtr<TFontRecord> Create(int32_t recordId, const std::vector<uint8_t>& data);

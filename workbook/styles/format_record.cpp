@@ -1,5 +1,6 @@
 #include "workbook/styles/format_record.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/format_settings.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
@@ -37,7 +38,8 @@ TRecordPtr<TFormatRecord> TFormatRecord::CreateFromData(int32_t, const std::vect
     if (declared == present + 1) {
       for (size_t i = 0; i < present; ++i) {
         const size_t at = 5 + i * charSize;
-        r->Text.push_back(charSize == 2 ? static_cast<char16_t>(data[at] | (data[at + 1] << 8)) : data[at]);
+        r->Text.push_back(charSize == 2 ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(data.data() + at))
+                                        : data[at]);
       }
       if (IsErrorTraceActive()) {
         const std::string why = " FORMAT " + std::to_string(r->Index) + ": the text declares " +

@@ -8,13 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/styles_common.h"
 
 namespace workbook {
 
 class TFormatRecord : public TReadOnlyRecord {
  public:
-  static constexpr int32_t FormatId = 0x041E;
+  static constexpr int32_t FormatId = Biff8Id::Format;
   // Validating constructor: a negative index raises TXlsAdapterError::TooManyCustomFormats; a text over 255
   // characters raises TXlsAdapterError::FormatStringTooLong unless long texts are allowed (then it is
   // reported when tracing).

@@ -9,6 +9,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/ui_color.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -21,7 +22,7 @@ struct TLabColor {
 
 class TPaletteRecord : public TxBaseRecord {
  public:
-  static constexpr int32_t PaletteId = 0x0092;
+  static constexpr int32_t PaletteId = Biff8Id::Palette;
   static constexpr int32_t ColorCount = 56;
   // Takes the chain over. A body shorter than 2 bytes raises ERangeError; a short one is completed
   // from the default palette.
@@ -55,7 +56,7 @@ TUIColor FixedBiffColor(int32_t index);
 
 class TClrtClientRecord : public TxBaseRecord {
  public:
-  static constexpr int32_t ClrtClientId = 0x105C;
+  static constexpr int32_t ClrtClientId = ChartIds::ClrtClient;
   TClrtClientRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
       : TxBaseRecord(id, std::move(data), std::move(chain)) {}
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_format.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/styles/styles_common.h"
 
@@ -30,7 +31,7 @@ class TStyleExRecord;
 
 class TStyleRecord : public TReadOnlyRecord {
  public:
-  static constexpr int32_t StyleId = 0x0293;
+  static constexpr int32_t StyleId = Biff8Id::Style;
   static TRecordPtr<TStyleRecord> Create(const std::u16string& name, int32_t xf, int32_t builtinId,
                                          int32_t level, bool hidden, bool custom, int32_t category);
   static TRecordPtr<TStyleRecord> CreateBuiltin(int32_t id, int32_t xf, int32_t level);
@@ -62,7 +63,7 @@ class TStyleRecord : public TReadOnlyRecord {
 
 class TStyleExRecord {
  public:
-  static constexpr int32_t StyleExId = 0x0892;
+  static constexpr int32_t StyleExId = Biff8Id::StyleEx;
   explicit TStyleExRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
   bool IsBuiltIn() const;
   bool IsHidden() const;
@@ -116,7 +117,7 @@ struct TXFExtProp {
 
 class TXFExtRecord {
  public:
-  static constexpr int32_t XFExtId = 0x087D;
+  static constexpr int32_t XFExtId = Biff8Id::XFExt;
   explicit TXFExtRecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
   int32_t XFIndex() const;
   int32_t PropertyCount() const;

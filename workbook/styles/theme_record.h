@@ -8,6 +8,7 @@
 
 #include "workbook/cells/base_record.h"
 #include "workbook/drawingml/theme.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/styles_common.h"
 #include "workbook/styles/theme_part_reader.h"
 
@@ -15,8 +16,8 @@ namespace workbook {
 
 class TThemeRecord : public TReadOnlyRecord {
  public:
-  static constexpr int32_t ThemeId = 0x0896;
-  static constexpr int32_t ContinueFrt12Id = 0x087F;
+  static constexpr int32_t ThemeId = Biff8Id::Theme;
+  static constexpr int32_t ContinueFrt12Id = Biff8Id::ContinueFrt12;
   // A theme package inside a THEME record may inflate to this many bytes; beyond that it is skipped.
   static constexpr int64_t MaxThemePackageInflated = 16 * 1024 * 1024;
 

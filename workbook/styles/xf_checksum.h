@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/style_record.h"
 #include "workbook/styles/xf_list.h"
 
@@ -19,7 +20,7 @@ const std::array<uint32_t, 256>& BuildXFCrcTable();
 void XFCrcUpdate(const uint8_t* bytes, size_t count, uint32_t& checksum);
 
 struct TXFCRCRecord {
-  static constexpr int32_t XFCRCId = 0x087C;
+  static constexpr int32_t XFCRCId = Biff8Id::XFCRC;
   explicit TXFCRCRecord(const std::vector<uint8_t>& body);
   int32_t XFCount = 0;
   uint32_t Checksum = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_format.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/styles/border_fill_lists.h"
 #include "workbook/styles/styles_common.h"
 
@@ -45,7 +46,7 @@ enum TXFColorSlot { XfcFillFg = 0, XfcFillBg, XfcLeft, XfcTop, XfcRight, XfcBott
 
 class TXFRecord : public TReadOnlyRecord {
  public:
-  static constexpr int32_t XFId = 0x00E0;
+  static constexpr int32_t XFId = Biff8Id::XF;
   static constexpr int32_t NoParent = 4095;
 
   void Init(int32_t id);

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
@@ -33,13 +35,6 @@ std::u16string EscapeAttribute(std::u16string value) {
   TXmlEscapeScan scan;
   if (XmlEscapeNeeded(value, scan, false, true)) XmlEscape(value, scan.FirstIndex, true, true);
   return value;
-}
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
 }
 
 // The file name without folder and extension.
@@ -92,15 +87,16 @@ TGuid GuidFromText(std::u16string_view text) {
   int k = 0;
   for (size_t i = 0; i < t.size(); ++i) {
     if (i == 8 || i == 13 || i == 18 || i == 23) continue;
-    int hi = HexDigit(t[i]), lo = HexDigit(t[i + 1]);
+    int hi = rtl::HexDigitValue(t[i]), lo = rtl::HexDigitValue(t[i + 1]);
     if (hi < 0 || lo < 0) return fail();
     bytes[k++] = static_cast<uint8_t>(hi * 16 + lo);
     ++i;
   }
   TGuid g;
-  g.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-  g.Data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
-  g.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
+  // The text writes the first three fields most significant digit first.
+  g.Data1 = rtl::LoadBE<uint32_t>(bytes);
+  g.Data2 = rtl::LoadBE<uint16_t>(bytes + 4);
+  g.Data3 = rtl::LoadBE<uint16_t>(bytes + 6);
   for (int i = 0; i < 8; ++i) g.Data4[static_cast<size_t>(i)] = bytes[8 + i];
   return g;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/date_serial.h"
@@ -19,13 +20,6 @@ namespace {
 
 void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
-}
-
-int32_t HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
 }
 
 // A SUPBOOK of a DDE or OLE link: no sheets, the virtual path "first\x03second".
@@ -192,9 +186,10 @@ std::u16string XlsxLinkTargetToFileName(std::u16string_view target) {
   std::u16string out;
   out.reserve(target.size());
   for (size_t i = 0; i < target.size(); ++i) {
-    if (target[i] == u'%' && i + 2 < target.size() && HexDigit(target[i + 1]) >= 0 &&
-        HexDigit(target[i + 2]) >= 0) {
-      out += static_cast<char16_t>(HexDigit(target[i + 1]) * 16 + HexDigit(target[i + 2]));
+    if (target[i] == u'%' && i + 2 < target.size() && rtl::HexDigitValue(target[i + 1]) >= 0 &&
+        rtl::HexDigitValue(target[i + 2]) >= 0) {
+      out +=
+          static_cast<char16_t>(rtl::HexDigitValue(target[i + 1]) * 16 + rtl::HexDigitValue(target[i + 2]));
       i += 2;
     } else {
       out += target[i];

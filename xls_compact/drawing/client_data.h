@@ -10,6 +10,7 @@
 
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/records/record_lists.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -37,7 +38,7 @@ class TBaseClientData {
 // OBJ with its chart substream or IMDATA.
 class TMsObj : public TBaseClientData {
  public:
-  static constexpr uint16_t ObjRecordId = 0x005D;
+  static constexpr uint16_t ObjRecordId = RecordId::Obj;
   bool HasPictFmla = false;
 
   uint16_t GetId() const override;
@@ -72,7 +73,7 @@ class TMsObj : public TBaseClientData {
 // TXO with the text and runs in its CONTINUE records.
 class TTXO : public TBaseClientData {
  public:
-  static constexpr uint16_t ObjRecordId = 0x01B6;
+  static constexpr uint16_t ObjRecordId = RecordId::Txo;
   static std::unique_ptr<TTXO> CreateFromData();
   std::unique_ptr<TBaseClientData> CopyTo() const override;
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header,

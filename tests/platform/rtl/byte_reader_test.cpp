@@ -40,7 +40,10 @@ void ExpectCheckedRead(const FitCase& c) {
   if (c.fits) {
     const T v = rtl::ReadLE<T>(bytes, c.offset, RaiseHookError);
     EXPECT_EQ(v, rtl::LoadLE<T>(kBytes.data() + c.offset));
+    EXPECT_EQ(rtl::ReadLEOr<T>(bytes, c.offset, T{7}), v);
   } else {
+    EXPECT_EQ(rtl::ReadLEOr<T>(bytes, c.offset), T{});
+    EXPECT_EQ(rtl::ReadLEOr<T>(bytes, c.offset, T{7}), T{7});
     EXPECT_THROW(rtl::ReadLE<T>(bytes, c.offset, RaiseHookError), EHookError);
     EXPECT_THROW(rtl::ReadLE<T>(bytes, c.offset), rtl::EByteOverrun);
     std::vector<uint8_t> copy = kBytes;

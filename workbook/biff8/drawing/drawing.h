@@ -16,6 +16,7 @@
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/rich_string.h"
 #include "workbook/drawingml/object_properties.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -79,11 +80,11 @@ TJpegOrientation GetJpegExifOrientationSafe(const TBytes& bytes);
 
 class TDrawing {
  public:
-  static constexpr int32_t MsoDrawingId = 0x00EC;
-  static constexpr int32_t ObjId = 0x005D;
-  static constexpr int32_t TxoId = 0x01B6;
-  static constexpr int32_t ImDataId = 0x007F;
-  static constexpr int32_t HeaderImageId = 0x0866;
+  static constexpr int32_t MsoDrawingId = Biff8Id::MsoDrawing;
+  static constexpr int32_t ObjId = Biff8Id::Obj;
+  static constexpr int32_t TxoId = Biff8Id::Txo;
+  static constexpr int32_t ImDataId = Biff8Id::ImData;
+  static constexpr int32_t HeaderImageId = Biff8Id::HfPicture;
 
   TDrawing(int32_t recordId, int32_t kind) : RecordId(recordId), Kind(kind) {}
   // The records of this drawing; false for others.

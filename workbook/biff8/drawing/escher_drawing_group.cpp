@@ -18,7 +18,7 @@
 namespace workbook {
 
 namespace {
-constexpr int32_t kDggId = 0xF006, kDgId = 0xF008;
+constexpr int32_t kDggId = EscherId::Dgg, kDgId = EscherId::Dg;
 }  // namespace
 
 // ---- Dgg ----

@@ -127,9 +127,10 @@ void TEscherLoader::LoadContainerAt(TExcelFile* workbook, TEscherContainerRecord
     }
     if (child->Loaded()) {
       child->AfterLoad(workbook);
+      // A child container may declare more bytes than its parent has left: the file is damaged.
       const int64_t counted =
           int64_t{container->LoadedDataSize} + child->TotalDataSize + TEscherRecordHeader::ByteSize;
-      if (counted > 0x7FFFFFFF) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+      if (counted > container->TotalDataSize) EscherLoadError();
       container->LoadedDataSize = static_cast<int32_t>(counted);
     }
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/platform_errors.h"
@@ -16,7 +17,7 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kBseId = 0xF007;
+constexpr int32_t kBseId = EscherId::Bse;
 
 uint32_t Le32At(const std::vector<uint8_t>& d, int64_t at) {
   if (at < 0 || at + 4 > static_cast<int64_t>(d.size())) RaiseRangeError();
@@ -384,19 +385,7 @@ void XlsMetafiles::WriteMetafile(const std::vector<uint8_t>& data, int64_t posit
 // ---- zlib framing ----
 
 uint32_t TCompressor::Adler32(const uint8_t* data, size_t size) {
-  uint32_t a = 1, b = 0;
-  while (size > 0) {
-    const size_t n = std::min<size_t>(size, 5552);
-    for (size_t i = 0; i < n; ++i) {
-      a += data[i];
-      b += a;
-    }
-    a %= 65521;
-    b %= 65521;
-    data += n;
-    size -= n;
-  }
-  return (b << 16) | a;
+  return static_cast<uint32_t>(adler32_z(adler32_z(0, nullptr, 0), data, size));
 }
 
 void TCompressor::Deflate(const std::vector<uint8_t>& bytes, int64_t start, TStream& stream) {

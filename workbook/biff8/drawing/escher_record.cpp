@@ -5,6 +5,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -12,7 +13,7 @@
 namespace workbook {
 
 namespace {
-constexpr int32_t kSplitMenuColorsId = 0xF11E;
+constexpr int32_t kSplitMenuColorsId = EscherId::SplitMenuColors;
 
 [[noreturn]] void EscherLoadError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord); }
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -58,7 +59,7 @@ class TRuleRecord : public TEscherDataRecord {
 // 0xF012: rule id, start shape, end shape, connector shape, connection sites of start and end.
 class TEscherConnectorRuleRecord : public TRuleRecord {
  public:
-  static constexpr int32_t RecordType = 0xF012;
+  static constexpr int32_t RecordType = EscherId::ConnectorRule;
   using TRuleRecord::TRuleRecord;
   // A rule made for a connector: a new id from the solver (the parent), the start and end shapes
   // (DrawingML ids waiting for FixXlsxShapeReferences when idsAreDrawingMl), the connector shape and
@@ -106,13 +107,13 @@ class TEscherShapeRuleRecord : public TRuleRecord {
 
 class TEscherArcRuleRecord : public TEscherShapeRuleRecord {
  public:
-  static constexpr int32_t RecordType = 0xF014;
+  static constexpr int32_t RecordType = EscherId::ArcRule;
   using TEscherShapeRuleRecord::TEscherShapeRuleRecord;
 };
 
 class TEscherCallOutRuleRecord : public TEscherShapeRuleRecord {
  public:
-  static constexpr int32_t RecordType = 0xF017;
+  static constexpr int32_t RecordType = EscherId::CalloutRule;
   using TEscherShapeRuleRecord::TEscherShapeRuleRecord;
 };
 
@@ -120,7 +121,7 @@ class TEscherCallOutRuleRecord : public TEscherShapeRuleRecord {
 // xls error 26.
 class TEscherAlignRuleRecord : public TRuleRecord {
  public:
-  static constexpr int32_t RecordType = 0xF013;
+  static constexpr int32_t RecordType = EscherId::AlignRule;
   using TRuleRecord::TRuleRecord;
   bool ShapeDeleted(const TEscherSpRecord*) override { return false; }
   void FixShapeReferences() override {}
@@ -130,7 +131,7 @@ class TEscherAlignRuleRecord : public TRuleRecord {
 // The one solver container of a drawing (0xF005).
 class TEscherSolverContainerRecord : public TEscherContainerRecord {
  public:
-  static constexpr int32_t RecordType = 0xF005;
+  static constexpr int32_t RecordType = EscherId::SolverContainer;
   // A second one in the drawing is xls error 24.
   TEscherSolverContainerRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* groupCache,
                                TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);

@@ -10,12 +10,13 @@
 
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/drawingml/object_properties.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 class TEscherXlsxShapeRecord : public TEscherDataRecord {
  public:
-  static constexpr int32_t RecordType = 0xF122;
+  static constexpr int32_t RecordType = EscherId::TertiaryOpt;
   static constexpr int32_t PropTooltip = 0x038D, PropShapePackage = 0x03A9;
   // The most the package's parts may inflate to, together.
   static constexpr int64_t MaxPackageInflated = 16 * 1024 * 1024;

@@ -14,6 +14,7 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/drawingml/object_properties.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -118,7 +119,7 @@ struct TObjSubrecord {
 
 class TObjRecord {
  public:
-  static constexpr int32_t RecordId = 0x005D;
+  static constexpr int32_t RecordId = Biff8Id::Obj;
   // Parses OBJ data. A sub-record whose size runs past the data keeps the bytes present, and a second
   // sub-record of one id is left out (the first stays); both go to the error trace.
   static std::unique_ptr<TObjRecord> CreateFromBiff8(const std::vector<uint8_t>& data);

@@ -13,6 +13,7 @@
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/escher_shape_values.h"
 #include "workbook/drawingml/shape_options.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -20,7 +21,7 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kChildAnchorId = 0xF00F, kGroupRectId = 0xF009;
+constexpr int32_t kChildAnchorId = EscherId::ChildAnchor, kGroupRectId = EscherId::Spgr;
 
 TEscherSpContainerRecord* OwnShapeOf(TEscherContainerRecord* c) {
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;

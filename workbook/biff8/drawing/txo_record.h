@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/rich_string.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -22,7 +23,7 @@ struct TTxoRun {
 
 class TTXO : public TBaseClientData {
  public:
-  static constexpr int32_t RecordId = 0x01B6;
+  static constexpr int32_t RecordId = Biff8Id::Txo;
   static constexpr int32_t MinSize = 18;
 
   // Reads the TXO record and its CONTINUE records: the first CONTINUE holds the text (each piece

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
@@ -42,13 +43,6 @@ void ReadRelationshipsPart(TStream& stream, TRelationshipMap& map) {
   }
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Percent-escapes are bytes of UTF-8; a "%" without two hexadecimal digits stays as written.
 std::u16string DecodePercent(std::u16string_view text) {
   if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
@@ -61,8 +55,9 @@ std::u16string DecodePercent(std::u16string_view text) {
     }
   };
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    if (text[i] == u'%' && i + 2 < text.size() && rtl::HexDigitValue(text[i + 1]) >= 0 &&
+        rtl::HexDigitValue(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(rtl::HexDigitValue(text[i + 1]) * 16 + rtl::HexDigitValue(text[i + 2]));
       i += 2;
       continue;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/rtl/markup.h"
+
 namespace workbook {
 
 namespace {
@@ -138,19 +140,11 @@ void XmlEscape(std::u16string& text, int32_t first, bool escapeUnderscore, bool 
   std::u16string out(t.substr(0, static_cast<size_t>(first)));
   for (size_t i = static_cast<size_t>(first); i < t.size(); ++i) {
     char16_t c = t[i];
+    if (const std::string_view entity = rtl::MarkupEntity(c); !entity.empty()) {
+      out.append(entity.begin(), entity.end());
+      continue;
+    }
     switch (c) {
-      case u'&':
-        out += u"&amp;";
-        continue;
-      case u'<':
-        out += u"&lt;";
-        continue;
-      case u'>':
-        out += u"&gt;";
-        continue;
-      case u'"':
-        out += u"&quot;";
-        continue;
       case u'\t':
         out += c;
         continue;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
@@ -451,7 +452,8 @@ static void AppendQuotedValue(std::u16string& out, std::u16string_view value) {
   for (size_t i = 0; i < value.size(); ++i) {
     if (value[i] != u'"' && value[i] != u'<') continue;
     out.append(value.substr(run, i - run));
-    out += value[i] == u'"' ? u"&quot;" : u"&lt;";
+    const std::string_view entity = rtl::MarkupEntity(value[i]);
+    out.append(entity.begin(), entity.end());
     run = i + 1;
   }
   out.append(value.substr(run));

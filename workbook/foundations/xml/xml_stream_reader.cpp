@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 
@@ -207,9 +208,11 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at, int32_t room) {
       const uint8_t* b = bytes_.data();
       produced = even / 2;
       if (kind_ == Utf16LE) {
-        for (int32_t i = 0; i < produced; ++i) out[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        for (int32_t i = 0; i < produced; ++i)
+          out[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(b + 2 * i));
       } else {
-        for (int32_t i = 0; i < produced; ++i) out[i] = static_cast<char16_t>((b[2 * i] << 8) | b[2 * i + 1]);
+        for (int32_t i = 0; i < produced; ++i)
+          out[i] = static_cast<char16_t>(rtl::LoadBE<uint16_t>(b + 2 * i));
       }
       consumed = even;
       if (final) {  // an odd final byte is never decoded

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/number_utils.h"
 
@@ -13,14 +14,6 @@ namespace {
 // bounds how far the reader looks for its ';'.
 constexpr int32_t kMaxReferenceLength = 4096;
 
-inline bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-inline int HexValue(char16_t c) {
-  if (c <= u'9') return c - u'0';
-  if (c >= u'a') return c - u'a' + 10;
-  return c - u'A' + 10;
-}
 // Characters that end a name: only those below 'A' are tested, every other character belongs to it.
 inline bool IsNameEnd(char16_t c) {
   return c < u'A' &&
@@ -329,10 +322,11 @@ void TXmlTokenizer::DecodeText(int32_t from, int32_t to, bool isText, bool cutBy
 
 // The "_xHHHH_" escape at c[at] (an '_'), or the '_' alone; returns where decoding goes on.
 int32_t TXmlTokenizer::DecodeUnderscore(const char16_t* c, int32_t at, int32_t to, std::u16string& out) {
-  if (at + 6 < to && c[at + 1] == u'x' && IsHexDigit(c[at + 2]) && IsHexDigit(c[at + 3]) &&
-      IsHexDigit(c[at + 4]) && IsHexDigit(c[at + 5]) && c[at + 6] == u'_') {
-    out += static_cast<char16_t>((HexValue(c[at + 2]) << 12) | (HexValue(c[at + 3]) << 8) |
-                                 (HexValue(c[at + 4]) << 4) | HexValue(c[at + 5]));
+  const auto hex = [](char16_t d) { return rtl::HexDigitValue(d) >= 0; };
+  if (at + 6 < to && c[at + 1] == u'x' && std::all_of(c + at + 2, c + at + 6, hex) && c[at + 6] == u'_') {
+    int code = 0;
+    for (int32_t k = at + 2; k < at + 6; ++k) code = code * 16 + rtl::HexDigitValue(c[k]);
+    out += static_cast<char16_t>(code);
     return at + 7;
   }
   out += u'_';  // "_x" and the digits read so far stay as written
@@ -391,11 +385,11 @@ void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at
     number = number.substr(1);
     ok = !number.empty();
     for (char16_t d : number) {
-      if (!IsHexDigit(d)) {
+      if (!(rtl::HexDigitValue(d) >= 0)) {
         ok = false;
         break;
       }
-      value = value * 16 + HexValue(d);
+      value = value * 16 + rtl::HexDigitValue(d);
       if (value > 0x10FFFF) value = 0x110000;  // past the last code point: not an XML character
     }
   } else {

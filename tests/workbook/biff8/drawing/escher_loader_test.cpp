@@ -113,13 +113,30 @@ TEST(EscherLoader, OptionTableContinuedInTheNextRecordIsParsedOnceWhenComplete) 
   EXPECT_TRUE(o->Data.empty());
 }
 
-TEST(EscherLoader, ChildLongerThanItsParentIsInternalError) {
-  // The inner container declares 40 bytes inside an outer one that holds 16.
-  Bytes inner = Rec(15, 0, 0xF004, Rec(0, 0, 0xF00E, Bytes(8, 1)), 40);
-  Bytes tree = Rec(15, 0, 0xF002, inner, 16);
-  Bytes stream = Cat({tree, Bytes(40, 0)});
+TEST(EscherLoader, ChildContainerLongerThanItsParentIsLoadError) {
+  // An inner container that declares more bytes than its outer one holds is damaged input: the escher
+  // load error, not the error kept for the reader's own faults.
+  struct Case {
+    const char* name;
+    uint32_t innerSize;
+    uint32_t outerSize;
+  };
+  const Case cases[] = {
+      {"40 bytes inside 16", 40, 16},
+      {"one byte too many", 17, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes inner = Rec(15, 0, 0xF004, Rec(0, 0, 0xF00E, Bytes(c.innerSize - 8, 1)), c.innerSize);
+    Bytes tree = Rec(15, 0, 0xF002, inner, c.outerSize);
+    Tree t;
+    EXPECT_EQ(XlsErrorOf([&] { t.ReadAll(Cat({tree, Bytes(40, 0)})); }), 20);
+  }
+  // Exactly filled, the same tree loads.
+  Bytes inner = Rec(15, 0, 0xF004, Rec(0, 0, 0xF00E, Bytes(8, 1)), 16);
   Tree t;
-  EXPECT_EQ(XlsErrorOf([&] { t.ReadAll(stream); }), 0);
+  t.ReadAll(Rec(15, 0, 0xF002, inner, 24));
+  EXPECT_TRUE(t.root->Loaded());
 }
 
 TEST(EscherLoader, HostileAtomSizesFailBeforeMemoryIsTaken) {
