@@ -80,7 +80,7 @@ bool TObjectProperties::Equals(const TObjectProperties* o) const {
       !SameFont(FontReference, o->FontReference))
     return false;
   if (Effects != o->Effects) return false;
-  if (!ClickHyperlink.Equals(o->ClickHyperlink) || !HoverHyperlink.Equals(o->HoverHyperlink)) return false;
+  if (!HyperlinkClick.Equals(o->HyperlinkClick) || !HyperlinkHover.Equals(o->HyperlinkHover)) return false;
   if (!TextBody.Equals(o->TextBody)) return false;
   return VertOverflow == o->VertOverflow && HorzOverflow == o->HorzOverflow && Hidden == o->Hidden &&
          ThreeD == o->ThreeD;
@@ -95,8 +95,8 @@ size_t TObjectProperties::GetHashCode() const {
   mix(ThreeD ? 1 : 0);
   mix(Fill ? Fill->GetHashCode() : 0);
   mix(Line ? Line->GetHashCode() : 0);
-  mix(ClickHyperlink.GetHashCode());
-  mix(HoverHyperlink.GetHashCode());
+  mix(HyperlinkClick.GetHashCode());
+  mix(HyperlinkHover.GetHashCode());
   mix(std::hash<std::u16string>()(TextBody.Text.Text()));
   return h;
 }
@@ -142,13 +142,13 @@ IObjectProperties TObjectProperties::CloneObject() const {
   c->AutoTextMargin = AutoTextMargin;
   c->VertOverflow = VertOverflow;
   c->HorzOverflow = HorzOverflow;
-  c->ClickHyperlink = ClickHyperlink;
-  c->HoverHyperlink = HoverHyperlink;
+  c->HyperlinkClick = HyperlinkClick;
+  c->HyperlinkHover = HyperlinkHover;
   c->Effects = Effects ? Effects->Clone() : TEffectStyle::CreateEffectStyle();
   c->EffectStyleRef = EffectStyleRef ? EffectStyleRef->Clone() : nullptr;
   c->FontReference = FontReference ? FontReference->Clone() : nullptr;
   c->Extension = Extension ? std::shared_ptr<TXlsxObjectExtension>(Extension->CloneDeep()) : nullptr;
-  c->CompatExtensionXml = CompatExtensionXml;
+  c->CompatExtXml = CompatExtXml;
   c->SourceShapeId = SourceShapeId;
   c->LinkedRangeText = LinkedRangeText;
   c->ComboBox = ComboBox ? ComboBox->Clone() : nullptr;

@@ -183,14 +183,14 @@ class TObjectProperties : public TImageProperties {
   bool AutoTextMargin = false;
   NullableTTextVertOverflow VertOverflow;
   NullableTTextHorzOverflow HorzOverflow;
-  TDrawingHyperlink ClickHyperlink;
-  TDrawingHyperlink HoverHyperlink;
+  TDrawingHyperlink HyperlinkClick;
+  TDrawingHyperlink HyperlinkHover;
   IEffectStyle Effects;
   // The effect style of the theme the shape's style names (effectRef).
   IShapeEffects EffectStyleRef;
   IShapeFont FontReference;
   std::shared_ptr<TXlsxObjectExtension> Extension;
-  std::u16string CompatExtensionXml;
+  std::u16string CompatExtXml;
   // The shape id of the legacy shape a DrawingML shape stands for (a14:compatExt, a14:cameraTool).
   std::u16string SourceShapeId;
   // The cells the object's text (a picture: its picture) is linked to, as written (no "=").

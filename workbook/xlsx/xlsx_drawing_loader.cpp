@@ -583,7 +583,7 @@ void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& p) {
   p.AltTitle = reader_.GetAttribute(u"title");
   ForEachXlsxChild(reader_, [&](const std::u16string& child) {
     if (child == u"hlinkClick" || child == u"hlinkHover") {
-      ReadHyperlink(child == u"hlinkClick" ? p.ClickHyperlink : p.HoverHyperlink);
+      ReadHyperlink(child == u"hlinkClick" ? p.HyperlinkClick : p.HyperlinkHover);
     } else if (child == u"extLst") {
       ForEachXlsxChild(reader_, [&](const std::u16string& ext) {
         if (ext == u"ext" && reader_.AttributeView(u"uri") == kCompatExtUri) {
@@ -592,7 +592,7 @@ void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& p) {
             reader_.ReadOuterXml();
           });
         } else {
-          p.CompatExtensionXml = reader_.ReadOuterXml();
+          p.CompatExtXml = reader_.ReadOuterXml();
         }
       });
     } else {

@@ -210,7 +210,7 @@ void XlsxLine(workbook::TXlsFile& xls, IDrawingShape& shape, int32_t n, int32_t 
     fill = "other";
   }
   out << "shape\t" << n << "\t" << index << "\t" << kind << "\t" << Field(p->ShapeName) << "\t" << crop
-      << "\t" << fill << "\t" << (p->ClickHyperlink.IsEmpty() ? "-" : Field(p->ClickHyperlink.Target)) << "\t"
+      << "\t" << fill << "\t" << (p->HyperlinkClick.IsEmpty() ? "-" : Field(p->HyperlinkClick.Target)) << "\t"
       << (p->LinkedRangeText.empty() ? "-" : Field(p->LinkedRangeText)) << "\t"
       << Field(rtl::Utf8ToUtf16(DrawingRuns(p->TextBody.Text, colors))) << "\n";
 }

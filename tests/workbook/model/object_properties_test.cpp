@@ -18,7 +18,7 @@ TEST(ObjectProperties, CopiesShareNothingAndACommentBoxStaysOne) {
   box->EnsureComboBox().DropLines = 12;
   box->Spin = TSpinProperties{1, 9, 2, 3, true, 16, 7};
   box->TextBody.Text = TDrawingRichString::CreateFromText(u"note");
-  box->ClickHyperlink.Target = u"http://example.com/";
+  box->HyperlinkClick.Target = u"http://example.com/";
 
   const IObjectProperties copy = box->CloneObject();
   ASSERT_NE(dynamic_cast<TCommentProperties*>(copy.get()), nullptr);
@@ -33,7 +33,7 @@ TEST(ObjectProperties, CopiesShareNothingAndACommentBoxStaysOne) {
   copy->Effects = box->Effects;
   EXPECT_TRUE(copy->Equals(box.get()));
   EXPECT_EQ(copy->GetHashCode(), box->GetHashCode());
-  copy->ClickHyperlink.Tooltip = u"tip";
+  copy->HyperlinkClick.Tooltip = u"tip";
   EXPECT_FALSE(copy->Equals(box.get()));
 }
 

@@ -341,8 +341,8 @@ TEST(XlsxDrawing, DrawingMLReachesTheObjectAndItsEscherProperties) {
   EXPECT_DOUBLE_EQ(opt(1).GetFixed(395, -1), 45);
   EXPECT_EQ(opt(1).GetComplex(407).size(), 30u);
   // The click hyperlink with its tool-tip, on the object and on the shape.
-  EXPECT_EQ(gradient->ClickHyperlink.Target, u"http://example.com/a");
-  EXPECT_EQ(gradient->ClickHyperlink.Tooltip, u"Go there");
+  EXPECT_EQ(gradient->HyperlinkClick.Target, u"http://example.com/a");
+  EXPECT_EQ(gradient->HyperlinkClick.Tooltip, u"Go there");
   EXPECT_EQ(opt(1).Hyperlink.Target, u"http://example.com/a");
   EXPECT_EQ(opt(1).HyperlinkHint, u"Go there");
   // The glow.

@@ -268,12 +268,12 @@ const TCase kCases[] = {
             "tgtFrame='_blank' highlightClick='1'/><a:hlinkHover r:id='' action='ppaction://noaction'/>"
             "</xdr:cNvPr><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp>"),
      [](const TXlsxDrawingObject& o) {
-       const TDrawingHyperlink& h = o.Properties->ClickHyperlink;
+       const TDrawingHyperlink& h = o.Properties->HyperlinkClick;
        EXPECT_EQ(h.Tooltip, u"Go there");
        EXPECT_EQ(h.TargetFrame, u"_blank");
        EXPECT_TRUE(h.HighlightClick);
        EXPECT_TRUE(h.History);
-       EXPECT_EQ(o.Properties->HoverHyperlink.Action, u"ppaction://noaction");
+       EXPECT_EQ(o.Properties->HyperlinkHover.Action, u"ppaction://noaction");
      }},
     {"text link", Shape("", "", " textlink='$A$1'"),
      [](const TXlsxDrawingObject& o) { EXPECT_EQ(o.Properties->LinkedRangeText, u"$A$1"); }},

@@ -252,12 +252,12 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
     opt.TextPropertiesLoaded = true;
   }
   if (p.TextBody.BodyPr.IsSet()) SetEscherTextBody(opt, p.TextBody.BodyPr, true);
-  if (!p.ClickHyperlink.IsEmpty()) {
-    opt.SetString(kPropHyperlink, p.ClickHyperlink.Target);
-    opt.Hyperlink = p.ClickHyperlink;
-    if (!p.ClickHyperlink.Tooltip.empty()) opt.HyperlinkHint = p.ClickHyperlink.Tooltip;
+  if (!p.HyperlinkClick.IsEmpty()) {
+    opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
+    opt.Hyperlink = p.HyperlinkClick;
+    if (!p.HyperlinkClick.Tooltip.empty()) opt.HyperlinkHint = p.HyperlinkClick.Tooltip;
   }
-  if (!p.HoverHyperlink.IsEmpty()) opt.HoverHyperlink = p.HoverHyperlink;
+  if (!p.HyperlinkHover.IsEmpty()) opt.HoverHyperlink = p.HyperlinkHover;
   if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
 }
 
