@@ -300,8 +300,7 @@ void TXlsxChartReader::ReadChartSpace(TXlsxChartSpace& space) {
     if (name == u"date1904") {
       space.Date1904 = ReadBoolValue();
     } else if (name == u"lang") {
-      space.Lang = Val();
-      Skip();
+      ReadLang(space);
     } else if (name == u"roundedCorners") {
       space.RoundedCorners = ReadBoolValue();
     } else if (name == u"style" || name == c14Style) {
@@ -323,13 +322,25 @@ void TXlsxChartReader::ReadChartSpace(TXlsxChartSpace& space) {
       ReadPrintSettings(space);
     } else if (name == u"userShapes") {
       ReadUserShapes(space);
+    } else if (name == u"externalData") {
+      SkipExternalData();
     } else if (name == u"extLst") {
-      Keep(space.FutureStorage);
+      ReadChartSpaceExtLst(space);
     } else {
       Skip();
     }
   });
 }
+
+void TXlsxChartReader::ReadLang(TXlsxChartSpace& space) {
+  space.Lang = Val();
+  Skip();
+}
+
+// The workbook embedded for the chart's data: its values are the caches', nothing of it is kept.
+void TXlsxChartReader::SkipExternalData() { Skip(); }
+
+void TXlsxChartReader::ReadChartSpaceExtLst(TXlsxChartSpace& space) { Keep(space.FutureStorage); }
 
 void TXlsxChartReader::ReadStyle(TXlsxChartSpace& space) {
   space.Style = xml_.GetAttributeInt(u"val", 2);
@@ -894,25 +905,31 @@ std::unique_ptr<TXlsxChartLayout> TXlsxChartReader::ReadLayout() {
   return layout;
 }
 
+TXlsxChartLayoutTarget TXlsxChartReader::ReadLayoutTarget() {
+  const auto value = static_cast<TXlsxChartLayoutTarget>(ChartEnumValue(u"layoutTarget", Val()));
+  Skip();
+  return value;
+}
+
+TXlsxChartLayoutMode TXlsxChartReader::ReadLayoutMode() {
+  const auto value = static_cast<TXlsxChartLayoutMode>(ChartEnumValue(u"layoutMode", Val()));
+  Skip();
+  return value;
+}
+
 std::unique_ptr<TXlsxChartManualLayout> TXlsxChartReader::ReadManualLayout() {
   auto m = std::make_unique<TXlsxChartManualLayout>();
   Children([&](const TName& name) {
-    auto mode = [&] {
-      const auto value = static_cast<TXlsxChartLayoutMode>(ChartEnumValue(u"layoutMode", Val()));
-      Skip();
-      return value;
-    };
     if (name == u"layoutTarget") {
-      m->LayoutTarget = static_cast<TXlsxChartLayoutTarget>(ChartEnumValue(u"layoutTarget", Val()));
-      Skip();
+      m->LayoutTarget = ReadLayoutTarget();
     } else if (name == u"xMode") {
-      m->XMode = mode();
+      m->XMode = ReadLayoutMode();
     } else if (name == u"yMode") {
-      m->YMode = mode();
+      m->YMode = ReadLayoutMode();
     } else if (name == u"wMode") {
-      m->WMode = mode();
+      m->WMode = ReadLayoutMode();
     } else if (name == u"hMode") {
-      m->HMode = mode();
+      m->HMode = ReadLayoutMode();
     } else if (name == u"x") {
       m->X = ReadDoubleValue();
     } else if (name == u"y") {
@@ -972,39 +989,40 @@ void TXlsxChartReader::ReadSeriesExtLst(TXlsxChartSerBaseWithAxis& series) {
     if (uri == kDataLabelsRangeUri) {
       Children([&](const TName&) {
         if (xml_.GetLocalName() != u"datalabelsRange") return Skip();
-        if (PassEmpty()) return;
-        series.DataLabelsRange = std::make_unique<TXlsxChartStrRef>();
-        TXlsxChartStrRef& range = *series.DataLabelsRange;
-        Children([&](const TName&) {
-          const std::u16string local = xml_.GetLocalName();
-          if (local == u"f")
-            range.Formula = ReadFormula();
-          else if (local == u"dlblRangeCache")
-            range.Cache = ReadStrData();
-          else
-            Skip();
-        });
+        ReadDataLabelsRange(series);
       });
     } else if (uri == kInvertSolidFillUri) {
       Children([&](const TName&) {
-        if (xml_.GetLocalName() != u"invertSolidFillFmt") {
-          Skip();
-          return;
-        }
-        Children([&](const TName&) {
-          if (xml_.GetLocalName() != u"spPr") {
-            Skip();
-            return;
-          }
-          // Its fill is the series' second fill (the series' own spPr comes first in the files).
-          ReadShapeProperties(series.InvertSolidFill);
-          if (series.SpPr && series.InvertSolidFill)
-            series.SpPr->SetSecondFill(series.InvertSolidFill->GetFill());
-        });
+        if (xml_.GetLocalName() != u"invertSolidFillFmt") return Skip();
+        ReadInvertSolidFillFmt(series);
       });
     } else {
       Keep(series.FutureStorage);
     }
+  });
+}
+
+void TXlsxChartReader::ReadDataLabelsRange(TXlsxChartSerBaseWithAxis& series) {
+  if (PassEmpty()) return;
+  series.DataLabelsRange = std::make_unique<TXlsxChartStrRef>();
+  TXlsxChartStrRef& range = *series.DataLabelsRange;
+  Children([&](const TName&) {
+    const std::u16string local = xml_.GetLocalName();
+    if (local == u"f")
+      range.Formula = ReadFormula();
+    else if (local == u"dlblRangeCache")
+      range.Cache = ReadStrData();
+    else
+      Skip();
+  });
+}
+
+void TXlsxChartReader::ReadInvertSolidFillFmt(TXlsxChartSerBaseWithAxis& series) {
+  Children([&](const TName&) {
+    if (xml_.GetLocalName() != u"spPr") return Skip();
+    // Its fill is the series' second fill (the series' own spPr comes first in the files).
+    ReadShapeProperties(series.InvertSolidFill);
+    if (series.SpPr && series.InvertSolidFill) series.SpPr->SetSecondFill(series.InvertSolidFill->GetFill());
   });
 }
 

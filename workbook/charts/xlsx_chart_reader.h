@@ -53,6 +53,9 @@ class TXlsxChartReader {
   std::u16string Val() const;
   void Keep(std::unique_ptr<TFutureStorage>& storage);
 
+  void ReadLang(TXlsxChartSpace& space);
+  void SkipExternalData();
+  void ReadChartSpaceExtLst(TXlsxChartSpace& space);
   void ReadStyle(TXlsxChartSpace& space);
   void ReadClrMapOvr(TXlsxChartSpace& space);
   void ReadPivotSource(TXlsxChartSpace& space);
@@ -92,9 +95,13 @@ class TXlsxChartReader {
   std::unique_ptr<TXlsxChartTx> ReadTx();
   std::unique_ptr<TXlsxChartLayout> ReadLayout();
   std::unique_ptr<TXlsxChartManualLayout> ReadManualLayout();
+  TXlsxChartLayoutTarget ReadLayoutTarget();
+  TXlsxChartLayoutMode ReadLayoutMode();
   std::unique_ptr<TXlsxChartSerTx> ReadSerTx();
   void ReadSeriesElement(const TName& name, TXlsxChartSerBaseWithAxis& series);
   void ReadSeriesExtLst(TXlsxChartSerBaseWithAxis& series);
+  void ReadDataLabelsRange(TXlsxChartSerBaseWithAxis& series);
+  void ReadInvertSolidFillFmt(TXlsxChartSerBaseWithAxis& series);
 
   // Data labels, legend, display units, trendline labels.
   std::unique_ptr<TXlsxChartDLbls> ReadDLbls();

@@ -47,41 +47,46 @@ TDrawingColor DecodeEscherRgb(uint32_t value) {
 
 // ---- shadow
 
-bool EscherShadowOn(const TShapeOptionList& options) { return options.GetFlagBit(kShadowFlags, false, 1); }
+bool IsShadowOn(const TShapeOptionList& options) { return options.GetFlagBit(kShadowFlags, false, 1); }
 
-int64_t EscherShadowDistance(const TShapeOptionList& options) {
+int64_t GetShadowDistance(const TShapeOptionList& options) {
   double dx = 0, dy = 0;
   ShadowOffsets(options, dx, dy);
   return static_cast<int64_t>(RoundHalfEven(std::sqrt(dx * dx + dy * dy) * 12700));
 }
 
-double EscherShadowDirection(const TShapeOptionList& options) {
+double GetShadowDirection(const TShapeOptionList& options) {
   double dx = 0, dy = 0;
   ShadowOffsets(options, dx, dy);
   if (dx == 0 && dy == 0) return 0;
   return std::atan2(dy, dx) * 180 / kPi;
 }
 
-IEffectStyle EscherShadowEffects(const TShapeOptionList& options, const TEscherColorDecoder& decode) {
-  if (!EscherShadowOn(options)) return nullptr;
+TDrawingColor GetShadowColor(const TShapeOptionList& options, const TEscherColorDecoder& decode) {
   TDrawingColor color = decode(static_cast<uint32_t>(options.GetNumber(kShadowColor, 0)));
   const double opacity = options.GetFixed(kShadowOpacity, 1.0);
   if (opacity < 1.0)
     color =
         TDrawingColor::AddTransforms(color, {TColorTransform::Create(TColorTransformType::Alpha, opacity)});
+  return color;
+}
+
+IEffectStyle EscherShadowEffects(const TShapeOptionList& options, const TEscherColorDecoder& decode) {
+  if (!IsShadowOn(options)) return nullptr;
+  const TDrawingColor color = GetShadowColor(options, decode);
   IEffectStyle style = TEffectStyle::CreateEffectStyle();
   TEffectList* list = style->GetEffectList();
   if (!list) return nullptr;
-  list->OuterShadow = std::make_unique<TOuterShadowEffect>(color, 0, EscherShadowDistance(options),
-                                                           EscherShadowDirection(options), 1.0, 1.0, 0.0, 0.0,
-                                                           TDrawingRectAlign::Center, false);
+  list->OuterShadow =
+      std::make_unique<TOuterShadowEffect>(color, 0, GetShadowDistance(options), GetShadowDirection(options),
+                                           1.0, 1.0, 0.0, 0.0, TDrawingRectAlign::Center, false);
   return style;
 }
 
 // ---- line
 
-IShapeLine EscherShapeLine(const TShapeOptionList& o, const TEscherColorDecoder& decode, bool mustDraw,
-                           bool lineDefault, bool force) {
+IShapeLine GetLineEx(const TShapeOptionList& o, const TEscherColorDecoder& decode, bool mustDraw,
+                     bool lineDefault, bool force) {
   if (!force && !o.GetValue(kLineColor).HasValue()) return nullptr;
   const bool on = o.GetFlagBit(kLineFlags, lineDefault, 3);
   if (!mustDraw && !on) return nullptr;
@@ -118,8 +123,8 @@ int32_t ConvertArrowAdjust(int32_t shapeType, double value, double width, double
   return Round32(a / 21600 * 100000 * length / side);
 }
 
-int32_t ConvertEscherAdjustValue(int32_t shapeType, int32_t propertyId, double value,
-                                 const TShapeOptionList& options, double width, double height) {
+int32_t ConvertAdjustValue(int32_t shapeType, int32_t propertyId, double value,
+                           const TShapeOptionList& options, double width, double height) {
   if (IsEscherArrowShape(shapeType)) {
     const int32_t headId = shapeType == 70 ? kAdjustValue : kAdjust2Value;
     const int32_t shaftId = shapeType == 70 ? kAdjust2Value : kAdjustValue;
@@ -131,8 +136,8 @@ int32_t ConvertEscherAdjustValue(int32_t shapeType, int32_t propertyId, double v
   return Round32(value / 0.216);
 }
 
-IShapeGeom BuildEscherPresetGeometry(const std::u16string& presetName, int32_t shapeType,
-                                     const TShapeOptionList& options, double width, double height) {
+IShapeGeom BuildPresetGeometry(const std::u16string& presetName, int32_t shapeType,
+                               const TShapeOptionList& options, double width, double height) {
   const TShapePresetMap& presets = TShapePresets::GetPresets();
   auto it = presets.find(presetName);
   if (it == presets.end()) return nullptr;
@@ -152,9 +157,9 @@ IShapeGeom BuildEscherPresetGeometry(const std::u16string& presetName, int32_t s
                            ->Evaluate(0, TDrawingRelativeRect{}, TGeomStamp::New());
       escher = RoundHalfEven(v * 0.216);
     }
-    g->GetAdjustValues().Add(
-        TShapeGuide::Create(guide->GetName(), std::make_unique<TShapeVal>(ConvertEscherAdjustValue(
-                                                  shapeType, id, escher, options, width, height))));
+    g->GetAdjustValues().Add(TShapeGuide::Create(
+        guide->GetName(),
+        std::make_unique<TShapeVal>(ConvertAdjustValue(shapeType, id, escher, options, width, height))));
   }
   return g;
 }
@@ -163,7 +168,7 @@ IShapeGeom EscherShapeGeometry(int32_t shapeType, const TShapeOptionList& option
                                double height) {
   const std::u16string name = ShapeTypeToPresetName(shapeType);
   if (name.empty()) return nullptr;
-  IShapeGeom values = BuildEscherPresetGeometry(name, shapeType, options, width, height);
+  IShapeGeom values = BuildPresetGeometry(name, shapeType, options, width, height);
   if (!values) return nullptr;
   return TShapePresets::GetPresets().at(name)->CloneWithAdjustValues(values->GetAdjustValues());
 }

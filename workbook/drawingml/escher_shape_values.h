@@ -22,29 +22,31 @@ using TEscherColorDecoder = std::function<TDrawingColor(uint32_t)>;
 TDrawingColor DecodeEscherRgb(uint32_t value);
 
 // fShadow of the shadow flags.
-bool EscherShadowOn(const TShapeOptionList& options);
+bool IsShadowOn(const TShapeOptionList& options);
 // The shadow's offsets (EMU, 25400 each by default) as a distance in EMU and a direction in degrees.
-int64_t EscherShadowDistance(const TShapeOptionList& options);
-double EscherShadowDirection(const TShapeOptionList& options);
+int64_t GetShadowDistance(const TShapeOptionList& options);
+double GetShadowDirection(const TShapeOptionList& options);
+// shadowColor with shadowOpacity as an alpha transform (below 1 only).
+TDrawingColor GetShadowColor(const TShapeOptionList& options, const TEscherColorDecoder& decode);
 // An effect style with the outer shadow when the shadow is on; nil otherwise.
 IEffectStyle EscherShadowEffects(const TShapeOptionList& options, const TEscherColorDecoder& decode);
 
 // The line of the line properties: nil when the line is off (unless mustDraw) or, without force, when
 // no line colour is set. The width defaults to 9525 EMU when forced.
-IShapeLine EscherShapeLine(const TShapeOptionList& options, const TEscherColorDecoder& decode,
-                           bool mustDraw = false, bool lineDefault = true, bool force = true);
+IShapeLine GetLineEx(const TShapeOptionList& options, const TEscherColorDecoder& decode,
+                     bool mustDraw = false, bool lineDefault = true, bool force = true);
 
 // The block arrows whose adjust values depend on the shape's size.
 bool IsEscherArrowShape(int32_t shapeType);
 // An arrow's head adjust value against the shape's width and height (0 for a zero-size shape).
 int32_t ConvertArrowAdjust(int32_t shapeType, double value, double width, double height);
 // The DrawingML adjust value of the escher adjust property id with value v.
-int32_t ConvertEscherAdjustValue(int32_t shapeType, int32_t propertyId, double value,
-                                 const TShapeOptionList& options, double width, double height);
+int32_t ConvertAdjustValue(int32_t shapeType, int32_t propertyId, double value,
+                           const TShapeOptionList& options, double width, double height);
 // A geometry named after the preset holding the preset's adjust values converted from the escher
 // options (the preset's own value where the option is absent); nil for a preset that does not exist.
-IShapeGeom BuildEscherPresetGeometry(const std::u16string& presetName, int32_t shapeType,
-                                     const TShapeOptionList& options, double width, double height);
+IShapeGeom BuildPresetGeometry(const std::u16string& presetName, int32_t shapeType,
+                               const TShapeOptionList& options, double width, double height);
 // The geometry of an escher shape type (nil for a type without a preset), instantiated: the preset's
 // guides and paths with the converted adjust values.
 IShapeGeom EscherShapeGeometry(int32_t shapeType, const TShapeOptionList& options, double width,

@@ -625,7 +625,7 @@ void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawing
           obj->Obj().AddFormulaPictFmla(TObjFormula::FromTokens(tokens));
         }
       } else if (object.Kind == TXlsxDrawingObjectKind::Shape) {
-        sheet.Drawing.SetShapeTextLink(*sp, tokens);
+        sheet.Drawing.SetTextLinkFormula(*sp, tokens);
       }
     } catch (const std::exception& e) {
       Trace(u"The link \"" + object.Properties->LinkedRangeText + u"\" of a drawing object is left out: " +

@@ -261,7 +261,7 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchorIsolated(int32
   try {
     while (reader_.Read()) {
       if (reader_.IsEndElement()) continue;
-      std::unique_ptr<TXlsxDrawingObject> o = ReadAnchor(kind);
+      std::unique_ptr<TXlsxDrawingObject> o = ReadObjProps(kind);
       // A web-extension frame keeps the picture of the fallback its reader passed over.
       if (o->ExtensionKind() == static_cast<int32_t>(TExtensionType::WebExtension) && !o->BlipFill())
         ReadFallbackPicture(xml, *o);
@@ -307,7 +307,7 @@ void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, TXlsx
   }
 }
 
-std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchor(int32_t kind) {
+std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadObjProps(int32_t kind) {
   auto o = std::make_unique<TXlsxDrawingObject>();
   TXlsxRawAnchor& a = o->RawAnchor;
   a.Kind = kind;

@@ -108,7 +108,7 @@ class TXlsxDrawingLoader {
  private:
   void ReadWsDr(IRowColSize* sizes, bool chartSheet, const TObjectSink& sink);
   std::unique_ptr<TXlsxDrawingObject> ReadAnchorIsolated(int32_t kind, std::u16string& fault);
-  std::unique_ptr<TXlsxDrawingObject> ReadAnchor(int32_t kind);
+  std::unique_ptr<TXlsxDrawingObject> ReadObjProps(int32_t kind);
   void ReadFallbackPicture(const std::string& anchorXml, TXlsxDrawingObject& o);
   void ReadCellPosition(bool from, TXlsxRawAnchor& a);
   void ReadObject(TXlsxDrawingObject& o, const std::u16string& local, int32_t depth);

@@ -20,10 +20,10 @@ double AdjustOf(const IShapeGeom& g, const std::u16string& name) {
 
 TEST(EscherShapeValues, DefaultShadowIsHalfAPointDiagonal) {
   TShapeOptionList o;
-  EXPECT_FALSE(EscherShadowOn(o));
+  EXPECT_FALSE(IsShadowOn(o));
   EXPECT_EQ(EscherShadowEffects(o, DecodeEscherRgb), nullptr);
-  EXPECT_EQ(EscherShadowDistance(o), 35921);
-  EXPECT_DOUBLE_EQ(EscherShadowDirection(o), 45);
+  EXPECT_EQ(GetShadowDistance(o), 35921);
+  EXPECT_DOUBLE_EQ(GetShadowDirection(o), 45);
   o.SetFlagBit(kShadowFlags, true, 1);
   IEffectStyle style = EscherShadowEffects(o, DecodeEscherRgb);
   ASSERT_NE(style, nullptr);
@@ -33,48 +33,48 @@ TEST(EscherShapeValues, DefaultShadowIsHalfAPointDiagonal) {
   EXPECT_DOUBLE_EQ(shadow.Direction, 45);
   // A shadow straight below.
   o.SetNumber(kShadowOffsetX, 0, -1);
-  EXPECT_EQ(EscherShadowDistance(o), 25400);
-  EXPECT_DOUBLE_EQ(EscherShadowDirection(o), 90);
+  EXPECT_EQ(GetShadowDistance(o), 25400);
+  EXPECT_DOUBLE_EQ(GetShadowDirection(o), 90);
 }
 
 TEST(EscherShapeValues, LinesFollowTheLineFlagAndDefaults) {
   TShapeOptionList o;
   o.SetNumber(kLineColor, 0x0000FF, -1);
   o.SetFlagBit(kLineFlags, false, 3);
-  EXPECT_EQ(EscherShapeLine(o, DecodeEscherRgb), nullptr);
-  IShapeLine drawn = EscherShapeLine(o, DecodeEscherRgb, true);
+  EXPECT_EQ(GetLineEx(o, DecodeEscherRgb), nullptr);
+  IShapeLine drawn = GetLineEx(o, DecodeEscherRgb, true);
   ASSERT_NE(drawn, nullptr);
   o.SetFlagBit(kLineFlags, true, 3);
-  IShapeLine line = EscherShapeLine(o, DecodeEscherRgb);
+  IShapeLine line = GetLineEx(o, DecodeEscherRgb);
   ASSERT_NE(line, nullptr);
   ASSERT_NE(line->LineStyle, nullptr);
   EXPECT_EQ(line->LineStyle->GetWidth(), 9525);
   EXPECT_EQ(line->LineStyle->GetLineCap(), TLineCap::Flat);
   EXPECT_EQ(line->LineStyle->GetLineJoin(), TLineJoin::Miter);
   o.SetNumber(kLineWidth, 25400, -1);
-  EXPECT_EQ(EscherShapeLine(o, DecodeEscherRgb)->LineStyle->GetWidth(), 25400);
+  EXPECT_EQ(GetLineEx(o, DecodeEscherRgb)->LineStyle->GetWidth(), 25400);
   // Without force a table with no line colour has no line.
   TShapeOptionList none;
-  EXPECT_EQ(EscherShapeLine(none, DecodeEscherRgb, false, true, false), nullptr);
+  EXPECT_EQ(GetLineEx(none, DecodeEscherRgb, false, true, false), nullptr);
 }
 
 TEST(EscherShapeValues, ArrowHeadsAreMeasuredAgainstTheShape) {
   TShapeOptionList o;
   o.SetNumber(kAdjustValue, 16200, -1);
   // A right arrow twice as wide as high.
-  IShapeGeom right = BuildEscherPresetGeometry(u"rightArrow", 1021, o, 200, 100);
+  IShapeGeom right = BuildPresetGeometry(u"rightArrow", 1021, o, 200, 100);
   EXPECT_DOUBLE_EQ(AdjustOf(right, u"adj2"), 50000);
   EXPECT_DOUBLE_EQ(AdjustOf(right, u"adj1"), 50000);  // shaft from adjust2Value's default 5400
   TShapeOptionList left;
   left.SetNumber(kAdjustValue, 5400, -1);
-  EXPECT_DOUBLE_EQ(AdjustOf(BuildEscherPresetGeometry(u"leftArrow", 66, left, 200, 100), u"adj2"), 50000);
+  EXPECT_DOUBLE_EQ(AdjustOf(BuildPresetGeometry(u"leftArrow", 66, left, 200, 100), u"adj2"), 50000);
   EXPECT_EQ(ConvertArrowAdjust(13, 16200, 0, 100), 0);  // zero size
 
   // A rounded rectangle without adjustValue gets the preset's own value back.
   TShapeOptionList plain;
-  IShapeGeom round = BuildEscherPresetGeometry(u"roundRect", 2, plain, 100, 100);
+  IShapeGeom round = BuildPresetGeometry(u"roundRect", 2, plain, 100, 100);
   EXPECT_DOUBLE_EQ(AdjustOf(round, u"adj"), 16667);
-  EXPECT_EQ(BuildEscherPresetGeometry(u"noSuchShape", 1, plain, 1, 1), nullptr);
+  EXPECT_EQ(BuildPresetGeometry(u"noSuchShape", 1, plain, 1, 1), nullptr);
 
   // The instantiated geometry of a shape type carries its guides and paths.
   IShapeGeom shape = EscherShapeGeometry(2, plain, 100, 100);

@@ -149,7 +149,7 @@ class TDrawing {
 
   // A shape's text linked to the cells of the formula: its text object takes the tokens (a text box
   // is made when the shape has none). No tokens change nothing.
-  void SetShapeTextLink(TEscherSpContainerRecord& container, const std::vector<uint8_t>& tokens);
+  void SetTextLinkFormula(TEscherSpContainerRecord& container, const std::vector<uint8_t>& tokens);
 
   // The text of an autoshape or chart frame given as DrawingML: its TXO takes the text as rich text
   // (fonts from the runs over the shape's font reference; no fonts: plain), and the shape keeps the

@@ -130,7 +130,7 @@ void TDrawing::SetTxoText(TEscherSpContainerRecord& container, const TRichString
   container.ContainedRecords.Add(std::move(box));
 }
 
-void TDrawing::SetShapeTextLink(TEscherSpContainerRecord& container, const std::vector<uint8_t>& tokens) {
+void TDrawing::SetTextLinkFormula(TEscherSpContainerRecord& container, const std::vector<uint8_t>& tokens) {
   if (tokens.empty()) return;
   TTXO* txo = nullptr;
   for (int32_t i = 0; i < container.ContainedRecords.GetCount() && !txo; ++i)

@@ -174,13 +174,13 @@ bool GetFilled(const TEscherOPTRecord& opt, bool filledDefault) {
   return opt.GetFlag(FillFlags, 0x10, filledDefault);
 }
 
-IShapeFill SolidFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
+IShapeFill GetSolidFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
   const TDrawingColor c =
       GetEscherColorProperty(opt, FillColor, 0xFFFFFF, opt.GetFixed(FillOpacity, 1.0), colors, true);
   return TShapeFill::CreateShapeFill(filled, TSolidFill::CreateFillStyle(c));
 }
 
-IShapeFill PatternFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
+IShapeFill GetPatternFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
   const TDrawingColor fore =
       GetEscherColorProperty(opt, FillColor, 0xFFFFFF, opt.GetFixed(FillOpacity, 1.0), colors, true);
   const TDrawingColor back =
@@ -213,7 +213,13 @@ std::u16string ContentTypeOf(TXlsImgType type) {
   }
 }
 
-IShapeFill PictureFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
+// Patterns and textures repeat their picture; every other picture fill stretches it over the shape.
+std::unique_ptr<TBlipFillMode> GetBlipFillMode(int32_t fillType) {
+  if (fillType == 1 || fillType == 2) return std::make_unique<TBlipFillTile>();
+  return std::make_unique<TBlipFillStretch>(TDrawingRelativeRect::Empty());
+}
+
+IShapeFill GetPictureFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
   IShapeFill empty = TShapeFill::CreateShapeFill(false, TNoFill::CreateFillStyle());
   TMemoryStream stream;
   TXlsImgType type = TXlsImgType::Unknown;
@@ -247,17 +253,17 @@ IShapeFill PictureFill(const TEscherOPTRecord& opt, const IWorkbookColors* color
   parts.ContentType = contentType;
   parts.Transforms = transforms.get();
   parts.BlipStorePosition = opt.GetBlipPosition(FillBlip);
-  std::unique_ptr<TBlipFillMode> mode;
-  if (fillType == 1 || fillType == 2)
-    mode = std::make_unique<TBlipFillTile>();
-  else
-    mode = std::make_unique<TBlipFillStretch>(TDrawingRelativeRect::Empty());
   return TShapeFill::CreateShapeFill(
       filled, TBlipFill::CreateFillStyle(0, true, TBlip::CreateBlipFull(std::move(parts)), std::nullopt,
-                                         std::move(mode)));
+                                         GetBlipFillMode(fillType)));
 }
 
-IShapeFill GradientFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
+void SwapColors(TShadeStopsInput& in) {
+  std::swap(in.Color1, in.Color2);
+  std::swap(in.Opacity1, in.Opacity2);
+}
+
+IShapeFill GetGradientFill(const TEscherOPTRecord& opt, const IWorkbookColors* colors, bool filled) {
   const int32_t fillType = opt.GetValue(FillType, 0);
   TShadeStopsInput in;
   in.Opacity1 = opt.GetFixed(FillOpacity, 1.0);
@@ -281,10 +287,7 @@ IShapeFill GradientFill(const TEscherOPTRecord& opt, const IWorkbookColors* colo
     in.Swap = !in.Swap;
   }
   if (angle < 0) in.Swap = !in.Swap;
-  if (in.Swap) {
-    std::swap(in.Color1, in.Color2);
-    std::swap(in.Opacity1, in.Opacity2);
-  }
+  if (in.Swap) SwapColors(in);
   std::unique_ptr<TDrawingGradientDef> def;
   if (path) {
     const double l = opt.GetFixed(FillToLeft, 0), t = opt.GetFixed(FillToTop, 0);
@@ -306,6 +309,32 @@ TDrawingGradientStop Stop(double position, const TDrawingColor& color) {
   return TDrawingGradientStop::Create(std::clamp(position, 0.0, 1.0), color);
 }
 
+// A gradient begins at 0 and ends at 1: the end colours stand in where the shade colours stop short.
+void AddEndStops(std::vector<TDrawingGradientStop>& stops, const TDrawingColor& first,
+                 const TDrawingColor& last) {
+  if (stops.empty() || stops.front().Position() != 0) stops.insert(stops.begin(), Stop(0, first));
+  if (stops.back().Position() != 1) stops.push_back(Stop(1, last));
+}
+
+// The stops in the other direction: reversed order, every position p at 1 - p.
+void ReverseStops(std::vector<TDrawingGradientStop>& stops) {
+  std::reverse(stops.begin(), stops.end());
+  for (TDrawingGradientStop& s : stops) s = Stop(1 - s.Position(), s.Color());
+}
+
+// n stops become 2n - 1: the gradient squeezed into [0, x] backwards and into [x, 1] forwards.
+void MirrorStops(std::vector<TDrawingGradientStop>& stops, double x) {
+  const size_t count = stops.size();
+  if (count == 0) return;
+  std::vector<TDrawingGradientStop> mirrored(2 * count - 1);
+  for (size_t i = 0; i < count; ++i) {
+    const TDrawingGradientStop& s = stops[count - 1 - i];
+    mirrored[i] = Stop((1 - s.Position()) * x, s.Color());
+    mirrored[2 * count - 2 - i] = Stop(x + s.Position() * (1 - x), s.Color());
+  }
+  stops = std::move(mirrored);
+}
+
 }  // namespace
 
 std::vector<TDrawingGradientStop> ShadeColorsToStops(const TEscherOPTRecord* opt, const TShadeStopsInput& in,
@@ -325,25 +354,10 @@ std::vector<TDrawingGradientStop> ShadeColorsToStops(const TEscherOPTRecord* opt
     const double position = (uint32_t(b[at + 5]) | (uint32_t(b[at + 6]) << 8)) / 256.0;
     stops.push_back(Stop(position, WithAlpha(DecodeEscherColor(opt, value, colors, true), alpha)));
   }
-  const TDrawingColor& first = in.Swap ? in.Color2 : in.Color1;
-  const TDrawingColor& last = in.Swap ? in.Color1 : in.Color2;
-  if (stops.empty() || stops.front().Position() != 0) stops.insert(stops.begin(), Stop(0, first));
-  if (stops.back().Position() != 1) stops.push_back(Stop(1, last));
-  if (in.Swap) {
-    std::reverse(stops.begin(), stops.end());
-    for (TDrawingGradientStop& s : stops) s = Stop(1 - s.Position(), s.Color());
-  }
-  if (in.Middle > 0 && in.Middle < 1) {
-    const double x = (in.Negative != in.Swap) ? in.Middle : 1 - in.Middle;
-    const size_t count = stops.size();
-    std::vector<TDrawingGradientStop> mirrored(2 * count - 1);
-    for (size_t i = 0; i < count; ++i) {
-      const TDrawingGradientStop& s = stops[count - 1 - i];
-      mirrored[i] = Stop((1 - s.Position()) * x, s.Color());
-      mirrored[2 * count - 2 - i] = Stop(x + s.Position() * (1 - x), s.Color());
-    }
-    stops = std::move(mirrored);
-  }
+  AddEndStops(stops, in.Swap ? in.Color2 : in.Color1, in.Swap ? in.Color1 : in.Color2);
+  if (in.Swap) ReverseStops(stops);
+  if (in.Middle > 0 && in.Middle < 1)
+    MirrorStops(stops, (in.Negative != in.Swap) ? in.Middle : 1 - in.Middle);
   return stops;
 }
 
@@ -354,19 +368,19 @@ IShapeFill GetEscherFill(const TEscherOPTRecord& opt, const IWorkbookColors* col
   const bool filled = GetFilled(opt, filledDefault);
   switch (opt.GetValue(FillType, 0)) {
     case 1:
-      if (!opt.GetComplex(FillBlip).empty()) return PictureFill(opt, colors, filled);
-      return PatternFill(opt, colors, filled);
+      if (!opt.GetComplex(FillBlip).empty()) return GetPictureFill(opt, colors, filled);
+      return GetPatternFill(opt, colors, filled);
     case 2:
     case 3:
-      return PictureFill(opt, colors, filled);
+      return GetPictureFill(opt, colors, filled);
     case 4:
     case 5:
     case 6:
     case 7:
     case 8:
-      return GradientFill(opt, colors, filled);
+      return GetGradientFill(opt, colors, filled);
     default:
-      return SolidFill(opt, colors, filled);
+      return GetSolidFill(opt, colors, filled);
   }
 }
 

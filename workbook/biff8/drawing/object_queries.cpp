@@ -133,8 +133,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
         return DecodeEscherColor(opt, value, colors, false);
       };
       p->ShapeFill = opt->GetShapeFill() ? opt->GetShapeFill() : GetEscherFill(*opt, colors, true, false);
-      p->ShapeLine =
-          opt->GetShapeLine() ? opt->GetShapeLine()->Clone() : EscherShapeLine(*p->ShapeOptions, decode);
+      p->ShapeLine = opt->GetShapeLine() ? opt->GetShapeLine()->Clone() : GetLineEx(*p->ShapeOptions, decode);
       if (opt->GetEffectStyle())
         p->EffectStyle = opt->GetEffectStyle()->Clone();
       else if (IEffectStyle shadow = EscherShadowEffects(*p->ShapeOptions, decode))
