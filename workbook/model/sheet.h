@@ -366,6 +366,9 @@ class TSheet : public TBaseSection {
   // For each embedded chart read from the drawing, the object that holds it (compared, never
   // followed: the object may have been deleted since); nil for charts from other records.
   std::vector<const TEscherClientDataRecord*> EmbeddedChartObjects;
+  // Whether a chart of the sheet (a chart sheet's own, the embedded ones, the xlsx ones) or a formula
+  // of one of its drawing objects goes through the external-sheet table: to other sheets or workbooks.
+  bool HasExternRefs() const;
 
  protected:
   // The records of sorting, filtering, custom views, drawings, protection and HEADERFOOTER; false

@@ -5,6 +5,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
@@ -273,6 +274,24 @@ const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& 
   return nullptr;
 }
 
+bool TSheet::HasExternRefs() const {
+  for (const std::shared_ptr<TChartDef>& chart : EmbeddedCharts)
+    if (chart && chart->UsesExternSheets()) return true;
+  if (const auto* chartSheet = dynamic_cast<const TWbChart*>(this);
+      chartSheet && chartSheet->ChartDef.UsesExternSheets())
+    return true;
+  for (const std::shared_ptr<TXlsxChartSpace>& chart : XlsxCharts)
+    if (chart && chart->HasExternRefs()) return true;
+  if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get())) {
+    for (TEscherClientDataRecord* record : drawing->ObjectsInReadingOrder()) {
+      // The charts of the objects answered above, from their read series.
+      if (ChartObjectOf(record) || !record->ClientData) continue;
+      if (record->ClientData->UsesExternSheets()) return true;
+    }
+  }
+  return false;
+}
+
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
   sheet.EmbeddedCharts.clear();
   sheet.EmbeddedChartObjects.clear();
@@ -284,6 +303,10 @@ void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
       if (!obj) continue;
       auto def = std::make_shared<TChartDef>();
       def->LoadFromSubstream(obj->ChartRecords(), context);
+      obj->ChartUsesExternSheets = [chart = std::weak_ptr<TChartDef>(def)] {
+        const std::shared_ptr<TChartDef> read = chart.lock();
+        return !read || read->UsesExternSheets();
+      };
       sheet.EmbeddedCharts.push_back(std::move(def));
       sheet.EmbeddedChartObjects.push_back(record);
     }

@@ -187,6 +187,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // extension as its uri and XML, in reading order.
   std::vector<std::u16string> SlicerCaches, TableSlicerCaches, TimelineCaches;
   std::vector<std::pair<std::u16string, std::u16string>> ExtLstElements;
+  // The xlsx workbook part's settings no reader takes (custom views, file recovery, function groups,
+  // OLE size, smart tags, web publishing) as written, in reading order.
+  std::vector<std::u16string> KeptWorkbookElements;
 
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.

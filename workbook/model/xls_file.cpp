@@ -386,12 +386,16 @@ struct TXlsFile::TOpenInput {
 };
 
 void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
+  OpenFile(fileName, format, TTextOpenOptions());
+}
+
+void TXlsFile::OpenFile(const std::string& fileName, TFileFormats format, const TTextOpenOptions& text) {
   TOpenInput input;
   input.Pages = rtl::ReadFilePages(fileName);
   input.InPages = true;
   fileName_ = rtl::Utf8ToUtf16(fileName);
   try {
-    OpenInput(input, format);
+    OpenInput(input, format, text);
   } catch (...) {
     fileName_.clear();
     throw;
@@ -401,6 +405,10 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
 }
 
 void TXlsFile::OpenStream(TStream& stream, TFileFormats format) {
+  OpenStream(stream, format, TTextOpenOptions());
+}
+
+void TXlsFile::OpenStream(TStream& stream, TFileFormats format, const TTextOpenOptions& text) {
   const int64_t size = stream.GetSize();
   const int64_t position = stream.GetPosition();
   if (format != TFileFormats::Text) {
@@ -416,7 +424,9 @@ void TXlsFile::OpenStream(TStream& stream, TFileFormats format) {
     read += n;
   }
   bytes.resize(static_cast<size_t>(read));
-  OpenBytes(std::move(bytes), format);
+  TOpenInput input;
+  input.Vector = std::move(bytes);
+  OpenInput(input, format, text);
 }
 
 // Reads an xlsx package into `wb`; in virtual mode its cells go to the cell-read event as they are read.
@@ -456,10 +466,10 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
 void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   TOpenInput input;
   input.Vector = std::move(bytes);
-  OpenInput(input, format);
+  OpenInput(input, format, TTextOpenOptions());
 }
 
-void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
+void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpenOptions& text) {
   // The open password serves this open only: it is wiped when the open ends, however it ends.
   struct TWipeOpenPassword {
     std::u16string& password;
@@ -469,7 +479,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
   if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
     RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   if (format == TFileFormats::Text) {
-    OpenText(input.AsVector(), TTextOpenOptions());
+    OpenText(input.AsVector(), text);
     return;
   }
   const uint8_t* bytes = input.Data();

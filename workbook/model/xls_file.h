@@ -367,6 +367,56 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // TXlsAdapterError::FileHasZeroBytes, one positioned at its end TXlsAdapterError::StreamAtEnd (but for
   // text, where either gives an empty sheet).
   void OpenStream(TStream& stream, TFileFormats format = TFileFormats::Automatic);
+  // How delimited text is read when the format is Text (the other formats ignore it).
+  struct TTextOpenOptions {
+    char16_t Delimiter = u'\t';
+    int32_t FirstRow = 1;
+    int32_t FirstCol = 1;
+    std::vector<int32_t> ColumnFormats;  // TColumnImportType values
+    std::vector<std::u16string> DateFormats;
+    std::optional<TTextEncoding> Encoding;  // UTF-8 when none
+    bool DetectEncodingFromBom = true;
+    // Fields beginning with "=" or "{" become formulas only when asked: outside text is data.
+    bool FormulasFromText = false;
+  };
+  // The full forms: a file by name, or a stream from its position, with the text settings.
+  void OpenFile(const std::string& fileName, TFileFormats format, const TTextOpenOptions& text);
+  void OpenStream(TStream& stream, TFileFormats format, const TTextOpenOptions& text);
+  // The short forms: no date formats; no encoding (UTF-8) with the byte-order mark deciding.
+  void OpenWithFormat(const std::string& fileName, TFileFormats format, char16_t delimiter, int32_t firstRow,
+                      int32_t firstCol, const std::vector<int32_t>& columnFormats) {
+    OpenFile(fileName, format, TextOptions(delimiter, firstRow, firstCol, columnFormats, std::nullopt, true));
+  }
+  void OpenEx(const std::string& fileName, TFileFormats format, char16_t delimiter, int32_t firstRow,
+              int32_t firstCol, const std::vector<int32_t>& columnFormats,
+              std::optional<TTextEncoding> encoding, bool detectEncodingFromBom) {
+    OpenFile(fileName, format,
+             TextOptions(delimiter, firstRow, firstCol, columnFormats, std::move(encoding),
+                         detectEncodingFromBom));
+  }
+  void OpenFromStreamWithFormat(TStream& stream, TFileFormats format, char16_t delimiter, int32_t firstRow,
+                                int32_t firstCol, const std::vector<int32_t>& columnFormats) {
+    OpenStream(stream, format, TextOptions(delimiter, firstRow, firstCol, columnFormats, std::nullopt, true));
+  }
+  void OpenFromStreamEx(TStream& stream, TFileFormats format, char16_t delimiter, int32_t firstRow,
+                        int32_t firstCol, const std::vector<int32_t>& columnFormats,
+                        std::optional<TTextEncoding> encoding, bool detectEncodingFromBom) {
+    OpenStream(stream, format,
+               TextOptions(delimiter, firstRow, firstCol, columnFormats, std::move(encoding),
+                           detectEncodingFromBom));
+  }
+  static TTextOpenOptions TextOptions(char16_t delimiter, int32_t firstRow, int32_t firstCol,
+                                      const std::vector<int32_t>& columnFormats,
+                                      std::optional<TTextEncoding> encoding, bool detectEncodingFromBom) {
+    TTextOpenOptions o;
+    o.Delimiter = delimiter;
+    o.FirstRow = firstRow;
+    o.FirstCol = firstCol;
+    o.ColumnFormats = columnFormats;
+    o.Encoding = std::move(encoding);
+    o.DetectEncodingFromBom = detectEncodingFromBom;
+    return o;
+  }
   bool IsOpen() const { return workbook_ != nullptr; }
 
   // Sheets, 1-based.
@@ -1685,7 +1735,7 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void KeepCompoundFile(const uint8_t* data, size_t size);
   // The bytes of a file being opened: a vector given by the caller or a file read into pages.
   struct TOpenInput;
-  void OpenInput(TOpenInput& input, TFileFormats format);
+  void OpenInput(TOpenInput& input, TFileFormats format, const TTextOpenOptions& text);
   // Rewrites the kept compound file without the named entries; the property sets are read again.
   void RewriteKeptCompoundFile(const std::vector<std::u16string>& namesToDelete);
   std::shared_ptr<TOle2Properties> PropertySet(bool documentSummary) const;
@@ -1772,17 +1822,6 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // (TCoreError::ParameterOutOfRange naming "SheetCount" for a count outside 1..65531). Sheet 1 is
   // active. No end-of-reading event.
   void NewFile(int32_t sheetCount = 1, TExcelFileFormat version = TExcelFileFormat::v2003);
-  struct TTextOpenOptions {
-    char16_t Delimiter = u'\t';
-    int32_t FirstRow = 1;
-    int32_t FirstCol = 1;
-    std::vector<int32_t> ColumnFormats;  // TColumnImportType values
-    std::vector<std::u16string> DateFormats;
-    std::optional<TTextEncoding> Encoding;  // UTF-8 when none
-    bool DetectEncodingFromBom = true;
-    // Fields beginning with "=" or "{" become formulas only when asked: outside text is data.
-    bool FormulasFromText = false;
-  };
   // Opens delimited text (quote character '"') as a new one-sheet workbook; empty text gives an empty
   // sheet. The end-of-reading event follows.
   void OpenText(const std::vector<uint8_t>& bytes, const TTextOpenOptions& options);

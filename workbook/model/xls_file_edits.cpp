@@ -79,6 +79,16 @@ std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
   copy->formatName_ = formatName_;
   copy->kept_ = kept_;
   copy->formulaReferenceMode_ = formulaReferenceMode_;
+  copy->omitRangeNameFormulas_ = omitRangeNameFormulas_;
+  // The caller's settings and events come along.
+  copy->ErrorActions = ErrorActions;
+  copy->RecoveryMode = RecoveryMode;
+  copy->SheetCopyOption = SheetCopyOption;
+  copy->workspace_ = workspace_;
+  copy->VirtualMode = VirtualMode;
+  copy->OnEndReading = OnEndReading;
+  copy->OnVirtualCellStartReading = OnVirtualCellStartReading;
+  copy->OnVirtualCellRead = OnVirtualCellRead;
   copy->sharesData_ = true;
   return copy;
 }

@@ -7,6 +7,7 @@
 
 #include "workbook/cells/formula_cells.h"
 #include "workbook/formulas/name_tokens.h"
+#include "workbook/formulas/operator_tokens.h"
 #include "workbook/formulas/parsed_token.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
@@ -617,6 +618,9 @@ void TWorkbookGlobals::InlineInternalNames(TWorkbook& workbook) {
         // The internal name's tokens, as they stand, in place of the name token.
         const TParsedTokenList& piece = Names.GetItem(target - 1)->Tokens();
         for (int32_t p = 0; p < piece.Count(); ++p) inlined.push_back(piece.GetToken(p)->Clone());
+        // In parentheses, so that the text says what the tokens compute: ($A$1+1)*2, not $A$1+1*2.
+        if (piece.Count() > 1 && piece.GetToken(piece.Count() - 1)->GetId() != ptg::Paren)
+          inlined.push_back(TParenToken::Instance()->Clone());
         replaced = true;
         continue;
       }

@@ -378,6 +378,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
       if (!xml.empty()) list->push_back(std::move(xml));
     }
   g.ExtLstElements = std::move(info.ExtLstElements);
+  g.KeptWorkbookElements = std::move(info.KeptWorkbookElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
     record->PartName = e.RelationshipId;

@@ -1,7 +1,9 @@
 #include "workbook/xlsx/xlsx_sheet_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -182,6 +184,13 @@ void ReadWorkbookExtLst(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   });
 }
 
+bool IsKeptWorkbookElement(std::u16string_view local) {
+  static constexpr std::u16string_view kKept[] = {
+      u"customWorkbookViews", u"fileRecoveryPr", u"functionGroups", u"oleSize",
+      u"smartTagPr",          u"smartTagTypes",  u"webPublishing",  u"webPublishObjects"};
+  return std::find(std::begin(kKept), std::end(kKept), local) != std::end(kKept);
+}
+
 void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"sheets") {
@@ -223,6 +232,8 @@ void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
       ReadWorkbookExtLst(reader, info);
     } else if (local == u"pivotCaches" || local == u"fileSharing") {
       info.KeptElements.push_back(reader.ReadOuterXml());
+    } else if (IsKeptWorkbookElement(local)) {
+      info.KeptWorkbookElements.push_back(reader.ReadOuterXml());
     } else {
       reader.ReadOuterXml();
     }

@@ -92,6 +92,9 @@ struct TXlsxWorkbookInfo {
   bool LockWindows = false;
   // Workbook elements kept as written (pivot caches, file sharing, protection).
   std::vector<std::u16string> KeptElements;
+  // The workbook settings this engine does not read (custom views, file recovery, function groups, OLE
+  // size, smart tags, web publishing), kept as written in document order.
+  std::vector<std::u16string> KeptWorkbookElements;
   // The extension list: the relationship ids of the slicer caches (the 2009 list, and the 2010/11 one
   // of table slicers) and of the timeline caches; every other extension by its uri with its XML (a
   // child that is no extension with an empty uri). The pivot-cache extensions are read with the pivot

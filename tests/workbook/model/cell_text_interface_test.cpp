@@ -192,5 +192,21 @@ TEST(InternalNames, OfTheOlderFormatsAreInlinedAndDeleted) {
   EXPECT_NE(Utf8(xls.GetNamedRange(1).RangeFormula).find("Sheet1!$A$1"), std::string::npos);
 }
 
+// An Excel 4 file (tests/fixtures/old_xls/make_old_xls.py) whose name Outer is an internal name's
+// $A$1+1 times 2: the internal name goes, Outer keeps its meaning (its text too, in parentheses), and
+// the cell that uses it keeps its formula and value.
+TEST(InternalNames, OfARealExcel4FileAreInlinedAndDeleted) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/old_xls/b4_names.xls");
+  ASSERT_EQ(xls.GetNamedRangeCount(), 1);
+  EXPECT_EQ(xls.GetNamedRange(1).Name, u"Outer");
+  EXPECT_EQ(Utf8(xls.GetNamedRange(1).RangeFormula), "=(b4_names!$A$1+1)*2");
+  int32_t xf = -1;
+  const TCellValue b1 = xls.GetCellValueOnSheet(1, 1, 2, xf);
+  ASSERT_TRUE(b1.IsFormula());
+  EXPECT_EQ(b1.AsFormula().Text, u"=Outer");
+  EXPECT_EQ(b1.AsFormula().Result.AsNumber(), 42.0);
+}
+
 }  // namespace
 }  // namespace workbook

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,26 @@ TEST(FileObject, RowsInTheDefaultHeightForm) {
   EXPECT_EQ(xls.GetRowHeight(2), 285);
   EXPECT_EQ(xls.GetRowHeight(3), 0);
   EXPECT_FALSE(xls.GetRowHidden(2));
+}
+
+// A copy that shares the workbook reads it with the caller's settings and events.
+TEST(FileObject, ASharingCopyTakesTheCallersSettings) {
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  xls.ErrorActions = 0;
+  xls.SheetCopyOption = true;
+  xls.SetOmitRangeNameFormulas(true);
+  int32_t ended = 0;
+  xls.OnEndReading = [&] { ++ended; };
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheet_ops.xls");
+  const std::unique_ptr<TXlsFile> copy = xls.CloneSharingData();
+  EXPECT_TRUE(copy->RecoveryMode);
+  EXPECT_EQ(copy->ErrorActions, 0);
+  EXPECT_TRUE(copy->SheetCopyOption);
+  EXPECT_TRUE(copy->GetOmitRangeNameFormulas());
+  ASSERT_TRUE(copy->OnEndReading);
+  copy->OnEndReading();
+  EXPECT_EQ(ended, 2);
 }
 
 }  // namespace

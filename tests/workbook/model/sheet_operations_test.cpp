@@ -279,5 +279,30 @@ TEST(SheetOperationsNoFile, NeedAnOpenFile) {
   EXPECT_EQ(CoreErrorOf([&] { xls.GetActiveSheetName(); }), 2);
 }
 
+// Charts whose series read cells go through the external-sheet table (a chart sheet, embedded charts
+// of .xls and .xlsx files); pictures, shapes and plain cells do not.
+TEST(SheetExternRefs, ChartsThatReadCellsAndNothingElse) {
+  struct TCase {
+    const char* file;
+    int32_t sheet;
+    bool expected;
+  };
+  const TCase cases[] = {
+      {"/tests/fixtures/charts/charts.xls", 1, true},
+      {"/tests/fixtures/charts/charts.xls", 2, true},
+      {"/tests/fixtures/charts/charts.xlsx", 1, true},
+      {"/tests/fixtures/charts/charts.xlsx", 2, true},
+      {"/tests/fixtures/workbook/drawing.xls", 1, false},
+      {"/tests/fixtures/workbook/sheet_ops.xls", 1, false},
+      {"/tests/fixtures/workbook/sheet_ops.xlsx", 1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " sheet " + std::to_string(c.sheet));
+    TXlsFile xls;
+    xls.Open(std::string(TESS_SOURCE_DIR) + c.file);
+    EXPECT_EQ(xls.GetSheet(c.sheet).HasExternRefs(), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace workbook

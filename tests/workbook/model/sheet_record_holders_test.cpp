@@ -2,7 +2,9 @@
 // what a copy takes and where the sheet's save writes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/workbook/model/record_bytes.h"
@@ -10,6 +12,7 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {
@@ -98,6 +101,34 @@ TEST(SheetRecordHolders, RecordsGoToTheirHolders) {
   const std::unique_ptr<TScenarios> scenarios = sheet.Scenarios.Clone();
   EXPECT_EQ(scenarios->ScenarioRecords.size(), 2u);
   EXPECT_NE(scenarios->ScenarioManager, nullptr);
+}
+
+// tests/fixtures/workbook/make_query_tables.py: a real .xls whose sheet has a QSI with its query
+// records and SORTDATA of kinds 3, 1 and 0. The query table keeps its records and its sort together, the
+// table's sort goes with the table features and the sheet's own sort with the sheet; the save writes
+// the query table as one run after the window.
+TEST(SheetRecordHolders, QueryTablesOfARealFile) {
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/query_tables.xls");
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"Name");
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 2), u"7");
+  TSheet& sheet = xls.GetSheet(1);
+  ASSERT_EQ(Ids(sheet.QueryTables.Records), (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
+  EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.QueryTables.Records.back()->Data), 3);
+  ASSERT_EQ(Ids(sheet.Feature11Records), (std::vector<int32_t>{0x0895}));
+  EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.Feature11Records.front()->Data), 1);
+  ASSERT_NE(sheet.SortAndFilter.SortData, nullptr);
+  EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.SortAndFilter.SortData->Data), 0);
+  for (const auto& r : sheet.KeptRecords)
+    for (int32_t id : {0x01AD, 0x0802, 0x0803, 0x0895}) EXPECT_NE(r->Id(), id);
+
+  TIdWriter out;
+  sheet.SaveToStream(out);
+  const auto qsi = std::find(out.Ids.begin(), out.Ids.end(), 0x01AD);
+  ASSERT_NE(qsi, out.Ids.end());
+  EXPECT_EQ(std::vector<int32_t>(qsi, qsi + 4), (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
+  EXPECT_LT(std::find(out.Ids.begin(), out.Ids.end(), 0x023E), qsi);
+  EXPECT_EQ(std::count(out.Ids.begin(), out.Ids.end(), 0x0895), 3);
 }
 
 TEST(SheetRecordHolders, ConsolidationSourcesWithoutDconWriteNothing) {

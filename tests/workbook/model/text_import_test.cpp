@@ -381,5 +381,43 @@ TEST_F(TextImport, CsvModuleFiles) {
   if (!std::filesystem::exists(python)) TESS_SKIP_UNLESS_CI("python3 (csv module) for the export check");
 }
 
+// The open forms with text settings: by name (the delimiter, the first cell and the column kinds
+// reach the import; the file's name is kept) and from a stream's position (the encoding and the
+// byte-order-mark detection reach the decoder).
+TEST_F(TextImport, OpenFormsCarryTheTextSettings) {
+  const std::string path = TextDir() + "lf.csv";
+  xls.OpenWithFormat(path, TFileFormats::Text, u',', 2, 3, {0, 2, 0, 0, 0});
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 3), u"name");
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 4), u"");
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 5), u"share");
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"");
+  EXPECT_EQ(xls.GetActiveFileName(), rtl::Utf8ToUtf16(path));
+  // The tab default of the short form leaves the commas in the one field.
+  xls.Open(path, TFileFormats::Text);
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"name,amount,share,flag,note");
+
+  TBytes bytes = {'x', 'y', 'z'};
+  const std::vector<uint8_t> bom = rtl::ReadFileBytes(TextDir() + "bom.csv");
+  bytes.insert(bytes.end(), bom.begin(), bom.end());
+  struct TCase {
+    std::optional<TTextEncoding> encoding;
+    bool detect;
+    std::u16string a1;
+  };
+  for (const TCase& c : {TCase{std::nullopt, true, u"name"},
+                         TCase{TTextEncoding::FromCodePage(1252), false, u"\u00EF\u00BB\u00BFname"}}) {
+    SCOPED_TRACE(U8(c.a1));
+    TMemoryStream stream(bytes);
+    stream.SetPosition(3);
+    xls.OpenFromStreamEx(stream, TFileFormats::Text, u',', 1, 1, {}, c.encoding, c.detect);
+    EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), c.a1);
+    EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 2), u"amount");
+  }
+  TMemoryStream stream(bytes);
+  stream.SetPosition(3);
+  xls.OpenFromStreamWithFormat(stream, TFileFormats::Text, u';', 1, 1, {});
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"name,amount,share,flag,note");
+}
+
 }  // namespace
 }  // namespace workbook

@@ -1,10 +1,13 @@
 // What an xlsx workbook part gives beyond its sheets, read from the file of
 // tests/fixtures/workbook/make_workbook_extensions.py: the version that last edited it, the extension
 // flags, the newer password hash, one window per workbook view, the slicer and timeline caches and the
-// other extensions, the sheet's slicers, and a slicer cache part the package lacks.
+// other extensions, the workbook settings kept as written, the sheet's slicers, and a slicer cache part the
+// package lacks.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
@@ -47,6 +50,18 @@ TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
   ASSERT_EQ(g.ExtLstElements.size(), 1u);
   EXPECT_EQ(g.ExtLstElements[0].first, u"{12345678-ABCD-4321-8765-0123456789AB}");
   EXPECT_TRUE(Holds(g.ExtLstElements[0].second, "unknownThing"));
+  // The settings no reader takes are kept as written, in reading order.
+  const std::pair<const char*, const char*> kept[] = {
+      {"functionGroups", "Mine"},       {"oleSize", "A1:C4"},
+      {"customWorkbookViews", "Mine"},  {"smartTagPr", "embed"},
+      {"smartTagTypes", "urn:example"}, {"webPublishing", "1252"},
+      {"fileRecoveryPr", "repairLoad"}, {"webPublishObjects", "out.htm"}};
+  ASSERT_EQ(g.KeptWorkbookElements.size(), std::size(kept));
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    const std::u16string& xml = g.KeptWorkbookElements[i];
+    EXPECT_TRUE(Holds(xml, (std::string("<") + kept[i].first).c_str()) && Holds(xml, kept[i].second))
+        << rtl::Utf16ToUtf8(xml);
+  }
   const TSheet& sheet = xls.GetSheet(1);
   ASSERT_EQ(sheet.SlicerList.size(), 1u);
   EXPECT_TRUE(Holds(sheet.SlicerList[0], "cache=\"Slicer_Kind\""));

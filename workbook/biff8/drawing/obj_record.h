@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -211,9 +212,14 @@ class TMsObj : public TBaseClientData {
   int32_t GetClientKind() const override { return 2; }
   int32_t GetObjectType() const override { return obj_->GetObjType(); }
   bool HasChart() const override { return !chart_.empty(); }
-  // A formula of the OBJ indexes the external-sheet table; an embedded chart is taken to (its
-  // series name other sheets).
-  bool UsesExternSheets() const override { return obj_->UsesExternSheets() || !chart_.empty(); }
+  // A formula of the OBJ indexes the external-sheet table, or the embedded chart's series do: the
+  // chart read from the records answers through ChartUsesExternSheets; a chart not read is taken to.
+  bool UsesExternSheets() const override {
+    if (obj_->UsesExternSheets()) return true;
+    if (chart_.empty()) return false;
+    return ChartUsesExternSheets ? ChartUsesExternSheets() : true;
+  }
+  std::function<bool()> ChartUsesExternSheets;
 
   const TObjRecord& Obj() const { return *obj_; }
   TObjRecord& Obj() { return *obj_; }
