@@ -271,6 +271,14 @@ const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& 
   return nullptr;
 }
 
+std::vector<TRecordPtr<TxBaseRecord>>* EmbeddedChartRecordsOfShape(const TSheet& sheet,
+                                                                   const IDrawingShape& shape) {
+  if (!EmbeddedChartOfShape(sheet, shape)) return nullptr;
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  TMsObj* obj = ChartObjectOf(sp->FindClientData());
+  return obj ? &obj->ChartRecordsForEdit() : nullptr;
+}
+
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
   sheet.EmbeddedCharts.clear();
   sheet.EmbeddedChartObjects.clear();
