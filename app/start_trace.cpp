@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace app {
@@ -16,7 +17,19 @@ namespace {
 class TStartTrace final : public QObject {
  public:
   TStartTrace(QWidget* window, sheetgrid::TSheetGrid* grid, std::string file, bool windowOnly)
-      : QObject(window), window_(window), grid_(grid), file_(std::move(file)), windowOnly_(windowOnly) {}
+      : QObject(window), window_(window), grid_(grid), file_(std::move(file)), windowOnly_(windowOnly) {
+    current_ = this;
+  }
+  ~TStartTrace() override {
+    if (current_ == this) current_ = nullptr;
+  }
+  static TStartTrace* Current() { return current_; }
+
+  // A workbook load started or ended.
+  void Note(const char* what, bool end) {
+    Write(what);
+    if (end) Quit();
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint) return false;
@@ -27,7 +40,6 @@ class TStartTrace final : public QObject {
     } else if (grid_ && watched == grid_->viewport() && !cellsSeen_ && ShowsCells()) {
       cellsSeen_ = true;
       Write("cells");
-      Quit();
     }
     return false;
   }
@@ -46,8 +58,11 @@ class TStartTrace final : public QObject {
   void Write(const char* what) const {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     if (std::FILE* f = std::fopen(file_.c_str(), "a")) {
-      std::fprintf(f, "%s %lld\n", what,
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+      timespec cpu{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+      std::fprintf(f, "%s %lld %lld\n", what,
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                   static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
       std::fclose(f);
     }
   }
@@ -59,6 +74,7 @@ class TStartTrace final : public QObject {
   std::string file_;
   bool windowOnly_;
   bool windowSeen_ = false, cellsSeen_ = false;
+  static inline TStartTrace* current_ = nullptr;
 };
 
 }  // namespace
@@ -70,6 +86,10 @@ void InstallStartTrace(QWidget* window, sheetgrid::TSheetGrid* grid) {
   auto* trace = new TStartTrace(window, grid, file, windowOnly && *windowOnly == '1');
   window->installEventFilter(trace);
   if (grid) grid->viewport()->installEventFilter(trace);
+}
+
+void NoteStartTrace(const char* what, bool end) {
+  if (TStartTrace* trace = TStartTrace::Current()) trace->Note(what, end);
 }
 
 }  // namespace app

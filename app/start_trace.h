@@ -1,8 +1,9 @@
 // A trace of the program's start for the start benchmark (bench/startup). With TESSELYN_START_TRACE=FILE
-// in the environment the program writes to FILE the monotonic clock in nanoseconds when the main
-// window is first painted ("window N") and when View/Edit's sheet grid first paints a sheet's cells
-// ("cells N"), then quits; TESSELYN_START_TRACE_WINDOW_ONLY=1 quits after the window's line. Without
-// the variable nothing is watched.
+// in the environment the program writes to FILE a line "WHAT WALL CPU" (the monotonic clock and the
+// process's processor time, in nanoseconds) when the main window is first painted ("window"), when a
+// workbook load starts ("load"), when View/Edit's sheet grid first paints a sheet's cells ("cells") and
+// when the load has ended with the sheet read ("loaded"), then quits; TESSELYN_START_TRACE_WINDOW_ONLY=1
+// quits after the window's line. Without the variable nothing is watched.
 #pragma once
 
 #include <QWidget>
@@ -12,5 +13,9 @@
 namespace app {
 
 void InstallStartTrace(QWidget* window, sheetgrid::TSheetGrid* grid);
+// Writes the line `what` when a trace is installed, and with `end` quits once the program is back in
+// its event loop: the window calls it when a workbook load starts ("load") and when it has shown the
+// sheet read ("loaded").
+void NoteStartTrace(const char* what, bool end);
 
 }  // namespace app

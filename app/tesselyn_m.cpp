@@ -12,10 +12,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -95,14 +95,7 @@ void TTesselyn1::InstallGridExportServices() {
   // An encrypted workbook opened by any road of the windows asks for its password with a dialog.
   grid_excel::SetWorkbookPasswordRequest(
       [this](const std::u16string& fileName, const std::u16string& message, std::u16string& password) {
-        // A workbook read on a worker thread asks on the window's thread and waits for the answer.
-        if (QThread::currentThread() == thread())
-          return AskWorkbookPassword(this, fileName, message, password);
-        bool answered = false;
-        QMetaObject::invokeMethod(
-            this, [&] { answered = AskWorkbookPassword(this, fileName, message, password); },
-            Qt::BlockingQueuedConnection);
-        return answered;
+        return AskWorkbookPassword(this, fileName, message, password);
       });
   // Checking a password can take a moment: a window says so and its Cancel ends the open.
   if (!PasswordCheck1) PasswordCheck1 = new TPasswordCheck1(this);
@@ -461,9 +454,48 @@ void TTesselyn1::showEvent(QShowEvent* event) {
   }
 }
 
+// Input that only moves through the sheet being read, which shows in GridExl1: the wheel, the grid's
+// scroll bars and the keys that move the current cell.
+bool TTesselyn1::ScrollsLoadingSheet(QObject* watched, QEvent* event) const {
+  if (!load_ || !load_->ShownEarly() || !GridExl1 || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget != GridExl1 && !GridExl1->isAncestorOf(widget)) return false;
+  switch (event->type()) {
+    case QEvent::Wheel:
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+      for (QWidget* w = widget; w && w != GridExl1; w = w->parentWidget())
+        if (qobject_cast<QScrollBar*>(w)) return true;
+      return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)) return false;
+      switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+          return true;
+        default:
+          return false;
+      }
+    }
+    default:
+      return false;
+  }
+}
+
 bool TTesselyn1::eventFilter(QObject* watched, QEvent* event) {
   // A question asked during the load (the password of an encrypted workbook) takes the input.
   if (!load_ || QApplication::activeModalWidget()) return QMainWindow::eventFilter(watched, event);
+  if (ScrollsLoadingSheet(watched, event)) return QMainWindow::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

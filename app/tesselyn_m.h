@@ -329,6 +329,8 @@ class TTesselyn1 : public QMainWindow {
   void ShowSheetList(const grid_excel::TWorkbookSheets& sheets, const QString& sheetName);
   // The workbook load running, or nullptr.
   TWorkbookLoad* RunningLoad() const { return load_; }
+  // Whether the event only scrolls the sheet a load shows while it reads it (let through then).
+  bool ScrollsLoadingSheet(QObject* watched, QEvent* event) const;
   // Whether the sheet shown in GridExl1 was changed since it was read (cells, formats or sizes).
   bool SheetChanged() const;
   // Before the shown sheet goes (another sheet, another file, the program closing): a changed sheet

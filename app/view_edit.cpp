@@ -29,6 +29,7 @@
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
 #include "app/qt_text.h"
+#include "app/start_trace.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_export.h"
 #include "grid_excel/typed_number.h"
@@ -534,20 +535,22 @@ void TTesselyn1::ShowWorkbook(workbook::TXlsFile& xls, const QString& sheetName)
 std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileName,
                                                             const QString& sheetName) {
   if (load_) throw std::runtime_error("A workbook is being read already.");
+  NoteStartTrace("load", false);
   TWorkbookLoad load(GridExl1->GridData(), GridExcelImport1);
   const QString before = Label1->text();
   const QString file = QFileInfo(fileName).fileName();
   load.OnProgress = [this, &load, file](const TLoadProgress& p) {
     if (load.CancelRequested()) return;
-    if (p.Sheet.empty() && p.LastRow == 0) {
+    if (p.Sheet.empty() && p.Range == 0) {
       Label1->setText(QStringLiteral("Reading %1...").arg(file));
       LoadProgress->setRange(0, 0);
       return;
     }
-    Label1->setText(QStringLiteral("Reading sheet \"%1\" of %2: row %3 of %4")
+    Label1->setText((p.Showing ? QStringLiteral("Showing sheet \"%1\" of %2: row %3 of %4")
+                               : QStringLiteral("Reading sheet \"%1\" of %2: row %3 of %4"))
                         .arg(Q(p.Sheet), file, QString::number(p.Row + 1), QString::number(p.LastRow + 1)));
-    LoadProgress->setRange(0, std::max(1, p.LastRow));
-    LoadProgress->setValue(p.Row);
+    LoadProgress->setRange(0, std::max(1, p.Range));
+    LoadProgress->setValue(p.Value);
   };
   // The first rows read show while the rest is read; whatever the end, the grid then shows again what
   // it showed before, so what follows (the question about its changes, a cancel) sees it as it was.
@@ -558,8 +561,9 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
   };
   std::optional<TShownBefore> shownBefore;
   load.FirstScreenRows = GridExl1->Editing() ? 0 : std::max(64, height() / 8);
-  load.OnFirstScreen = [this, &shownBefore](std::unique_ptr<sheetgrid::TSheetGridData> first) {
-    if (shownBefore || GridExl1->Editing()) return;
+  load.OnFirstScreen =
+      [this, &shownBefore](std::unique_ptr<sheetgrid::TSheetGridData> first) -> sheetgrid::TSheetGridData* {
+    if (shownBefore || GridExl1->Editing()) return nullptr;
     TShownBefore& b = shownBefore.emplace();
     b.Place = GridExl1->ViewPlace();
     b.Grid1Hidden = Grid1->isHidden();
@@ -570,9 +574,25 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
     Grid1->hide();
     GridExl1->show();
     GridExl1->SetCurrent(1, 1);
+    return &GridExl1->GridData();
   };
-  auto restoreShownBefore = [this, &shownBefore] {
+  // The grid rows in sight, from the top of the viewport to its bottom.
+  load.VisibleRows = [this]() -> std::pair<int, int> {
+    const QRect area = GridExl1->viewport()->rect();
+    int col = 0, top = 0, bottom = 0;
+    const int x = area.center().x();
+    if (!GridExl1->CellAt(QPoint(x, area.top()), col, top)) top = 1;
+    if (!GridExl1->CellAt(QPoint(x, area.bottom()), col, bottom))
+      bottom = GridExl1->GridData().RowCount() - 1;
+    // A screen beyond the bottom too, for the next few scrolls.
+    return {top, bottom + (bottom - top)};
+  };
+  load.DrawShown = [this] { GridExl1->viewport()->update(); };
+  // Where the user went in the sheet while it was read: kept when the load ends.
+  std::optional<sheetgrid::TSheetGrid::TViewPlace> placeWhileLoading;
+  auto restoreShownBefore = [this, &shownBefore, &placeWhileLoading, &load] {
     if (!shownBefore) return;
+    if (load.ShownEarly()) placeWhileLoading = GridExl1->ViewPlace();
     TShownBefore& b = *shownBefore;
     GridExl1->GridData().SwapContents(b.Grid);
     GridExl1->RestoreView(b.Place);
@@ -607,13 +627,17 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
   }
   if (end == TWorkbookLoad::TEnd::Failed) std::rethrow_exception(load.Error());
   if (end == TWorkbookLoad::TEnd::Cancelled) return nullptr;
-  return std::make_unique<TLoadedSheet>(std::move(load.Result()));
+  auto loaded = std::make_unique<TLoadedSheet>(std::move(load.Result()));
+  loaded->PlaceWhileLoading = placeWhileLoading;
+  NoteStartTrace("loaded", true);
+  return loaded;
 }
 
 void TTesselyn1::ShowLoadedSheet(TLoadedSheet& sheet, const QString& sheetName) {
   GridExl1TextCells = std::move(sheet.TextCells);
   GridExl1->GridData().TakeContents(std::move(*sheet.Grid));
   ShowSheetList(sheet.Sheets, sheetName);
+  if (sheet.PlaceWhileLoading) GridExl1->RestoreView(*sheet.PlaceWhileLoading);
 }
 
 // The sheet list of the workbook just shown, with the named sheet (else the active one) chosen; the
@@ -715,8 +739,9 @@ void TTesselyn1::CMBDATATBLChange() {
     GridExl1TextCells = std::move(sheet->TextCells);
     GridExl1->GridData().TakeContents(std::move(*sheet->Grid));
     ShowChartSheetNote(GridExl1, name, sheet->Sheets.IsChart(name.toStdU16String()));
-    sheet.reset();
     GridExl1->SetCurrent(1, 1);
+    if (sheet->PlaceWhileLoading) GridExl1->RestoreView(*sheet->PlaceWhileLoading);
+    sheet.reset();
     SKIP_FLG = false;
     ReadExcelGridFeatures();
     shownSheet_ = name;

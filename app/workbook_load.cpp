@@ -1,13 +1,11 @@
 #include "app/workbook_load.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QObject>
 #include <algorithm>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <thread>
 
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/unicode.h"
@@ -17,12 +15,12 @@ namespace app {
 
 namespace {
 
-// The first screen is shown early only when the sheet has this many times its rows: a smaller one is
-// read whole about as soon.
+// The rows are shown early only when the sheet has this many times the first screen's rows: a smaller
+// one is read whole about as soon.
 constexpr int kFirstScreenShare = 8;
-
-// Thrown from the import's progress event to end a cancelled load.
-struct TLoadCancelled {};
+// The program's events are processed at most this often while the load goes on: often enough for the
+// window to answer, seldom enough that drawing it again costs the load little.
+constexpr std::chrono::milliseconds kPumpInterval(80);
 
 // Gives the pages the heap no longer uses back to the system: the file's reading and the rows already
 // in the grid leave freed room the grid's larger tables (mapped apart) cannot reuse.
@@ -49,104 +47,168 @@ TWorkbookLoad::TWorkbookLoad(const sheetgrid::TSheetGridData& like, grid_excel::
 
 TWorkbookLoad::~TWorkbookLoad() = default;
 
-void TWorkbookLoad::Work(const std::string& path, const std::u16string& sheet) {
-  // At most about a hundred row reports, whatever the sheet's size.
-  auto report = [this](TLoadProgress p) {
-    post_([this, p = std::move(p)] {
-      if (OnProgress) OnProgress(p);
-    });
-  };
-  try {
-    report({});
-    workbook::TXlsFile book;
-    // An encrypted workbook asks its password through the program's request (on the window's thread).
-    grid_excel::OpenWorkbook(book, rtl::Utf8ToUtf16(path));
-    if (cancel_) throw TLoadCancelled{};
-    ReturnFreedMemory();
-    const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(book);
-    std::u16string shown = sheet;
-    if (shown.empty() && sheets.Active >= 1 && sheets.Active <= static_cast<int32_t>(sheets.Names.size()))
-      shown = sheets.Names[static_cast<size_t>(sheets.Active - 1)];
-
-    grid_excel::TSheetGridExcelImport import(result_.Grid.get());
-    import.ImportOptions() = options_;
-    // The workbook is dropped after the import: its rows go as they reach the grid.
-    import.ImportOptions().ReleaseRowsRead = true;
-    import.LocationOptions() = location_;
-    import.SetZoom(zoom_);
-    TTextCells& cells = result_.TextCells;
-    import.OnTextCell = [&cells](int col, int row) { cells.Mark(col, row);
-  };
-  import.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
-    cells.SetFormulaResult(col, row, r);
-};
-int step = 0, next = 0, reports = 0;
-bool firstScreen = FirstScreenRows <= 0;
-import.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
-  if (cancel_) throw TLoadCancelled{};
-if (step == 0) step = std::max(1, a.LastRow / 100);
-if (!firstScreen && a.Row + 1 >= FirstScreenRows) {
-  firstScreen = true;
-  if (a.LastRow >= kFirstScreenShare * FirstScreenRows) PostFirstScreen();
+void TWorkbookLoad::Pump() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPump_ >= kPumpInterval) {
+    lastPump_ = now;
+    if (live_ && DrawShown) DrawShown();
+    QCoreApplication::processEvents();
+  }
+  if (cancel_) throw TCancelled{};
 }
+
+void TWorkbookLoad::Report(TLoadProgress p) {
+  // The bar only moves on; a report that would not move it is left out, the first and the last aside.
+  const bool first = p.Sheet.empty() && p.Range == 0;
+  const bool last = p.Range > 0 && p.Value >= p.Range;
+  if (!first && !last && p.Value <= lastValue_) return;
+  if (!first) lastValue_ = p.Value;
+  if (OnProgress) OnProgress(p);
+}
+
+void TWorkbookLoad::CopyRows(workbook::TXlsFile& book, sheetgrid::TSheetGridData& grid, int32_t first,
+                             int32_t last) {
+  grid_excel::TSheetGridExcelImport import(&grid);
+  import.ImportOptions() = options_;
+  import.LocationOptions() = location_;
+  import.SetZoom(zoom_);
+  // With the grid lines the whole sheet gets at the end (AddGridLines).
+  import.ImportRows(book, first, last, 1);
+  const size_t upTo = static_cast<size_t>(last) + 1;
+  if (copied_.size() < upTo) copied_.resize(upTo, false);
+  for (int32_t r = std::max(first, 1); r <= last; ++r) copied_[static_cast<size_t>(r)] = true;
+}
+
+void TWorkbookLoad::ShowRowsInView(workbook::TXlsFile& book, int32_t rows) {
+  sheetgrid::TSheetGridData& grid = *shown_;
+  // The grid reaches the rows read so far, so the view can go there; it grows by doubling, as each change
+  // of its size draws it again.
+  const int rowOffset = location_.GridStartRow() - location_.XlsStartRow();
+  const int64_t wantRows = int64_t(rows) + rowOffset + 1;
+  if (grid.RowCount() < wantRows) {
+    const int64_t rowCount = std::max(wantRows, 2 * int64_t(grid.RowCount()));
+    grid.SetRowCount(static_cast<int>(std::min<int64_t>(rowCount, sheetgrid::TSheetGridData::kMaxRows)));
+  }
+  if (!VisibleRows) return;
+  const auto [firstShown, lastShown] = VisibleRows();
+  const int32_t first = std::max({firstShown - rowOffset, location_.XlsStartRow(), 1});
+  const int32_t last = std::min(lastShown - rowOffset, rows);
+  int32_t r = first;
+  while (r <= last) {
+    if (static_cast<size_t>(r) < copied_.size() && copied_[static_cast<size_t>(r)]) {
+      ++r;
+      continue;
+    }
+    int32_t end = r;
+    while (end < last &&
+           !(static_cast<size_t>(end + 1) < copied_.size() && copied_[static_cast<size_t>(end + 1)]))
+      ++end;
+    CopyRows(book, grid, r, end);
+    r = end + 1;
+  }
+}
+
+void TWorkbookLoad::RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t rows, int32_t expectedRows,
+                             int32_t fileActiveSheet) {
+  if (target_ == 0) {
+    if (wanted_.empty()) {
+      target_ = fileActiveSheet;
+    } else {
+      const int32_t found = book.Workbook().FindSheet(wanted_);
+      target_ = found >= 0 ? found + 1 : -1;
+    }
+  }
+  if (sheet == target_ && rows > 0) {
+    rowsRead_ = rows;
+    expectedRows_ = expectedRows;
+    if (shownName_.empty()) shownName_ = book.GetSheetName(sheet);
+    const bool big = expectedRows == 0 || expectedRows >= kFirstScreenShare * FirstScreenRows;
+    if (!shown_ && FirstScreenRows > 0 && OnFirstScreen && rows >= FirstScreenRows && big) {
+      auto grid = std::make_unique<sheetgrid::TSheetGridData>(*result_.Grid);
+      CopyRows(book, *grid, location_.XlsStartRow(), location_.XlsStartRow() + FirstScreenRows - 1);
+      auto offer = std::exchange(OnFirstScreen, nullptr);  // offered once
+      shown_ = offer(std::move(grid));
+      if (!shown_) copied_.clear();
+    }
+    if (shown_) {
+      ShowRowsInView(book, rows);
+      const int lastRow = std::max(expectedRows, rows) - location_.XlsStartRow();
+      const int row = rows - location_.XlsStartRow();
+      Report({shownName_, row, lastRow, false, std::max(1, row / 2), std::max(1, lastRow)});
+    }
+  }
+  Pump();
+}
+
+void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
+  wanted_ = sheet;
+  Report({});
+  workbook::TXlsFile book;
+  book.OnRowsRead = [this, &book](const workbook::TXlsFile::TRowsRead& e) {
+    RowsRead(book, e.Sheet, e.Rows, e.ExpectedRows, e.FileActiveSheet);
+  };
+  // An encrypted workbook asks its password through the program's request.
+  grid_excel::OpenWorkbook(book, rtl::Utf8ToUtf16(path));
+  book.OnRowsRead = nullptr;
+  if (cancel_) throw TCancelled{};
+  ReturnFreedMemory();
+  const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(book);
+  std::u16string shown = sheet;
+  if (shown.empty() && sheets.Active >= 1 && sheets.Active <= static_cast<int32_t>(sheets.Names.size()))
+    shown = sheets.Names[static_cast<size_t>(sheets.Active - 1)];
+
+  // The rows go into the grid on screen when it shows the sheet already and the import starts it
+  // afresh (cleared and sized to the sheet), else into the grid of the result.
+  const bool live = shown_ && options_.ClearCells && options_.ResizeGrid;
+  live_ = live;
+  sheetgrid::TSheetGridData& target = live ? *shown_ : *result_.Grid;
+  grid_excel::TSheetGridExcelImport import(&target);
+  import.ImportOptions() = options_;
+  // The workbook is dropped after the import: its rows go as they reach the grid.
+  import.ImportOptions().ReleaseRowsRead = true;
+  import.LocationOptions() = location_;
+  import.SetZoom(zoom_);
+  TTextCells& cells = result_.TextCells;
+  import.OnTextCell = [&cells](int col, int row) { cells.Mark(col, row);
+};
+import.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
+  cells.SetFormulaResult(col, row, r);
+};  // namespace app
+int step = 0, next = 0, reports = 0;
+import.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
+  if (step == 0) step = std::max(1, a.LastRow / 100);
 if (a.Row >= next || a.Row >= a.LastRow) {
-  report({shown, a.Row, a.LastRow});
   next = a.Row + step;
+  const int lastRow = std::max(1, a.LastRow);
+  const int value = a.Row >= a.LastRow ? lastRow : std::max(1, (lastRow + a.Row) / 2);
+  Report({shown, a.Row, a.LastRow, true, value, lastRow});
   if (++reports % 10 == 0) ReturnFreedMemory();
 }
-};  // namespace app
-    // A sheet of the grid's margin only: the import grows it to the sheet's size.
-result_.Grid->SetRowCount(result_.Grid->FixedRows() + 1);
-result_.Grid->SetColumnCount(result_.Grid->FixedColumns() + 1);
+Pump();
+}
+;
+// A sheet of the grid's margin only: the import grows it to the sheet's size.
+target.SetRowCount(target.FixedRows() + 1);
+target.SetColumnCount(target.FixedColumns() + 1);
 import.ImportFrom(book, sheet);
-if (cancel_) throw TLoadCancelled{};
+if (cancel_) throw TCancelled{};
+live_ = false;
+if (live) shown_->SwapContents(*result_.Grid);
 AddGridLines(*result_.Grid);
 result_.Sheets = sheets;
 }
-catch (const TLoadCancelled&) {
-  cancel_ = true;
-}
-catch (...) {
-  error_ = std::current_exception();
-}
-}
-
-void TWorkbookLoad::PostFirstScreen() {
-  // A shared owner, since a posted call is copied; the first (and only) call takes the grid.
-  auto copy = std::make_shared<std::unique_ptr<sheetgrid::TSheetGridData>>(
-      std::make_unique<sheetgrid::TSheetGridData>(*result_.Grid));
-  AddGridLines(**copy);
-  post_([this, copy] {
-    if (OnFirstScreen && !cancel_ && *copy) OnFirstScreen(std::move(*copy));
-  });
-}
 
 TWorkbookLoad::TEnd TWorkbookLoad::Run(const QString& fileName, const QString& sheetName) {
-  QEventLoop loop;
-  // Lives on the caller's thread: what the worker posts runs there, in the order posted.
-  QObject receiver;
-  bool finished = false;
-  post_ = [&receiver](std::function<void()> fn) {
-    QMetaObject::invokeMethod(&receiver, std::move(fn), Qt::QueuedConnection);
-  };
   running_ = true;
-  const std::string path = fileName.toStdString();
-  const std::u16string sheet = sheetName.toStdU16String();
-  std::thread worker([this, &loop, &finished, path, sheet] {
-    Work(path, sheet);
-    post_([&loop, &finished] {
-      finished = true;
-      loop.quit();
-    });
-  });
-  // The loop ends when the worker's last post has run, or earlier when the program quits every loop:
-  // then the load stops and the caller goes on quitting.
-  loop.exec();
-  if (!finished) cancel_ = true;
-  worker.join();
+  lastPump_ = std::chrono::steady_clock::now();
+  try {
+    Load(fileName.toStdString(), sheetName.toStdU16String());
+  } catch (const TCancelled&) {
+    cancel_ = true;
+  } catch (...) {
+    error_ = std::current_exception();
+  }
   running_ = false;
-  // Posts still queued die with the receiver.
-  post_ = nullptr;
   if (error_) return TEnd::Failed;
   if (cancel_) {
     result_ = TLoadedSheet();

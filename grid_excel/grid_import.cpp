@@ -141,14 +141,28 @@ class TSheetReader {
       : xls_(xls), grid_(grid), plan_(plan), colors_(xls), sizes_(xls) {}
 
   void Run();
+  // Rows plan_.FirstRow..plan_.LastRow only (plan_.RowsOnly).
+  void RunRows();
 
  private:
+  void SetZoomAndOffsets();
+  void SetDefaultSizes();
+  // The cells of sheet row r up to column lastCol, and its heights when sizes are read.
+  void ReadRow(workbook::TCellList& cells, int32_t r, int lastCol);
   const TFormatLook& Look(int32_t xf);
-  void ReadSizes(int lastRow, int lastCol);
+  // Heights of sheet rows firstRow..lastRow, widths of the columns up to lastCol.
+  void ReadSizes(int firstRow, int lastRow, int lastCol);
   void ReadMerges(int lastRow, int lastCol);
   void ReadCell(int32_t r, int32_t c);
   void FlushRow(int gr);
   void KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style);
+  // The format's part of a cell's source (number format, alignment, borders, font).
+  void FillSourceLook(sheetgrid::TCellSource& s, int32_t xf, uint32_t style);
+  uint32_t SourceLookFor(int32_t xf, uint32_t style);
+  // A plain text or number shown as itself (shown is the cell's text): its source kept in the cell;
+  // false for any other value, whose source KeepSource keeps.
+  bool KeepPlainSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style,
+                       std::u16string_view shown);
   void ReadComments(int32_t r);
   // Each picture of the sheet in the cell its anchor starts in, at the anchor's offset and size.
   void ReadPictures();
@@ -218,6 +232,10 @@ class TSheetReader {
     }
   };
   std::unordered_map<TStyleKey, uint32_t, TStyleKeyHash> styles_;
+  // The grid's source looks by XF and style, and the one found last.
+  std::unordered_map<uint64_t, uint32_t> sourceLooks_;
+  uint64_t lastSourceLookKey_ = 0;
+  const std::pair<const uint64_t, uint32_t>* lastSourceLook_ = nullptr;
   // The format and the style found last (the maps' nodes stay where they are).
   int32_t lastLookXf_ = 0;
   const TFormatLook* lastLook_ = nullptr;
@@ -371,20 +389,22 @@ uint32_t TSheetReader::StyleFor(uint32_t base, int32_t xf, TShownKind kind, int6
   return index;
 }
 
-void TSheetReader::ReadSizes(int lastRow, int lastCol) {
+void TSheetReader::ReadSizes(int firstRow, int lastRow, int lastCol) {
   const double rowUnits = RowUnitsPerPixel(), colUnits = ColUnitsPerPixel();
   const int extra = plan_.Io ? 1 : 0;
-  for (int r = plan_.XlsStartRow; r <= lastRow; ++r) {
+  for (int r = firstRow; r <= lastRow; ++r) {
     const int gr = r + rowOffset_;
     if (gr < 0 || gr >= grid_.RowCount()) continue;
     const int32_t twips = xls_.GetRowHeight(r, !plan_.Io);
-    grid_.SetRowHeights(gr, std::max(0, RoundEven(twips / rowUnits * z_) + extra));
+    const int height = std::max(0, RoundEven(twips / rowUnits * z_) + extra);
+    grid_.SetRowHeights(gr, height > 0 ? height + plan_.LinePixels : 0);
   }
   for (int c = plan_.XlsStartCol; c <= lastCol; ++c) {
     const int gc = c + colOffset_;
     if (gc < 0 || gc >= grid_.TotalColCount()) continue;
     const int32_t width = xls_.GetColWidth(c, !plan_.Io);
-    grid_.SetColWidths(gc, std::max(0, RoundEven(width / colUnits * z_) + extra));
+    const int pixels = std::max(0, RoundEven(width / colUnits * z_) + extra);
+    grid_.SetColWidths(gc, pixels > 0 ? pixels + plan_.LinePixels : 0);
   }
 }
 
@@ -495,10 +515,72 @@ void TSheetReader::FlushRow(int gr) {
     // A text, or the text result of a formula the grid shows as its result.
     if (plan_.TextCell && p.Text && !p.FormulaText) plan_.TextCell(p.Col, gr);
     if (plan_.FormulaResult && p.FormulaText) plan_.FormulaResult(p.Col, gr, FormulaResultVariant(value));
-    if (plan_.Sources) KeepSource(p.Col, gr, p.Xf, value, p.Style);
+    if (plan_.Sources && (p.FormulaText || value.IsFormula() ||
+                          !KeepPlainSource(p.Col, gr, p.Xf, value, p.Style, rowTexts_[i])))
+      KeepSource(p.Col, gr, p.Xf, value, p.Style);
   }
   pending_.clear();
   rowChars_.clear();
+}
+
+void TSheetReader::FillSourceLook(sheetgrid::TCellSource& s, int32_t xf, uint32_t style) {
+  const TFormatLook& l = Look(xf);
+  s.NumberFormat = l.NumberFormat;
+  s.HAlign = l.HAlignCode;
+  s.ShownHAlign = grid_.StyleAt(style).HorzAlignment;
+  s.WrapText = l.Wrap;
+  for (int i = 0; i < 4; ++i) {
+    s.BorderStyles[i] = l.BorderStyles[i];
+    s.BorderColors[i] = l.BorderColors[i];
+  }
+  s.FontAutomatic = l.Font.Color.IsAutomatic();
+  s.ShownFontColor = grid_.StyleAt(style).FontColor;
+  s.Underline = 0;
+  switch (l.Font.Underline) {
+    case workbook::TWbUnderline::None:
+      break;
+    case workbook::TWbUnderline::Single:
+      s.Underline = 1;
+      break;
+    case workbook::TWbUnderline::Double:
+      s.Underline = 2;
+      break;
+    case workbook::TWbUnderline::SingleAccounting:
+      s.Underline = 0x21;
+      break;
+    case workbook::TWbUnderline::DoubleAccounting:
+      s.Underline = 0x22;
+      break;
+  }
+}
+
+uint32_t TSheetReader::SourceLookFor(int32_t xf, uint32_t style) {
+  const uint64_t key = uint64_t(uint32_t(xf)) << 32 | style;
+  if (lastSourceLook_ && key == lastSourceLookKey_) return lastSourceLook_->second;
+  auto it = sourceLooks_.find(key);
+  if (it == sourceLooks_.end()) {
+    sheetgrid::TCellSource look;
+    FillSourceLook(look, xf, style);
+    it = sourceLooks_.emplace(key, grid_.SourceLook(look)).first;
+  }
+  lastSourceLookKey_ = key;
+  lastSourceLook_ = &*it;
+  return it->second;
+}
+
+// A text or number the cell shows as itself keeps its source in the cell: the look of its format is
+// all there is to keep.
+bool TSheetReader::KeepPlainSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value,
+                                   uint32_t style, std::u16string_view shown) {
+  if (value.IsString()) {
+    if (value.AsRichString().Text() != shown) return false;
+    grid_.SetInlineSource(gc, gr, false, 0, SourceLookFor(xf, style));
+    return true;
+  }
+  if (value.IsNumber() || value.IsDateTime())
+    return grid_.SetInlineSource(gc, gr, true, value.IsNumber() ? value.AsNumber() : value.AsDateTime(),
+                                 SourceLookFor(xf, style));
+  return false;
 }
 
 void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style) {
@@ -536,36 +618,9 @@ void TSheetReader::KeepSource(int gc, int gr, int32_t xf, const workbook::TCellV
     s.Kind = kindOf(value, s.Number, s.Text);
     if (s.Kind == TCellSource::skText) s.Text = value.AsRichString().AsString();
   }
-  const TFormatLook& l = Look(xf);
-  s.NumberFormat = l.NumberFormat;
-  s.HAlign = l.HAlignCode;
-  s.ShownHAlign = grid_.StyleAt(style).HorzAlignment;
-  s.WrapText = l.Wrap;
+  FillSourceLook(s, xf, style);
   // The text the cell was given, to tell an edit from the text as read.
   s.Shown = grid_.CellText(gc, gr);
-  for (int i = 0; i < 4; ++i) {
-    s.BorderStyles[i] = l.BorderStyles[i];
-    s.BorderColors[i] = l.BorderColors[i];
-  }
-  s.FontAutomatic = l.Font.Color.IsAutomatic();
-  s.ShownFontColor = grid_.StyleAt(style).FontColor;
-  s.Underline = 0;
-  switch (l.Font.Underline) {
-    case workbook::TWbUnderline::None:
-      break;
-    case workbook::TWbUnderline::Single:
-      s.Underline = 1;
-      break;
-    case workbook::TWbUnderline::Double:
-      s.Underline = 2;
-      break;
-    case workbook::TWbUnderline::SingleAccounting:
-      s.Underline = 0x21;
-      break;
-    case workbook::TWbUnderline::DoubleAccounting:
-      s.Underline = 0x22;
-      break;
-  }
   grid_.SetSource(gc, gr, s);
 }
 
@@ -704,13 +759,81 @@ void TSheetReader::ReadOutline(int lastRow) {
   }
 }
 
-void TSheetReader::Run() {
+void TSheetReader::SetZoomAndOffsets() {
   sheet_ = xls_.GetActiveSheet();
   if (plan_.Formatting) tables_ = xls_.GetSheet(sheet_).Tables;
   rowOffset_ = plan_.GridStartRow - plan_.XlsStartRow;
   colOffset_ = plan_.GridStartCol - plan_.XlsStartCol;
   const int zoom = plan_.Zoom > 0 ? plan_.Zoom : xls_.GetSheetZoom();
   z_ = zoom >= 10 && zoom <= 400 ? zoom / 100.0 : 1.0;
+}
+
+void TSheetReader::SetDefaultSizes() {
+  const int extra = plan_.Io ? 1 : 0;
+  grid_.SetDefaultRowHeight(
+      std::max(1, RoundEven(xls_.GetDefaultRowHeight() / RowUnitsPerPixel() * z_) + extra) +
+      plan_.LinePixels);
+  grid_.SetDefaultColumnWidth(
+      std::max(1, RoundEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra) + plan_.LinePixels);
+}
+
+void TSheetReader::ReadRow(workbook::TCellList& cells, int32_t r, int lastCol) {
+  const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1);
+  if (!row) return;
+  if (row->Count() > 0) {
+    const int last = std::min<int>(row->At(row->Count() - 1).Col() + 1, lastCol);
+    grid_.ReserveRow(r + rowOffset_, last + colOffset_ + 1);
+  }
+  for (int32_t i = 0; i < row->Count(); ++i) {
+    const int32_t c = row->At(i).Col() + 1;
+    if (c < plan_.XlsStartCol) continue;
+    if (c > lastCol) break;
+    ReadCell(r, c);
+  }
+  FlushRow(r + rowOffset_);
+}
+
+void TSheetReader::RunRows() {
+  SetZoomAndOffsets();
+  grid_.BeginUpdate();
+  struct TEnd {
+    TSheetGridData& g;
+    ~TEnd() { g.EndUpdate(); }
+  } end{grid_};
+  const int32_t first = std::max(plan_.FirstRow, plan_.XlsStartRow);
+  const int32_t last = std::min(plan_.LastRow, xls_.GetRowCount());
+  if (first > last) return;
+  workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  // The grid grows to the rows asked for and to the columns their cells reach.
+  int32_t cols = 0;
+  for (int32_t r = first; r <= last; ++r) {
+    const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1);
+    if (row && row->Count() > 0) cols = std::max(cols, row->At(row->Count() - 1).Col() + 1);
+  }
+  const int64_t wantRows = int64_t(last) + rowOffset_ + 1, wantCols = int64_t(cols) + colOffset_ + 1;
+  if (grid_.RowCount() < wantRows)
+    grid_.SetRowCount(static_cast<int>(std::min<int64_t>(wantRows, TSheetGridData::kMaxRows)));
+  if (grid_.TotalColCount() < wantCols)
+    grid_.SetColumnCount(static_cast<int>(std::min<int64_t>(wantCols, TSheetGridData::kMaxCols)));
+  const int lastCol =
+      static_cast<int>(std::min<int64_t>(cols, int64_t(grid_.TotalColCount()) - colOffset_ - 1));
+  if (plan_.Sizes) {
+    SetDefaultSizes();
+    ReadSizes(first, static_cast<int>(std::min<int64_t>(last, int64_t(grid_.RowCount()) - rowOffset_ - 1)),
+              lastCol);
+  }
+  for (int32_t r = first; r <= last; ++r) {
+    if (r + rowOffset_ >= grid_.RowCount()) break;
+    ReadRow(cells, r, lastCol);
+  }
+}
+
+void TSheetReader::Run() {
+  if (plan_.RowsOnly) {
+    RunRows();
+    return;
+  }
+  SetZoomAndOffsets();
 
   grid_.BeginUpdate();
   struct TEnd {
@@ -740,19 +863,13 @@ void TSheetReader::Run() {
       grid_.SetColumnCount(static_cast<int>(std::min<int64_t>(wantCols + right, TSheetGridData::kMaxCols)));
     }
   }
-  if (plan_.Sizes) {
-    const int extra = plan_.Io ? 1 : 0;
-    grid_.SetDefaultRowHeight(
-        std::max(1, RoundEven(xls_.GetDefaultRowHeight() / RowUnitsPerPixel() * z_) + extra));
-    grid_.SetDefaultColumnWidth(
-        std::max(1, RoundEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra));
-  }
+  if (plan_.Sizes) SetDefaultSizes();
   if (plan_.Images) ReadPictures();
 
   const int lastRow = static_cast<int>(std::min<int64_t>(rows, int64_t(grid_.RowCount()) - rowOffset_ - 1));
   const int lastCol =
       static_cast<int>(std::min<int64_t>(cols, int64_t(grid_.TotalColCount()) - colOffset_ - 1));
-  if (plan_.Sizes) ReadSizes(lastRow, lastCol);
+  if (plan_.Sizes) ReadSizes(plan_.XlsStartRow, lastRow, lastCol);
   ReadMerges(lastRow, lastCol);
 
   workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
@@ -767,18 +884,8 @@ void TSheetReader::Run() {
   // The texts' table grows with the distinct texts, far fewer than the cells in most sheets.
   if (plan_.Sources) grid_.ReserveSources(cellCount);
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
-    if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) {
-      if (row->Count() > 0) {
-        const int last = std::min<int>(row->At(row->Count() - 1).Col() + 1, lastCol);
-        grid_.ReserveRow(r + rowOffset_, last + colOffset_ + 1);
-      }
-      for (int32_t i = 0; i < row->Count(); ++i) {
-        const int32_t c = row->At(i).Col() + 1;
-        if (c < plan_.XlsStartCol) continue;
-        if (c > lastCol) break;
-        ReadCell(r, c);
-      }
-      FlushRow(r + rowOffset_);
+    if (cells.CellRow(r - 1)) {
+      ReadRow(cells, r, lastCol);
       if (release) cells.DetachRow(r - 1);
     }
     if (plan_.Comments) ReadComments(r);
@@ -828,6 +935,29 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
   } restore{xls, active};
   if (!grid_) throw rtl::Exception("There is no Grid attached.");
   sheetCount_ = xls.SheetCount();
+  TReadPlan plan = MakePlan();
+  if (OnProgress) {
+    plan.Progress = [this](int row, int last) {
+      OnProgress(this, TExportProgressEventArgs{0, sheetCount_, row, last});
+    };
+  }
+  plan.TextCell = OnTextCell;
+  plan.FormulaResult = OnFormulaResult;
+  ReadSheetIntoGrid(xls, *grid_, plan);
+}
+
+void TSheetGridExcelImport::ImportRows(workbook::TXlsFile& xls, int32_t FirstRow, int32_t LastRow,
+                                       int LinePixels) {
+  if (!grid_) throw rtl::Exception("There is no Grid attached.");
+  TReadPlan plan = MakePlan();
+  plan.RowsOnly = true;
+  plan.LinePixels = LinePixels;
+  plan.FirstRow = FirstRow;
+  plan.LastRow = LastRow;
+  ReadSheetIntoGrid(xls, *grid_, plan);
+}
+
+TReadPlan TSheetGridExcelImport::MakePlan() const {
   const TImportOptions& o = *importOptions_;
   const TLocationOptions& l = *locationOptions_;
   TReadPlan plan;
@@ -848,14 +978,7 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
   plan.Outlines = o.Outlines;
   plan.Images = o.Images;
   plan.ReleaseRows = o.ReleaseRowsRead;
-  if (OnProgress) {
-    plan.Progress = [this](int row, int last) {
-      OnProgress(this, TExportProgressEventArgs{0, sheetCount_, row, last});
-    };
-  }
-  plan.TextCell = OnTextCell;
-  plan.FormulaResult = OnFormulaResult;
-  ReadSheetIntoGrid(xls, *grid_, plan);
+  return plan;
 }
 
 TWorkbookSheets ReadSheetNames(const std::u16string& FileName) {

@@ -21,6 +21,8 @@ class TXlsFile;
 
 namespace grid_excel {
 
+struct TReadPlan;
+
 // What the import copies.
 class TImportOptions {
  public:
@@ -116,8 +118,16 @@ class TSheetGridExcelImport {
   void Import(const std::u16string& FileName, const std::u16string& SheetName);
   // The same over a workbook already open; the workbook's active sheet is restored afterwards.
   void ImportFrom(workbook::TXlsFile& xls, const std::u16string& SheetName);
+  // Copies sheet rows FirstRow..LastRow (1-based) of the workbook's active sheet as the import does
+  // (cells, row heights, the widths of the columns they reach); the grid grows to hold them and keeps
+  // everything else. Merged areas, comments, pictures, the outline and the page settings are left
+  // out: this shows the rows read so far of a workbook still being opened, before the import proper.
+  // LinePixels are added to the sizes that are not 0, for the lines the program draws between cells.
+  void ImportRows(workbook::TXlsFile& xls, int32_t FirstRow, int32_t LastRow, int LinePixels = 0);
 
  private:
+  TReadPlan MakePlan() const;
+
   sheetgrid::TSheetGridData* grid_ = nullptr;
   std::unique_ptr<TImportOptions> importOptions_;
   std::unique_ptr<TLocationOptions> locationOptions_;

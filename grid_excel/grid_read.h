@@ -29,6 +29,14 @@ struct TReadPlan {
   bool ReleaseRows = false;
   // Texts trimmed and their line breaks made CR LF.
   bool CellFormats = true;
+  // Only sheet rows FirstRow..LastRow are read (cells, heights, and the widths of the columns they
+  // reach): the grid grows to hold them and keeps the rest as it is. Merged areas, comments, pictures,
+  // the outline and the page settings are left out.
+  bool RowsOnly = false;
+  int FirstRow = 1, LastRow = 0;
+  // Pixels added to every row height and column width that is not 0, and to the default ones, for
+  // the lines drawn between the cells.
+  int LinePixels = 0;
   // After each sheet row: the row and the last row, both counted from XlsStartRow.
   std::function<void(int, int)> Progress;
   // For each cell the grid shows as a text of the sheet (a string value, or the text result of a

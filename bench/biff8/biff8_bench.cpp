@@ -1,5 +1,7 @@
 // BIFF8 reading against xlrd, in the same run: a 650,000-cell .xls (65,000 rows x 10 columns of
-// numbers, texts and dates, made by LibreOffice on first use) opened and every cell value read.
+// numbers, texts and dates, made by LibreOffice on first use) opened and every cell value read; and a
+// workbook of 100,000 cells in two shared formulas (LibreOffice, on first use) opened and every value
+// read, with the heap allocations per cell of the open.
 // After the benchmark xlrd reads the same file and the ratio of processor times (best runs) is printed,
 // with the growth of the peak resident memory of both and the load average.
 #include <benchmark/benchmark.h>
@@ -62,6 +64,18 @@ std::string Input() {
   if (!std::filesystem::exists(path)) {
     const std::string command =
         std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-input '" + path + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+  return path;
+}
+
+// The shared-formula workbook: 100,000 formula cells in two shared formulas, beside 100,000 numbers.
+std::string SharedInput() {
+  std::filesystem::create_directories(BENCH_BIFF8_DATA_DIR);
+  const std::string path = std::string(BENCH_BIFF8_DATA_DIR) + "/biff8_shared100k.xls";
+  if (!std::filesystem::exists(path)) {
+    const std::string command =
+        std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-shared '" + path + "'";
     if (std::system(command.c_str()) != 0) std::abort();
   }
   return path;
@@ -187,6 +201,64 @@ void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenXlsAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double sharedSeconds = 1e100, sharedTextSeconds = 1e100;
+int64_t sharedCells = 0;
+double sharedAllocationsPerCell = -1;
+
+// Every cell's value as xlrd reads it: a formula's cached result, no formula text.
+double SumValues(TXlsFile& xls) {
+  double sum = 0;
+  TCellValue v;
+  ForEachCell(xls, [&](int32_t sheet, int32_t row, int32_t col) {
+    int32_t xf;
+    v = xls.GetCellValueOnSheet(sheet, row, col, xf);
+    const TSingleFormulaValue r = v.IsFormula() ? v.AsFormula().Result : v.ToFormulaValue();
+    sum += r.IsNumber() ? r.AsNumber() : 1;
+  });
+  return sum;
+}
+
+// The shared-formula workbook opened as the program opens it and every value read (a formula's cached
+// result, as xlrd reads it); then, apart, every value and shown text with the formulas' texts.
+void BM_SharedFormulas(benchmark::State& state) {
+  const std::string path = SharedInput();
+  for (auto _ : state) {
+    const double t0 = CpuSeconds();
+    const int64_t allocationsBefore = allocationCount;
+    TXlsFile xls;
+    xls.Open(path);
+    const int64_t allocations = allocationCount - allocationsBefore;
+    benchmark::DoNotOptimize(SumValues(xls));
+    sharedSeconds = std::min(sharedSeconds, CpuSeconds() - t0);
+    sharedCells = 0;
+    ForEachCell(xls, [&](int32_t, int32_t, int32_t) { ++sharedCells; });
+    sharedAllocationsPerCell = static_cast<double>(allocations) / static_cast<double>(sharedCells);
+    const double t1 = CpuSeconds();
+    benchmark::DoNotOptimize(FetchShownTexts(xls));
+    sharedTextSeconds = std::min(sharedTextSeconds, CpuSeconds() - t1);
+  }
+  state.counters["cells"] = static_cast<double>(sharedCells);
+}
+BENCHMARK(BM_SharedFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double XlrdSeconds(const std::string& path, long& kb, long& cells) {
+  const std::string command =
+      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + path + "'";
+  // xlrd's best of three runs, as ours.
+  double best = 1e100;
+  for (int run = 0; run < 3; ++run) {
+    FILE* p = popen(command.c_str(), "r");
+    double seconds = 0;
+    if (!p || std::fscanf(p, "%lf %ld %ld", &seconds, &kb, &cells) != 3) {
+      if (p) pclose(p);
+      return -1;
+    }
+    pclose(p);
+    best = std::min(best, seconds);
+  }
+  return best;
+}
+
 // --open FILE: one open of FILE as the program opens it and every cell's shown text, for
 // /usr/bin/time -v (peak memory of the whole road; two sizes give the memory per cell at the margin).
 int OpenOnce(const char* path) {
@@ -206,24 +278,27 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (loadRuns == 0 && openRuns == 0) return 0;
-  const std::string command =
-      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + Input() + "'";
-  // xlrd's best of three runs, as ours.
-  double xlrdSeconds = 1e100;
-  long xlrdKb = 0, xlrdCells = 0;
-  for (int run = 0; run < 3; ++run) {
-    FILE* p = popen(command.c_str(), "r");
-    double seconds = 0;
-    if (!p || std::fscanf(p, "%lf %ld %ld", &seconds, &xlrdKb, &xlrdCells) != 3) {
-      std::printf("xlrd did not run\n");
-      if (p) pclose(p);
-      return 0;
-    }
-    pclose(p);
-    xlrdSeconds = std::min(xlrdSeconds, seconds);
-  }
   std::printf("load average %s\n", LoadAverage().c_str());
+  if (sharedCells > 0) {
+    long kb = 0, cells = 0;
+    const double xlrd = XlrdSeconds(SharedInput(), kb, cells);
+    std::printf(
+        "shared formulas (%lld cells, 100,000 of them formulas): open + every value ours %.3f s, xlrd %.3f "
+        "s: "
+        "%.1fx faster (goal >= 3x)\n",
+        static_cast<long long>(sharedCells), sharedSeconds, xlrd, xlrd / sharedSeconds);
+    std::printf(
+        "  heap allocations per cell while opening: %.2f; every value and shown text with the formulas' "
+        "texts: %.3f s more\n",
+        sharedAllocationsPerCell, sharedTextSeconds);
+  }
+  if (loadRuns == 0 && openRuns == 0) return 0;
+  long xlrdKb = 0, xlrdCells = 0;
+  const double xlrdSeconds = XlrdSeconds(Input(), xlrdKb, xlrdCells);
+  if (xlrdSeconds < 0) {
+    std::printf("xlrd did not run\n");
+    return 0;
+  }
   const double ours = loadRuns > 0 ? loadSeconds : 0;
   std::printf("open + read every cell: ours %.3f s, xlrd %.3f s (%ld cells): %.1fx faster\n", ours,
               xlrdSeconds, xlrdCells, xlrdSeconds / ours);

@@ -3,6 +3,10 @@
 
   peers.py make-input PATH   writes the 650,000-cell input (65,000 rows x 10 columns: numbers, texts
                              and dates) as CSV and has LibreOffice headless turn it into PATH (.xls)
+  peers.py make-shared PATH  writes the shared-formula input: 50,000 rows of two numbers and two
+                             formula columns (=A1*2+B1, =B1*2+C1 and so on down), made with openpyxl
+                             and turned into PATH (.xls) by LibreOffice headless, which stores each
+                             formula column as one shared formula (100,000 formula cells)
   peers.py xlrd-load PATH    prints the processor seconds xlrd takes to open PATH and read every cell
                              value, and the growth of its peak resident memory in KB
 """
@@ -40,6 +44,25 @@ def make_input(path):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def make_shared(path):
+    import openpyxl
+    work = tempfile.mkdtemp(prefix="biff8shared")
+    try:
+        source = os.path.join(work, "shared100k.xlsx")
+        wb = openpyxl.Workbook(write_only=True)
+        ws = wb.create_sheet("Data")
+        for r in range(1, 50001):
+            ws.append([r, r * 0.5, "=A%d*2+B%d" % (r, r), "=B%d*2+C%d" % (r, r)])
+        wb.save(source)
+        profile = "file://" + os.path.join(work, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                        "xls:MS Excel 97", "--outdir", work, source],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.move(os.path.join(work, "shared100k.xls"), path)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def xlrd_load(path):
     import xlrd
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
@@ -60,6 +83,8 @@ def xlrd_load(path):
 if __name__ == "__main__":
     if sys.argv[1] == "make-input":
         make_input(sys.argv[2])
+    elif sys.argv[1] == "make-shared":
+        make_shared(sys.argv[2])
     elif sys.argv[1] == "xlrd-load":
         xlrd_load(sys.argv[2])
     else:

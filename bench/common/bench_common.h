@@ -18,13 +18,15 @@ inline double PeakMegabytes() {
 }
 
 // The input file: the one named by the environment variable `env` when it is set, else `data`, which
-// `script` (run with python3, the path as its argument) makes when it does not exist yet. Empty when
-// the script fails.
-inline std::string InputFile(const char* env, const std::string& data, const std::string& script) {
+// `script` (run with python3, the path and `arguments` as its arguments) makes when it does not exist
+// yet. Empty when the script fails.
+inline std::string InputFile(const char* env, const std::string& data, const std::string& script,
+                             const std::string& arguments = {}) {
   if (const char* named = std::getenv(env)) return named;
   if (!std::filesystem::exists(data)) {
     std::filesystem::create_directories(std::filesystem::path(data).parent_path());
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + data + "'";
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + data + "'" + (arguments.empty() ? "" : " " + arguments);
     if (std::system(command.c_str()) != 0) return {};
   }
   return data;

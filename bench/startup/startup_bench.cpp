@@ -1,8 +1,11 @@
-// Starts the program with the 2,000,000-cell .xlsx of the xlsx benchmark and measures, against the
-// moment it was started: its main window on screen, the first screen of cells in View/Edit's grid, and
-// the process's peak memory. Beside it, in the same run, the workbook engine alone in a process of its
-// own: open and every cell's shown text, its time and peak memory. Also the window of the program
-// started without a file. Best of BENCH_RUNS runs (3). Set BENCH_XLSX_FILE to use another workbook.
+// Starts the program with a big workbook on its command line and measures: its main window on screen,
+// the first screen of cells drawn in View/Edit's grid after the window (the rows read so far are shown
+// while the rest loads), the whole load (from its start to the sheet in the grid, wall and processor
+// time), and the process's peak memory. Beside it, in the same run, the workbook engine alone in a
+// process of its own: open and every cell's shown text, its time and peak memory. Two workbooks: a
+// 300,000 x 10 .xlsx (bench/xlsx/make_bench_xlsx.py) and a 65,000 x 40 .xls (make_big_xls.py), made on
+// first use in the build folder (BENCH_XLSX_FILE and BENCH_XLS_FILE name others). Also the window of the
+// program started without a file. Best of BENCH_RUNS runs (3).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -50,13 +53,19 @@ double CpuOf(const struct rusage& u) {
 }
 
 struct TRun {
-  double Wall = 1e100;    // seconds to the end (engine) or to the first screen of cells (program)
-  double Window = 1e100;  // seconds to the window (program)
-  double Cpu = 1e100;     // processor seconds of the whole process
-  double PeakMb = 1e100;  // the process's peak resident memory
+  double Wall = 1e100;     // engine: seconds to its end
+  double Window = 1e100;   // program: seconds from its start to its window
+  double Cells = 1e100;    // program: seconds from its window to the first screen of cells
+  double Load = 1e100;     // program: seconds from the load's start to its end
+  double LoadCpu = 1e100;  // program: processor seconds of the load
+  double Cpu = 1e100;      // processor seconds of the whole process
+  double PeakMb = 1e100;   // the process's peak resident memory
   void KeepBest(const TRun& r) {
     Wall = std::min(Wall, r.Wall);
     Window = std::min(Window, r.Window);
+    Cells = std::min(Cells, r.Cells);
+    Load = std::min(Load, r.Load);
+    LoadCpu = std::min(LoadCpu, r.LoadCpu);
     Cpu = std::min(Cpu, r.Cpu);
     PeakMb = std::min(PeakMb, r.PeakMb);
   }
@@ -139,15 +148,24 @@ TRun Program(const std::string& path, const fs::path& folder) {
   r.PeakMb = usage.ru_maxrss / 1024.0;
   std::ifstream in(trace);
   std::string what;
-  long long at = 0;
-  while (in >> what >> at) {
-    if (what == "window") r.Window = (at - start) / 1e9;
-    if (what == "cells") r.Wall = (at - start) / 1e9;
+  long long at = 0, cpu = 0;
+  long long window = 0, cells = 0, load = 0, loaded = 0, loadCpu = 0, loadedCpu = 0;
+  while (in >> what >> at >> cpu) {
+    if (what == "window") window = at;
+    if (what == "cells") cells = at;
+    if (what == "load") load = at, loadCpu = cpu;
+    if (what == "loaded") loaded = at, loadedCpu = cpu;
   }
-  if (r.Window > 1e99 || (!path.empty() && r.Wall > 1e99)) {
+  if (window == 0 || (!path.empty() && (cells == 0 || load == 0 || loaded == 0))) {
     std::fprintf(stderr, "the program ended without showing %s (status %d)\n",
-                 path.empty() ? "its window" : "the cells", status);
+                 path.empty() ? "its window" : "the sheet", status);
     std::exit(1);
+  }
+  r.Window = (window - start) / 1e9;
+  if (!path.empty()) {
+    r.Cells = (cells - window) / 1e9;
+    r.Load = (loaded - load) / 1e9;
+    r.LoadCpu = (loadedCpu - loadCpu) / 1e9;
   }
   return r;
 }
@@ -172,37 +190,45 @@ pid_t StartXvfb() {
   return pid;
 }
 
-}  // namespace
-
-int main() {
-  std::string path = bench::InputFile("BENCH_XLSX_FILE", BENCH_XLSX_DATA, BENCH_XLSX_SCRIPT);
-  if (path.empty()) return 1;
+void Measure(std::string path, int runs, const fs::path& folder, TRun& empty) {
   path = fs::absolute(path).string();
-  const int runs = std::getenv("BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BENCH_RUNS"))) : 3;
-  const fs::path folder = fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));
-  fs::create_directories(folder);
-  const pid_t xvfb = StartXvfb();
-
-  std::printf("program start: %s\nload average %s (before)\n", path.c_str(), LoadAverage().c_str());
-  TRun engine, program, empty;
+  std::printf("\nprogram start: %s\nload average %s (before)\n", path.c_str(), LoadAverage().c_str());
+  TRun engine, program;
   for (int i = 0; i < runs; ++i) {
     engine.KeepBest(EngineAlone(path));
     program.KeepBest(Program(path, folder));
     empty.KeepBest(Program("", folder));
   }
   std::printf("load average %s (after)\n", LoadAverage().c_str());
-  std::printf("                                    wall s    cpu s    peak MB\n");
-  std::printf("engine alone: open + shown texts  %8.3f %8.3f %10.1f\n", engine.Wall, engine.Cpu,
+  std::printf("                                       wall s    cpu s    peak MB\n");
+  std::printf("engine alone: open + shown texts     %8.3f %8.3f %10.1f\n", engine.Wall, engine.Cpu,
               engine.PeakMb);
-  std::printf("program: first screen of cells    %8.3f %8.3f %10.1f\n", program.Wall, program.Cpu,
+  std::printf("program: the whole load              %8.3f %8.3f %10.1f\n", program.Load, program.LoadCpu,
               program.PeakMb);
-  std::printf("program: window with the file     %8.3f\n", program.Window);
-  std::printf("program: window without a file    %8.3f %8.3f %10.1f\n", empty.Window, empty.Cpu,
-              empty.PeakMb);
-  std::printf("first screen / engine             %8.2fx  (goal <= 1.5x)\n", program.Wall / engine.Wall);
-  std::printf("window                            %8.3f s (goal <= 0.3 s)\n",
-              std::max(program.Window, empty.Window));
-  std::printf("peak memory / engine's            %8.2fx  (goal <= 2x)\n", program.PeakMb / engine.PeakMb);
+  std::printf("program: window from its start      %8.3f\n", program.Window);
+  std::printf("first cells drawn after the window   %8.3f s  (goal <= 0.5 s)\n", program.Cells);
+  std::printf("whole load / engine                  %8.2fx wall, %.2fx cpu  (goal <= 1.2x)\n",
+              program.Load / engine.Wall, program.LoadCpu / engine.Cpu);
+  std::printf("peak memory / engine's               %8.2fx  (goal <= 1.5x)\n",
+              program.PeakMb / engine.PeakMb);
+}
+
+}  // namespace
+
+int main() {
+  const std::string xlsx = bench::InputFile("BENCH_XLSX_FILE", BENCH_XLSX_DATA, BENCH_XLSX_SCRIPT, "300000");
+  const std::string xls = bench::InputFile("BENCH_XLS_FILE", BENCH_XLS_DATA, BENCH_XLS_SCRIPT);
+  if (xlsx.empty() || xls.empty()) return 1;
+  const int runs = std::getenv("BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("BENCH_RUNS"))) : 3;
+  const fs::path folder = fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const pid_t xvfb = StartXvfb();
+
+  TRun empty;
+  Measure(xlsx, runs, folder, empty);
+  Measure(xls, runs, folder, empty);
+  std::printf("\nprogram: window without a file       %8.3f s, %.3f cpu s, %.1f MB  (goal <= 0.3 s)\n",
+              empty.Window, empty.Cpu, empty.PeakMb);
 
   if (xvfb > 0) {
     kill(xvfb, SIGTERM);

@@ -4,7 +4,10 @@
 // cell's shown text. In the same run it times `unzip -p` of the file (the inflate floor) and
 // python3-openpyxl's read-only load, and prints the ratios and the peak memory of the engine's open.
 // Times are CPU seconds (user + system, children's for the commands) and the best of several runs, so
-// that other work on the machine counts as little as it can; wall-clock seconds are printed beside.
+// that other work on the machine counts as little as it can; wall-clock seconds are printed beside. It
+// also counts the heap allocations per cell of the open and of fetching every cell's value and shown
+// text into kept storage, and times tests/tools/tesselyn-dump printing the file (a process of its own)
+// against the engine's open + shown texts.
 //
 //   bench_xlsx            the whole comparison
 //   bench_xlsx --once     one open and the shown texts only (for /usr/bin/time -v and profilers)
@@ -19,11 +22,33 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "bench/common/bench_common.h"
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
 #include "workbook/model/xls_file.h"
+
+// Every heap allocation of the process is counted, for the allocations per cell of the open and of the
+// shown-text fetch.
+namespace {
+int64_t allocationCount = 0;
+}  // namespace
+
+// The replacements pair malloc with free by design.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  ++allocationCount;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -86,6 +111,33 @@ TShown ShowEveryCell(const workbook::TXlsFile& file) {
   return shown;
 }
 
+// Every cell's value and shown text fetched as the grid import fetches them, into one value and one text
+// kept from cell to cell.
+TShown FetchEveryCell(const workbook::TXlsFile& file) {
+  TShown shown;
+  workbook::TCellValue value;
+  workbook::TRichString text;
+  for (int32_t sheet = 1; sheet <= file.SheetCount(); ++sheet) {
+    const workbook::TCellList& list = file.GetSheet(sheet).Cells;
+    for (int32_t r = 0; r < list.Count(); ++r) {
+      const workbook::TCellAndRowRecordList* row = list.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i) {
+        int32_t xf = -1;
+        workbook::TUIColor color;
+        file.GetCellValueAndShownText(sheet, r + 1, row->At(i).Col() + 1, value, xf, color, text);
+        shown.Chars += static_cast<int64_t>(text.Text().size());
+        ++shown.Cells;
+      }
+    }
+  }
+  return shown;
+}
+
+// The dump tool printing the file as a process of its own (its output thrown away).
+void TimeDump(const std::string& path, TTimes& times) {
+  TimeCommand(std::string("'") + BENCH_DUMP + "' '" + path + "' > /dev/null", times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,16 +154,26 @@ int main(int argc, char** argv) {
   // The engine first, so that the peak memory is its own.
   TTimes open, show, total;
   TShown shown;
+  double openAllocations = 0, fetchAllocations = 0;
   for (int run = 0; run < runs; ++run) {
     const double cpu0 = CpuSeconds(RUSAGE_SELF), wall0 = WallSeconds();
+    const int64_t allocations0 = allocationCount;
     workbook::TXlsFile file;
     file.Open(path);
     const double cpu1 = CpuSeconds(RUSAGE_SELF), wall1 = WallSeconds();
+    const int64_t allocations1 = allocationCount;
     shown = ShowEveryCell(file);
     const double cpu2 = CpuSeconds(RUSAGE_SELF), wall2 = WallSeconds();
     open.KeepBest(cpu1 - cpu0, wall1 - wall0);
     show.KeepBest(cpu2 - cpu1, wall2 - wall1);
     total.KeepBest(cpu2 - cpu0, wall2 - wall0);
+    if (run == 0) {
+      const int64_t allocations2 = allocationCount;
+      FetchEveryCell(file);
+      openAllocations = static_cast<double>(allocations1 - allocations0) / static_cast<double>(shown.Cells);
+      fetchAllocations =
+          static_cast<double>(allocationCount - allocations2) / static_cast<double>(shown.Cells);
+    }
   }
   const double peakMb = bench::PeakMegabytes();
 
@@ -123,6 +185,10 @@ int main(int argc, char** argv) {
               peakMb);
   std::printf("engine shown texts      %7.3f   %7.3f\n", show.Cpu, show.Wall);
   std::printf("engine open + texts     %7.3f   %7.3f\n", total.Cpu, total.Wall);
+  std::printf(
+      "heap allocations per cell: %.3f opening, %.3f fetching value and shown text into kept storage "
+      "(goal 0)\n",
+      openAllocations, fetchAllocations);
   if (once) return 0;
 
   if (cellReader) {
@@ -138,13 +204,20 @@ int main(int argc, char** argv) {
                 cells.Wall, static_cast<long long>(count));
   }
 
-  TTimes inflate, peer;
-  for (int run = 0; run < runs; ++run) TimeCommand("unzip -p '" + path + "' > /dev/null", inflate);
+  TTimes inflate, peer, dump;
+  for (int run = 0; run < runs; ++run) {
+    TimeCommand("unzip -p '" + path + "' > /dev/null", inflate);
+    TimeDump(path, dump);
+  }
   TimeCommand(std::string("/usr/bin/python3 '") + BENCH_XLSX_PEER + "' '" + path + "' > /dev/null", peer);
   std::printf("unzip -p                %7.3f   %7.3f\n", inflate.Cpu, inflate.Wall);
   std::printf("openpyxl read-only      %7.3f   %7.3f\n", peer.Cpu, peer.Wall);
-  std::printf("engine (open + texts) / inflate floor = %.2f cpu, %.2f wall (goal <= 3)\n",
+  std::printf("tesselyn-dump           %7.3f   %7.3f   (a process of its own, printing every cell)\n",
+              dump.Cpu, dump.Wall);
+  std::printf("engine (open + texts) / inflate floor = %.2f cpu, %.2f wall (goal <= 2.5)\n",
               total.Cpu / inflate.Cpu, total.Wall / inflate.Wall);
+  std::printf("tesselyn-dump / engine (open + texts) = %.2f cpu, %.2f wall (goal <= 1.3)\n",
+              dump.Cpu / total.Cpu, dump.Wall / total.Wall);
   std::printf("engine open alone     / inflate floor = %.2f cpu, %.2f wall\n", open.Cpu / inflate.Cpu,
               open.Wall / inflate.Wall);
   std::printf("openpyxl / engine (open + texts)      = %.2f cpu, %.2f wall (goal >= 7)\n",

@@ -761,6 +761,18 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
   }
 }
 
+bool TSheetGridData::SetInlineSource(int col, int row, bool number, double value, uint32_t look) {
+  Cell& c = Touch(col, row);
+  if (number) {
+    const std::optional<double> n = PlainNumber(texts_.Get(c.text));
+    if (!n || std::bit_cast<uint64_t>(*n) != std::bit_cast<uint64_t>(value)) return false;
+    c.source = kInlineSource | kInlineNumber | look;
+    return true;
+  }
+  c.source = kInlineSource | look;
+  return true;
+}
+
 void TSheetGridData::RemoveSource(int col, int row) {
   if (row < 0 || col < firstCol_ || static_cast<size_t>(row) >= rows_.size()) return;
   const auto r = rows_[static_cast<size_t>(row)];

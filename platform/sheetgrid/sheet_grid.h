@@ -217,6 +217,13 @@ class TSheetGridData {
   // error or a formula's text or error result; the other one reads back as 0 or empty.
   std::optional<TCellSource> Source(int col, int row) const;
   void SetSource(int col, int row, const TCellSource& source);
+  // For a reader filling the grid: the look of a source (its number format, alignment, borders and
+  // font; not its value or texts), kept once; and the source of a cell read as a plain text or number
+  // that shows as itself, kept in the cell with such a look, as SetSource keeps it. A text's caller
+  // has made sure the cell's text is the value; a number is kept so only when the cell's text reads back
+  // as that very number, else nothing is kept and the answer is false.
+  uint32_t SourceLook(const TCellSource& look) { return LookOf(look); }
+  bool SetInlineSource(int col, int row, bool number, double value, uint32_t look);
   void RemoveSource(int col, int row);
   int SourceCount() const;
   // True when the cell was read from a workbook and still shows the text it was read with.

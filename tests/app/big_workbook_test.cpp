@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/excel_out.h"
+#include "grid_excel/grid_import.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/shell.h"
 
@@ -213,6 +215,64 @@ TEST_F(BigWorkbook, TheFirstRowsShowWhileTheRestIsReadAndACancelBringsBackTheTab
   EXPECT_EQ(Main().GridExl1->Row(), rowBefore);
   EXPECT_FALSE(Main().SheetChanged());
   EXPECT_TRUE(script->Messages().empty());
+}
+
+// While the sheet is read the user scrolls down to row 1,500: it shows there as soon as it is read,
+// the view stays there when the load ends, and the sheet in the grid is then the one an import of the
+// whole file gives.
+TEST_F(BigWorkbook, RowsScrolledToWhileTheSheetIsReadShowThereAndTheWholeSheetIsAsImported) {
+  const QString book = BigWorkbookFile();
+  ASSERT_FALSE(book.isEmpty());
+  const QString small = StartWithSmallWorkbookOpen();
+  ASSERT_FALSE(small.isEmpty());
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  bool scrolled = false, shownWhileLoading = false;
+  QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged, [&](int v) {
+    if (v <= 0 || !Main().RunningLoad() || !Main().RunningLoad()->ShownEarly()) return;
+    if (!scrolled) {
+      // The grid reaches the rows read so far: the user scrolls once row 1,500 is among them.
+      if (g.RowCount() <= 1500) return;
+      scrolled = true;
+      // The view takes up the rows the grid has now (it does so when it is next drawn), then scrolls.
+      Main().GridExl1->RestoreView(Main().GridExl1->ViewPlace());
+      Main().GridExl1->ScrollTo(1, 1500);
+    } else if (g.RowCount() > 1500 && g.Cells(2, 1500) == u"row 1500") {
+      shownWhileLoading = true;
+    }
+  });
+  OpenWithButton(book);
+  ASSERT_TRUE(scrolled);
+  EXPECT_TRUE(shownWhileLoading);
+  EXPECT_EQ(Main().DATABASE_FILE, book);
+  EXPECT_FALSE(Main().GridExl1->CellRect(1, 1500).isEmpty());
+
+  sheetgrid::TSheetGridData whole;
+  whole.SetFixedRows(g.FixedRows());
+  whole.SetFixedColumns(g.FixedColumns());
+  whole.SetCellBorders(g.CellBorders());
+  grid_excel::TSheetGridExcelImport import(&whole);
+  import.ImportOptions() = Main().GridExcelImport1.ImportOptions();
+  import.LocationOptions() = Main().GridExcelImport1.LocationOptions();
+  import.SetZoom(Main().GridExcelImport1.Zoom());
+  import.Import(book.toStdU16String(), u"");
+  app::AddGridLines(whole);
+  ASSERT_EQ(g.RowCount(), whole.RowCount());
+  ASSERT_EQ(g.TotalColCount(), whole.TotalColCount());
+  EXPECT_EQ(g.DefaultRowHeight(), whole.DefaultRowHeight());
+  EXPECT_EQ(g.DefaultColumnWidth(), whole.DefaultColumnWidth());
+  int differences = 0;
+  for (int row = 0; row < whole.RowCount() && differences < 10; ++row) {
+    if (g.RowHeights(row) != whole.RowHeights(row)) ++differences;
+    for (int col = 0; col < whole.TotalColCount(); ++col) {
+      if (g.CellText(col, row) == whole.CellText(col, row) && g.Style(col, row) == whole.Style(col, row) &&
+          g.Source(col, row).has_value() == whole.Source(col, row).has_value())
+        continue;
+      ADD_FAILURE() << "cell " << col << "," << row << " differs";
+      ++differences;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  for (int col = 0; col < whole.TotalColCount(); ++col) EXPECT_EQ(g.ColWidths(col), whole.ColWidths(col));
 }
 
 }  // namespace

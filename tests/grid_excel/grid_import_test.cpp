@@ -297,6 +297,64 @@ TEST(GridImport, RowsReleasedAsReadGiveTheSameGrid) {
   }
 }
 
+// The rows of a sheet copied on their own, as they are shown while a workbook is read, look as the
+// import of the whole sheet shows them: texts, looks, sources and heights, with the location's offsets.
+// Rows not asked for stay as they were; the grid grows to the rows asked for that the sheet has.
+TEST(GridImport, RowsImportedApartLookAsTheWholeImportShowsThem) {
+  struct TCase {
+    const char* file;
+    int first, last;
+  } const cases[] = {{"layout.xls", 1, 6}, {"sales_costs.xlsx", 2, 4}, {"sales_costs.xls", 1, 5}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    workbook::TXlsFile book;
+    book.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/grid_excel/" + c.file);
+    sheetgrid::TSheetGridData whole, part;
+    TSheetGridExcelImport all(&whole), rows(&part);
+    for (TSheetGridExcelImport* i : {&all, &rows}) {
+      i->LocationOptions().SetGridStartRow(3);
+      i->LocationOptions().SetGridStartCol(2);
+    }
+    all.ImportFrom(book, u"");
+    part.SetRowCount(2);
+    part.SetColumnCount(2);
+    part.SetCells(1, 1, u"kept");
+    rows.ImportRows(book, c.first, c.last);
+    EXPECT_EQ(part.Cells(1, 1), u"kept");
+    // Rows asked for past the sheet's last one are not made.
+    EXPECT_EQ(part.RowCount(), std::min(c.last, book.GetRowCount()) + 2 + 1);
+    for (int row = 0; row < part.RowCount(); ++row) {
+      const bool asked = row >= c.first + 2 && row <= c.last + 2;
+      for (int col = 2; col < std::min(part.TotalColCount(), whole.TotalColCount()); ++col) {
+        if (!asked) {
+          EXPECT_TRUE(part.Cells(col, row).empty()) << col << "," << row;
+          continue;
+        }
+        // Merged areas are not read apart: their other cells are left out of the comparison.
+        const sheetgrid::TMergeInfo m = whole.MergeInfo(col, row);
+        if (m.Merged() && (m.BaseCol != col || m.BaseRow != row)) continue;
+        EXPECT_EQ(part.Cells(col, row), whole.Cells(col, row)) << col << "," << row;
+        EXPECT_TRUE(part.Style(col, row) == whole.Style(col, row)) << col << "," << row;
+        EXPECT_EQ(part.Source(col, row).has_value(), whole.Source(col, row).has_value());
+      }
+      if (asked) {
+        EXPECT_EQ(part.RowHeights(row), whole.RowHeights(row)) << row;
+      }
+    }
+    EXPECT_EQ(part.DefaultRowHeight(), whole.DefaultRowHeight());
+    for (int col = 2; col < part.TotalColCount(); ++col) EXPECT_EQ(part.ColWidths(col), whole.ColWidths(col));
+    // With the pixels of the lines between cells: every size that is not 0 one larger.
+    sheetgrid::TSheetGridData lined;
+    TSheetGridExcelImport withLines(&lined);
+    withLines.ImportRows(book, c.first, c.last, 1);
+    EXPECT_EQ(lined.DefaultRowHeight(), whole.DefaultRowHeight() + 1);
+    for (int row = c.first; row <= c.last; ++row) {
+      const int h = part.RowHeights(row + 2);
+      EXPECT_EQ(lined.RowHeights(row), h > 0 ? h + 1 : 0) << row;
+    }
+  }
+}
+
 TEST(GridImport, LocationProgressAndHtml) {
   sheetgrid::TSheetGridData grid;
   TSheetGridExcelImport import(&grid);

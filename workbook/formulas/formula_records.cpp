@@ -141,10 +141,7 @@ TRecordPtr<TBaseRecord> TTableRecord::NewInstanceCopy() const {
 
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook,
                                                                 const uint8_t* data, size_t size) {
-  if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  auto r = std::make_unique<TFormulaRecord>();
-  r->Row = W(data, 0);
-  r->Col = W(data, 2);
+  std::unique_ptr<TFormulaRecord> r = CreateFromBiff8Result(data, size);
   TBiff8FormulaInput in;
   in.Data = data;
   in.DataSize = size;
@@ -156,6 +153,14 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook
   r->tokens_ = ParseBiff8Formula(workbook, in, &flags);  // nil: the cell keeps only its cached result
   if (flags.UsesSubtotal) r->Flags |= 1;
   if (flags.UsesAggregate) r->Flags |= 2;
+  return r;
+}
+
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8Result(const uint8_t* data, size_t size) {
+  if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+  auto r = std::make_unique<TFormulaRecord>();
+  r->Row = W(data, 0);
+  r->Col = W(data, 2);
   r->Options = W(data, 14);
   if (W(data, 12) != 0xFFFF) {
     double v;
@@ -192,7 +197,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
   if (bx) r->Flags |= 4;
   r->SetCachedResult(cachedResult);
   r->Options = options;
-  if (r->tokens_) r->ScanSpecialFunctions();
+  if (r->tokens_) r->ScanSpecialFunctions(*r->tokens_);
   return r;
 }
 
@@ -204,6 +209,10 @@ TRecordPtr<TBaseRecord> TFormulaRecord::NewInstanceCopy() const {
   r->Flags = Flags;
   r->cachedResult_ = cachedResult_;
   if (tokens_) r->tokens_ = tokens_->Clone(false, nullptr);
+  r->shared_ = shared_;
+  r->sharedRow_ = sharedRow_;
+  r->sharedCol_ = sharedCol_;
+  r->sharedKind_ = sharedKind_;
   if (array_) r->array_ = RecordAs<TArrayRecord>(array_->NewInstanceCopy());
   if (table_) r->table_ = RecordAs<TTableRecord>(table_->NewInstanceCopy());
   if (storedText_) r->storedText_ = std::make_unique<std::u16string>(*storedText_);
@@ -226,9 +235,9 @@ void TFormulaRecord::SetCachedResult(const TSingleFormulaValue& v) {
     cachedResult_ = TSingleFormulaValue::FromError(0x2A);
 }
 
-void TFormulaRecord::ScanSpecialFunctions() {
+void TFormulaRecord::ScanSpecialFunctions(const TParsedTokenList& tokens) {
   Flags &= static_cast<uint8_t>(~3);
-  for (TBaseParsedToken* t : tokens_->Tokens()) {
+  for (TBaseParsedToken* t : tokens.Tokens()) {
     if (auto* f = AsFunctionTokenOrNil(t)) {
       if (f->FunctionData != nullptr && f->FunctionData->Id == 344) Flags |= 1;
       if (f->FunctionData != nullptr && f->FunctionData->Id == 515) Flags |= 2;
@@ -237,29 +246,47 @@ void TFormulaRecord::ScanSpecialFunctions() {
 }
 
 bool TFormulaRecord::GetExpKey(int64_t& key) const {
-  if (!tokens_ || !tokens_->IsSingleExpToken()) return false;
+  if (shared_ || !tokens_ || !tokens_->IsSingleExpToken()) return false;
   const auto* e = static_cast<const TExp_Token*>(tokens_->GetToken(0));
   key = (static_cast<int64_t>(e->Row) << 32) | static_cast<uint32_t>(e->Col);
   return true;
 }
 
-void TFormulaRecord::ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col,
-                                         int32_t kind) {
-  if (&shared != tokens_.get()) tokens_ = shared.Clone(false, nullptr);
+void TFormulaRecord::ApplySharedTokensAt(std::shared_ptr<const TParsedTokenList> shared, int32_t row,
+                                         int32_t col, int32_t kind) {
+  tokens_.reset();
+  shared_ = std::move(shared);
+  sharedRow_ = row;
+  sharedCol_ = col;
+  sharedKind_ = kind;
   Options &= ~0x0008;
-  for (int32_t i = 0; i < tokens_->Count(); ++i) {
-    const int32_t base = tokens_->GetToken(i)->GetBaseId();
+  ScanSpecialFunctions(*shared_);
+}
+
+std::unique_ptr<TParsedTokenList> TFormulaRecord::AnchoredSharedTokens() const {
+  std::unique_ptr<TParsedTokenList> own = shared_->Clone(false, nullptr);
+  for (int32_t i = 0; i < own->Count(); ++i) {
+    const int32_t base = own->GetToken(i)->GetBaseId();
     if (base == ptg::RefN || base == ptg::AreaN) {
-      tokens_->SetPosition(i);
-      tokens_->MakeCurrentAbsolute(row, col, kind);
+      own->SetPosition(i);
+      own->MakeCurrentAbsolute(sharedRow_, sharedCol_, sharedKind_);
     }
   }
-  ScanSpecialFunctions();
+  return own;
+}
+
+TParsedTokenList* TFormulaRecord::Tokens() const {
+  if (shared_) {
+    tokens_ = AnchoredSharedTokens();
+    shared_.reset();
+  }
+  return tokens_.get();
 }
 
 TFormulaSpan TFormulaRecord::GetFormulaSpan(const ICellList* cells) const {
-  if (cells == nullptr || !tokens_ || tokens_->Count() != 1) return TFormulaSpan::CreateSingleCell();
-  TBaseParsedToken* only = tokens_->GetToken(0);
+  const TParsedTokenList* tokens = ReadTokens();
+  if (cells == nullptr || !tokens || tokens->Count() != 1) return TFormulaSpan::CreateSingleCell();
+  TBaseParsedToken* only = tokens->GetToken(0);
   if (auto* e = AsExp_TokenOrNil(only)) {
     TArrayRecord* a = nullptr;
     if (cells->TryGetArrayRecord(e->Row, e->Col, a))
@@ -277,13 +304,15 @@ TFormulaSpan TFormulaRecord::GetFormulaSpan(const ICellList* cells) const {
 void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
                                   const TFormulaTextSettings* settings) const {
   std::u16string text;
-  if (tokens_ && !(settings != nullptr && settings->SuppressText)) {
+  if (ReadTokens() && !(settings != nullptr && settings->SuppressText)) {
     try {
       std::unique_ptr<TCellListFormulas> formulas =
           cells != nullptr ? std::make_unique<TCellListFormulas>(cells) : nullptr;
+      // A cell of a shared formula writes the shared tokens anchored at it, keeping them shared.
+      const std::unique_ptr<TParsedTokenList> anchored = shared_ ? AnchoredSharedTokens() : nullptr;
       text = TFormulaConvertInternalToText::FormulaToText(
-          *tokens_, Row, Col, settings != nullptr ? settings->Workbook : nullptr, formulas.get(),
-          settings != nullptr && settings->R1C1);
+          anchored ? *anchored : *tokens_, Row, Col, settings != nullptr ? settings->Workbook : nullptr,
+          formulas.get(), settings != nullptr && settings->R1C1);
     } catch (const rtl::Exception& e) {
       // The cell still shows its cached result; the failure goes to the error trace.
       text = GetFormulaSymbol(3) + ErrorCodeToText(42);
@@ -292,7 +321,7 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
           rtl::Utf8ToUtf16(e.what()), std::u16string(cell.begin(), cell.end())));
     }
   }
-  if (!tokens_ && storedText_ && !(settings != nullptr && settings->SuppressText))
+  if (!ReadTokens() && storedText_ && !(settings != nullptr && settings->SuppressText))
     text = GetFormulaSymbol(3) + *storedText_;
   value = TCellValue::FromFormula(TFormula::Create(text, cachedResult_, GetFormulaSpan(cells)));
 }

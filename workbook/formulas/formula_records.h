@@ -83,6 +83,9 @@ class TFormulaRecord : public TFormulaCellRecord {
   // (tolerant loading) or raises TXlsAdapterError::FormulaNotSupported.
   static std::unique_ptr<TFormulaRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                          size_t size);
+  // The same without the expression (no tokens): for a cell of a shared formula read before, whose
+  // expression only points at it and which takes its tokens (ApplySharedTokensAt).
+  static std::unique_ptr<TFormulaRecord> CreateFromBiff8Result(const uint8_t* data, size_t size);
   // Takes the token lists over; with array tokens an ARRAY record over the range is attached.
   static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, int32_t col,
                                                           const TXlsCellRange& arrayRange,
@@ -97,7 +100,8 @@ class TFormulaRecord : public TFormulaCellRecord {
   void SetStringResult(const std::u16string& text) { cachedResult_ = TSingleFormulaValue::FromString(text); }
   // A formula a file stored without a result (xlsx): it shows nothing until it is calculated.
   void ClearCachedResult() override { cachedResult_ = TSingleFormulaValue(); }
-  TParsedTokenList* Tokens() const override { return tokens_.get(); }
+  // The cell's own tokens: a cell of a shared formula gets its own copy here, first time asked.
+  TParsedTokenList* Tokens() const override;
   TArrayRecord* ArrayRecord() const override { return array_.get(); }
   TTableRecord* TableRecord() const override { return table_.get(); }
   TParsedTokenList* ArrayTokens() const override { return array_ ? array_->Tokens() : nullptr; }
@@ -112,8 +116,13 @@ class TFormulaRecord : public TFormulaCellRecord {
 
   // True when the formula is one pointer to a shared or array formula; the key is row << 32 | col.
   bool GetExpKey(int64_t& key) const;
-  // Gives the cell its own copy of a shared formula, its relative references anchored at the cell.
-  void ApplySharedTokensAt(const TParsedTokenList& shared, int32_t row, int32_t col, int32_t kind);
+  // Makes the cell a member of a shared formula: it keeps the shared tokens as they are (relative
+  // references from the cell) and gets a copy of its own, the references anchored at the cell, only
+  // when its tokens are asked for (Tokens).
+  void ApplySharedTokensAt(std::shared_ptr<const TParsedTokenList> shared, int32_t row, int32_t col,
+                           int32_t kind);
+  // Whether the cell holds the shared tokens still, with no copy of its own.
+  bool SharesTokens() const { return shared_ != nullptr; }
 
   // The formula kind: the text (or "=#N/A" when it cannot be written, with an error-trace entry),
   // the cached result and the span of the array or table the cell belongs to.
@@ -126,9 +135,16 @@ class TFormulaRecord : public TFormulaCellRecord {
   uint8_t Flags = 0;  // 1 SUBTOTAL, 2 AGGREGATE, 4 bx
 
  private:
-  void ScanSpecialFunctions();
+  void ScanSpecialFunctions(const TParsedTokenList& tokens);
+  // The shared tokens with their relative references anchored at the cell.
+  std::unique_ptr<TParsedTokenList> AnchoredSharedTokens() const;
+  // The tokens a reading looks at: the cell's own, else the shared ones (relative).
+  const TParsedTokenList* ReadTokens() const { return tokens_ ? tokens_.get() : shared_.get(); }
 
-  std::unique_ptr<TParsedTokenList> tokens_;
+  // The cell's own tokens, or none while it holds the shared ones.
+  mutable std::unique_ptr<TParsedTokenList> tokens_;
+  mutable std::shared_ptr<const TParsedTokenList> shared_;
+  int32_t sharedRow_ = 0, sharedCol_ = 0, sharedKind_ = 0;  // where and how they are anchored
   TSingleFormulaValue cachedResult_;
   TRecordPtr<TArrayRecord> array_;
   TRecordPtr<TTableRecord> table_;

@@ -27,6 +27,35 @@ namespace {
 constexpr int32_t kMaxBiff8Col = 255;
 // Substreams inside substreams (a chart in a drawing in a chart...) end the read past this depth.
 constexpr int32_t kMaxSubstreamDepth = 4;
+// The workbook hears of the rows read after about this many cell records.
+constexpr int32_t kCellsBetweenRowReports = 4096;
+
+bool IsCellRecord(int32_t id) {
+  switch (id) {
+    case Biff8Id::Number:
+    case Biff8Id::Rk:
+    case Biff8Id::Blank:
+    case Biff8Id::BoolErr:
+    case Biff8Id::Label:
+    case Biff8Id::LabelSst:
+    case Biff8Id::RString:
+    case Biff8Id::MulRk:
+    case Biff8Id::MulBlank:
+    case Biff8Id::Formula:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The rows a sheet's DIMENSIONS record says it has (its first unused row); 0 without the record.
+int32_t DimensionRows(const TSheet& sheet) {
+  if (sheet.Dimensions.size() < 8) return 0;
+  const uint32_t rows =
+      static_cast<uint32_t>(sheet.Dimensions[4]) | static_cast<uint32_t>(sheet.Dimensions[5]) << 8 |
+      static_cast<uint32_t>(sheet.Dimensions[6]) << 16 | static_cast<uint32_t>(sheet.Dimensions[7]) << 24;
+  return rows <= 65536 ? static_cast<int32_t>(rows) : 0;
+}
 
 // The globals keep the drawing-group records as read; the groups are read from them. A group that
 // cannot be read is dropped with an error-trace entry and the workbook loads.
@@ -94,7 +123,9 @@ void TRecordDispatcher::LoadWorkbook() {
       sheet->FinishLoad(nullptr);
     } else if (kind == Biff8BofKind::Worksheet || kind == Biff8BofKind::MacroSheet) {
       virtualReader_ = virtualReading;
+      loadingSheet_ = &sheet;
       LoadSheet(*sheet);
+      loadingSheet_ = nullptr;
       virtualReader_ = nullptr;
       sheet->FinishLoad(std::move(bofRecord));
       if (kind == Biff8BofKind::Worksheet) LoadEmbeddedChartsAtOpen(*sheet, &book_);
@@ -175,7 +206,18 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   TXlsRecordLoader::SetCellPosition(position, body);
   lastFormula_ = nullptr;
   if (position.Col > kMaxBiff8Col) return;  // past the sheet: dropped
-  std::unique_ptr<TFormulaRecord> formula = TFormulaRecord::CreateFromBiff8(book_, body.Data(), body.Size());
+  // A cell of a shared formula read before: its expression is one pointer to the formula's first cell,
+  // whose tokens it takes without an expression of its own to parse.
+  const uint8_t* data = body.Data();
+  const size_t size = body.Size();
+  const int64_t sharedKey =
+      size >= 27 && (data[20] | data[21] << 8) == 5 && data[22] == 0x01
+          ? (int64_t(data[23] | data[24] << 8) << 32) | uint32_t(data[25] | data[26] << 8)
+          : -1;
+  const auto shared = sharedKey >= 0 ? shared_.find(sharedKey) : shared_.end();
+  std::unique_ptr<TFormulaRecord> formula = shared != shared_.end() && shared->second
+                                                ? TFormulaRecord::CreateFromBiff8Result(data, size)
+                                                : TFormulaRecord::CreateFromBiff8(book_, data, size);
   TFormulaRecord* f = formula.get();
   f->Row = position.Row;
   f->Col = position.Col;
@@ -186,12 +228,15 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   lastFormulaCol_ = position.Col;
   int64_t key;
   lastFormulaKey_ = -1;
-  if (f->GetExpKey(key)) {
+  if (shared != shared_.end() && shared->second) {
+    lastFormulaKey_ = sharedKey;
+    f->ApplySharedTokensAt(shared->second, lastFormulaRow_, lastFormulaCol_, 1);
+  } else if (f->GetExpKey(key)) {
     lastFormulaKey_ = key;
     auto it = shared_.find(key);
     // The shared tokens are anchored at the formula's own cell, wherever the block's first cell is.
     if (it != shared_.end() && it->second)
-      f->ApplySharedTokensAt(*it->second, lastFormulaRow_, lastFormulaCol_, 1);
+      f->ApplySharedTokensAt(it->second, lastFormulaRow_, lastFormulaCol_, 1);
   }
 }
 
@@ -208,6 +253,10 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   shared_.clear();
   lastFormula_ = nullptr;
   TRCX position;
+  // Rows read so far, told to the workbook when a cell of a later row comes after enough cells (the
+  // rows before it are read whole) and when the sheet ends.
+  const bool report = book_.RowsRead && loadingSheet_ && !virtualReader_;
+  int32_t highest = -1, cells = 0;
   for (;;) {
     if (loader_.AtEnd()) break;  // the stream ends the sheet
     // Every handler takes what it needs of its record (copies, parsed tokens, cell values) before it
@@ -215,9 +264,21 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
     loader_.ReleasePassedPages();
     const int32_t id = loader_.RecordHeader.Id;
     LoadSheetRecord(sheet, id, position);
-    if (id == Biff8Id::Eof) return;
+    if (report && IsCellRecord(id)) {
+      const int32_t row = id == Biff8Id::Formula ? lastFormulaRow_ : position.Row;
+      if (row > highest) {
+        if (cells >= kCellsBetweenRowReports) {
+          cells = 0;
+          book_.ReportRowsRead(*loadingSheet_, row, DimensionRows(sheet));
+        }
+        highest = row;
+      }
+      ++cells;
+    }
+    if (id == Biff8Id::Eof) break;
     sheet.LastRecordId = id;
   }
+  if (report) book_.ReportRowsRead(*loadingSheet_, highest + 1, DimensionRows(sheet));
 }
 
 void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position) {
@@ -412,9 +473,9 @@ void TRecordDispatcher::LoadSharedFormula() {
         FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SHRFMLA"));
     return;
   }
-  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
+  std::shared_ptr<const TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
   if (tokens)
-    lastFormula_->ApplySharedTokensAt(*tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
+    lastFormula_->ApplySharedTokensAt(tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
   shared_.try_emplace(key, std::move(tokens));  // the first block kept under a key stays
 }
 

@@ -67,15 +67,17 @@ class TRecordDispatcher {
 
   TXlsRecordLoader& loader_;
   TWorkbook& book_;
-  std::vector<int32_t> cellXFs_;                                 // by the file's XF number
-  std::unique_ptr<TBiff8XFMap> xfMap_;                           // the globals' XF map, once read
-  std::map<int64_t, std::unique_ptr<TParsedTokenList>> shared_;  // shared formulas by first cell
+  std::vector<int32_t> cellXFs_;                                       // by the file's XF number
+  std::unique_ptr<TBiff8XFMap> xfMap_;                                 // the globals' XF map, once read
+  std::map<int64_t, std::shared_ptr<const TParsedTokenList>> shared_;  // shared formulas by first cell
   TFormulaRecord* lastFormula_ = nullptr;
   // While a sheet is read in virtual mode: where its cells go instead of the cell store.
   TVirtualReader* virtualReader_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;
   // The block the last FORMULA record pointed at when it was read; -1: it held an ordinary expression.
   int64_t lastFormulaKey_ = -1;
+  // The sheet LoadSheet reads, as its owner holds it, for the workbook's rows-read reports.
+  std::unique_ptr<TSheet>* loadingSheet_ = nullptr;
 };
 
 // Reads a BIFF8 workbook stream into a new workbook model.

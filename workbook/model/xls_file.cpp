@@ -48,6 +48,22 @@ TWorkbook::~TWorkbook() {
   Sheets.clear();
 }
 
+void TWorkbook::ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int32_t expectedRows) {
+  if (!RowsRead || !sheet) return;
+  // The sheet joins the list for the call and goes back to its loader afterwards, also when the call
+  // throws.
+  Sheets.push_back(std::move(sheet));
+  struct TGiveBack {
+    TWorkbook& book;
+    std::unique_ptr<TSheet>& sheet;
+    ~TGiveBack() {
+      sheet = std::move(book.Sheets.back());
+      book.Sheets.pop_back();
+    }
+  } giveBack{*this, sheet};
+  RowsRead(SheetCount(), rows, expectedRows);
+}
+
 void TWorkbook::BindSheets() {
   for (int32_t i = 0; i < SheetCount(); ++i)
     Sheets[static_cast<size_t>(i)]->FormulaFactory.SetWorkbook(this, i + 1);
@@ -422,6 +438,7 @@ void TXlsFile::LoadXlsx(TWorkbook& wb, TStream& stream) {
 // Completes the open of an xlsx package read into `wb`: picks the active sheet and makes it this file's
 // workbook.
 void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
+  wb->RowsRead = nullptr;
   TWorkbookGlobals& g = *wb->Globals;
   int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
   if (active >= wb->SheetCount()) active = 0;
@@ -460,6 +477,12 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
   if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
     auto wb = std::make_unique<TWorkbook>();
+    if (OnRowsRead) {
+      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+      wb->RowsRead = [this, book = wb.get()](int32_t sheet, int32_t rows, int32_t expectedRows) {
+        TellRowsRead(*book, sheet, rows, expectedRows);
+      };
+    }
     wb->Tolerant = RecoveryMode;
     wb->FileErrorActions = ErrorActions;
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
@@ -569,6 +592,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
     if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
+    wb->RowsRead = nullptr;
     encryption.WipePassword();
     // The first window's active tab; a tab outside the workbook resets every window to tab 0.
     TWorkbookGlobals& g = *wb->Globals;
@@ -596,8 +620,31 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format) {
 }
 
 TWorkbook& TXlsFile::CheckOpen() const {
-  if (!workbook_) RaiseCoreError(TCoreError::NoOpenFile);
-  return *workbook_;
+  if (workbook_) return *workbook_;
+  if (loading_) return *loading_;
+  RaiseCoreError(TCoreError::NoOpenFile);
+}
+
+void TXlsFile::TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_t expectedRows) {
+  TRowsRead event;
+  event.Sheet = sheet;
+  event.Rows = rows;
+  event.ExpectedRows = expectedRows;
+  const TWorkbookGlobals& g = *book.Globals;
+  const int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+  event.FileActiveSheet = active >= 0 && active < g.GetBoundSheetCount() ? active + 1 : 1;
+  // The workbook read so far answers for the call, with the sheet being read active.
+  struct TRestore {
+    TXlsFile& file;
+    int32_t active;
+    ~TRestore() {
+      file.loading_ = nullptr;
+      file.activeSheet_ = active;
+    }
+  } restore{*this, activeSheet_};
+  loading_ = &book;
+  activeSheet_ = sheet - 1;
+  OnRowsRead(event);
 }
 
 IFormulaWorkbook& TXlsFile::FormulaWorkbook() const { return CheckOpen(); }

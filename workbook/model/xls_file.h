@@ -248,6 +248,13 @@ class TWorkbook final : public IFormulaWorkbook {
   TVirtualCellReading* VirtualReading = nullptr;
   // The password holder of the load in progress (not owned); none: only the default password opens.
   TEncryptionData* Encryption = nullptr;
+  // Told by the loaders while a sheet's cells are read, every few thousand cells and when the cells
+  // end: the sheet being read (1-based), how many of its rows are read whole, and the rows the file
+  // says the sheet has (0 when it does not say).
+  std::function<void(int32_t sheet, int32_t rows, int32_t expectedRows)> RowsRead;
+  // Tells RowsRead about `sheet`, the sheet being read, which the list does not hold yet: for the call
+  // the sheet is the list's last one.
+  void ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int32_t expectedRows);
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.
@@ -970,6 +977,20 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
 
   // Raised once after each successful open.
   std::function<void()> OnEndReading;
+  // What OnRowsRead is told while a file is opened.
+  struct TRowsRead {
+    int32_t Sheet = 0;            // the sheet whose cells are being read (1-based)
+    int32_t Rows = 0;             // its first Rows rows are read whole
+    int32_t ExpectedRows = 0;     // the rows the file says the sheet has; 0 when it does not say
+    int32_t FileActiveSheet = 0;  // the sheet the file opens on (1-based)
+  };
+  // Told while Open reads the cells of a sheet, every few thousand cells and when the sheet's cells
+  // end. During the call this object answers as if the workbook read so far were open with that sheet
+  // active: its rows read so far, the globals, and the sheet's parts that come before its cells in the
+  // file (in an xlsx package columns, views and merged cells come later). The handler may process the
+  // program's events meanwhile, but opens nothing with this object; an exception it throws ends the
+  // open with that exception.
+  std::function<void(const TRowsRead&)> OnRowsRead;
   // Which recoverable problems of a file raise while it is opened (missing parts of a package at first).
   TExcelFileErrorActions ErrorActions = error_actions::MissingPart;
   // On, no error action raises, and a record, part or formula that cannot be read goes to the error trace
@@ -1015,6 +1036,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
                                 TUIColor& color, TRichString& shown) const;
   // The plain text a cell shows, through the XF's parsed number format (no per-cell parsing).
   std::u16string GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const;
+  // The cell's value and XF as GetCellValueOnSheet gives them and the plain text it shows as
+  // GetStringFromCellOnSheet gives it, from one fetch of the cell.
+  void GetCellValueAndString(int32_t sheet, int32_t row, int32_t col, TCellValue& value, int32_t& xf,
+                             std::u16string& shown) const;
 
   // Cell writes (TCoreError::NoOpenFile, TCoreError::InvalidRowIndex, TCoreError::InvalidColumnIndex,
   // TXlsAdapterError::InvalidSheetNumber as for the reads). A negative XF keeps the cell's format (a new cell
@@ -1090,6 +1115,7 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // TXlsAdapterError::InvalidSheetNumber outside 1..sheet count.
   TSheet& CheckSheet(int32_t sheet) const;
   TWorkbookStyles& Styles() const { return CheckOpen().Globals->Styles; }
+  std::u16string CellString(const TSheet& sheet, const TCellValue& value, int32_t cellXF) const;
   TWindow& ActiveWindow() const;
   // Gives xf a format equal to its own with the number format (added when new).
   void SetNumberFormatOfXF(int32_t& xf, const std::u16string& format);
@@ -1125,6 +1151,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   double rowHeightFactor_ = 1.0;
   // Shared with the data-sharing copies of this object (CloneSharingData).
   std::shared_ptr<TWorkbook> workbook_;
+  // The workbook being read, answered for while OnRowsRead is told (workbook_ is empty then).
+  TWorkbook* loading_ = nullptr;
+  // Tells OnRowsRead about a sheet of the workbook being read.
+  void TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_t expectedRows);
   int32_t activeSheet_ = 0;  // 0-based
   int32_t activeWindow_ = 1;
   std::u16string activeFileName_;

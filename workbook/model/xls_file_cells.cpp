@@ -150,6 +150,16 @@ void TXlsFile::GetCellValueAndShownText(int32_t sheet, int32_t row, int32_t col,
   Styles().GetCompiledFormat(cellXF).FormatValueRichInto(value, color, &context, shown);
 }
 
+// The plain text a value of the sheet shows through the format of XF cellXF (-1: XF 0).
+std::u16string TXlsFile::CellString(const TSheet& s, const TCellValue& value, int32_t cellXF) const {
+  if (!value.HasValue()) return {};
+  const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
+  const TCompiledNumberFormat& format = Styles().GetCompiledFormat(cellXF < 0 ? 0 : cellXF);
+  if (value.IsNumber()) return format.FormatNumber(value.AsNumber(), &context);
+  if (value.IsString() && format.IsGeneral()) return value.AsRichString().Text();
+  return format.FormatValue(TWbNumberFormat::ToFormatValue(value), &context);
+}
+
 std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, int32_t col) const {
   CheckOpen();
   CheckRow(row);
@@ -158,12 +168,20 @@ std::u16string TXlsFile::GetStringFromCellOnSheet(int32_t sheet, int32_t row, in
   int32_t cellXF = -1;
   TCellValue value;
   s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, &kNoTexts, value, cellXF);
-  if (!value.HasValue()) return {};
-  const TCellTextContext context(*CheckOpen().Globals, SheetHidesZeros(s));
-  const TCompiledNumberFormat& format = Styles().GetCompiledFormat(cellXF < 0 ? 0 : cellXF);
-  if (value.IsNumber()) return format.FormatNumber(value.AsNumber(), &context);
-  if (value.IsString() && format.IsGeneral()) return value.AsRichString().Text();
-  return format.FormatValue(TWbNumberFormat::ToFormatValue(value), &context);
+  return CellString(s, value, cellXF);
+}
+
+void TXlsFile::GetCellValueAndString(int32_t sheet, int32_t row, int32_t col, TCellValue& value, int32_t& xf,
+                                     std::u16string& shown) const {
+  CheckOpen();
+  CheckRow(row);
+  CheckCol(col);
+  const TSheet& s = CheckSheet(sheet);
+  xf = -1;
+  value.Clear();
+  const TFormulaTextSettings settings = WithTexts(CheckOpen(), formulaReferenceMode_, omitRangeNameFormulas_);
+  s.Cells.GetCellValueAndXF(row - 1, col - 1, -1, &settings, value, xf);
+  shown = CellString(s, value, xf);
 }
 
 }  // namespace workbook

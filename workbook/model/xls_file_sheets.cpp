@@ -63,7 +63,7 @@ void TXlsFile::ClampActiveSheet() {
   if (activeSheet_ < 0) activeSheet_ = 0;
 }
 
-int32_t TXlsFile::GetActiveSheet() const { return workbook_ ? activeSheet_ + 1 : 0; }
+int32_t TXlsFile::GetActiveSheet() const { return workbook_ || loading_ ? activeSheet_ + 1 : 0; }
 
 void TXlsFile::SetActiveSheet(int32_t sheet) {
   TWorkbook& book = CheckOpen();

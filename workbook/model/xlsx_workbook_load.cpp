@@ -464,7 +464,13 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
           }
           data = std::make_unique<TXlsxSheetDataReader>(*reader, sheet->Cells, strings, g.Fonts, g.Dates1904,
                                                         xfCount);
-          if (virtualReading) data->SetVirtualReader(virtualReading, this, i + 1);
+          if (virtualReading) {
+            data->SetVirtualReader(virtualReading, this, i + 1);
+          } else if (RowsRead) {
+            data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
+              ReportRowsRead(sheet, rows, reading->ExpectedRows);
+            };
+          }
           return data.get();
         },
         sheetSettings);

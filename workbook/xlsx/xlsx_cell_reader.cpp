@@ -100,7 +100,7 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
                .first;
     record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
     if (it != shared.end() && it->second)
-      record->ApplySharedTokensAt(*it->second, f.Row, f.Col, 2);
+      record->ApplySharedTokensAt(it->second, f.Row, f.Col, 2);
     else if (!f.Text.empty())
       record->SetStoredText(f.Text);
     else
@@ -234,13 +234,19 @@ void TXlsxSheetDataReader::ReadSheetData() {
   if (!reader_.Read()) return;
   while (!reader_.AtEndOf(raw)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    if (virtual_ && virtual_->IsReadingCancelled())
+    if (virtual_ && virtual_->IsReadingCancelled()) {
       reader_.SkipElement();  // the reading wants no more cells of this sheet
-    else if (reader_.LocalName() == u"row")
+    } else if (reader_.LocalName() == u"row") {
       ReadSheetRow();
-    else
+      if (OnRowsRead && cellsSinceReport_ >= kCellsBetweenRowReports) {
+        cellsSinceReport_ = 0;
+        OnRowsRead(lastRow_ + 1);
+      }
+    } else {
       reader_.ReadOuterXml();
+    }
   }
+  if (OnRowsRead) OnRowsRead(lastRow_ + 1);
 }
 
 void TXlsxSheetDataReader::ReadSheetRow() {
@@ -292,6 +298,7 @@ void TXlsxSheetDataReader::ReadSheetRow() {
 }
 
 void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
+  ++cellsSinceReport_;
   const std::u16string_view ref = reader_.AttributeView(u"r");
   int32_t c = ref.empty() ? -1 : XlsxColumnFromReference(ref);
   if (c < 0) c = col + 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ struct TXlsxCellFormula {
 
 // The master formulas of a sheet's shared formula groups by their index, relative references kept as
 // offsets from the master's cell.
-using TXlsxSharedFormulas = std::map<int32_t, std::unique_ptr<TParsedTokenList>>;
+using TXlsxSharedFormulas = std::map<int32_t, std::shared_ptr<const TParsedTokenList>>;
 
 // The formula record of a cell formula (sheet 1-based) with the value the part cached for the cell:
 // a shared formula anchored at its cell (its group's master made on first use), an array formula over
@@ -83,6 +84,11 @@ class TXlsxSheetDataReader {
 
   // The sheet's default row height in twips ("ht" falls back to it).
   int32_t DefaultRowHeight = 300;
+  // The rows the sheet's dimension says it has; 0 when it does not say.
+  int32_t ExpectedRows = 0;
+  // Told while sheetData is read, every few thousand cells and at its end: how many rows of the sheet
+  // are read whole.
+  std::function<void(int32_t rows)> OnRowsRead;
   // Formulas in document order.
   std::vector<TXlsxCellFormula> Formulas;
   int32_t LastRow() const { return lastRow_; }
@@ -110,6 +116,8 @@ class TXlsxSheetDataReader {
   int32_t xfCount_;
   int32_t lastRow_ = -1;
   bool multiCellRange_ = false;
+  static constexpr int32_t kCellsBetweenRowReports = 4096;
+  int32_t cellsSinceReport_ = 0;
   TVirtualReader* virtual_ = nullptr;
   IFormulaWorkbook* workbook_ = nullptr;
   int32_t sheet_ = 0;

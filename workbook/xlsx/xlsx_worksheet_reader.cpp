@@ -248,6 +248,17 @@ void ReadSheetViews(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   });
 }
 
+// The last row a reference such as "A1:J300" names (300); 0 when it names none.
+int32_t LastRowOfRef(std::u16string_view ref) {
+  size_t end = ref.size();
+  while (end > 0 && (ref[end - 1] == u' ' || ref[end - 1] == u'\t')) --end;
+  size_t start = end;
+  while (start > 0 && ref[start - 1] >= u'0' && ref[start - 1] <= u'9' && end - start < 8) --start;
+  int32_t row = 0;
+  for (size_t i = start; i < end; ++i) row = row * 10 + (ref[i] - u'0');
+  return row <= XlsxMaxRows ? row : 0;
+}
+
 void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells,
                        TXlsxCfReader* cf, const TXlsxSheetReadSettings& settings) {
   reader.PushFileFormatLevel(TExcelFileFormat::v2013);
@@ -273,6 +284,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
       ReadSheetPr(reader, sheet);
     } else if (local == u"dimension") {
       sheet.Dimension = reader.GetAttribute(u"ref");
+      if (cells) cells->ExpectedRows = LastRowOfRef(sheet.Dimension);
       reader.ReadOuterXml();
     } else if (local == u"sheetViews") {
       ReadSheetViews(reader, sheet);

@@ -389,6 +389,58 @@ TEST(SheetGridData, PlainTextsAndNumbersKeepTheirSourcesInTheCell) {
   EXPECT_EQ(plain.Source(0, 124)->Number, 124.5);
 }
 
+// A reader's plain sources kept in the cell with a look made once read back as SetSource keeps them; a
+// number whose text does not read back as it is refused and nothing is kept.
+TEST(SheetGridData, InlineSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
+  TCellSource look;
+  look.NumberFormat = u"0.00";
+  look.HAlign = 3;
+  look.ShownHAlign = sheetgrid::TTextAlign::Trailing;
+  look.BorderStyles[1] = 2;
+  struct TCase {
+    const char16_t* text;
+    bool number;
+    double value;
+    bool inlined;
+  } const cases[] = {{u"12.5", true, 12.5, true},   {u"-3", true, -3, true},
+                     {u"12.50", true, 12.5, true},  {u"1,234", true, 1234, false},
+                     {u"12.5", true, 12.25, false}, {u"2020-01-05", true, 43835, false},
+                     {u"alpha", false, 0, true}};
+  TSheetGridData viaLook, viaSource;
+  for (TSheetGridData* g : {&viaLook, &viaSource}) {
+    g->SetColumnCount(2);
+    g->SetRowCount(static_cast<int>(std::size(cases)));
+  }
+  const uint32_t id = viaLook.SourceLook(look);
+  for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+    const TCase& c = cases[r];
+    SCOPED_TRACE(r);
+    TCellSource s = look;
+    s.Kind = c.number ? TCellSource::skNumber : TCellSource::skText;
+    s.Number = c.value;
+    if (!c.number) s.Text = c.text;
+    s.Shown = c.text;
+    viaLook.SetCells(1, r, c.text);
+    viaSource.SetCells(1, r, c.text);
+    viaSource.SetSource(1, r, s);
+    EXPECT_EQ(viaLook.SetInlineSource(1, r, c.number, c.value, id), c.inlined);
+    if (!c.inlined) {
+      EXPECT_FALSE(viaLook.Source(1, r).has_value());
+      continue;
+    }
+    const std::optional<TCellSource> got = viaLook.Source(1, r), want = viaSource.Source(1, r);
+    ASSERT_TRUE(got && want);
+    EXPECT_EQ(got->Kind, want->Kind);
+    EXPECT_EQ(got->Number, want->Number);
+    EXPECT_EQ(got->Text, want->Text);
+    EXPECT_EQ(got->Shown, want->Shown);
+    EXPECT_EQ(got->NumberFormat, u"0.00");
+    EXPECT_EQ(got->HAlign, 3);
+    EXPECT_EQ(got->BorderStyles[1], 2);
+    EXPECT_EQ(viaLook.ShowsReadNumber(1, r), viaSource.ShowsReadNumber(1, r));
+  }
+}
+
 // ---- Fault: a formula with a number result that the grid shows as its own text counted as a shown
 // number, so a narrow column drew it as "####" ----
 

@@ -286,46 +286,104 @@ void DumpConditionalFormats(const workbook::TXlsFile& xls, int32_t n, std::ostre
   }
 }
 
-// Numbers in the shortest text that reads back as the same double.
-std::string NumberText(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+// Appends a text as one field of a dump line (see Field).
+void AppendField(std::string& line, std::u16string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = text[i] < 0x80 ? text[i++] : rtl::ReadCodePoint(text, i);
+    switch (c) {
+      case u'\\':
+        line += "\\\\";
+        break;
+      case u'\t':
+        line += "\\t";
+        break;
+      case u'\n':
+        line += "\\n";
+        break;
+      case u'\r':
+        line += "\\r";
+        break;
+      default:
+        if (c < 0x80)
+          line += static_cast<char>(c);
+        else
+          rtl::AppendUtf8(line, c);
+    }
+  }
+}
+
+// Appends the cell's A1 name (0-based row and column).
+void AppendCellName(std::string& line, int32_t row0, int32_t col0) {
+  char letters[8];
+  int n = 0;
+  for (int32_t c = col0 + 1; c > 0 && n < 8; c = (c - 1) / 26)
+    letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+  while (n > 0) line += letters[--n];
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, row0 + 1);
+  line.append(digits, r.ptr);
 }
 
 // The cell lines of a sheet in row-then-column order: kind and raw value (a formula's cached result),
 // the text the grid shows, the formula text. Blank cells only where their format is not the default.
+// The lines of a row are written out together.
 void DumpCells(const workbook::TXlsFile& xls, int32_t n, int32_t defaultXF, std::ostream& out) {
   const workbook::TCellList& cells = xls.GetSheet(n).Cells;
+  char sheet[16];
+  const std::string_view sheetText(
+      sheet, static_cast<size_t>(std::to_chars(sheet, sheet + sizeof sheet, n).ptr - sheet));
+  std::string lines;
+  workbook::TCellValue v;
+  std::u16string shown;
   for (int32_t r = 0; r < cells.Count(); ++r) {
     const workbook::TCellAndRowRecordList* row = cells.CellRow(r);
+    lines.clear();
     for (int32_t i = 0; row && i < row->Count(); ++i) {
       const int32_t col = row->At(i).Col();
       int32_t xf = -1;
-      const workbook::TCellValue v = xls.GetCellValueOnSheet(n, r + 1, col + 1, xf);
+      xls.GetCellValueAndString(n, r + 1, col + 1, v, xf, shown);
       const bool formula = v.IsFormula();
       const workbook::TSingleFormulaValue result = formula ? v.AsFormula().Result : v.ToFormulaValue();
-      std::string kind, raw;
+      const char* kind = nullptr;
       if (result.IsNumber() || result.IsDateTime()) {
         kind = "number";
-        raw = NumberText(result.IsNumber() ? result.AsNumber() : result.AsDateTime());
       } else if (result.IsString()) {
         kind = "string";
-        raw = Field(result.AsString());
       } else if (result.IsBoolean()) {
         kind = "bool";
-        raw = result.AsBoolean() ? "TRUE" : "FALSE";
       } else if (result.IsError()) {
         kind = "error";
-        raw = Field(workbook::ErrorCodeToText(result.AsError()));
       } else {
         if (!formula && xf == defaultXF) continue;
         kind = "blank";
       }
-      out << "cell\t" << n << "\t" << CellText(r, col) << "\t" << kind << "\t" << raw << "\t"
-          << Field(xls.GetStringFromCellOnSheet(n, r + 1, col + 1)) << "\t"
-          << (formula ? Field(v.AsFormula().Text) : std::string()) << "\n";
+      lines += "cell\t";
+      lines += sheetText;
+      lines += '\t';
+      AppendCellName(lines, r, col);
+      lines += '\t';
+      lines += kind;
+      lines += '\t';
+      if (result.IsNumber() || result.IsDateTime()) {
+        // The shortest text that reads back as the same double.
+        char buf[64];
+        const auto end =
+            std::to_chars(buf, buf + sizeof buf, result.IsNumber() ? result.AsNumber() : result.AsDateTime());
+        lines.append(buf, end.ptr);
+      } else if (result.IsString()) {
+        AppendField(lines, result.AsString());
+      } else if (result.IsBoolean()) {
+        lines += result.AsBoolean() ? "TRUE" : "FALSE";
+      } else if (result.IsError()) {
+        AppendField(lines, workbook::ErrorCodeToText(result.AsError()));
+      }
+      lines += '\t';
+      AppendField(lines, shown);
+      lines += '\t';
+      if (formula) AppendField(lines, v.AsFormula().Text);
+      lines += '\n';
     }
+    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   }
 }
 

@@ -19,6 +19,10 @@ std::string UpperExtension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The output goes through a large buffer of its own: a big workbook prints millions of lines.
+  std::ios::sync_with_stdio(false);
+  static char buffer[1 << 20];
+  std::cout.rdbuf()->pubsetbuf(buffer, sizeof buffer);
   int arg = 1;
   tessdump::Options& options = tessdump::RunOptions();
   const auto isOption = [](const std::string& a) {

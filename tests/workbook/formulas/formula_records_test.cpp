@@ -126,11 +126,14 @@ TEST(FormulaRecords, AFormulaThatCannotBeWrittenStillShowsItsResult) {
   EXPECT_EQ(v.AsFormula().Text, u"");
 }
 
+// The cells of a shared formula hold the one token list they share, each reading it anchored at its
+// own cell; a cell whose tokens are asked for (to change them) gets a copy of its own, and the others
+// keep showing their formula.
 TEST(FormulaRecords, SharedFormulasReadTheirOwnReferences) {
   FakeWorkbook wb;
   // The shared formula =A1*2 stored relative to its first cell B1: A1 is one column left.
-  TParsedTokenList shared(
-      {new TRefNToken(0x4C, 0, -1, false, false, 1), new TIntDataToken(2), TMulToken::Instance()});
+  const auto shared = std::make_shared<const TParsedTokenList>(std::vector<TBaseParsedToken*>{
+      new TRefNToken(0x4C, 0, -1, false, false, 1), new TIntDataToken(2), TMulToken::Instance()});
   std::vector<std::unique_ptr<TFormulaRecord>> cells;
   for (int row = 0; row < 5; ++row) {
     const std::vector<uint8_t> pointer = {0x01, 0, 0, 1, 0};
@@ -143,6 +146,23 @@ TEST(FormulaRecords, SharedFormulasReadTheirOwnReferences) {
   }
   EXPECT_EQ(TextOf(*cells[4], nullptr, &wb), u"=A5*2");
   EXPECT_EQ(TextOf(*cells[0], nullptr, &wb), u"=A1*2");
+  // Reading the texts copied nothing: the five cells and this test hold the list.
+  for (const auto& cell : cells) EXPECT_TRUE(cell->SharesTokens());
+  EXPECT_EQ(shared.use_count(), 6);
+
+  // Cell B3 changes its formula: its own tokens, anchored at it.
+  TParsedTokenList* own = cells[2]->Tokens();
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(cells[2]->SharesTokens());
+  EXPECT_EQ(shared.use_count(), 5);
+  auto* ref = dynamic_cast<TRefToken*>(own->GetToken(0));
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(ref->Row, 2);
+  EXPECT_EQ(ref->Col, 0);
+  ref->Col = 3;
+  EXPECT_EQ(TextOf(*cells[2], nullptr, &wb), u"=D3*2");
+  EXPECT_EQ(TextOf(*cells[1], nullptr, &wb), u"=A2*2");
+  EXPECT_EQ(TextOf(*cells[3], nullptr, &wb), u"=A4*2");
   EXPECT_NE(cells[0]->Tokens()->GetToken(0), cells[1]->Tokens()->GetToken(0));
 }
 
