@@ -205,16 +205,7 @@ TRecordPtr<TBaseRecord> TChartAIRecord::NewInstanceCopy() const {
 }
 
 void TChartAIRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const {
-  std::vector<uint8_t> body(FixedSize);
-  body[0] = static_cast<uint8_t>(LinkKind);
-  body[1] = static_cast<uint8_t>(ReferenceType);
-  body[2] = static_cast<uint8_t>(Flags);
-  body[3] = static_cast<uint8_t>(Flags >> 8);
-  body[4] = static_cast<uint8_t>(NumberFormat);
-  body[5] = static_cast<uint8_t>(NumberFormat >> 8);
-  body[6] = static_cast<uint8_t>(FormulaLength);
-  body[7] = static_cast<uint8_t>(FormulaLength >> 8);
-  body.insert(body.end(), FormulaBytes.begin(), FormulaBytes.end());
+  const std::vector<uint8_t> body = Body();
   writer.WriteHeader(id_, static_cast<int32_t>(body.size()));
   writer.WriteBytes(body.data(), body.size());
   if (ChildRecords) ChildRecords->SaveToStream(writer, context);

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/calc_value.h"
 #include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
@@ -162,6 +163,31 @@ class TChartRecordList {
   bool sorted_ = true;
 };
 
+// What a chart link resolves to: the values of a range or an array (Array), or one value such as a
+// literal text (Cells). At most one part is filled.
+struct TFormulaOrCellArray {
+  TFormulaValueArray2 Array;
+  std::vector<TCellValue> Cells;
+  static TFormulaOrCellArray FromCellArray(std::vector<TCellValue> cells) {
+    TFormulaOrCellArray result;
+    result.Cells = std::move(cells);
+    return result;
+  }
+  void Clear() {
+    Array.clear();
+    Cells.clear();
+  }
+};
+
+// The values a link formula reads, given the formula's text without "=": the chart's owner resolves
+// the references against its cells.
+using TChartFormulaReader = std::function<TFormulaValueArray2(const std::u16string& formulaText)>;
+
+// A link formula from its text (with or without "="), references without a sheet name read as the
+// 1-based sheet's; the parser's error for a text that is no formula.
+std::unique_ptr<TParsedTokenList> ParseChartLinkFormula(IFormulaWorkbook* workbook, int32_t sheet,
+                                                        const std::u16string& text);
+
 // An AI record (the link of a series' title, values, categories or bubble sizes, or of a text): kept
 // parsed, its formula as tokens; the body stays empty.
 class TChartAIRecord : public TChartBaseRecord {
@@ -170,6 +196,32 @@ class TChartAIRecord : public TChartBaseRecord {
   explicit TChartAIRecord(int32_t id = ChartIds::AI);
   ~TChartAIRecord() override;
   static TRecordPtr<TChartAIRecord> CreateEmpty(int32_t id) { return MakeRecord<TChartAIRecord>(id); }
+
+  // ---- Composing links. `sheet` is the 1-based sheet a formula text is read against (references
+  // without a sheet name that sheet's cells).
+  // A new AI of the link kind set to the text (SetText).
+  static TRecordPtr<TChartAIRecord> CreateForText(IFormulaWorkbook* workbook, int32_t sheet, int32_t linkKind,
+                                                  const std::u16string& text, TChartCache* cache,
+                                                  int32_t numberFormat, bool numberFormatLinked);
+  // The SERIESTEXT children go; an empty text leaves the link automatic, a text starting with "="
+  // links the formula, any other text is a literal held by a new SERIESTEXT child (the child list,
+  // when missing, shares cache). The number format is the given one, its flag set unless linked to
+  // the source cells.
+  void SetText(IFormulaWorkbook* workbook, int32_t sheet, const std::u16string& text, TChartCache* cache,
+               int32_t numberFormat, bool numberFormatLinked);
+  // The formula becomes the text's (with or without "="); a text that is no formula raises the
+  // parser's error and keeps the old formula, as does one that cannot be stored as BIFF8
+  // (TXlsAdapterError::ErrorInChartFormula).
+  void SetFormulaText(IFormulaWorkbook* workbook, int32_t sheet, const std::u16string& text);
+  // The body a save writes: the fixed fields and the formula bytes.
+  std::vector<uint8_t> Body() const;
+  // A literal link: the last SERIESTEXT child, else the last in siblings (a file keeps it beside the
+  // AI); a formula link: "=" and the formula; otherwise empty.
+  std::u16string GetText(IFormulaWorkbook* workbook, const TChartRecordList* siblings = nullptr) const;
+  // What the link of referenceType resolves to: a literal its text (one cell value; nothing without
+  // a SERIESTEXT), a formula what read gives for its text; otherwise nothing.
+  TFormulaOrCellArray GetValues(int32_t referenceType, const TChartRecordList* siblings,
+                                IFormulaWorkbook* workbook, const TChartFormulaReader& read) const;
 
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
   void SaveToStream(IRecordWriter& writer, TRecordSaveContext* context) const override;

@@ -30,7 +30,7 @@ TChartSeriesRefs GetSeriesRefs(const TChartSeriesRecord& series, IFormulaWorkboo
     if (ai->ReferenceType == TChartAIRecord::RefFormula) {
       text = ChartAIFormulaText(*ai, workbook);
     } else if (ai->ReferenceType == TChartAIRecord::RefLiteral && ai->LinkKind == TChartAIRecord::LinkTitle) {
-      if (const TChartSeriesTextRecord* t = FindSeriesText(*children)) text = t->Text();
+      text = ai->GetText(workbook, children);
     }
     switch (ai->LinkKind) {
       case TChartAIRecord::LinkTitle:

@@ -115,6 +115,8 @@ uint16_t OfficeCrcTableEntry(int index);
 class TChartSeriesTextRecord : public TChartRecordOf<TChartSeriesTextRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
+  // A record holding the text (more than 255 characters: TXlsAdapterError::InvalidString).
+  static TRecordPtr<TChartSeriesTextRecord> CreateFromText(const std::u16string& text);
   // The short unicode string at 2; a body too short for it gives the characters present.
   std::u16string Text() const;
 };

@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "workbook/charts/chart_enums.h"
+#include "workbook/charts/chart_records.h"
 #include "workbook/model/chart_access.h"
 
 namespace workbook {
+
+// What a series links to the cells: its title, its values, its categories or its bubble sizes.
+enum class TChartLinkKind : int32_t { Title = 0, Values = 1, Categories = 2, BubbleSizes = 3 };
 
 class IExcelChart {
  public:
@@ -20,6 +24,27 @@ class IExcelChart {
   virtual const TChartDef* Biff8Chart() const = 0;
   // The cells the chart's series read (a worksheet's own, or an empty store the adapter owns).
   virtual TSheet& Cells() const = 0;
+
+  // ---- Series, numbered from 0 in plot order (the xlsx chart's groups one after the other). A
+  // series number outside them is TCoreError::ParameterOutOfRange.
+  virtual int32_t SeriesCount() const = 0;
+  // The link as text: "=" and its formula, its literal text, or empty when it has none.
+  virtual std::u16string GetSeriesLink(int32_t series, TChartLinkKind kind) const = 0;
+  // A text beginning with "=" links the formula (read against the chart's sheet), any other text is a
+  // literal, the empty text leaves the link automatic. A formula the engine cannot read or store
+  // raises and changes nothing. The saved file carries the new link.
+  virtual void SetSeriesLink(int32_t series, TChartLinkKind kind, const std::u16string& text) = 0;
+  // What the link resolves to: the cells of a formula's range (their values as the cells hold them),
+  // or a literal text as one value; nothing for an automatic link. A formula that is not one range
+  // of the workbook needs a calculation (ECalculationNotAvailable).
+  virtual TFormulaOrCellArray GetSeriesValues(int32_t series, TChartLinkKind kind) const = 0;
+  // A new series after the last of the chart group (0-based, in plot order) with the given values,
+  // categories and title (texts as for SetSeriesLink); its number is answered.
+  virtual int32_t AddSeries(int32_t group, const std::u16string& values, const std::u16string& categories,
+                            const std::u16string& title) = 0;
+  virtual void DeleteSeries(int32_t series) = 0;
+  // A new chart group of the kind, with a category and a value axis of its own unless it is a pie.
+  virtual void AddChartGroup(TChartType kind) = 0;
 };
 
 // The adapter for the chosen chart: the xlsx adapter for a DrawingML chart, the BIFF8 one otherwise.

@@ -7,6 +7,7 @@
 
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
@@ -226,15 +227,22 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals) return;
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
+  TShapeCopies copies;
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
     const TEscherContainerRecord* container = shape ? shape->EscherContainer() : nullptr;
     if (!container) continue;
     try {
-      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids);
+      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies);
     } catch (const EVadiDazException& e) {
       Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
+  }
+  // Connectors stay joined to the copies of their shapes.
+  try {
+    to.Drawing.CopyRulesOfCopiedShapes(from.Drawing, copies);
+  } catch (const EVadiDazException& e) {
+    Trace(u"The rules of the drawing's shapes are left out of the sheet's copy: " + e.Message());
   }
   if (!to.Drawing.Tree()) return;
   to.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(to.Globals->DrawingGroups, to.Drawing.Tree(),
@@ -491,14 +499,21 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     TGlobalsCopyContext records(other.Globals, Globals, nullptr);
     TObjectIds ids;
     std::vector<std::shared_ptr<TChartDef>> charts;
+    TShapeCopies copies;
     for (int32_t i : chosen) {
       const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
       if (!container) continue;
       try {
-        Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids);
+        Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids,
+                           &copies);
       } catch (const EVadiDazException& e) {
         Trace(u"A drawing object is left out of the copied range: " + e.Message());
       }
+    }
+    try {
+      Drawing.CopyRulesOfCopiedShapes(other.Drawing, copies);
+    } catch (const EVadiDazException& e) {
+      Trace(u"The rules of the copied shapes are left out of the copied range: " + e.Message());
     }
     if (!DrawingObjects && Drawing.Tree())
       DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),

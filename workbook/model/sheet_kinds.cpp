@@ -292,6 +292,14 @@ bool TSheet::HasExternRefs() const {
   return false;
 }
 
+std::vector<TRecordPtr<TxBaseRecord>>* EmbeddedChartRecordsOfShape(const TSheet& sheet,
+                                                                   const IDrawingShape& shape) {
+  if (!EmbeddedChartOfShape(sheet, shape)) return nullptr;
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  TMsObj* obj = ChartObjectOf(sp->FindClientData());
+  return obj ? &obj->ChartRecordsForEdit() : nullptr;
+}
+
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook) {
   sheet.EmbeddedCharts.clear();
   sheet.EmbeddedChartObjects.clear();

@@ -134,6 +134,9 @@ void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook);
 // The embedded chart of a BIFF8 worksheet that the drawing object shows; nil when the object is no
 // chart object of the sheet's drawing or its chart could not be read.
 const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& shape);
+// The substream a save writes for that chart (the chart object's records), or nil.
+std::vector<TRecordPtr<TxBaseRecord>>* EmbeddedChartRecordsOfShape(const TSheet& sheet,
+                                                                   const IDrawingShape& shape);
 
 // The sheet for a substream type: 0x0010 worksheet or dialog sheet, 0x0020 chart, 0x0040 macro
 // sheet, any other type an unsupported sheet.

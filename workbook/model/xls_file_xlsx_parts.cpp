@@ -78,9 +78,10 @@ std::optional<TChartChoice> TXlsFile::ChooseChart(int32_t objectIndex,
     if (!sheet.XlsxCharts.empty() && sheet.XlsxCharts.front()) {
       choice.XlsxChart = sheet.XlsxCharts.front();
     } else {
-      const auto* chartSheet = dynamic_cast<const TWbChart*>(&sheet);
+      auto* chartSheet = dynamic_cast<TWbChart*>(&sheet);
       if (!chartSheet || !chartSheet->ChartDef.Chart) return std::nullopt;
       choice.Biff8Chart = &chartSheet->ChartDef;
+      choice.Biff8Kept = &chartSheet->ChartDef.Records;
     }
   } else {
     const bool skipCheck =
@@ -97,10 +98,14 @@ std::optional<TChartChoice> TXlsFile::ChooseChart(int32_t objectIndex,
     const IDrawingShape& shape = ObjectShape(objectIndex, objectPath, true);
     if (auto* xlsx = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get()))
       choice.XlsxChart = xlsx->ChartOf(&shape);
-    else
+    else {
       choice.Biff8Chart = EmbeddedChartOfShape(sheet, shape);
+      choice.Biff8Kept = EmbeddedChartRecordsOfShape(sheet, shape);
+    }
     if (!choice.XlsxChart && !choice.Biff8Chart) return std::nullopt;
   }
+  choice.Book = &CheckOpen();
+  choice.Sheet = activeSheet_ + 1;
   // A worksheet's chart reads the sheet's cells; any other sheet's a new empty store.
   if (sheet.SheetType() == TSheetType::Worksheet) {
     choice.Cells = &sheet;

@@ -21,6 +21,7 @@
 namespace workbook {
 
 class TDrawingGroup;
+class TShapeCopies;
 class TEscherSpContainerRecord;
 class IWorkbookFonts;
 class TRichString;
@@ -207,7 +208,13 @@ class TDrawing {
   TEscherContainerRecord* CopyObject(TDrawingGroup& group, const TEscherContainerRecord& source,
                                      int32_t rowOffset, int32_t colOffset,
                                      std::vector<std::pair<uint32_t, uint32_t>>* shapeIds = nullptr,
-                                     std::vector<std::pair<int32_t, int32_t>>* objectIds = nullptr);
+                                     std::vector<std::pair<int32_t, int32_t>>* objectIds = nullptr,
+                                     TShapeCopies* copies = nullptr);
+  // After objects of source were copied here (each shape atom with its copy in copies): the rules of
+  // source's solver that belong to a copied shape are copied into this drawing's solver (made when
+  // missing), naming the copies; an end whose shape was not copied is left unconnected. An align rule
+  // cannot be copied (xls error 26).
+  void CopyRulesOfCopiedShapes(const TDrawing& source, const TShapeCopies& copies);
 
   // Once every shape of an xlsx drawing is added: the connector rules find their shapes by the
   // DrawingML ids the shapes were added with.

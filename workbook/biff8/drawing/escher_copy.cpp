@@ -9,6 +9,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_loader.h"
 #include "workbook/biff8/drawing/escher_opt.h"
+#include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -51,7 +52,10 @@ class TObjectCopier {
     }
     copy->LoadedDataSize = copy->TotalDataSize;
     copy->AfterLoad(nullptr);
-    if (auto* sp = dynamic_cast<TEscherSpRecord*>(copy.get())) NewShapeId(*sp);
+    if (auto* sp = dynamic_cast<TEscherSpRecord*>(copy.get())) {
+      NewShapeId(*sp);
+      Copies.Add(static_cast<const TEscherSpRecord*>(&source), sp);
+    }
     if (auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(copy.get()))
       CopyAnchor(static_cast<const TEscherImageAnchorRecord&>(source), *anchor);
     if (auto* clientData = dynamic_cast<TEscherClientDataRecord*>(copy.get()))
@@ -61,6 +65,7 @@ class TObjectCopier {
 
   std::vector<std::pair<uint32_t, uint32_t>> ShapeIds;
   std::vector<std::pair<int32_t, int32_t>> ObjectIds;
+  TShapeCopies Copies;
 
  private:
   static bool IsChartSheetAnchor(const TEscherRecord& r) {
@@ -153,7 +158,8 @@ class TObjectCopier {
 TEscherContainerRecord* TDrawing::CopyObject(TDrawingGroup& group, const TEscherContainerRecord& source,
                                              int32_t rowOffset, int32_t colOffset,
                                              std::vector<std::pair<uint32_t, uint32_t>>* shapeIds,
-                                             std::vector<std::pair<int32_t, int32_t>>* objectIds) {
+                                             std::vector<std::pair<int32_t, int32_t>>* objectIds,
+                                             TShapeCopies* copies) {
   CreateEmptyDrawing(group);
   groupCache_ = group.GroupCache();
   TEscherContainerRecord* patriarch = Patriarch();
@@ -171,7 +177,22 @@ TEscherContainerRecord* TDrawing::CopyObject(TDrawingGroup& group, const TEscher
   if (tree_->Cache()->ShapeCache) tree_->Cache()->ShapeCache->Sorted = false;
   if (shapeIds) shapeIds->insert(shapeIds->end(), copier.ShapeIds.begin(), copier.ShapeIds.end());
   if (objectIds) objectIds->insert(objectIds->end(), copier.ObjectIds.begin(), copier.ObjectIds.end());
+  if (copies) copies->AddAll(copier.Copies);
   return container;
+}
+
+void TDrawing::CopyRulesOfCopiedShapes(const TDrawing& source, const TShapeCopies& copies) {
+  if (copies.Empty() || !source.tree_ || !source.tree_->Cache() || !tree_ || !tree_->Cache()) return;
+  TEscherSolverContainerRecord* rules = source.tree_->Cache()->Solver;
+  if (!rules) return;
+  bool any = false;
+  for (int32_t i = 0; i < rules->ContainedRecords.GetCount() && !any; ++i)
+    any = dynamic_cast<TRuleRecord*>(rules->ContainedRecords.GetItem(i)) != nullptr;
+  if (!any) return;
+  TEscherSolverContainerRecord* destination =
+      TEscherSolverContainerRecord::Ensure(tree_->Cache(), groupCache_);
+  if (!destination) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
+  rules->ArrangeCopy(copies, *destination);
 }
 
 }  // namespace workbook

@@ -23,6 +23,7 @@ class TShapeCopies {
   // Nil when the shape was not copied.
   TEscherSpRecord* CopyOf(const TEscherSpRecord* source) const;
   bool Empty() const { return copies_.empty(); }
+  void AddAll(const TShapeCopies& other) { copies_.insert(other.copies_.begin(), other.copies_.end()); }
 
  private:
   std::unordered_map<const TEscherSpRecord*, TEscherSpRecord*> copies_;
