@@ -17,30 +17,13 @@
 #include <new>
 #include <string>
 
+#include "bench/common/count_allocations.h"
 #include "platform/rtl/files.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/biff8_reader.h"
 #include "workbook/model/xls_file.h"
 
-// Every heap allocation of the process is counted, for the allocations per cell of the fetches.
-namespace {
-int64_t allocationCount = 0;
-}  // namespace
-
-// The replacements pair malloc with free by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using bench::allocationCount;
 
 namespace {
 

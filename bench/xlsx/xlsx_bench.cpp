@@ -26,29 +26,11 @@
 #include <string>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/count_allocations.h"
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
 #include "workbook/model/xls_file.h"
 
-// Every heap allocation of the process is counted, for the allocations per cell of the open and of the
-// shown-text fetch.
-namespace {
-int64_t allocationCount = 0;
-}  // namespace
-
-// The replacements pair malloc with free by design.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  ++allocationCount;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using bench::allocationCount;
 
 namespace {
 
