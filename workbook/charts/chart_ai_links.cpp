@@ -14,6 +14,16 @@
 
 namespace workbook {
 
+namespace {
+
+// The SERIESTEXT of a literal link: the AI's own child, else the one the file keeps beside it.
+const TChartSeriesTextRecord* LiteralOf(const TChartRecordList* children, const TChartRecordList* siblings) {
+  const TChartSeriesTextRecord* text = children ? FindSeriesText(*children) : nullptr;
+  return text || !siblings ? text : FindSeriesText(*siblings);
+}
+
+}  // namespace
+
 TRecordPtr<TChartSeriesTextRecord> TChartSeriesTextRecord::CreateFromText(const std::u16string& text) {
   const TExcelString s = TExcelString::CreateFromText(1, text, {}, false, nullptr);
   std::vector<uint8_t> body(static_cast<size_t>(s.StoredSize()) + 2, 0);
@@ -109,8 +119,7 @@ void TChartAIRecord::SetFormulaText(IFormulaWorkbook* workbook, int32_t sheet, c
 std::u16string TChartAIRecord::GetText(IFormulaWorkbook* workbook, const TChartRecordList* siblings) const {
   switch (ReferenceType) {
     case RefLiteral: {
-      const TChartSeriesTextRecord* text = ChildRecords ? FindSeriesText(*ChildRecords) : nullptr;
-      if (!text && siblings) text = FindSeriesText(*siblings);
+      const TChartSeriesTextRecord* text = LiteralOf(ChildRecords.get(), siblings);
       return text ? text->Text() : std::u16string();
     }
     case RefFormula: {
@@ -127,9 +136,8 @@ TFormulaOrCellArray TChartAIRecord::GetValues(int32_t referenceType, const TChar
                                               const TChartFormulaReader& read) const {
   TFormulaOrCellArray result;
   if (referenceType == RefLiteral) {
-    const TChartSeriesTextRecord* text = ChildRecords ? FindSeriesText(*ChildRecords) : nullptr;
-    if (!text && siblings) text = FindSeriesText(*siblings);
-    if (text) result = TFormulaOrCellArray::FromCellArray({TCellValue::FromString(text->Text())});
+    if (const TChartSeriesTextRecord* text = LiteralOf(ChildRecords.get(), siblings))
+      result = TFormulaOrCellArray::FromCellArray({TCellValue::FromString(text->Text())});
   } else if (referenceType == RefFormula && read) {
     const std::u16string formula = ChartAIFormulaText(*this, workbook);
     if (!formula.empty()) result.Array = read(formula);
