@@ -15,10 +15,9 @@ constexpr size_t kLargestBlockCells = size_t(1) << 20;
 // Object blocks: 64 KB, doubling up to 8 MB.
 constexpr size_t kFirstObjectBytes = size_t(64) << 10;
 constexpr size_t kLargestObjectBytes = size_t(8) << 20;
-// In front of every object: the block it lies in, nil for one on the heap. The size keeps the object
-// aligned as the heap would.
-constexpr size_t kObjectHeader = alignof(std::max_align_t);
-static_assert(kObjectHeader >= sizeof(TArenaBlock*));
+// In front of every object: the block it lies in, nil for one on the heap. Objects are aligned to it.
+constexpr size_t kObjectHeader = TArenaObject::kAlignment;
+static_assert(kObjectHeader == sizeof(TArenaBlock*));
 
 size_t RoundUp(size_t size, size_t to) { return (size + to - 1) / to * to; }
 

@@ -79,9 +79,11 @@ class TCellArena {
 };
 
 // The base of objects that can be made in an arena's room (`new (arena) T(...)`) as well as on the heap
-// (a plain `new`). Deleting one gives its room back either way: arena room with its block.
+// (a plain `new`). Deleting one gives its room back either way: arena room with its block. The objects
+// are aligned to 8 bytes (a class that needs more cannot derive from it).
 class TArenaObject {
  public:
+  static constexpr size_t kAlignment = 8;
   static void* operator new(size_t size);
   static void* operator new(size_t size, TCellArena& arena);
   static void operator delete(void* p) noexcept;

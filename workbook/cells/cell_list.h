@@ -172,6 +172,7 @@ class TCellAndRowRecordList final : public TBaseRowColRecordList {
   TFormulaCache* cache_;
   TRowRecord* rowRecord_ = nullptr;
 };
+static_assert(alignof(TCellAndRowRecordList) <= TArenaObject::kAlignment);
 
 class TCellList final : public TBaseRowColList, public ICellList {
  public:

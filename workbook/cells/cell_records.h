@@ -360,5 +360,6 @@ class TRowRecord : public TBaseRowColRecord, public TArenaObject {
   void SetExtra(uint32_t bit, bool on) { ExtraFlags = on ? (ExtraFlags | bit) : (ExtraFlags & ~bit); }
   int32_t height_ = 255;
 };
+static_assert(alignof(TRowRecord) <= TArenaObject::kAlignment);
 
 }  // namespace workbook

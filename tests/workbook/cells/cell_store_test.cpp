@@ -594,8 +594,9 @@ TEST(ArenaObject, ArenaAndHeapObjectsGoTheirOwnWayAndAThrowingConstructorGivesIt
     inArena.reset(new (arena) Throwing(false));
     EXPECT_THROW((void)new Throwing(true), std::runtime_error);
     onHeap.reset(new Throwing(false));
-    // Objects lie aligned as the heap would give them.
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(inArena.get()) % alignof(std::max_align_t), 0u);
+    // Objects lie aligned for their members.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(inArena.get()) % alignof(Throwing), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(onHeap.get()) % alignof(Throwing), 0u);
   }
   EXPECT_EQ(inArena->Payload[4], 5);
   EXPECT_EQ(onHeap->Payload[0], 1);
