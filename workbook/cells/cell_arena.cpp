@@ -17,7 +17,7 @@ constexpr size_t kFirstObjectBytes = size_t(64) << 10;
 constexpr size_t kLargestObjectBytes = size_t(8) << 20;
 // In front of every object: the block it lies in, nil for one on the heap. Objects are aligned to it.
 constexpr size_t kObjectHeader = TArenaObject::kAlignment;
-static_assert(kObjectHeader == sizeof(TArenaBlock*));
+static_assert(kObjectHeader == sizeof(void*));
 
 size_t RoundUp(size_t size, size_t to) { return (size + to - 1) / to * to; }
 
@@ -43,8 +43,8 @@ TCell* TCellArena::Take(int32_t count, TArenaBlock*& block) {
   nextBlockCells_ =
       nextBlockCells_ == 0 ? kFirstBlockCells : std::min(nextBlockCells_ * 2, kLargestBlockCells);
   // A block counts its users and frees itself when the last lets go (Release).
-  auto* fresh = new TArenaBlock(
-      std::max(nextBlockCells_ * sizeof(TCell), bytes));  // NOLINT(cppcoreguidelines-owning-memory)
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+  auto* fresh = new TArenaBlock(std::max(nextBlockCells_ * sizeof(TCell), bytes));
   if (block_) block_->Release();
   block_ = fresh;
   block = block_;
@@ -61,8 +61,9 @@ void* TCellArena::TakeObject(size_t size, TArenaBlock*& block) {
   }
   nextObjectBytes_ =
       nextObjectBytes_ == 0 ? kFirstObjectBytes : std::min(nextObjectBytes_ * 2, kLargestObjectBytes);
-  auto* fresh =
-      new TArenaBlock(std::max(nextObjectBytes_, bytes));  // NOLINT(cppcoreguidelines-owning-memory)
+  // A block counts its users and frees itself when the last lets go (Release).
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+  auto* fresh = new TArenaBlock(std::max(nextObjectBytes_, bytes));
   if (objectBlock_) objectBlock_->Release();
   objectBlock_ = fresh;
   block = objectBlock_;

@@ -9,7 +9,7 @@
 
 namespace workbook {
 
-class TCell;
+struct TCell;
 
 // One block of an arena: its bytes in a page buffer (pages of their own for the large blocks, which the
 // system may back with large pages: a few page faults instead of one per small page). It counts the
