@@ -32,8 +32,11 @@ void ReturnFreedMemory() {
 
 }  // namespace
 
-TWorkbookLoad::TWorkbookLoad(const sheetgrid::TSheetGridData& like, grid_excel::TSheetGridExcelImport& import)
-    : options_(import.ImportOptions()), location_(import.LocationOptions()), zoom_(import.Zoom()) {
+TWorkbookLoad::TWorkbookLoad(const sheetgrid::TSheetGridData& like,
+                             grid_excel::TSheetGridExcelImport& gridImport)
+    : options_(gridImport.ImportOptions()),
+      location_(gridImport.LocationOptions()),
+      zoom_(gridImport.Zoom()) {
   auto grid = std::make_unique<sheetgrid::TSheetGridData>();
   grid->SetFixedRows(like.FixedRows());
   grid->SetFixedColumns(like.FixedColumns());
@@ -68,12 +71,12 @@ void TWorkbookLoad::Report(TLoadProgress p) {
 
 void TWorkbookLoad::CopyRows(workbook::TXlsFile& book, sheetgrid::TSheetGridData& grid, int32_t first,
                              int32_t last) {
-  grid_excel::TSheetGridExcelImport import(&grid);
-  import.ImportOptions() = options_;
-  import.LocationOptions() = location_;
-  import.SetZoom(zoom_);
+  grid_excel::TSheetGridExcelImport gridImport(&grid);
+  gridImport.ImportOptions() = options_;
+  gridImport.LocationOptions() = location_;
+  gridImport.SetZoom(zoom_);
   // With the grid lines the whole sheet gets at the end (AddGridLines).
-  import.ImportRows(book, first, last, 1);
+  gridImport.ImportRows(book, first, last, 1);
   const size_t upTo = static_cast<size_t>(last) + 1;
   if (copied_.size() < upTo) copied_.resize(upTo, false);
   for (int32_t r = std::max(first, 1); r <= last; ++r) copied_[static_cast<size_t>(r)] = true;
@@ -162,40 +165,38 @@ void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
   const bool live = shown_ && options_.ClearCells && options_.ResizeGrid;
   live_ = live;
   sheetgrid::TSheetGridData& target = live ? *shown_ : *result_.Grid;
-  grid_excel::TSheetGridExcelImport import(&target);
-  import.ImportOptions() = options_;
+  grid_excel::TSheetGridExcelImport gridImport(&target);
+  gridImport.ImportOptions() = options_;
   // The workbook is dropped after the import: its rows go as they reach the grid.
-  import.ImportOptions().ReleaseRowsRead = true;
-  import.LocationOptions() = location_;
-  import.SetZoom(zoom_);
+  gridImport.ImportOptions().ReleaseRowsRead = true;
+  gridImport.LocationOptions() = location_;
+  gridImport.SetZoom(zoom_);
   TTextCells& cells = result_.TextCells;
-  import.OnTextCell = [&cells](int col, int row) { cells.Mark(col, row);
-};
-import.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
-  cells.SetFormulaResult(col, row, r);
-};  // namespace app
-int step = 0, next = 0, reports = 0;
-import.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
-  if (step == 0) step = std::max(1, a.LastRow / 100);
-if (a.Row >= next || a.Row >= a.LastRow) {
-  next = a.Row + step;
-  const int lastRow = std::max(1, a.LastRow);
-  const int value = a.Row >= a.LastRow ? lastRow : std::max(1, (lastRow + a.Row) / 2);
-  Report({shown, a.Row, a.LastRow, true, value, lastRow});
-  if (++reports % 10 == 0) ReturnFreedMemory();
-}
-Pump();
-}
-;
-// A sheet of the grid's margin only: the import grows it to the sheet's size.
-target.SetRowCount(target.FixedRows() + 1);
-target.SetColumnCount(target.FixedColumns() + 1);
-import.ImportFrom(book, sheet);
-if (cancel_) throw TCancelled{};
-live_ = false;
-if (live) shown_->SwapContents(*result_.Grid);
-AddGridLines(*result_.Grid);
-result_.Sheets = sheets;
+  gridImport.OnTextCell = [&cells](int col, int row) { cells.Mark(col, row); };
+  gridImport.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
+    cells.SetFormulaResult(col, row, r);
+  };
+  int step = 0, next = 0, reports = 0;
+  gridImport.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
+    if (step == 0) step = std::max(1, a.LastRow / 100);
+    if (a.Row >= next || a.Row >= a.LastRow) {
+      next = a.Row + step;
+      const int lastRow = std::max(1, a.LastRow);
+      const int value = a.Row >= a.LastRow ? lastRow : std::max(1, (lastRow + a.Row) / 2);
+      Report({shown, a.Row, a.LastRow, true, value, lastRow});
+      if (++reports % 10 == 0) ReturnFreedMemory();
+    }
+    Pump();
+  };
+  // A sheet of the grid's margin only: the import grows it to the sheet's size.
+  target.SetRowCount(target.FixedRows() + 1);
+  target.SetColumnCount(target.FixedColumns() + 1);
+  gridImport.ImportFrom(book, sheet);
+  if (cancel_) throw TCancelled{};
+  live_ = false;
+  if (live) shown_->SwapContents(*result_.Grid);
+  AddGridLines(*result_.Grid);
+  result_.Sheets = sheets;
 }
 
 TWorkbookLoad::TEnd TWorkbookLoad::Run(const QString& fileName, const QString& sheetName) {

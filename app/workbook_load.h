@@ -54,8 +54,8 @@ class TWorkbookLoad {
   enum class TEnd { Done, Cancelled, Failed };
 
   // The new grid takes the fixed rows and columns, sizes and borders of `like`; the import reads
-  // with the options, location and zoom of `import`.
-  TWorkbookLoad(const sheetgrid::TSheetGridData& like, grid_excel::TSheetGridExcelImport& import);
+  // with the options, location and zoom of `gridImport`.
+  TWorkbookLoad(const sheetgrid::TSheetGridData& like, grid_excel::TSheetGridExcelImport& gridImport);
   ~TWorkbookLoad();
   TWorkbookLoad(const TWorkbookLoad&) = delete;
   TWorkbookLoad& operator=(const TWorkbookLoad&) = delete;

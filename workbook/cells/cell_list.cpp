@@ -83,12 +83,16 @@ int32_t TCellList::DefaultXF(int32_t row, int32_t col) const {
   return 0;
 }
 
+std::unique_ptr<TBaseRowColRecordList> TCellList::NewLoadingRow() {
+  return std::unique_ptr<TBaseRowColRecordList>(new (arena_) TCellAndRowRecordList(cache_.get(), 0));
+}
+
 TCellAndRowRecordList& TCellList::RowForLoading(int32_t row) {
   // Rows take their room when their first cell comes.
-  while (Count() <= row) rows_.push_back(CreateRowList(0));
+  while (Count() <= row) rows_.push_back(NewLoadingRow());
   TBaseRowColRecordList* r = rows_[static_cast<size_t>(row)].get();
   if (!r) {
-    rows_[static_cast<size_t>(row)] = CreateRowList(0);
+    rows_[static_cast<size_t>(row)] = NewLoadingRow();
     r = rows_[static_cast<size_t>(row)].get();
   }
   return *static_cast<TCellAndRowRecordList*>(r);
@@ -177,8 +181,8 @@ void TCellList::SetRowRecord(int32_t row, TRecordPtr<TRowRecord> record) {
     if (!list.HasRowRecord()) list.SetRowRecord(record.release());
     return;
   }
-  while (Count() < row) rows_.push_back(CreateRowList(0));
-  std::unique_ptr<TBaseRowColRecordList> list = CreateRowList(0);
+  while (Count() < row) rows_.push_back(NewLoadingRow());
+  std::unique_ptr<TBaseRowColRecordList> list = NewLoadingRow();
   static_cast<TCellAndRowRecordList*>(list.get())->SetRowRecord(record.release());
   rows_.push_back(std::move(list));
 }

@@ -172,6 +172,7 @@ class TCellAndRowRecordList final : public TBaseRowColRecordList {
   TFormulaCache* cache_;
   TRowRecord* rowRecord_ = nullptr;
 };
+static_assert(alignof(TCellAndRowRecordList) <= TArenaObject::kAlignment);
 
 class TCellList final : public TBaseRowColList, public ICellList {
  public:
@@ -194,6 +195,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void AddMultipleCells(TMultipleValueRecord& record, int32_t row, TVirtualReader* reader = nullptr);
   // The first ROW record of a row wins; the store takes the record over.
   void SetRowRecord(int32_t row, TRecordPtr<TRowRecord> record);
+  // Where the readers make the rows' ROW records, beside the rows' entries.
+  TCellArena& Arena() { return arena_; }
   void FixRows(int32_t defaultHeight, int32_t defaultOptions, const TNoteList* notes);
   // Moves every row of the other store to the end of this one; their formula records report to this
   // store's cache from then on.
@@ -319,6 +322,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
 
  private:
   TRecordPtr<TRowRecord> NewDefaultRowRecord() const;
+  // A row list for loading, in the arena.
+  std::unique_ptr<TBaseRowColRecordList> NewLoadingRow();
   TCellAndRowRecordList& RowForLoading(int32_t row);
   TFormulaCellRecord* FormulaAt(int32_t row, int32_t col) const;
   TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) override;
@@ -329,7 +334,7 @@ class TCellList final : public TBaseRowColList, public ICellList {
   const ISheetDefaults* sheetGlobals_;
   int32_t lastLoadedRow_ = -1;
   std::unique_ptr<TFormulaCache> cache_;
-  TCellArena arena_;  // the room of the rows' entries
+  TCellArena arena_;  // the room of the rows' entries, and of the rows read
   bool macroSheet_;
   ICellFormulaFactory* formulaFactory_ = nullptr;
 };

@@ -274,13 +274,22 @@ TCell TMultipleValueRecord::NextCell() {
 
 TRowRecord::TRowRecord(int32_t height, bool autoHeight) : Flags(autoHeight ? 0 : 0x40) { SetHeight(height); }
 
-TRecordPtr<TRowRecord> TRowRecord::CreateFromBiff(const std::vector<uint8_t>& data) {
+namespace {
+
+TRecordPtr<TRowRecord> NewRowRecord(int32_t height, bool autoHeight, TCellArena* arena) {
+  if (arena) return TRecordPtr<TRowRecord>(new (*arena) TRowRecord(height, autoHeight));
+  return MakeRecord<TRowRecord>(height, autoHeight);
+}
+
+}  // namespace
+
+TRecordPtr<TRowRecord> TRowRecord::CreateFromBiff(std::span<const uint8_t> data, TCellArena* arena) {
   if (data.size() < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const uint8_t options = data[12];
   const uint16_t word = ReadLE<uint16_t>(data, 6);
   // 0x8000 alone is how some writers say "the default height".
   const int32_t height = word == 0x8000 && (options & 0x40) == 0 ? 285 : word & 0x3FFF;
-  auto r = MakeRecord<TRowRecord>(height, true);
+  auto r = NewRowRecord(height, true, arena);
   r->Flags = options;
   r->KeepTogether = ReadLE<uint16_t>(data, 10);
   const uint16_t xfWord = ReadLE<uint16_t>(data, 14);
@@ -294,8 +303,8 @@ TRecordPtr<TRowRecord> TRowRecord::CreateFromBiff(const std::vector<uint8_t>& da
 TRecordPtr<TRowRecord> TRowRecord::CreateFromValues(int32_t xf, bool hasFormat, int32_t height,
                                                     bool customHeight, bool collapsed, bool hidden,
                                                     int32_t outlineLevel, bool phonetic, bool thickTop,
-                                                    bool thickBottom) {
-  auto r = MakeRecord<TRowRecord>(height, !customHeight);
+                                                    bool thickBottom, TCellArena* arena) {
+  auto r = NewRowRecord(height, !customHeight, arena);
   r->SetOutlineLevel(outlineLevel);
   r->SetFlag(0x10, collapsed);
   r->SetHidden(hidden);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "workbook/cells/base_record.h"
+#include "workbook/cells/cell_arena.h"
 #include "workbook/cells/cell_value.h"
 
 namespace workbook {
@@ -285,7 +287,7 @@ struct TRowAutofitInfo {
 };
 
 // ROW: a row's height, flags and format.
-class TRowRecord : public TBaseRowColRecord {
+class TRowRecord : public TBaseRowColRecord, public TArenaObject {
  public:
   // flags 0 when automatic, else 0x40; XF 0.
   TRowRecord(int32_t height, bool autoHeight);
@@ -293,13 +295,14 @@ class TRowRecord : public TBaseRowColRecord {
   // word 0x8000 without the custom-height bit is a row of the default height (285 twips); any other
   // height has its bits 14 and 15 cleared. The word at offset 10 is kept; bits 12, 13 and 14 of the XF
   // word are the thick top and bottom borders and the phonetic guides.
-  static TRecordPtr<TRowRecord> CreateFromBiff(const std::vector<uint8_t>& data);
+  // With an arena, the record lies in its room.
+  static TRecordPtr<TRowRecord> CreateFromBiff(std::span<const uint8_t> data, TCellArena* arena = nullptr);
   // A row as an xlsx row element gives it: "s", "customFormat", "ht" in twips, "customHeight",
   // "collapsed", "hidden", "outlineLevel", "ph", "thickTop", "thickBot".
   static TRecordPtr<TRowRecord> CreateFromValues(int32_t xf, bool hasFormat, int32_t height,
                                                  bool customHeight, bool collapsed, bool hidden,
                                                  int32_t outlineLevel, bool phonetic, bool thickTop,
-                                                 bool thickBottom);
+                                                 bool thickBottom, TCellArena* arena = nullptr);
   // A row of that height; the custom-height bit set unless it is the default height.
   static TRecordPtr<TRowRecord> CreateWithHeight(int32_t height, bool isDefaultHeight) {
     return MakeRecord<TRowRecord>(height, isDefaultHeight);
@@ -357,5 +360,6 @@ class TRowRecord : public TBaseRowColRecord {
   void SetExtra(uint32_t bit, bool on) { ExtraFlags = on ? (ExtraFlags | bit) : (ExtraFlags & ~bit); }
   int32_t height_ = 255;
 };
+static_assert(alignof(TRowRecord) <= TArenaObject::kAlignment);
 
 }  // namespace workbook

@@ -3,83 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/rtl/page_buffer.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
-
-namespace {
-
-// The arena's first block holds 4096 entries (48 KB); each next one twice as many, up to a million.
-constexpr size_t kFirstBlockCells = 4096;
-constexpr size_t kLargestBlockCells = size_t(1) << 20;
-
-}  // namespace
-
-// One block of an arena: its entries in a page buffer (pages of their own for the large blocks, which
-// the system may back with large pages: a few page faults instead of one per small page). It counts
-// the arena and the rows that hold room in it, and goes with the last of them.
-class TCellBlock {
- public:
-  explicit TCellBlock(size_t cells)
-      : pages_(cells * sizeof(TCell)), cells_(reinterpret_cast<TCell*>(pages_.Data())), capacity_(cells) {}
-
-  // count entries after the room handed out so far, or nil when they do not fit; the taker holds a
-  // reference.
-  TCell* Take(size_t count) {
-    if (count > capacity_ - used_) return nullptr;
-    TCell* p = cells_ + used_;
-    used_ += count;
-    ++refs_;
-    return p;
-  }
-  // Whether the room ending at end is the last handed out.
-  bool IsLast(const TCell* end) const { return end == cells_ + used_; }
-  // More room for the last room handed out (ending at end).
-  bool Extend(const TCell* end, size_t extra) {
-    if (!IsLast(end) || extra > capacity_ - used_) return false;
-    used_ += extra;
-    return true;
-  }
-  // The last room handed out (ending at end) gives back its last entries.
-  void Shrink(const TCell* end, size_t less) {
-    if (IsLast(end)) used_ -= less;
-  }
-  void Release() {
-    if (--refs_ == 0) delete this;
-  }
-
- private:
-  rtl::TPageBuffer pages_;
-  TCell* cells_;
-  size_t capacity_;
-  size_t used_ = 0;
-  int64_t refs_ = 1;  // the arena's
-};
-
-TCellArena::~TCellArena() {
-  if (block_) block_->Release();
-}
-
-TCell* TCellArena::Take(int32_t count, TCellBlock*& block) {
-  const size_t n = static_cast<size_t>(count);
-  if (block_) {
-    if (TCell* p = block_->Take(n)) {
-      block = block_;
-      return p;
-    }
-  }
-  nextBlockCells_ =
-      nextBlockCells_ == 0 ? kFirstBlockCells : std::min(nextBlockCells_ * 2, kLargestBlockCells);
-  // A block counts its users and frees itself when the last lets go (Release).
-  auto* fresh = new TCellBlock(std::max(nextBlockCells_, n));  // NOLINT(cppcoreguidelines-owning-memory)
-  if (block_) block_->Release();
-  block_ = fresh;
-  block = block_;
-  return block_->Take(n);
-}
 
 TBaseRowColRecordList::TBaseRowColRecordList(int32_t capacity) {
   if (capacity > 0) SetCapacity(capacity);
@@ -92,7 +20,7 @@ TBaseRowColRecordList::~TBaseRowColRecordList() {
 
 void TBaseRowColRecordList::FreeItems() {
   if (block_) {
-    block_->Shrink(items_ + capacity_, static_cast<size_t>(capacity_));
+    block_->Shrink(items_ + capacity_, sizeof(TCell) * static_cast<size_t>(capacity_));
     block_->Release();
   } else {
     delete[] items_;
@@ -114,12 +42,12 @@ void TBaseRowColRecordList::SetCapacity(int32_t capacity) {
     if (capacity < capacity_) {
       // Room inside a block is only given back at the end of the room handed out.
       if (block_->IsLast(items_ + have)) {
-        block_->Shrink(items_ + have, have - want);
+        block_->Shrink(items_ + have, sizeof(TCell) * (have - want));
         capacity_ = capacity;
       }
       return;
     }
-    if (block_->Extend(items_ + have, want - have)) {
+    if (block_->Extend(items_ + have, sizeof(TCell) * (want - have))) {
       capacity_ = capacity;
       return;
     }
@@ -135,11 +63,11 @@ void TBaseRowColRecordList::SetCapacity(int32_t capacity) {
 void TBaseRowColRecordList::ReserveIn(TCellArena& arena, int32_t capacity) {
   if (capacity <= capacity_) return;
   const size_t have = static_cast<size_t>(capacity_), want = static_cast<size_t>(capacity);
-  if (block_ && block_->Extend(items_ + have, want - have)) {
+  if (block_ && block_->Extend(items_ + have, sizeof(TCell) * (want - have))) {
     capacity_ = capacity;
     return;
   }
-  TCellBlock* block = nullptr;
+  TArenaBlock* block = nullptr;
   TCell* items = arena.Take(capacity, block);
   if (count_ > 0) std::memcpy(items, items_, sizeof(TCell) * static_cast<size_t>(count_));
   FreeItems();

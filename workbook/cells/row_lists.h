@@ -5,37 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "workbook/cells/cell_arena.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/core_types.h"
 
 namespace workbook {
 
-class TCellBlock;
-
-// Room for the cell entries of many rows, handed out front to back from large blocks, so that reading
-// a sheet costs no heap block per row and its rows lie side by side. A block goes once the arena and
-// every row that took room in it have let it go, so rows may outlive the arena and move to other
-// stores. The row that took room last can grow and shrink in place.
-class TCellArena {
- public:
-  TCellArena() = default;
-  ~TCellArena();
-  TCellArena(const TCellArena&) = delete;
-  TCellArena& operator=(const TCellArena&) = delete;
-
- private:
-  friend class TBaseRowColRecordList;
-  // Room for count entries in the present block, or in a new one when it has too little left.
-  TCell* Take(int32_t count, TCellBlock*& block);
-  TCellBlock* block_ = nullptr;
-  size_t nextBlockCells_ = 0;
-};
-
 // A row: entries 0..Count-1 sorted by strictly increasing column. The list owns the records of its
 // entries and lets them go through Release. Every insertion and deletion is announced to the
 // OnAddEntry / OnDeleteEntry hooks.
-class TBaseRowColRecordList {
+class TBaseRowColRecordList : public TArenaObject {
  public:
   explicit TBaseRowColRecordList(int32_t capacity = 0);
   // Releases every record; the hooks are not called.
@@ -94,7 +74,7 @@ class TBaseRowColRecordList {
   // Lets the entries' room go (the entries themselves are not touched).
   void FreeItems();
   TCell* items_ = nullptr;
-  TCellBlock* block_ = nullptr;  // the arena block items_ lies in; nil: a heap array of the row's own
+  TArenaBlock* block_ = nullptr;  // the arena block items_ lies in; nil: a heap array of the row's own
   int32_t count_ = 0;
   int32_t capacity_ = 0;
 };

@@ -494,7 +494,8 @@ void TRecordDispatcher::LoadRow(TSheet& sheet) {
   TRecordBody body = loader_.ReadBody(nullptr);
   body.Require(16);
   // The row's format to the model's cell XF, like the cells'.
-  TRecordPtr<TRowRecord> row = TRowRecord::CreateFromBiff(body.Copy());
+  TRecordPtr<TRowRecord> row =
+      TRowRecord::CreateFromBiff(std::span<const uint8_t>(body.Data(), body.Size()), &sheet.Cells.Arena());
   row->XF = row->GetHasFormat() ? static_cast<uint16_t>(CellXF(row->XF)) : uint16_t{0};
   sheet.Cells.SetRowRecord(body.Reader().At<uint16_t>(0), std::move(row));
 }

@@ -86,7 +86,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
     case Biff8Id::Row: {
       if (data.size() < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       int32_t row = data[0] | (data[1] << 8);
-      Cells.SetRowRecord(row, TRowRecord::CreateFromBiff(data));
+      Cells.SetRowRecord(row, TRowRecord::CreateFromBiff(data, &Cells.Arena()));
       return;
     }
     case Biff8Id::Dimensions:

@@ -275,9 +275,9 @@ void TXlsxSheetDataReader::ReadSheetRow() {
   // keeps no rows.
   const bool knownXF = s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_);
   if (!virtual_)
-    cells_.SetRowRecord(
-        row, TRowRecord::CreateFromValues(knownXF ? s : 0, customFormat, height, customHeight, collapsed,
-                                          hidden, outlineLevel, phonetic, thickTop, thickBottom));
+    cells_.SetRowRecord(row, TRowRecord::CreateFromValues(knownXF ? s : 0, customFormat, height, customHeight,
+                                                          collapsed, hidden, outlineLevel, phonetic, thickTop,
+                                                          thickBottom, &cells_.Arena()));
 
   if (reader_.IsEmptyElement()) {
     reader_.Read();

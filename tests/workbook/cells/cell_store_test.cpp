@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -534,6 +537,71 @@ TEST_F(CellStore, RowsOfManyWidthsReadBackAfterLoadingAndAfterMovingToAnotherSto
   check(cells);
 }
 
+TEST_F(CellStore, RowsAndRowRecordsReadIntoTheArenaOutliveItsStoreAndGoOneByOne) {
+  // Rows and ROW records made while loading lie in the store's arena; they move to another store,
+  // a ROW record moves from one row to another, rows are deleted one by one, and the first store with
+  // its arena goes before the rows do.
+  auto scratch = std::make_unique<TCellList>(&globals, nullptr, nullptr, false);
+  const int32_t rows = 3000;  // more ROW records than one block of the arena holds
+  for (int32_t r = 0; r < rows; ++r) {
+    const std::vector<uint8_t> biff = {static_cast<uint8_t>(r & 0xFF),
+                                       static_cast<uint8_t>(r >> 8),
+                                       0,
+                                       0,
+                                       3,
+                                       0,
+                                       static_cast<uint8_t>(200 + r % 50),
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0x40,
+                                       0,
+                                       0,
+                                       0};
+    scratch->SetRowRecord(r, TRowRecord::CreateFromBiff(biff, &scratch->Arena()));
+    if (r % 3 == 0) scratch->AddCell(TCell::CreateNumber(r % 7, 1, r + 0.25), r);
+  }
+  scratch->CellRow(5)->MoveRowData(*scratch->CellRow(rows - 1));
+  cells.TakeRowsFrom(*scratch);
+  scratch.reset();
+  EXPECT_EQ(cells.GetRowHeight(5, false), 200 + (rows - 1) % 50);
+  EXPECT_FALSE(cells.HasRowRecord(rows - 1));
+  for (int32_t r = rows - 1; r >= rows - 100; --r) cells.DeleteRow(r);
+  for (int32_t r : {0, 3, 2997 - 99}) {
+    if (r % 3 == 0) {
+      EXPECT_EQ(ValueOf(cells, r, r % 7), r + 0.25) << r;
+    }
+    if (r != 5) {
+      EXPECT_EQ(cells.GetRowHeight(r, false), 200 + r % 50) << r;
+    }
+  }
+  EXPECT_EQ(cells.Count(), rows - 100);
+}
+
+TEST(ArenaObject, ArenaAndHeapObjectsGoTheirOwnWayAndAThrowingConstructorGivesItsRoomBack) {
+  struct Throwing : TArenaObject {
+    explicit Throwing(bool fail) {
+      if (fail) throw std::runtime_error("no");
+    }
+    int64_t Payload[5] = {1, 2, 3, 4, 5};
+  };
+  std::unique_ptr<Throwing> inArena, onHeap;
+  {
+    TCellArena arena;
+    EXPECT_THROW((void)new (arena) Throwing(true), std::runtime_error);
+    inArena.reset(new (arena) Throwing(false));
+    EXPECT_THROW((void)new Throwing(true), std::runtime_error);
+    onHeap.reset(new Throwing(false));
+    // Objects lie aligned for their members.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(inArena.get()) % alignof(Throwing), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(onHeap.get()) % alignof(Throwing), 0u);
+  }
+  EXPECT_EQ(inArena->Payload[4], 5);
+  EXPECT_EQ(onHeap->Payload[0], 1);
+}
+
 TEST_F(CellStore, MultipleValueRecordsAddEachCell) {
   // MULRK: row 4, columns 2-3, XF 7 value 1 (integer RK), XF 8 value 1.5 (double RK).
   std::vector<uint8_t> mulrk = {4, 0, 2, 0, 7, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0xF8, 0x3F, 3, 0};
@@ -643,7 +711,7 @@ TEST(CellRecords, BaseSizesValuesAndRowRecords) {
   EXPECT_TRUE(r->GetHasFormat());
   EXPECT_EQ(r->GetFormatXF(), 21);
   EXPECT_TRUE(r->DiffersFromDefault(300, true));
-  EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff({1, 2, 3}); }), 4);
+  EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff(std::vector<uint8_t>{1, 2, 3}); }), 4);
 }
 
 TEST_F(CellStore, ClearingResultsEmptiesEveryFormulaOfTheSheet) {
