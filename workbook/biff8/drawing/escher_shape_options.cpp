@@ -5,6 +5,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -30,7 +31,7 @@ TGroupTransform OwnGroupTransform(const TEscherSpContainerRecord& groupShape) {
     return xlsx->GroupTransform;
   for (int32_t i = 0; i < groupShape.ContainedRecords.GetCount(); ++i) {
     auto* r = dynamic_cast<TEscherBaseChildAnchorRecord*>(groupShape.ContainedRecords.GetItem(i));
-    if (r && r->Id == 0xF009) {
+    if (r && r->Id == EscherId::Spgr) {
       const auto b = r->GetBounds();
       return TGroupTransform(b.begin(), b.end());
     }
