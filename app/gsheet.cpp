@@ -26,6 +26,7 @@
 #include "app/design_file.h"
 #include "app/excel_out.h"
 #include "app/help_win.h"
+#include "app/qt_text.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_import.h"
@@ -45,9 +46,6 @@
 namespace app {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // Disables the window's buttons while a cloud call runs.
 class TSheetBusy {

@@ -26,6 +26,7 @@
 
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/mail/mail_error.h"
 #include "platform/ui/exception_box.h"
@@ -37,9 +38,6 @@ namespace app {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // A server of the mail settings: the account's host, port and sign-on, and what both servers share.
 mail::TMailServer MailServer(const QString& host, int port, const QString& user, const QString& password,

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/drive.h"
@@ -31,9 +32,6 @@
 namespace app {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 enum TCloudRole {
   kIdRole = Qt::UserRole + 10,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
@@ -11,12 +12,6 @@ namespace workbook {
 
 namespace {
 
-constexpr uint16_t kInterfaceHdr = 0x00E1;
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
 }
@@ -24,7 +19,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // Adds delta to the stream positions a record holds.
 void MovePositions(uint16_t id, std::vector<uint8_t>& record, size_t body, size_t n, uint32_t delta) {
   auto move = [&](size_t at) {
-    if (at + 4 <= body + n) Put32(record, at, Get32(record, at) + delta);
+    if (at + 4 <= body + n) Put32(record, at, rtl::LoadLE<uint32_t>(record.data() + at) + delta);
   };
   switch (id) {
     case Biff8Id::BoundSheet:
@@ -46,8 +41,8 @@ void MovePositions(uint16_t id, std::vector<uint8_t>& record, size_t body, size_
 std::vector<uint8_t> EncryptWorkbookStream(const std::vector<uint8_t>& plain, TEncryptionEngine& engine) {
   auto header = [&](size_t at, uint16_t& id, size_t& n) {
     if (plain.size() - at < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    id = static_cast<uint16_t>(plain[at] | (plain[at + 1] << 8));
-    n = static_cast<size_t>(plain[at + 2] | (plain[at + 3] << 8));
+    id = rtl::LoadLE<uint16_t>(plain.data() + at);
+    n = rtl::LoadLE<uint16_t>(plain.data() + at + 2);
     if (n > plain.size() - at - 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   };
   uint16_t id = 0;
@@ -66,7 +61,7 @@ std::vector<uint8_t> EncryptWorkbookStream(const std::vector<uint8_t>& plain, TE
     at += 4 + n;
     const size_t body = start + 4;
     MovePositions(id, out, body, n, delta);
-    if (id == Biff8Id::Bof || id == Biff8Id::FilePass || id == kInterfaceHdr) continue;
+    if (id == Biff8Id::Bof || id == Biff8Id::FilePass || id == Biff8Id::InterfaceHdr) continue;
     const size_t clear = id == Biff8Id::BoundSheet ? std::min<size_t>(4, n) : 0;
     if (n <= clear) continue;
     engine.EncodeInPlace(out.data() + body + clear, static_cast<int64_t>(body + clear),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -127,8 +128,8 @@ void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
   size_t p = RecordStart();
   TBytes body;
   while (p + TRecordHeader::ByteSize <= size_) {
-    const int32_t id = data_[p] | (data_[p + 1] << 8);
-    const size_t stored = static_cast<size_t>(data_[p + 2] | (data_[p + 3] << 8));
+    const int32_t id = rtl::LoadLE<uint16_t>(data_ + p);
+    const size_t stored = rtl::LoadLE<uint16_t>(data_ + p + 2);
     const size_t start = p + TRecordHeader::ByteSize;
     const size_t length = std::min(stored, size_ - start);
     p = start + length;

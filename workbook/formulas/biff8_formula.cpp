@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -86,7 +87,7 @@ class TConverter {
     text.reserve(count);
     for (size_t i = 0; i < count; ++i) {
       const size_t p = at + 1 + i * (wide ? 2 : 1);
-      text += wide ? static_cast<char16_t>(in_.Data[p] | (in_.Data[p + 1] << 8))
+      text += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(in_.Data + p))
                    : static_cast<char16_t>(in_.Data[p]);
     }
     return 1 + bytes;

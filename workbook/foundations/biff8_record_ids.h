@@ -50,7 +50,11 @@ inline constexpr int32_t SxView = 0x00B0, Sxvd = 0x00B1, Sxvi = 0x00B2, Sxivd = 
                          Sxpi = 0x00B6, Sxdi = 0x00C5, SxRule = 0x00F0, SxEx = 0x00F1, SxFilt = 0x00F2,
                          SxSelect = 0x00F7, SxPair = 0x00F8, SxFmla = 0x00F9, SxFormat = 0x00FB,
                          SxVdEx = 0x0100, SxFormula = 0x0103, SxDbEx = 0x0122, QsiSxTag = 0x0802,
-                         SxViewEx9 = 0x080C, SxAddl = 0x0810;
+                         SxViewEx = 0x080C, SxViewEx9 = 0x0810, SxString = 0x00CD, DbQuery = 0x00DC,
+                         SxAddl = 0x0864, SxUnnamed0881 = 0x0881;
+// Query-table records (QSI opens a query table; the others follow it).
+inline constexpr int32_t Qsi = 0x01AD, DbQueryExt = 0x0803, ExtString = 0x0804, TxtQuery = 0x0805,
+                         Qsir = 0x0806, Qsif = 0x0807, OleDbConn = 0x080A;
 // Chart records met outside the chart reader: the units record and the font-basis records.
 inline constexpr int32_t ChartUnits = 0x1001, Fbi = 0x1060, Fbi2 = 0x1068;
 // Records named once outside the lists above: sheet, workbook and style records.

@@ -414,7 +414,7 @@ void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
   if (RecordChainBytesLeft(at, p) >= 2) {
     uint8_t count[2];
     ReadRecordChainData(at, p, count, 0, 2, nullptr);
-    const int64_t n = int64_t(count[0] | (count[1] << 8)) * 4;
+    const int64_t n = int64_t{rtl::LoadLE<uint16_t>(count)} * 4;
     if (n <= RecordChainBytesLeft(at, p)) {
       runs.resize(static_cast<size_t>(n));
       ReadRecordChainData(at, p, runs.data(), 0, n, nullptr);
@@ -433,7 +433,7 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
   // Each entry's XF word to the model's cell XF.
   const size_t step = id == Biff8Id::MulRk ? 6 : 2;
   for (size_t at = 4; at + step + 2 <= data.size(); at += step) {
-    const int32_t xf = CellXF(data[at] | (data[at + 1] << 8));
+    const int32_t xf = CellXF(rtl::LoadLE<uint16_t>(data.data() + at));
     data[at] = static_cast<uint8_t>(xf);
     data[at + 1] = static_cast<uint8_t>(xf >> 8);
   }

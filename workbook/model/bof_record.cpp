@@ -1,5 +1,6 @@
 #include "workbook/model/bof_record.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -14,7 +15,7 @@ std::vector<uint8_t> TBOFRecord::Template(uint16_t type) {
 }
 
 TRecordPtr<TBOFRecord> TBOFRecord::CreateFromData(std::vector<uint8_t> data) {
-  if (data.size() < 4 || (data[0] | (data[1] << 8)) != Biff8Version)
+  if (data.size() < 4 || rtl::LoadLE<uint16_t>(data.data()) != Biff8Version)
     RaiseXlsAdapterError(TXlsAdapterError::OldUnsupportedExcelVersion);
   return MakeRecord<TBOFRecord>(std::move(data));
 }
@@ -53,8 +54,7 @@ TRecordPtr<TBOFRecord> TBOFRecord::CreateWorksheet() {
 }
 
 TRecordPtr<TBOFRecord> TBOFRecord::CreateFromOldBof(const std::vector<uint8_t>& oldData) {
-  uint16_t type =
-      oldData.size() >= 4 ? static_cast<uint16_t>(oldData[2] | (oldData[3] << 8)) : Biff8BofKind::Worksheet;
+  uint16_t type = oldData.size() >= 4 ? rtl::LoadLE<uint16_t>(oldData.data() + 2) : Biff8BofKind::Worksheet;
   if (type == Biff8BofKind::Globals) return CreateDefault(4);
   return MakeRecord<TBOFRecord>(Template(type));
 }

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
+
 namespace workbook {
 
 bool TCalcOptions::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
-  int32_t word = data.size() >= 2 ? (data[0] | (data[1] << 8)) : 0;
+  int32_t word = data.size() >= 2 ? rtl::LoadLE<uint16_t>(data.data()) : 0;
   switch (id) {
     case CalcModeId:
       CalcMode = word;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -58,7 +59,7 @@ std::u16string TCodeNameRecord::GetName() const {
   // The characters may continue in the CONTINUE records, each of which starts with its own option byte.
   std::u16string name;
   if (Data.size() < 3) return name;
-  const size_t count = static_cast<size_t>(Data[0] | (Data[1] << 8));
+  const size_t count = rtl::LoadLE<uint16_t>(Data.data());
   bool wide = (Data[2] & 1) != 0;
   const std::vector<uint8_t>* piece = &Data;
   size_t at = 3;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
@@ -423,14 +424,14 @@ namespace {
 // A BIFF8 unicode string with a 16-bit count; a lone U+0000 is the empty text files store.
 bool ReadDvString(const std::vector<uint8_t>& d, size_t& at, std::u16string& text) {
   if (d.size() < at + 3) return false;
-  const size_t count = static_cast<size_t>(d[at] | (d[at + 1] << 8));
+  const size_t count = rtl::LoadLE<uint16_t>(d.data() + at);
   const bool wide = (d[at + 2] & 1) != 0;
   at += 3;
   const size_t bytes = count * (wide ? 2 : 1);
   if (d.size() - at < bytes) return false;
   text.clear();
   for (size_t k = 0; k < count; ++k)
-    text += wide ? static_cast<char16_t>(d[at + 2 * k] | (d[at + 2 * k + 1] << 8))
+    text += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(d.data() + at + 2 * k))
                  : static_cast<char16_t>(d[at + k]);
   at += bytes;
   if (text.size() == 1 && text[0] == 0) text.clear();
@@ -441,7 +442,7 @@ bool ReadDvString(const std::vector<uint8_t>& d, size_t& at, std::u16string& tex
 bool ReadDvFormula(const std::vector<uint8_t>& d, size_t& at, IFormulaWorkbook& workbook, int32_t row,
                    int32_t col, std::u16string& text) {
   if (d.size() < at + 4) return false;
-  const size_t length = static_cast<size_t>(d[at] | (d[at + 1] << 8));
+  const size_t length = rtl::LoadLE<uint16_t>(d.data() + at);
   at += 4;
   if (d.size() - at < length) return false;
   text.clear();
@@ -469,8 +470,7 @@ bool ReadBiff8DataValidation(const std::vector<uint8_t>& d, IFormulaWorkbook& wo
                              TDataValidation& validation, std::u16string& reason) {
   reason = u"The data validation record is too short.";
   if (d.size() < 4) return false;
-  const uint32_t flags =
-      static_cast<uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16)) | (static_cast<uint32_t>(d[3]) << 24);
+  const uint32_t flags = rtl::LoadLE<uint32_t>(d.data());
   size_t at = 4;
   TDataValidationInfo info;
   if (!ReadDvString(d, at, info.InputBoxCaption) || !ReadDvString(d, at, info.ErrorBoxCaption) ||
@@ -479,17 +479,17 @@ bool ReadBiff8DataValidation(const std::vector<uint8_t>& d, IFormulaWorkbook& wo
   // The ranges follow the two formulas: find them first, since the formulas are read at the first cell.
   size_t f1 = at;
   if (d.size() < f1 + 4) return false;
-  size_t f2 = f1 + 4 + static_cast<size_t>(d[f1] | (d[f1 + 1] << 8));
+  size_t f2 = f1 + 4 + rtl::LoadLE<uint16_t>(d.data() + f1);
   if (d.size() < f2 + 4) return false;
-  size_t refs = f2 + 4 + static_cast<size_t>(d[f2] | (d[f2 + 1] << 8));
+  size_t refs = f2 + 4 + rtl::LoadLE<uint16_t>(d.data() + f2);
   if (d.size() < refs + 2) return false;
-  const size_t count = static_cast<size_t>(d[refs] | (d[refs + 1] << 8));
+  const size_t count = rtl::LoadLE<uint16_t>(d.data() + refs);
   if ((d.size() - refs - 2) / 8 < count) return false;
   validation.Ranges.clear();
   for (size_t k = 0; k < count; ++k) {
     const size_t p = refs + 2 + 8 * k;
-    const int32_t r1 = d[p] | (d[p + 1] << 8), r2 = d[p + 2] | (d[p + 3] << 8);
-    const int32_t c1 = d[p + 4] | (d[p + 5] << 8), c2 = d[p + 6] | (d[p + 7] << 8);
+    const int32_t r1 = rtl::LoadLE<uint16_t>(d.data() + p), r2 = rtl::LoadLE<uint16_t>(d.data() + p + 2);
+    const int32_t c1 = rtl::LoadLE<uint16_t>(d.data() + p + 4), c2 = rtl::LoadLE<uint16_t>(d.data() + p + 6);
     if (r2 < r1 || c2 < c1 || c1 > 255 || c2 > 255) continue;
     validation.Ranges.push_back(TXlsCellRange::Create(r1, c1, r2, c2));
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
@@ -50,14 +51,13 @@ struct TCursor {
   bool Has(size_t n) const { return at <= d.size() && d.size() - at >= n; }
   bool U16(uint32_t& v) {
     if (!Has(2)) return false;
-    v = static_cast<uint32_t>(d[at] | (d[at + 1] << 8));
+    v = rtl::LoadLE<uint16_t>(d.data() + at);
     at += 2;
     return true;
   }
   bool U32(uint32_t& v) {
     if (!Has(4)) return false;
-    v = static_cast<uint32_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16)) |
-        (static_cast<uint32_t>(d[at + 3]) << 24);
+    v = rtl::LoadLE<uint32_t>(d.data() + at);
     at += 4;
     return true;
   }
@@ -72,7 +72,7 @@ struct TCursor {
     text.clear();
     bool ended = false;
     for (size_t k = 0; k < count; ++k) {
-      const char16_t c = static_cast<char16_t>(d[at + 2 * k] | (d[at + 2 * k + 1] << 8));
+      const char16_t c = static_cast<char16_t>(rtl::LoadLE<uint16_t>(d.data() + at + 2 * k));
       if (c == 0) ended = true;
       if (!ended) text += c;
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -123,7 +124,7 @@ void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord
     if (!r) continue;
     std::vector<uint8_t>& data = r->Data;
     if (r->Id() == kAiId && data.size() >= kAiFixed) {
-      const size_t length = static_cast<size_t>(data[6] | (data[7] << 8));
+      const size_t length = rtl::LoadLE<uint16_t>(data.data() + 6);
       if (auto changed = PassBiff8(book, data, kAiFixed, length, false, pass)) {
         // The expression and its extra data replace everything after the fixed fields.
         data.resize(kAiFixed);

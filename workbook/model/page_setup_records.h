@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -44,7 +45,7 @@ class TSetupRecord final : public TxBaseRecord {
   ~TSetupRecord() override = default;
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override { return MakeRecord<TSetupRecord>(*this); }
 
-  uint16_t Word(size_t off) const { return static_cast<uint16_t>(Data[off] | (Data[off + 1] << 8)); }
+  uint16_t Word(size_t off) const { return rtl::LoadLE<uint16_t>(Data.data() + off); }
   void SetWord(size_t off, uint16_t v);
   double Double(size_t off) const;
   void SetDouble(size_t off, double v);

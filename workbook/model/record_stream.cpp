@@ -1,12 +1,13 @@
 #include "workbook/model/record_stream.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
 int32_t TBiffRecordStream::PeekId() const {
   if (pos_ + 2 > size_) return -1;
-  return data_[pos_] | (data_[pos_ + 1] << 8);
+  return rtl::LoadLE<uint16_t>(data_ + pos_);
 }
 
 int32_t TBiffRecordStream::Next(std::vector<uint8_t>& data, TContinueChain& chain) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_records.h"
@@ -85,7 +86,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
       return;
     case Biff8Id::Row: {
       if (data.size() < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      int32_t row = data[0] | (data[1] << 8);
+      int32_t row = rtl::LoadLE<uint16_t>(data.data());
       Cells.SetRowRecord(row, TRowRecord::CreateFromBiff(data, &Cells.Arena()));
       return;
     }
@@ -180,7 +181,8 @@ int64_t TSheet::SectionSize(const TXlsCellRange* range, ICFRuleWriter* rules, co
 void TSheet::LoadNote(const std::vector<uint8_t>& data) {
   try {
     TRecordPtr<TNoteRecord> note = TNoteRecord::CreateFromBiff(data);
-    Notes.AddNote(data[0] | (data[1] << 8), data[2] | (data[3] << 8), std::move(note));
+    Notes.AddNote(rtl::LoadLE<uint16_t>(data.data()), rtl::LoadLE<uint16_t>(data.data() + 2),
+                  std::move(note));
   } catch (const EVadiDazXlsAdapterException& e) {
     if (!TolerantLoading) throw;
     ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(e.Message(), u"NOTE"));

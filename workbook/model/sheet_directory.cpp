@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -11,8 +12,8 @@ namespace workbook {
 
 TRecordPtr<TBoundSheetRecord> TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>& data) {
   if (data.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  uint32_t pos = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
-  uint16_t options = static_cast<uint16_t>(data[4] | (data[5] << 8));
+  uint32_t pos = rtl::LoadLE<uint32_t>(data.data());
+  uint16_t options = rtl::LoadLE<uint16_t>(data.data() + 4);
   size_t count = data[6];
   bool wide = (data[7] & 0x01) != 0;
   size_t need = 8 + count * (wide ? 2 : 1);
@@ -20,7 +21,7 @@ TRecordPtr<TBoundSheetRecord> TBoundSheetRecord::CreateFromData(const std::vecto
   std::u16string name;
   name.reserve(count);
   for (size_t k = 0; k < count; ++k) {
-    name.push_back(wide ? static_cast<char16_t>(data[8 + 2 * k] | (data[9 + 2 * k] << 8))
+    name.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(data.data() + 8 + 2 * k))
                         : static_cast<char16_t>(data[8 + k]));
   }
   return MakeRecord<TBoundSheetRecord>(pos, options, std::move(name));
@@ -111,7 +112,7 @@ void TBoundSheetList::LoadTabIds(const std::vector<uint8_t>& data) {
   MaxTabId = 0;
   TabIds.clear();
   for (size_t off = 0; off + 2 <= data.size(); off += 2) {
-    uint32_t id = data[off] | (data[off + 1] << 8);
+    uint32_t id = rtl::LoadLE<uint16_t>(data.data() + off);
     if (id == 0) {
       TabIds.clear();
       MaxTabId = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_range.h"
@@ -213,7 +214,7 @@ class TPageSetup {
   // The four flags and the even and first texts of a HEADERFOOTER; the default texts stay.
   void ApplyHeaderFooterExt(const THeaderAndFooter& ext);
   static bool IsBiffFlagRecordOn(const std::vector<uint8_t>& data) {
-    return data.size() >= 2 && (data[0] | (data[1] << 8)) == 1;
+    return data.size() >= 2 && rtl::LoadLE<uint16_t>(data.data()) == 1;
   }
   static double ReadMarginRecord(const std::vector<uint8_t>& data);
 

@@ -1,5 +1,7 @@
 #include "workbook/model/sheet_record_holders.h"
 
+#include "workbook/foundations/biff8_record_ids.h"
+
 namespace workbook {
 
 namespace {
@@ -49,18 +51,18 @@ int64_t TScenarios::TotalSize() const {
 
 bool TQueryTableList::IsQueryTableId(int32_t id) {
   switch (id) {
-    case 0x00CD:
-    case 0x00DC:
-    case 0x01AD:
-    case 0x0802:
-    case 0x0803:
-    case 0x0804:
-    case 0x0805:
-    case 0x0806:
-    case 0x0807:
-    case 0x080A:
-    case 0x0864:
-    case 0x0895:
+    case Biff8Id::SxString:
+    case Biff8Id::DbQuery:
+    case Biff8Id::Qsi:
+    case Biff8Id::QsiSxTag:
+    case Biff8Id::DbQueryExt:
+    case Biff8Id::ExtString:
+    case Biff8Id::TxtQuery:
+    case Biff8Id::Qsir:
+    case Biff8Id::Qsif:
+    case Biff8Id::OleDbConn:
+    case Biff8Id::SxAddl:
+    case Biff8Id::SortData:
       return true;
     default:
       return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
+
 namespace workbook {
 
 namespace {
@@ -56,8 +58,8 @@ TRecordPtr<TBaseRecord> TDefaultRowHeightRecord::NewInstanceCopy() const {
 
 TRecordPtr<TSyncRecord> TSyncRecord::CreateFromData(const std::vector<uint8_t>& data) {
   auto r = MakeRecord<TSyncRecord>();
-  if (data.size() >= 2) r->Row = static_cast<uint16_t>(data[0] | (data[1] << 8));
-  if (data.size() >= 4) r->Column = static_cast<uint16_t>(data[2] | (data[3] << 8));
+  if (data.size() >= 2) r->Row = rtl::LoadLE<uint16_t>(data.data());
+  if (data.size() >= 4) r->Column = rtl::LoadLE<uint16_t>(data.data() + 2);
   return r;
 }
 

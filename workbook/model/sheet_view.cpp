@@ -40,32 +40,19 @@ bool IsPivotRecord(int32_t id) {
     case Biff8Id::SxFormula:
     case Biff8Id::SxDbEx:
     case Biff8Id::QsiSxTag:
+    case Biff8Id::SxViewEx:
     case Biff8Id::SxViewEx9:
-    case Biff8Id::SxAddl:
       return true;
     default:
       return false;
   }
 }
 
-// The records that belong to a query table when they follow one, and to the pivot tables otherwise.
+// The records that belong to a query table when they follow one, and to the pivot tables otherwise: the
+// query-table records but QSI (which opens a table) and SORTDATA, and the pivot-cache record 0x0881.
 bool IsQueryOrPivotRecord(int32_t id) {
-  switch (id) {
-    case 0x00CD:
-    case 0x00DC:
-    case 0x0864:
-    case 0x0881:
-    case 0x0802:
-    case 0x0803:
-    case 0x0804:
-    case 0x0805:
-    case 0x0806:
-    case 0x0807:
-    case 0x080A:
-      return true;
-    default:
-      return false;
-  }
+  return id == Biff8Id::SxUnnamed0881 ||
+         (TQueryTableList::IsQueryTableId(id) && id != Biff8Id::Qsi && id != Biff8Id::SortData);
 }
 
 TWindow& WindowOf(const std::vector<std::unique_ptr<TWindow>>& w, int32_t i) {

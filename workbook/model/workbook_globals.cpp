@@ -28,7 +28,7 @@ std::u16string ReadWideCountString(const std::vector<uint8_t>& d, size_t off) {
   for (size_t k = 0; k < count; ++k) {
     if (wide) {
       if (p + 2 > d.size()) break;
-      s.push_back(static_cast<char16_t>(d[p] | (d[p + 1] << 8)));
+      s.push_back(static_cast<char16_t>(rtl::LoadLE<uint16_t>(d.data() + p)));
       p += 2;
     } else {
       if (p + 1 > d.size()) break;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
@@ -21,7 +22,7 @@ namespace {
 // The 16-bit value of a flag or verifier record; -1 when the data cannot hold it.
 int32_t WordOf(const std::vector<uint8_t>& d, size_t at) {
   if (d.size() < at + 2) return -1;
-  return d[at] | (d[at + 1] << 8);
+  return rtl::LoadLE<uint16_t>(d.data() + at);
 }
 
 void Trace(const std::u16string& message) {
@@ -31,14 +32,14 @@ void Trace(const std::u16string& message) {
 // A BIFF8 unicode string with a 16-bit count at the offset; false when the data ends inside it.
 bool ReadUnicodeString16(const std::vector<uint8_t>& d, size_t at, std::u16string& text) {
   if (d.size() < at + 3) return false;
-  const size_t count = static_cast<size_t>(d[at] | (d[at + 1] << 8));
+  const size_t count = rtl::LoadLE<uint16_t>(d.data() + at);
   const bool wide = (d[at + 2] & 1) != 0;
   const size_t start = at + 3;
   const size_t bytes = count * (wide ? 2 : 1);
   if (d.size() - start < bytes) return false;
   text.clear();
   for (size_t k = 0; k < count; ++k)
-    text += wide ? static_cast<char16_t>(d[start + 2 * k] | (d[start + 2 * k + 1] << 8))
+    text += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(d.data() + start + 2 * k))
                  : static_cast<char16_t>(d[start + k]);
   return true;
 }

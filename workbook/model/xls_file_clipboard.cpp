@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/sheet.h"
@@ -77,10 +78,8 @@ void TXlsFile::PasteFromXlsClipboardFormat(int32_t row, int32_t col, int32_t ins
       TXlsCellRange::Create(1, 1, pasted.GetRowCount(), pasted.GetColCountOnSheet(1, false));
   const std::vector<uint8_t>& d = pasted.Active().Dimensions;
   if (d.size() >= 12) {
-    const auto dword = [&](size_t at) {
-      return static_cast<int64_t>(d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (uint32_t{d[at + 3]} << 24));
-    };
-    const auto word = [&](size_t at) { return static_cast<int64_t>(d[at] | (d[at + 1] << 8)); };
+    const auto dword = [&](size_t at) { return int64_t{rtl::LoadLE<uint32_t>(d.data() + at)}; };
+    const auto word = [&](size_t at) { return int64_t{rtl::LoadLE<uint16_t>(d.data() + at)}; };
     const int64_t r1 = dword(0) + 1, r2 = dword(4), c1 = word(8) + 1, c2 = word(10);
     if (r1 < 1 || r2 < r1 || r2 > WbConsts::MaxRowCount || c1 < 1 || c2 < c1 || c2 > WbConsts::MaxColumnCount)
       return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
@@ -48,9 +49,7 @@ double ShapeHeightTwips(const TXlsFile& xls, TEscherContainerRecord* container) 
   }
 }
 
-uint16_t TokenWord(const std::vector<uint8_t>& t, size_t at) {
-  return static_cast<uint16_t>(t[at] | (t[at + 1] << 8));
-}
+uint16_t TokenWord(const std::vector<uint8_t>& t, size_t at) { return rtl::LoadLE<uint16_t>(t.data() + at); }
 
 // The cells of a one-token reference formula (cell, area or their 3-D forms), 1-based; false for
 // anything else. The sheet of a 3-D reference goes to sheet (empty for the formula's own sheet);

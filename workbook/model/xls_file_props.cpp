@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -408,9 +409,8 @@ TXlsFile::TPaperDimensions TXlsFile::GetPrintPaperDimensions() const {
   // The printer's own settings: the field mask, paper size, length and width of its device mode.
   const std::vector<uint8_t> d = page.GetPrinterDriverSettings().Data;
   if (d.size() <= 86 || d[0] != 0 || d[1] != 0) return A4();
-  auto word = [&d](size_t at) { return static_cast<int16_t>(d[at] | (d[at + 1] << 8)); };
-  const uint32_t mask =
-      static_cast<uint32_t>(d[74] | (d[75] << 8) | (d[76] << 16) | (static_cast<uint32_t>(d[77]) << 24));
+  auto word = [&d](size_t at) { return rtl::LoadLE<int16_t>(d.data() + at); };
+  const uint32_t mask = rtl::LoadLE<uint32_t>(d.data() + 74);
   TPaperDimensions r = A4();
   if (mask & 0x2) {
     if (const TPaper* p = FindPaper(word(80))) r = {p->Name, p->Width, p->Height};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/graphics.h"
 
 namespace workbook {
@@ -9,11 +10,11 @@ namespace workbook {
 namespace {
 
 uint32_t Word(const std::vector<uint8_t>& d, size_t at) {
-  return at + 2 <= d.size() ? uint32_t(d[at]) | (uint32_t(d[at + 1]) << 8) : 0;
+  return rtl::ReadLEOr<uint16_t>(d, static_cast<int64_t>(at));
 }
 
 uint32_t DWord(const std::vector<uint8_t>& d, size_t at) {
-  return at + 4 <= d.size() ? Word(d, at) | (Word(d, at + 2) << 16) : 0;
+  return rtl::ReadLEOr<uint32_t>(d, static_cast<int64_t>(at));
 }
 
 constexpr size_t kNameAt = 60;

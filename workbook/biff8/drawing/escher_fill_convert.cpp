@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
@@ -344,14 +345,14 @@ std::vector<TDrawingGradientStop> ShadeColorsToStops(const TEscherOPTRecord* opt
   std::vector<TDrawingGradientStop> stops;
   for (int64_t i = 0; i < n; ++i) {
     const size_t at = static_cast<size_t>(6 + 8 * i);
-    const uint32_t value = uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
-                           (uint32_t(b[at + 3]) << 24);
+    const uint32_t value = rtl::LoadLE<uint32_t>(b.data() + at);
     double alpha = 1.0;
     if (static_cast<int64_t>(in.Alphas.size()) == n)
       alpha = in.Alphas[static_cast<size_t>(i)] / 255.0;
     else if (n > 1)
       alpha = in.Opacity1 + (in.Opacity2 - in.Opacity1) * static_cast<double>(i) / static_cast<double>(n - 1);
-    const double position = (uint32_t(b[at + 5]) | (uint32_t(b[at + 6]) << 8)) / 256.0;
+    // The stop's place is a 16.16 fraction: its middle two bytes are enough.
+    const double position = rtl::LoadLE<uint16_t>(b.data() + at + 5) / 256.0;
     stops.push_back(Stop(position, WithAlpha(DecodeEscherColor(opt, value, colors, true), alpha)));
   }
   AddEndStops(stops, in.Swap ? in.Color2 : in.Color1, in.Swap ? in.Color1 : in.Color2);

@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/cells/excel_string.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -30,43 +31,43 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
                                                   bool headerFooterDrawing, bool chartSheet) {
   if (h.IsContainer()) {
     switch (h.Id) {
-      case 0xF001:
+      case EscherId::BStoreContainer:
         return Make<TEscherBStoreRecord>(h, g, d, p);
-      case 0xF003:
+      case EscherId::SpgrContainer:
         return Make<TEscherSpgrContainerRecord>(h, g, d, p);
-      case 0xF004:
+      case EscherId::SpContainer:
         return Make<TEscherSpContainerRecord>(h, g, d, p);
-      case 0xF005:
+      case EscherId::SolverContainer:
         return Make<TEscherSolverContainerRecord>(h, g, d, p);
       default:
         return Make<TEscherContainerRecord>(h, g, d, p);
     }
   }
   switch (h.Id) {
-    case 0xF006:
+    case EscherId::Dgg:
       return Make<TEscherDggRecord>(h, g, d, p);
-    case 0xF007:
+    case EscherId::Bse:
       return Make<TEscherBSERecord>(h, g, d, p);
-    case 0xF008:
+    case EscherId::Dg:
       return Make<TEscherDgRecord>(h, g, d, p);
-    case 0xF00A:
+    case EscherId::Sp:
       return Make<TEscherSpRecord>(h, g, d, p);
-    case 0xF00B:
+    case EscherId::Opt:
       return Make<TEscherOPTRecord>(h, g, d, p);
-    case 0xF00D:
+    case EscherId::ClientTextbox:
       return Make<TEscherClientTextBoxRecord>(h, g, d, p);
-    case 0xF010:
+    case EscherId::ClientAnchor:
       if (headerFooterDrawing) return Make<TEscherHeaderAnchorRecord>(h, g, d, p);
       return std::make_unique<TEscherImageAnchorRecord>(h, g, d, p, chartSheet);
-    case 0xF011:
+    case EscherId::ClientData:
       return Make<TEscherClientDataRecord>(h, g, d, p);
-    case 0xF009:
+    case EscherId::Spgr:
       return Make<TEscherBaseChildAnchorRecord>(h, g, d, p);
-    case 0xF00F:
+    case EscherId::ChildAnchor:
       return Make<TEscherChildAnchorRecord>(h, g, d, p);
-    case 0xF012:
+    case EscherId::ConnectorRule:
       return Make<TEscherConnectorRuleRecord>(h, g, d, p);
-    case 0xF013:
+    case EscherId::AlignRule:
       return Make<TEscherAlignRuleRecord>(h, g, d, p);
     case TEscherXlsxShapeRecord::RecordType: {
       // It completes the property table before it in the same shape.
@@ -76,9 +77,9 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
             dynamic_cast<TEscherOPTRecord*>(p->ContainedRecords.GetItem(p->ContainedRecords.GetCount() - 1));
       return std::make_unique<TEscherXlsxShapeRecord>(h, g, d, p, opt);
     }
-    case 0xF014:
+    case EscherId::ArcRule:
       return Make<TEscherArcRuleRecord>(h, g, d, p);
-    case 0xF017:
+    case EscherId::CalloutRule:
       return Make<TEscherCallOutRuleRecord>(h, g, d, p);
     default:
       // Split-menu colours, tertiary options, loose blips and

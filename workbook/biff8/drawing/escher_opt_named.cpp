@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -225,7 +226,8 @@ void TEscherOptByNameCache::Add(TEscherOPTRecord* opt) {
 void TEscherOptByNameCache::FlushPending() {
   for (TEscherOPTRecord* opt : pending_) {
     const int64_t id = opt->GetShapeId();
-    if (id < 0) RaiseCoreError(TCoreError::InternalError, {});
+    // A shape container with options but no shape record is damaged input.
+    if (id < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
     File(id, opt);
   }
   pending_.clear();

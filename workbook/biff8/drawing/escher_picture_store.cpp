@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
@@ -20,14 +21,11 @@ namespace {
 constexpr int32_t kBseId = EscherId::Bse;
 
 uint32_t Le32At(const std::vector<uint8_t>& d, int64_t at) {
-  if (at < 0 || at + 4 > static_cast<int64_t>(d.size())) RaiseRangeError();
-  const uint8_t* p = d.data() + at;
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  return rtl::ReadLE<uint32_t>(d, at, &RaiseRangeError);
 }
 
 uint16_t Le16At(const std::vector<uint8_t>& d, int64_t at) {
-  if (at < 0 || at + 2 > static_cast<int64_t>(d.size())) RaiseRangeError();
-  return static_cast<uint16_t>(d[static_cast<size_t>(at)] | (d[static_cast<size_t>(at) + 1] << 8));
+  return rtl::ReadLE<uint16_t>(d, at, &RaiseRangeError);
 }
 
 void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
@@ -344,8 +342,7 @@ void WmfHeader::SetKey(uint32_t key) {
 
 uint16_t XlsMetafiles::PlaceableChecksum(const std::vector<uint8_t>& header) {
   uint16_t sum = 0;
-  for (size_t at = 0; at + 4 <= header.size(); at += 2)
-    sum ^= static_cast<uint16_t>(header[at] | (header[at + 1] << 8));
+  for (size_t at = 0; at + 4 <= header.size(); at += 2) sum ^= rtl::LoadLE<uint16_t>(header.data() + at);
   return sum;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -36,9 +37,9 @@ TEscherRecordHeader TEscherRecordHeader::Create(int64_t pre, int64_t id, int64_t
 
 TEscherRecordHeader TEscherRecordHeader::FromBytes(const uint8_t* b) {
   TEscherRecordHeader h;
-  h.Pre = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  h.Id = static_cast<uint16_t>(b[2] | (b[3] << 8));
-  h.Size = uint32_t(b[4]) | (uint32_t(b[5]) << 8) | (uint32_t(b[6]) << 16) | (uint32_t(b[7]) << 24);
+  h.Pre = rtl::LoadLE<uint16_t>(b);
+  h.Id = rtl::LoadLE<uint16_t>(b + 2);
+  h.Size = rtl::LoadLE<uint32_t>(b + 4);
   return h;
 }
 
@@ -262,9 +263,7 @@ void TEscherDataRecord::SetCompleteData(std::vector<uint8_t> data) {
 }
 
 uint32_t TEscherDataRecord::DataUInt32(int64_t offset) const {
-  if (offset < 0 || offset + 4 > static_cast<int64_t>(Data.size())) EscherLoadError();
-  const uint8_t* p = Data.data() + offset;
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  return rtl::ReadLE<uint32_t>(Data, offset, &EscherLoadError);
 }
 
 void TEscherDataRecord::SetDataUInt32(int64_t offset, uint32_t value) {

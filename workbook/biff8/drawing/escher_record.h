@@ -261,7 +261,7 @@ class TEscherOptByNameCache : public TVadiDazObject {
   std::vector<TEscherOPTRecord*> Items;
 
  private:
-  // Pending records filed; one still without identifier is core error 0.
+  // Pending records filed; one whose container has no shape record is the escher load error.
   void FlushPending();
   void File(int64_t shapeId, TEscherOPTRecord* opt);
   // Name chains: the head first; a name of more than one record finds none.

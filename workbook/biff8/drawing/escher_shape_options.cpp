@@ -7,6 +7,7 @@
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/drawingml/escher_shape_values.h"
 #include "workbook/drawingml/shape_geometry_reader.h"
+#include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
@@ -32,7 +33,7 @@ TGroupTransform OwnGroupTransform(const TEscherSpContainerRecord& groupShape) {
     return xlsx->GroupTransform;
   for (int32_t i = 0; i < groupShape.ContainedRecords.GetCount(); ++i) {
     auto* r = dynamic_cast<TEscherBaseChildAnchorRecord*>(groupShape.ContainedRecords.GetItem(i));
-    if (r && r->Id == 0xF009) {
+    if (r && r->Id == EscherId::Spgr) {
       const auto b = r->GetBounds();
       return TGroupTransform(b.begin(), b.end());
     }

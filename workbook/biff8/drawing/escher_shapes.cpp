@@ -1,5 +1,6 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
@@ -168,7 +169,7 @@ void TEscherBaseClientAnchorRecord::ReadWordField(int32_t& field, const uint8_t*
   const int64_t start = LoadedDataSize;
   if (offset < start || offset + 2 > start + size) return;
   const uint8_t* p = piece + (offset - start);
-  const uint32_t value = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+  const uint32_t value = rtl::LoadLE<uint16_t>(p);
   field = static_cast<int32_t>(value < largest ? value : largest);
 }
 
@@ -177,8 +178,7 @@ void TEscherBaseClientAnchorRecord::ReadDWordField(uint32_t& field, const uint8_
   const int64_t start = LoadedDataSize;
   if (offset < start || offset + 4 > start + size) return;
   const uint8_t* p = piece + (offset - start);
-  const uint32_t value =
-      uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+  const uint32_t value = rtl::LoadLE<uint32_t>(p);
   field = value < largest ? value : largest;
 }
 

@@ -1,5 +1,6 @@
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
@@ -44,7 +45,7 @@ std::vector<TEscherXlsxShapeRecord::TEntry> TEscherXlsxShapeRecord::Entries() co
     if (at + 6 > TotalDataSize || at + 6 > size)
       RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
     TEntry e;
-    const uint32_t word = Data[at] | (uint32_t(Data[at + 1]) << 8);
+    const uint32_t word = rtl::LoadLE<uint16_t>(Data.data() + at);
     e.Property = static_cast<int32_t>(word & 0x3FFF);
     e.Complex = (word & 0x8000) != 0;
     e.Value = DataUInt32(at + 2);
@@ -65,7 +66,7 @@ std::u16string TEscherXlsxShapeRecord::GetTooltip() {
       RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
     std::u16string text;
     for (int64_t k = e.ComplexAt; k + 1 < end; k += 2)
-      text += static_cast<char16_t>(Data[static_cast<size_t>(k)] | (Data[static_cast<size_t>(k + 1)] << 8));
+      text += static_cast<char16_t>(rtl::LoadLE<uint16_t>(Data.data() + k));
     return text;
   }
   return {};

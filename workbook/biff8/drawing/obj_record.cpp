@@ -12,15 +12,14 @@ namespace workbook {
 
 namespace {
 
+[[noreturn]] void RecordError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord); }
+
 uint16_t WordAt(const std::vector<uint8_t>& data, int64_t offset) {
-  if (offset < 0 || offset + 2 > static_cast<int64_t>(data.size()))
-    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  const auto o = static_cast<size_t>(offset);
-  return static_cast<uint16_t>(data[o] | (data[o + 1] << 8));
+  return rtl::ReadLE<uint16_t>(data, offset, &RecordError);
 }
 
 uint32_t CardinalAt(const std::vector<uint8_t>& data, int64_t offset) {
-  return WordAt(data, offset) | (static_cast<uint32_t>(WordAt(data, offset + 2)) << 16);
+  return rtl::ReadLE<uint32_t>(data, offset, &RecordError);
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, int64_t from, int64_t to) {
@@ -259,9 +258,8 @@ namespace {
 int64_t ListSelectionStart(std::span<const uint8_t> d, int64_t q, bool dropDown) {
   const int64_t size = static_cast<int64_t>(d.size());
   const auto word = [&](int64_t at) -> int64_t {
-    return at >= 0 && at + 2 <= size
-               ? static_cast<int64_t>(d[static_cast<size_t>(at)] | (d[static_cast<size_t>(at) + 1] << 8))
-               : -1;
+    const std::optional<uint16_t> w = rtl::TryReadLE<uint16_t>(d, at);
+    return w ? int64_t{*w} : -1;
   };
   // One string: character count, option byte, characters; -1 past the data.
   const auto string = [&](int64_t at) -> int64_t {
@@ -302,9 +300,7 @@ int64_t ListSubrecordEnd(std::span<const uint8_t> d, int64_t pos, bool dropDown)
 
 bool TObjRecord::IsWholeData(std::span<const uint8_t> data) {
   const int64_t size = static_cast<int64_t>(data.size());
-  const auto word = [&](int64_t at) {
-    return static_cast<int32_t>(data[static_cast<size_t>(at)] | (data[static_cast<size_t>(at) + 1] << 8));
-  };
+  const auto word = [&](int64_t at) { return int32_t{rtl::LoadLE<uint16_t>(data.data() + at)}; };
   int32_t type = -1;
   for (int64_t pos = 0;;) {
     if (pos + 4 > size) return false;
@@ -319,7 +315,7 @@ bool TObjRecord::IsWholeData(std::span<const uint8_t> data) {
 bool TObjRecord::GoesOnIn(std::span<const uint8_t> head, std::span<const uint8_t> next) {
   if (IsWholeData(head)) return false;
   if (next.size() < 8) return true;
-  const int32_t type = next[2] | (next[3] << 8);
+  const int32_t type = rtl::LoadLE<uint16_t>(next.data() + 2);
   return type < 0xF000 || type > 0xF1FF;
 }
 

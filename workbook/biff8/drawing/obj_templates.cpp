@@ -1,5 +1,6 @@
 #include "workbook/biff8/drawing/obj_templates.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/image_properties.h"
 
 namespace workbook {
@@ -146,7 +147,7 @@ std::unique_ptr<TMsObj> NewObjFromTemplate(TObjTemplate kind, const TBaseImagePr
                                            bool applyFillAndLine) {
   std::vector<uint8_t> bytes = ObjTemplateBytes(kind);
   if (p) {
-    uint32_t flags = bytes[kCmoFlagsAt] | (uint32_t(bytes[kCmoFlagsAt + 1]) << 8);
+    uint32_t flags = rtl::ReadLE<uint16_t>(bytes, kCmoFlagsAt);
     const auto put = [&flags](uint32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); };
     put(TMsObj::FlagLocked, p->Lock);
     put(TMsObj::FlagDefaultSize, p->DefaultSize);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_absolute_anchor.h"
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
@@ -38,12 +39,7 @@ bool Rect(TEscherSpContainerRecord* sp, int32_t id, double (&v)[4]) {
   for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i) {
     auto* r = dynamic_cast<TEscherDataRecord*>(sp->ContainedRecords.GetItem(i));
     if (!r || r->Id != id || r->Data.size() < 16) continue;
-    for (int k = 0; k < 4; ++k) {
-      const size_t o = 4 * static_cast<size_t>(k);
-      v[k] = static_cast<int32_t>(
-          static_cast<uint32_t>(r->Data[o]) | (static_cast<uint32_t>(r->Data[o + 1]) << 8) |
-          (static_cast<uint32_t>(r->Data[o + 2]) << 16) | (static_cast<uint32_t>(r->Data[o + 3]) << 24));
-    }
+    for (int k = 0; k < 4; ++k) v[k] = rtl::LoadLE<int32_t>(r->Data.data() + 4 * k);
     return true;
   }
   return false;

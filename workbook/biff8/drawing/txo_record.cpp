@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -52,7 +53,7 @@ void TTXO::LoadFromRecord(const TxBaseRecord& record) {
   for (int64_t i = 0; i < runCount; ++i) {
     uint8_t b[8];
     ReadRecordChainData(runs, pos, b, 0, 8, nullptr);
-    runs_.push_back({b[0] | (b[1] << 8), (b[2] | (b[3] << 8)) & 0x03FF});
+    runs_.push_back({rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2) & 0x03FF});
   }
   KeepFrom(runCount > 0 ? (runs ? runs->Continue() : nullptr) : runs, PendingRecords);
 }

@@ -1,5 +1,6 @@
 #include "workbook/biff8/loaders/old_formula_converter.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -116,7 +117,7 @@ void TBiff5FormulaConverter::ConvertToBiff8(const uint8_t* data, size_t size, si
         if (v2)
           tokenSize += static_cast<size_t>(data_[position_ + 2]) + 1;
         else
-          tokenSize += (static_cast<size_t>(data_[position_ + 2] | (data_[position_ + 3] << 8)) + 1) * 2;
+          tokenSize += (static_cast<size_t>(rtl::LoadLE<uint16_t>(data_ + position_ + 2)) + 1) * 2;
       }
       Need(tokenSize);
       const bool drop = (a & 0x0E) != 0 || ((v == 2 || v == 3) && (a & 0x40) != 0);
@@ -226,8 +227,7 @@ std::optional<TFormulaErrorValue> TBiff5FormulaConverter::ConvertToBiff5(
       Need(4);
       const uint8_t a = data_[position_ + 1];
       size_t tokenSize = 4;
-      if (a & 0x04)
-        tokenSize += (static_cast<size_t>(data_[position_ + 2] | (data_[position_ + 3] << 8)) + 1) * 2;
+      if (a & 0x04) tokenSize += (static_cast<size_t>(rtl::LoadLE<uint16_t>(data_ + position_ + 2)) + 1) * 2;
       Need(tokenSize);
       if ((a & 0x0E) != 0)
         drop(tokenSize);
@@ -264,7 +264,7 @@ std::optional<TFormulaErrorValue> TBiff5FormulaConverter::ConvertToBiff5(
 }
 
 bool TBiff5FormulaConverter::RefOperandToBiff5(size_t at, bool area) {
-  auto word = [&](size_t k) { return static_cast<uint16_t>(data_[at + k] | (data_[at + k + 1] << 8)); };
+  auto word = [&](size_t k) { return rtl::LoadLE<uint16_t>(data_ + at + k); };
   const size_t refs = area ? 2 : 1;
   std::vector<uint16_t> rows, cols;
   for (size_t k = 0; k < refs; ++k) rows.push_back(word(2 * k));
@@ -292,7 +292,7 @@ bool TBiff5FormulaConverter::OperandToBiff5(uint8_t t, const TSheetsOfExternShee
   switch (base) {
     case kPtgName:
       Need(4);
-      Put16(expression_, static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8)));
+      Put16(expression_, rtl::LoadLE<uint16_t>(data_ + position_));
       expression_.insert(expression_.end(), 12, 0);
       position_ += 4;
       return true;
@@ -314,7 +314,7 @@ bool TBiff5FormulaConverter::OperandToBiff5(uint8_t t, const TSheetsOfExternShee
       return true;
     case kPtgNameX: {
       Need(6);
-      const uint16_t name = static_cast<uint16_t>(data_[position_ + 2] | (data_[position_ + 3] << 8));
+      const uint16_t name = rtl::LoadLE<uint16_t>(data_ + position_ + 2);
       std::vector<uint8_t> operand(24, 0);
       operand[0] = operand[1] = 0xFF;
       operand[10] = static_cast<uint8_t>(name);
@@ -330,7 +330,7 @@ bool TBiff5FormulaConverter::OperandToBiff5(uint8_t t, const TSheetsOfExternShee
       const bool area = base == kPtgArea3d || base == kPtgAreaErr3d;
       const bool error = base == kPtgRefErr3d || base == kPtgAreaErr3d;
       Need(area ? 10 : 6);
-      const uint16_t ixti = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+      const uint16_t ixti = rtl::LoadLE<uint16_t>(data_ + position_);
       if (!header3d(ixti)) return false;
       if (error)
         expression_.insert(expression_.end(), area ? 6 : 3, 0);
@@ -358,14 +358,13 @@ int32_t TBiff5FormulaConverter::ExternSheetIndexForCurrentSheet() {
 void TBiff5FormulaConverter::AppendReference(size_t at, bool area, bool offsets) {
   if (!area) {
     uint16_t row, col;
-    ConvertOldReference(static_cast<uint16_t>(data_[at] | (data_[at + 1] << 8)), data_[at + 2], offsets, row,
-                        col);
+    ConvertOldReference(rtl::LoadLE<uint16_t>(data_ + at), data_[at + 2], offsets, row, col);
     Put16(expression_, row);
     Put16(expression_, col);
     return;
   }
-  const uint16_t r1 = static_cast<uint16_t>(data_[at] | (data_[at + 1] << 8));
-  const uint16_t r2 = static_cast<uint16_t>(data_[at + 2] | (data_[at + 3] << 8));
+  const uint16_t r1 = rtl::LoadLE<uint16_t>(data_ + at);
+  const uint16_t r2 = rtl::LoadLE<uint16_t>(data_ + at + 2);
   uint16_t row1, col1, row2, col2;
   ConvertOldReference(r1, data_[at + 4], offsets, row1, col1);
   ConvertOldReference(r2, data_[at + 5], offsets, row2, col2);
@@ -401,7 +400,7 @@ void TBiff5FormulaConverter::ConvertOperand(uint8_t t) {
     case kPtgName: {
       const size_t n = versionSize(7, 10, 14);
       Need(n);
-      const uint16_t index = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
+      const uint16_t index = rtl::LoadLE<uint16_t>(data_ + position_);
       if (currentSheet_ < 0) {
         Put16(expression_, index);
         Put16(expression_, 0);
@@ -465,9 +464,9 @@ void TBiff5FormulaConverter::ConvertOperand(uint8_t t) {
     case kPtgAreaErr3d: {
       const bool area = base == kPtgArea3d || base == kPtgAreaErr3d;
       Need(area ? 20 : 17);
-      const int16_t ixals = static_cast<int16_t>(data_[position_] | (data_[position_ + 1] << 8));
-      const int32_t first = data_[position_ + 10] | (data_[position_ + 11] << 8);
-      const int32_t last = data_[position_ + 12] | (data_[position_ + 13] << 8);
+      const int16_t ixals = rtl::LoadLE<int16_t>(data_ + position_);
+      const int32_t first = rtl::LoadLE<uint16_t>(data_ + position_ + 10);
+      const int32_t last = rtl::LoadLE<uint16_t>(data_ + position_ + 12);
       if (!c.ExternSheets) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
       const bool local = ixals < 0 && first <= last && last < 0xFFFF;
       const bool error = !local || base == kPtgRefErr3d || base == kPtgAreaErr3d;
@@ -496,7 +495,7 @@ void TBiff5FormulaConverter::ConvertArrayConstant() {
   };
   need(3);
   const size_t cols = in[p] == 0 ? 256 : in[p];
-  const size_t rows = static_cast<size_t>(in[p + 1] | (in[p + 2] << 8));
+  const size_t rows = static_cast<size_t>(rtl::LoadLE<uint16_t>(in.data() + p + 1));
   if (rows == 0) Unsupported(0x20);
   tail_.push_back(static_cast<uint8_t>(cols - 1));
   Put16(tail_, static_cast<uint16_t>(rows - 1));

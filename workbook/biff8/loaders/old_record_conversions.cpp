@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
 
 namespace workbook::old_records {
@@ -18,9 +19,7 @@ void Set16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return rtl::LoadLE<uint16_t>(b.data() + at); }
 
 // Fill (pattern bits 0-5, pattern colour bits 6-10, background colour bits 11-15) into an Excel 5 XF.
 void ConvertXFFill(std::vector<uint8_t>& xf, uint16_t w) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/biff5_pictures.h"
 #include "workbook/biff8/filepass_record.h"
@@ -73,9 +74,7 @@ class TOldRecordStream {
     if (bytes.size() == size_) data_ = bytes.data();
   }
   bool AtEnd() const { return size_ - position_ < 4; }
-  uint16_t PeekId() const {
-    return AtEnd() ? kEof : static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
-  }
+  uint16_t PeekId() const { return AtEnd() ? kEof : rtl::LoadLE<uint16_t>(data_ + position_); }
   TOldRecord Next() {
     TOldRecord r;
     r.Start = position_;
@@ -83,8 +82,8 @@ class TOldRecordStream {
       position_ = size_;
       return r;
     }
-    r.Id = static_cast<uint16_t>(data_[position_] | (data_[position_ + 1] << 8));
-    const size_t n = static_cast<size_t>(data_[position_ + 2] | (data_[position_ + 3] << 8));
+    r.Id = rtl::LoadLE<uint16_t>(data_ + position_);
+    const size_t n = rtl::LoadLE<uint16_t>(data_ + position_ + 2);
     if (n >= kMaxRecordSize || n > size_ - position_ - 4)
       RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     r.Body = TOldBody(data_ + position_ + 4, n);
@@ -230,8 +229,8 @@ class TOldConverter {
     decoded_ = source_;
     size_t at = in_.Position();
     while (decoded_.size() - at >= 4) {
-      const uint16_t id = static_cast<uint16_t>(decoded_[at] | (decoded_[at + 1] << 8));
-      const size_t n = static_cast<size_t>(decoded_[at + 2] | (decoded_[at + 3] << 8));
+      const uint16_t id = rtl::LoadLE<uint16_t>(decoded_.data() + at);
+      const size_t n = rtl::LoadLE<uint16_t>(decoded_.data() + at + 2);
       const size_t body = at + 4;
       if (n > decoded_.size() - body) break;  // the reader reports the broken record
       const size_t clear = IsBofId(id) ? n : id == Biff8Id::BoundSheet ? std::min<size_t>(4, n) : 0;
@@ -626,7 +625,7 @@ class TOldConverter {
     out.U16(options);
     out.U8(key);
     out.U8(static_cast<uint8_t>(std::min<size_t>(name.size(), 255)));
-    out.U16(static_cast<uint16_t>(formula[0] | (formula[1] << 8)));
+    out.U16(rtl::LoadLE<uint16_t>(formula.data()));
     out.U16(0);
     out.U16(sheetTab);
     // Excel 5/95 names carry a menu, description, help topic and status bar text after the formula;
@@ -1121,7 +1120,7 @@ class TOldConverter {
     for (const size_t at : columns_.ColInfoAt) {
       // The record's header, then first column (body offset 0) and option word (body offset 8).
       if (at + 4 + 10 > bytes.size()) continue;
-      const int32_t first = bytes[at + 4] | (bytes[at + 5] << 8);
+      const int32_t first = rtl::LoadLE<uint16_t>(bytes.data() + at + 4);
       if (first < 0 || first > 255) continue;
       if ((b.U8(2 + static_cast<size_t>(first / 8)) >> (first % 8) & 1) == 0) continue;
       bytes[at + 4 + 8] = static_cast<uint8_t>(bytes[at + 4 + 8] & ~0x02);
@@ -1141,7 +1140,7 @@ class TOldConverter {
 
 bool TXls2_4RecordLoader::IsXls2_4Stream(const uint8_t* data, size_t size, int32_t* version) {
   if (data == nullptr || size < 8) return false;
-  const size_t bodySize = static_cast<size_t>(data[2] | (data[3] << 8));
+  const size_t bodySize = rtl::LoadLE<uint16_t>(data + 2);
   if (bodySize < 4 || bodySize == 5 || bodySize >= 16) return false;
   if (size < 4 + bodySize) return false;
   if (data[0] != 0x09) return false;
@@ -1157,12 +1156,12 @@ bool TXls2_4RecordLoader::IsXls2_4Stream(const uint8_t* data, size_t size, int32
       v = 4;
       break;
     case 0x08:
-      v = data[4] | (data[5] << 8);
+      v = rtl::LoadLE<uint16_t>(data + 4);
       break;
     default:
       return false;
   }
-  const int32_t kind = data[6] | (data[7] << 8);
+  const int32_t kind = rtl::LoadLE<uint16_t>(data + 6);
   if (kind != Biff8BofKind::Worksheet) return false;
   if (version) *version = v;
   return true;

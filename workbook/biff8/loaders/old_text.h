@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/text_encoding.h"
 
 namespace workbook {
@@ -28,7 +29,7 @@ class TOldBody {
   }
   uint16_t U16(size_t at) const {
     Require(at, 2);
-    return static_cast<uint16_t>(data_[at] | (data_[at + 1] << 8));
+    return rtl::LoadLE<uint16_t>(data_ + at);
   }
   int16_t I16(size_t at) const { return static_cast<int16_t>(U16(at)); }
   uint32_t U32(size_t at) const { return U16(at) | (static_cast<uint32_t>(U16(at + 2)) << 16); }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
 #include "workbook/biff8/loaders/extern_sheets.h"
 #include "workbook/biff8/loaders/old_formula_converter.h"
@@ -127,7 +128,7 @@ class TPxlConverter {
     } else {
       const uint8_t* p = Take(count * 2);
       for (size_t i = 0; i < count; ++i)
-        text.push_back(static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
+        text.push_back(static_cast<char16_t>(rtl::LoadLE<uint16_t>(p + 2 * i)));
     }
     return text;
   }
@@ -473,8 +474,8 @@ class TPxlConverter {
 
 bool TPxlRecordLoader::IsPxlStream(const uint8_t* data, size_t size) {
   if (data == nullptr || size < 5 || data[0] != 0x09) return false;
-  const int32_t version = data[1] | (data[2] << 8);
-  const int32_t kind = data[3] | (data[4] << 8);
+  const int32_t version = rtl::LoadLE<uint16_t>(data + 1);
+  const int32_t kind = rtl::LoadLE<uint16_t>(data + 3);
   return (version == 9 || version == 270 || version == 271) && kind == 5;
 }
 

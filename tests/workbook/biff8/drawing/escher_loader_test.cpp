@@ -113,6 +113,35 @@ TEST(EscherLoader, OptionTableContinuedInTheNextRecordIsParsedOnceWhenComplete) 
   EXPECT_TRUE(o->Data.empty());
 }
 
+TEST(EscherLoader, OptionsOfAShapeWithoutShapeRecordAreLoadErrorWhenLookedUpById) {
+  // Shape 1025's options are found by its id whether they come after its shape record or before it; a
+  // shape container holding options and no shape record is damaged input: the escher load error.
+  const Bytes sp = Rec(2, 202, 0xF00A, {0x01, 0x04, 0, 0, 0x00, 0x0A, 0, 0});
+  const Bytes opt = Opt({{0x007F, 0x01000100}});
+  struct Case {
+    const char* name;
+    Bytes shape;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"shape record, then options", Container(0xF004, {sp, opt}), -1},
+      {"options, then shape record", Container(0xF004, {opt, sp}), -1},
+      {"options without a shape record", Container(0xF004, {opt}), 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    t.ReadAll(Container(0xF002, {c.shape}));
+    ASSERT_TRUE(t.root->Loaded());
+    TEscherOPTRecord* found = nullptr;
+    EXPECT_EQ(XlsErrorOf([&] { found = t.dwg->OptByNameCache->FindById(1025); }), c.error);
+    if (c.error < 0) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->GetValue(0x7F, 0), 0x01000100);
+    }
+  }
+}
+
 TEST(EscherLoader, ChildContainerLongerThanItsParentIsLoadError) {
   // An inner container that declares more bytes than its outer one holds is damaged input: the escher
   // load error, not the error kept for the reader's own faults.
