@@ -17,6 +17,8 @@ constexpr int32_t Chart3DBarShapeId = 0x105F, AxesUsedId = 0x1046;
 constexpr uint16_t WholeSeries = 0xFFFF;
 // An OBJECTLINK's object kind of a data label (its first variable is the series).
 constexpr uint16_t LinkDataLabel = 4;
+// The object kind and context of a future-record block inside a series' data label.
+constexpr uint16_t FrtObjectDataLabel = 2, FrtContextSeries = 5;
 
 int32_t IdAt(const TChartKeptRecords& records, size_t at) {
   return at < records.size() && records[at] ? records[at]->Id() : -1;
@@ -241,12 +243,18 @@ std::vector<int32_t> DeleteChartSeries(TChartKeptRecords& records, int32_t numbe
     return std::find(removed.begin(), removed.end(), old) != removed.end();
   };
 
-  // Plot numbers of the series that go, so that those after them close up.
-  std::vector<int32_t> goneOrders;
-  for (int32_t r : removed)
-    for (size_t i : BlockMembers(records, spans[static_cast<size_t>(r)].First))
+  // Plot numbers only the series that go held, so that those after them close up (a trendline
+  // may share its parent's).
+  std::vector<int32_t> goneOrders, keptOrders;
+  for (size_t s = 0; s < spans.size(); ++s)
+    for (size_t i : BlockMembers(records, spans[s].First))
       if (IdAt(records, i) == ChartIds::DataFormat && WordOf(*records[i], 0) == WholeSeries)
-        goneOrders.push_back(WordOf(*records[i], 4));
+        (gone[s] ? goneOrders : keptOrders).push_back(WordOf(*records[i], 4));
+  std::erase_if(goneOrders, [&](int32_t o) {
+    return std::find(keptOrders.begin(), keptOrders.end(), o) != keptOrders.end();
+  });
+  std::sort(goneOrders.begin(), goneOrders.end());
+  goneOrders.erase(std::unique(goneOrders.begin(), goneOrders.end()), goneOrders.end());
   for (size_t s = 0; s < spans.size(); ++s) {
     if (gone[s]) continue;
     for (size_t i : BlockMembers(records, spans[s].First)) {
@@ -274,13 +282,24 @@ std::vector<int32_t> DeleteChartSeries(TChartKeptRecords& records, int32_t numbe
     cuts.emplace_back(spans[static_cast<size_t>(r)].First, spans[static_cast<size_t>(r)].End);
   for (size_t i : BlockMembers(records, chart)) {
     if (IdAt(records, i) != ChartIds::Text) continue;
-    for (size_t j : BlockMembers(records, i)) {
-      if (IdAt(records, j) != ChartIds::ObjectLink || WordOf(*records[j], 0) != LinkDataLabel) continue;
-      const int32_t linked = WordOf(*records[j], 2);
-      if (isGone(linked))
-        cuts.emplace_back(i, ChartBlockEnd(records, i));
-      else
-        SetWordOf(*records[j], 2, static_cast<uint16_t>(renumbered(linked)));
+    const std::vector<size_t> members = BlockMembers(records, i);
+    const auto link = std::find_if(members.begin(), members.end(), [&](size_t j) {
+      return IdAt(records, j) == ChartIds::ObjectLink && WordOf(*records[j], 0) == LinkDataLabel;
+    });
+    if (link == members.end()) continue;
+    const int32_t linked = WordOf(*records[*link], 2);
+    if (isGone(linked)) {
+      cuts.emplace_back(i, ChartBlockEnd(records, i));
+      continue;
+    }
+    SetWordOf(*records[*link], 2, static_cast<uint16_t>(renumbered(linked)));
+    // The label's future-record blocks name the series too (a data label's object kind and context).
+    for (size_t j : members) {
+      const int32_t id = IdAt(records, j);
+      if ((id == ChartIds::StartBlock || id == ChartIds::EndBlock) &&
+          WordOf(*records[j], 4) == FrtObjectDataLabel && WordOf(*records[j], 6) == FrtContextSeries &&
+          WordOf(*records[j], 10) == linked)
+        SetWordOf(*records[j], 10, static_cast<uint16_t>(renumbered(linked)));
     }
   }
   for (size_t i = ChartBlockEnd(records, chart); i < records.size(); ++i) {

@@ -202,6 +202,73 @@ TEST(Biff8ChartSeries, DeletedFromAChartSheetWithItsCachedData) {
   EXPECT_EQ(SavedSeries(xls, 2)[0], "auto_1!$B$1||auto_1!$B$2:$B$10");
 }
 
+// trend.xls (make_trend.py): a series with a trendline and value labels, one with value labels, one
+// plain. The trendline is a series of its own naming its parent; a label names its series.
+struct TTrendState {
+  std::vector<std::string> Saved;
+  std::vector<int32_t> Parents;      // SERPARENT values (1-based) in the file's order
+  std::vector<std::string> Formats;  // each series' whole-series DATAFORMAT as "number/plot"
+  std::vector<int32_t> Labels;       // the series each data label names
+};
+
+TTrendState TrendState(TXlsFile& xls) {
+  TTrendState state;
+  state.Saved = SavedSeries(xls, 1);
+  const TChartKeptRecords& kept = Kept(xls, 1);
+  for (size_t s = 0; s < ChartSeriesSpans(kept).size(); ++s) {
+    for (const TxBaseRecord* r : InSeries(kept, s, ChartIds::SerParent))
+      state.Parents.push_back(r->GetWord(0));
+    for (const TxBaseRecord* r : InSeries(kept, s, ChartIds::DataFormat))
+      if (r->GetWord(0) == 0xFFFF)
+        state.Formats.push_back(std::to_string(r->GetWord(2)) + "/" + std::to_string(r->GetWord(4)));
+  }
+  for (const auto& r : kept)
+    if (r->Id() == ChartIds::ObjectLink && r->GetWord(0) == 4) state.Labels.push_back(r->GetWord(2));
+  return state;
+}
+
+TEST(Biff8ChartSeries, DeletedWithTheirTrendlinesAndLabels) {
+  const std::string amount = "Data!$B$1|Data!$A$2:$A$6|Data!$B$2:$B$6";
+  const std::string price = "Data!$C$1|Data!$A$2:$A$6|Data!$C$2:$C$6";
+  const std::string stock = "Data!$D$1|Data!$A$2:$A$6|Data!$D$2:$D$6";
+  {
+    TXlsFile xls;
+    xls.Open(Fixture("trend.xls"));
+    xls.SetActiveSheet(1);
+    const TTrendState before = TrendState(xls);
+    EXPECT_EQ(before.Saved, (std::vector<std::string>{amount, price, stock}));
+    EXPECT_EQ(before.Parents, std::vector<int32_t>{1});
+    EXPECT_EQ(before.Formats, (std::vector<std::string>{"0/0", "1/0", "2/1", "3/2"}));
+    EXPECT_EQ(before.Labels, (std::vector<int32_t>{0, 2}));
+  }
+  struct TCase {
+    int32_t Series;  // in plot order
+    TTrendState After;
+  };
+  const TCase cases[] = {
+      // The trendline and the label go with their series; the others close up.
+      {0, {{price, stock}, {}, {"0/0", "1/1"}, {0}}},
+      // The trendline still names the first series; the label of the second goes.
+      {1, {{amount, stock}, {1}, {"0/0", "1/0", "2/1"}, {0}}},
+      {2, {{amount, price}, {1}, {"0/0", "1/0", "2/1"}, {0, 2}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Series);
+    TXlsFile xls;
+    xls.Open(Fixture("trend.xls"));
+    xls.SetActiveSheet(1);
+    std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+    ASSERT_NE(chart, nullptr);
+    chart->DeleteSeries(c.Series);
+    EXPECT_EQ(chart->SeriesCount(), 2);
+    const TTrendState after = TrendState(xls);
+    EXPECT_EQ(after.Saved, c.After.Saved);
+    EXPECT_EQ(after.Parents, c.After.Parents);
+    EXPECT_EQ(after.Formats, c.After.Formats);
+    EXPECT_EQ(after.Labels, c.After.Labels);
+  }
+}
+
 // A new group of each kind goes into the second axis group, with its own axes unless it is a pie;
 // a series added to it names it. A third axis group does not exist in these charts.
 TEST(Biff8ChartSeries, GroupsAddedWithTheirAxes) {
@@ -317,7 +384,7 @@ Bytes Spliced(const std::string& file, int32_t nth, const TChartKeptRecords& kep
 }
 
 // Every chart series LibreOffice reads from each file, in document order, as its value range, its
-// chart kind and its axis (one LibreOffice run for all of them).
+// chart kind and its axis, then the number of trendlines (one LibreOffice run for all the files).
 std::vector<std::vector<std::string>> LibreOfficeSeries(const std::vector<Bytes>& files) {
   const std::string folder = std::string(TESS_BINARY_DIR) + "/chart_series_lo";
   std::filesystem::remove_all(folder);
@@ -351,6 +418,11 @@ std::vector<std::vector<std::string>> LibreOfficeSeries(const std::vector<Bytes>
       out.push_back(attribute("chart:values-cell-range-address") + " " + attribute("chart:class") + " " +
                     attribute("chart:attached-axis"));
     }
+    int32_t trendlines = 0;
+    for (size_t p = fods.find("<chart:regression-curve"); p != std::string::npos;
+         p = fods.find("<chart:regression-curve", p + 1))
+      ++trendlines;
+    out.push_back("trendlines " + std::to_string(trendlines));
   }
   return all;
 }
@@ -376,14 +448,28 @@ TEST(Biff8ChartSeries, LibreOfficeReadsTheEditedCharts) {
   sheetChart->AddChartGroup(TChartType::Bar);
   sheetChart->AddSeries(1, u"=auto_1!$A$2:$A$10", u"", u"Added");
 
+  // trend.xls: the series with the trendline goes, and the trendline with it.
+  TXlsFile trend;
+  trend.Open(Fixture("trend.xls"));
+  trend.SetActiveSheet(1);
+  std::shared_ptr<IExcelChart> trendChart = FirstChart(trend);
+  ASSERT_NE(trendChart, nullptr);
+  trendChart->DeleteSeries(0);
+
   const std::vector<std::vector<std::string>> read = LibreOfficeSeries(
-      {Spliced(Fixture("parts.xls"), 0, Kept(parts, 1)), Spliced(kSingleChart, 0, Kept(single, 2))});
-  ASSERT_EQ(read.size(), 2u);
+      {Spliced(Fixture("parts.xls"), 0, Kept(parts, 1)), Spliced(kSingleChart, 0, Kept(single, 2)),
+       Spliced(Fixture("trend.xls"), 0, Kept(trend, 1)), tess_test::ReadFileBytes(Fixture("trend.xls"))});
+  ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0], (std::vector<std::string>{"Data.C2:Data.C6 chart:bar ", "Data.B3:Data.B6 chart:bar ",
-                                               "Data.C2:Data.C6 chart:line "}));
-  EXPECT_EQ(read[1], (std::vector<std::string>{"auto_1.C2:auto_1.C10 chart:line primary-y",
-                                               "auto_1.D2:auto_1.D10 chart:line primary-y",
-                                               "auto_1.A2:auto_1.A10 chart:bar secondary-y"}));
+                                               "Data.C2:Data.C6 chart:line ", "trendlines 0"}));
+  EXPECT_EQ(read[1],
+            (std::vector<std::string>{"auto_1.C2:auto_1.C10 chart:line primary-y",
+                                      "auto_1.D2:auto_1.D10 chart:line primary-y",
+                                      "auto_1.A2:auto_1.A10 chart:bar secondary-y", "trendlines 0"}));
+  EXPECT_EQ(read[2], (std::vector<std::string>{"Data.C2:Data.C6 chart:bar ", "Data.D2:Data.D6 chart:bar ",
+                                               "trendlines 0"}));
+  // The file as written has its trendline.
+  EXPECT_EQ(read[3].back(), "trendlines 1");
 }
 
 }  // namespace
