@@ -201,8 +201,16 @@ int32_t InsertChartSeries(TChartKeptRecords& records, const TNewChartSeries& ser
   const auto number = static_cast<uint16_t>(spans.size());
 
   TChartKeptRecords block;
-  block.push_back(Record(ChartIds::Series, Words({series.CategoryType, 1, series.CategoryCount,
-                                                  series.ValueCount, 1, series.BubbleCount})));
+  // The SERIES body through the record's setters (the bubble-size count has none).
+  TRecordPtr<TChartSeriesRecord> head =
+      MakeRecord<TChartSeriesRecord>(ChartIds::Series, std::vector<uint8_t>(12, 0));
+  head->SetCategoryType(series.CategoryType);
+  head->SetValueType(1);
+  head->SetCategoryCount(series.CategoryCount);
+  head->SetValueCount(series.ValueCount);
+  head->SetBubbleType(1);
+  head->SetWord(10, series.BubbleCount);
+  block.push_back(Record(ChartIds::Series, head->Data));
   block.push_back(Record(ChartIds::Begin));
   for (const TChartAIRecord* link : series.Links)
     if (link) AppendLink(block, *link);
@@ -278,6 +286,7 @@ std::vector<int32_t> DeleteChartSeries(TChartKeptRecords& records, int32_t numbe
   // What goes, from the end so that positions before stay: the series' blocks, the data labels
   // of those series (TEXT blocks linked to them), and their cached data after the chart.
   std::vector<std::pair<size_t, size_t>> cuts;
+  cuts.reserve(removed.size());
   for (int32_t r : removed)
     cuts.emplace_back(spans[static_cast<size_t>(r)].First, spans[static_cast<size_t>(r)].End);
   for (size_t i : BlockMembers(records, chart)) {
