@@ -43,7 +43,9 @@ class IExcelChart {
   virtual int32_t AddSeries(int32_t group, const std::u16string& values, const std::u16string& categories,
                             const std::u16string& title) = 0;
   virtual void DeleteSeries(int32_t series) = 0;
-  // A new chart group of the kind, with a category and a value axis of its own unless it is a pie.
+  // A new chart group of the kind, with a category and a value axis of its own unless it is a pie. A
+  // BIFF8 chart puts it into its second axis group; one that has that already refuses
+  // (TCoreError::ParameterOutOfRange).
   virtual void AddChartGroup(TChartType kind) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/charts/chart_options.h"
 #include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_style.h"
 #include "workbook/charts/chart_typed_records.h"
@@ -14,6 +15,7 @@
 #include "workbook/formulas/range_reference.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/calc_support.h"
+#include "workbook/model/chart_series_data.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
@@ -102,13 +104,14 @@ class TChartAdapter final : public IExcelChart {
     TChartCache& cache = choice_.Biff8Chart->Chart->Cache();
     TChartAIRecord* ai = Biff8Link(s, kind);
     if (!ai) {
-      // A series without the link gets a new AI of its kind (the number format of the cells).
+      // A series without the link gets a new AI of its kind (the number format of the cells) in the
+      // records a save writes; the typed chart is read again from them.
+      const int32_t number = FileNumber(s);
+      TChartCache scratch;
       TRecordPtr<TChartAIRecord> created = TChartAIRecord::CreateForText(
-          choice_.Book, choice_.Sheet, static_cast<int32_t>(kind), text, &cache, 0, true);
-      if (!s.ChildRecords) s.ChildRecords = TChartRecordList::CreateWithCache(&cache);
-      ai = created.get();
-      s.ChildRecords->Add(std::move(created));
-      // Not among the records a save writes: nothing of it reaches the file but the typed chart.
+          choice_.Book, choice_.Sheet, static_cast<int32_t>(kind), text, &scratch, 0, true);
+      InsertChartSeriesLink(Kept(), number, *created);
+      Reread();
       return;
     }
     const int32_t ordinal = KeptOrdinal(*ai);
@@ -148,7 +151,7 @@ class TChartAdapter final : public IExcelChart {
 
   int32_t AddSeries(int32_t group, const std::u16string& values, const std::u16string& categories,
                     const std::u16string& title) override {
-    if (!choice_.XlsxChart) RaiseEscherNotSupported();
+    if (!choice_.XlsxChart) return AddBiff8Series(group, values, categories, title);
     TXlsxChartDefinition& g = XlsxGroup(group);
     TXlsxChartSerBaseWithAxis& added = g.AddSeries();
     try {
@@ -166,8 +169,11 @@ class TChartAdapter final : public IExcelChart {
   }
 
   void DeleteSeries(int32_t series) override {
-    if (!choice_.XlsxChart) RaiseEscherNotSupported();
     CheckSeries(series);
+    if (!choice_.XlsxChart) {
+      DeleteBiff8Series(series);
+      return;
+    }
     int32_t left = series;
     for (const auto& group : choice_.XlsxChart->Chart->PlotArea->ChartGroups) {
       if (!group) continue;
@@ -180,7 +186,11 @@ class TChartAdapter final : public IExcelChart {
   }
 
   void AddChartGroup(TChartType kind) override {
-    if (!choice_.XlsxChart) RaiseEscherNotSupported();
+    if (!choice_.XlsxChart) {
+      AddChartGroupWithAxes(Kept(), kind);
+      Reread();
+      return;
+    }
     TXlsxChartSpace& chart = *choice_.XlsxChart;
     if (!chart.Chart) chart.Chart = std::make_unique<TXlsxChartChartRecord>();
     if (!chart.Chart->PlotArea) chart.Chart->PlotArea = std::make_unique<TXlsxChartPlotArea>();
@@ -188,6 +198,134 @@ class TChartAdapter final : public IExcelChart {
   }
 
  private:
+  // ---- BIFF8 series and groups: the records a save writes change, and the typed chart is read
+  // again from them, so the two never part.
+  std::vector<TRecordPtr<TxBaseRecord>>& Kept() const {
+    if (!choice_.Biff8Kept || !choice_.Biff8Chart || !choice_.Biff8Chart->Chart) RaiseEscherNotSupported();
+    // The series the typed chart holds are those of the records: a chart whose two differ cannot
+    // take an edit of its series.
+    std::vector<TChartSeriesRecord*> typed;
+    CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
+    if (typed.size() != ChartSeriesSpans(*choice_.Biff8Kept).size())
+      RaiseCoreError(TCoreError::InternalError);
+    return *choice_.Biff8Kept;
+  }
+
+  static void CollectSeries(const TChartRecordList* list, std::vector<TChartSeriesRecord*>& out,
+                            int32_t depth) {
+    if (!list || depth > 64) return;
+    for (const TRecordPtr<TBaseRecord>& r : list->Records()) {
+      if (auto* series = dynamic_cast<TChartSeriesRecord*>(r.get())) out.push_back(series);
+      if (auto* chart = dynamic_cast<TChartBaseRecord*>(r.get()))
+        CollectSeries(chart->Children(), out, depth + 1);
+    }
+  }
+
+  // The series' number in the file: its place among the SERIES records.
+  int32_t FileNumber(const TChartSeriesRecord& series) const {
+    std::vector<TChartSeriesRecord*> typed;
+    CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
+    for (size_t i = 0; i < typed.size(); ++i)
+      if (typed[i] == &series) return static_cast<int32_t>(i);
+    RaiseCoreError(TCoreError::InternalError);
+  }
+
+  // The typed chart read again from the records a save writes (the chart sheet's from its CHART
+  // record, an embedded chart's substream).
+  void Reread() const {
+    auto& def = const_cast<TChartDef&>(*choice_.Biff8Chart);
+    const std::vector<TRecordPtr<TxBaseRecord>>& kept = *choice_.Biff8Kept;
+    const size_t first = FindChartRecord(kept);
+    std::unique_ptr<TChartRecordList> chart;
+    if (first < kept.size())
+      chart = LoadChartTreeOrDrop(kept, first, ChartLoadContextOf(choice_.Cells->Globals, choice_.Book),
+                                  u"chart");
+    if (!chart) RaiseCoreError(TCoreError::InternalError);
+    def.Chart = std::move(chart);
+  }
+
+  // The sheet's data cached for a chart sheet's series (nil for an embedded chart, whose cache is
+  // among its records).
+  TWbChart* ChartSheet() const {
+    if (!choice_.Book || choice_.Biff8Kept != &choice_.Biff8Chart->Records) return nullptr;
+    if (choice_.Sheet < 1 || choice_.Sheet > choice_.Book->SheetCount()) return nullptr;
+    return dynamic_cast<TWbChart*>(&choice_.Book->Sheet(choice_.Sheet - 1));
+  }
+
+  int32_t AddBiff8Series(int32_t group, const std::u16string& values, const std::u16string& categories,
+                         const std::u16string& title) {
+    std::vector<TRecordPtr<TxBaseRecord>>& kept = Kept();
+    const std::vector<int32_t> groups = ChartGroupNumbers(kept);
+    const auto count = static_cast<int32_t>(groups.size());
+    if (group < 0 || group >= count)
+      RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"group"), group, 0, count - 1});
+    for (const std::u16string* text : {&values, &categories})
+      if (!text->empty() && text->front() != GetFormulaSymbolChar(3))
+        RaiseCoreError(TCoreError::ParameterInvalid, {std::u16string(u"text"), *text});
+    // Every link is read before anything changes: a text the engine cannot read raises here.
+    TChartCache scratch;
+    const std::u16string* texts[4] = {&title, &values, &categories, nullptr};
+    TRecordPtr<TChartAIRecord> links[4];
+    TNewChartSeries added;
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      links[kind] =
+          TChartAIRecord::CreateForText(choice_.Book, choice_.Sheet, kind,
+                                        texts[kind] ? *texts[kind] : std::u16string(), &scratch, 0, true);
+      added.Links[kind] = links[kind].get();
+    }
+    added.ValueCount = CellCount(values);
+    added.CategoryCount = CellCount(categories);
+    added.CategoryType = HoldsTexts(categories) ? 3 : 1;
+    added.Group = groups[static_cast<size_t>(group)];
+    const int32_t number = InsertChartSeries(kept, added);
+    try {
+      Reread();
+    } catch (...) {
+      DeleteChartSeries(kept, number);
+      throw;
+    }
+    std::vector<TChartSeriesRecord*> typed;
+    CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
+    const std::vector<TChartSeriesRecord*> plotted = Biff8Series();
+    for (size_t i = 0; i < plotted.size(); ++i)
+      if (static_cast<size_t>(number) < typed.size() && plotted[i] == typed[static_cast<size_t>(number)])
+        return static_cast<int32_t>(i);
+    return SeriesCount() - 1;
+  }
+
+  void DeleteBiff8Series(int32_t series) {
+    std::vector<TRecordPtr<TxBaseRecord>>& kept = Kept();
+    const std::vector<int32_t> removed =
+        DeleteChartSeries(kept, FileNumber(*Biff8Series()[static_cast<size_t>(series)]));
+    if (TWbChart* sheet = ChartSheet())
+      for (TChartSIIndexRecord* data : ChartSeriesData(*sheet))
+        for (auto r = removed.rbegin(); r != removed.rend(); ++r) data->DeleteSeriesColumn(*r);
+    Reread();
+  }
+
+  // The cells a link formula names when it is one range of the workbook (0 otherwise), at most what
+  // a SERIES record counts.
+  uint16_t CellCount(const std::u16string& text) const {
+    TRangeReference r;
+    if (text.empty() || !choice_.Book ||
+        !TryParseRangeReference(choice_.Book, text.substr(1), choice_.Sheet, r))
+      return 0;
+    const int64_t cells = int64_t{r.LastRow - r.FirstRow + 1} * (r.LastCol - r.FirstCol + 1);
+    return static_cast<uint16_t>(std::clamp<int64_t>(cells, 0, 0xFFFF));
+  }
+
+  // Whether a category range holds a text (the series' categories are then texts).
+  bool HoldsTexts(const std::u16string& text) const {
+    if (text.empty() || !choice_.Book) return false;
+    try {
+      for (const auto& line : ReadLinkedRange(*choice_.Book, choice_.Sheet, text.substr(1)))
+        for (const TSingleFormulaValue& v : line)
+          if (v.IsString()) return true;
+    } catch (const ECalculationNotAvailable&) {
+    }
+    return false;
+  }
+
   static std::u16string WithEquals(const std::u16string& formula) {
     return formula.empty() ? formula : GetFormulaSymbol(3) + formula;
   }

@@ -156,7 +156,7 @@ TEST_P(ChartLinks, BadTextsChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, ChartLinks, ::testing::Values("parts.xls", "parts.xlsx"));
 
-// An xlsx chart takes new series and groups; a BIFF8 chart refuses them.
+// An xlsx chart takes new series and groups (a BIFF8 chart's: chart_series_biff8_test.cpp).
 TEST(ChartSeriesAndGroups, AddedAndDeletedOnAnXlsxChart) {
   TXlsFile xls;
   xls.Open(Fixture("parts.xlsx"));
@@ -186,18 +186,6 @@ TEST(ChartSeriesAndGroups, AddedAndDeletedOnAnXlsxChart) {
   ASSERT_EQ(chart->SeriesCount(), 2);
   EXPECT_EQ(U8(chart->GetSeriesLink(0, TChartLinkKind::Title)), "Price");
   EXPECT_THROW(chart->DeleteSeries(2), EVadiDazException);
-}
-
-TEST(ChartSeriesAndGroups, RefusedOnABiff8Chart) {
-  TXlsFile xls;
-  xls.Open(Fixture("parts.xls"));
-  xls.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
-  ASSERT_NE(chart, nullptr);
-  EXPECT_THROW(chart->AddSeries(0, u"=Data!$C$2:$C$6", u"", u""), EVadiDazException);
-  EXPECT_THROW(chart->DeleteSeries(0), EVadiDazException);
-  EXPECT_THROW(chart->AddChartGroup(TChartType::Line), EVadiDazException);
-  EXPECT_EQ(chart->SeriesCount(), 1);
 }
 
 }  // namespace
