@@ -700,20 +700,23 @@ bool AppendShortDecimal(double x, std::u16string& out) {
       --places;
     }
     const auto scale = static_cast<uint64_t>(kScales[places]);
+    // The characters go into a buffer and join the text at once: one growth of the text at most.
     char digits[24];
     const auto whole = std::to_chars(digits, digits + sizeof digits, m / scale);
-    if (x < 0) out += u'-';
-    AppendAsciiDigits(digits, static_cast<size_t>(whole.ptr - digits), out);
+    char16_t shown[32];
+    size_t n = 0;
+    if (x < 0) shown[n++] = u'-';
+    for (const char* q = digits; q < whole.ptr; ++q) shown[n++] = static_cast<char16_t>(*q);
     if (places > 0) {
       uint64_t fraction = m % scale;
-      char tail[4];
-      for (int i = places - 1; i >= 0; --i) {
-        tail[i] = static_cast<char>('0' + fraction % 10);
+      shown[n++] = rtl::UserFormatSettings().DecimalSeparator;
+      n += static_cast<size_t>(places);
+      for (size_t i = n; i-- > n - static_cast<size_t>(places);) {
+        shown[i] = static_cast<char16_t>(u'0' + fraction % 10);
         fraction /= 10;
       }
-      out += rtl::UserFormatSettings().DecimalSeparator;
-      AppendAsciiDigits(tail, static_cast<size_t>(places), out);
     }
+    out.append(shown, n);
     return true;
   }
   return false;

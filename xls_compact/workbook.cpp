@@ -37,21 +37,22 @@ void TWorkbook::LoadFromFile(const std::string& path) {
 }
 
 void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName) {
-  std::vector<uint8_t> stream = TakeWorkbookStream(fileBytes.data(), fileBytes.size(), fileName);
+  rtl::TPageBuffer stream = TakeWorkbookStream(fileBytes.data(), fileBytes.size(), fileName);
   std::vector<uint8_t>().swap(fileBytes);
   LoadWorkbookStream(std::move(stream));
 }
 
 void TWorkbook::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
   rtl::TPageBuffer pages = std::move(file);
-  std::vector<uint8_t> stream = TakeWorkbookStream(pages.Data(), pages.Size(), fileName);
+  rtl::TPageBuffer stream = TakeWorkbookStream(pages.Data(), pages.Size(), fileName);
   pages.Clear();
   LoadWorkbookStream(std::move(stream));
 }
 
-std::vector<uint8_t> TWorkbook::TakeWorkbookStream(const uint8_t* fileBytes, size_t size,
-                                                   const std::u16string& fileName) {
-  std::vector<uint8_t> stream;
+rtl::TPageBuffer TWorkbook::TakeWorkbookStream(const uint8_t* fileBytes, size_t size,
+                                               const std::u16string& fileName) {
+  // A large stream gets pages of its own: filling it costs a few page faults.
+  rtl::TPageBuffer stream;
   TMemoryStream container;
   std::u16string streamName(WorkbookStrS);
   {
@@ -63,8 +64,8 @@ std::vector<uint8_t> TWorkbook::TakeWorkbookStream(const uint8_t* fileBytes, siz
     ole.SelectStream(streamName);
     const uint64_t length = ole.Length();
     if (length > size + 4096) RaiseMessage(ErrWrongExcelRecords);
-    stream.resize(static_cast<size_t>(length));
-    if (!stream.empty()) ole.ReadMem(stream.data(), static_cast<uint32_t>(stream.size()));
+    stream = rtl::TPageBuffer(static_cast<size_t>(length));
+    if (!stream.Empty()) ole.ReadMem(stream.Data(), static_cast<uint32_t>(stream.Size()));
     // The container is kept without the workbook stream, which a save writes anew.
     ole.PrepareForWrite(&container, streamName);
     ole.FinishWrite();
@@ -82,7 +83,16 @@ void TWorkbook::LoadFromWorkbookStream(std::vector<uint8_t> stream) {
 }
 
 void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
-  TMemoryBiffStream stream(std::move(bytes));
+  TBiffStreamView stream(bytes.data(), bytes.size());
+  LoadSections(stream);
+}
+
+void TWorkbook::LoadWorkbookStream(rtl::TPageBuffer bytes) {
+  TBiffStreamView stream(bytes.Data(), bytes.Size());
+  LoadSections(stream);
+}
+
+void TWorkbook::LoadSections(TBiffStreamView& stream) {
   TRecordHeader header;
   if (!ReadHeader(stream, header) || header.Id != RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
   std::unique_ptr<TBaseRecord> bof = ReadRecordById(stream, header);
@@ -101,15 +111,15 @@ void TWorkbook::LoadWorkbookStream(std::vector<uint8_t> bytes) {
       sheets.push_back(std::move(other));
     }
   };
-  const std::vector<uint8_t>& read = stream.Bytes();
+  const uint8_t* read = stream.Data();
   // A sheet is read where its BOUNDSHEET record says; when one of them does not point at a sheet's BOF
   // the sheets are taken in the order they follow the globals.
   bool offsetsPointAtSheets = true;
   for (int i = 0; i < globals->SheetCount() && offsetsPointAtSheets; ++i) {
     const size_t offset = globals->BoundSheets().Sheet(i)->Offset();
-    offsetsPointAtSheets = offset + 8 <= read.size() &&
-                           rtl::LoadLE<uint16_t>(&read[offset]) == RecordId::Bof &&
-                           rtl::LoadLE<uint16_t>(&read[offset + 6]) != BofKind::Globals;
+    offsetsPointAtSheets = offset <= stream.Size() && stream.Size() - offset >= 8 &&
+                           rtl::LoadLE<uint16_t>(read + offset) == RecordId::Bof &&
+                           rtl::LoadLE<uint16_t>(read + offset + 6) != BofKind::Globals;
   }
   if (offsetsPointAtSheets) {
     for (int i = 0; i < globals->SheetCount(); ++i) {

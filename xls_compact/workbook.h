@@ -439,9 +439,10 @@ class TWorkbook {
 
  private:
   void LoadWorkbookStream(std::vector<uint8_t> stream);
+  void LoadWorkbookStream(rtl::TPageBuffer stream);
+  void LoadSections(TBiffStreamView& stream);
   // The workbook stream of the compound file; the rest of the file is kept for saving.
-  std::vector<uint8_t> TakeWorkbookStream(const uint8_t* fileBytes, size_t size,
-                                          const std::u16string& fileName);
+  rtl::TPageBuffer TakeWorkbookStream(const uint8_t* fileBytes, size_t size, const std::u16string& fileName);
   std::vector<uint8_t> PutIntoContainer(const std::vector<uint8_t>& stream);
   TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
   void CheckSheetNumber(int sheet) const;

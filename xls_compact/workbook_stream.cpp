@@ -37,10 +37,13 @@ void KeepSubstream(TBiffStream& stream, TRecordHeader& header, TBaseRecordList& 
 // header is pending, read again as they are. False when the stream cannot go back.
 bool RereadKept(TBiffStream& stream, TRecordHeader& header, int64_t start,
                 std::vector<std::unique_ptr<TBaseRecord>>& kept) {
-  auto* memory = dynamic_cast<TMemoryBiffStream*>(&stream);
-  if (!memory) return false;
   const int64_t pendingAt = stream.CurrentStreamPos() - 4;
-  memory->Seek(static_cast<size_t>(start));
+  if (auto* view = dynamic_cast<TBiffStreamView*>(&stream))
+    view->Seek(static_cast<size_t>(start));
+  else if (auto* memory = dynamic_cast<TMemoryBiffStream*>(&stream))
+    memory->Seek(static_cast<size_t>(start));
+  else
+    return false;
   if (!ReadHeader(stream, header)) return false;
   while (stream.CurrentStreamPos() - 4 < pendingAt) kept.push_back(ReadRecordById(stream, header));
   return stream.CurrentStreamPos() - 4 == pendingAt;

@@ -395,6 +395,7 @@ class TXLSFile : public TExcelFile {
     const void* XFRecord = nullptr;
     const void* FormatRecord = nullptr;
     int FormatIndex = -1;
+    uint64_t FormatsStamp = 0;  // the formats list as the format record was looked up in it
     std::unique_ptr<TCompiledCellFormat> Format;
   };
   std::vector<TCompiledXF> compiledXFs_;

@@ -410,6 +410,11 @@ const TCompiledCellFormat& TXLSFile::CompiledFormatOfXF(int xf) {
   TCompiledXF& entry = compiledXFs_[static_cast<size_t>(xf)];
   const TXFRecord* record = xfs.XF(xf);
   const int formatIndex = record->FormatIndex();
+  // While the formats list has not changed, its record of the format is the one looked up before.
+  const uint64_t stamp = g.Formats().ChangeStamp();
+  if (entry.Format && entry.XFRecord == record && entry.FormatIndex == formatIndex &&
+      entry.FormatsStamp == stamp)
+    return *entry.Format;
   int at = -1;
   const void* formatRecord = g.Formats().Find(formatIndex, at) ? g.Formats().Format(at) : nullptr;
   if (!entry.Format || entry.XFRecord != record || entry.FormatIndex != formatIndex ||
@@ -419,6 +424,7 @@ const TCompiledCellFormat& TXLSFile::CompiledFormatOfXF(int xf) {
     entry.FormatIndex = formatIndex;
     entry.FormatRecord = formatRecord;
   }
+  entry.FormatsStamp = stamp;
   return *entry.Format;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -318,6 +319,26 @@ TEST(CellStore, LoadedRowRangesThatMissTheirCellsAreWidenedOnSave) {
     EXPECT_EQ(records[1].second[4], c.savedMax);
     EXPECT_EQ(records[2], (std::pair<uint16_t, Bytes>{0x027E, Hex("0000 0100 0F00 0000F03F")}));
     EXPECT_EQ(records[3], (std::pair<uint16_t, Bytes>{0x027E, Hex("0000 0300 0F00 0000F03F")}));
+  }
+}
+
+TEST(CellStore, EveryCellIsFoundInRowsWithAndWithoutGaps) {
+  // Each row's columns, written out of order; every column of the row's span is asked for, the cells
+  // answer with their column as their value and the gaps are empty.
+  const std::vector<std::vector<int>> rows = {{0, 1, 2, 3}, {5, 6, 7}, {0, 2, 3, 4},           {4, 3, 1},
+                                              {255},        {0, 255},  {9, 8, 7, 6, 5, 20, 21}};
+  Sheet sh;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c : rows[r]) sh.Set(static_cast<int>(r), c, TXlsVariant::FromDouble(c));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int c = 0; c <= 255; ++c) {
+      const bool held = std::find(rows[r].begin(), rows[r].end(), c) != rows[r].end();
+      const TXlsVariant v = sh.Get(static_cast<int>(r), c);
+      if (held)
+        EXPECT_EQ(v.AsDouble(), c) << "row " << r << " column " << c;
+      else
+        EXPECT_EQ(v.Kind(), TXlsVarKind::Empty) << "row " << r << " column " << c;
+    }
   }
 }
 

@@ -157,6 +157,40 @@ TEST(SharedStrings, LongTextsCrossContinueRecordsAndReadBack) {
   }
 }
 
+TEST(SharedStrings, TextsAndRunsReadBackAsAdded) {
+  // One byte a character, two bytes a character, with and without runs, empty: the text alone and the
+  // text with its runs read back as added, from the table and from a saved and reloaded one.
+  struct TCase {
+    std::u16string Text;
+    TRTFRunList Runs;
+  };
+  const std::vector<TCase> cases = {{u"", {}},
+                                    {u"plain", {}},
+                                    {u"caf\u00E9 \u00FF", {}},
+                                    {u"\u0416\u4E2D\u0101x", {}},
+                                    {u"bold part", {{0, 5}, {4, 6}}},
+                                    {u"\u4E2D runs", {{1, 7}}}};
+  TSST sst;
+  for (const TCase& c : cases) sst.AddString(c.Text, c.Runs);
+  TMemoryBiffStream out;
+  sst.SaveToStream(out);
+  const TSST back = Reload(out.Bytes());
+  for (const TSST* table : std::initializer_list<const TSST*>{&sst, &back}) {
+    ASSERT_EQ(table->Count(), static_cast<int>(cases.size()));
+    for (size_t n = 0; n < cases.size(); ++n) {
+      const TCase& c = cases[n];
+      bool found = false;
+      for (int i = 0; i < table->Count() && !found; ++i) {
+        const TRichString rich = table->GetRichString(table->Item(i));
+        if (rich.Value != c.Text || rich.RTFRuns != c.Runs) continue;
+        found = true;
+        EXPECT_EQ(table->GetString(table->Item(i)), c.Text) << "case " << n;
+      }
+      EXPECT_TRUE(found) << "case " << n;
+    }
+  }
+}
+
 TEST(SharedStrings, LabelSstIndexOutsideTheTableAttachesNothing) {
   TSST sst;
   sst.AddString(u"only");

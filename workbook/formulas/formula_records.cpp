@@ -1,5 +1,6 @@
 #include "workbook/formulas/formula_records.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/rtl/errors.h"
@@ -235,14 +236,43 @@ void TFormulaRecord::SetCachedResult(const TSingleFormulaValue& v) {
     cachedResult_ = TSingleFormulaValue::FromError(0x2A);
 }
 
-void TFormulaRecord::ScanSpecialFunctions(const TParsedTokenList& tokens) {
-  Flags &= static_cast<uint8_t>(~3);
+namespace {
+// 1 when the tokens call SUBTOTAL, 2 when they call AGGREGATE.
+uint8_t SpecialFunctionFlags(const TParsedTokenList& tokens) {
+  uint8_t flags = 0;
   for (TBaseParsedToken* t : tokens.Tokens()) {
     if (auto* f = AsFunctionTokenOrNil(t)) {
-      if (f->FunctionData != nullptr && f->FunctionData->Id == 344) Flags |= 1;
-      if (f->FunctionData != nullptr && f->FunctionData->Id == 515) Flags |= 2;
+      if (f->FunctionData != nullptr && f->FunctionData->Id == 344) flags |= 1;
+      if (f->FunctionData != nullptr && f->FunctionData->Id == 515) flags |= 2;
     }
   }
+  return flags;
+}
+
+// The same for shared tokens. The cells of a few shared formulas (the columns of a block, say) are read
+// in turn, so the answers for the last few lists asked about are kept while those lists live.
+uint8_t SharedSpecialFunctionFlags(const std::shared_ptr<const TParsedTokenList>& shared) {
+  struct TKnown {
+    std::weak_ptr<const TParsedTokenList> List;
+    uint8_t Flags = 0;
+  };
+  constexpr size_t kKept = 8;
+  thread_local std::array<TKnown, kKept> known;
+  thread_local size_t next = 0;
+  for (const TKnown& k : known)
+    if (const std::shared_ptr<const TParsedTokenList> held = k.List.lock();
+        held && held.get() == shared.get())
+      return k.Flags;
+  TKnown& slot = known[next];
+  next = (next + 1) % kKept;
+  slot.List = shared;
+  slot.Flags = SpecialFunctionFlags(*shared);
+  return slot.Flags;
+}
+}  // namespace
+
+void TFormulaRecord::ScanSpecialFunctions(const TParsedTokenList& tokens) {
+  Flags = static_cast<uint8_t>((Flags & ~3) | SpecialFunctionFlags(tokens));
 }
 
 bool TFormulaRecord::GetExpKey(int64_t& key) const {
@@ -260,7 +290,7 @@ void TFormulaRecord::ApplySharedTokensAt(std::shared_ptr<const TParsedTokenList>
   sharedCol_ = col;
   sharedKind_ = kind;
   Options &= ~0x0008;
-  ScanSpecialFunctions(*shared_);
+  Flags = static_cast<uint8_t>((Flags & ~3) | SharedSpecialFunctionFlags(shared_));
 }
 
 std::unique_ptr<TParsedTokenList> TFormulaRecord::AnchoredSharedTokens() const {

@@ -56,6 +56,7 @@ TXlsVariant TCellRecordList::Value(int i, TRTFRunList* runs) const {
     }
     case TCellKind::Text: {
       if (!FSST) return TXlsVariant::FromText(u"");
+      if (!runs) return TXlsVariant::FromText(FSST->GetString(c.SSTEntry));
       TRichString s = FSST->GetRichString(c.SSTEntry);
       if (runs) *runs = std::move(s.RTFRuns);
       return TXlsVariant::FromText(std::move(s.Value));
@@ -89,6 +90,15 @@ void TCellRecordList::KeepLastOfEachColumn() {
 
 bool TCellRecordList::Find(int column, int& index) {
   if (!sorted_) Sort();
+  // A row without gaps holds the column at its distance from the first cell.
+  if (!cells_.empty() && column >= cells_.front().Col) {
+    const auto guess = static_cast<size_t>(column - cells_.front().Col);
+    if (guess < cells_.size() && cells_[guess].Col == column &&
+        (guess == 0 || cells_[guess - 1].Col < column)) {
+      index = static_cast<int>(guess);
+      return true;
+    }
+  }
   const auto it = std::lower_bound(cells_.begin(), cells_.end(), column,
                                    [](const TPackedCell& c, int col) { return c.Col < col; });
   index = static_cast<int>(it - cells_.begin());

@@ -1,10 +1,17 @@
 #include "xls_compact/records/record_lists.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace xls_compact {
 
+uint64_t TBaseRecordList::NextChangeStamp() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 int TBaseRecordList::Add(std::unique_ptr<TBaseRecord> r) {
+  Changed();
   if (r) FTotalSize += r->TotalSize();
   Added(r.get());
   items_.push_back(std::move(r));
@@ -13,30 +20,35 @@ int TBaseRecordList::Add(std::unique_ptr<TBaseRecord> r) {
 
 void TBaseRecordList::Insert(int index, std::unique_ptr<TBaseRecord> r) {
   if (index < 0 || index > Count()) throw std::out_of_range("List index out of bounds");
+  Changed();
   if (r) FTotalSize += r->TotalSize();
   Added(r.get());
   items_.insert(items_.begin() + index, std::move(r));
 }
 
 void TBaseRecordList::Delete(int index) {
+  Changed();
   auto& slot = items_.at(static_cast<size_t>(index));
   if (slot) FTotalSize -= slot->TotalSize();
   items_.erase(items_.begin() + index);
 }
 
 std::unique_ptr<TBaseRecord> TBaseRecordList::Extract(int index) {
+  Changed();
   auto r = std::move(items_.at(static_cast<size_t>(index)));
   items_.erase(items_.begin() + index);
   return r;
 }
 
 std::unique_ptr<TBaseRecord> TBaseRecordList::Release(int index) {
+  Changed();
   auto r = std::move(items_.at(static_cast<size_t>(index)));
   if (r) FTotalSize -= r->TotalSize();
   return r;
 }
 
 void TBaseRecordList::SetItems(int index, std::unique_ptr<TBaseRecord> r) {
+  Changed();
   auto& slot = items_.at(static_cast<size_t>(index));
   if (slot) FTotalSize -= slot->TotalSize();
   if (r) FTotalSize += r->TotalSize();
@@ -44,6 +56,7 @@ void TBaseRecordList::SetItems(int index, std::unique_ptr<TBaseRecord> r) {
 }
 
 void TBaseRecordList::Clear() {
+  Changed();
   items_.clear();
   FTotalSize = 0;
 }

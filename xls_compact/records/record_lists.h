@@ -2,6 +2,7 @@
 // cells and sheets, and the section base of the globals and the sheets.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,18 @@ class TBaseRecordList : public TOwningList<TBaseRecord> {
   int64_t TotalSize() const { return GetTotalSize(); }
   virtual void SaveToStream(TBiffStream& stream);
   void CopyFrom(const TBaseRecordList* other);
+  // Takes a new value whenever an entry is added, taken out or replaced (not when the entries are only
+  // put in another order); no two lists of the process ever show the same value.
+  uint64_t ChangeStamp() const { return changeStamp_; }
 
  protected:
   virtual void Added(TBaseRecord*) {}
+  void Changed() { changeStamp_ = NextChangeStamp(); }
   int64_t FTotalSize = 0;
+
+ private:
+  static uint64_t NextChangeStamp();
+  uint64_t changeStamp_ = NextChangeStamp();
 };
 
 class TBaseRowColRecordList : public TBaseRecordList {

@@ -1,5 +1,7 @@
 #include "xls_compact/records/record_support.h"
 
+#include "platform/rtl/errors.h"
+
 namespace xls_compact {
 
 void TMemoryBiffStream::ReadMem(void* buffer, size_t count) {
@@ -9,6 +11,14 @@ void TMemoryBiffStream::ReadMem(void* buffer, size_t count) {
   if (count) std::memcpy(buffer, bytes_.data() + pos_, count);
   pos_ += count;
 }
+
+void TBiffStreamView::ReadMem(void* buffer, size_t count) {
+  if (count > size_ - pos_) RaiseMessage(ErrEofReached, {static_cast<long long>(count - (size_ - pos_))});
+  if (count) std::memcpy(buffer, data_ + pos_, count);
+  pos_ += count;
+}
+
+void TBiffStreamView::WriteMem(const void*, size_t) { throw rtl::Exception("Stream is read-only"); }
 
 void TMemoryBiffStream::WriteMem(const void* buffer, size_t count) {
   const auto* p = static_cast<const uint8_t*>(buffer);

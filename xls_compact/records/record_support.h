@@ -48,6 +48,25 @@ class TMemoryBiffStream : public TBiffStream {
   size_t pos_ = 0;
 };
 
+// Reads the bytes of a workbook stream another owner holds, which outlive it; it writes nothing.
+class TBiffStreamView : public TBiffStream {
+ public:
+  TBiffStreamView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  void ReadMem(void* buffer, size_t count) override;
+  bool NextEof(size_t count) const override { return pos_ + count >= size_; }
+  void WriteMem(const void* buffer, size_t count) override;  // raises: the bytes are read only
+  int64_t CurrentStreamPos() const override { return static_cast<int64_t>(pos_); }
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  // Moves the read position (at most to the end).
+  void Seek(size_t pos) { pos_ = pos < size_ ? pos : size_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
 // Writes a 4-byte record header.
 void WriteRecordHeader(TBiffStream& stream, uint16_t id, uint16_t size);
 

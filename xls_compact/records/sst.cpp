@@ -125,28 +125,50 @@ void TSST::FixRefs() {
   }
 }
 
+namespace {
+// Where an entry's characters start, how many there are, whether they take two bytes each and how many
+// formatting runs follow them.
+struct TEntryLayout {
+  size_t Count = 0, TextOffset = 0, Runs = 0;
+  bool Wide = false;
+};
+
+TEntryLayout LayoutOf(const uint8_t* p) {
+  TEntryLayout l;
+  l.Count = rtl::LoadLE<uint16_t>(p);
+  const uint8_t options = p[2];
+  l.TextOffset = 3;
+  if (options & 8) {
+    l.Runs = rtl::LoadLE<uint16_t>(p + l.TextOffset);
+    l.TextOffset += 2;
+  }
+  if (options & 4) l.TextOffset += 4;
+  l.Wide = (options & 1) != 0;
+  return l;
+}
+
+std::u16string TextOf(const uint8_t* p, const TEntryLayout& l) {
+  const uint8_t* text = p + l.TextOffset;
+  if (!l.Wide) return std::u16string(text, text + l.Count);  // Latin-1 characters widen one by one
+  std::u16string out(l.Count, u'\0');
+  for (size_t i = 0; i < l.Count; ++i) out[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(text + 2 * i));
+  return out;
+}
+}  // namespace
+
+std::u16string TSST::GetString(int64_t entry) const {
+  const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
+  return TextOf(p, LayoutOf(p));
+}
+
 TRichString TSST::GetRichString(int64_t entry) const {
   const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
-  const size_t count = rtl::LoadLE<uint16_t>(p);
-  const uint8_t options = p[2];
-  size_t off = 3;
-  size_t runs = 0;
-  if (options & 8) {
-    runs = rtl::LoadLE<uint16_t>(p + off);
-    off += 2;
-  }
-  if (options & 4) off += 4;
+  const TEntryLayout l = LayoutOf(p);
   TRichString r;
-  r.Value.resize(count);
-  if (options & 1) {
-    for (size_t i = 0; i < count; ++i)
-      r.Value[i] = static_cast<char16_t>(rtl::LoadLE<uint16_t>(p + off + 2 * i));
-    off += 2 * count;
-  } else {
-    for (size_t i = 0; i < count; ++i) r.Value[i] = p[off + i];
-    off += count;
-  }
-  for (size_t i = 0; i < runs; ++i) {
+  r.Value = TextOf(p, l);
+  size_t off = l.TextOffset + (l.Wide ? 2 : 1) * l.Count;
+  r.RTFRuns.reserve(l.Runs);
+  for (size_t i = 0; i < l.Runs; ++i) {
     r.RTFRuns.push_back({rtl::LoadLE<uint16_t>(p + off), rtl::LoadLE<uint16_t>(p + off + 2)});
     off += 4;
   }
@@ -310,8 +332,6 @@ bool TLabelSSTRecord::AttachToSST(TSST* aSST) {
   SST->AddRef(pSSTEntry);
   return true;
 }
-
-std::u16string TLabelSSTRecord::AsString() const { return AsRichString().Value; }
 
 TRichString TLabelSSTRecord::AsRichString() const {
   if (!SST || pSSTEntry < 0) return {};

@@ -42,6 +42,8 @@ class TSST {
     return rtl::LoadLE<uint32_t>(&MemSST[static_cast<size_t>(entry) + 10]);
   }
   TRichString GetRichString(int64_t entry) const;
+  // The entry's text alone, without its formatting runs.
+  std::u16string GetString(int64_t entry) const;
   size_t EntrySize(int64_t entry) const;
 
  private:
@@ -64,7 +66,9 @@ class TLabelSSTRecord : public TCellRecord {
   static std::unique_ptr<TLabelSSTRecord> CreateFromData(int aRow, int aCol, int aXF, TSST* aSST);
   // False (and nothing attached) when the record names a string past the end of the table.
   bool AttachToSST(TSST* aSST);
-  std::u16string AsString() const;
+  std::u16string AsString() const {
+    return SST && pSSTEntry >= 0 ? SST->GetString(pSSTEntry) : std::u16string();
+  }
   void SetAsString(std::u16string_view s) { SetAsRichString({std::u16string(s), {}}); }
   TRichString AsRichString() const;
   void SetAsRichString(const TRichString& s);

@@ -166,6 +166,43 @@ TEST(FormulaRecords, SharedFormulasReadTheirOwnReferences) {
   EXPECT_NE(cells[0]->Tokens()->GetToken(0), cells[1]->Tokens()->GetToken(0));
 }
 
+// A cell knows whether its formula calls SUBTOTAL also when it shares the tokens; cells of
+// several shared formulas read in turn (more formulas than are remembered at once) each get the answer of
+// their own formula.
+TEST(FormulaRecords, SharedFormulaCellsKnowTheirSpecialFunctions) {
+  FakeWorkbook wb;
+  struct TCase {
+    std::vector<uint8_t> Expression;
+    uint8_t Flags;  // 1 SUBTOTAL
+  };
+  const std::vector<TCase> cases = {
+      {{0x1E, 9, 0, 0x1E, 1, 0, 0x22, 2, 0x58, 0x01}, 1},  // =SUBTOTAL(9,1)
+      {kOnePlusTwo, 0},
+      {{0x1E, 9, 0, 0x1E, 1, 0, 0x22, 2, 0x04, 0x00}, 0},  // =SUM(9,1)
+  };
+  std::vector<std::shared_ptr<const TParsedTokenList>> lists;
+  std::vector<uint8_t> flags;
+  for (int i = 0; i < 12; ++i) {  // twelve formulas, four of each kind
+    const TCase& c = cases[static_cast<size_t>(i) % cases.size()];
+    const std::vector<uint8_t> data = FormulaRecordBytes(0, i, Number(1), c.Expression);
+    std::unique_ptr<TFormulaRecord> first = TFormulaRecord::CreateFromBiff8(wb, data.data(), data.size());
+    ASSERT_NE(first->Tokens(), nullptr) << i;
+    EXPECT_EQ(first->Flags & 3, c.Flags) << i;
+    lists.push_back(std::shared_ptr<const TParsedTokenList>(first->Tokens()->Clone(false, nullptr)));
+    flags.push_back(c.Flags);
+  }
+  for (int row = 1; row < 4; ++row) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const std::vector<uint8_t> data =
+          FormulaRecordBytes(row, static_cast<int>(i), Number(1), {0x01, 0, 0, static_cast<uint8_t>(i), 0});
+      std::unique_ptr<TFormulaRecord> cell = TFormulaRecord::CreateFromBiff8Result(data.data(), data.size());
+      cell->Flags = 3 - flags[i];  // whatever the cell held before goes
+      cell->ApplySharedTokensAt(lists[i], row, static_cast<int32_t>(i), 1);
+      EXPECT_EQ(cell->Flags & 3, flags[i]) << "row " << row << " formula " << i;
+    }
+  }
+}
+
 TEST(FormulaRecords, ArrayFormulasSpanTheirBlock) {
   FakeWorkbook wb;
   Cells sheet;
