@@ -325,6 +325,35 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
     ArrangeOtherReferences(e, sheet);
   }
   boxes.Restore();
+  CopyObjectsOfInsertedCopies(s, range, destRow, destCol, rowCount, colCount, copyMode);
+}
+
+// The copies of a range made within its own sheet take the drawing objects lying in the range, as a copy
+// from another sheet does (copy mode 2 copies nothing, 3 no objects; 4 every object whose first cell lies
+// in the range). The objects are taken where they stand once the room is made: those that move with
+// their cells moved on with the range when the room opened at or before it.
+void TWorkbook::CopyObjectsOfInsertedCopies(TSheet& s, const TXlsCellRange& range, int32_t destRow,
+                                            int32_t destCol, int32_t rowCount, int32_t colCount,
+                                            int32_t copyMode) {
+  if (copyMode == 2 || copyMode == 3 || !s.DrawingObjects || s.SheetType() != TSheetType::Worksheet) return;
+  const int64_t h = int64_t{range.Bottom} - range.Top + 1, w = int64_t{range.Right} - range.Left + 1;
+  const bool all = copyMode == 4;
+  if (rowCount > 0) {
+    const int64_t moved = destRow <= range.Top ? rowCount * h : 0;
+    const TXlsCellRange from = TXlsCellRange::Create(static_cast<int32_t>(range.Top + moved), range.Left,
+                                                     static_cast<int32_t>(range.Bottom + moved), range.Right);
+    const int32_t colOffset = SpansAllColumns(range) ? 0 : destCol - range.Left;
+    for (int64_t k = 0; k < rowCount; ++k)
+      s.CopyObjectsFrom(s, from, static_cast<int32_t>(destRow + k * h - from.Top), colOffset, all);
+  }
+  if (colCount > 0) {
+    const int64_t moved = destCol <= range.Left ? colCount * w : 0;
+    const TXlsCellRange from = TXlsCellRange::Create(range.Top, static_cast<int32_t>(range.Left + moved),
+                                                     range.Bottom, static_cast<int32_t>(range.Right + moved));
+    const int32_t rowOffset = SpansAllRows(range) ? 0 : destRow - range.Top;
+    for (int64_t k = 0; k < colCount; ++k)
+      s.CopyObjectsFrom(s, from, rowOffset, static_cast<int32_t>(destCol + k * w - from.Left), all);
+  }
 }
 
 void TWorkbook::ArrangeSetRange(int32_t sheet, const TXlsCellRange& range) {

@@ -272,6 +272,10 @@ class TWorkbook final : public IFormulaWorkbook {
   // The edited sheet's tables (with their autofilters and columns), single-cell mappings and pivot
   // table locations follow the edit (table_edits.cpp).
   void ArrangeTablesAndPivots(int32_t sheet, const TStructuralEdit& edit);
+  // The drawing objects of a range copied within its sheet by InsertAndCopyRange (range_edits.cpp).
+  static void CopyObjectsOfInsertedCopies(TSheet& s, const TXlsCellRange& range, int32_t destRow,
+                                          int32_t destCol, int32_t rowCount, int32_t colCount,
+                                          int32_t copyMode);
   // Pivot caches whose source is a range of the edited sheet follow the edit.
   void ArrangePivotSources(const TStructuralEdit& edit);
   // A renamed sheet: the pivot caches whose source names it by its name name it by the new one (every

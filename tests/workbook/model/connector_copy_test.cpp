@@ -1,6 +1,6 @@
 // Connectors copied with the shapes they join, on connector.xls (tests/fixtures/edits/make_connector.py:
-// Box1 and Box2 joined by the connector Link): a sheet copy gives the copies a rule of their own that
-// names the copied shapes.
+// Box1 and Box2 joined by the connector Link): a sheet copy and a copy of a range holding the three give
+// the copies a rule of their own that names the copied shapes.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -75,6 +75,53 @@ TEST_F(ConnectorCopy, SheetCopyJoinsTheCopies) {
   for (uint32_t id : copy.ShapeIds) EXPECT_EQ(source.ShapeIds.count(id), 0u) << id;
   EXPECT_EQ(Joins(xls, 1).Names, source.Names) << "the source keeps its rule";
 }
+
+// Copies of rows 1..20, columns A..H (both boxes and the connector) by the range-copy road.
+struct TRangeCopyCase {
+  const char* Name;
+  int32_t DestSheet;  // the sheet the copy goes to (2: a new empty sheet)
+  int32_t DestRow, DestCol, Count, InsertMode;
+  std::vector<std::string> Expected;  // the destination sheet's rules after the copy
+};
+
+class ConnectorRangeCopy : public ::testing::TestWithParam<TRangeCopyCase> {};
+
+TEST_P(ConnectorRangeCopy, JoinsTheCopies) {
+  const TRangeCopyCase& c = GetParam();
+  TXlsFile xls;
+  xls.Open(Fixture("connector.xls"));
+  const TJoins source = Joins(xls, 1);
+  if (c.DestSheet != 1) xls.InsertAndCopySheets(0, 2, 1);
+  xls.SetActiveSheet(c.DestSheet);
+  xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 20, 8), c.DestRow, c.DestCol, c.Count, c.InsertMode, 0,
+                         c.DestSheet == 1 ? nullptr : &xls, 1);
+  const TJoins after = Joins(xls, c.DestSheet);
+  EXPECT_EQ(after.Names, c.Expected);
+  // Every rule names three shapes of its own: the copies' rules name the copied shapes.
+  EXPECT_EQ(after.ShapeIds.size(), 3 * after.Names.size());
+  if (c.DestSheet != 1) {
+    EXPECT_EQ(Joins(xls, 1).Names, source.Names) << "the source keeps its rule";
+  }
+}
+
+const std::string kJoin = "Box1>Box2 by Link";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectorRangeCopy,
+    ::testing::Values(TRangeCopyCase{"DownTheSameSheet", 1, 31, 1, 1, 0, {kJoin, kJoin}},
+                      TRangeCopyCase{"TwiceDown", 1, 31, 1, 2, 0, {kJoin, kJoin, kJoin}},
+                      TRangeCopyCase{"RightOfIt", 1, 1, 11, 1, 1, {kJoin, kJoin}},
+                      TRangeCopyCase{"RowsInsertedBelow", 1, 31, 1, 1, 2, {kJoin, kJoin}},
+                      TRangeCopyCase{"ColumnsInsertedRight", 1, 1, 11, 1, 3, {kJoin, kJoin}},
+                      TRangeCopyCase{"CellsShiftedDownBelow", 1, 31, 1, 1, 4, {kJoin, kJoin}},
+                      TRangeCopyCase{"CellsShiftedRightOfIt", 1, 1, 11, 2, 5, {kJoin, kJoin, kJoin}},
+                      // The shapes neither move nor size: the room opened above the range leaves them
+                      // outside the moved range, and nothing is copied.
+                      TRangeCopyCase{"RowsInsertedAbove", 1, 1, 1, 1, 2, {kJoin}},
+                      TRangeCopyCase{"ColumnsInsertedLeft", 1, 1, 1, 1, 3, {kJoin}},
+                      TRangeCopyCase{"CellsShiftedDown", 1, 1, 1, 1, 4, {kJoin}},
+                      TRangeCopyCase{"ToAnEmptySheet", 2, 5, 2, 1, 0, {kJoin}}),
+    [](const ::testing::TestParamInfo<TRangeCopyCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace workbook
