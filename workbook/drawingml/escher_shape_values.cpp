@@ -1,5 +1,6 @@
 #include "workbook/drawingml/escher_shape_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "workbook/drawingml/drawing_effects.h"
@@ -123,6 +124,24 @@ int32_t ConvertArrowAdjust(int32_t shapeType, double value, double width, double
   return Round32(a / 21600 * 100000 * length / side);
 }
 
+std::optional<TArrowAdjustValues> ArrowAdjustValuesForSaving(int32_t shapeType, int32_t adjustValue,
+                                                             int32_t adjust2Value, double width,
+                                                             double height) {
+  if (!IsEscherArrowShape(shapeType)) return std::nullopt;
+  TArrowAdjustValues v;
+  v.ShaftId = shapeType == 70 ? kAdjust2Value : kAdjustValue;
+  v.HeadId = shapeType == 70 ? kAdjustValue : kAdjust2Value;
+  const double length = IsVerticalArrow(shapeType) ? height : width;
+  const double side = width < height ? width : height;
+  if (length > 0) {
+    const double head = std::clamp(adjust2Value / length * side, 0.0, 21600.0);
+    v.HeadStart = Round32(head);
+    if (!KeepsArrowValue(shapeType)) v.HeadStart = 21600 - v.HeadStart;
+  }
+  v.ShaftEdge = 10800 - adjustValue / 2;
+  return v;
+}
+
 int32_t ConvertAdjustValue(int32_t shapeType, int32_t propertyId, double value,
                            const TShapeOptionList& options, double width, double height) {
   if (IsEscherArrowShape(shapeType)) {
@@ -168,9 +187,16 @@ IShapeGeom EscherShapeGeometry(int32_t shapeType, const TShapeOptionList& option
                                double height) {
   const std::u16string name = ShapeTypeToPresetName(shapeType);
   if (name.empty()) return nullptr;
-  IShapeGeom values = BuildPresetGeometry(name, shapeType, options, width, height);
-  if (!values) return nullptr;
-  return TShapePresets::GetPresets().at(name)->CloneWithAdjustValues(values->GetAdjustValues());
+  return GeometryInstance(BuildPresetGeometry(name, shapeType, options, width, height));
+}
+
+IShapeGeom GeometryInstance(const IShapeGeom& geometry) {
+  if (!geometry) return nullptr;
+  if (geometry->GetName().empty()) return geometry->Clone();
+  const TShapePresetMap& presets = TShapePresets::GetPresets();
+  const auto it = presets.find(geometry->GetName());
+  if (it == presets.end()) return geometry->Clone();
+  return it->second->CloneWithAdjustValues(geometry->GetAdjustValues());
 }
 
 }  // namespace workbook

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "workbook/drawingml/drawing_color.h"
@@ -40,6 +41,21 @@ IShapeLine GetLineEx(const TShapeOptionList& options, const TEscherColorDecoder&
 bool IsEscherArrowShape(int32_t shapeType);
 // An arrow's head adjust value against the shape's width and height (0 for a zero-size shape).
 int32_t ConvertArrowAdjust(int32_t shapeType, double value, double width, double height);
+// The escher adjust values an arrow drawn from a DrawingML geometry is saved with. Its table holds
+// the DrawingML values scaled to 21600 (adjustValue the shaft's width, adjust2Value the head's length
+// against the shorter side); the escher shape wants, under the same two ids, where the head starts
+// along the shape's length (0 for a shape without length) and where the shaft's edge lies across it.
+// Width and height share one unit.
+struct TArrowAdjustValues {
+  int32_t ShaftId = 0;
+  int32_t HeadStart = 0;
+  int32_t HeadId = 0;
+  int32_t ShaftEdge = 0;
+};
+// Empty for a shape type that is no block arrow.
+std::optional<TArrowAdjustValues> ArrowAdjustValuesForSaving(int32_t shapeType, int32_t adjustValue,
+                                                             int32_t adjust2Value, double width,
+                                                             double height);
 // The DrawingML adjust value of the escher adjust property id with value v.
 int32_t ConvertAdjustValue(int32_t shapeType, int32_t propertyId, double value,
                            const TShapeOptionList& options, double width, double height);
@@ -47,6 +63,10 @@ int32_t ConvertAdjustValue(int32_t shapeType, int32_t propertyId, double value,
 // options (the preset's own value where the option is absent); nil for a preset that does not exist.
 IShapeGeom BuildPresetGeometry(const std::u16string& presetName, int32_t shapeType,
                                const TShapeOptionList& options, double width, double height);
+// A geometry with the guides and paths of its preset: a geometry without a preset name (a custom
+// one) or naming an unknown preset as a copy, any other as its preset with the geometry's adjust
+// values; nil for nil.
+IShapeGeom GeometryInstance(const IShapeGeom& geometry);
 // The geometry of an escher shape type (nil for a type without a preset), instantiated: the preset's
 // guides and paths with the converted adjust values.
 IShapeGeom EscherShapeGeometry(int32_t shapeType, const TShapeOptionList& options, double width,

@@ -28,6 +28,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/font_list_fonts.h"
+#include "workbook/model/object_formula_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/xls_file.h"
@@ -133,6 +134,10 @@ bool TakesShapes(const TSheet& sheet) {
 
 }  // namespace
 
+std::u16string TWorkbookObjectFormulas::FormulaText(const TObjFormula& formula) const {
+  return ObjectFormulaText(book_, formula.Tokens());
+}
+
 void TXlsFile::TakeAddedObject(TSheet& sheet) {
   TEscherContainerRecord* patriarch = sheet.Drawing.Tree() && sheet.Drawing.Tree()->Cache()
                                           ? sheet.Drawing.Tree()->Cache()->Patriarch
@@ -185,7 +190,8 @@ IShapeProperties TXlsFile::GetObjectProperties(int32_t objectIndex, const std::u
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   IShapeProperties p;
   if (TEscherContainerRecord* container = shape.EscherContainer()) {
-    p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, readOptions);
+    p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, readOptions,
+                              sheet.Drawing.SheetSizes);
   } else {
     // An object of a drawing part that has no escher shape: what the drawing object says.
     p = TShapeProperties::CreateShapeProperties();
@@ -352,9 +358,8 @@ std::u16string TXlsFile::GetObjectTextFormula(int32_t objectIndex, const std::u1
   if (!sp) return {};
   if (TTXO* txo = TextObjectOf(*sp)) return ObjectFormulaText(CheckOpen(), txo->Formula.Tokens());
   // A picture shows the cells its picture formula names.
-  if (TMsObj* obj = ObjOfShape(*sp); obj && obj->GetObjType() == ObjType::Picture)
-    if (const TObjSubrecord* f = obj->Obj().FindSubrecord(ObjFt::PictFmla); f && f->HasFormula)
-      return ObjectFormulaText(CheckOpen(), f->Formula.Tokens());
+  if (TMsObj* obj = ObjOfShape(*sp); obj && obj->GetObjType() == ObjType::Picture && sp->Opt)
+    return sp->Opt->GetLinkFormulaText(TWorkbookObjectFormulas(CheckOpen()));
   return {};
 }
 

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/object_formula_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
@@ -207,6 +210,14 @@ IImageProperties TXlsFile::GetImageProperties(int32_t imageIndex, bool byObject,
                                               const std::u16string& objectPath) const {
   IDrawingShape& shape = ImageShape(imageIndex, byObject, objectPath);
   IImageProperties p = shape.ImageProperties();
+  // A picture of cells says so when its picture formula names cells of this workbook.
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
+  if (p && !p->HasLinkedRange && sp && sp->Opt &&
+      !sp->Opt->GetLinkedRange(TWorkbookObjectFormulas(CheckOpen())).IsNull()) {
+    auto marked = std::make_shared<TImageProperties>(*p);
+    marked->HasLinkedRange = true;
+    p = marked;
+  }
   // A picture inside a group lies where its groups place it, not where the group starts.
   TEscherContainerRecord* c = shape.EscherContainer();
   if (p && c && c->FindRoot() != c) {

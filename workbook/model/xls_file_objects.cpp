@@ -22,6 +22,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/font_list_fonts.h"
+#include "workbook/model/object_formula_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/xls_file.h"
@@ -207,6 +208,12 @@ std::vector<uint8_t> AreaTokens(TWorkbook& book, int32_t sheet, const TCellAddre
 }
 
 }  // namespace
+
+bool TWorkbookObjectFormulas::FormulaRange(const TObjFormula& formula, TXlsCellRange& range,
+                                           std::u16string& sheet) const {
+  bool rowAbs = false, colAbs = false;
+  return ReferenceOf(&formula, book_, range, rowAbs, colAbs, sheet);
+}
 
 TMsObj* TXlsFile::ObjectObj(int32_t objectIndex, const std::u16string& objectPath) const {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
@@ -662,7 +669,8 @@ std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t obj
   TEscherContainerRecord* container = shape.EscherContainer();
   // Text boxes linked to cells show the cells' texts here too.
   ShowLinkedTexts(*this, container, 0);
-  IShapeProperties p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails);
+  IShapeProperties p =
+      ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails, sheet.Drawing.SheetSizes);
   // The interface counts rows and columns from 1; a group's member keeps the default anchor.
   const bool topLevel = container && container->Parent && container->Parent == container->GetPatriarch();
   if (p && topLevel && p->Anchor.HasValue()) p->Anchor = p->Anchor.IncCellRefs();

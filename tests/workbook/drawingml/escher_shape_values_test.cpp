@@ -84,5 +84,51 @@ TEST(EscherShapeValues, ArrowHeadsAreMeasuredAgainstTheShape) {
   EXPECT_EQ(EscherShapeGeometry(202, plain, 1, 1), nullptr);
 }
 
+TEST(EscherShapeValues, ArrowsSaveTheirAdjustValuesMeasuredAgainstTheirSize) {
+  // (shape type, adjustValue, adjust2Value, width, height) -> (shaft id, head start, head id, shaft edge)
+  struct Case {
+    int32_t type, adjust, adjust2;
+    double width, height;
+    int32_t shaftId, headStart, headId, shaftEdge;
+  };
+  const Case cases[] = {
+      {13, 10800, 10800, 200, 100, 327, 16200, 328, 5400},  // right arrow: the head starts 3/4 along
+      {1021, 10800, 10800, 200, 100, 327, 16200, 328, 5400},
+      {66, 10800, 10800, 200, 100, 327, 5400, 328, 5400},  // left arrow: counted from its own end
+      {68, 4320, 10800, 100, 200, 327, 5400, 328, 8640},   // up arrow: the length is the height
+      {67, 4320, 10800, 100, 200, 327, 16200, 328, 8640},  // down arrow
+      {70, 0, 21600, 100, 100, 328, 21600, 327, 10800},    // up-down arrow: the ids change roles
+      {13, 0, 21600 * 3, 100, 100, 327, 0, 328, 10800},    // a head longer than the shape is clamped
+      {13, 0, -50, 100, 100, 327, 21600, 328, 10800},      // ... and one below zero too
+      {13, 0, 5, 2, 1, 327, 21598, 328, 10800},            // 2.5 rounds to even
+      {13, 0, 7, 2, 1, 327, 21596, 328, 10800},            // 3.5 rounds to even
+      {13, -3, 10800, 0, 100, 327, 0, 328, 10801},         // no length: 0; the shaft halves towards 0
+  };
+  for (const Case& c : cases) {
+    const auto v = ArrowAdjustValuesForSaving(c.type, c.adjust, c.adjust2, c.width, c.height);
+    ASSERT_TRUE(v.has_value()) << c.type;
+    EXPECT_EQ(v->ShaftId, c.shaftId) << c.type << " " << c.adjust2;
+    EXPECT_EQ(v->HeadStart, c.headStart) << c.type << " " << c.adjust2;
+    EXPECT_EQ(v->HeadId, c.headId) << c.type << " " << c.adjust2;
+    EXPECT_EQ(v->ShaftEdge, c.shaftEdge) << c.type << " " << c.adjust2;
+  }
+  EXPECT_FALSE(ArrowAdjustValuesForSaving(1, 10800, 10800, 100, 100).has_value());  // a rectangle
+  EXPECT_FALSE(ArrowAdjustValuesForSaving(77, 10800, 10800, 100, 100).has_value());
+}
+
+TEST(EscherShapeValues, SavedArrowValuesReadBackAsTheDrawingMLValues) {
+  // A right arrow three times as wide as high with a shaft of 40% and a head of 80% of its height
+  // saves escher values that the reading side turns into the same DrawingML guides.
+  const int32_t adj1 = 40000, adj2 = 80000;
+  const auto v = ArrowAdjustValuesForSaving(13, adj1 * 216 / 1000, adj2 * 216 / 1000, 300, 100);
+  ASSERT_TRUE(v.has_value());
+  TShapeOptionList saved;
+  saved.SetNumber(v->ShaftId, v->HeadStart, -1);
+  saved.SetNumber(v->HeadId, v->ShaftEdge, -1);
+  IShapeGeom read = BuildPresetGeometry(u"rightArrow", 13, saved, 300, 100);
+  EXPECT_DOUBLE_EQ(AdjustOf(read, u"adj1"), adj1);
+  EXPECT_DOUBLE_EQ(AdjustOf(read, u"adj2"), adj2);
+}
+
 }  // namespace
 }  // namespace workbook

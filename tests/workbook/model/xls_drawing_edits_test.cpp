@@ -20,6 +20,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/comment_properties.h"
+#include "workbook/model/object_formula_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xls_file.h"
@@ -321,6 +322,49 @@ TEST(XlsDrawingEdits, TextFormulasLinkTextsAndPictures) {
   xls.SetObjectTextFormula(picture, u"", u"$A$1:$B$2");
   EXPECT_EQ(xls.GetObjectTextFormula(picture, u""), u"$A$1:$B$2");
   EXPECT_TRUE(xls.Workbook().Sheet(0).DrawingObjects->Object(picture - 1)->IsLinkedToRange());
+}
+
+// A picture formula naming cells links the picture to them: the interface says so and the property
+// table names the cells and the formula; the formula of a DDE link or of a control shows no cells.
+TEST(XlsDrawingEdits, LinkedPicturesNameTheirCellsUnlessTheFormulaIsADdeLinkOrAControl) {
+  TXlsFile xls;
+  xls.Open(Fixture("drawing.xls"));
+  const int32_t picture = xls.ObjectIndexOfImage(1);
+  EXPECT_FALSE(xls.GetImageProperties(1)->HasLinkedRange);
+  xls.SetObjectTextFormula(picture, u"", u"$B$2:$C$4");
+  EXPECT_TRUE(xls.GetImageProperties(1)->HasLinkedRange);
+  TMsObj* obj = ObjOf(xls, picture);
+  ASSERT_NE(obj, nullptr);
+  TSheet& sheet = xls.Workbook().Sheet(0);
+  auto* sp =
+      dynamic_cast<TEscherSpContainerRecord*>(sheet.DrawingObjects->Object(picture - 1)->EscherContainer());
+  ASSERT_TRUE(sp && sp->Opt);
+  const TWorkbookObjectFormulas formulas(xls.Workbook());
+  std::u16string on = u"unset";
+  const TXlsCellRange range = sp->Opt->GetLinkedRange(formulas, &on);
+  EXPECT_FALSE(range.IsNull());
+  EXPECT_EQ(range.Top, 2);
+  EXPECT_EQ(range.Left, 2);
+  EXPECT_EQ(range.Bottom, 4);
+  EXPECT_EQ(range.Right, 3);
+  EXPECT_EQ(on, u"");  // the picture's own sheet
+  EXPECT_EQ(sp->Opt->GetLinkFormulaText(formulas), u"$B$2:$C$4");
+
+  // The picture options the flags live in (this picture has none yet): ft, cb, no flag set.
+  TObjSubrecord options;
+  options.Id = ObjFt::PioGrbit;
+  options.Bytes = {0x08, 0x00, 0x02, 0x00, 0x00, 0x00};
+  ASSERT_TRUE(obj->Obj().AddSubrecord(options));
+  EXPECT_EQ(sp->Opt->GetLinkFormulaText(formulas), u"$B$2:$C$4");
+  for (const int32_t flag : {0x0002, 0x0010}) {  // a DDE link, a control
+    SCOPED_TRACE(flag);
+    obj->Obj().SetPioFlag(flag, true);
+    EXPECT_TRUE(sp->Opt->GetLinkedRange(formulas).IsNull());
+    EXPECT_EQ(sp->Opt->GetLinkFormulaText(formulas), u"");
+    EXPECT_EQ(xls.GetObjectTextFormula(picture, u""), u"");
+    obj->Obj().SetPioFlag(flag, false);
+  }
+  EXPECT_EQ(xls.GetObjectTextFormula(picture, u""), u"$B$2:$C$4");
 }
 
 // The background picture: given bytes keep their type; none takes it away; a sheet without one gives

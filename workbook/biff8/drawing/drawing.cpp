@@ -49,7 +49,7 @@ void TDrawing::BeforeSave(bool /*saveAll*/) {
     prefix[1] = static_cast<uint8_t>(HeaderImageId >> 8);
     prefix[12] = 1;
   }
-  Records = EscherTreeToRecords(*tree_->Root(), RecordId, prefix);
+  Records = EscherTreeToRecords(*tree_->Root(), RecordId, prefix, SheetSizes);
   treeFromRecords_ = true;
 }
 

@@ -91,6 +91,20 @@ void AnchorPosToRow(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int
         start);
 }
 
+bool AnchorExtentPixels(const TEscherImageAnchorRecord& a, const IAnchorSheetSizes& s, double& width,
+                        double& height) {
+  width = height = 0;
+  if (a.IsChartSheetAnchor) return false;
+  // Columns count 1024 parts of 1/256 of a digit, rows 255 parts of a twip.
+  const double cols = static_cast<double>(AnchorColumnPos(s, a.Col1, a.Col2, a.Dx2) -
+                                          AnchorColumnPos(s, a.Col1, a.Col1, a.Dx1));
+  const double rows =
+      static_cast<double>(AnchorRowPos(s, a.Row1, a.Row2, a.Dy2) - AnchorRowPos(s, a.Row1, a.Row1, a.Dy1));
+  width = cols / 1024 / 256 * 7;
+  height = rows / 255 / 15;
+  return true;
+}
+
 void SaveAbsolutePosition(TEscherImageAnchorRecord& a, const IAnchorSheetSizes* sheet) {
   if (a.IsChartSheetAnchor || !sheet) return;
   const int32_t type = a.AnchorType();

@@ -39,6 +39,11 @@ void AnchorPosToColumn(const IAnchorSheetSizes& sheet, int32_t from, bool keep, 
 void AnchorPosToRow(const IAnchorSheetSizes& sheet, int32_t from, bool keep, int64_t position, int32_t& row,
                     int32_t& dy, int64_t& start);
 
+// The anchor's width and height in pixels of the default fonts (a digit 7 pixels wide, 15 twips a
+// pixel) over the sheet's columns and rows; false for a chart-sheet anchor.
+bool AnchorExtentPixels(const TEscherImageAnchorRecord& anchor, const IAnchorSheetSizes& sheet, double& width,
+                        double& height);
+
 // Types 2 and 3 store their rectangle in the anchor; others, chart-sheet anchors and a nil sheet
 // change nothing.
 void SaveAbsolutePosition(TEscherImageAnchorRecord& anchor, const IAnchorSheetSizes* sheet);

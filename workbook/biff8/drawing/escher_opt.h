@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/cells/cell_range.h"
 #include "workbook/drawingml/blip.h"
 #include "workbook/drawingml/drawing_rich_string.h"
 #include "workbook/drawingml/image_data.h"
@@ -24,8 +25,8 @@ class TEscherBSERecord;
 class TEscherXlsxShapeRecord;
 class TEscherSpContainerRecord;
 class TMsObj;
+class TObjFormula;
 class TTXO;
-struct TXlsCellRange;
 
 enum class TEscherSubRecordValueType : int32_t {
   Empty = 0,
@@ -77,6 +78,19 @@ struct TBlipExtra {
   void Clear();
   static void Copy(const TBlipExtra& source, TBlipExtra& destination);
   void FreeObjects();
+};
+
+// What the workbook makes of an object's formula (the sheets, names and external references it names
+// are the workbook's).
+class IObjectFormulaReader {
+ public:
+  virtual ~IObjectFormulaReader() = default;
+  // The formula as text without "="; empty when it does not read.
+  virtual std::u16string FormulaText(const TObjFormula& formula) const = 0;
+  // The cells of a formula of one reference (1-based) with the sheet a 3-D reference names (empty for
+  // the object's own sheet); false for any other formula.
+  virtual bool FormulaRange(const TObjFormula& formula, TXlsCellRange& range,
+                            std::u16string& sheet) const = 0;
 };
 
 class TEscherOPTRecord : public TEscherDataRecord {
@@ -229,6 +243,13 @@ class TEscherOPTRecord : public TEscherDataRecord {
   bool IsConnector() const;
   TMsObj* GetClientObject() const;
   TTXO* GetTextObject() const;
+  // The picture formula of the client object when it names what the picture shows: the OBJ has one
+  // and is neither a DDE link nor a control; nil otherwise.
+  const TObjFormula* GetLinkedPictureFormula() const;
+  // Under the same condition the cells that formula names (the sheet of a 3-D reference in sheet) and
+  // its text; an empty range and text otherwise.
+  TXlsCellRange GetLinkedRange(const IObjectFormulaReader& reader, std::u16string* sheet = nullptr) const;
+  std::u16string GetLinkFormulaText(const IObjectFormulaReader& reader) const;
 
   // Picture extras given from DrawingML: the transforms are kept and what the table can say is
   // written to it (a colour made transparent, a fixed opacity).

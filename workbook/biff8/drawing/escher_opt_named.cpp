@@ -152,6 +152,29 @@ TMsObj* TEscherOPTRecord::GetClientObject() const {
   return cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
 }
 
+const TObjFormula* TEscherOPTRecord::GetLinkedPictureFormula() const {
+  const TMsObj* obj = GetClientObject();
+  if (!obj) return nullptr;
+  const TObjRecord& record = obj->Obj();
+  if (!record.HasPictFmla() || record.GetDde() || record.IsControl()) return nullptr;
+  return obj->GetFormula(ObjFt::PictFmla);
+}
+
+TXlsCellRange TEscherOPTRecord::GetLinkedRange(const IObjectFormulaReader& reader,
+                                               std::u16string* sheet) const {
+  const TObjFormula* formula = GetLinkedPictureFormula();
+  TXlsCellRange range;
+  std::u16string name;
+  if (!formula || !reader.FormulaRange(*formula, range, name)) return TXlsCellRange();
+  if (sheet) *sheet = name;
+  return range;
+}
+
+std::u16string TEscherOPTRecord::GetLinkFormulaText(const IObjectFormulaReader& reader) const {
+  const TObjFormula* formula = GetLinkedPictureFormula();
+  return formula ? reader.FormulaText(*formula) : std::u16string();
+}
+
 TTXO* TEscherOPTRecord::GetTextObject() const {
   if (!Parent) return nullptr;
   for (int32_t i = 0; i < Parent->ContainedRecords.GetCount(); ++i)

@@ -5,6 +5,8 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
+#include "workbook/drawingml/escher_shape_values.h"
+#include "workbook/drawingml/shape_geometry_reader.h"
 
 namespace workbook {
 
@@ -83,6 +85,14 @@ TChildAnchor ChildAnchorInGroup(const TGroupTransform& group, int64_t x1, int64_
   return TChildAnchor::Create(
       (static_cast<double>(x1) - left) / width, (static_cast<double>(y1) - top) / height,
       (static_cast<double>(x2) - left) / width, (static_cast<double>(y2) - top) / height);
+}
+
+IShapeGeom GetGeometry(const TEscherOPTRecord& opt, const TShapeOptionList& options, double width,
+                       double height) {
+  if (opt.ShapeGeometry) return opt.ShapeGeometry;
+  const int32_t type = opt.GetSpShapeType();
+  const std::u16string name = ShapeTypeToPresetName(type);
+  return name.empty() ? nullptr : BuildPresetGeometry(name, type, options, width, height);
 }
 
 TClientAnchor GetShapeAnchor(const TEscherOPTRecord& opt, TGroupTransform& groupTransform) {

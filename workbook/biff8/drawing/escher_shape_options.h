@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/shape_geometry.h"
 #include "workbook/drawingml/shape_options.h"
 
 namespace workbook {
@@ -21,6 +22,13 @@ class TEscherOPTRecord;
 // drawing's pictures are numbered again first), a property without picture bytes as 0. The click
 // hyperlink entry also sets the list's own hyperlink from the one the shape came with.
 IShapeOptionList GetShapeOptions(TEscherOPTRecord& opt);
+
+// The shape's geometry: the one DrawingML gave it (the same object), else a geometry named after the
+// preset of the shape's type holding the adjust values of the options converted against the shape's
+// width and height (pixels; arrows measure their heads against them); nil for a shape type without a
+// preset.
+IShapeGeom GetGeometry(const TEscherOPTRecord& opt, const TShapeOptionList& options, double width,
+                       double height);
 
 // The child rectangle of the group whose shapes are being read: x1, y1, x2, y2 (empty: none).
 using TGroupTransform = std::vector<int64_t>;

@@ -1,6 +1,8 @@
 #include "workbook/biff8/drawing/escher_writer.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <span>
 
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -8,7 +10,10 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/escher_shape_values.h"
+#include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -24,11 +29,47 @@ void Put32(std::vector<uint8_t>& d, uint32_t v) {
   for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
-// The table's entries in ascending id order, then their complex bytes in the same order.
-std::vector<uint8_t> OptData(const TEscherOPTRecord& opt) {
+// The adjust values an arrow that came with a DrawingML geometry saves in place of its table's: the
+// table holds the DrawingML values, the escher shape is measured against its size on the sheet.
+// Empty for other shapes, and without the sheet's sizes or an anchor to measure.
+std::map<int32_t, int32_t> SavedAdjustValues(const TEscherOPTRecord& opt, const IAnchorSheetSizes* sheet) {
+  std::map<int32_t, int32_t> values;
+  if (!opt.ShapeGeometry || !sheet || !IsEscherArrowShape(opt.GetSpShapeType())) return values;
+  double width = 0, height = 0;
+  try {
+    if (!ShapeExtentPixels(opt.GetShapeContainer(), *sheet, width, height)) return values;
+  } catch (const EIntOverflow&) {
+    return values;  // a shape beyond the sheet keeps its table
+  }
+  const std::optional<TArrowAdjustValues> arrow = ArrowAdjustValuesForSaving(
+      opt.GetSpShapeType(), opt.GetValue(327, 0), opt.GetValue(328, 10800), width, height);
+  if (!arrow) return values;
+  values[arrow->ShaftId] = arrow->HeadStart;
+  values[arrow->HeadId] = arrow->ShaftEdge;
+  return values;
+}
+
+// The table's entries in ascending id order, then their complex bytes in the same order; the number
+// of entries comes back through count.
+std::vector<uint8_t> BuildData(const TEscherOPTRecord& opt, const IAnchorSheetSizes* sheet, int32_t& count) {
   std::vector<uint8_t> entries, complex;
   TEscherBStoreRecord* store = opt.DwgGroupCache ? opt.DwgGroupCache->BStore : nullptr;
+  const std::map<int32_t, int32_t> adjust = SavedAdjustValues(opt, sheet);
+  auto pending = adjust.begin();
+  count = 0;
+  const auto putNumber = [&entries, &count](int32_t id, int32_t value) {
+    Put16(entries, static_cast<uint32_t>(id) & 0x3FFF);
+    Put32(entries, static_cast<uint32_t>(value));
+    ++count;
+  };
   for (const auto& [id, value] : opt.Properties) {
+    for (; pending != adjust.end() && pending->first < id; ++pending)
+      putNumber(pending->first, pending->second);
+    if (pending != adjust.end() && pending->first == id) {
+      putNumber(id, pending->second);
+      ++pending;
+      continue;
+    }
     const uint32_t pid = static_cast<uint32_t>(id) & 0x3FFF;
     switch (value.Kind()) {
       case TEscherSubRecordValueType::ComplexData: {
@@ -36,6 +77,7 @@ std::vector<uint8_t> OptData(const TEscherOPTRecord& opt) {
         Put16(entries, pid | 0x8000 | (value.IsBlipData() ? 0x4000 : 0));
         Put32(entries, static_cast<uint32_t>(bytes.size()));
         complex.insert(complex.end(), bytes.begin(), bytes.end());
+        ++count;
         break;
       }
       case TEscherSubRecordValueType::BSE: {
@@ -43,20 +85,22 @@ std::vector<uint8_t> OptData(const TEscherOPTRecord& opt) {
         const int32_t at = store ? store->ContainedRecords.IndexOf(value.AsBSE()) : -1;
         Put16(entries, pid | 0x4000);
         Put32(entries, at < 0 ? 0u : static_cast<uint32_t>(at + 1));
+        ++count;
         break;
       }
       case TEscherSubRecordValueType::EmptyBlip:
         Put16(entries, pid | 0x4000);
         Put32(entries, 0);
+        ++count;
         break;
       case TEscherSubRecordValueType::Number:
-        Put16(entries, pid);
-        Put32(entries, static_cast<uint32_t>(value.AsNumber()));
+        putNumber(id, value.AsNumber());
         break;
       case TEscherSubRecordValueType::Empty:
         break;
     }
   }
+  for (; pending != adjust.end(); ++pending) putNumber(pending->first, pending->second);
   entries.insert(entries.end(), complex.begin(), complex.end());
   return entries;
 }
@@ -79,17 +123,10 @@ std::vector<uint8_t> HeaderAnchorData(const TEscherHeaderAnchorRecord& a) {
   return d;
 }
 
-int32_t EntryCount(const TEscherOPTRecord& opt) {
-  int32_t n = 0;
-  for (const auto& entry : opt.Properties)
-    if (entry.second.Kind() != TEscherSubRecordValueType::Empty) ++n;
-  return n;
-}
-
 class TEscherStreamWriter {
  public:
-  TEscherStreamWriter(int32_t recordId, const std::vector<uint8_t>& prefix)
-      : recordId_(recordId), prefix_(prefix) {}
+  TEscherStreamWriter(int32_t recordId, const std::vector<uint8_t>& prefix, const IAnchorSheetSizes* sheet)
+      : recordId_(recordId), prefix_(prefix), sheet_(sheet) {}
 
   void Write(const TEscherRecord& r, int32_t depth) {
     if (depth > MaxEscherDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
@@ -104,10 +141,15 @@ class TEscherStreamWriter {
         if (const TEscherRecord* child = c.ContainedRecords.GetItem(i)) Write(*child, depth + 1);
       return;
     }
-    const std::vector<uint8_t> data = EscherAtomData(r);
     int32_t pre = r.Pre;
-    if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&r))
-      pre = (EntryCount(*opt) << 4) | (pre & 0x0F);
+    std::vector<uint8_t> data;
+    if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&r)) {
+      int32_t count = 0;
+      data = BuildData(*opt, sheet_, count);
+      pre = (count << 4) | (pre & 0x0F);
+    } else {
+      data = EscherAtomData(r);
+    }
     PutHeader(pre, r.Id, static_cast<uint32_t>(data.size()));
     stream_.insert(stream_.end(), data.begin(), data.end());
     if (const auto* cd = dynamic_cast<const TEscherClientDataRecord*>(&r); cd && cd->ClientData)
@@ -120,9 +162,9 @@ class TEscherStreamWriter {
   }
 
  private:
-  static int64_t Size(const TEscherRecord& r, int32_t depth) {
+  int64_t Size(const TEscherRecord& r, int32_t depth) const {
     if (depth > MaxEscherDepth) RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
-    if (!r.IsContainer()) return 8 + static_cast<int64_t>(EscherAtomData(r).size());
+    if (!r.IsContainer()) return 8 + static_cast<int64_t>(EscherAtomData(r, sheet_).size());
     const auto& c = static_cast<const TEscherContainerRecord&>(r);
     int64_t size = 8;
     for (int32_t i = 0; i < c.ContainedRecords.GetCount(); ++i)
@@ -217,14 +259,18 @@ class TEscherStreamWriter {
 
   int32_t recordId_;
   std::vector<uint8_t> prefix_;
+  const IAnchorSheetSizes* sheet_;
   std::vector<uint8_t> stream_;
   std::vector<TRecordPtr<TxBaseRecord>> records_;
 };
 
 }  // namespace
 
-std::vector<uint8_t> EscherAtomData(const TEscherRecord& record) {
-  if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&record)) return OptData(*opt);
+std::vector<uint8_t> EscherAtomData(const TEscherRecord& record, const IAnchorSheetSizes* sheet) {
+  if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&record)) {
+    int32_t count = 0;
+    return BuildData(*opt, sheet, count);
+  }
   if (const auto* a = dynamic_cast<const TEscherImageAnchorRecord*>(&record)) return ImageAnchorData(*a);
   if (const auto* a = dynamic_cast<const TEscherHeaderAnchorRecord*>(&record)) return HeaderAnchorData(*a);
   if (const auto* d = dynamic_cast<const TEscherDataRecord*>(&record)) return d->Data;
@@ -233,10 +279,11 @@ std::vector<uint8_t> EscherAtomData(const TEscherRecord& record) {
 
 std::vector<TRecordPtr<TxBaseRecord>> EscherTreeToRecords(const TEscherContainerRecord& root,
                                                           int32_t recordId,
-                                                          const std::vector<uint8_t>& prefix) {
+                                                          const std::vector<uint8_t>& prefix,
+                                                          const IAnchorSheetSizes* sheet) {
   if (prefix.size() >= static_cast<size_t>(MaxDrawingRecordData))
     RaiseXlsAdapterError(TXlsAdapterError::InternalError);
-  TEscherStreamWriter writer(recordId, prefix);
+  TEscherStreamWriter writer(recordId, prefix, sheet);
   writer.Write(root, 0);
   return writer.Finish();
 }

@@ -12,6 +12,7 @@
 
 namespace workbook {
 
+class IAnchorSheetSizes;
 class TEscherContainerRecord;
 class TEscherRecord;
 
@@ -22,12 +23,14 @@ inline constexpr int64_t MaxDrawingRecordData = 8224;
 // HFPicture). Without a prefix, data past the BIFF8 limit goes on in CONTINUE records. With one (the
 // 14 bytes before the escher data of an HFPicture record), every record starts with it and the data
 // goes on in further records of the id, each flagged in its prefix as continued by the next but the
-// last. The picture store's instance is written as its number of pictures.
+// last. The picture store's instance is written as its number of pictures. With the sheet's sizes,
+// block arrows that came with a DrawingML geometry save adjust values measured against their size.
 std::vector<TRecordPtr<TxBaseRecord>> EscherTreeToRecords(const TEscherContainerRecord& root,
                                                           int32_t recordId,
-                                                          const std::vector<uint8_t>& prefix = {});
+                                                          const std::vector<uint8_t>& prefix = {},
+                                                          const IAnchorSheetSizes* sheet = nullptr);
 
 // The data of one atom as saved (a container's data are its children and are not built here).
-std::vector<uint8_t> EscherAtomData(const TEscherRecord& record);
+std::vector<uint8_t> EscherAtomData(const TEscherRecord& record, const IAnchorSheetSizes* sheet = nullptr);
 
 }  // namespace workbook

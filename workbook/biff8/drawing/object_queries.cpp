@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "workbook/biff8/drawing/escher_absolute_anchor.h"
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
@@ -60,20 +61,61 @@ TMsObj* ObjOf(TEscherClientDataRecord* record) {
   return record ? dynamic_cast<TMsObj*>(record->ClientData.get()) : nullptr;
 }
 
-TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize* sizes) {
-  if (!shape) return TClientAnchor::Init();
-  TEscherContainerRecord* patriarch = shape->GetPatriarch();
-  // The containers from the shape out to the top-level object.
+namespace {
+
+// The containers from the shape out to the top-level object (a group's own shape stands for the
+// group); empty outside a drawing or past the deepest nesting.
+std::vector<TEscherContainerRecord*> LevelsOf(TEscherContainerRecord* shape) {
   std::vector<TEscherContainerRecord*> levels;
+  TEscherContainerRecord* patriarch = shape ? shape->GetPatriarch() : nullptr;
+  if (!patriarch) return levels;
   for (TEscherContainerRecord* c = shape; c && c != patriarch; c = c->Parent) {
-    // The group's own shape stands for the group.
     if (c->Parent && c->Parent != patriarch && c->Parent->ContainedRecords.GetCount() > 0 &&
         c->Parent->ContainedRecords.GetItem(0) == c)
       continue;
     levels.push_back(c);
-    if (levels.size() > static_cast<size_t>(MaxEscherDepth)) return TClientAnchor::Init();
+    if (levels.size() > static_cast<size_t>(MaxEscherDepth)) return {};
   }
-  if (levels.empty() || !patriarch) return TClientAnchor::Init();
+  return levels;
+}
+
+// The share of its group's rectangle the shape at levels[i] covers: left, top, right, bottom as
+// fractions; false when the level has no child anchor or its group no rectangle of its own.
+bool ChildShare(const std::vector<TEscherContainerRecord*>& levels, size_t i, double (&share)[4]) {
+  double child[4], group[4];
+  if (!Rect(OwnShapeOf(levels[i]), kChildAnchorId, child)) return false;
+  if (!Rect(OwnShapeOf(levels[i + 1]), kGroupRectId, group)) return false;
+  const double gw = group[2] - group[0], gh = group[3] - group[1];
+  if (gw == 0 || gh == 0) return false;
+  share[0] = (child[0] - group[0]) / gw;
+  share[1] = (child[1] - group[1]) / gh;
+  share[2] = (child[2] - group[0]) / gw;
+  share[3] = (child[3] - group[1]) / gh;
+  return true;
+}
+
+}  // namespace
+
+bool ShapeExtentPixels(TEscherContainerRecord* shape, const IAnchorSheetSizes& sheet, double& width,
+                       double& height) {
+  width = height = 0;
+  const std::vector<TEscherContainerRecord*> levels = LevelsOf(shape);
+  if (levels.empty()) return false;
+  TEscherSpContainerRecord* topShape = OwnShapeOf(levels.back());
+  auto* anchor = topShape ? dynamic_cast<TEscherImageAnchorRecord*>(topShape->ClientAnchor) : nullptr;
+  if (!anchor || !AnchorExtentPixels(*anchor, sheet, width, height)) return false;
+  for (size_t i = levels.size() - 1; i-- > 0;) {
+    double share[4];
+    if (!ChildShare(levels, i, share)) continue;
+    width *= share[2] - share[0];
+    height *= share[3] - share[1];
+  }
+  return true;
+}
+
+TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize* sizes) {
+  const std::vector<TEscherContainerRecord*> levels = LevelsOf(shape);
+  if (levels.empty()) return TClientAnchor::Init();
   TEscherSpContainerRecord* topShape = OwnShapeOf(levels.back());
   auto* anchorRecord = topShape ? dynamic_cast<TEscherImageAnchorRecord*>(topShape->ClientAnchor) : nullptr;
   if (!anchorRecord) return TClientAnchor::Init();
@@ -91,13 +133,9 @@ TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize*
   top1.CalcImageSize(height, width, *sizes);
   double x = 0, y = 0;
   for (size_t i = levels.size() - 1; i-- > 0;) {
-    double child[4], group[4];
-    if (!Rect(OwnShapeOf(levels[i]), kChildAnchorId, child)) continue;
-    if (!Rect(OwnShapeOf(levels[i + 1]), kGroupRectId, group)) continue;
-    const double gw = group[2] - group[0], gh = group[3] - group[1];
-    if (gw == 0 || gh == 0) continue;
-    const double left = (child[0] - group[0]) / gw, right = (child[2] - group[0]) / gw;
-    const double topF = (child[1] - group[1]) / gh, bottom = (child[3] - group[1]) / gh;
+    double share[4];
+    if (!ChildShare(levels, i, share)) continue;
+    const double left = share[0], topF = share[1], right = share[2], bottom = share[3];
     x += width * left;
     y += height * topF;
     width *= right - left;
@@ -118,7 +156,8 @@ constexpr int32_t kPropShapeName = 0x0380;
 
 IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std::u16string& path,
                                    const IWorkbookColors* colors, const IWorkbookFonts* fonts,
-                                   bool withDetails, bool topLevel, int32_t depth) {
+                                   const IAnchorSheetSizes* sheet, bool withDetails, bool topLevel,
+                                   int32_t depth) {
   IShapeProperties p = TShapeProperties::CreateShapeProperties();
   p->ObjectPath = path;
   TEscherSpContainerRecord* own = OwnShapeOf(container);
@@ -163,7 +202,16 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
       p->ShapeGeom = own->Opt->ShapeGeometry;
       if (!p->ShapeGeom && p->ShapeOptions) {
         try {
-          p->ShapeGeom = EscherShapeGeometry(p->ShapeType, *p->ShapeOptions, 0, 0);
+          // Arrows measure their heads against their size on the sheet.
+          double width = 0, height = 0;
+          if (sheet && IsEscherArrowShape(p->ShapeType)) {
+            try {
+              ShapeExtentPixels(container, *sheet, width, height);
+            } catch (const EIntOverflow&) {
+              width = height = 0;  // a shape beyond the sheet has no size to measure against
+            }
+          }
+          p->ShapeGeom = GeometryInstance(GetGeometry(*own->Opt, *p->ShapeOptions, width, height));
         } catch (const std::exception&) {
           p->ShapeGeom = nullptr;  // a preset whose guides cannot be worked out has no geometry here
         }
@@ -213,7 +261,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
       if (!member) continue;
       const std::string position = std::to_string(i);
       p->AddChild(ShapePropertiesAt(member, path + u"\\" + std::u16string(position.begin(), position.end()),
-                                    colors, fonts, withDetails, false, depth + 1));
+                                    colors, fonts, sheet, withDetails, false, depth + 1));
     }
   }
   return p;
@@ -222,7 +270,8 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
 }  // namespace
 
 IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const IWorkbookColors* colors,
-                                       const IWorkbookFonts* fonts, bool withDetails) {
+                                       const IWorkbookFonts* fonts, bool withDetails,
+                                       const IAnchorSheetSizes* sheet) {
   if (!container) return nullptr;
   // "\" and the position within the parent, from the container up to the top-level object.
   std::u16string path;
@@ -238,7 +287,7 @@ IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const 
     path.insert(0, level);
   }
   const bool topLevel = container->Parent && container->Parent == container->GetPatriarch();
-  return ShapePropertiesAt(container, path, colors, fonts, withDetails, topLevel, 0);
+  return ShapePropertiesAt(container, path, colors, fonts, sheet, withDetails, topLevel, 0);
 }
 
 // ---- Option-button groups

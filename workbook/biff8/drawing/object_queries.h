@@ -16,6 +16,7 @@ class TEscherContainerRecord;
 class TEscherClientDataRecord;
 class TMsObj;
 class IRowColSize;
+class IAnchorSheetSizes;
 class IWorkbookColors;
 class IWorkbookFonts;
 
@@ -26,6 +27,12 @@ class IWorkbookFonts;
 // the default anchor). A size beyond 32 bits is EIntOverflow.
 TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize* sizes);
 
+// The size of the shape (or group) container in pixels (AnchorExtentPixels): the extent of the object
+// at the top, narrowed through the child anchors of every group level down to the shape. False for a
+// container outside any drawing or without a top-level cell anchor.
+bool ShapeExtentPixels(TEscherContainerRecord* shape, const IAnchorSheetSizes& sheet, double& width,
+                       double& height);
+
 // The shape properties of a top-level object or a group's member (its container) with its object
 // path (a backslash and the position within the parent, from the top down): anchor (a member: the
 // default anchor), name, visibility, shape id and type, flips, connector flag, the OBJ's type, print and lock
@@ -33,9 +40,11 @@ TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize*
 // with its alignment and lock, and the group's members as children with their paths extended. With details
 // also the fill, the line the shape came with and the property table as an option list. colors
 // (nil: the default palette) resolves fill colours, fonts (may be nil) the text's runs. A container that is
-// not among its parent's children is core error 0.
+// not among its parent's children is core error 0. With the sheet's sizes, block arrows measure their
+// heads against their size on the sheet (without, against none: a head of 0).
 IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const IWorkbookColors* colors,
-                                       const IWorkbookFonts* fonts, bool withDetails);
+                                       const IWorkbookFonts* fonts, bool withDetails,
+                                       const IAnchorSheetSizes* sheet = nullptr);
 
 // The OBJ of a client-data atom; nil for a text box or an atom without data.
 TMsObj* ObjOf(TEscherClientDataRecord* record);
