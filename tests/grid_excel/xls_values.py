@@ -14,11 +14,12 @@ from compare_support import cell_name as a1  # noqa: E402
 
 
 def main():
-    book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+    # Rows as long as their last cell: the empty cells after it are never walked.
+    book = xlrd.open_workbook(sys.argv[1], formatting_info=True, ragged_rows=True)
     print("sheets\t" + "\t".join(book.sheet_names()))
     sheet = book.sheet_by_name(sys.argv[2]) if len(sys.argv) > 2 else book.sheet_by_index(0)
     for row in range(sheet.nrows):
-        for col in range(sheet.ncols):
+        for col in range(sheet.row_len(row)):
             cell = sheet.cell(row, col)
             if cell.ctype == xlrd.XL_CELL_EMPTY:
                 continue

@@ -20,7 +20,8 @@ import sys
 
 def xlrd_cells(path):
     import xlrd
-    book = xlrd.open_workbook(path, on_demand=False)
+    # Rows as long as their last cell: a sheet xlrd sizes as 65,536 x 256 is not walked cell by cell.
+    book = xlrd.open_workbook(path, on_demand=False, ragged_rows=True)
     cells = {}
     for si, sheet in enumerate(book.sheets()):
         for r in range(sheet.nrows):

@@ -12,7 +12,7 @@ import xlrd
 
 
 def main(path):
-    book = xlrd.open_workbook(path, formatting_info=True)
+    book = xlrd.open_workbook(path, formatting_info=True, ragged_rows=True)  # rows to their last cell
     for n, sheet in enumerate(book.sheets()):
         print("sheet %d %s %d %d" % (n, sheet.name, sheet.nrows, sheet.ncols))
         for r in range(sheet.nrows):
