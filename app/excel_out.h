@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grid_excel/grid_io.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 class QWidget;
 

@@ -37,7 +37,7 @@
 #include "platform/rtl/abort.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace app {
 

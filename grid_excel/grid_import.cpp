@@ -17,10 +17,10 @@
 #include "workbook/cells/formula_cells.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/model/facade/sheet_row_col_size.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
 namespace grid_excel {

@@ -7,7 +7,7 @@
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace grid_excel {
 

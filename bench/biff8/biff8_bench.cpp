@@ -20,8 +20,8 @@
 #include "bench/common/count_allocations.h"
 #include "platform/rtl/files.h"
 #include "workbook/cells/cell_value.h"
-#include "workbook/model/biff8_reader.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
+#include "workbook/model/facade/xls_file.h"
 
 using bench::allocationCount;
 

@@ -16,7 +16,7 @@
 #include "bench/common/bench_common.h"
 #include "grid_excel/grid_import.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/compound_file_builder.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 
 namespace {
 

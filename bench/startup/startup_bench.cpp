@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 extern char** environ;
 

@@ -28,7 +28,7 @@
 #include "bench/common/bench_common.h"
 #include "bench/common/count_allocations.h"
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 using bench::allocationCount;
 

@@ -21,7 +21,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/ci_required.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 

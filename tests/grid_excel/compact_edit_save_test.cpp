@@ -17,8 +17,8 @@
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/xls_file.h"
 

@@ -19,7 +19,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/xls_file.h"

@@ -7,8 +7,8 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 #include "xls_compact/xls_file.h"
 
 namespace grid_excel {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grid_excel/grid_io.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace grid_excel {
 namespace {

@@ -25,7 +25,7 @@
 #include "tests/grid_excel/grid_test_support.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
 namespace grid_excel {

@@ -12,7 +12,7 @@
 #include "grid_excel/grid_import.h"
 #include "platform/rtl/abort.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/workbook_globals.h"
 #include "xls_compact/workbook.h"
 

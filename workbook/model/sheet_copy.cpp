@@ -22,7 +22,7 @@
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xlsx_sheet_drawing.h"
+#include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/xlsx/custom_xml.h"
 

@@ -10,9 +10,9 @@
 #include "platform/rtl/convert.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 

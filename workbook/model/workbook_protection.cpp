@@ -10,10 +10,10 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
-#include "workbook/model/xlsx_sheet_features_load.h"
+#include "workbook/model/xlsx_load/xlsx_sheet_features_load.h"
 
 namespace workbook {
 

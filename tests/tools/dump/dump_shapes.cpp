@@ -17,9 +17,9 @@
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/styles/drawing_fills.h"
 
 namespace tessdump {

@@ -24,11 +24,11 @@
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_protection.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/styles/cf_rules.h"
 #include "workbook/styles/dxf_record.h"
 

@@ -20,8 +20,8 @@
 #include "tests/workbook/biff8/resave.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 using namespace workbook;
 using biff8_test::ReadFile;

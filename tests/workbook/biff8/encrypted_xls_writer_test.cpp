@@ -17,7 +17,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -8,7 +8,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 
 using namespace workbook;
 

@@ -16,7 +16,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/merged_cell_list.h"
 
 using namespace workbook;

@@ -9,7 +9,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 
 using namespace workbook;
 

@@ -12,10 +12,10 @@
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 using namespace workbook;
 

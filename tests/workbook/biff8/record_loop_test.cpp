@@ -15,7 +15,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/sheet_kinds.h"
 
 using namespace workbook;

@@ -14,12 +14,12 @@
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/sheet_writer.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace biff8_test {
 

@@ -8,7 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -22,8 +22,8 @@
 #include "tests/support/json_text.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace {
 

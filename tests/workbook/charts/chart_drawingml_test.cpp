@@ -6,8 +6,8 @@
 
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/line_style.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -9,7 +9,7 @@
 #include "workbook/charts/chart_elements.h"
 #include "workbook/charts/xlsx_chart_options.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -12,10 +12,10 @@
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -17,8 +17,8 @@
 #include "tests/support/real_files.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet_kinds.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

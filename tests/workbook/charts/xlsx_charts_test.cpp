@@ -29,8 +29,8 @@
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet_drawing.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/model/xls_shape_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "workbook/cells/excel_color.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 using namespace workbook;
 

@@ -13,7 +13,7 @@
 #include "workbook/drawingml/shape_geometry.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 using namespace workbook;
 using biff8_test::ReadFile;

@@ -13,8 +13,8 @@
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 using namespace workbook;
 

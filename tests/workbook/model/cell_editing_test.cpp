@@ -10,9 +10,9 @@
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

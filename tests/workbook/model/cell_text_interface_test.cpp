@@ -12,9 +12,9 @@
 #include "workbook/formulas/name_tokens.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/chart_series_data.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -8,8 +8,8 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/table_styles.h"
 

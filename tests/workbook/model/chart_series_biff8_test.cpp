@@ -26,10 +26,10 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/excel_chart.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "workbook/foundations/exceptions.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/cells/cell_address.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/styles/format_record.h"
 
 namespace workbook {

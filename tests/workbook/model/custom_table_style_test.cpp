@@ -14,8 +14,8 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_access.h"
 #include "workbook/model/excel_chart.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -13,8 +13,8 @@
 #include "tests/support/ci_required.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {

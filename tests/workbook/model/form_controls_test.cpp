@@ -14,7 +14,7 @@
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/drawingml/shape_properties.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 using namespace workbook;
 

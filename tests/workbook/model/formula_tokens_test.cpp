@@ -11,7 +11,7 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -8,11 +8,11 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_address_range.h"
 #include "workbook/drawingml/text_body.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/hlink_factory.h"
 #include "workbook/model/hyperlink_list.h"
 #include "workbook/model/replace_action.h"
 #include "workbook/model/svg_attribute.h"
-#include "workbook/model/xls_file.h"
 
 using namespace workbook;
 

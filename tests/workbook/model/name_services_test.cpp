@@ -14,8 +14,8 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/data_validation.h"
-#include "workbook/model/workspace.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/workspace.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/styles/cf_public.h"
 
 namespace workbook {

@@ -12,9 +12,9 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_loader.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

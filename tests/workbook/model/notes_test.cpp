@@ -12,11 +12,11 @@
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/comment_properties.h"
+#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/facade/sheet_row_col_size.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/sheet_row_col_size.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -19,9 +19,9 @@
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet_kinds.h"
-#include "workbook/model/xls_file.h"
-#include "workbook/model/xlsx_comments_load.h"
+#include "workbook/model/xlsx_load/xlsx_comments_load.h"
 
 namespace workbook {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "workbook/model/comment_properties.h"
+#include "workbook/model/facade/comment_properties.h"
 
 namespace workbook {
 namespace {

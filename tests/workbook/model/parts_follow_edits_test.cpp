@@ -15,10 +15,10 @@
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

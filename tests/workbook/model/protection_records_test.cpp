@@ -13,10 +13,10 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_protection.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -13,8 +13,8 @@
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/name_records.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

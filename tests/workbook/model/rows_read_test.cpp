@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 

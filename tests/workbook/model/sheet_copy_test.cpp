@@ -16,9 +16,9 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/styles/cf_public.h"
 
 namespace workbook {

@@ -13,7 +13,7 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/styles/cf_public.h"
 
 namespace workbook {

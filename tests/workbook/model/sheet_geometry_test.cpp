@@ -13,13 +13,13 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_selection.h"
 #include "workbook/model/sheet_small_records.h"
 #include "workbook/model/window_records.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/xml_map.h"
 
 namespace workbook {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "tests/workbook/model/record_bytes.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -1,6 +1,6 @@
 // The active sheet's sizes for placing drawing objects: heights of rows with and without records,
 // and runs of rows without records answered from the sheet, so long extents cost few look-ups.
-#include "workbook/model/sheet_row_col_size.h"
+#include "workbook/model/facade/sheet_row_col_size.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/foundations/sheet_limits.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 using namespace workbook;
 

@@ -24,8 +24,8 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/background_picture.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

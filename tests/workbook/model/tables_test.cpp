@@ -9,8 +9,8 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/table_definition.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -21,7 +21,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/workspace.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/workspace.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

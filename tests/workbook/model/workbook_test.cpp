@@ -19,9 +19,9 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_series_data.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_kinds.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -15,7 +15,7 @@
 #include "workbook/cells/number_format.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/styles/style_record.h"
 
 namespace workbook {

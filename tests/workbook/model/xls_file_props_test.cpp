@@ -9,7 +9,7 @@
 
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

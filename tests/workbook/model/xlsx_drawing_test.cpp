@@ -14,10 +14,10 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
-#include "workbook/model/xlsx_sheet_drawing.h"
+#include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
 
 namespace workbook {
 namespace {

@@ -15,9 +15,9 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
-#include "workbook/model/xlsx_comments_load.h"
+#include "workbook/model/xlsx_load/xlsx_comments_load.h"
 
 namespace workbook {
 namespace {

@@ -12,7 +12,7 @@
 #include "tests/support/json_text.h"
 #include "workbook/formulas/references.h"
 #include "workbook/model/data_connections.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The fills of legacy (VML) shapes: the fill element's kinds turned into DrawingML fills, and the
 // boxes of an xlsx file's notes and its button painted with them in their drawing records.
-#include "workbook/model/xlsx_vml_fill.h"
+#include "workbook/model/xlsx_load/xlsx_vml_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include "workbook/drawingml/blip.h"
 #include "workbook/drawingml/drawing_fill_base.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/styles/drawing_fills.h"
 #include "workbook/xlsx/vml_reader.h"
 

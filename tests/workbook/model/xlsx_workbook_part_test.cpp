@@ -11,10 +11,10 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_settings_records.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -6,8 +6,8 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 namespace workbook {
 namespace {

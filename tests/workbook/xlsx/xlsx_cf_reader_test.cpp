@@ -14,9 +14,9 @@
 #include "tests/workbook/formulas/test_workbook.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 #include "workbook/styles/dxf_record.h"
 
 namespace workbook {

@@ -9,7 +9,7 @@
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/xlsx/kept_parts.h"
 
 namespace workbook {

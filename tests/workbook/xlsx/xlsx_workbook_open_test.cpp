@@ -8,7 +8,7 @@
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"

@@ -14,7 +14,7 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 

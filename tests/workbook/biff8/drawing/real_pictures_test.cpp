@@ -18,7 +18,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/model/biff8_reader.h"
+#include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 

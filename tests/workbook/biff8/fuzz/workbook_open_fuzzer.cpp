@@ -11,8 +11,8 @@
 #include "platform/rtl/errors.h"
 #include "tests/support/compound_file_builder.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace workbook;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "tests/support/shell.h"
-#include "workbook/model/comment_properties.h"
-#include "workbook/model/sheet_row_col_size.h"
-#include "workbook/model/xls_file.h"
+#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/facade/sheet_row_col_size.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {

@@ -14,8 +14,8 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 using namespace workbook;
 using namespace oldtest;

@@ -8,10 +8,10 @@
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
-#include "workbook/model/xls_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace workbook;

@@ -12,8 +12,8 @@
 
 #include "platform/rtl/errors.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
-#include "workbook/model/xls_file.h"
 
 namespace {
 

@@ -1,0 +1,88 @@
+// The BIFF8 workbook reader: the record dispatcher that reads the workbook globals and each sheet's
+// cells, rows, formulas and sheet records into the workbook model (TWorkbook, TSheet), keeping the
+// records the model does not turn into objects as raw records.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "workbook/biff8/xls_record_loader.h"
+#include "workbook/cells/cell_range.h"
+#include "workbook/formulas/token_list.h"
+#include "workbook/model/facade/xls_file.h"
+
+namespace workbook {
+
+class TBiff8XFMap;
+class TFormulaRecord;
+
+// Routes each record of a section to its handler: cell records into the sheet's cell store, every
+// other record to the model's loaders (TWorkbookGlobals::LoadRecord, TSheet::LoadRecord).
+class TRecordDispatcher {
+ public:
+  TRecordDispatcher(TXlsRecordLoader& loader, TWorkbook& workbook) : loader_(loader), book_(workbook) {}
+  ~TRecordDispatcher();
+  // The whole stream: globals first, then one substream per sheet of the directory.
+  void LoadWorkbook();
+  // The globals section, its BOF already read (kept by the globals), up to and including its EOF.
+  void LoadGlobals(TRecordPtr<TBOFRecord> bof);
+  // A worksheet or macro sheet section, its BOF already read, up to and including its EOF.
+  void LoadSheet(TSheet& sheet);
+  // A substream the reader does not read: its records kept raw, nested BOF/EOF pairs included.
+  void KeepSubstream(std::vector<TRecordPtr<TxBaseRecord>>& kept, int32_t depth);
+
+ private:
+  // One record of a worksheet or macro sheet section; the sheet's EOF ends its merged-range reading.
+  void LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position);
+  // One handler per record kind of a sheet section. Cell records past the last column are dropped;
+  // every cell record but FORMULA ends the formula that a STRING, ARRAY or TABLE record may follow.
+  void LoadSheetEof(TSheet& sheet, int32_t id);
+  void LoadNumber(TSheet& sheet, TRCX& position);
+  void LoadRk(TSheet& sheet, TRCX& position);
+  void LoadRowColCell(TSheet& sheet, TRCX& position);  // BLANK, BOOLERR, LABEL
+  void LoadLabelSst(TSheet& sheet, TRCX& position);
+  void LoadRString(TSheet& sheet, TRCX& position);
+  void LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position);  // MULRK, MULBLANK
+  void LoadStringResult();                                            // STRING: the last formula's text
+  void LoadSharedFormula();                                           // SHRFMLA
+  void LoadArray();
+  void LoadTable();
+  void LoadRow(TSheet& sheet);
+  void LoadColInfo(TSheet& sheet, int32_t id);
+  // Any other record: to the sheet's own loader, which keeps raw what it does not read.
+  void LoadOtherSheetRecord(TSheet& sheet, int32_t id);
+  void LoadFormula(TSheet& sheet);
+  void LoadMergedCells(TSheet& sheet);
+  // A sheet the model reads from its own record stream (chart sheets, unsupported kinds).
+  void LoadSheetFromStream(TSheet& sheet, TRecordPtr<TBOFRecord> bof);
+
+  // A cell's XF as the file numbers it (cell and style XFs in one list) to the model's cell XF.
+  int32_t CellXF(int32_t fileXF) const {
+    return fileXF >= 0 && static_cast<size_t>(fileXF) < cellXFs_.size()
+               ? cellXFs_[static_cast<size_t>(fileXF)]
+               : 0;
+  }
+
+  TXlsRecordLoader& loader_;
+  TWorkbook& book_;
+  std::vector<int32_t> cellXFs_;                                       // by the file's XF number
+  std::unique_ptr<TBiff8XFMap> xfMap_;                                 // the globals' XF map, once read
+  std::map<int64_t, std::shared_ptr<const TParsedTokenList>> shared_;  // shared formulas by first cell
+  TFormulaRecord* lastFormula_ = nullptr;
+  // While a sheet is read in virtual mode: where its cells go instead of the cell store.
+  TVirtualReader* virtualReader_ = nullptr;
+  int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;
+  // The block the last FORMULA record pointed at when it was read; -1: it held an ordinary expression.
+  int64_t lastFormulaKey_ = -1;
+  // The sheet LoadSheet reads, as its owner holds it, for the workbook's rows-read reports.
+  std::unique_ptr<TSheet>* loadingSheet_ = nullptr;
+};
+
+// Reads a BIFF8 workbook stream into a new workbook model.
+std::unique_ptr<TWorkbook> LoadBiff8Workbook(std::vector<uint8_t> workbookStream);
+// Reads an .xls file's bytes: its "Workbook" stream.
+std::unique_ptr<TWorkbook> LoadXlsBytes(const std::vector<uint8_t>& fileBytes);
+
+}  // namespace workbook

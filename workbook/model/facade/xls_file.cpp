@@ -1,0 +1,712 @@
+#include "workbook/model/facade/xls_file.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/biff8/loaders/old_record_loaders.h"
+#include "workbook/biff8/loaders/pxl_record_loader.h"
+#include "workbook/cells/cell_address.h"
+#include "workbook/formulas/constant_tokens.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/named_range.h"
+#include "workbook/formulas/reference_tokens.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/crypto.h"
+#include "workbook/foundations/ole2/ole2_file.h"
+#include "workbook/foundations/ole2/ole2_properties.h"
+#include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/font_list_fonts.h"
+#include "workbook/model/hlink_factory.h"
+#include "workbook/model/old_pictures.h"
+
+namespace workbook {
+
+namespace {
+bool IsZipPackage(const uint8_t* bytes, size_t size) {
+  return size >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4;
+}
+}  // namespace
+
+TWorkbook::TWorkbook() : Globals(std::make_unique<TWorkbookGlobals>()) {
+  // Rich texts written into any workbook, read from either format or new, find their fonts here.
+  fonts_ = std::make_unique<TFontListFonts>(Globals->Styles.Fonts);
+  Globals->Fonts = fonts_.get();
+}
+
+TSheet& TWorkbook::Sheet(int32_t index) const {
+  if (index < 0 || index >= SheetCount()) throw EArgumentOutOfRangeException("Index out of bounds");
+  return *Sheets[static_cast<size_t>(index)];
+}
+
+TWorkbook::~TWorkbook() {
+  // Cells go before the globals whose shared strings they refer to.
+  Sheets.clear();
+}
+
+void TWorkbook::ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int32_t expectedRows) {
+  if (!RowsRead || !sheet) return;
+  // The sheet joins the list for the call and goes back to its loader afterwards, also when the call
+  // throws.
+  Sheets.push_back(std::move(sheet));
+  struct TGiveBack {
+    TWorkbook& book;
+    std::unique_ptr<TSheet>& sheet;
+    ~TGiveBack() {
+      sheet = std::move(book.Sheets.back());
+      book.Sheets.pop_back();
+    }
+  } giveBack{*this, sheet};
+  RowsRead(SheetCount(), rows, expectedRows);
+}
+
+void TWorkbook::BindSheets() {
+  for (int32_t i = 0; i < SheetCount(); ++i)
+    Sheets[static_cast<size_t>(i)]->FormulaFactory.SetWorkbook(this, i + 1);
+}
+
+// TWorkbook::LoadFromBiff8 is the BIFF8 record dispatcher's (biff8_reader.cpp).
+
+std::u16string TWorkbook::GetSheetName(int32_t sheet) const {
+  const int32_t count = Globals->GetBoundSheetCount();
+  if (sheet < 1 || sheet > count)
+    RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"sheet"), sheet, int32_t{1}, count});
+  return Globals->GetBoundSheetName(sheet - 1);
+}
+
+int32_t TWorkbook::GetSheetIndex(const std::u16string& name, bool raise) const {
+  const int32_t found = Globals->FindSheet(name);
+  if (found >= 0) return found + 1;
+  if (raise) RaiseCoreError(TCoreError::SheetDoesNotExist, {name});
+  return -1;
+}
+
+int32_t TWorkbook::GetSheetType(int32_t sheet) const {
+  if (sheet >= 1 && sheet <= SheetCount())
+    return static_cast<int32_t>(Sheets[size_t(sheet - 1)]->SheetType());
+  return 0;
+}
+
+void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
+                                   std::u16string& firstSheet, std::u16string& lastSheet) {
+  const TReferences& refs = Globals->References;
+  const TExternRef& r =
+      refs.SheetRef(externSheet);  // TXlsAdapterError::PropertyIndexOutOfRange outside the table
+  outside = !refs.IsLocalSupBook(r.SupBook);
+  if (!outside) {
+    // The workbook's own sheets by their current names; 0xFFFE (the workbook) and 0xFFFF (a deleted
+    // sheet) and positions past the sheets read "#REF!".
+    const int32_t count = Globals->GetBoundSheetCount();
+    auto name = [&](int32_t s) {
+      return s >= 0 && s < count ? Globals->GetBoundSheetName(s) : std::u16string(u"#REF!");
+    };
+    fileName.clear();
+    firstSheet = name(r.FirstSheet);
+    lastSheet = name(r.LastSheet);
+    return;
+  }
+  refs.GetSheetRefInfo(externSheet, {}, outside, fileName, firstSheet, lastSheet);
+  // The file name as formulas show it: brackets around the name after the folder ("C:\dir\[Book.xls]").
+  const size_t slash = fileName.rfind(u'\\');
+  const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
+  fileName = fileName.substr(0, at) + u"[" + fileName.substr(at) + u"]";
+}
+
+int32_t TWorkbook::AddLocalSheetReference(int32_t sheet) {
+  TReferences& refs = Globals->References;
+  const int32_t book = refs.EnsureLocalSupBook(Globals->GetBoundSheetCount());
+  const int32_t s = sheet == 0xFFFF || sheet < 1 ? 0xFFFE : sheet - 1;
+  return refs.FindOrAddSheetRef(book, s, s);
+}
+
+int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
+                                         bool externalFileNames, bool, bool& isOwnWorkbook, int32_t& sheet) {
+  TReferences& refs = Globals->References;
+  isOwnWorkbook = false;
+  sheet = -1;
+  // The book part runs to the last "]" (a folder may stand before the bracket: "C:\dir\[Book.xls]Sheet1").
+  std::u16string bookText;
+  std::u16string sheets = text;
+  const size_t close = text.rfind(u']');
+  if (close != std::u16string::npos) {
+    for (char16_t c : text.substr(0, close))
+      if (c != u'[') bookText += c;
+    sheets = text.substr(close + 1);
+  }
+  const size_t colon = sheets.find(u':');
+  if (colon != std::u16string::npos && sheets.find(u':', colon + 1) != std::u16string::npos)
+    RaiseCoreError(TCoreError::InvalidCell, {text});
+  const std::u16string first = colon == std::u16string::npos ? sheets : sheets.substr(0, colon);
+  const std::u16string last = colon == std::u16string::npos ? sheets : sheets.substr(colon + 1);
+
+  bool hasBook = false;
+  for (char16_t c : bookText) hasBook = hasBook || c > u' ';
+  // A book number of the reading form: 0 the workbook itself, n its n-th external link.
+  int32_t linkNumber = -1;
+  if (hasBook) {
+    if (!allowRanges && first != last) RaiseCoreError(TCoreError::InvalidCell, {sheets});
+    if (allowRanges && (first.empty() || last.empty())) RaiseCoreError(TCoreError::SheetDoesNotExist, {u""});
+    if (readingMode && !externalFileNames && bookText.size() <= 9) {
+      linkNumber = 0;
+      for (char16_t c : bookText) {
+        if (c < u'0' || c > u'9') {
+          linkNumber = -1;
+          break;
+        }
+        linkNumber = linkNumber * 10 + (c - u'0');
+      }
+    }
+  }
+  if (!hasBook || linkNumber == 0) {
+    isOwnWorkbook = true;
+    if (first.empty()) {
+      sheet = 0;
+      return AddLocalSheetReference(0xFFFF);
+    }
+    const int32_t a = GetSheetIndex(first, true);
+    const int32_t b = first == last ? a : GetSheetIndex(last, true);
+    if (!allowRanges && a != b) RaiseCoreError(TCoreError::InvalidCell, {text});
+    sheet = a;
+    const int32_t book = refs.EnsureLocalSupBook(Globals->GetBoundSheetCount());
+    return refs.FindOrAddSheetRef(book, a - 1, b - 1);
+  }
+  // The n-th external link a package listed (its SUPBOOK follows the workbook's own).
+  if (linkNumber > 0 && linkNumber < refs.SupBookCount() && !refs.IsLocalSupBook(linkNumber) &&
+      refs.SupBook(linkNumber) != nullptr) {
+    TSupBookRecord& link = *refs.SupBook(linkNumber);
+    const int32_t a = link.FindOrAddSheetName(first);
+    const int32_t b = first == last ? a : link.FindOrAddSheetName(last);
+    return refs.FindOrAddSheetRef(linkNumber, a, b);
+  }
+  // An external book: kept by its link number or file name as text; nothing opens it.
+  return refs.FindOrAddExternalSheetRef(bookText, first, last);
+}
+
+int32_t TWorkbook::GetExternNameIndex(int32_t externSheet, const std::u16string& name) {
+  TReferences& refs = Globals->References;
+  if (refs.SupBook(refs.SheetRef(externSheet).SupBook) == nullptr)
+    RaiseCoreError(TCoreError::InvalidCellExternalName, {name});
+  return refs.FindOrAddExternName(externSheet, name);
+}
+
+void TWorkbook::ResolveExternName(const std::u16string& name, int32_t& externSheet, int32_t& nameIndex) {
+  Globals->References.AddAddInName(name, externSheet, nameIndex);
+}
+
+int32_t TWorkbook::FindName(const std::u16string& name, int32_t sheet, bool globalFallback) const {
+  return Globals->Names.FindName(name, sheet, globalFallback);
+}
+
+int32_t TWorkbook::FindNameIndex(const std::u16string& name, bool future) {
+  TNameRecordList& names = Globals->Names;
+  int32_t first = -1;
+  names.Cache().ForEachNamed(names, name, [&](int32_t index) {
+    if (first < 0 || index < first) first = index;
+    return false;
+  });
+  if (first >= 0) return first;
+  std::unique_ptr<TParsedTokenList> tokens;
+  if (future) tokens = TParsedTokenList::FromToken(MakeToken<TErrDataToken>(0x1D), false);
+  return names.Add(TNameRecord::CreateFromValues(std::move(tokens), future ? 11 : 14, name, u"", -1));
+}
+
+int32_t TWorkbook::LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) {
+  TNameRecordList& names = Globals->Names;
+  bool builtIn = false;
+  if (!IsValidDefinedName(name, builtIn))
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidNamedRangeName, {name});
+  // An existing name keeps its formula: only names no formula defines yet are added.
+  const int32_t found = names.FindName(sheet - 1, name);
+  if (found >= 0) return found;
+  return names.Add(TNameRecord::CreateFromValues(nullptr, static_cast<uint32_t>(optionFlags), name, u"",
+                                                 sheet > 0 ? sheet - 1 : -1));
+}
+
+bool TWorkbook::NameIsFunction(int32_t nameIndex, bool& notFound) {
+  const TNameRecordList& names = Globals->Names;
+  notFound = nameIndex < 1 || nameIndex > names.Count();
+  if (notFound) return false;
+  const uint32_t flags = names.GetItem(nameIndex - 1)->OptionFlags;
+  return (flags & 0x0A) == 0x0A;
+}
+
+bool TWorkbook::ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) {
+  const TReferences& refs = Globals->References;
+  notFound = externSheet < 0 || externSheet >= refs.SheetRefCount();
+  if (notFound) return false;
+  const int32_t book = refs.SheetRef(externSheet).SupBook;
+  if (refs.IsLocalSupBook(book)) return NameIsFunction(nameIndex, notFound);
+  const TSupBookRecord* record = refs.SupBook(book);
+  return record != nullptr && record->IsAddIn();
+}
+
+std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) const {
+  const TNameRecordList& names = Globals->Names;
+  if (externSheet < 0) return names.GetNameText(nameIndex, false);
+  const TReferences& refs = Globals->References;
+  const TExternRef& r = refs.SheetRef(externSheet);
+  if (refs.IsLocalSupBook(r.SupBook)) {
+    // A name of the workbook itself, reached through its own book: sheet-level names with their sheet.
+    std::u16string text = names.GetNameText(nameIndex, false);
+    const int32_t scope = names.GetItem(nameIndex)->SheetIndex;
+    if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return text;
+    return TCellAddress::QuoteSheetName(Globals->GetBoundSheetName(scope)) + u"!" + text;
+  }
+  const TSupBookRecord* book = refs.SupBook(r.SupBook);
+  std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
+  if (book == nullptr || book->IsAddIn()) return text;
+  // A DDE or OLE link: application|topic!item.
+  const std::u16string link = book->GetLinkText();
+  const size_t separator = link.find(char16_t(3));
+  if (separator != std::u16string::npos)
+    return link.substr(0, separator) + u"|" + TCellAddress::QuoteSheetName(link.substr(separator + 1)) +
+           u"!" + text;
+  // A name of one sheet of the other book carries that sheet, a workbook-level one only the book.
+  return refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false) + text;
+}
+
+TXlsFile::TXlsFile() : Protection(nullptr, this) { RegisterHLinkFactory(); }
+
+int32_t TXlsFile::GetNamedRangeCount() const { return CheckOpen().Globals->Names.Count(); }
+
+TXlsNamedRange TXlsFile::GetNamedRange(int32_t index) const {
+  TWorkbook& book = CheckOpen();
+  const TNameRecordList& names = book.Globals->Names;
+  CheckIndexRange(index, 1, names.Count(), u"NamedRangeIndex");
+  const TNameRecord& r = *names.GetItem(index - 1);
+  TXlsNamedRange value;
+  value.Name = r.DisplayName();
+  value.NameSheetIndex = r.SheetIndex + 1;
+  value.OptionFlags = static_cast<int32_t>(r.OptionFlags);
+  value.Comment = r.Comment;
+  const TParsedTokenList& tokens = r.Tokens();
+  // A reference to no EXTERNSHEET entry has no target: such a name reads empty, not as a made-up
+  // "#N/A" formula.
+  if (tokens.Count() > 0 && !r.RefersToNoSheet()) {
+    try {
+      value.RangeFormula = TFormulaConvertInternalToText::FormulaToText(
+          tokens, 0, 0, &book, nullptr, formulaReferenceMode_ == TReferenceStyle::R1C1);
+    } catch (const EVadiDazException&) {
+      value.RangeFormula.clear();  // a formula that cannot be written reads empty
+    }
+  }
+  // One reference to this workbook's sheets: its sheet and bounds.
+  if (tokens.Count() == 1) {
+    TBaseParsedToken* t = tokens.GetToken(0);
+    const int32_t base = t->GetBaseId();
+    if (base == ptg::Ref3d || base == ptg::Area3d) {
+      const TReferences& refs = book.Globals->References;
+      const int32_t externSheet = t->GetExternSheet();
+      if (externSheet >= 0 && externSheet < refs.SheetRefCount() && refs.IsLocalSheetRef(externSheet)) {
+        const TExternRef& e = refs.SheetRef(externSheet);
+        if (e.FirstSheet == e.LastSheet && e.FirstSheet >= 0 &&
+            e.FirstSheet < book.Globals->GetBoundSheetCount()) {
+          value.SheetIndex = e.FirstSheet + 1;
+          if (base == ptg::Ref3d) {
+            const auto* ref = static_cast<const TRefToken*>(t);
+            value.Top = value.Bottom = ref->GetRow(0) + 1;
+            value.Left = value.Right = ref->GetCol(0) + 1;
+          } else {
+            const auto* area = static_cast<const TAreaToken*>(t);
+            value.Top = area->GetRow1(0) + 1;
+            value.Bottom = area->GetRow2(0) + 1;
+            value.Left = area->GetCol1(0) + 1;
+            value.Right = area->GetCol2(0) + 1;
+          }
+          // A name that is one range of this workbook is told by its sheet and bounds alone.
+          if (omitRangeNameFormulas_) value.RangeFormula.clear();
+        }
+      }
+    }
+  }
+  return value;
+}
+
+void TXlsFile::SetAutoFilter(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
+  TWorkbook& book = CheckOpen();
+  CheckRow(row1);
+  CheckRow(row2);
+  CheckCol(col1);
+  CheckCol(col2);
+  Active().SetAutoFilter(book, activeSheet_, row1 - 1, col1 - 1, row2 - 1, col2 - 1);
+}
+
+void TXlsFile::RemoveAutoFilter() { Active().RemoveAutoFilter(); }
+
+bool TXlsFile::HasAutoFilter() const { return Active().HasAutoFilter(); }
+
+bool TXlsFile::HasAutoFilterAt(int32_t row, int32_t col) const {
+  return Active().IsInAutoFilter(activeSheet_, row - 1, col - 1);
+}
+
+TXlsCellRange TXlsFile::GetAutoFilterRange() const {
+  const TXlsCellRange r = Active().GetAutoFilterRange(activeSheet_);
+  if (r.IsNull()) return r;
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+
+void TXlsFile::SetSheetTabColor(const TExcelColor& color) { Active().SetTabColor(color); }
+
+int32_t TXlsFile::FindNamedRange(const std::u16string& name, int32_t scopeSheet) const {
+  const int32_t found = CheckOpen().Globals->Names.FindName(scopeSheet - 1, name);
+  return found < 0 ? -1 : found + 1;
+}
+TXlsFile::~TXlsFile() = default;
+
+void TXlsFile::Reset() {
+  workbook_.reset();
+  kept_.reset();
+  activeSheet_ = 0;
+  formatName_ = "";
+  activeFileName_.clear();
+}
+
+// The bytes of the file being opened: the caller's vector, or the file read into a page buffer (a large
+// file then costs a few page faults). The readers that take a vector (text, the older formats) get a
+// copy of a page buffer.
+struct TXlsFile::TOpenInput {
+  std::vector<uint8_t> Vector;
+  rtl::TPageBuffer Pages;
+  bool InPages = false;
+
+  const uint8_t* Data() const { return InPages ? Pages.Data() : Vector.data(); }
+  size_t Size() const { return InPages ? Pages.Size() : Vector.size(); }
+  const std::vector<uint8_t>& AsVector() {
+    if (InPages && Vector.empty() && !Pages.Empty()) Vector.assign(Pages.Data(), Pages.Data() + Pages.Size());
+    return Vector;
+  }
+  void Free() {
+    std::vector<uint8_t>().swap(Vector);
+    Pages.Clear();
+  }
+};
+
+void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
+  OpenFile(fileName, format, TTextOpenOptions());
+}
+
+void TXlsFile::OpenFile(const std::string& fileName, TFileFormats format, const TTextOpenOptions& text) {
+  TOpenInput input;
+  input.Pages = rtl::ReadFilePages(fileName);
+  input.InPages = true;
+  fileName_ = rtl::Utf8ToUtf16(fileName);
+  try {
+    OpenInput(input, format, text);
+  } catch (...) {
+    fileName_.clear();
+    throw;
+  }
+  activeFileName_ = std::move(fileName_);
+  fileName_.clear();
+}
+
+void TXlsFile::OpenStream(TStream& stream, TFileFormats format) {
+  OpenStream(stream, format, TTextOpenOptions());
+}
+
+void TXlsFile::OpenStream(TStream& stream, TFileFormats format, const TTextOpenOptions& text) {
+  const int64_t size = stream.GetSize();
+  const int64_t position = stream.GetPosition();
+  if (format != TFileFormats::Text) {
+    if (size == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
+    if (position >= size) RaiseXlsAdapterError(TXlsAdapterError::StreamAtEnd);
+  }
+  // The workbook is read from the stream's position on.
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(size - position, 0)));
+  int64_t read = 0;
+  while (read < static_cast<int64_t>(bytes.size())) {
+    const int64_t n = stream.Read(bytes.data() + read, static_cast<int64_t>(bytes.size()) - read);
+    if (n <= 0) break;
+    read += n;
+  }
+  bytes.resize(static_cast<size_t>(read));
+  TOpenInput input;
+  input.Vector = std::move(bytes);
+  OpenInput(input, format, text);
+}
+
+// Reads an xlsx package into `wb`; in virtual mode its cells go to the cell-read event as they are read.
+void TXlsFile::LoadXlsx(TWorkbook& wb, TStream& stream) {
+  std::unique_ptr<TVirtualCellReading> reading;
+  if (VirtualMode) {
+    reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
+    wb.VirtualReading = reading.get();
+  }
+  try {
+    wb.LoadFromXlsx(stream, fileName_);
+  } catch (...) {
+    wb.VirtualReading = nullptr;
+    throw;
+  }
+  wb.VirtualReading = nullptr;
+}
+
+// Completes the open of an xlsx package read into `wb`: picks the active sheet and makes it this file's
+// workbook.
+void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
+  wb->RowsRead = nullptr;
+  TWorkbookGlobals& g = *wb->Globals;
+  int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+  if (active >= wb->SheetCount()) active = 0;
+  // The file's own formulas are read in A1; texts written later in the interface's mode.
+  wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
+  strictXml_ = wb->XlsxStrict;
+  workbook_ = std::move(wb);
+  activeSheet_ = active;
+  formatName_ = "xlsx";
+  ApplyOpenCalcSettings();
+  if (OnEndReading) OnEndReading();
+}
+
+void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
+  TOpenInput input;
+  input.Vector = std::move(bytes);
+  OpenInput(input, format, TTextOpenOptions());
+}
+
+void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpenOptions& text) {
+  // The open password serves this open only: it is wiped when the open ends, however it ends.
+  struct TWipeOpenPassword {
+    std::u16string& password;
+    ~TWipeOpenPassword() { SecureWipe(password); }
+  } wipeOpenPassword{Protection.OpenPassword};
+  Reset();
+  if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
+    RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
+  if (format == TFileFormats::Text) {
+    OpenText(input.AsVector(), text);
+    return;
+  }
+  const uint8_t* bytes = input.Data();
+  const size_t byteCount = input.Size();
+  if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
+  try {
+    auto wb = std::make_unique<TWorkbook>();
+    if (OnRowsRead) {
+      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+      wb->RowsRead = [this, book = wb.get()](int32_t sheet, int32_t rows, int32_t expectedRows) {
+        TellRowsRead(*book, sheet, rows, expectedRows);
+      };
+    }
+    wb->Tolerant = RecoveryMode;
+    wb->FileErrorActions = ErrorActions;
+    // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
+    TReadOnlyMemoryStream stream(bytes, byteCount);
+    // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
+    if (IsZipPackage(bytes, byteCount) && format != TFileFormats::Xls && format != TFileFormats::Text &&
+        format != TFileFormats::Pxl) {
+      LoadXlsx(*wb, stream);
+      FinishXlsxOpen(std::move(wb));
+      return;
+    }
+    std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
+    // The older formats are read as the BIFF8 stream made from their records.
+    const char* oldFormat = nullptr;
+    std::vector<TOldNote> oldNotes;
+    std::vector<TOldPicture> oldPictures;
+    auto takeOld = [&](TConvertedWorkbook converted) {
+      oldFormat = converted.FormatName();
+      oldNotes = std::move(converted.Notes);
+      return std::move(converted.Stream);
+    };
+    // The password holder of this load: the open password and the password event of the protection
+    // settings; the password is wiped when the load ends, however it ends.
+    std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
+    TEncryptionData encryption(passwordSource.get());
+    struct TWipe {
+      TEncryptionData& Data;
+      ~TWipe() { Data.WipePassword(); }
+    } wipe{encryption};
+    std::vector<uint8_t> oldStream;
+    if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
+        TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
+      oldStream = takeOld(TXls2_4RecordLoader::Load(
+          input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_), oldPictures));
+    else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
+             TPxlRecordLoader::IsPxlStream(bytes, byteCount))
+      oldStream = takeOld(TPxlRecordLoader::Load(input.AsVector(), fileName_));
+    if (ole->NotOle2() && !oldFormat) {
+      if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
+      // Every other kind of file: no reader of this engine takes it.
+      RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
+    }
+    wb->Encryption = &encryption;
+    if (!oldFormat && ole->TrySelectStream(u"EncryptionInfo", true) &&
+        ole->TrySelectStream(u"EncryptedPackage", true)) {
+      // An encrypted xlsx package.
+      ole.reset();
+      stream.SetPosition(0);
+      LoadXlsx(*wb, stream);
+      wb->Encryption = nullptr;
+      encryption.WipePassword();
+      FinishXlsxOpen(std::move(wb));
+      return;
+    }
+    // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
+    // too when the stream starts with a BIFF8 BOF.
+    bool found = oldFormat != nullptr || ole->TrySelectStream(u"Workbook", true);
+    // Only a BIFF8 workbook stream keeps its compound file (property sets, VBA storage, other streams).
+    const bool keepCompound = !oldFormat && found;
+    if (!found && ole->TrySelectStream(u"Book", true)) {
+      const int64_t size = ole->GetLength();
+      if (size >= 6 && size <= static_cast<int64_t>(byteCount)) {
+        const auto head = ole->ReadBytes(6);
+        found = head[0] == 0x09 && head[1] == 0x08 && head[4] == 0x00 && head[5] == 0x06;
+      }
+      found = found && ole->TrySelectStream(u"Book", true);
+      if (!found && ole->TrySelectStream(u"Book", true)) {
+        // An Excel 5/95 workbook.
+        const int64_t bookSize = ole->GetLength();
+        if (bookSize < 0 || bookSize > static_cast<int64_t>(byteCount))
+          RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+        const std::vector<uint8_t> book = ole->ReadBytes(bookSize);
+        if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) {
+          oldStream = takeOld(TXls95RecordLoader::Load(book, oldPictures, std::nullopt, &encryption));
+          found = true;
+        }
+      }
+    }
+    if (!found)
+      RaiseXlsAdapterError(format == TFileFormats::Xls ? TXlsAdapterError::NotXls2OrUp
+                                                       : TXlsAdapterError::UnsupportedFileFormat);
+    int64_t length = oldFormat ? 0 : ole->GetLength();
+    if (length < 0 || length > static_cast<int64_t>(byteCount))
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    std::unique_ptr<TVirtualCellReading> reading;
+    if (VirtualMode) {
+      reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
+      wb->VirtualReading = reading.get();
+    }
+    // A BIFF8 workbook stream is read into a page buffer: filling it costs a few page faults, and the
+    // reader hands its pages back as it moves on.
+    rtl::TPageBuffer workbookStream;
+    if (!oldFormat) {
+      workbookStream = rtl::TPageBuffer(static_cast<size_t>(length));
+      ole->Read(workbookStream.Data(), length);
+    }
+    if (keepCompound) KeepCompoundFile(bytes, byteCount);
+    // Records are read from the stream's copy alone: the file's bytes go before the cells come.
+    ole.reset();
+    input.Free();
+    if (oldFormat)
+      wb->LoadFromBiff8(std::move(oldStream));
+    else
+      wb->LoadFromBiff8(std::move(workbookStream));
+    // Excel 2 to 4 keep pieces of formulas in internal names.
+    const std::string_view old = oldFormat ? oldFormat : "";
+    if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
+    wb->VirtualReading = nullptr;
+    wb->Encryption = nullptr;
+    wb->RowsRead = nullptr;
+    encryption.WipePassword();
+    // The first window's active tab; a tab outside the workbook resets every window to tab 0.
+    TWorkbookGlobals& g = *wb->Globals;
+    int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+    if (active >= wb->SheetCount()) {
+      for (int32_t w = 0; w < g.WindowCount(); ++w) {
+        if (g.GetWindowActiveSheet(w) >= wb->SheetCount()) g.SetWindowActiveSheet(w, 0);
+      }
+      active = 0;
+    }
+    wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+    workbook_ = std::move(wb);
+    activeSheet_ = active;
+    formatName_ = oldFormat ? oldFormat : "xls8";
+    fileFormatWhenOpened_ = formatName_ == std::string_view("pxl") ? 3 : 1;
+    ApplyOpenCalcSettings();
+    // Pictures first: the notes' boxes join the drawings they made.
+    if (!oldPictures.empty()) AddOldPictures(*workbook_, oldPictures);
+    if (!oldNotes.empty()) AddOldNotes(oldNotes);
+  } catch (...) {
+    Reset();
+    throw;
+  }
+  if (OnEndReading) OnEndReading();
+}
+
+TWorkbook& TXlsFile::CheckOpen() const {
+  if (workbook_) return *workbook_;
+  if (loading_) return *loading_;
+  RaiseCoreError(TCoreError::NoOpenFile);
+}
+
+void TXlsFile::TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_t expectedRows) {
+  TRowsRead event;
+  event.Sheet = sheet;
+  event.Rows = rows;
+  event.ExpectedRows = expectedRows;
+  const TWorkbookGlobals& g = *book.Globals;
+  const int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+  event.FileActiveSheet = active >= 0 && active < g.GetBoundSheetCount() ? active + 1 : 1;
+  // The workbook read so far answers for the call, with the sheet being read active.
+  struct TRestore {
+    TXlsFile& file;
+    int32_t active;
+    ~TRestore() {
+      file.loading_ = nullptr;
+      file.activeSheet_ = active;
+    }
+  } restore{*this, activeSheet_};
+  loading_ = &book;
+  activeSheet_ = sheet - 1;
+  OnRowsRead(event);
+}
+
+IFormulaWorkbook& TXlsFile::FormulaWorkbook() const { return CheckOpen(); }
+
+int32_t TXlsFile::SheetCount() const { return CheckOpen().SheetCount(); }
+
+TSheet& TXlsFile::GetSheet(int32_t sheet) const { return CheckOpen().Sheet(sheet - 1); }
+
+std::u16string TXlsFile::GetSheetName(int32_t sheet) const {
+  TWorkbook& wb = CheckOpen();
+  wb.Sheet(sheet - 1);
+  return wb.Globals->GetBoundSheetName(sheet - 1);
+}
+
+TXlsSheetVisible TXlsFile::GetSheetVisible(int32_t sheet) const {
+  TWorkbook& wb = CheckOpen();
+  wb.Sheet(sheet - 1);
+  return wb.Globals->GetSheetVisible(sheet - 1);
+}
+
+TSheetType TXlsFile::GetSheetType(int32_t sheet) const { return GetSheet(sheet).SheetType(); }
+
+int32_t TXlsFile::GetSheetZoom() const { return Active().GetSheetZoom(0); }
+int32_t TXlsFile::GetRowCount() const { return Active().Cells.Count(); }
+int32_t TXlsFile::GetDefaultRowHeight() const {
+  const TSheetGlobals& g = Active().SheetGlobals;
+  return g.HasDefaultRowHeight ? g.DefaultRowHeight : 255;
+}
+int32_t TXlsFile::GetDefaultColWidth() const { return Active().GetDefaultColWidth(); }
+bool TXlsFile::GetPrintLandscape() const { return Active().GetPrintLandscape(); }
+int32_t TXlsFile::GetRowHeight(int32_t row, bool hiddenIsZero) const {
+  return Active().GetRowHeight(row - 1, hiddenIsZero);
+}
+bool TXlsFile::GetRowHidden(int32_t row) const { return Active().GetRowHidden(row - 1); }
+int32_t TXlsFile::GetColWidth(int32_t col, bool hiddenIsZero) const {
+  return Active().GetColWidth(col - 1, hiddenIsZero);
+}
+bool TXlsFile::GetColHidden(int32_t col) const { return Active().Columns.GetColHidden(col - 1); }
+int32_t TXlsFile::GetColFormat(int32_t col) const { return Active().Columns.GetColFormat(col - 1); }
+TXlsCellRange TXlsFile::CellMergedBounds(int32_t row, int32_t col) const {
+  TXlsCellRange r = Active().CellMergedBounds(row - 1, col - 1);
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+int32_t TXlsFile::MergedCellCount() const { return Active().MergedCells.Count(); }
+TXlsCellRange TXlsFile::MergedCell(int32_t index) const {
+  const TMergedCellList& m = Active().MergedCells;
+  if (index < 1 || index > m.Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  TXlsCellRange r = m.Item(index - 1);
+  return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);
+}
+TUIColor TXlsFile::GetColorPalette(int32_t index) const {
+  return CheckOpen().Globals->GetPaletteColor(index - 1);
+}
+
+}  // namespace workbook

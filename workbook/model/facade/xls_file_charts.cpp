@@ -1,0 +1,548 @@
+// Charts through the file object: a chart of the active sheet handed over to the chart adapter, and a
+// new DrawingML chart added to a worksheet.
+#include <algorithm>
+
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/charts/chart_options.h"
+#include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_series_blocks.h"
+#include "workbook/charts/chart_series_refs.h"
+#include "workbook/charts/chart_style.h"
+#include "workbook/charts/chart_typed_records.h"
+#include "workbook/charts/xlsx_chart_refs.h"
+#include "workbook/charts/xlsx_chart_space.h"
+#include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/range_reference.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/model/calc_support.h"
+#include "workbook/model/chart_series_data.h"
+#include "workbook/model/excel_chart.h"
+#include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
+
+namespace workbook {
+
+namespace {
+
+[[noreturn]] void RaiseSeriesOutOfRange(int32_t series, int32_t count) {
+  RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"series"), series, 0, count - 1});
+}
+
+// The cells of a link formula that is one range of one sheet of the workbook, row by row; anything
+// else needs a calculation. Whole rows and columns stop at the sheet's last cells.
+TFormulaValueArray2 ReadLinkedRange(TWorkbook& book, int32_t sheet, const std::u16string& text) {
+  TRangeReference r;
+  if (!TryParseRangeReference(&book, text, sheet, r) || !r.FileName.empty() || r.FirstSheet != r.LastSheet ||
+      r.FirstSheet < 1 || r.FirstSheet > book.SheetCount())
+    throw ECalculationNotAvailable();
+  const TCellList& cells = book.Sheet(r.FirstSheet - 1).Cells;
+  const int32_t lastRow = std::min(r.LastRow, std::max(cells.Count(), r.FirstRow));
+  const int32_t lastCol = std::min(r.LastCol, std::max(cells.ColCount(), r.FirstCol));
+  static const TFormulaTextSettings noTexts{false, true, nullptr};
+  TFormulaValueArray2 values;
+  for (int32_t row = r.FirstRow; row <= lastRow; ++row) {
+    std::vector<TSingleFormulaValue>& line = values.emplace_back();
+    for (int32_t col = r.FirstCol; col <= lastCol; ++col) {
+      TCellValue value;
+      int32_t xf = -1;
+      cells.GetCellValueAndXF(row - 1, col - 1, -1, &noTexts, value, xf);
+      line.push_back(value.ToFormulaValue());
+    }
+  }
+  return values;
+}
+
+// Every AI of a BIFF8 chart in the order of its records (a parent before its block).
+void CollectAIs(const TChartRecordList* list, std::vector<TChartAIRecord*>& out, int32_t depth) {
+  if (!list || depth > 64) return;
+  for (const TRecordPtr<TBaseRecord>& r : list->Records()) {
+    if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get())) out.push_back(ai);
+    if (auto* chart = dynamic_cast<TChartBaseRecord*>(r.get())) CollectAIs(chart->Children(), out, depth + 1);
+  }
+}
+
+// The adapter keeps what the choice holds: the chart and the cells (an empty store it owns when the
+// chart is no worksheet's).
+class TChartAdapter final : public IExcelChart {
+ public:
+  explicit TChartAdapter(TChartChoice choice) : choice_(std::move(choice)) {}
+  bool IsXlsxChart() const override { return choice_.XlsxAdapter(); }
+  TXlsxChartSpace* XlsxChart() const override { return choice_.XlsxChart.get(); }
+  const TChartDef* Biff8Chart() const override { return choice_.XlsxChart ? nullptr : choice_.Biff8Chart; }
+  TSheet& Cells() const override { return *choice_.Cells; }
+
+  int32_t SeriesCount() const override {
+    if (choice_.XlsxChart) return static_cast<int32_t>(choice_.XlsxChart->AllSeries().size());
+    return static_cast<int32_t>(Biff8Series().size());
+  }
+
+  std::u16string GetSeriesLink(int32_t series, TChartLinkKind kind) const override {
+    if (choice_.XlsxChart) {
+      TXlsxChartSerBaseWithAxis& s = XlsxSeries(series);
+      if (kind == TChartLinkKind::Title) {
+        if (!s.Tx) return {};
+        if (s.Tx->StrRef) return WithEquals(XlsxChartFormulaText(s.Tx->StrRef->Formula.get(), choice_.Book));
+        return s.Tx->Value;
+      }
+      const TXlsxChartRef* ref = XlsxRef(s, kind);
+      return ref ? WithEquals(XlsxChartFormulaText(ref->Formula.get(), choice_.Book)) : std::u16string();
+    }
+    TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    const TChartAIRecord* ai = Biff8Link(s, kind);
+    return ai ? ai->GetText(choice_.Book, s.Children()) : std::u16string();
+  }
+
+  void SetSeriesLink(int32_t series, TChartLinkKind kind, const std::u16string& text) override {
+    if (choice_.XlsxChart) {
+      SetXlsxLink(XlsxSeries(series), kind, text);
+      return;
+    }
+    TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    TChartCache& cache = choice_.Biff8Chart->Chart->Cache();
+    TChartAIRecord* ai = Biff8Link(s, kind);
+    if (!ai) {
+      // A series without the link gets a new AI of its kind (the number format of the cells) in the
+      // records a save writes; the typed chart is read again from them.
+      const int32_t number = FileNumber(s);
+      TChartCache scratch;
+      TRecordPtr<TChartAIRecord> created = TChartAIRecord::CreateForText(
+          choice_.Book, choice_.Sheet, static_cast<int32_t>(kind), text, &scratch, 0, true);
+      InsertChartSeriesLink(Kept(), number, *created);
+      Reread();
+      return;
+    }
+    const int32_t ordinal = KeptOrdinal(*ai);
+    ai->SetText(choice_.Book, choice_.Sheet, text, &cache, ai->NumberFormat, (ai->Flags & 1) == 0);
+    // The literal the file kept beside the AI gives way to the AI's own.
+    TChartRecordList& siblings = *s.ChildRecords;
+    for (int32_t i = 0; i + 1 < siblings.Count(); ++i)
+      if (siblings.GetItem(i) == ai) {
+        while (i + 1 < siblings.Count() && dynamic_cast<TChartSeriesTextRecord*>(siblings.GetItem(i + 1)))
+          siblings.Delete(i + 1);
+        break;
+      }
+    WriteKept(ordinal, *ai);
+  }
+
+  TFormulaOrCellArray GetSeriesValues(int32_t series, TChartLinkKind kind) const override {
+    const auto read = [this](const std::u16string& formula) {
+      if (!choice_.Book) throw ECalculationNotAvailable();
+      return ReadLinkedRange(*choice_.Book, choice_.Sheet, formula);
+    };
+    if (choice_.XlsxChart) {
+      const std::u16string link = GetSeriesLink(series, kind);
+      const TXlsxChartSerBaseWithAxis& s = XlsxSeries(series);
+      if (link.empty()) return {};
+      if (link.front() != GetFormulaSymbolChar(3))
+        return TFormulaOrCellArray::FromCellArray({TCellValue::FromString(link)});
+      (void)s;
+      TFormulaOrCellArray result;
+      result.Array = read(link.substr(1));
+      return result;
+    }
+    TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    const TChartAIRecord* ai = Biff8Link(s, kind);
+    if (!ai) return {};
+    return ai->GetValues(ai->ReferenceType, s.Children(), choice_.Book, read);
+  }
+
+  int32_t AddSeries(int32_t group, const std::u16string& values, const std::u16string& categories,
+                    const std::u16string& title) override {
+    if (!choice_.XlsxChart) return AddBiff8Series(group, values, categories, title);
+    TXlsxChartDefinition& g = XlsxGroup(group);
+    TXlsxChartSerBaseWithAxis& added = g.AddSeries();
+    try {
+      SetXlsxLink(added, TChartLinkKind::Values, values);
+      SetXlsxLink(added, TChartLinkKind::Categories, categories);
+      SetXlsxLink(added, TChartLinkKind::Title, title);
+    } catch (...) {
+      g.Series.pop_back();
+      throw;
+    }
+    const std::vector<const TXlsxChartSerBaseWithAxis*> all = choice_.XlsxChart->AllSeries();
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] == &added) return static_cast<int32_t>(i);
+    return SeriesCount() - 1;
+  }
+
+  void DeleteSeries(int32_t series) override {
+    CheckSeries(series);
+    if (!choice_.XlsxChart) {
+      DeleteBiff8Series(series);
+      return;
+    }
+    int32_t left = series;
+    for (const auto& group : choice_.XlsxChart->Chart->PlotArea->ChartGroups) {
+      if (!group) continue;
+      if (left < group->SeriesCount()) {
+        group->DeleteSeries(left);
+        return;
+      }
+      left -= group->SeriesCount();
+    }
+  }
+
+  void AddChartGroup(TChartType kind) override {
+    if (!choice_.XlsxChart) {
+      AddChartGroupWithAxes(Kept(), kind);
+      Reread();
+      return;
+    }
+    TXlsxChartSpace& chart = *choice_.XlsxChart;
+    if (!chart.Chart) chart.Chart = std::make_unique<TXlsxChartChartRecord>();
+    if (!chart.Chart->PlotArea) chart.Chart->PlotArea = std::make_unique<TXlsxChartPlotArea>();
+    chart.Chart->PlotArea->AddGroupWithAxes(kind, ChartGroupElement(kind));
+  }
+
+ private:
+  // ---- BIFF8 series and groups: the records a save writes change, and the typed chart is read
+  // again from them, so the two never part.
+  std::vector<TRecordPtr<TxBaseRecord>>& Kept() const {
+    if (!choice_.Biff8Kept || !choice_.Biff8Chart || !choice_.Biff8Chart->Chart) RaiseEscherNotSupported();
+    // The series the typed chart holds are those of the records: a chart whose two differ cannot
+    // take an edit of its series.
+    std::vector<TChartSeriesRecord*> typed;
+    CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
+    if (typed.size() != ChartSeriesSpans(*choice_.Biff8Kept).size())
+      RaiseCoreError(TCoreError::InternalError);
+    return *choice_.Biff8Kept;
+  }
+
+  static void CollectSeries(const TChartRecordList* list, std::vector<TChartSeriesRecord*>& out,
+                            int32_t depth) {
+    if (!list || depth > 64) return;
+    for (const TRecordPtr<TBaseRecord>& r : list->Records()) {
+      if (auto* series = dynamic_cast<TChartSeriesRecord*>(r.get())) out.push_back(series);
+      if (auto* chart = dynamic_cast<TChartBaseRecord*>(r.get()))
+        CollectSeries(chart->Children(), out, depth + 1);
+    }
+  }
+
+  // The series' number in the file: its place among the SERIES records.
+  int32_t FileNumber(const TChartSeriesRecord& series) const {
+    std::vector<TChartSeriesRecord*> typed;
+    CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
+    for (size_t i = 0; i < typed.size(); ++i)
+      if (typed[i] == &series) return static_cast<int32_t>(i);
+    RaiseCoreError(TCoreError::InternalError);
+  }
+
+  // The typed chart read again from the records a save writes (the chart sheet's from its CHART
+  // record, an embedded chart's substream).
+  void Reread() const {
+    auto& def = const_cast<TChartDef&>(*choice_.Biff8Chart);
+    const std::vector<TRecordPtr<TxBaseRecord>>& kept = *choice_.Biff8Kept;
+    const size_t first = FindChartRecord(kept);
+    std::unique_ptr<TChartRecordList> chart;
+    if (first < kept.size())
+      chart = LoadChartTreeOrDrop(kept, first, ChartLoadContextOf(choice_.Cells->Globals, choice_.Book),
+                                  u"chart");
+    if (!chart) RaiseCoreError(TCoreError::InternalError);
+    def.Chart = std::move(chart);
+  }
+
+  // The sheet's data cached for a chart sheet's series (nil for an embedded chart, whose cache is
+  // among its records).
+  TWbChart* ChartSheet() const {
+    if (!choice_.Book || choice_.Biff8Kept != &choice_.Biff8Chart->Records) return nullptr;
+    if (choice_.Sheet < 1 || choice_.Sheet > choice_.Book->SheetCount()) return nullptr;
+    return dynamic_cast<TWbChart*>(&choice_.Book->Sheet(choice_.Sheet - 1));
+  }
+
+  int32_t AddBiff8Series(int32_t group, const std::u16string& values, const std::u16string& categories,
+                         const std::u16string& title) {
+    std::vector<TRecordPtr<TxBaseRecord>>& kept = Kept();
+    const std::vector<int32_t> groups = ChartGroupNumbers(kept);
+    const auto count = static_cast<int32_t>(groups.size());
+    if (group < 0 || group >= count)
+      RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"group"), group, 0, count - 1});
+    for (const std::u16string* text : {&values, &categories})
+      if (!text->empty() && text->front() != GetFormulaSymbolChar(3))
+        RaiseCoreError(TCoreError::ParameterInvalid, {std::u16string(u"text"), *text});
+    // Every link is read before anything changes: a text the engine cannot read raises here.
+    TChartCache scratch;
+    const std::u16string* texts[4] = {&title, &values, &categories, nullptr};
+    TRecordPtr<TChartAIRecord> links[4];
+    TNewChartSeries added;
+    for (int32_t kind = 0; kind < 4; ++kind) {
+      links[kind] =
+          TChartAIRecord::CreateForText(choice_.Book, choice_.Sheet, kind,
+                                        texts[kind] ? *texts[kind] : std::u16string(), &scratch, 0, true);
+      added.Links[kind] = links[kind].get();
+    }
+    added.ValueCount = CellCount(values);
+    added.CategoryCount = CellCount(categories);
+    added.CategoryType = HoldsTexts(categories) ? 3 : 1;
+    added.Group = groups[static_cast<size_t>(group)];
+    const int32_t number = InsertChartSeries(kept, added);
+    try {
+      Reread();
+    } catch (...) {
+      DeleteChartSeries(kept, number);
+      throw;
+    }
+    std::vector<TChartSeriesRecord*> typed;
+    CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
+    const std::vector<TChartSeriesRecord*> plotted = Biff8Series();
+    for (size_t i = 0; i < plotted.size(); ++i)
+      if (static_cast<size_t>(number) < typed.size() && plotted[i] == typed[static_cast<size_t>(number)])
+        return static_cast<int32_t>(i);
+    return SeriesCount() - 1;
+  }
+
+  void DeleteBiff8Series(int32_t series) {
+    std::vector<TRecordPtr<TxBaseRecord>>& kept = Kept();
+    const std::vector<int32_t> removed =
+        DeleteChartSeries(kept, FileNumber(*Biff8Series()[static_cast<size_t>(series)]));
+    if (TWbChart* sheet = ChartSheet())
+      for (TChartSIIndexRecord* data : ChartSeriesData(*sheet))
+        for (auto r = removed.rbegin(); r != removed.rend(); ++r) data->DeleteSeriesColumn(*r);
+    Reread();
+  }
+
+  // The cells a link formula names when it is one range of the workbook (0 otherwise), at most what
+  // a SERIES record counts.
+  uint16_t CellCount(const std::u16string& text) const {
+    TRangeReference r;
+    if (text.empty() || !choice_.Book ||
+        !TryParseRangeReference(choice_.Book, text.substr(1), choice_.Sheet, r))
+      return 0;
+    const int64_t cells = int64_t{r.LastRow - r.FirstRow + 1} * (r.LastCol - r.FirstCol + 1);
+    return static_cast<uint16_t>(std::clamp<int64_t>(cells, 0, 0xFFFF));
+  }
+
+  // Whether a category range holds a text (the series' categories are then texts).
+  bool HoldsTexts(const std::u16string& text) const {
+    if (text.empty() || !choice_.Book) return false;
+    try {
+      for (const auto& line : ReadLinkedRange(*choice_.Book, choice_.Sheet, text.substr(1)))
+        for (const TSingleFormulaValue& v : line)
+          if (v.IsString()) return true;
+    } catch (const ECalculationNotAvailable&) {
+    }
+    return false;
+  }
+
+  static std::u16string WithEquals(const std::u16string& formula) {
+    return formula.empty() ? formula : GetFormulaSymbol(3) + formula;
+  }
+
+  int32_t CheckSeries(int32_t series) const {
+    const int32_t count = SeriesCount();
+    if (series < 0 || series >= count) RaiseSeriesOutOfRange(series, count);
+    return series;
+  }
+
+  std::vector<TChartSeriesRecord*> Biff8Series() const {
+    std::vector<TChartSeriesRecord*> out;
+    if (!choice_.Biff8Chart || !choice_.Biff8Chart->Chart) return out;
+    // The cache holds the records themselves; plot order only reads them.
+    for (const TChartSeriesRecord* s : SeriesInPlotOrder(choice_.Biff8Chart->Chart->Cache()))
+      out.push_back(const_cast<TChartSeriesRecord*>(s));
+    return out;
+  }
+
+  static TChartAIRecord* Biff8Link(const TChartSeriesRecord& series, TChartLinkKind kind) {
+    if (!series.Children()) return nullptr;
+    for (const TRecordPtr<TBaseRecord>& r : series.Children()->Records())
+      if (auto* ai = dynamic_cast<TChartAIRecord*>(r.get()); ai && ai->LinkKind == static_cast<int32_t>(kind))
+        return ai;
+    return nullptr;
+  }
+
+  // The position of the AI among the chart's AIs, which is its position among the AI records a save
+  // writes; a chart whose two lists do not match cannot carry the edit into the file.
+  int32_t KeptOrdinal(const TChartAIRecord& ai) const {
+    std::vector<TChartAIRecord*> all;
+    CollectAIs(choice_.Biff8Chart->Chart.get(), all, 0);
+    int32_t kept = 0;
+    if (choice_.Biff8Kept)
+      for (const TRecordPtr<TxBaseRecord>& r : *choice_.Biff8Kept)
+        if (r && r->Id() == ChartIds::AI) ++kept;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] == &ai && kept == static_cast<int32_t>(all.size())) return static_cast<int32_t>(i);
+    RaiseCoreError(TCoreError::InternalError);
+  }
+
+  // The kept AI at the ordinal takes the record's body; the SERIESTEXT after it, its literal.
+  void WriteKept(int32_t ordinal, const TChartAIRecord& ai) {
+    std::vector<TRecordPtr<TxBaseRecord>>& kept = *choice_.Biff8Kept;
+    int32_t seen = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (!kept[i] || kept[i]->Id() != ChartIds::AI || seen++ != ordinal) continue;
+      kept[i]->Data = ai.Body();
+      while (i + 1 < kept.size() && kept[i + 1] && kept[i + 1]->Id() == ChartIds::SeriesText)
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      if (ai.ReferenceType == TChartAIRecord::RefLiteral && ai.Children())
+        if (const TChartSeriesTextRecord* text = FindSeriesText(*ai.Children()))
+          kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      TxBaseRecord::CreateFromData(ChartIds::SeriesText, text->Data));
+      return;
+    }
+  }
+
+  TXlsxChartSerBaseWithAxis& XlsxSeries(int32_t series) const {
+    const std::vector<const TXlsxChartSerBaseWithAxis*> all = choice_.XlsxChart->AllSeries();
+    if (series < 0 || series >= static_cast<int32_t>(all.size()))
+      RaiseSeriesOutOfRange(series, static_cast<int32_t>(all.size()));
+    // The chart space owns its series; the list only reads them.
+    return const_cast<TXlsxChartSerBaseWithAxis&>(*all[static_cast<size_t>(series)]);
+  }
+
+  TXlsxChartDefinition& XlsxGroup(int32_t group) const {
+    const TXlsxChartChartRecord* chart = choice_.XlsxChart->Chart.get();
+    const int32_t count =
+        chart && chart->PlotArea ? static_cast<int32_t>(chart->PlotArea->ChartGroups.size()) : 0;
+    if (group < 0 || group >= count || !chart->PlotArea->ChartGroups[static_cast<size_t>(group)])
+      RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"group"), group, 0, count - 1});
+    return *chart->PlotArea->ChartGroups[static_cast<size_t>(group)];
+  }
+
+  static TXlsxChartRef* XlsxRef(const TXlsxChartSerBaseWithAxis& s, TChartLinkKind kind) {
+    switch (kind) {
+      case TChartLinkKind::Values:
+        return s.Val ? s.Val->Ref.get() : nullptr;
+      case TChartLinkKind::Categories:
+        return s.Cat ? s.Cat->Ref.get() : nullptr;
+      case TChartLinkKind::BubbleSizes:
+        if (auto* bubble = dynamic_cast<const TXlsxChartBubbleSer*>(&s))
+          return bubble->BubbleSize ? bubble->BubbleSize->Ref.get() : nullptr;
+        return nullptr;
+      default:
+        return nullptr;
+    }
+  }
+
+  // Titles take literals; values, categories and bubble sizes only references (a literal there is
+  // TCoreError::ParameterInvalid). The old cache goes with the old reference.
+  void SetXlsxLink(TXlsxChartSerBaseWithAxis& s, TChartLinkKind kind, const std::u16string& text) const {
+    const bool formula = !text.empty() && text.front() == GetFormulaSymbolChar(3);
+    std::unique_ptr<TXlsxChartFormulaRecord> record;
+    if (formula) {
+      record = std::make_unique<TXlsxChartFormulaRecord>();
+      record->Tokens = ParseChartLinkFormula(choice_.Book, choice_.Sheet, text);
+    }
+    if (kind == TChartLinkKind::Title) {
+      if (text.empty()) {
+        s.Tx.reset();
+        return;
+      }
+      s.Tx = std::make_unique<TXlsxChartSerTx>();
+      if (formula) {
+        s.Tx->StrRef = std::make_unique<TXlsxChartStrRef>();
+        s.Tx->StrRef->Formula = std::move(record);
+      } else {
+        s.Tx->Value = text;
+      }
+      return;
+    }
+    if (!text.empty() && !formula)
+      RaiseCoreError(TCoreError::ParameterInvalid, {std::u16string(u"text"), text});
+    switch (kind) {
+      case TChartLinkKind::Values:
+        if (!record) {
+          s.Val.reset();
+        } else {
+          s.Val = std::make_unique<TXlsxChartNumDataSource>();
+          s.Val->Kind = 1;
+          s.Val->Ref = std::make_unique<TXlsxChartNumRef>();
+          s.Val->Ref->Formula = std::move(record);
+        }
+        return;
+      case TChartLinkKind::Categories:
+        if (!record) {
+          s.Cat.reset();
+        } else {
+          s.Cat = std::make_unique<TXlsxChartAxDataSource>();
+          s.Cat->Kind = TAxDataSourceType::StrRef;
+          s.Cat->Ref = std::make_unique<TXlsxChartStrRef>();
+          s.Cat->Ref->Formula = std::move(record);
+        }
+        return;
+      default: {
+        auto* bubble = dynamic_cast<TXlsxChartBubbleSer*>(&s);
+        if (!bubble)
+          RaiseCoreError(TCoreError::ParameterInvalid, {std::u16string(u"kind"), static_cast<int32_t>(kind)});
+        if (!record) {
+          bubble->BubbleSize.reset();
+        } else {
+          bubble->BubbleSize = std::make_unique<TXlsxChartNumDataSource>();
+          bubble->BubbleSize->Kind = 1;
+          bubble->BubbleSize->Ref = std::make_unique<TXlsxChartNumRef>();
+          bubble->BubbleSize->Ref->Formula = std::move(record);
+        }
+        return;
+      }
+    }
+  }
+
+  TChartChoice choice_;
+};
+
+}  // namespace
+
+const char16_t* ChartGroupElement(TChartType kind) {
+  switch (kind) {
+    case TChartType::Area:
+      return u"areaChart";
+    case TChartType::Line:
+      return u"lineChart";
+    case TChartType::Pie:
+      return u"pieChart";
+    case TChartType::Radar:
+      return u"radarChart";
+    case TChartType::Scatter:
+      return u"scatterChart";
+    case TChartType::Surface:
+      return u"surfaceChart";
+    case TChartType::Stock:
+      return u"stockChart";
+    case TChartType::Bubble:
+      return u"bubbleChart";
+    default:
+      return u"barChart";
+  }
+}
+
+std::shared_ptr<IExcelChart> CreateChartAdapter(TChartChoice choice) {
+  return std::make_shared<TChartAdapter>(std::move(choice));
+}
+
+std::shared_ptr<IExcelChart> TXlsFile::GetChart(int32_t objectIndex, const std::u16string& objectPath) const {
+  std::optional<TChartChoice> choice = ChooseChart(objectIndex, objectPath);
+  if (!choice) return nullptr;
+  return CreateChartAdapter(std::move(*choice));
+}
+
+std::shared_ptr<IExcelChart> TXlsFile::AddChart(const TClientAnchor& anchor, const IChartOptions& options,
+                                                int32_t chartStyle, bool roundedCorners) {
+  TSheet& sheet = Active();
+  if (sheet.SheetType() != TSheetType::Worksheet) RaiseCoreError(TCoreError::ChartOnlyInWorksheets);
+  if (!anchor.HasValue()) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"anchor")});
+  const int32_t before = GetObjectCount();
+
+  auto chart = std::make_shared<TXlsxChartSpace>();
+  chart->Date1904 = GetDates1904();
+  chart->Style = StoredChartStyle(chartStyle);
+  chart->RoundedCorners = roundedCorners;
+  chart->SheetNumber = activeSheet_ + 1;
+  chart->Chart = std::make_unique<TXlsxChartChartRecord>();
+  chart->Chart->PlotArea = std::make_unique<TXlsxChartPlotArea>();
+  if (options) {
+    const TChartType kind =
+        options->GetChartType() == TChartType::None ? TChartType::Bar : options->GetChartType();
+    auto group = std::make_unique<TXlsxChartDefinition>(kind, ChartGroupElement(kind));
+    group->VaryColors = options->VaryColors != 0;
+    chart->Chart->PlotArea->ChartGroups.push_back(std::move(group));
+  }
+  // The drawing keeps its anchors counting rows and columns from 0.
+  if (!AddXlsxChartFrame(sheet, anchor.DecCellRefs(), chart)) RaiseEscherNotSupported();
+  const int32_t after = GetObjectCount();
+  if (after != before + 1) RaiseCoreError(TCoreError::InternalError);
+  return GetChart(after, u"");
+}
+
+}  // namespace workbook

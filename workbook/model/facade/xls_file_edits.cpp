@@ -1,0 +1,420 @@
+// The file object's structural edits of ranges: insertion with copies (from this sheet, another sheet
+// or another workbook), deletion over sheets, moves, and the data-sharing copy the block copy reads
+// its source through.
+#include <algorithm>
+#include <memory>
+
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
+#include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
+
+namespace workbook {
+
+namespace {
+
+// The 0-based range with its bounds in order.
+TXlsCellRange ZeroBased(const TXlsCellRange& r) {
+  return TXlsCellRange::Create(std::min(r.Top, r.Bottom) - 1, std::min(r.Left, r.Right) - 1,
+                               std::max(r.Top, r.Bottom) - 1, std::max(r.Left, r.Right) - 1);
+}
+
+TXlsCellRange WidenByMode(TXlsCellRange r, int32_t mode) {
+  if (mode == 2) {
+    r.Left = 0;
+    r.Right = WbConsts::MaxColumnIndex;
+  } else if (mode == 3) {
+    r.Top = 0;
+    r.Bottom = WbConsts::MaxRowIndex;
+  }
+  return r;
+}
+
+bool IsVerticalInsertMode(int32_t mode) { return mode != 1 && mode != 3 && mode != 5; }
+
+// Where a range stands after room was made for a block of its own size at (r, c) by shifting cells
+// right in the block's rows (0-based): up to two pieces, D the row count of the first one.
+struct TPieces {
+  TXlsCellRange P1, P2;
+  bool HasP2 = false;
+  int32_t D = 0;
+};
+
+TPieces PiecesAfterRoom(const TXlsCellRange& g, int32_t r, int32_t c) {
+  const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
+  TPieces p;
+  p.P1 = g;
+  if (!(c <= g.Left && r <= g.Bottom && r + h - 1 >= g.Top)) return p;
+  if (r < g.Top) {
+    p.P1 = TXlsCellRange::Create(g.Top, g.Left + w, r + h - 1, g.Right + w);
+    p.P2 = TXlsCellRange::Create(r + h, g.Left, g.Bottom, g.Right);
+    p.HasP2 = true;
+    p.D = r + h - g.Top;
+  } else if (r == g.Top) {
+    p.P1 = TXlsCellRange::Create(g.Top, g.Left + w, g.Bottom, g.Right + w);
+  } else {
+    p.P1 = TXlsCellRange::Create(g.Top, g.Left, r - 1, g.Right);
+    p.P2 = TXlsCellRange::Create(r, g.Left + w, g.Bottom, g.Right + w);
+    p.HasP2 = true;
+    p.D = r - g.Top;
+  }
+  return p;
+}
+
+}  // namespace
+
+void TXlsFile::UpdateObjectPositions() {
+  if (!IsOpen() || activeSheet_ < 0 || activeSheet_ >= SheetCount()) return;
+  if (ISheetDrawing* drawing = Active().DrawingObjects.get()) drawing->UpdateAnchors();
+}
+
+std::unique_ptr<TXlsFile> TXlsFile::CloneSharingData() const {
+  CheckOpen();
+  auto copy = std::make_unique<TXlsFile>();
+  copy->workbook_ = workbook_;
+  copy->activeSheet_ = activeSheet_;
+  copy->formatName_ = formatName_;
+  copy->kept_ = kept_;
+  copy->formulaReferenceMode_ = formulaReferenceMode_;
+  copy->omitRangeNameFormulas_ = omitRangeNameFormulas_;
+  // The caller's settings and events come along.
+  copy->ErrorActions = ErrorActions;
+  copy->RecoveryMode = RecoveryMode;
+  copy->SheetCopyOption = SheetCopyOption;
+  copy->workspace_ = workspace_;
+  copy->VirtualMode = VirtualMode;
+  copy->OnEndReading = OnEndReading;
+  copy->OnVirtualCellStartReading = OnVirtualCellStartReading;
+  copy->OnVirtualCellRead = OnVirtualCellRead;
+  copy->sharesData_ = true;
+  return copy;
+}
+
+void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
+                                  int32_t insertMode, int32_t copyMode, const TXlsFile* source,
+                                  int32_t sourceSheet) {
+  TWorkbook& book = CheckOpen();
+  CheckCellRanges({range});
+  CheckRow(destRow);
+  CheckCol(destCol);
+  recalcPending_ = true;
+  // The sheet's links and validations are read before their ranges follow the edit.
+  HLinks();
+  Validations(activeSheet_ + 1);
+  const TXlsCellRange g0 = ZeroBased(range);
+  const TXlsCellRange g = g0.Inc();
+  int32_t mode = copyMode;
+  if (source) {
+    CheckIndexRange(sourceSheet, 1, source->SheetCount(), u"SourceSheet");
+    if (source == this && sourceSheet == activeSheet_ + 1)
+      source = nullptr;
+    else
+      mode = 2;
+  }
+  const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
+  Active();
+  switch (insertMode) {
+    case 0:
+    case 1: {
+      const bool down = insertMode == 0;
+      const int64_t lastRow = destRow - 1 + static_cast<int64_t>(down ? count * int64_t{h} : h) - 1;
+      const int64_t lastCol = destCol - 1 + static_cast<int64_t>(down ? w : count * int64_t{w}) - 1;
+      if (count > 0 && lastRow <= WbConsts::MaxRowIndex && lastCol <= WbConsts::MaxColumnIndex &&
+          copyMode != 5) {
+        const TXlsCellRange block = TXlsCellRange::Create(
+            destRow - 1, destCol - 1, static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
+        book.ArrangeSetRange(activeSheet_, block);
+      }
+      if (!source) {
+        source = this;
+        sourceSheet = activeSheet_ + 1;
+        mode = copyMode;
+      }
+      break;
+    }
+    case 2:
+      book.InsertAndCopyRange(activeSheet_, WidenByMode(g0, 2), destRow - 1, destCol - 1, count, 0, mode);
+      break;
+    case 3:
+      book.InsertAndCopyRange(activeSheet_, WidenByMode(g0, 3), destRow - 1, destCol - 1, 0, count, mode);
+      break;
+    case 4:
+      book.InsertAndCopyRange(activeSheet_, g0, destRow - 1, destCol - 1, count, 0, mode);
+      break;
+    case 5:
+      book.InsertAndCopyRange(activeSheet_, g0, destRow - 1, destCol - 1, 0, count, mode);
+      break;
+    default:
+      break;
+  }
+  if (!source || copyMode == 2 || insertMode < 0 || insertMode > 5) return;
+  // The copies, one block at a time (a copy from this sheet reads the source where it stands now).
+  TXlsCellRange from = g;
+  if (source == this && sourceSheet == activeSheet_ + 1 && insertMode >= 2) {
+    // Rows or columns went in at or before the source: it moved on.
+    const int64_t rows = IsVerticalInsertMode(insertMode) ? int64_t{count} * h : 0;
+    const int64_t cols = IsVerticalInsertMode(insertMode) ? 0 : int64_t{count} * w;
+    if (rows > 0 && destRow <= g.Top)
+      from = TXlsCellRange::Create(g.Top + static_cast<int32_t>(rows), g.Left,
+                                   g.Bottom + static_cast<int32_t>(rows), g.Right);
+    if (cols > 0 && destCol <= g.Left)
+      from = TXlsCellRange::Create(g.Top, g.Left + static_cast<int32_t>(cols), g.Bottom,
+                                   g.Right + static_cast<int32_t>(cols));
+  }
+  const bool vertical = IsVerticalInsertMode(insertMode);
+  const int32_t step = vertical ? h : w;
+  for (int64_t k = 0; k < int64_t{count} * step; k += step) {
+    const int64_t r = vertical ? destRow + k : destRow;
+    const int64_t c = vertical ? destCol : destCol + k;
+    if (r > WbConsts::MaxRowCount || c > WbConsts::MaxColumnCount) break;
+    CopyRangeBlock(from, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
+                   sourceSheet);
+  }
+}
+
+void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                              int32_t insertMode, int32_t copyMode, const TXlsFile& source,
+                              int32_t sourceSheet) {
+  TSheet& dest = Active();
+  std::unique_ptr<TXlsFile> view = source.CloneSharingData();
+  view->SetActiveSheet(sourceSheet);
+  TSheet& src = view->Active();
+  const bool sameBook = view->workbook_ == workbook_;
+  const int32_t rowOffset = destRow - range.Top, colOffset = destCol - range.Left;
+  const bool allRows = range.Top <= 1 && range.Bottom >= WbConsts::MaxRowCount;
+  const bool allCols = range.Left <= 1 && range.Right >= WbConsts::MaxColumnCount;
+  const TXlsCellRange range0 = range.Dec();
+
+  const bool wholeSheet = allRows && allCols && destRow == 1 && destCol == 1;
+  if (wholeSheet) {
+    SetDefaultColWidth(view->GetDefaultColWidth());
+    SetDefaultRowHeight(view->GetDefaultRowHeight());
+  }
+
+  // A format of the source is added here once, on first use; a style it names that this workbook
+  // lacks comes along first.
+  std::vector<int32_t> formatMap(static_cast<size_t>(view->GetFormatCount()) + 5, -2);
+  const auto hasStyle = [&](const std::u16string& name) {
+    for (int32_t i = 1; i <= GetStyleCount(); ++i)
+      if (GetStyleName(i) == name) return true;
+    return false;
+  };
+  const auto mapXF = [&](int32_t xf) {
+    if (sameBook || xf < 0) return xf;
+    if (static_cast<size_t>(xf) >= formatMap.size()) return 0;
+    int32_t& mapped = formatMap[static_cast<size_t>(xf)];
+    if (mapped == -2) {
+      const TWbFormat format = view->GetFormat(xf);
+      if (!format.ParentStyle.empty() && !hasStyle(format.ParentStyle))
+        SetStyle(format.ParentStyle, view->GetStyle(format.ParentStyle, false));
+      mapped = AddFormat(format);
+    }
+    return mapped;
+  };
+
+  if (insertMode == 3 || allRows)
+    CopyColumnsFromFile(source, sourceSheet, range.Left, destCol, range.ColCount());
+
+  // The whole sheet from another worksheet: its tables replace this sheet's.
+  const bool worksheets =
+      src.SheetType() == TSheetType::Worksheet && dest.SheetType() == TSheetType::Worksheet;
+  if (wholeSheet && worksheets && &src != &dest) dest.ReplaceTablesFrom(src, activeSheet_);
+
+  const int32_t lastRow = std::min(range.Bottom, view->GetRowCountOnSheet(sourceSheet));
+  for (int32_t r = range.Top; r <= lastRow; ++r) {
+    const int32_t dr = r + rowOffset;
+    if (dr > WbConsts::MaxRowCount) break;
+    if ((insertMode == 2 || allCols) && !view->IsEmptyRow(r)) {
+      SetRowHeight(dr, view->GetRowHeight(r));
+      const int32_t rowXF = view->GetRowFormat(r);
+      if (rowXF >= 0) SetRowFormat(dr, mapXF(rowXF), false);
+      SetRowOptions(dr, view->GetRowOptions(r));
+      const int32_t level = view->GetKeepRowsTogether(r);
+      if (level != GetKeepRowsTogether(dr)) KeepRowsTogether(dr, dr, level, true);
+    }
+    const int32_t n = view->ColCountInRow(r);
+    for (int32_t i = 1; i <= n; ++i) {
+      const int32_t col = view->ColFromIndex(r, i);
+      if (col < range.Left) continue;
+      if (col > range.Right) break;
+      const int32_t dc = col + colOffset;
+      if (dc > WbConsts::MaxColumnCount) break;
+      dest.Cells.CopyCell(src.Cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
+      if (!sameBook) {
+        const int32_t xf = view->GetCellFormat(r, col);
+        if (xf >= 0) SetCellFormat(dr, dc, mapXF(xf));
+      }
+    }
+  }
+
+  // Comments with a box, the box moved with the cell.
+  const int32_t lastCommentRow = std::min(range.Bottom, view->GetCommentRowCount());
+  for (int32_t r = range.Top; r <= lastCommentRow; ++r) {
+    for (int32_t i = 1; i <= view->GetCommentCountInRow(r); ++i) {
+      const int32_t col = view->GetCommentCol(r, i);
+      if (col < range.Left || col > range.Right) continue;
+      ICommentProperties box = view->GetCommentProperties(r, i);
+      if (!box) continue;
+      box->Anchor.Row1 += rowOffset;
+      box->Anchor.Row2 += rowOffset;
+      box->Anchor.Col1 += colOffset;
+      box->Anchor.Col2 += colOffset;
+      SetCommentAt(r + rowOffset, col + colOffset, view->GetCommentText(r, i), u"", box, false, false);
+    }
+  }
+
+  // Hyperlinks wholly inside the range.
+  std::vector<TSheetHyperLink> links;
+  view->HLinks().Visit(range0, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
+  THLinkList& own = HLinks();
+  for (TSheetHyperLink& l : links) {
+    TXlsCellRange moved = l.Range;
+    moved.Top += rowOffset;
+    moved.Bottom += rowOffset;
+    moved.Left += colOffset;
+    moved.Right += colOffset;
+    if (moved.Bottom <= WbConsts::MaxRowIndex && moved.Right <= WbConsts::MaxColumnIndex)
+      own.Add(moved, l.Link);
+  }
+
+  // The drawing objects lying in the range, moved with it (not for copy mode 3; mode 4 takes every
+  // object whose first cell lies in the range).
+  if (worksheets && copyMode != 3) dest.CopyObjectsFrom(src, range0, rowOffset, colOffset, copyMode == 4);
+
+  // The autofilter, when this sheet has none and the source's lies in the range.
+  if (copyMode != 3 && !HasAutoFilter()) {
+    const TXlsCellRange filter = view->GetAutoFilterRange();
+    if (!filter.IsNull() && range.HasCell(filter.Top, filter.Left) &&
+        range.HasCell(filter.Bottom, filter.Right) && filter.Top + rowOffset <= WbConsts::MaxRowCount &&
+        filter.Right + colOffset <= WbConsts::MaxColumnCount)
+      SetAutoFilter(filter.Top + rowOffset, filter.Left + colOffset, filter.Top + rowOffset,
+                    filter.Right + colOffset);
+  }
+
+  // Conditional formats, validations and tables of the same sheet lying inside the range cover the
+  // copy too.
+  if (!(allRows && allCols) && &src == &dest) {
+    dest.ConditionalFormats.CopyRanges(TExcelRange::FromCellRange(range, true), rowOffset, colOffset);
+    dest.DataValidations.CopyRanges(range0, rowOffset, colOffset);
+    dest.CopyTablesInRange(range0, rowOffset, colOffset, activeSheet_);
+  }
+
+  // Merged ranges inside the range, unless the whole sheet is copied.
+  if (!(allRows && allCols)) {
+    std::vector<TXlsCellRange> merged;
+    for (int32_t i = 1; i <= view->GetCellMergedListCount(); ++i) {
+      const TXlsCellRange m = view->GetCellMergedList(i);
+      if (m.Top >= range.Top && m.Bottom <= range.Bottom && m.Left >= range.Left && m.Right <= range.Right)
+        merged.push_back(m);
+    }
+    for (const TXlsCellRange& m : merged)
+      if (m.Bottom + rowOffset <= WbConsts::MaxRowCount && m.Right + colOffset <= WbConsts::MaxColumnCount)
+        MergeCells(m.Top + rowOffset, m.Left + colOffset, m.Bottom + rowOffset, m.Right + colOffset);
+  }
+
+  // The whole sheet from another sheet or workbook: its conditional formats and data validations
+  // replace this sheet's (their formats made differential formats of this workbook, their formulas read
+  // here). One that cannot be taken over is left out with a trace entry.
+  if (allRows && allCols && &src != &dest) {
+    ClearConditionalFormats();
+    for (int32_t i = 1; i <= view->GetConditionalFormatCount(); ++i) {
+      try {
+        AddConditionalFormat(view->GetConditionalFormat(i));
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A conditional format of the copied sheet is left out: " + e.Message()));
+      }
+    }
+    // Its data validations replace this sheet's the same way: each rule is read as text on the source
+    // and parsed here, at its first cell, and then given every range of the source's validation.
+    ClearDataValidations();
+    TDataValidationList& validations = Validations(activeSheet_ + 1);
+    TWorkbook& book = CheckOpen();
+    for (int32_t i = 1; i <= view->GetDataValidationCount(); ++i) {
+      try {
+        const TDataValidationInfo info = view->GetDataValidationInfo(i);
+        const std::vector<TXlsCellRange> ranges = view->GetDataValidationRanges(i);
+        if (ranges.empty()) continue;
+        const TXlsCellRange first = ranges.front().Dec();
+        book.SetFormulaActiveSheet(activeSheet_ + 1);
+        const TDataValidationRule rule = RuleFromInfo(info, book, first.Top, first.Left, false);
+        for (const TXlsCellRange& r : ranges) validations.Add(r.Dec(), rule);
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A data validation of the copied sheet is left out: " + e.Message()));
+      }
+    }
+  }
+}
+
+void TXlsFile::DeleteRange(const TXlsCellRange& range, int32_t insertMode) {
+  CheckOpen();
+  DeleteRangeOnSheets(activeSheet_ + 1, activeSheet_ + 1, range, insertMode, true);
+}
+
+void TXlsFile::DeleteRangeOnSheets(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& range,
+                                   int32_t insertMode, bool clearOnly) {
+  TWorkbook& book = CheckOpen();
+  CheckCellRanges({range});
+  recalcPending_ = true;
+  if (lastSheet < firstSheet) return;
+  if (insertMode < 0 || insertMode > 5) return;
+  const TXlsCellRange g0 = WidenByMode(ZeroBased(range), insertMode);
+  for (int32_t sheet = firstSheet; sheet <= lastSheet; ++sheet) {
+    CheckSheet(sheet);
+    // The sheet's links and validations are read before their ranges follow the edit.
+    const int32_t before = activeSheet_;
+    activeSheet_ = sheet - 1;
+    try {
+      HLinks();
+      Validations(sheet);
+    } catch (...) {
+      activeSheet_ = before;
+      throw;
+    }
+    activeSheet_ = before;
+    book.DeleteRange(sheet - 1, g0, insertMode, clearOnly);
+  }
+}
+
+void TXlsFile::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, int32_t insertMode,
+                         bool moveFormulas) {
+  TWorkbook& book = CheckOpen();
+  CheckCellRanges({range});
+  CheckRow(newRow);
+  CheckCol(newCol);
+  TXlsCellRange g0 = ZeroBased(range);
+  if (newRow - 1 == g0.Top && newCol - 1 == g0.Left) return;
+  const int32_t h = g0.Bottom - g0.Top + 1, w = g0.Right - g0.Left + 1;
+  if (int64_t{newRow} + h - 1 > WbConsts::MaxRowCount || int64_t{newCol} + w - 1 > WbConsts::MaxColumnCount)
+    RaiseXlsAdapterError(TXlsAdapterError::CantMoveRangeOutsideSheet);
+  recalcPending_ = true;
+  HLinks();
+  Validations(activeSheet_ + 1);
+  g0 = WidenByMode(g0, insertMode);
+  const int32_t r = newRow - 1, c = newCol - 1;
+  if (insertMode == 0 || insertMode == 1) {
+    book.MoveRange(activeSheet_, g0, r, c, moveFormulas);
+    UpdateObjectPositions();
+    return;
+  }
+  if (ZeroBased(range).HasCell(r, c)) RaiseXlsAdapterError(TXlsAdapterError::InsertDestinationInsideRange);
+  // Where the range stands once room is made: cells shift right (modes 3 and 5) or down (2 and 4).
+  const bool right = insertMode == 3 || insertMode == 5;
+  TPieces p = right ? PiecesAfterRoom(g0, r, c) : PiecesAfterRoom(g0.Transpose(), c, r);
+  if (!right) {
+    p.P1 = p.P1.Transpose();
+    if (p.HasP2) p.P2 = p.P2.Transpose();
+  }
+  InsertAndCopyRange(range, newRow, newCol, 1, insertMode, 2);
+  book.MoveRange(activeSheet_, p.P1, r, c, moveFormulas);
+  if (p.HasP2) book.MoveRange(activeSheet_, p.P2, right ? r + p.D : r, right ? c : c + p.D, moveFormulas);
+  if (p.HasP2) book.DeleteRange(activeSheet_, p.P2, insertMode, true);
+  book.DeleteRange(activeSheet_, p.P1, insertMode, true);
+  UpdateObjectPositions();
+}
+
+}  // namespace workbook

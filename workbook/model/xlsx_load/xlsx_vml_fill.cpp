@@ -1,0 +1,113 @@
+#include "workbook/model/xlsx_load/xlsx_vml_fill.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "workbook/cells/excel_color.h"
+#include "workbook/drawingml/blip.h"
+#include "workbook/drawingml/drawing_fill_base.h"
+#include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/styles/drawing_fills.h"
+
+namespace workbook {
+
+TDrawingColor VmlDrawingColor(const TVmlColor& color, const IWorkbookColors* colors) {
+  switch (color.Kind) {
+    case TVmlColor::TKind::Rgb:
+      return TDrawingColor::FromRgb(color.Value);
+    case TVmlColor::TKind::System:
+      return TDrawingColor::FromSystemColor(static_cast<TSystemColor>(color.Value));
+    case TVmlColor::TKind::Palette:
+      return TDrawingColor::FromUIColor(
+          TExcelColor::FromBiffIndex(static_cast<int32_t>(color.Value)).ToColor(colors));
+    case TVmlColor::TKind::BiffSystem:
+      return TDrawingColor::FromBiffSystemIndex(static_cast<int32_t>(color.Value));
+    case TVmlColor::TKind::Empty:
+      break;
+  }
+  return TDrawingColor::EmptyColor();
+}
+
+namespace {
+
+std::unique_ptr<TDrawingGradientDef> CreateVmlLinearGradient(double angle) {
+  return std::make_unique<TDrawingLinearGradient>(angle, false);
+}
+
+std::unique_ptr<TDrawingGradientDef> CreateVmlPathGradient() {
+  return std::make_unique<TDrawingPathGradient>(NullableTDrawingRelativeRect{}, TDrawingPathType::Rect);
+}
+
+IFillStyle GradientStyle(const TVmlFill& fill, const IWorkbookColors* colors) {
+  std::vector<TDrawingGradientStop> stops;
+  stops.reserve(fill.Stops.size());
+  for (const TVmlGradientStop& s : fill.Stops)
+    stops.push_back(TDrawingGradientStop::Create(s.Position, VmlDrawingColor(s.Color, colors)));
+  std::unique_ptr<TDrawingGradientDef> gradient =
+      fill.Type == u"gradientRadial" ? CreateVmlPathGradient() : CreateVmlLinearGradient(fill.Angle);
+  return TGradientFill::CreateFillStyle(NullableTDrawingRelativeRect{}, fill.Rotate, TDrawingTileFlip::None,
+                                        std::move(stops), std::move(gradient));
+}
+
+// The picture the part reader resolved (empty without one).
+IBlip ReadVmlFillBlip(const TVmlFill& fill) {
+  return TBlip::CreateBlip(0, fill.PictureBytes, std::u16string(), fill.PictureContentType);
+}
+
+// Tiled for "tile" and "pattern", stretched over the whole shape for "frame".
+std::unique_ptr<TBlipFillMode> CreateVmlPictureFillMode(bool tiled) {
+  if (tiled)
+    return std::make_unique<TBlipFillTile>(TDrawingRectAlign::TopLeft, TFlipMode::None, 0, 0, 1.0, 1.0);
+  return std::make_unique<TBlipFillStretch>(TDrawingRelativeRect::Create(0, 0, 0, 0));
+}
+
+IFillStyle PictureStyle(const TVmlFill& fill) {
+  return TBlipFill::CreateFillStyle(0, fill.Rotate, ReadVmlFillBlip(fill), std::nullopt,
+                                    CreateVmlPictureFillMode(fill.Type != u"frame"));
+}
+
+// A solid fill of the fill's own colour; else the shape's colour (nil without one).
+IFillStyle ParseVmlSolidFillOr(const TVmlFill& fill, const TDrawingColor* source,
+                               const IWorkbookColors* colors) {
+  if (fill.ColorGiven) return TSolidFill::CreateFillStyle(VmlDrawingColor(fill.Color, colors));
+  return source ? TSolidFill::CreateFillStyle(*source) : nullptr;
+}
+
+}  // namespace
+
+IFillStyle VmlFillStyle(const TVmlFill& fill, const TDrawingColor* source, const IWorkbookColors* colors) {
+  if (!fill.On) return TNoFill::CreateFillStyle();
+  if (fill.Type == u"gradient" || fill.Type == u"gradientRadial") return GradientStyle(fill, colors);
+  if (fill.Type == u"frame" || fill.Type == u"pattern" || fill.Type == u"tile") return PictureStyle(fill);
+  return ParseVmlSolidFillOr(fill, source, colors);
+}
+
+IShapeFill VmlShapeFill(const TVmlShape& shape, const IWorkbookColors* colors) {
+  IShapeFill result;
+  std::optional<TDrawingColor> source;
+  if (shape.FillColor) {
+    source = VmlDrawingColor(*shape.FillColor, colors);
+    result = TShapeFill::CreateShapeFill(shape.Filled, TSolidFill::CreateFillStyle(*source));
+  } else if (!shape.Filled) {
+    result = TShapeFill::CreateShapeFill(false, TNoFill::CreateFillStyle());
+  }
+  if (!shape.Fill) return result;
+  const TVmlFill& fill = *shape.Fill;
+  // The shape's colour is the source of a v:fill only while the shape is filled with it.
+  const TDrawingColor* solidSource = shape.Filled && source ? &*source : nullptr;
+  if (IFillStyle style = VmlFillStyle(fill, solidSource, colors))
+    result = TShapeFill::CreateShapeFill(true, std::move(style));
+  if (fill.Opacity && result) {
+    if (const auto* solid = dynamic_cast<const TSolidFill*>(result->GetFillStyle().get())) {
+      const TColorTransform alpha =
+          TColorTransform::Create(TColorTransformType::Alpha, *fill.Opacity / 65536.0);
+      result = TShapeFill::CreateShapeFill(
+          result->GetFilled(),
+          TSolidFill::CreateFillStyle(TDrawingColor::AddTransforms(solid->GetColor(), {alpha})));
+    }
+  }
+  return result;
+}
+
+}  // namespace workbook
