@@ -12,7 +12,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t Chart3DBarShapeId = 0x105F, AxesUsedId = 0x1046;
 // A DATAFORMAT's point index for the whole series.
 constexpr uint16_t WholeSeries = 0xFFFF;
 // An OBJECTLINK's object kind of a data label (its first variable is the series).
@@ -183,7 +182,7 @@ int32_t InsertChartSeries(TChartKeptRecords& records, const TNewChartSeries& ser
   } else {
     for (size_t i : BlockMembers(records, chart)) {
       const int32_t id = IdAt(records, i);
-      if (id == ChartIds::ShtProps || id == ChartIds::DefaultText || id == AxesUsedId ||
+      if (id == ChartIds::ShtProps || id == ChartIds::DefaultText || id == ChartIds::AxesUsed ||
           id == ChartIds::AxisParent) {
         at = i;
         break;
@@ -216,7 +215,7 @@ int32_t InsertChartSeries(TChartKeptRecords& records, const TNewChartSeries& ser
     if (link) AppendLink(block, *link);
   block.push_back(Record(ChartIds::DataFormat, Words({WholeSeries, number, static_cast<uint16_t>(plot), 0})));
   block.push_back(Record(ChartIds::Begin));
-  block.push_back(Record(Chart3DBarShapeId, Words({0})));
+  block.push_back(Record(ChartIds::Chart3DBarShape, Words({0})));
   block.push_back(Record(ChartIds::End));
   block.push_back(Record(ChartIds::SerToCrt, Words({static_cast<uint16_t>(series.Group)})));
   block.push_back(Record(ChartIds::End));
@@ -353,7 +352,7 @@ int32_t AddChartGroupWithAxes(TChartKeptRecords& records, TChartType kind) {
   size_t used = records.size();
   for (size_t i : BlockMembers(records, chart)) {
     const int32_t id = IdAt(records, i);
-    if (id == AxesUsedId) used = i;
+    if (id == ChartIds::AxesUsed) used = i;
     if (id != ChartIds::AxisParent) continue;
     if (WordOf(*records[i], 0) != 0)
       RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"axis group"), 2, 0, 1});

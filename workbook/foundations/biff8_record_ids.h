@@ -81,10 +81,11 @@ struct ChartIds {
                            DefaultText = 0x1024, Text = 0x1025, FontX = 0x1026, ObjectLink = 0x1027,
                            Frame = 0x1032, Begin = 0x1033, End = 0x1034, PlotArea = 0x1035, Chart3D = 0x103A,
                            DropBar = 0x103D, Radar = 0x103E, Surface = 0x103F, AxisParent = 0x1041,
-                           LegendException = 0x1043, ShtProps = 0x1044, SerToCrt = 0x1045, SerParent = 0x104A,
-                           SerAuxTrend = 0x104B, IFmt = 0x104E, Pos = 0x104F, ALRuns = 0x1050, AI = 0x1051,
-                           ClrtClient = 0x105C, SerAuxErrBar = 0x105B, SerFmt = 0x105D, AxcExt = 0x1062,
-                           PlotGrowth = 0x1064, SIIndex = 0x1065, GelFrame = 0x1066;
+                           LegendException = 0x1043, ShtProps = 0x1044, SerToCrt = 0x1045, AxesUsed = 0x1046,
+                           SerParent = 0x104A, SerAuxTrend = 0x104B, IFmt = 0x104E, Pos = 0x104F,
+                           ALRuns = 0x1050, AI = 0x1051, ClrtClient = 0x105C, SerAuxErrBar = 0x105B,
+                           SerFmt = 0x105D, Chart3DBarShape = 0x105F, AxcExt = 0x1062, PlotGrowth = 0x1064,
+                           SIIndex = 0x1065, GelFrame = 0x1066;
 };
 
 // The ids of the drawing records inside MSODRAWINGGROUP, MSODRAWING and OBJ records.
