@@ -7,6 +7,7 @@
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 
@@ -59,7 +60,7 @@ std::vector<size_t> BlockMembers(const TChartKeptRecords& records, size_t at) {
 size_t ChartPosition(const TChartKeptRecords& records) {
   const size_t chart = FindChartRecord(records);
   if (chart >= records.size() || IdAt(records, chart + 1) != ChartIds::Begin)
-    RaiseCoreError(TCoreError::InternalError);
+    RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
   return chart;
 }
 
@@ -329,7 +330,7 @@ void InsertChartSeriesLink(TChartKeptRecords& records, int32_t number, const TCh
   const std::vector<TChartSeriesSpan> spans = ChartSeriesSpans(records);
   if (number < 0 || number >= static_cast<int32_t>(spans.size())) RaiseCoreError(TCoreError::InternalError);
   const TChartSeriesSpan& span = spans[static_cast<size_t>(number)];
-  if (span.End <= span.First + 1) RaiseCoreError(TCoreError::InternalError);
+  if (span.End <= span.First + 1) RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
   size_t at = span.First + 2;
   for (size_t i : BlockMembers(records, span.First)) {
     const int32_t id = IdAt(records, i);
@@ -358,7 +359,7 @@ int32_t AddChartGroupWithAxes(TChartKeptRecords& records, TChartType kind) {
       RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"axis group"), 2, 0, 1});
     if (primary == records.size()) primary = i;
   }
-  if (primary == records.size()) RaiseCoreError(TCoreError::InternalError);
+  if (primary == records.size()) RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
   const std::vector<int32_t> groups = ChartGroupNumbers(records);
   const int32_t group = groups.empty() ? 0 : *std::max_element(groups.begin(), groups.end()) + 1;
 

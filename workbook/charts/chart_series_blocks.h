@@ -47,7 +47,7 @@ struct TNewChartSeries {
 
 // Appends a series after the chart's last one (or where the first series goes: before the sheet
 // properties and the axes); its DATAFORMAT numbers it after every series plotted. Answers its number
-// in the file. A list without a chart block is TCoreError::InternalError.
+// in the file. A list without a chart block (a damaged chart) is TXlsAdapterError::InvalidChart.
 int32_t InsertChartSeries(TChartKeptRecords& records, const TNewChartSeries& series);
 // Takes the series of the file number out with the trendline and error-bar series that belong to it;
 // the other series' numbers (their DATAFORMATs, SERPARENTs and the cached data after the chart) close
@@ -58,7 +58,8 @@ std::vector<int32_t> DeleteChartSeries(TChartKeptRecords& records, int32_t numbe
 void InsertChartSeriesLink(TChartKeptRecords& records, int32_t number, const TChartAIRecord& ai);
 // A second axis group holding a new chart group of the kind, with a category and a value axis unless
 // it is a pie; answers the new group's number. A chart that has its second
-// axis group already cannot take one more (TCoreError::ParameterOutOfRange).
+// axis group already cannot take one more (TCoreError::ParameterOutOfRange); one without a first
+// is TXlsAdapterError::InvalidChart.
 int32_t AddChartGroupWithAxes(TChartKeptRecords& records, TChartType kind);
 
 }  // namespace workbook

@@ -3,12 +3,14 @@
 // whatever their chart holds.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/charts/chart_loader.h"
 #include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/foundations/error_trace.h"
@@ -565,6 +567,51 @@ TEST(ChartSheet, EmbeddedSubstreamLoadsFromItsRecords) {
   EXPECT_EQ(def.Chart->Cache().Series.Count(), 1);
   TChartDef none;
   EXPECT_FALSE(none.LoadFromSubstream(Make({{0x0809, {}}, {0x000A, {}}}), {}));
+}
+
+// Series and group edits on chart records a damaged file left without what they need raise the chart
+// error, not the internal one, and change nothing.
+TEST(ChartSeriesBlocks, DamagedChartRecordsAreTheChartError) {
+  auto rec = [](int32_t id, std::vector<uint8_t> body = {}) {
+    return TxBaseRecord::CreateFromData(id, std::move(body));
+  };
+  auto chartOnly = [&] {  // CHART with an empty block: no axis group, no series
+    Records r;
+    r.push_back(rec(ChartIds::Chart, std::vector<uint8_t>(16, 0)));
+    r.push_back(rec(ChartIds::Begin));
+    r.push_back(rec(ChartIds::End));
+    return r;
+  };
+  auto seriesWithoutBlock = [&] {  // a SERIES no BEGIN follows
+    Records r = chartOnly();
+    r.insert(r.begin() + 2, rec(ChartIds::Series, std::vector<uint8_t>(12, 0)));
+    return r;
+  };
+  const int32_t invalidChart = static_cast<int32_t>(TXlsAdapterError::InvalidChart);
+  struct Case {
+    const char* What;
+    std::function<void(Records&)> Edit;
+    std::function<Records()> Make;
+  };
+  const Case cases[] = {
+      {"new series, no CHART", [](Records& r) { InsertChartSeries(r, TNewChartSeries{}); },
+       [] { return Records{}; }},
+      {"new group, no CHART", [](Records& r) { AddChartGroupWithAxes(r, TChartType::Bar); },
+       [] { return Records{}; }},
+      {"new group, no axis group", [](Records& r) { AddChartGroupWithAxes(r, TChartType::Bar); }, chartOnly},
+      {"link into a series without block",
+       [](Records& r) {
+         TChartAIRecord ai;
+         InsertChartSeriesLink(r, 0, ai);
+       },
+       seriesWithoutBlock},
+  };
+  for (const Case& c : cases) {
+    Records r = c.Make();
+    const size_t before = r.size();
+    EXPECT_EQ(XlsErrorOf([&] { c.Edit(r); }), invalidChart) << c.What;
+    EXPECT_EQ(r.size(), before) << c.What;
+  }
 }
 
 }  // namespace

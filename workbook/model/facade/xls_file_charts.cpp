@@ -207,7 +207,7 @@ class TChartAdapter final : public IExcelChart {
     std::vector<TChartSeriesRecord*> typed;
     CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
     if (typed.size() != ChartSeriesSpans(*choice_.Biff8Kept).size())
-      RaiseCoreError(TCoreError::InternalError);
+      RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
     return *choice_.Biff8Kept;
   }
 
