@@ -86,7 +86,7 @@ case "$mode" in
   bench)
     setup
     configure_build default
-    for b in "$here"/build/bench/bench_*; do [ -x "$b" ] && "$b"; done
+    for b in "$here"/build/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   *)
     echo "usage: ./build.sh run [FILE] | test | build | asan | fuzz NAME [SECONDS] | bench" >&2
