@@ -8,6 +8,7 @@
 #include "platform/rtl/hash.h"
 #include "xls_compact/drawing/client_data.h"
 #include "xls_compact/records/record_support.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
 namespace xls_compact {
@@ -283,41 +284,41 @@ std::unique_ptr<TEscherRecord> CreateEscherRecord(const TEscherRecordHeader& h, 
                                                   TEscherDwgCache* d, TEscherContainerRecord* p) {
   if ((h.Pre & 0x000F) == 0x000F) {
     switch (h.Id) {
-      case 0xF001:
+      case EscherId::BStoreContainer:
         return std::make_unique<TEscherBStoreRecord>(h, g, d, p);
-      case 0xF003:
+      case EscherId::SpgrContainer:
         return std::make_unique<TEscherSpgrContainerRecord>(h, g, d, p);
-      case 0xF004:
+      case EscherId::SpContainer:
         return std::make_unique<TEscherSpContainerRecord>(h, g, d, p);
-      case 0xF005:
+      case EscherId::SolverContainer:
         return std::make_unique<TEscherSolverContainerRecord>(h, g, d, p);
       default:
         return std::make_unique<TEscherContainerRecord>(h, g, d, p);
     }
   }
   switch (h.Id) {
-    case 0xF006:
+    case EscherId::Dgg:
       return std::make_unique<TEscherDggRecord>(h, g, d, p);
-    case 0xF007:
+    case EscherId::Bse:
       return std::make_unique<TEscherBSERecord>(h, g, d, p);
-    case 0xF008:
+    case EscherId::Dg:
       return std::make_unique<TEscherDgRecord>(h, g, d, p);
-    case 0xF00A:
+    case EscherId::Sp:
       return std::make_unique<TEscherSPRecord>(h, g, d, p);
-    case 0xF00B:
+    case EscherId::Opt:
       return std::make_unique<TEscherOPTRecord>(h, g, d, p);
-    case 0xF00D:
-    case 0xF011:
+    case EscherId::ClientTextbox:
+    case EscherId::ClientData:
       return std::make_unique<TEscherClientDataRecord>(h, g, d, p);
-    case 0xF010:
+    case EscherId::ClientAnchor:
       return std::make_unique<TEscherClientAnchorRecord>(h, g, d, p);
-    case 0xF012:
-    case 0xF014:
-    case 0xF017:
+    case EscherId::ConnectorRule:
+    case EscherId::ArcRule:
+    case EscherId::CalloutRule:
       return std::make_unique<TRuleRecord>(h, g, d, p);
-    case 0xF013:
+    case EscherId::AlignRule:
       RaiseMessage(ErrNotImplementedRecord, {u"Align Rule"});
-    case 0xF11E:
+    case EscherId::SplitMenuColors:
       return std::make_unique<TEscherSplitMenuRecord>(h, g, d, p);
     default:
       return std::make_unique<TEscherDataRecord>(h, g, d, p);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/sheet_info.h"
 #include "xls_compact/vocabulary/xls_types.h"
 
@@ -421,7 +422,7 @@ class TEscherClientDataRecord : public TEscherDataRecord {
   ~TEscherClientDataRecord() override;
   static TEscherClientDataRecord* CreateFromData(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
                                                  TEscherContainerRecord* parent);
-  bool IsTextBox() const { return Id == 0xF00D; }
+  bool IsTextBox() const { return Id == EscherId::ClientTextbox; }
   void AssignClientData(std::unique_ptr<TBaseClientData> data);
   bool WaitingClientData() const;
   uint16_t ObjId() const;
@@ -492,7 +493,7 @@ class TRuleRecord : public TEscherDataRecord {
   void CopyContents(TEscherRecord& copy, int rowOffset, int colOffset, TDrawingSheet* sheet) const override;
 
  private:
-  size_t ShapeCount() const { return Id == 0xF012 ? 3 : 1; }
+  size_t ShapeCount() const { return Id == EscherId::ConnectorRule ? 3 : 1; }
   size_t IdOffset(size_t i) const { return 4 + 4 * i; }
 };
 
