@@ -178,7 +178,7 @@ TXlsVariant TCellList::GetValueX2(int row, int col, int& xf, bool& isFormula, TR
 
 void TCellList::KeepRowBounds(int row) {
   TCellRecordList* list = Row(row);
-  TRowRecord* rowRecord = FRowRecordList->HasRow(row) ? FRowRecordList->GetItems(row) : nullptr;
+  TRowEntry* rowRecord = FRowRecordList->HasRow(row) ? FRowRecordList->GetItems(row) : nullptr;
   if (!rowRecord) return;
   if (list && list->Count() > 0) {
     int first = 255, last = 0;
@@ -192,7 +192,7 @@ void TCellList::KeepRowBounds(int row) {
     rowRecord->SetMinCol(0);
     rowRecord->SetMaxCol(0);
   } else {
-    FRowRecordList->SetItems(row, nullptr);
+    FRowRecordList->RemoveRecord(row);
   }
 }
 
@@ -285,7 +285,7 @@ TCellRecordList* TCellList::MakePlace(int row, int col, int oldIndex, bool placi
   TrimEnd(placing ? row : -1);
   if (!placing) return nullptr;
 
-  TRowRecord* rowRecord = FRowRecordList->GetItems(row);
+  TRowEntry* rowRecord = FRowRecordList->GetItems(row);
   TCellRecordList& cells = EnsureRow(row);
   if (cells.Count() == 0) {
     rowRecord->SetMinCol(static_cast<uint32_t>(col));
@@ -330,7 +330,7 @@ void TCells::AddPacked(int row, TPackedCell&& cell) {
   TCellRecordList& list = FCellList.EnsureRow(row);
   // A row read after its ROW record gets the room its column range asks for at once.
   if (list.Capacity() == 0) {
-    if (const TRowRecord* r = FRowList.HasRow(row) ? FRowList.GetItems(row) : nullptr;
+    if (const TRowEntry* r = FRowList.HasRow(row) ? FRowList.GetItems(row) : nullptr;
         r && r->MaxCol() > r->MinCol())
       list.Reserve(std::min<size_t>(256, static_cast<size_t>(r->MaxCol() - r->MinCol())));
   }
@@ -355,6 +355,7 @@ void TCells::FixRows() {
     }
   }
   if (shorter && FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+  FRowList.ShrinkToFit();
 }
 
 void TCells::WidenRowBounds(int r) {
@@ -362,7 +363,7 @@ void TCells::WidenRowBounds(int r) {
   // range always covers them, or the save would leave them out.
   TCellRecordList* list = FCellList.Row(r);
   if (!list || list->Count() == 0) return;
-  TRowRecord* row = FRowList.GetItems(r);
+  TRowEntry* row = FRowList.GetItems(r);
   const int first = list->Column(0), last = list->Column(list->Count() - 1);
   if (row->MinCol() > first) row->SetMinCol(static_cast<uint32_t>(first));
   if (row->MaxCol() < last + 1) row->SetMaxCol(static_cast<uint32_t>(last + 1));
@@ -471,9 +472,8 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
     const int blockEnd = std::min(bottom, blockStart + 31);
     for (int r = blockStart; r <= blockEnd; ++r) {
       if (!FRowList.HasRow(r)) continue;
-      TRowRecord* row = FRowList.GetItems(r);
-      if (stream) row->SaveRangeToStream(*stream, left, right);
-      total += row->TotalSize();
+      if (stream) FRowList.SaveRangeToStream(*stream, r, left, right);
+      total += FRowList.TotalSize(r);
     }
     for (int r = blockStart; r <= blockEnd; ++r) {
       TCellRecordList* list = FCellList.Row(r);
@@ -658,7 +658,7 @@ void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2,
   TCellList& cells = FCells->CellList();
   for (int r = std::max(Row1, 0); r <= Row2 && r < rows.Count(); ++r) {
     if (!rows.HasRow(r)) continue;
-    TRowRecord* row = rows.GetItems(r);
+    TRowEntry* row = rows.GetItems(r);
     if (!Forced && !row->IsAutoHeight()) continue;
     const int rowXf = row->XF();
     int height = calc.CalcCellHeight(r + 1, 0, u"", rowXf, 1, 1);
