@@ -11,10 +11,8 @@ namespace xls_compact {
 // ---------------------------------------------------------------- rows of cells
 
 TCellRecordList& TBaseRowColList::EnsureRow(int r) {
-  while (Count() <= r) rows_.push_back(nullptr);
-  auto& slot = rows_[static_cast<size_t>(r)];
-  if (!slot) slot = std::make_unique<TCellRecordList>(FRowSST);
-  return *slot;
+  while (Count() <= r) rows_.emplace_back(FRowSST);
+  return rows_[static_cast<size_t>(r)];
 }
 
 void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) {
@@ -23,15 +21,13 @@ void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) {
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList& other) {
   rows_.clear();
-  for (const auto& row : other.rows_)
-    rows_.push_back(row ? std::make_unique<TCellRecordList>(*row) : nullptr);
+  rows_.reserve(other.rows_.size());
+  for (const TCellRecordList& row : other.rows_) rows_.emplace_back(row);
 }
 
 void TBaseRowColList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
                                                const TSheetInfo& info) {
-  for (auto& row : rows_) {
-    if (row) row->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
-  }
+  for (TCellRecordList& row : rows_) row.ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
 }
 
 void TBaseRowColList::DeleteRows(int aRow, int aCount, const TSheetInfo& info) {
@@ -43,10 +39,9 @@ void TBaseRowColList::DeleteRows(int aRow, int aCount, const TSheetInfo& info) {
 
 void TBaseRowColList::DeleteCols(int aCol, int aCount, const TSheetInfo& info) {
   if (aCount <= 0 || aCol < 0) return;
-  for (auto& row : rows_) {
-    if (!row) continue;
-    for (int i = row->Count() - 1; i >= 0; --i) {
-      if (row->Column(i) >= aCol && row->Column(i) < aCol + aCount) row->Delete(i);
+  for (TCellRecordList& row : rows_) {
+    for (int i = row.Count() - 1; i >= 0; --i) {
+      if (row.Column(i) >= aCol && row.Column(i) < aCol + aCount) row.Delete(i);
     }
   }
   ArrangeInsertRowsAndCols(0x10000, 0, aCol, -aCount, info);
@@ -78,12 +73,12 @@ void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, 
   std::vector<std::unique_ptr<TCellRecordList>> sources;
   for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas, FRowSST));
   ArrangeInsertRowsAndCols(destRow, aCount * block, 0x10000, 0, info);
-  while (Count() < destRow) rows_.push_back(nullptr);
+  while (Count() < destRow) rows_.emplace_back(FRowSST);
   int at = destRow;
   for (int k = 0; k < aCount; ++k) {
     for (int s = firstRow; s <= lastRow; ++s) {
-      auto row = std::make_unique<TCellRecordList>(*sources[static_cast<size_t>(s - firstRow)]);
-      row->ArrangeCopyRowsAndCols(at - s, 0);
+      TCellRecordList row(*sources[static_cast<size_t>(s - firstRow)]);
+      row.ArrangeCopyRowsAndCols(at - s, 0);
       rows_.insert(rows_.begin() + at, std::move(row));
       ++at;
     }
@@ -96,12 +91,12 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
   const int block = lastCol - firstCol + 1;
   std::vector<std::unique_ptr<TCellRecordList>> sources(rows_.size());
   for (size_t r = 0; r < rows_.size(); ++r) {
-    if (!rows_[r]) continue;
+    if (rows_[r].Count() == 0) continue;
     sources[r] = std::make_unique<TCellRecordList>(FRowSST);
-    for (int i = 0; i < rows_[r]->Count(); ++i) {
-      const int c = rows_[r]->Column(i);
-      if (c >= firstCol && c <= lastCol && (!onlyFormulas || rows_[r]->IsFormula(i))) {
-        sources[r]->Append(rows_[r]->CopyCell(i, c));
+    for (int i = 0; i < rows_[r].Count(); ++i) {
+      const int c = rows_[r].Column(i);
+      if (c >= firstCol && c <= lastCol && (!onlyFormulas || rows_[r].IsFormula(i))) {
+        sources[r]->Append(rows_[r].CopyCell(i, c));
       }
     }
   }
@@ -113,8 +108,8 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
         const int target = destCol + (sources[r]->Column(i) - firstCol) + k * block;
         if (target > 255) RaiseMessage(ErrTooManyEntries, {target, 255});
         int at;
-        rows_[r]->Find(target, at);
-        rows_[r]->Insert(at, sources[r]->CopyCell(i, target));
+        rows_[r].Find(target, at);
+        rows_[r].Insert(at, sources[r]->CopyCell(i, target));
       }
     }
   }
@@ -123,17 +118,12 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
 void TBaseRowColList::SaveToStream(TBiffStream& stream) { SaveRangeToStream(stream, kWholeSheet); }
 
 void TBaseRowColList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) {
-  for (int r = 0; r < Count(); ++r) {
-    if (rows_[static_cast<size_t>(r)])
-      rows_[static_cast<size_t>(r)]->SaveOrSizeRange(&stream, r, range, false);
-  }
+  for (int r = 0; r < Count(); ++r) rows_[static_cast<size_t>(r)].SaveOrSizeRange(&stream, r, range, false);
 }
 
 int64_t TBaseRowColList::TotalSize() const {
   int64_t total = 0;
-  for (int r = 0; r < Count(); ++r) {
-    if (rows_[static_cast<size_t>(r)]) total += rows_[static_cast<size_t>(r)]->FixTotalSize(r, false);
-  }
+  for (int r = 0; r < Count(); ++r) total += Row(r)->FixTotalSize(r, false);
   return total;
 }
 
@@ -356,6 +346,7 @@ void TCells::FixRows() {
   }
   if (shorter && FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
   FRowList.ShrinkToFit();
+  FCellList.ShrinkToFit();
 }
 
 void TCells::WidenRowBounds(int r) {

@@ -16,18 +16,21 @@
 
 namespace xls_compact {
 
-// A list indexed by row whose items are the record lists of the rows (empty rows may be absent).
+// A list indexed by row whose items are the record lists of the rows, held in place (a row without
+// cells has an empty list). A row's list may move when rows are added, inserted or deleted.
 class TBaseRowColList {
  public:
   virtual ~TBaseRowColList() = default;
   int Count() const { return static_cast<int>(rows_.size()); }
   TCellRecordList* Row(int r) const {
-    return r >= 0 && r < Count() ? rows_[static_cast<size_t>(r)].get() : nullptr;
+    return r >= 0 && r < Count() ? const_cast<TCellRecordList*>(&rows_[static_cast<size_t>(r)]) : nullptr;
   }
   TCellRecordList& EnsureRow(int r);
   void AddRecord(std::unique_ptr<TCellRecord> record, int row);
   void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
   void Clear() { rows_.clear(); }
+  // After a load: no room kept beyond the rows.
+  void ShrinkToFit() { rows_.shrink_to_fit(); }
   // The shared strings the rows' text cells refer to.
   void SetRowSST(TSST* sst) { FRowSST = sst; }
   void CopyFrom(const TBaseRowColList& other);
@@ -44,7 +47,7 @@ class TBaseRowColList {
   int64_t TotalRangeSize(const TXlsCellRange& range) const;
 
  protected:
-  std::vector<std::unique_ptr<TCellRecordList>> rows_;
+  std::vector<TCellRecordList> rows_;
   TSST* FRowSST = nullptr;
 };
 
