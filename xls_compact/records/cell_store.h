@@ -2,6 +2,7 @@
 // positions, with DIMENSIONS and the row blocks written on save.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ class TBaseRowColList {
   void AddRecord(std::unique_ptr<TCellRecord> record, int row);
   void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
   void Clear() { rows_.clear(); }
+  void Reserve(size_t rows) { rows_.reserve(rows); }
   // After a load: no room kept beyond the rows.
   void ShrinkToFit() { rows_.shrink_to_fit(); }
   // The shared strings the rows' text cells refer to.
@@ -128,6 +130,13 @@ class TCells {
   // A cell read straight from its record's bytes.
   void AddPacked(int row, TPackedCell&& cell);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
+  // Room for the rows a loaded sheet says it uses (its DIMENSIONS record; a sheet has at most 65,536),
+  // so that the row lists do not move while they fill.
+  void ReserveRows(uint32_t rows) {
+    const size_t n = std::min<uint32_t>(rows, 65536);
+    FCellList.Reserve(n);
+    FRowList.Reserve(n);
+  }
   // After loading: one record per position (the one read last), a ROW record for every row with cells
   // and ROW column ranges that cover their row's cells.
   void FixRows();

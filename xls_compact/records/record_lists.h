@@ -116,6 +116,7 @@ class TRowRecordList {
   // Grows the list with entries without a record up to count.
   void EnsureCount(int count);
   void CopyFrom(const TRowRecordList* other);
+  void Reserve(size_t rows) { entries_.reserve(rows); }
   // After a load: no room kept beyond the entries.
   void ShrinkToFit() { entries_.shrink_to_fit(); }
   // Writes the row's record with its column range cut to the given columns (the record keeps its own).
