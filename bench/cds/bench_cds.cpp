@@ -1,4 +1,5 @@
-// Loading and saving a client data-set file of 1,000,000 records with 8 fields (binary packet).
+// Loading and saving a client data-set file of 1,000,000 records with 8 fields (binary packet), and
+// loading the same records as an XML packet.
 // Reports records per second and the process's peak resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -117,10 +118,49 @@ void BM_CdsReadAllFields(benchmark::State& state) {
 }
 BENCHMARK(BM_CdsReadAllFields)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same records as an XML packet, made from the binary file in a child process (registered last,
+// so that the peak memory the others report is their own).
+const std::string& XmlBenchFile() {
+  static const std::string path = [] {
+    std::string p = BenchFile() + ".xml";
+    pid_t child = fork();
+    if (child > 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+      return p;
+    }
+    cds::TClientDataSet ds;
+    ds.SetFileName(BenchFile());
+    ds.Open();
+    ds.SaveToFile(p);
+    ds.SetFileName({});
+    _exit(0);
+  }();
+  return path;
+}
+
+void BM_CdsLoadXml(benchmark::State& state) {
+  const std::string& path = XmlBenchFile();
+  for (auto _ : state) {
+    cds::TClientDataSet ds;
+    ds.SetFileName(path);
+    ds.Open();
+    benchmark::DoNotOptimize(ds.RecordCount());
+    ds.SetFileName({});
+    ds.Close();
+  }
+  state.counters["records_per_s"] = benchmark::Counter(
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ReportPeak(state);
+}
+BENCHMARK(BM_CdsLoadXml)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 struct Cleanup {
   ~Cleanup() {
     std::string p = "/tmp/bench_cds_" + std::to_string(getpid()) + ".cds";
     std::remove(p.c_str());
+    std::remove((p + ".xml").c_str());
   }
 } cleanup;
 
