@@ -1,4 +1,5 @@
 // Window styles: applying a style from the list, and the text colours and font sizes that suit it.
+#include <QApplication>
 #include <QColor>
 #include <QHeaderView>
 #include <QListWidget>
@@ -29,9 +30,17 @@ void SizeGrid(QTableView* g) {
   for (int r = 0; r < g->verticalHeader()->count(); ++r) g->setRowHeight(r, 30);
 }
 
+// The text colour a style's controls take. A style's colour suits the backgrounds of its style sheet:
+// while no style sheet is in use (the Styles folder the program started in lacks the file), the default
+// look keeps its own text colour, so that a light style colour never draws text on a light background.
+QColor ShownStyleTextColor(int index) {
+  if (qApp->styleSheet().isEmpty()) return QApplication::palette().color(QPalette::Text);
+  return QColor::fromRgba(StyleTextColor(index));
+}
+
 }  // namespace
 
-void SetStyleTextColor(QWidget* w, int index) { SetTextColor(w, QColor::fromRgba(StyleTextColor(index))); }
+void SetStyleTextColor(QWidget* w, int index) { SetTextColor(w, ShownStyleTextColor(index)); }
 
 void TTesselyn1::ListBox7ItemClick() {
   const QListWidgetItem* item = ListBox7->currentItem();
@@ -43,7 +52,7 @@ void TTesselyn1::ListBox7ItemClick() {
 
 void TTesselyn1::ApplyStyleColors() {
   const int index = ListBox7->currentRow();
-  const QColor c = QColor::fromRgba(StyleTextColor(index));
+  const QColor c = ShownStyleTextColor(index);
   if (index >= 16) {
     // Every cell of the sheet grids takes the colour; columns are 100 wide and rows 30 high. A sheet
     // shown as read stays so: the colours are no change of the user's to ask about.

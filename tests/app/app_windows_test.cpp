@@ -86,6 +86,29 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
   EXPECT_EQ(m.STYLE_INDEX, 0);
 }
 
+TEST_F(Styles, WithoutTheStyleFilesTextKeepsTheDefaultLooksColour) {
+  // Started in a folder whose Styles folder is empty: no style sheet applies, so the light text colours
+  // of the styles would draw white text on the default white cells.
+  qApp->setStyleSheet(QString());
+  Start();
+  auto& m = Main();
+  const QRgb text = QApplication::palette().color(QPalette::Text).rgba();
+  ASSERT_NE(text, 0xFFFFFFFF);
+  for (int index : {0, 16, 34}) {
+    m.ListBox7->setCurrentRow(index);
+    m.ApplyStyleColors();
+    for (QWidget* g : {static_cast<QWidget*>(m.Grid1), static_cast<QWidget*>(m.Grid2),
+                       static_cast<QWidget*>(m.ListBox1), static_cast<QWidget*>(m.TreeView1)}) {
+      EXPECT_EQ(TextColorOf(g), text) << index << " " << g->objectName().toStdString();
+    }
+  }
+  // Once the files are there, choosing a style gives its colour.
+  InstallStyles();
+  m.ListBox7->setCurrentRow(0);
+  m.ListBox7ItemClick();
+  EXPECT_EQ(TextColorOf(m.Grid2), 0xFFFFFFFF);
+}
+
 TEST_F(Styles, TheLargeStylesWithAFileOpenKeepTheWindowWithinItsDesignedWidth) {
   // The View/Edit toolbar shows a navigator once a file is open; with the large fonts its buttons no
   // longer fit, and they must not push the window (and its Help button and clock) off the screen.

@@ -373,6 +373,24 @@ TEST_F(ViewEdit, AFileNamedOnTheCommandLineBecomesTheOpenFileNamedInTheStatusBar
   }
 }
 
+TEST_F(ViewEdit, EveryRecordOfAPacketNamedOnTheCommandLineShowsInTheGrid) {
+  const QString file = File(QStringLiteral("people.cds"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/tests/platform/cds/data/people_xml.cds"), file));
+  Start({file});
+  Main().show();
+  QTRY_COMPARE_WITH_TIMEOUT(Main().DATABASE_FILE, file, 20000);
+  auto& m = Main();
+  QTRY_COMPARE_WITH_TIMEOUT(m.BindSourceDB1->rowCount(), 2, 20000);
+  QTest::qWait(50);  // the grid draws its rows
+  // The first cell is selected, as when the window takes the focus.
+  Select(m.Grid2, 0, 0);
+  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("Ann"));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 1, 0), QStringLiteral("2"));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 1, 1), QStringLiteral("Bo & Co"));
+  EXPECT_EQ(Cell(m.BindSourceDB1, 1, 2), QStringLiteral("K\u00f6ln"));
+  EXPECT_EQ(m.ClientDataSet1->State(), cds::dsBrowse);
+}
+
 TEST_F(ViewEdit, AWorkbookThatCannotBeReadGetsAMessageAndTheOpenFileStays) {
   const QString cds = MakeMemoCds(QStringLiteral("keep.cds"));
   {
