@@ -82,8 +82,14 @@ TEST(DataSetModel, EveryRowOfAPacketFileShowsItsTextsNullsBlank) {
   model.SetDataSet(&ds);
   ASSERT_EQ(model.rowCount(), 2);
   // The second record has empty (null) number, date, flag, memo and picture fields.
-  const QStringList second = {QStringLiteral("2"),     QStringLiteral("Bo & Co"), QStringLiteral("K\u00f6ln"),
-                              QString(), QString(), QString(), QString(), QString()};
+  const QStringList second = {QStringLiteral("2"),
+                              QStringLiteral("Bo & Co"),
+                              QStringLiteral("K\u00f6ln"),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString(),
+                              QString()};
   for (int col = 0; col < second.size(); ++col) EXPECT_EQ(Cell(model, 1, col), second.at(col)) << col;
   EXPECT_EQ(Cell(model, 0, 1), QStringLiteral("Ann"));
   EXPECT_EQ(ds.RecNo(), 1);
