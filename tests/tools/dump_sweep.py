@@ -7,8 +7,8 @@ Usage: dump_sweep.py DUMP [--shard K/N] FILE_OR_FOLDER...
   DUMP        tesselyn-dump
   K/N         only the K-th of N shares of the files (counted from 1), so that ctest spreads them
 
-Each file is read with every line kind the dump prints (and the kinds it prints only when named). A
-refused file is fine (the comparisons list those); a sanitizer
+Each file is read with every line kind the dump prints (and the kinds it prints only when named), an
+.xls with the compact engine as well. A refused file is fine (the comparisons list those); a sanitizer
 report, a crash, a hang or a usage error fails the run. Exit status 0 when every run is clean, 1 otherwise.
 """
 import os
@@ -33,9 +33,12 @@ def workbooks(paths):
 
 def runs_of(dump, path):
     """The command lines to run over the file: one run with every line kind, those asked for by name
-    included. (The compact engine's dump of every real .xls runs under the sanitizers in
-    dump_compact_test.cpp; a sanitizer process takes a second to start, so runs are not repeated.)"""
-    return [[dump, "--parts", "all,tabledef,shapefill", path]]
+    included, and for an .xls one with the compact engine (whose comparison with python3-xlrd,
+    dump_compact_test.cpp, runs in the release build only)."""
+    runs = [[dump, "--parts", "all,tabledef,shapefill", path]]
+    if path.lower().endswith(".xls"):
+        runs.append([dump, "--engine", "compact", "--parts", "all", path])
+    return runs
 
 
 def problem_of(command):
