@@ -27,7 +27,8 @@ function(tess_mark_long_tests)
 endfunction()
 
 # tess_tests(NAME LABEL label SOURCES ... [DEPS ...])
-# One GoogleTest executable; every test case is registered with CTest under the label (the folder).
+# One GoogleTest executable; its test suites are registered with CTest under the label (the folder).
+option(TESS_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
 function(tess_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT TESS_BUILD_TESTS)
@@ -41,9 +42,11 @@ function(tess_tests name)
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(TESS_SANITIZE)
-    # A sanitizer test process takes a third of a second to start: one CTest test per test suite
-    # there, so that a suite of 180 cases starts once. The release build registers every case.
+  if(NOT TESS_TESTS_PER_CASE)
+    # One CTest test per test suite (`Suite.*`, run with a filter on the suite), so that a suite of 180
+    # cases starts its program once: a test process takes a tenth of a second to start in the release
+    # build (a third under the sanitizers), most of a fast case's time. A failing case is named in the
+    # suite's output. -DTESS_TESTS_PER_CASE=ON registers every case instead.
     set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}

@@ -1,4 +1,4 @@
-# Run in script mode after a test program is linked (sanitizer builds): lists the program's tests and
+# Run in script mode after a test program is linked: lists the program's tests and
 # writes a CTest file that registers one test per test suite, run with a filter on that suite.
 # Variables: TEST_EXECUTABLE, CTEST_FILE, TEST_LABEL, WORKING_DIRECTORY.
 execute_process(

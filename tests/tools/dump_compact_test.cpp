@@ -47,6 +47,11 @@ std::string AnswerKey(const fs::path& file) {
 class DumpCompactRealFile : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(DumpCompactRealFile, AgreesWithXlrdAndTheWorkbookEngine) {
+#if defined(__SANITIZE_ADDRESS__)
+  // xlrd answers the same in either build, and each sanitizer dump takes a second to start (four a file
+  // here): the sanitizer build reads these files with both engines in tools.dump_sweep_* instead.
+  GTEST_SKIP() << "compared in the release build; read by tools.dump_sweep_* here";
+#endif
   static tess_test::BatchAnswers batch(
       "tools_dump_compact", "/usr/bin/python3 " + tess_test::ShellQuote(Script()) + " " +
                                 tess_test::ShellQuote(TESS_DUMP) + " " + tess_test::ShellQuote(Known()));
