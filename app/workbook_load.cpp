@@ -54,10 +54,20 @@ void TWorkbookLoad::Pump() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastPump_ >= kPumpInterval) {
     lastPump_ = now;
-    if (live_ && DrawShown) DrawShown();
+    if (live_ && DrawShown && LiveRowsInView()) DrawShown();
     QCoreApplication::processEvents();
   }
   if (cancel_) throw TCancelled{};
+}
+
+bool TWorkbookLoad::LiveRowsInView() {
+  // The rows copied since the last look, (drawnRows_, liveRows_]: drawn again only when some are in
+  // sight. Rows copied out of sight need no drawing: scrolling to them draws them.
+  if (liveRows_ <= drawnRows_) return false;
+  const int64_t before = std::exchange(drawnRows_, liveRows_);
+  if (!VisibleRows) return true;
+  const auto [firstShown, lastShown] = VisibleRows();
+  return liveRows_ >= firstShown && before < lastShown;
 }
 
 void TWorkbookLoad::Report(TLoadProgress p) {
@@ -177,7 +187,9 @@ void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
     cells.SetFormulaResult(col, row, r);
   };
   int step = 0, next = 0, reports = 0;
+  liveRows_ = drawnRows_ = 0;
   gridImport.OnProgress = [&](void*, const grid_excel::TExportProgressEventArgs& a) {
+    liveRows_ = int64_t(a.Row) + location_.GridStartRow();
     if (step == 0) step = std::max(1, a.LastRow / 100);
     if (a.Row >= next || a.Row >= a.LastRow) {
       next = a.Row + step;

@@ -74,7 +74,8 @@ class TWorkbookLoad {
   std::function<sheetgrid::TSheetGridData*(std::unique_ptr<sheetgrid::TSheetGridData>)> OnFirstScreen;
   std::function<std::pair<int, int>()> VisibleRows;
   // Told before the program's events are processed while the whole sheet goes into that grid, whose
-  // changes are held back till the end: the view draws the rows copied so far.
+  // changes are held back till the end, when rows copied since the last time are in sight
+  // (VisibleRows): the view draws them.
   std::function<void()> DrawShown;
 
   // Reads the sheet named sheetName (the file's active sheet for an empty name) and returns when the
@@ -103,6 +104,8 @@ class TWorkbookLoad {
   // Processes the program's events when a while has passed since the last time; a cancel requested
   // meanwhile ends the load.
   void Pump();
+  // Whether rows copied into the grid on screen since the last call are in sight.
+  bool LiveRowsInView();
   void Report(TLoadProgress p);
 
   grid_excel::TImportOptions options_;
@@ -120,6 +123,8 @@ class TWorkbookLoad {
   int32_t expectedRows_ = 0;
   sheetgrid::TSheetGridData* shown_ = nullptr;  // the grid that shows the rows early
   std::vector<bool> copied_;                    // sheet rows (from 1) already in the shown grid
+  int64_t liveRows_ = 0;                        // while live: the last grid row copied
+  int64_t drawnRows_ = 0;                       // liveRows_ when last looked at
   int lastValue_ = 0;
   std::chrono::steady_clock::time_point lastPump_;
 };

@@ -64,7 +64,10 @@ sheetgrid::TUIColor ToGrid(workbook::TUIColor c) { return c.ToAlphaColor(); }
 // that changes is made in `out`.
 std::u16string_view GridText(std::u16string_view text, std::u16string& out) {
   bool plain = text.empty() || (text.front() > u' ' && text.back() > u' ');
-  for (size_t i = 0; plain && i < text.size(); ++i) plain = text[i] != u'\r' && text[i] != u'\n';
+  // Most texts are short and have no line break: looked at whole, without a branch per character.
+  bool breaks = false;
+  for (const char16_t ch : text) breaks |= (ch == u'\r') | (ch == u'\n');
+  plain = plain && !breaks;
   if (plain) return text;
   out.clear();
   out.reserve(text.size());
@@ -159,8 +162,8 @@ class TSheetReader {
   // The format's part of a cell's source (number format, alignment, borders, font).
   void FillSourceLook(sheetgrid::TCellSource& s, int32_t xf, uint32_t style);
   uint32_t SourceLookFor(int32_t xf, uint32_t style);
-  // A plain text or number shown as itself (shown is the cell's text): its source kept in the cell;
-  // false for any other value, whose source KeepSource keeps.
+  // A plain text shown as itself (shown is the cell's text) or a number: its source kept with the
+  // look alone; false for any other value, whose source KeepSource keeps.
   bool KeepPlainSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style,
                        std::u16string_view shown);
   void ReadComments(int32_t r);
@@ -568,8 +571,8 @@ uint32_t TSheetReader::SourceLookFor(int32_t xf, uint32_t style) {
   return it->second;
 }
 
-// A text or number the cell shows as itself keeps its source in the cell: the look of its format is
-// all there is to keep.
+// A text the cell shows as itself keeps its source in the cell, the look of its format all there is
+// to keep; a number (or date) keeps its value besides.
 bool TSheetReader::KeepPlainSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value,
                                    uint32_t style, std::u16string_view shown) {
   if (value.IsString()) {
@@ -577,9 +580,11 @@ bool TSheetReader::KeepPlainSource(int gc, int gr, int32_t xf, const workbook::T
     grid_.SetInlineSource(gc, gr, false, 0, SourceLookFor(xf, style));
     return true;
   }
-  if (value.IsNumber() || value.IsDateTime())
-    return grid_.SetInlineSource(gc, gr, true, value.IsNumber() ? value.AsNumber() : value.AsDateTime(),
-                                 SourceLookFor(xf, style));
+  if (value.IsNumber() || value.IsDateTime()) {
+    grid_.SetNumberSource(gc, gr, value.IsNumber() ? value.AsNumber() : value.AsDateTime(),
+                          SourceLookFor(xf, style));
+    return true;
+  }
   return false;
 }
 

@@ -286,11 +286,16 @@ int TSheetGridData::DisplColIndex(int real) const {
 
 // ---- cells ----
 
+namespace {
+
+[[noreturn]] void ThrowCellOutOfRange(int col, int row) {
+  throw ESheetGridError("Cell out of range: column " + std::to_string(col) + ", row " + std::to_string(row));
+}
+
+}  // namespace
+
 void TSheetGridData::CheckCell(int col, int row) const {
-  if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) {
-    throw ESheetGridError("Cell out of range: column " + std::to_string(col) + ", row " +
-                          std::to_string(row));
-  }
+  if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) ThrowCellOutOfRange(col, row);
 }
 
 const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
@@ -441,16 +446,28 @@ void TSheetGridData::SetCell(int col, int row, std::u16string_view text, uint32_
 
 void TSheetGridData::SetRowCells(int row, const int* cols, const std::u16string_view* texts,
                                  const uint32_t* styleIndexes, size_t count) {
+  if (count == 0) {
+    Changed();
+    return;
+  }
+  int firstCol = cols[0], lastCol = cols[0];
   for (size_t i = 0; i < count; ++i) {
     if (styleIndexes[i] >= styles_.size()) {
       throw ESheetGridError("Style index out of range: " + std::to_string(styleIndexes[i]));
     }
     CheckCell(cols[i], row);
+    firstCol = std::min(firstCol, cols[i]);
+    lastCol = std::max(lastCol, cols[i]);
   }
   rowIds_.resize(count);
   texts_.AddAll(texts, count, rowIds_.data());
+  // The row is made long enough once; setting the texts grows no row, so it stays where it is.
+  Touch(firstCol, row);
+  const auto cells = rows_[static_cast<size_t>(row)];
+  if (static_cast<size_t>(lastCol - firstCol_) >= cells.size())
+    cells.resize(static_cast<size_t>(lastCol - firstCol_) + 1);
   for (size_t i = 0; i < count; ++i) {
-    Cell& c = Touch(cols[i], row);
+    Cell& c = cells[static_cast<size_t>(cols[i] - firstCol_)];
     SetText(c, rowIds_[i]);
     c.style = styleIndexes[i];
   }
@@ -607,10 +624,17 @@ std::optional<double> TSheetGridData::PlainNumber(std::u16string_view text) {
   char buffer[40];
   if (text.empty() || text.size() > sizeof buffer) return std::nullopt;
   bool digit = false, point = false;
+  // The digits as one integer and the count of those after the point, while they are few enough for
+  // the integer to be exact in a double.
+  uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i];
     if (ch >= u'0' && ch <= u'9') {
       digit = true;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(ch - u'0');
+      ++digits;
+      decimals += point ? 1 : 0;
     } else if (ch == u'.' && !point) {
       point = true;
     } else if (!(ch == u'-' && i == 0)) {
@@ -619,6 +643,14 @@ std::optional<double> TSheetGridData::PlainNumber(std::u16string_view text) {
     buffer[i] = static_cast<char>(ch);
   }
   if (!digit) return std::nullopt;
+  // Up to 15 digits the integer and the power of ten are exact doubles, so one division rounds the
+  // quotient correctly: the value the full conversion below reads.
+  if (digits <= 15) {
+    static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = static_cast<double>(mantissa) / kTens[decimals];
+    return text[0] == u'-' ? -magnitude : magnitude;
+  }
   double value = 0;
   const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value, std::chars_format::fixed);
   if (error != std::errc() || end != buffer + text.size()) return std::nullopt;
@@ -771,6 +803,26 @@ bool TSheetGridData::SetInlineSource(int col, int row, bool number, double value
   }
   c.source = kInlineSource | look;
   return true;
+}
+
+void TSheetGridData::SetNumberSource(int col, int row, double value, uint32_t look) {
+  if (look > kLookMask || look >= sourceLooks_.size())
+    throw ESheetGridError("Cell source format out of range");
+  if (SetInlineSource(col, row, true, value, look)) return;
+  Cell& c = Touch(col, row);
+  TKeptSource k;
+  k.Value = std::bit_cast<uint64_t>(value);
+  k.Packed = look | uint32_t(TCellSource::skNumber) << kKindShift |
+             uint32_t(TCellSource::skBlank) << kResultKindShift;
+  if (c.source == 0 || Inline(c.source)) {
+    if (sources_.empty()) sources_.emplace_back();
+    if (sources_.size() >= UINT32_MAX / 2) throw ESheetGridError("Too many cell sources");
+    c.source = static_cast<uint32_t>(sources_.size());
+    sources_.push_back(k);
+  } else {
+    sources_[c.source] = k;
+    shownApart_.erase(c.source);
+  }
 }
 
 void TSheetGridData::RemoveSource(int col, int row) {

@@ -224,6 +224,9 @@ class TSheetGridData {
   // as that very number, else nothing is kept and the answer is false.
   uint32_t SourceLook(const TCellSource& look) { return LookOf(look); }
   bool SetInlineSource(int col, int row, bool number, double value, uint32_t look);
+  // The source of a cell read as a number (a date too) shown as its cell's text, with such a look: as
+  // SetSource keeps it, in the cell when the text reads back as the number, else kept apart.
+  void SetNumberSource(int col, int row, double value, uint32_t look);
   void RemoveSource(int col, int row);
   int SourceCount() const;
   // True when the cell was read from a workbook and still shows the text it was read with.

@@ -189,11 +189,15 @@ void TSheetGrid::DataChanged() {
 
 void TSheetGrid::SyncWithData() {
   updatePending_ = false;
+  SyncState();
+  viewport()->update();
+}
+
+void TSheetGrid::SyncState() {
   seenVersion_ = data_->Version();
   col_ = std::clamp(col_, 0, std::max(0, data_->TotalColCount() - 1));
   row_ = std::clamp(row_, 0, std::max(0, data_->RowCount() - 1));
   UpdateScrollBars();
-  viewport()->update();
 }
 
 void TSheetGrid::NoteOverhang(int overhang) {
@@ -547,7 +551,9 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
 }
 
 void TSheetGrid::paintEvent(QPaintEvent*) {
-  if (seenVersion_ != data_->Version()) SyncWithData();
+  // Data changed since the view last looked (a grid being filled with its changes held back): the
+  // paint under way shows it, so no other paint is asked for.
+  if (seenVersion_ != data_->Version()) SyncState();
   laidOut_ = 0;
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), palette().color(QPalette::Base));

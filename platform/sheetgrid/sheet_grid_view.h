@@ -97,6 +97,8 @@ class TSheetGrid : public QAbstractScrollArea {
  private:
   void DataChanged();
   void SyncWithData();
+  // SyncWithData without asking for a paint.
+  void SyncState();
   void UpdateScrollBars();
   // Text of the last column runs on right of the grid: the scrolled width takes the widest seen so
   // far (pixels past the last column) while the columns keep their total width.

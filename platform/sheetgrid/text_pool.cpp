@@ -1,6 +1,7 @@
 #include "platform/sheetgrid/text_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -45,13 +46,27 @@ size_t TTextPool::Bytes() const {
 }
 
 uint32_t TTextPool::HashOf(std::u16string_view text) {
-  // FNV-1a over the characters.
-  uint32_t h = 2166136261u;
-  for (const char16_t ch : text) {
-    h = (h ^ (ch & 0xFF)) * 16777619u;
-    h = (h ^ (ch >> 8)) * 16777619u;
+  // Four characters at a time mixed into 64 bits, the length first so that texts differing only in
+  // trailing zero characters differ; the last step spreads every input bit over the 32 kept (the top
+  // ones tag the slots, the low ones pick them).
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (text.size() + 1) * kMul;
+  const char16_t* p = text.data();
+  size_t left = text.size();
+  for (; left >= 4; p += 4, left -= 4) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = std::rotl((h ^ w) * kMul, 29);
   }
-  return h;
+  if (left > 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, left * sizeof(char16_t));
+    h = std::rotl((h ^ w) * kMul, 29);
+  }
+  h ^= h >> 32;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h);
 }
 
 char16_t* TTextPool::Room(size_t chars, uint32_t& pos) {

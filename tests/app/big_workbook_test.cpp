@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/excel_out.h"
+#include "app/workbook_load.h"
 #include "grid_excel/grid_import.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/shell.h"
@@ -273,6 +274,49 @@ TEST_F(BigWorkbook, RowsScrolledToWhileTheSheetIsReadShowThereAndTheWholeSheetIs
   }
   EXPECT_EQ(differences, 0);
   for (int col = 0; col < whole.TotalColCount(); ++col) EXPECT_EQ(g.ColWidths(col), whole.ColWidths(col));
+}
+
+// While the whole sheet goes into the grid on screen, that grid is drawn again only when rows copied
+// into it since are in sight: a view that stays at the top is not drawn again at each pass of the
+// event loop. Moved down past the rows copied so far, the view is drawn once the rows there are copied.
+TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDrawnAgain) {
+  const QString book = BigWorkbookFile();
+  ASSERT_FALSE(book.isEmpty());
+  sheetgrid::TSheetGridData like;
+  like.SetFixedRows(1);
+  like.SetFixedColumns(1);
+  grid_excel::TSheetGridExcelImport options(&like);
+  app::TWorkbookLoad load(like, options);
+  sheetgrid::TSheetGridData shown;
+  load.FirstScreenRows = 64;
+  load.OnFirstScreen = [&shown](std::unique_ptr<sheetgrid::TSheetGridData> first) {
+    shown.TakeContents(std::move(*first));
+    return &shown;
+  };
+  std::pair<int, int> inSight{1, 60};
+  load.VisibleRows = [&inSight] { return inSight; };
+  int drawsAtTop = 0, far = 0;
+  bool farDrawnWithText = false;
+  load.DrawShown = [&] {
+    if (far == 0) {
+      ++drawsAtTop;
+    } else if (shown.RowCount() > far &&
+               shown.Cells(2, far) == u"row " + QString::number(far).toStdU16String()) {
+      farDrawnWithText = true;
+    }
+  };
+  // A third of the way through the copy, the view moves a quarter of the rest further down.
+  load.OnProgress = [&](const app::TLoadProgress& p) {
+    if (!p.Showing || far != 0 || p.Row < p.LastRow / 3) return;
+    far = p.Row + (p.LastRow - p.Row) / 4;
+    inSight = {far, far + 60};
+  };
+  ASSERT_EQ(load.Run(book, QString()), app::TWorkbookLoad::TEnd::Done);
+  ASSERT_TRUE(load.ShownEarly());
+  ASSERT_GT(far, 0);
+  EXPECT_LE(drawsAtTop, 2);  // the rows in sight may be copied over two passes
+  EXPECT_TRUE(farDrawnWithText) << "row " << far;
+  EXPECT_EQ(load.Result().Grid->Cells(2, far), u"row " + QString::number(far).toStdU16String());
 }
 
 }  // namespace

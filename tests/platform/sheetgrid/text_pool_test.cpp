@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -438,6 +440,111 @@ TEST(SheetGridData, InlineSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
     EXPECT_EQ(got->HAlign, 3);
     EXPECT_EQ(got->BorderStyles[1], 2);
     EXPECT_EQ(viaLook.ShowsReadNumber(1, r), viaSource.ShowsReadNumber(1, r));
+  }
+}
+
+// A reader's number (or date) source set with a look made once is the source SetSource keeps: in the
+// cell when its text reads back as the number, else kept apart; a cell that had a source shown with
+// another text loses that text; an edit afterwards keeps the text the cell was read with.
+TEST(SheetGridData, NumberSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
+  TCellSource look;
+  look.NumberFormat = u"yyyy-mm-dd";
+  look.HAlign = 2;
+  look.ShownHAlign = sheetgrid::TTextAlign::Trailing;
+  look.BorderStyles[3] = 1;
+  struct TCase {
+    const char16_t* text;
+    double value;
+    bool hadSource;  // the cell had a kept source shown with another text
+  } const cases[] = {{u"43835", 43835, false}, {u"2020-01-05", 43835, false},  {u"12.50", 12.5, false},
+                     {u"1,234", 1234, false},  {u"2020-01-05", 43835.5, true}, {u"7", 7, true}};
+  TSheetGridData viaLook, viaSource;
+  for (TSheetGridData* g : {&viaLook, &viaSource}) {
+    g->SetColumnCount(2);
+    g->SetRowCount(static_cast<int>(std::size(cases)));
+  }
+  const uint32_t id = viaLook.SourceLook(look);
+  for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+    const TCase& c = cases[r];
+    SCOPED_TRACE(r);
+    TCellSource s = look;
+    s.Kind = TCellSource::skNumber;
+    s.Number = c.value;
+    s.Shown = c.text;
+    for (TSheetGridData* g : {&viaLook, &viaSource}) {
+      g->SetCells(1, r, c.text);
+      if (c.hadSource) {
+        TCellSource before = s;
+        before.Kind = TCellSource::skText;
+        before.Text = u"old";
+        before.Shown = u"old";
+        g->SetSource(1, r, before);
+      }
+    }
+    viaSource.SetSource(1, r, s);
+    viaLook.SetNumberSource(1, r, c.value, id);
+    for (int edited = 0; edited < 2; ++edited) {
+      SCOPED_TRACE(edited);
+      const std::optional<TCellSource> got = viaLook.Source(1, r), want = viaSource.Source(1, r);
+      ASSERT_TRUE(got && want);
+      EXPECT_EQ(got->Kind, TCellSource::skNumber);
+      EXPECT_EQ(got->Number, c.value);
+      EXPECT_EQ(got->Shown, c.text);
+      EXPECT_EQ(got->Shown, want->Shown);
+      EXPECT_EQ(got->Text, want->Text);
+      EXPECT_EQ(got->NumberFormat, u"yyyy-mm-dd");
+      EXPECT_EQ(got->HAlign, 2);
+      EXPECT_EQ(got->BorderStyles[3], 1);
+      EXPECT_EQ(viaLook.Unchanged(1, r), edited == 0);
+      EXPECT_EQ(viaLook.ShowsReadNumber(1, r), viaSource.ShowsReadNumber(1, r));
+      viaLook.SetCells(1, r, u"typed");
+      viaSource.SetCells(1, r, u"typed");
+    }
+  }
+  EXPECT_EQ(viaLook.SourceCount(), viaSource.SourceCount());
+  EXPECT_THROW(viaLook.SetNumberSource(1, 0, 1, id + 1), sheetgrid::ESheetGridError);
+}
+
+// A number text keeps its source in the cell only when it reads back as that very double: the value
+// the full decimal conversion gives, to the last bit, whether the text is short or long, rounds up or
+// down, or has a point at either end; the neighbouring double is refused.
+TEST(SheetGridData, InlineNumbersReadBackAsTheFullDecimalConversion) {
+  const char* const texts[] = {"0.1",
+                               "0.3",
+                               "2.675",
+                               "123456789012.345",
+                               "999999999999999",
+                               "1e",
+                               "-0",
+                               "1.",
+                               ".5",
+                               "-.5",
+                               "0.000000000000001",
+                               "9007199254740993",
+                               "0.12345678901234567",
+                               "007",
+                               "4.35",
+                               "-1234.5678"};
+  TSheetGridData g;
+  g.SetColumnCount(1);
+  g.SetRowCount(static_cast<int>(std::size(texts)));
+  TCellSource look;
+  look.NumberFormat = u"General";
+  const uint32_t id = g.SourceLook(look);
+  for (int r = 0; r < static_cast<int>(std::size(texts)); ++r) {
+    const std::string text = texts[r];
+    SCOPED_TRACE(text);
+    const std::u16string shown(text.begin(), text.end());
+    char* end = nullptr;
+    const double exact = std::strtod(text.c_str(), &end);
+    const bool number = *end == 0;
+    g.SetCells(0, r, shown);
+    EXPECT_FALSE(g.SetInlineSource(0, r, true, std::nextafter(exact, 1e300), id));
+    EXPECT_EQ(g.SetInlineSource(0, r, true, exact, id), number);
+    if (!number) continue;
+    ASSERT_TRUE(g.Source(0, r).has_value());
+    EXPECT_EQ(std::bit_cast<uint64_t>(g.Source(0, r)->Number), std::bit_cast<uint64_t>(exact));
+    EXPECT_TRUE(g.ShowsReadNumber(0, r));
   }
 }
 
