@@ -184,7 +184,7 @@ void BM_OpenXlsAndReadEveryCell(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenXlsAndReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double sharedSeconds = 1e100, sharedTextSeconds = 1e100;
+double sharedSeconds = 1e100, sharedTextSeconds = 1e100, sharedFormulaTextSeconds = 1e100;
 int64_t sharedCells = 0;
 double sharedAllocationsPerCell = -1;
 
@@ -202,7 +202,8 @@ double SumValues(TXlsFile& xls) {
 }
 
 // The shared-formula workbook opened as the program opens it and every value read (a formula's cached
-// result, as xlrd reads it); then, apart, every value and shown text with the formulas' texts.
+// result without its formula text, as xlrd reads it: the file object's omit option); then, apart, every
+// value with the formulas' texts, and every shown text.
 void BM_SharedFormulas(benchmark::State& state) {
   const std::string path = SharedInput();
   for (auto _ : state) {
@@ -211,8 +212,13 @@ void BM_SharedFormulas(benchmark::State& state) {
     TXlsFile xls;
     xls.Open(path);
     const int64_t allocations = allocationCount - allocationsBefore;
+    xls.SetOmitRangeNameFormulas(true);
     benchmark::DoNotOptimize(SumValues(xls));
     sharedSeconds = std::min(sharedSeconds, CpuSeconds() - t0);
+    xls.SetOmitRangeNameFormulas(false);
+    const double tf = CpuSeconds();
+    benchmark::DoNotOptimize(SumValues(xls));
+    sharedFormulaTextSeconds = std::min(sharedFormulaTextSeconds, CpuSeconds() - tf);
     sharedCells = 0;
     ForEachCell(xls, [&](int32_t, int32_t, int32_t) { ++sharedCells; });
     sharedAllocationsPerCell = static_cast<double>(allocations) / static_cast<double>(sharedCells);
@@ -271,9 +277,9 @@ int main(int argc, char** argv) {
         "%.1fx faster (goal >= 3x)\n",
         static_cast<long long>(sharedCells), sharedSeconds, xlrd, xlrd / sharedSeconds);
     std::printf(
-        "  heap allocations per cell while opening: %.2f; every value and shown text with the formulas' "
-        "texts: %.3f s more\n",
-        sharedAllocationsPerCell, sharedTextSeconds);
+        "  heap allocations per cell while opening: %.2f; every value again with the formulas' texts: %.3f "
+        "s; every shown text: %.3f s\n",
+        sharedAllocationsPerCell, sharedFormulaTextSeconds, sharedTextSeconds);
   }
   if (loadRuns == 0 && openRuns == 0) return 0;
   long xlrdKb = 0, xlrdCells = 0;

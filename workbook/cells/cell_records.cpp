@@ -147,8 +147,7 @@ TBaseRowColRecord* TCell::Record() const {
 
 TFormulaCellRecord* TCell::FormulaRecord() const {
   TBaseRowColRecord* r = Record();
-  if (!r || r->ValueKind() != TValueKind::Formula) return nullptr;
-  return dynamic_cast<TFormulaCellRecord*>(r);
+  return r ? r->AsFormulaCell() : nullptr;
 }
 
 TSSTEntry* TCell::SSTEntry() const {

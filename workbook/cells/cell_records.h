@@ -43,6 +43,8 @@ class TBaseRowColRecord : public TBaseRecord {
 
   virtual bool NeedsArrange() const { return false; }
   virtual int32_t ValueKind() const = 0;
+  // The record as a formula cell's, nil for any other kind.
+  virtual TFormulaCellRecord* AsFormulaCell() { return nullptr; }
   // 1 for RK records and 2 for BLANK: the records saved together as MULRK and MULBLANK.
   virtual int32_t MulRecordGroup() const { return 0; }
   virtual void ArrangeInsertRange(const TXlsCellRange&, int32_t /*rowCount*/, int32_t /*colCount*/,

@@ -21,6 +21,7 @@ class TFormulaCellRecord : public TCellRecord {
   int32_t Id() const override { return CellRecordId::Formula; }
   bool NeedsArrange() const override { return true; }
   int32_t ValueKind() const override { return TValueKind::Formula; }
+  TFormulaCellRecord* AsFormulaCell() final { return this; }
 
   virtual const TSingleFormulaValue& CachedResult() const = 0;
   virtual void SetCachedResult(const TSingleFormulaValue& result) = 0;

@@ -141,8 +141,9 @@ TRecordPtr<TBaseRecord> TTableRecord::NewInstanceCopy() const {
 // FORMULA
 
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook,
-                                                                const uint8_t* data, size_t size) {
-  std::unique_ptr<TFormulaRecord> r = CreateFromBiff8Result(data, size);
+                                                                const uint8_t* data, size_t size,
+                                                                TCellArena* arena) {
+  std::unique_ptr<TFormulaRecord> r = CreateFromBiff8Result(data, size, arena);
   TBiff8FormulaInput in;
   in.Data = data;
   in.DataSize = size;
@@ -157,9 +158,10 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook
   return r;
 }
 
-std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8Result(const uint8_t* data, size_t size) {
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8Result(const uint8_t* data, size_t size,
+                                                                      TCellArena* arena) {
   if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  auto r = std::make_unique<TFormulaRecord>();
+  std::unique_ptr<TFormulaRecord> r(arena ? new (*arena) TFormulaRecord() : new TFormulaRecord());
   r->Row = W(data, 0);
   r->Col = W(data, 2);
   r->Options = W(data, 14);
@@ -253,6 +255,9 @@ uint8_t SpecialFunctionFlags(const TParsedTokenList& tokens) {
 // in turn, so the answers for the last few lists asked about are kept while those lists live.
 uint8_t SharedSpecialFunctionFlags(const std::shared_ptr<const TParsedTokenList>& shared) {
   struct TKnown {
+    // The list's address, compared first; the list is the one asked about only while it lives (a
+    // new list may come to the address of one gone).
+    const TParsedTokenList* Address = nullptr;
     std::weak_ptr<const TParsedTokenList> List;
     uint8_t Flags = 0;
   };
@@ -260,11 +265,10 @@ uint8_t SharedSpecialFunctionFlags(const std::shared_ptr<const TParsedTokenList>
   thread_local std::array<TKnown, kKept> known;
   thread_local size_t next = 0;
   for (const TKnown& k : known)
-    if (const std::shared_ptr<const TParsedTokenList> held = k.List.lock();
-        held && held.get() == shared.get())
-      return k.Flags;
+    if (k.Address == shared.get() && !k.List.expired()) return k.Flags;
   TKnown& slot = known[next];
   next = (next + 1) % kKept;
+  slot.Address = shared.get();
   slot.List = shared;
   slot.Flags = SpecialFunctionFlags(*shared);
   return slot.Flags;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/cells/cell_arena.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/formula_cells.h"
 #include "workbook/formulas/biff8_formula.h"
@@ -77,15 +78,18 @@ class TTableRecord : public TBaseRecord {
   int32_t RowInput1 = 0, ColInput1 = 0, RowInput2 = 0, ColInput2 = 0;
 };
 
-class TFormulaRecord : public TFormulaCellRecord {
+// A formula record lives on the heap or, read from a file, in the room of the sheet's cell arena.
+class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
  public:
   // FORMULA record data: a cell that cannot be converted keeps its cached result with no tokens
-  // (tolerant loading) or raises TXlsAdapterError::FormulaNotSupported.
+  // (tolerant loading) or raises TXlsAdapterError::FormulaNotSupported. With an arena the record is
+  // made in its room.
   static std::unique_ptr<TFormulaRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
-                                                         size_t size);
+                                                         size_t size, TCellArena* arena = nullptr);
   // The same without the expression (no tokens): for a cell of a shared formula read before, whose
   // expression only points at it and which takes its tokens (ApplySharedTokensAt).
-  static std::unique_ptr<TFormulaRecord> CreateFromBiff8Result(const uint8_t* data, size_t size);
+  static std::unique_ptr<TFormulaRecord> CreateFromBiff8Result(const uint8_t* data, size_t size,
+                                                               TCellArena* arena = nullptr);
   // Takes the token lists over; with array tokens an ARRAY record over the range is attached.
   static std::unique_ptr<TFormulaRecord> CreateFromTokens(int32_t row, int32_t col,
                                                           const TXlsCellRange& arrayRange,
@@ -150,5 +154,6 @@ class TFormulaRecord : public TFormulaCellRecord {
   TRecordPtr<TTableRecord> table_;
   std::unique_ptr<std::u16string> storedText_;
 };
+static_assert(alignof(TFormulaRecord) <= TArenaObject::kAlignment);
 
 }  // namespace workbook

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/files.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/biff8_load/biff8_reader.h"
@@ -54,6 +56,35 @@ TEST(Biff8GoldenFile, SheetsAndValues) {
   }
   EXPECT_DOUBLE_EQ(ValueAt(s, 4, 1).AsFormula().Result.AsNumber(), 12);
   EXPECT_EQ(ValueAt(*book->Sheets[1], 0, 0).ToString(), u"second");
+}
+
+// The cells of the shared formula B5:B8 hold its one token list after the load and after their values
+// and texts are read; a cell whose tokens are asked for (as an edit does) gets its own and the others
+// keep theirs; a member replaced by a number goes and the others still read.
+TEST(Biff8GoldenFile, SharedFormulaCellsShareTheirTokensUntilOneChanges) {
+  auto book = LoadXlsBytes(rtl::ReadFileBytes(std::string(BIFF8_FIXTURES) + "/golden.xls"));
+  TSheet& s = *book->Sheets[0];
+  std::vector<TFormulaRecord*> members;
+  for (int r = 4; r < 8; ++r) {
+    auto* f = dynamic_cast<TFormulaRecord*>(s.Cells.GetCell(r, 1).FormulaRecord());
+    ASSERT_NE(f, nullptr) << r;
+    EXPECT_TRUE(f->SharesTokens()) << r;
+    members.push_back(f);
+  }
+  auto text = [&](int r) { return ValueAt(s, r, 1).AsFormula().Text; };
+  for (int r = 4; r < 8; ++r) EXPECT_EQ(text(r), u"=A" + std::u16string(1, char16_t(u'0' + r + 2)) + u"*2");
+  for (TFormulaRecord* f : members) EXPECT_TRUE(f->SharesTokens());
+
+  ASSERT_NE(members[1]->Tokens(), nullptr);
+  EXPECT_FALSE(members[1]->SharesTokens());
+  EXPECT_TRUE(members[0]->SharesTokens());
+  EXPECT_TRUE(members[3]->SharesTokens());
+  EXPECT_EQ(text(5), u"=A7*2");
+
+  s.Cells.AddCell(TCell::CreateNumber(1, 0, 5.0), 6);
+  EXPECT_DOUBLE_EQ(ValueAt(s, 6, 1).AsNumber(), 5);
+  EXPECT_EQ(text(7), u"=A9*2");
+  EXPECT_EQ(text(4), u"=A6*2");
 }
 
 TEST(Biff8GoldenFile, InjectedUnknownRecordStillOpens) {

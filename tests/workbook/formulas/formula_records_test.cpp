@@ -203,6 +203,29 @@ TEST(FormulaRecords, SharedFormulaCellsKnowTheirSpecialFunctions) {
   }
 }
 
+// The answer kept for a shared list is not taken for a later list made where a list that is gone lay:
+// lists of SUBTOTAL and SUM formulas made and let go in turn (each usually at the last one's address).
+TEST(FormulaRecords, ASharedListWhereAGoneOneLayGetsItsOwnAnswer) {
+  FakeWorkbook wb;
+  const std::vector<uint8_t> subtotal = {0x1E, 9, 0, 0x1E, 1, 0, 0x22, 2, 0x58, 0x01};
+  const std::vector<uint8_t> sum = {0x1E, 9, 0, 0x1E, 1, 0, 0x22, 2, 0x04, 0x00};
+  for (int i = 0; i < 6; ++i) {
+    const bool isSubtotal = i % 2 == 0;
+    const std::vector<uint8_t> data = FormulaRecordBytes(0, 0, Number(1), isSubtotal ? subtotal : sum);
+    std::shared_ptr<const TParsedTokenList> list;
+    {
+      std::unique_ptr<TFormulaRecord> first = TFormulaRecord::CreateFromBiff8(wb, data.data(), data.size());
+      ASSERT_NE(first->Tokens(), nullptr);
+      list.reset(first->Tokens()->Clone(false, nullptr).release());
+    }
+    const std::vector<uint8_t> pointer = FormulaRecordBytes(1, 0, Number(1), {0x01, 0, 0, 0, 0});
+    std::unique_ptr<TFormulaRecord> cell =
+        TFormulaRecord::CreateFromBiff8Result(pointer.data(), pointer.size());
+    cell->ApplySharedTokensAt(list, 1, 0, 1);
+    EXPECT_EQ(cell->Flags & 1, isSubtotal ? 1 : 0) << i;
+  }
+}
+
 TEST(FormulaRecords, ArrayFormulasSpanTheirBlock) {
   FakeWorkbook wb;
   Cells sheet;

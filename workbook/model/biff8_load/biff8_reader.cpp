@@ -214,9 +214,11 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
           ? (int64_t{rtl::LoadLE<uint16_t>(data + 23)} << 32) | rtl::LoadLE<uint16_t>(data + 25)
           : -1;
   const auto shared = sharedKey >= 0 ? shared_.find(sharedKey) : shared_.end();
+  // The records lie in the sheet's arena beside its rows: no heap block per formula cell.
+  TCellArena& arena = sheet.Cells.Arena();
   std::unique_ptr<TFormulaRecord> formula = shared != shared_.end() && shared->second
-                                                ? TFormulaRecord::CreateFromBiff8Result(data, size)
-                                                : TFormulaRecord::CreateFromBiff8(book_, data, size);
+                                                ? TFormulaRecord::CreateFromBiff8Result(data, size, &arena)
+                                                : TFormulaRecord::CreateFromBiff8(book_, data, size, &arena);
   TFormulaRecord* f = formula.get();
   f->Row = position.Row;
   f->Col = position.Col;
@@ -429,7 +431,9 @@ void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
 
 void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  std::vector<uint8_t> data = body.Copy();
+  // The record's bytes in the buffer kept from record to record: no heap block per record.
+  std::vector<uint8_t>& data = multipleData_;
+  data.assign(body.Data(), body.Data() + body.Size());
   // Each entry's XF word to the model's cell XF.
   const size_t step = id == Biff8Id::MulRk ? 6 : 2;
   for (size_t at = 4; at + step + 2 <= data.size(); at += step) {

@@ -78,6 +78,8 @@ class TRecordDispatcher {
   int64_t lastFormulaKey_ = -1;
   // The sheet LoadSheet reads, as its owner holds it, for the workbook's rows-read reports.
   std::unique_ptr<TSheet>* loadingSheet_ = nullptr;
+  // A MULRK or MULBLANK record's bytes with the model's cell XFs, one record at a time.
+  std::vector<uint8_t> multipleData_;
 };
 
 // Reads a BIFF8 workbook stream into a new workbook model.
