@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
@@ -31,7 +32,7 @@ std::u16string ReadChartString(const std::vector<uint8_t>& data, size_t offset, 
   for (size_t i = 0; i < count; ++i) {
     if (wide) {
       if (pos > data.size() || data.size() - pos < 2) break;
-      text.push_back(static_cast<char16_t>(data[pos] | (data[pos + 1] << 8)));
+      text.push_back(rtl::LoadLE<char16_t>(data.data() + pos));
       pos += 2;
     } else {
       if (pos >= data.size()) break;
