@@ -8,6 +8,7 @@
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -483,7 +484,7 @@ TRecordPtr<TBaseRecord> TChartALRunsRecord::CreateFromData(TChartCache& cache,
   TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
   if (!OtherWorkbook(context)) return copy;
   std::vector<uint8_t>& data = static_cast<TChartALRunsRecord*>(copy.get())->Data;
-  if (data.size() != Data.size()) RaiseCoreError(TCoreError::InternalError);
+  if (data.size() != Data.size()) RaiseBrokenInvariant();
   for (size_t offset = 4; offset + 2 <= data.size(); offset += 4)
     PutChartWord(data, offset, context->CopyChartFontIndex(W(offset)));
   return copy;

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
@@ -98,7 +99,7 @@ void TXlsxShapeReader::Next() {
 }
 
 void TXlsxShapeReader::SkipElement() {
-  if (reader_.IsEndElement()) RaiseCoreError(TCoreError::InternalError);
+  if (reader_.IsEndElement()) RaiseBrokenInvariant();
   if (!reader_.IsEmptyElement()) {
     int32_t depth = 1;
     while (depth > 0) {
@@ -329,10 +330,10 @@ IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string&
 std::unique_ptr<TShapePresetMap> TShapePresets::Build(TStream& xml) {
   auto presets = std::make_unique<TShapePresetMap>();
   TXmlReader reader(xml);
-  if (!reader.Read()) RaiseCoreError(TCoreError::InternalError);
+  if (!reader.Read()) RaiseBrokenInvariant();
   if (reader.LocalName() != u"presetShapeDefinitons")
     throw rtl::Exception("Assertion failed: " + rtl::Utf16ToUtf8(reader.LocalName()));
-  if (reader.IsEmptyElement() || !reader.Read()) RaiseCoreError(TCoreError::InternalError);
+  if (reader.IsEmptyElement() || !reader.Read()) RaiseBrokenInvariant();
   TXlsxShapeReader shapes(reader);
   while (!reader.IsEndElement()) {
     // A copy: the reader moves on while the preset is read.

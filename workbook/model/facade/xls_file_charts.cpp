@@ -13,6 +13,7 @@
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/chart_series_data.h"
@@ -227,7 +228,7 @@ class TChartAdapter final : public IExcelChart {
     CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
     for (size_t i = 0; i < typed.size(); ++i)
       if (typed[i] == &series) return static_cast<int32_t>(i);
-    RaiseCoreError(TCoreError::InternalError);
+    RaiseBrokenInvariant();
   }
 
   // The typed chart read again from the records a save writes (the chart sheet's from its CHART
@@ -240,7 +241,7 @@ class TChartAdapter final : public IExcelChart {
     if (first < kept.size())
       chart = LoadChartTreeOrDrop(kept, first, ChartLoadContextOf(choice_.Cells->Globals, choice_.Book),
                                   u"chart");
-    if (!chart) RaiseCoreError(TCoreError::InternalError);
+    if (!chart) RaiseBrokenInvariant();
     def.Chart = std::move(chart);
   }
 
@@ -541,7 +542,7 @@ std::shared_ptr<IExcelChart> TXlsFile::AddChart(const TClientAnchor& anchor, con
   // The drawing keeps its anchors counting rows and columns from 0.
   if (!AddXlsxChartFrame(sheet, anchor.DecCellRefs(), chart)) RaiseEscherNotSupported();
   const int32_t after = GetObjectCount();
-  if (after != before + 1) RaiseCoreError(TCoreError::InternalError);
+  if (after != before + 1) RaiseBrokenInvariant();
   return GetChart(after, u"");
 }
 
