@@ -355,7 +355,8 @@ class TChartAdapter final : public IExcelChart {
   }
 
   // The position of the AI among the chart's AIs, which is its position among the AI records a save
-  // writes; a chart whose two lists do not match cannot carry the edit into the file.
+  // writes; a chart whose two lists do not match (AI records of a damaged file that the chart does
+  // not hold) cannot carry the edit into the file.
   int32_t KeptOrdinal(const TChartAIRecord& ai) const {
     std::vector<TChartAIRecord*> all;
     CollectAIs(choice_.Biff8Chart->Chart.get(), all, 0);
@@ -363,9 +364,10 @@ class TChartAdapter final : public IExcelChart {
     if (choice_.Biff8Kept)
       for (const TRecordPtr<TxBaseRecord>& r : *choice_.Biff8Kept)
         if (r && r->Id() == ChartIds::AI) ++kept;
+    if (kept != static_cast<int32_t>(all.size())) RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
     for (size_t i = 0; i < all.size(); ++i)
-      if (all[i] == &ai && kept == static_cast<int32_t>(all.size())) return static_cast<int32_t>(i);
-    RaiseCoreError(TCoreError::InternalError);
+      if (all[i] == &ai) return static_cast<int32_t>(i);
+    RaiseBrokenInvariant();  // the AI is one of this chart's
   }
 
   // The kept AI at the ordinal takes the record's body; the SERIESTEXT after it, its literal.
