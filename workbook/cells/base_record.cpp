@@ -1,6 +1,7 @@
 #include "workbook/cells/base_record.h"
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -27,7 +28,7 @@ std::vector<uint8_t> TxBaseRecord::CopyDataRange(int64_t offset, int64_t count) 
 }
 
 void TxBaseRecord::AddContinue(TContinueChain chain) {
-  if (continue_) RaiseCoreError(TCoreError::InternalError);
+  if (continue_) RaiseBrokenInvariant();
   continue_ = std::move(chain);
 }
 

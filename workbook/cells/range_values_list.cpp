@@ -5,6 +5,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/row_lists.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -212,8 +213,7 @@ void TRangeValuesList::SaveRecordRangesInArea(IRecordWriter& stream, int32_t rec
   }
   for (int32_t k = 0; k < n; ++k) {
     index = NextInside(area, index);
-    if (index < 0)
-      RaiseXlsAdapterError(TXlsAdapterError::InternalError);  // fewer areas inside than the count given
+    if (index < 0) RaiseBrokenRecordInvariant();  // fewer areas inside than the count given
     ranges_[static_cast<size_t>(index)]->SaveToBiff8(ConvertLimits, bytes.data(),
                                                      2 + static_cast<size_t>(k) * TExcelRange::Biff8Size);
   }

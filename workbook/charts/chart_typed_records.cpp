@@ -4,9 +4,11 @@
 #include <cctype>
 #include <string>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -31,7 +33,7 @@ std::u16string ReadChartString(const std::vector<uint8_t>& data, size_t offset, 
   for (size_t i = 0; i < count; ++i) {
     if (wide) {
       if (pos > data.size() || data.size() - pos < 2) break;
-      text.push_back(static_cast<char16_t>(data[pos] | (data[pos + 1] << 8)));
+      text.push_back(rtl::LoadLE<char16_t>(data.data() + pos));
       pos += 2;
     } else {
       if (pos >= data.size()) break;
@@ -482,7 +484,7 @@ TRecordPtr<TBaseRecord> TChartALRunsRecord::CreateFromData(TChartCache& cache,
   TRecordPtr<TBaseRecord> copy = TChartRecordOf::CreateFromData(cache, context);
   if (!OtherWorkbook(context)) return copy;
   std::vector<uint8_t>& data = static_cast<TChartALRunsRecord*>(copy.get())->Data;
-  if (data.size() != Data.size()) RaiseCoreError(TCoreError::InternalError);
+  if (data.size() != Data.size()) RaiseBrokenInvariant();
   for (size_t offset = 4; offset + 2 <= data.size(); offset += 4)
     PutChartWord(data, offset, context->CopyChartFontIndex(W(offset)));
   return copy;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "workbook/drawingml/drawing_utils.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
@@ -39,7 +40,7 @@ TDrawingCoordinate TDrawingCoordinate::UnitToEmu(double value, TDrawingUnit unit
       emu = value * 152400;
       break;
     default:
-      RaiseCoreError(TCoreError::InternalError);
+      RaiseBrokenInvariant();
   }
   // Guarded instead of trapping: NaN and values beyond 64 bits are range errors.
   if (!(std::fabs(emu) < 9.2e18)) RaiseRangeError();

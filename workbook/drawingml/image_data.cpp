@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -18,17 +19,9 @@ bool Inside(TByteView data, int64_t position, int64_t count) {
          count <= static_cast<int64_t>(data.size()) - position;
 }
 
-uint16_t Le16(TByteView d, int64_t p) {
-  if (!Inside(d, p, 2)) OutsideData();
-  return static_cast<uint16_t>(d[p] | (d[p + 1] << 8));
-}
+uint16_t Le16(TByteView d, int64_t p) { return rtl::ReadLE<uint16_t>(d, p, OutsideData); }
 
-int32_t Le32(TByteView d, int64_t p) {
-  if (!Inside(d, p, 4)) OutsideData();
-  return static_cast<int32_t>(static_cast<uint32_t>(d[p]) | (static_cast<uint32_t>(d[p + 1]) << 8) |
-                              (static_cast<uint32_t>(d[p + 2]) << 16) |
-                              (static_cast<uint32_t>(d[p + 3]) << 24));
-}
+int32_t Le32(TByteView d, int64_t p) { return rtl::ReadLE<int32_t>(d, p, OutsideData); }
 
 void PutLe32(TBytes& b, size_t p, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[p + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -221,7 +214,7 @@ TJpegOrientation ReadTiffOrientation(TByteView data, int64_t t) {
 
 int64_t JpegNextSegment(TByteView data, int64_t p) {
   if (!Inside(data, p + 1, 2)) return static_cast<int64_t>(data.size());
-  const int64_t length = (int64_t{data[p + 1]} << 8) | data[p + 2];
+  const int64_t length = rtl::LoadBE<uint16_t>(data.data() + p + 1);
   return p + 1 + length;
 }
 

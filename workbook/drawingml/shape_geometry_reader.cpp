@@ -6,10 +6,12 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -93,12 +95,12 @@ std::unique_ptr<TShapeFormula> ParseShapeFormula(const std::u16string& text, TSh
 // ---- the reader
 
 void TXlsxShapeReader::Next() {
-  // A document that ends inside an element.
-  if (!reader_.Read()) RaiseCoreError(TCoreError::InternalError);
+  // A document that ends inside an element: a damaged part.
+  if (!reader_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
 }
 
 void TXlsxShapeReader::SkipElement() {
-  if (reader_.IsEndElement()) RaiseCoreError(TCoreError::InternalError);
+  if (reader_.IsEndElement()) RaiseBrokenInvariant();
   if (!reader_.IsEmptyElement()) {
     int32_t depth = 1;
     while (depth > 0) {
@@ -312,6 +314,7 @@ std::vector<TShapePoint> TXlsxShapeReader::ReadPoints(TShapeGeom& g, std::u16str
 
 TShapePoint TXlsxShapeReader::ReadSinglePoint(TShapeGeom& g, std::u16string_view name) {
   std::vector<TShapePoint> points = ReadPoints(g, name);
+  // Core error 0 for a damaged element too: the drawing loader leaves such a geometry out and goes on.
   if (points.size() != 1) RaiseCoreError(TCoreError::InternalError);
   return points[0];
 }
@@ -320,7 +323,7 @@ IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string&
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TMemoryStream stream(TBytes(utf8.begin(), utf8.end()));
   TXmlReader reader(stream);
-  if (!reader.Read()) RaiseCoreError(TCoreError::InternalError);
+  if (!reader.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   return TXlsxShapeReader(reader).ReadShape(name);
 }
 
@@ -329,10 +332,10 @@ IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string&
 std::unique_ptr<TShapePresetMap> TShapePresets::Build(TStream& xml) {
   auto presets = std::make_unique<TShapePresetMap>();
   TXmlReader reader(xml);
-  if (!reader.Read()) RaiseCoreError(TCoreError::InternalError);
+  if (!reader.Read()) RaiseBrokenInvariant();
   if (reader.LocalName() != u"presetShapeDefinitons")
     throw rtl::Exception("Assertion failed: " + rtl::Utf16ToUtf8(reader.LocalName()));
-  if (reader.IsEmptyElement() || !reader.Read()) RaiseCoreError(TCoreError::InternalError);
+  if (reader.IsEmptyElement() || !reader.Read()) RaiseBrokenInvariant();
   TXlsxShapeReader shapes(reader);
   while (!reader.IsEndElement()) {
     // A copy: the reader moves on while the preset is read.

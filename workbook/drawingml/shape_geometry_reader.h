@@ -38,13 +38,14 @@ class TXlsxShapeReader {
   IShapeGuide ReadOptionalGuideAttribute(TShapeGeom& g, std::u16string_view attribute);
   // Moves past the current element (with its content).
   void SkipElement();
-  // The next tag; core error 0 at the end of the document.
+  // The next tag; a document that ends inside an element is file-format error 4.
   void Next();
 
   TXmlReader& reader_;
 };
 
-// A geometry read from the XML text of one custGeom or prstGeom element.
+// A geometry read from the XML text of one custGeom or prstGeom element; text that ends before the
+// element does is file-format error 4.
 IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name);
 // The formula of a guide's text against the geometry read so far.
 std::unique_ptr<TShapeFormula> ParseShapeFormula(const std::u16string& text, TShapeGeom& g);

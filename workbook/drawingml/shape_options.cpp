@@ -644,8 +644,7 @@ std::u16string TShapeOptionList::GetString(TShapeOption option, std::u16string_v
   } else if (IsUtf8StringOption(option)) {
     text = rtl::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
   } else {
-    for (size_t i = 0; i + 1 < b.size(); i += 2)
-      text.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < b.size(); i += 2) text.push_back(rtl::LoadLE<char16_t>(b.data() + i));
   }
   while (!text.empty() && text.back() == u'\0') text.pop_back();
   return text;

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
@@ -245,7 +246,7 @@ TDrawingColor ThemeSchemeColor(const ITheme* theme, int32_t index) {
   TDrawingColor c =
       theme ? theme->GetElements()->GetColorScheme()->GetColor(index) : DefaultThemeColor(index);
   // A scheme never holds theme colours; one that got in through SetColors would never resolve.
-  if (c.ColorType() == TDrawingColorType::Theme) RaiseCoreError(TCoreError::InternalError);
+  if (c.ColorType() == TDrawingColorType::Theme) RaiseBrokenInvariant();
   return c;
 }
 

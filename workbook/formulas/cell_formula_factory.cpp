@@ -6,6 +6,7 @@
 #include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_operations.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 
 namespace workbook {
@@ -14,13 +15,13 @@ namespace {
 
 TFormulaRecord& AsFormula(TFormulaCellRecord& r) {
   auto* f = dynamic_cast<TFormulaRecord*>(&r);
-  if (!f) RaiseCoreError(TCoreError::InternalError);
+  if (!f) RaiseBrokenInvariant();
   return *f;
 }
 
 const TFormulaRecord& AsFormula(const TFormulaCellRecord& r) {
   auto* f = dynamic_cast<const TFormulaRecord*>(&r);
-  if (!f) RaiseCoreError(TCoreError::InternalError);
+  if (!f) RaiseBrokenInvariant();
   return *f;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_list.h"
@@ -19,7 +20,7 @@ namespace workbook {
 
 namespace {
 
-uint16_t W(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
+uint16_t W(const uint8_t* d, size_t at) { return rtl::LoadLE<uint16_t>(d + at); }
 
 bool KnownErrorCode(int32_t code) {
   switch (code) {

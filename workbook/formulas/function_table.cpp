@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 
 namespace workbook {
@@ -107,7 +108,7 @@ int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
       i = len - 1;
     } else {
       const int32_t group = len - p - 2;
-      if (group <= 0) RaiseCoreError(TCoreError::InternalError);
+      if (group <= 0) RaiseBrokenInvariant();
       i = p + 1 + ((argIndex - p) % group);
     }
   }
@@ -120,7 +121,7 @@ int32_t TCellFunctionData::GetParamClass(int32_t argIndex) const {
     case u'A':
       return 2;
     default:
-      RaiseCoreError(TCoreError::InternalError);
+      RaiseBrokenInvariant();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "workbook/cells/cell_address.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
 
@@ -68,13 +69,13 @@ bool IsValidLambdaParamName(const std::u16string& name, bool r1c1) {
 }
 
 void TLambdaParameterParseStack::PopScope() {
-  if (scopes_.empty()) RaiseCoreError(TCoreError::InternalError);
+  if (scopes_.empty()) RaiseBrokenInvariant();
   scopes_.pop_back();
 }
 
 void TLambdaParameterParseStack::AddParameter(const std::u16string& name, const std::u16string& formulaText,
                                               bool skipNameCheck, bool r1c1) {
-  if (scopes_.empty()) RaiseCoreError(TCoreError::InternalError);
+  if (scopes_.empty()) RaiseBrokenInvariant();
   if (!skipNameCheck && !IsValidLambdaParamName(name, r1c1))
     RaiseCoreError(TCoreError::InvalidParameterName, {name, formulaText});
   for (const std::u16string& n : scopes_.back())

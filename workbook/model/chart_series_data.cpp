@@ -29,7 +29,9 @@ void TChartSIIndexRecord::LoadCells(TBiffRecordStream& stream) {
 
 void TChartSIIndexRecord::AddCell(int32_t id, std::vector<uint8_t> data) {
   if (data.size() < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  TChartDataCell cell{data[0] | (data[1] << 8), data[2] | (data[3] << 8), id, std::move(data)};
+  const int32_t row = rtl::LoadLE<uint16_t>(data.data());
+  const int32_t col = rtl::LoadLE<uint16_t>(data.data() + 2);
+  TChartDataCell cell{row, col, id, std::move(data)};
   auto at = std::lower_bound(cells_.begin(), cells_.end(), cell,
                              [](const TChartDataCell& a, const TChartDataCell& b) {
                                return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/base_record.h"
 #include "workbook/foundations/biff8_record_ids.h"
 
@@ -34,7 +35,7 @@ class TChartSIIndexRecord final : public TxBaseRecord {
   // An empty data set with that index.
   static TRecordPtr<TChartSIIndexRecord> Create(int32_t index);
 
-  int32_t Index() const { return Data.size() >= 2 ? Data[0] | (Data[1] << 8) : 0; }
+  int32_t Index() const { return rtl::ReadLEOr<uint16_t>(Data, 0); }
   // Reads the cell records that follow in the stream; the first record of another id ends them and is
   // left in the stream. A cell record shorter than its row, column and XF is xls error 4.
   void LoadCells(TBiffRecordStream& stream);

@@ -5,6 +5,7 @@
 #include "workbook/cells/row_lists.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -23,7 +24,7 @@ void TMergedCellList::Changed() {
 
 TMergedCell* TMergedCellList::Cell(int32_t index) const {
   auto* cell = dynamic_cast<TMergedCell*>(Ranges.GetItem(index));
-  if (!cell) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (!cell) RaiseBrokenRecordInvariant();
   return cell;
 }
 

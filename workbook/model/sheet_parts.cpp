@@ -7,6 +7,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/protection_feat.h"
@@ -262,7 +263,7 @@ TRecordPtr<T> CopyRecord(const TRecordPtr<T>& record, TRecordCopyContext* contex
   if (!record) return nullptr;
   TRecordPtr<TBaseRecord> copy(record->CopyTo(context));
   auto* typed = dynamic_cast<T*>(copy.get());
-  if (!typed) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (!typed) RaiseBrokenRecordInvariant();
   return RecordAs<T>(std::move(copy));
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/rtl/hash.h"
 #include "xls_compact/drawing/client_data.h"
 #include "xls_compact/records/record_support.h"
+#include "xls_compact/vocabulary/invariants.h"
 #include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/vocabulary/xls_message.h"
 
@@ -65,7 +66,7 @@ TEscherRecord::TEscherRecord(const TEscherRecordHeader& header, TEscherDwgGroupC
 }
 
 bool TEscherRecord::Loaded() const {
-  if (LoadedDataSize > TotalDataSize) RaiseMessage(ErrInternal);
+  if (LoadedDataSize > TotalDataSize) RaiseBrokenInvariant();
   return LoadedDataSize == TotalDataSize;
 }
 
@@ -566,10 +567,10 @@ void TEscherOPTRecord::AfterCreate() {
 }
 
 void TEscherOPTRecord::SaveToStream(TEscherWriter& writer) {
-  if (BlipPtr.size() != BlipPos.size()) RaiseMessage(ErrInternal);
+  if (BlipPtr.size() != BlipPos.size()) RaiseBrokenInvariant();
   for (size_t i = 0; i < BlipPtr.size(); ++i) {
     const int pos = DwgGroupCache->BStore ? DwgGroupCache->BStore->PositionOf(BlipPtr[i]) : 0;
-    if (pos == 0) RaiseMessage(ErrInternal);
+    if (pos == 0) RaiseBrokenInvariant();  // the loader took only entries of the store
     SetDW(BlipPos[i], static_cast<uint32_t>(pos));
   }
   TEscherDataRecord::SaveToStream(writer);

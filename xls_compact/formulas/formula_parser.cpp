@@ -10,6 +10,7 @@
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/excel_string.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
+#include "xls_compact/vocabulary/invariants.h"
 #include "xls_compact/vocabulary/xls_message.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
@@ -147,7 +148,7 @@ void TParseString::AddParsed(std::initializer_list<uint8_t> bytes, bool flush) {
 }
 
 void TParseString::SetLastTokenClass(TFmReturnType wanted) {
-  if (LastRefOp < 0) RaiseMessage(ErrInternal);
+  if (LastRefOp < 0) RaiseBrokenInvariant();
   uint8_t& t = FParsedData[static_cast<size_t>(LastRefOp)];
   if ((t & 0x60) == 0) return;
   const bool isArray = (t & 0x60) == 0x60;
@@ -616,7 +617,7 @@ void TParseString::Arguments(const TCellFuncData& f) {
         --count;
       }
     } else {
-      if (f.ParamType.empty()) RaiseMessage(ErrInternal);
+      if (f.ParamType.empty()) RaiseBrokenInvariant();
       const char16_t letter = f.ParamType[std::min(static_cast<size_t>(count), f.ParamType.size() - 1)];
       switch (letter) {
         case u'V':
@@ -630,7 +631,7 @@ void TParseString::Arguments(const TCellFuncData& f) {
           SetLastTokenClass(TFmReturnType::fmArray);
           break;
         default:
-          RaiseMessage(ErrInternal);
+          RaiseBrokenInvariant();
       }
       SkipWhiteSpace();
       DiscardWhiteSpace();
@@ -670,7 +671,7 @@ void TParseString::Parse() {
   Expression();
   SetLastTokenClass(InitialRefMode);
   if (PeekChar(c)) RaiseUnexpectedChar(c);
-  if (StackWs.Count() > 0) RaiseMessage(ErrInternal);
+  if (StackWs.Count() > 0) RaiseBrokenInvariant();
   std::vector<uint8_t> buffer(TotalSize());
   CopyToPtr(buffer.data(), 0);
   try {

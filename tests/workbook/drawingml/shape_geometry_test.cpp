@@ -10,7 +10,9 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/shape_geometry_reader.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
 namespace {
@@ -100,14 +102,36 @@ TEST(ShapeGeometry, ReaderFaultsRaise) {
                                     u"<gd name=\"q\" fmla=\"val 1\"/></gdLst></custGeom>",
                                     u""),
                rtl::Exception);
-  // two points in a moveTo
-  EXPECT_THROW(
-      ReadShapeGeometryXml(u"<custGeom><pathLst><path><moveTo><pt x=\"0\" y=\"0\"/><pt x=\"1\" y=\"1\"/>"
-                           u"</moveTo></path></pathLst></custGeom>",
-                           u""),
-      std::exception);
-  // a document that ends inside the geometry
-  EXPECT_THROW(ReadShapeGeometryXml(u"<custGeom><pathLst><path>", u""), std::exception);
+  // Damaged geometry: text that ends inside the element is the file-format error of a damaged part;
+  // a move without its one point the engine's error 0.
+  const struct {
+    const char* What;
+    const char16_t* Xml;
+    bool FileError;
+    int32_t Code;
+  } cases[] = {
+      {"two points in a moveTo",
+       u"<custGeom><pathLst><path><moveTo><pt x=\"0\" y=\"0\"/><pt x=\"1\" y=\"1\"/></moveTo></path>"
+       u"</pathLst></custGeom>",
+       false, 0},
+      {"no point in a lnTo", u"<custGeom><pathLst><path><lnTo/></path></pathLst></custGeom>", false, 0},
+      {"ends inside a path", u"<custGeom><pathLst><path>", true, 4},
+      {"ends inside a point list", u"<custGeom><pathLst><path><moveTo><pt x=\"0\" y=\"0\"/>", true, 4},
+      {"ends inside the guides", u"<custGeom><gdLst><gd name=\"a\" fmla=\"val 1\"/>", true, 4},
+      {"no element at all", u"", true, 4},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadShapeGeometryXml(c.Xml, u"");
+      ADD_FAILURE() << c.What;
+    } catch (const EVadiDazXlsAdapterException& e) {
+      EXPECT_TRUE(c.FileError) << c.What;
+      EXPECT_EQ(e.ErrorCode(), c.Code) << c.What;
+    } catch (const EVadiDazCoreException& e) {
+      EXPECT_FALSE(c.FileError) << c.What;
+      EXPECT_EQ(e.ErrorCode(), c.Code) << c.What;
+    }
+  }
 }
 
 TEST(ShapeGeometry, PathsReadTheirAttributesAndActions) {

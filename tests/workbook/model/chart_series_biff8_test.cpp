@@ -24,6 +24,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
@@ -302,6 +303,33 @@ TEST(Biff8ChartSeries, GroupsAddedWithTheirAxes) {
     EXPECT_THROW(chart->AddChartGroup(TChartType::Area), EVadiDazException);
     EXPECT_EQ(Kept(xls, 1).size(), records);
   }
+}
+
+// A damaged chart whose records hold an AI its series do not (here one more before the end of the
+// chart's records) cannot carry a link edit into the file: the invalid-chart error, and neither the
+// chart nor its records change.
+TEST(Biff8ChartSeries, LinkEditOfAChartWithAStrayAIIsTheChartError) {
+  TXlsFile xls;
+  xls.Open(Fixture("parts.xls"));
+  xls.SetActiveSheet(1);
+  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  ASSERT_NE(chart, nullptr);
+  TChartKeptRecords& kept = Kept(xls, 1);
+  const std::u16string values = chart->GetSeriesLink(0, TChartLinkKind::Values);
+  ASSERT_FALSE(values.empty());
+  kept.insert(kept.end() - 1, TxBaseRecord::CreateFromData(ChartIds::AI, Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
+  const int32_t ais = CountOf(kept, ChartIds::AI);
+  const std::vector<std::string> saved = SavedSeries(xls, 1);
+
+  try {
+    chart->SetSeriesLink(0, TChartLinkKind::Values, u"=Data!$C$2:$C$6");
+    ADD_FAILURE() << "the edit was taken";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(TXlsAdapterError::InvalidChart));
+  }
+  EXPECT_EQ(chart->GetSeriesLink(0, TChartLinkKind::Values), values);
+  EXPECT_EQ(CountOf(kept, ChartIds::AI), ais);
+  EXPECT_EQ(SavedSeries(xls, 1), saved);
 }
 
 // A series read without a link of a kind takes one that the saved records carry, among its AIs in

@@ -14,6 +14,7 @@
 #include "workbook/biff8/drawing/escher_writer.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -86,7 +87,7 @@ class TObjectCopier {
       size += TEscherRecordHeader::ByteSize + c->TotalDataSize;
       copy->ContainedRecords.Add(std::move(c));
     }
-    if (size > 0x7FFFFFFF) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+    if (size > 0x7FFFFFFF) RaiseBrokenRecordInvariant();
     copy->TotalDataSize = copy->LoadedDataSize = static_cast<int32_t>(size);
     return record;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -238,9 +239,8 @@ void TEscherOPTRecord::LoadProperties() {
     const int64_t at = 6 * i;
     if (at + 6 > size) EscherLoadError();
     const uint8_t* p = Data.data() + at;
-    const uint16_t w = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    const uint32_t op =
-        uint32_t(p[2]) | (uint32_t(p[3]) << 8) | (uint32_t(p[4]) << 16) | (uint32_t(p[5]) << 24);
+    const uint16_t w = rtl::LoadLE<uint16_t>(p);
+    const uint32_t op = rtl::LoadLE<uint32_t>(p + 2);
     const int32_t id = w & 0x3FFF;
     if (w & 0x8000) {
       int64_t count = op;
@@ -248,8 +248,8 @@ void TEscherOPTRecord::LoadProperties() {
         // The array header: element count, reserved, element size (negative: a quarter of its magnitude).
         if (complex + 6 > size) EscherLoadError();
         const uint8_t* h = Data.data() + complex;
-        const int64_t elements = h[0] | (h[1] << 8);
-        int64_t elementSize = static_cast<int16_t>(h[4] | (h[5] << 8));
+        const int64_t elements = rtl::LoadLE<uint16_t>(h);
+        int64_t elementSize = rtl::LoadLE<int16_t>(h + 4);
         if (elementSize < 0) elementSize = -elementSize / 4;
         count = elements * elementSize + 6;
       }
@@ -340,8 +340,7 @@ std::u16string TEscherOPTRecord::GetString(int32_t id) const {
   } else if (id == kEquationXml) {
     text = rtl::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } else {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-      text.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(rtl::LoadLE<char16_t>(bytes.data() + i));
   }
   while (!text.empty() && text.back() == u'\0') text.pop_back();
   return text;

@@ -9,6 +9,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
@@ -222,14 +223,14 @@ void TEscherBSERecord::WriteGraphic(TStream& stream, TXlsImgType type) const {
 
 void TEscherBSERecord::CopyFromData(const std::vector<uint8_t>& fbse, const TEscherRecordHeader& blipHeader,
                                     const std::vector<uint8_t>& blipData) {
-  if (fbse.size() != static_cast<size_t>(FbseSize)) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (fbse.size() != static_cast<size_t>(FbseSize)) RaiseBrokenRecordInvariant();
   const int64_t ownName = Data.size() > 33 ? Data[33] : 0;
   if (int64_t{TotalDataSize} != FbseSize + ownName + 8 + static_cast<int64_t>(blipData.size()))
-    RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+    RaiseBrokenRecordInvariant();
   Data.assign(static_cast<size_t>(TotalDataSize), 0);
   std::copy(fbse.begin(), fbse.end(), Data.begin());
   const size_t p = static_cast<size_t>(FbseSize) + Data[33];
-  if (p + 8 + blipData.size() != Data.size()) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (p + 8 + blipData.size() != Data.size()) RaiseBrokenRecordInvariant();
   Data[p] = static_cast<uint8_t>(blipHeader.Pre);
   Data[p + 1] = static_cast<uint8_t>(blipHeader.Pre >> 8);
   Data[p + 2] = static_cast<uint8_t>(blipHeader.Id);
@@ -264,7 +265,7 @@ std::unique_ptr<TEscherBSERecord> EscherGraphToBSE::Convert(const std::vector<ui
                                                             TEscherDwgCache* dwgCache) {
   if (picture.empty()) RaiseRangeError();
   const TBytes digest = TEncryptionFactory::GetInstance().CreateHash(THashKind::MD5)->ComputeHash(picture);
-  if (digest.size() != 16) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (digest.size() != 16) RaiseBrokenRecordInvariant();
   std::vector<uint8_t> fbse(TEscherBSERecord::FbseSize, 0);
   std::copy(digest.begin(), digest.end(), fbse.begin() + 2);
   TMemoryStream blip;

@@ -8,6 +8,7 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -70,7 +71,7 @@ void TEscherRecord::SaveToStream(TStream&) const { RaiseEscherNotSupported(); }
 void TEscherRecord::SplitRecords() { RaiseEscherNotSupported(); }
 
 bool TEscherRecord::Loaded() const {
-  if (LoadedDataSize > TotalDataSize) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (LoadedDataSize > TotalDataSize) RaiseBrokenRecordInvariant();
   return LoadedDataSize == TotalDataSize;
 }
 

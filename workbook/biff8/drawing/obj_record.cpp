@@ -601,6 +601,8 @@ TObjSubrecord TObjSubrecord::CreateForControl(const std::u16string& className,
   if (!className.empty()) {
     const TExcelString name = TExcelString::CreateFromText(1, className, {}, false, nullptr);
     const int64_t stored = name.StoredSize();
+    // A stored name its size byte cannot hold (254 eight-bit characters or more, 127 or more that need
+    // UTF-16) is error 0; 256 characters or more are error 15 above.
     if (stored > 255) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
     std::vector<uint8_t> bytes(static_cast<size_t>(stored), 0);
     name.WriteToBytes(bytes, 0, true);

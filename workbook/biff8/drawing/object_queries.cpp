@@ -16,6 +16,7 @@
 #include "workbook/drawingml/escher_shape_values.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/foundations/biff8_record_ids.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -276,7 +277,7 @@ IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const 
     int32_t position = -1;
     for (int32_t i = 0; i < c->Parent->ContainedRecords.GetCount(); ++i)
       if (c->Parent->ContainedRecords.GetItem(i) == c) position = i;
-    if (position < 0 || ++depth > MaxEscherDepth) RaiseCoreError(TCoreError::InternalError);
+    if (position < 0 || ++depth > MaxEscherDepth) RaiseBrokenInvariant();
     const std::string text = std::to_string(position);
     std::u16string level = u"\\";
     level.append(text.begin(), text.end());

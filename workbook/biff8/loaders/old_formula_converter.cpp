@@ -2,6 +2,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -347,7 +348,7 @@ bool TBiff5FormulaConverter::OperandToBiff5(uint8_t t, const TSheetsOfExternShee
 
 int32_t TBiff5FormulaConverter::ExternSheetIndexForCurrentSheet() {
   const TOldFormulaContext& c = *context_;
-  if (!c.ExternSheets) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+  if (!c.ExternSheets) RaiseBrokenRecordInvariant();
   const int32_t s = currentSheet_;
   if (!c.ExternSheetsInFile || s < 0 || c.ExternSheetsInFile->IsOwnWorkbook(s))
     return c.ExternSheets->FindOrAddLocal(0, 0);
@@ -467,7 +468,7 @@ void TBiff5FormulaConverter::ConvertOperand(uint8_t t) {
       const int16_t ixals = rtl::LoadLE<int16_t>(data_ + position_);
       const int32_t first = rtl::LoadLE<uint16_t>(data_ + position_ + 10);
       const int32_t last = rtl::LoadLE<uint16_t>(data_ + position_ + 12);
-      if (!c.ExternSheets) RaiseXlsAdapterError(TXlsAdapterError::InternalError);
+      if (!c.ExternSheets) RaiseBrokenRecordInvariant();
       const bool local = ixals < 0 && first <= last && last < 0xFFFF;
       const bool error = !local || base == kPtgRefErr3d || base == kPtgAreaErr3d;
       if (error) SetLastTokenId(area ? kPtgAreaErr3d : kPtgRefErr3d, classOffset);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/md5_stream.h"
 #include "workbook/foundations/platform_errors.h"
@@ -347,7 +348,7 @@ std::unique_ptr<TStrongEncryption> TStrongEncryption::CreateForWriting(const std
   rc4.Process(hash.data(), hash.size());
   auto engine = std::make_unique<TStrongEncryption>(128, salt, verifier, hash);
   // The engine's key takes the password as a reader's check would give it.
-  if (!engine->CheckPassword(password)) RaiseCoreError(TCoreError::InternalError);
+  if (!engine->CheckPassword(password)) RaiseBrokenInvariant();
   return engine;
 }
 
@@ -408,7 +409,7 @@ TBytes TStrongEncryption::GetFilePassRecord() {
   bytes(Verifier->EncryptedVerifier, 16);
   card(20);
   bytes(Verifier->EncryptedVerifierHash, 20);
-  if (r.size() != 204) RaiseCoreError(TCoreError::InternalError);
+  if (r.size() != 204) RaiseBrokenInvariant();
   return r;
 }
 

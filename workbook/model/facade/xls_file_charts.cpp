@@ -13,6 +13,7 @@
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/chart_series_data.h"
@@ -227,7 +228,7 @@ class TChartAdapter final : public IExcelChart {
     CollectSeries(choice_.Biff8Chart->Chart.get(), typed, 0);
     for (size_t i = 0; i < typed.size(); ++i)
       if (typed[i] == &series) return static_cast<int32_t>(i);
-    RaiseCoreError(TCoreError::InternalError);
+    RaiseBrokenInvariant();
   }
 
   // The typed chart read again from the records a save writes (the chart sheet's from its CHART
@@ -240,7 +241,7 @@ class TChartAdapter final : public IExcelChart {
     if (first < kept.size())
       chart = LoadChartTreeOrDrop(kept, first, ChartLoadContextOf(choice_.Cells->Globals, choice_.Book),
                                   u"chart");
-    if (!chart) RaiseCoreError(TCoreError::InternalError);
+    if (!chart) RaiseBrokenInvariant();
     def.Chart = std::move(chart);
   }
 
@@ -354,7 +355,8 @@ class TChartAdapter final : public IExcelChart {
   }
 
   // The position of the AI among the chart's AIs, which is its position among the AI records a save
-  // writes; a chart whose two lists do not match cannot carry the edit into the file.
+  // writes; a chart whose two lists do not match (AI records of a damaged file that the chart does
+  // not hold) cannot carry the edit into the file.
   int32_t KeptOrdinal(const TChartAIRecord& ai) const {
     std::vector<TChartAIRecord*> all;
     CollectAIs(choice_.Biff8Chart->Chart.get(), all, 0);
@@ -362,9 +364,10 @@ class TChartAdapter final : public IExcelChart {
     if (choice_.Biff8Kept)
       for (const TRecordPtr<TxBaseRecord>& r : *choice_.Biff8Kept)
         if (r && r->Id() == ChartIds::AI) ++kept;
+    if (kept != static_cast<int32_t>(all.size())) RaiseXlsAdapterError(TXlsAdapterError::InvalidChart);
     for (size_t i = 0; i < all.size(); ++i)
-      if (all[i] == &ai && kept == static_cast<int32_t>(all.size())) return static_cast<int32_t>(i);
-    RaiseCoreError(TCoreError::InternalError);
+      if (all[i] == &ai) return static_cast<int32_t>(i);
+    RaiseBrokenInvariant();  // the AI is one of this chart's
   }
 
   // The kept AI at the ordinal takes the record's body; the SERIESTEXT after it, its literal.
@@ -541,7 +544,7 @@ std::shared_ptr<IExcelChart> TXlsFile::AddChart(const TClientAnchor& anchor, con
   // The drawing keeps its anchors counting rows and columns from 0.
   if (!AddXlsxChartFrame(sheet, anchor.DecCellRefs(), chart)) RaiseEscherNotSupported();
   const int32_t after = GetObjectCount();
-  if (after != before + 1) RaiseCoreError(TCoreError::InternalError);
+  if (after != before + 1) RaiseBrokenInvariant();
   return GetChart(after, u"");
 }
 

@@ -5,6 +5,7 @@
 
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/sheet_row_col_size.h"
@@ -26,7 +27,7 @@ TNoteRecord& TXlsFile::CommentAt(int32_t row, int32_t index, int32_t& col0) cons
   CheckRow(row);
   CheckIndexRange(index, 1, sheet.Notes.CountInRow(row - 1), u"CommentIndex");
   TNoteRecord* note = sheet.Notes.NoteAt(row - 1, index - 1, col0);
-  if (!note) RaiseCoreError(TCoreError::InternalError);
+  if (!note) RaiseBrokenInvariant();
   return *note;
 }
 
