@@ -315,8 +315,6 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
     return;
   }
   cellRaw_.assign(reader_.RawName());
-  if (!reader_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-
   std::u16string& value = value_;
   value.clear();
   inline_.Text.clear();
@@ -324,6 +322,11 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   bool hasValue = false;
   bool hasInline = false;
   bool hasFormula = false;
+  // Most cells hold a value element alone: read at once when it lies whole in the reader's buffer.
+  if (reader_.ReadTextElement(u"v", value))
+    hasValue = true;
+  else if (!reader_.Read())
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TXlsxCellFormula formula;
   while (!reader_.AtEndOf(cellRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);

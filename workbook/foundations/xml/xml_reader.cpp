@@ -305,6 +305,16 @@ void TXmlReader::ReadElementString(std::u16string& text) {
   }
 }
 
+bool TXmlReader::ReadTextElement(std::u16string_view name, std::u16string& text) {
+  // The child would open a level of its own: at the depth limit the general road raises the error.
+  if (isEmptyElement_ || isEndElement_ || keepText_ || openEnds_.empty() ||
+      openEnds_.size() + 1 >= static_cast<size_t>(kMaxDepth) || namespaces_.Level() + 1 > kMaxDepth)
+    return false;
+  if (!tokens_.TakeTextElement(name, text)) return false;
+  Read();
+  return true;
+}
+
 int32_t TXmlReader::ReadElementInt() {
   std::u16string text = ReadElementString();
   size_t b = 0, e = text.size();

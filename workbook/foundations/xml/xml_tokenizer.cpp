@@ -84,6 +84,37 @@ bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
   }
 }
 
+bool TXmlTokenizer::TakeTextElement(std::u16string_view name, std::u16string& text) {
+  static constexpr std::u16string_view kPreserve = u" xml:space=\"preserve\">";
+  const char16_t* c = in_.Chars();
+  const int32_t limit = in_.Limit();
+  const int32_t n = static_cast<int32_t>(name.size());
+  const auto at = [c](int32_t from, size_t len) { return std::u16string_view(c + from, len); };
+  int32_t pos = in_.Position();
+  const char16_t* hit = std::char_traits<char16_t>::find(c + pos, static_cast<size_t>(limit - pos), u'<');
+  if (hit == nullptr) return false;
+  int32_t p = static_cast<int32_t>(hit - c) + 1;
+  if (limit - p < n + 1 || at(p, name.size()) != name) return false;
+  p += n;
+  if (c[p] == u'>') {
+    ++p;
+  } else if (limit - p >= static_cast<int32_t>(kPreserve.size()) && at(p, kPreserve.size()) == kPreserve) {
+    p += static_cast<int32_t>(kPreserve.size());
+  } else {
+    return false;
+  }
+  const int32_t textStart = p;
+  hit = std::char_traits<char16_t>::find(c + p, static_cast<size_t>(limit - p), u'<');
+  if (hit == nullptr) return false;
+  const int32_t lt = static_cast<int32_t>(hit - c);
+  if (limit - lt < n + 3 || c[lt + 1] != u'/' || at(lt + 2, name.size()) != name || c[lt + 2 + n] != u'>')
+    return false;
+  text.clear();
+  DecodeText(textStart, lt, true, false, text);
+  in_.SetPosition(lt + n + 3);
+  return true;
+}
+
 int32_t TXmlTokenizer::ScanName(int32_t off, int32_t& len) {
   const int32_t from = off;
   for (;;) {

@@ -76,6 +76,13 @@ class TXmlTokenizer {
     return TAttribute{View(a.NameOff, a.NameLen), View(a.ValueOff, a.ValueLen), a.Quote};
   }
 
+  // Right after a start tag: when the text up to the next '<' is followed by the start tag `name`
+  // (without attributes, or with xml:space="preserve" only), then text only and its end tag "</name>",
+  // all decoded in the buffer already, decodes that text into text (replacing what it held), moves past
+  // the end tag and returns true. Otherwise nothing moves and it returns false. The text before the
+  // start tag is passed over, as Next(Skip) would.
+  bool TakeTextElement(std::u16string_view name, std::u16string& text);
+
   // Decodes an attribute value of the current tag (references and "_xHHHH_" escapes; line ends stay)
   // into out, replacing what it held.
   void DecodeAttributeValue(size_t index, std::u16string& out);
