@@ -572,6 +572,12 @@ bool TOpenXmlReader::ReadTextElement(std::u16string_view name, std::u16string& t
   // Inside an alternate-content block every move goes through the block's rules.
   return xml_ && alternateContentDepth_ <= 0 && xml_->ReadTextElement(name, text);
 }
+bool TOpenXmlReader::ReadWrappedTextElement(std::u16string_view outer, std::u16string_view name,
+                                            std::u16string& text) {
+  if (!xml_ || alternateContentDepth_ > 0 || !xml_->TakeTextElement(outer, name, text)) return false;
+  Read();
+  return true;
+}
 
 int32_t TOpenXmlReader::ReadElementInt() { return StrToIntCulture(Trim(ReadElementText()), 0); }
 

@@ -322,9 +322,12 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   bool hasValue = false;
   bool hasInline = false;
   bool hasFormula = false;
-  // Most cells hold a value element alone: read at once when it lies whole in the reader's buffer.
+  // Most cells hold a value element alone, or an inline string of one text: read at once when it lies
+  // whole in the reader's buffer.
   if (reader_.ReadTextElement(u"v", value))
     hasValue = true;
+  else if (type == TCellType::InlineString && reader_.ReadWrappedTextElement(u"is", u"t", inline_.Text))
+    hasInline = true;
   else if (!reader_.Read())
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TXlsxCellFormula formula;

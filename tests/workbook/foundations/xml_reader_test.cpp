@@ -100,10 +100,11 @@ TEST(XmlReaderTest, ReadElementStringMovesPastTheElement) {
   EXPECT_THROW(bad.xml.ReadElementInt(), rtl::EConvertError);
 }
 
-// Every tag after the first start tag as "name", "/name" or "name/", with the text a "v" element
-// holds as "=text", or the error that stopped the reading with its byte offset. quick: the first
-// element's first child is read through ReadTextElement; taken tells whether it was.
-std::string ReadTrace(const std::string& xml, bool quick, bool* taken = nullptr) {
+// Every tag after the first start tag as "name", "/name" or "name/", with the text a "v" or "t"
+// element holds as "=text", or the error that stopped the reading with its byte offset. quick: the
+// first element's first child is read in one step (a "v" element, or with wrapped an "is" element
+// holding a "t" element); taken tells whether it was.
+std::string ReadTrace(const std::string& xml, bool quick, bool* taken = nullptr, bool wrapped = false) {
   std::string trace;
   try {
     Doc d(xml);
@@ -113,21 +114,24 @@ std::string ReadTrace(const std::string& xml, bool quick, bool* taken = nullptr)
     const auto onTag = [&d] { return d.xml.IsEndElement() || d.xml.IsEmptyElement() || !d.xml.Eof(); };
     bool moved = false;
     if (quick) {
-      if (taken) *taken = true;  // an error raised while reading the child leaves it so
-      moved = d.xml.ReadTextElement(u"v", text);
+      if (taken) *taken = true;      // an error raised while reading the child leaves it so
+      trace = wrapped ? "is " : "";  // as the general road has it when the text raises an error
+      moved = wrapped ? d.xml.TakeTextElement(u"is", u"t", text) : d.xml.ReadTextElement(u"v", text);
       if (taken) *taken = moved;
-      if (moved) trace += "v=" + rtl::Utf16ToUtf8(text) + " ";
+      if (!moved) trace.clear();
+      if (moved)
+        trace += wrapped ? "t=" + rtl::Utf16ToUtf8(text) + " /is " : "v=" + rtl::Utf16ToUtf8(text) + " ";
     }
-    bool have = moved ? onTag() : d.xml.Read();
+    bool have = moved ? (wrapped ? d.xml.Read() : onTag()) : d.xml.Read();
     while (have) {
       const std::string name = rtl::Utf16ToUtf8(d.xml.RawName());
       if (d.xml.IsEndElement()) {
         trace += "/" + name + " ";
       } else if (d.xml.IsEmptyElement()) {
         trace += name + "/ ";
-      } else if (name == "v") {
+      } else if (name == "v" || name == "t") {
         d.xml.ReadElementString(text);
-        trace += "v=" + rtl::Utf16ToUtf8(text) + " ";
+        trace += name + "=" + rtl::Utf16ToUtf8(text) + " ";
         have = onTag();
         continue;
       } else {
@@ -176,6 +180,23 @@ TEST(XmlReaderTest, ReadTextElementReadsAsTheGeneralRoad) {
     EXPECT_EQ(taken, c.taken) << c.xml;
   }
   EXPECT_EQ(ReadTrace("<c>\r\n  <v>a&amp;b&#x41;_x0042_\r\nc</v>\n</c>", true), "v=a&bAB\nc /c ");
+  const Case wrapped[] = {
+      {"<c><is><t>alpha</t></is></c><n/>", true},
+      {"<c> <is>\n<t xml:space=\"preserve\"> a&lt;b </t>\n</is> </c>", true},
+      {"<c><is><t>a&zz;</t></is></c>", true},
+      {"<c><is><t>a</t><t>b</t></is></c>", false},
+      {"<c><is><r><t>a</t></r></is></c>", false},
+      {"<c><is a=\"1\"><t>a</t></is></c>", false},
+      {"<c><is><t>a</t><rPh/></is></c>", false},
+      {"<c><is><t>a</t></c>", false},
+      {"<c><t>a</t></c>", false},
+  };
+  for (const Case& c : wrapped) {
+    bool taken = false;
+    const std::string quick = ReadTrace(c.xml, true, &taken, true);
+    EXPECT_EQ(quick, ReadTrace(c.xml, false)) << c.xml;
+    EXPECT_EQ(taken, c.taken) << c.xml;
+  }
   EXPECT_EQ(ReadTrace("<c><v>a&zz;</v></c>", true), "error Invalid XML file. at 7");
 }
 

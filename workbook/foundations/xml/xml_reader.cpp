@@ -305,12 +305,18 @@ void TXmlReader::ReadElementString(std::u16string& text) {
   }
 }
 
-bool TXmlReader::ReadTextElement(std::u16string_view name, std::u16string& text) {
-  // The child would open a level of its own: at the depth limit the general road raises the error.
+bool TXmlReader::TakeTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text) {
+  // The elements would open levels of their own: near the depth limit the general road raises the error.
+  const size_t levels = outer.empty() ? 1 : 2;
   if (isEmptyElement_ || isEndElement_ || keepText_ || openEnds_.empty() ||
-      openEnds_.size() + 1 >= static_cast<size_t>(kMaxDepth) || namespaces_.Level() + 1 > kMaxDepth)
+      openEnds_.size() + levels >= static_cast<size_t>(kMaxDepth) ||
+      namespaces_.Level() + static_cast<int32_t>(levels) > kMaxDepth)
     return false;
-  if (!tokens_.TakeTextElement(name, text)) return false;
+  return tokens_.TakeTextElement(outer, name, text);
+}
+
+bool TXmlReader::ReadTextElement(std::u16string_view name, std::u16string& text) {
+  if (!TakeTextElement({}, name, text)) return false;
   Read();
   return true;
 }
