@@ -690,8 +690,9 @@ bool AppendShortDecimal(double x, std::u16string& out) {
   for (int k = 0; k <= 4; ++k) {
     const double y = a * kScales[k];
     if (y >= 1e15) return false;
-    if (y != std::trunc(y)) continue;
+    // Below 1e15 the conversion to an integer is exact for a whole y.
     auto m = static_cast<uint64_t>(y);
+    if (static_cast<double>(m) != y) continue;
     // The product can come out whole at a larger scale than the digits need (its rounding): the
     // fraction's trailing zeros go, so that its last digit is not 0.
     int places = k;

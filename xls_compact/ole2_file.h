@@ -231,6 +231,12 @@ class TOle2File {
   // True when position + count >= the stream size.
   bool NextEof(uint32_t count) const;
   uint64_t Length() const;
+  // For a reader that holds the whole compound file in memory (fileSize bytes from the stream's start):
+  // the offset of each sector of the selected stream that its bytes need, in stream order, when the
+  // sectors lie in rising order wholly inside the file; the stream can then be put together in the
+  // file's own bytes, each sector moving to a place before its own. Empty otherwise (no stream, a stream
+  // in the mini stream, a chain shorter than the stream, a sector cut by the end of the file).
+  std::vector<int64_t> RisingSectorOffsets(uint64_t fileSize) const;
   bool Eof() const;
   // The read position, or while writing the number of bytes written.
   int64_t CurrentStreamPos() const;

@@ -540,6 +540,27 @@ bool TOle2File::NextEof(uint32_t count) const {
 
 uint64_t TOle2File::Length() const { return DIR ? DIR->ulSize : 0; }
 
+std::vector<int64_t> TOle2File::RisingSectorOffsets(uint64_t fileSize) const {
+  if (!DIR || selMini_ || FPreparedForWrite) return {};
+  const uint64_t length = Length();
+  const auto ssize = static_cast<uint64_t>(FHeader->SectorSize);
+  if (length == 0 || ssize == 0) return {};
+  const uint64_t count = (length + ssize - 1) / ssize;
+  if (count > selChain_.sectors.size()) return {};
+  std::vector<int64_t> offsets;
+  offsets.reserve(static_cast<size_t>(count));
+  for (uint64_t i = 0; i < count; ++i) {
+    const int64_t at = FHeader->SectToStPos(selChain_.sectors[static_cast<size_t>(i)]);
+    const uint64_t need = std::min(ssize, length - i * ssize);
+    // Rising by whole sectors from at or after its place in the stream, inside the file.
+    if (at < 0 || static_cast<uint64_t>(at) < i * ssize || (!offsets.empty() && at <= offsets.back()) ||
+        static_cast<uint64_t>(at) + need > fileSize)
+      return {};
+    offsets.push_back(at);
+  }
+  return offsets;
+}
+
 bool TOle2File::Eof() const {
   CheckNotPrepared(u"");
   return StreamPos >= static_cast<int64_t>(Length());

@@ -372,8 +372,11 @@ bool TWorkSheet::LoadRecord(TBiffStream& stream, TRecordHeader& header, std::uni
       FSlots.resize(static_cast<size_t>(FRecords.Count()), TSlot::Record);
       return true;
     case RecordId::Dimensions:
-      if (auto* d = dynamic_cast<TDimensionsRecord*>(r.get()); d && d->DataSize() >= 12 && !FLoadedDimensions)
+      if (auto* d = dynamic_cast<TDimensionsRecord*>(r.get());
+          d && d->DataSize() >= 12 && !FLoadedDimensions) {
         FLoadedDimensions = d->Dim();
+        FCells->ReserveRows(FLoadedDimensions->LastRow);
+      }
       if (!state.cellsPlaced) AddSlot(TSlot::Cells);
       state.cellsPlaced = true;
       return true;

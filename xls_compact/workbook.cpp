@@ -44,17 +44,20 @@ void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16stri
 
 void TWorkbook::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
   rtl::TPageBuffer pages = std::move(file);
-  rtl::TPageBuffer stream = TakeWorkbookStream(pages.Data(), pages.Size(), fileName);
+  rtl::TPageBuffer stream = TakeWorkbookStream(pages.Data(), pages.Size(), fileName, &pages);
   pages.Clear();
   LoadWorkbookStream(std::move(stream));
 }
 
 rtl::TPageBuffer TWorkbook::TakeWorkbookStream(const uint8_t* fileBytes, size_t size,
-                                               const std::u16string& fileName) {
+                                               const std::u16string& fileName, rtl::TPageBuffer* file) {
   // A large stream gets pages of its own: filling it costs a few page faults.
   rtl::TPageBuffer stream;
   TMemoryStream container;
   std::u16string streamName(WorkbookStrS);
+  std::vector<int64_t> inPlace;
+  uint64_t length = 0;
+  size_t sectorSize = 0;
   {
     TReadOnlyMemoryStream in(fileBytes, size);
     TOle2File ole(&in, fileName);
@@ -62,13 +65,29 @@ rtl::TPageBuffer TWorkbook::TakeWorkbookStream(const uint8_t* fileBytes, size_t 
     // record tells whether the engine reads it.
     if (!ole.FindDir(streamName) && ole.FindDir(u"Book")) streamName = u"Book";
     ole.SelectStream(streamName);
-    const uint64_t length = ole.Length();
+    length = ole.Length();
     if (length > size + 4096) RaiseMessage(ErrWrongExcelRecords);
-    stream = rtl::TPageBuffer(static_cast<size_t>(length));
-    if (!stream.Empty()) ole.ReadMem(stream.Data(), static_cast<uint32_t>(stream.Size()));
+    // A file in pages of its own whose stream lies in rising sectors gives its pages to the stream.
+    if (file && file->OwnPages() && file->Data() == fileBytes) inPlace = ole.RisingSectorOffsets(size);
+    sectorSize = ole.Header().SectorSize;
+    if (inPlace.empty()) {
+      stream = rtl::TPageBuffer(static_cast<size_t>(length));
+      if (!stream.Empty()) ole.ReadMem(stream.Data(), static_cast<uint32_t>(stream.Size()));
+    }
     // The container is kept without the workbook stream, which a save writes anew.
     ole.PrepareForWrite(&container, streamName);
     ole.FinishWrite();
+  }
+  if (!inPlace.empty()) {
+    // Each sector moves to its place in the stream, at or before its own place in the file and before
+    // the places of the sectors after it, so none is overwritten before it has moved.
+    uint8_t* bytes = file->Data();
+    for (size_t i = 0; i < inPlace.size(); ++i) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(sectorSize, length - i * sectorSize));
+      std::memmove(bytes + i * sectorSize, bytes + inPlace[i], n);
+    }
+    file->Shrink(static_cast<size_t>(length));
+    stream = std::move(*file);
   }
   FStreamName = streamName;
   FSheets.clear();

@@ -64,6 +64,12 @@ std::string LibreOfficeInput() {
   return path;
 }
 
+// The heap in use: blocks of the heap proper and blocks the allocator mapped on their own (large ones).
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 // Mean processor seconds of one iteration.
 double loadSeconds = 0, writeSeconds = 0, shownSeconds = 0;
 int loadRuns = 0, writeRuns = 0, shownRuns = 0;
@@ -105,9 +111,9 @@ void BM_StoredBytesPerCell(benchmark::State& state) {
     auto wb = std::make_unique<TWorkbook>();
     wb->LoadFromBytes(file);
     // The heap the loaded workbook holds, less the cell store's: what a stored cell costs is the rest.
-    const size_t loaded = mallinfo2().uordblks;
+    const size_t loaded = HeapInUse();
     wb->WorkSheet(0)->Cells().CellList().Clear();
-    const size_t cleared = mallinfo2().uordblks;
+    const size_t cleared = HeapInUse();
     bytesPerCell = static_cast<double>(loaded - cleared) / 650000.0;
     benchmark::DoNotOptimize(wb);
   }
@@ -216,11 +222,11 @@ BENCHMARK(BM_WriteMillionCells)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The heap the loaded workbook holds, per cell: everything it keeps (cells, rows, strings, formats).
 double HeapBytesPerCell(const std::string& path) {
-  const size_t before = mallinfo2().uordblks;
+  const size_t before = HeapInUse();
   auto xls = std::make_unique<TXLSFile>();
   xls->Connect();
   xls->OpenFile(rtl::Utf8ToUtf16(path));
-  const size_t loaded = mallinfo2().uordblks;
+  const size_t loaded = HeapInUse();
   int64_t cells = 0;
   for (int r = 1; r <= xls->MaxRow(); ++r) cells += xls->ColIndexCount(r);
   return cells > 0 ? static_cast<double>(loaded - before) / static_cast<double>(cells) : 0;

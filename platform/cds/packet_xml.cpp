@@ -16,6 +16,9 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/xml_stream_reader.h"
+#include "workbook/foundations/xml/xml_tokenizer.h"
 
 namespace cds {
 
@@ -25,146 +28,18 @@ namespace {
 
 constexpr size_t kMaxDepth = 64;
 
-struct Attr {
-  std::string_view name;
-  std::string_view raw;  // value between the quotes, entities not yet resolved
-};
+// A packet is plain XML: no "_xHHHH_" escapes, and its writers give control characters as references.
+constexpr workbook::TXmlTokenizer::TOptions kPacketXml{false, true};
 
 [[noreturn]] void Fail(const std::string& name, const std::string& why) {
   throw EDatabaseError("Cannot read data packet file '" + name + "': " + why);
 }
 
-// Resolves entities and character references; raw runs are taken as UTF-8 (Latin-1 when invalid).
-std::u16string DecodeText(std::string_view raw, const std::string& name) {
-  std::u16string out;
-  size_t run = 0;
-  auto flush = [&](size_t end) {
-    if (end > run) codec::AppendAnsi(out, reinterpret_cast<const uint8_t*>(raw.data()) + run, end - run);
-  };
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '&') continue;
-    flush(i);
-    size_t semi = raw.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 12) Fail(name, "a broken character reference");
-    std::string_view ent = raw.substr(i + 1, semi - i - 1);
-    uint32_t cp = 0;
-    if (ent == "amp")
-      cp = '&';
-    else if (ent == "lt")
-      cp = '<';
-    else if (ent == "gt")
-      cp = '>';
-    else if (ent == "quot")
-      cp = '"';
-    else if (ent == "apos")
-      cp = '\'';
-    else if (ent.size() > 1 && ent[0] == '#') {
-      bool hex = ent[1] == 'x' || ent[1] == 'X';
-      std::string_view digits = ent.substr(hex ? 2 : 1);
-      auto res = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-      if (res.ec != std::errc() || res.ptr != digits.data() + digits.size() || cp > 0x10FFFF)
-        Fail(name, "a broken character reference");
-    } else {
-      Fail(name, "an unknown entity &" + std::string(ent) + ";");
-    }
-    rtl::AppendCodePoint(out, cp);
-    i = semi;
-    run = semi + 1;
-  }
-  flush(raw.size());
-  return out;
-}
-
-// Walks the tags of a document. Text between tags is ignored (a packet keeps everything in attributes).
-class XmlWalker {
- public:
-  XmlWalker(std::string_view s, const std::string& name) : s_(s), name_(name) {}
-
-  // Next start or end tag; false at the end. For an empty-element tag both `start` and `end` are true.
-  bool Next(std::string_view& tag, bool& start, bool& end, std::vector<Attr>& attrs) {
-    attrs.clear();
-    for (;;) {
-      size_t lt = s_.find('<', pos_);
-      if (lt == std::string_view::npos) return false;
-      pos_ = lt;
-      if (s_.compare(pos_, 4, "<!--") == 0) {
-        size_t e = s_.find("-->", pos_ + 4);
-        if (e == std::string_view::npos) Cut();
-        pos_ = e + 3;
-        continue;
-      }
-      if (s_.compare(pos_, 2, "<?") == 0) {
-        size_t e = s_.find("?>", pos_ + 2);
-        if (e == std::string_view::npos) Cut();
-        pos_ = e + 2;
-        continue;
-      }
-      if (s_.compare(pos_, 2, "<!") == 0) {
-        size_t e = s_.find('>', pos_ + 2);
-        if (e == std::string_view::npos) Cut();
-        pos_ = e + 1;
-        continue;
-      }
-      break;
-    }
-    ++pos_;
-    start = true;
-    end = false;
-    if (pos_ < s_.size() && s_[pos_] == '/') {
-      start = false;
-      end = true;
-      ++pos_;
-    }
-    size_t n0 = pos_;
-    while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '>' && s_[pos_] != '/') ++pos_;
-    tag = s_.substr(n0, pos_ - n0);
-    for (;;) {
-      while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
-      if (pos_ >= s_.size()) Cut();
-      if (s_[pos_] == '>') {
-        ++pos_;
-        break;
-      }
-      if (s_[pos_] == '/') {
-        if (pos_ + 1 >= s_.size()) Cut();
-        if (s_[pos_ + 1] != '>') Fail(name_, "a broken tag <" + std::string(tag) + ">");
-        pos_ += 2;
-        end = true;
-        break;
-      }
-      size_t a0 = pos_;
-      while (pos_ < s_.size() && !IsSpace(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '>' && s_[pos_] != '/')
-        ++pos_;
-      std::string_view an = s_.substr(a0, pos_ - a0);
-      while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
-      if (pos_ >= s_.size()) Cut();
-      if (s_[pos_] != '=' || an.empty()) Fail(name_, "a broken attribute in <" + std::string(tag) + ">");
-      ++pos_;
-      while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
-      if (pos_ >= s_.size()) Cut();
-      char q = s_[pos_];
-      if (q != '"' && q != '\'') Fail(name_, "an unquoted attribute in <" + std::string(tag) + ">");
-      size_t close = s_.find(q, pos_ + 1);
-      if (close == std::string_view::npos) Cut();
-      attrs.push_back(Attr{an, s_.substr(pos_ + 1, close - pos_ - 1)});
-      pos_ = close + 1;
-    }
-    return true;
-  }
-
-  [[noreturn]] void Cut() const { Fail(name_, "the file is cut short at byte " + std::to_string(s_.size())); }
-
- private:
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-  std::string_view s_;
-  const std::string& name_;
-  size_t pos_ = 0;
-};
-
-const Attr* FindAttr(const std::vector<Attr>& attrs, std::string_view name) {
-  for (const auto& a : attrs)
-    if (a.name == name) return &a;
-  return nullptr;
+// The index of the current tag's attribute of that name, -1 when the tag has none.
+int FindAttr(const workbook::TXmlTokenizer& tokens, std::u16string_view name) {
+  for (size_t i = 0; i < tokens.AttributeCount(); ++i)
+    if (tokens.Attribute(i).Name == name) return static_cast<int>(i);
+  return -1;
 }
 
 bool Digits(std::u16string_view s, size_t pos, size_t n, int& out) {
@@ -355,69 +230,92 @@ class PacketReader {
   PacketReader(const std::string& name, TFieldDefs& defs, ClientStore& store)
       : name_(name), defs_(defs), store_(store) {}
 
-  void Read(std::string_view s) {
-    XmlWalker w(s, name_);
-    std::vector<std::string_view> path;
-    std::vector<Attr> attrs;
-    std::string_view tag;
-    bool start = false, end = false;
-    bool sawRoot = false, closedRoot = false;
-    defs_.Clear();
-    while (w.Next(tag, start, end, attrs)) {
-      if (start) {
-        if (path.empty() && tag != "DATAPACKET") Fail(name_, "not a data packet (no DATAPACKET element)");
-        if (path.empty()) sawRoot = true;
-        if (tag == "FIELD" && path.size() == 3 && path[1] == "METADATA" && path[2] == "FIELDS")
-          ReadField(attrs);
-        else if (tag == "ROW" && path.size() == 2 && path[1] == "ROWDATA")
-          ReadRow(attrs);
-        if (!end) {
-          if (path.size() >= kMaxDepth) Fail(name_, "elements nested too deeply");
-          path.push_back(tag);
-        } else if (path.empty()) {  // <DATAPACKET/>: an empty packet
-          closedRoot = true;
-          break;
-        }
-      } else {
-        if (path.empty() || path.back() != tag)
-          Fail(name_, "a misplaced end tag </" + std::string(tag) + ">");
-        path.pop_back();
-        if (path.empty()) {
-          closedRoot = true;
-          break;
-        }
-      }
+  // Text is taken as UTF-8, a byte that starts no UTF-8 character as Latin-1 (8-bit text written by
+  // other programs); markup errors name the byte where they were met.
+  void Read(const uint8_t* data, size_t size) {
+    workbook::TReadOnlyMemoryStream stream(data, size);
+    try {
+      workbook::TXmlStreamReader chars(stream, workbook::TXmlStreamReader::TInvalidUtf8::Latin1);
+      workbook::TXmlTokenizer tokens(chars, kPacketXml);
+      ReadElements(tokens, size);
+    } catch (const EDatabaseError&) {
+      throw;
+    } catch (const workbook::EXmlError& e) {
+      Fail(name_, std::string(e.what()) + " (byte " + std::to_string(e.ByteOffset()) + ")");
+    } catch (const rtl::Exception& e) {
+      Fail(name_, e.what());
     }
-    if (!sawRoot) Fail(name_, "not a data packet (no DATAPACKET element)");
-    if (!closedRoot) w.Cut();
-    if (!storeReady_) store_.Reset(defs_);
   }
 
  private:
   struct XField {
-    std::string name8;
+    std::u16string rowName;
     int def = -1;
   };
 
+  void ReadElements(workbook::TXmlTokenizer& tokens, size_t size) {
+    using workbook::TXmlTokenKind;
+    std::vector<std::u16string> path(kMaxDepth);  // names of the open elements, path[0 .. depth)
+    size_t depth = 0;
+    bool sawRoot = false, closedRoot = false;
+    defs_.Clear();
+    while (!closedRoot) {
+      const TXmlTokenKind kind = tokens.Next(workbook::TXmlTextMode::Skip, nullptr);
+      if (kind == TXmlTokenKind::End) break;
+      const std::u16string_view tag = tokens.Name();
+      if (kind == TXmlTokenKind::StartTag || kind == TXmlTokenKind::EmptyTag) {
+        if (depth == 0 && tag != u"DATAPACKET") Fail(name_, "not a data packet (no DATAPACKET element)");
+        sawRoot = true;
+        if (tag == u"FIELD" && depth == 3 && path[1] == u"METADATA" && path[2] == u"FIELDS")
+          ReadField(tokens);
+        else if (tag == u"ROW" && depth == 2 && path[1] == u"ROWDATA")
+          ReadRow(tokens);
+        if (kind == TXmlTokenKind::StartTag) {
+          if (depth >= kMaxDepth) Fail(name_, "elements nested too deeply");
+          path[depth++].assign(tag);
+        } else if (depth == 0) {  // <DATAPACKET/>: an empty packet
+          closedRoot = true;
+        }
+      } else if (kind == TXmlTokenKind::EndTag) {
+        if (depth == 0 || path[depth - 1] != tag)
+          Fail(name_, "a misplaced end tag </" + rtl::Utf16ToUtf8(tag) + ">");
+        closedRoot = --depth == 0;
+      }  // comments, processing instructions, CDATA and a document type are passed over
+    }
+    if (!sawRoot) Fail(name_, "not a data packet (no DATAPACKET element)");
+    if (!closedRoot) Fail(name_, "the file is cut short at byte " + std::to_string(size));
+    if (!storeReady_) store_.Reset(defs_);
+  }
+
+  // The decoded value of the current tag's attribute i.
+  const std::u16string& Value(workbook::TXmlTokenizer& tokens, int i) {
+    tokens.DecodeAttributeValue(static_cast<size_t>(i), value_);
+    return value_;
+  }
+
   // A FIELD element: a field definition when its kind is kept and no row has been read yet.
-  void ReadField(const std::vector<Attr>& attrs) {
-    const Attr* an = FindAttr(attrs, "attrname");
-    const Attr* ft = FindAttr(attrs, "fieldtype");
-    XField xf;
-    std::u16string fname = an ? DecodeText(an->raw, name_) : std::u16string();
+  void ReadField(workbook::TXmlTokenizer& tokens) {
+    const int an = FindAttr(tokens, u"attrname");
+    std::u16string fname = an >= 0 ? Value(tokens, an) : std::u16string();
     xfieldNames_.push_back(fname);
     std::u16string subtype;
-    if (const Attr* st = FindAttr(attrs, "SUBTYPE")) subtype = DecodeText(st->raw, name_);
+    if (const int st = FindAttr(tokens, u"SUBTYPE"); st >= 0) subtype = Value(tokens, st);
     int width = -1;
-    if (const Attr* wa = FindAttr(attrs, "WIDTH")) {
+    if (const int wa = FindAttr(tokens, u"WIDTH"); wa >= 0) {
       int64_t v = 0;
-      if (rtl::TryStrToInt(DecodeText(wa->raw, name_), v) && v >= 0 && v <= std::numeric_limits<int>::max())
+      if (rtl::TryStrToInt(Value(tokens, wa), v) && v >= 0 && v <= std::numeric_limits<int>::max())
         width = static_cast<int>(v);
     }
-    const TFieldType kind = FieldKindOf(ft ? std::string(ft->raw) : std::string(), subtype);
-    if (kind != ftUnknown && an && !storeReady_) {
+    const int ft = FindAttr(tokens, u"fieldtype");
+    const TFieldType kind =
+        FieldKindOf(ft >= 0 ? rtl::Utf16ToUtf8(Value(tokens, ft)) : std::string(), subtype);
+    XField xf;
+    if (kind != ftUnknown && an >= 0 && !storeReady_) {
       bool required = false;
-      if (const Attr* rq = FindAttr(attrs, "required")) required = rq->raw == "true" || rq->raw == "TRUE";
+      if (const int rq = FindAttr(tokens, u"required"); rq >= 0) {
+        const std::u16string& r = Value(tokens, rq);
+        required = r == u"true" || r == u"TRUE";
+      }
       int sz = IsStringKind(kind) ? (width >= 0 ? width : 255) : 0;
       xf.def = defs_.Count();
       defs_.Add(std::move(fname), kind, sz, required);
@@ -431,41 +329,40 @@ class PacketReader {
     storeReady_ = true;
     std::vector<std::string> rowNames = UniqueRowNames(xfieldNames_);
     for (size_t k = 0; k < xfields_.size(); ++k) {
-      xfields_[k].name8 = rowNames[k];
-      rowAttrField_.emplace(xfields_[k].name8, k);
+      xfields_[k].rowName = rtl::Utf8ToUtf16(rowNames[k]);
+      rowAttrField_.emplace(xfields_[k].rowName, k);
     }
   }
 
   // A ROW element: one record, unless its state marks it original, deleted or unused.
-  void ReadRow(const std::vector<Attr>& attrs) {
+  void ReadRow(workbook::TXmlTokenizer& tokens) {
     if (!storeReady_) PrepareStore();
-    if (const Attr* rs = FindAttr(attrs, "RowState")) {
+    if (const int rs = FindAttr(tokens, u"RowState"); rs >= 0) {
       int64_t v = 0;
-      if (rtl::TryStrToInt(DecodeText(rs->raw, name_), v) &&
-          (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
+      if (rtl::TryStrToInt(Value(tokens, rs), v) && (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
         return;
     }
     const uint32_t id = store_.NewRecord();
     size_t hint = 0;
-    for (const Attr& a : attrs) {
+    for (size_t i = 0; i < tokens.AttributeCount(); ++i) {
+      const std::u16string_view attrName = tokens.Attribute(i).Name;
       // Field look-up by name, trying the next field in order first.
       int def = -1;
-      if (hint < xfields_.size() && xfields_[hint].name8 == a.name) {
+      if (hint < xfields_.size() && xfields_[hint].rowName == attrName) {
         def = xfields_[hint].def;
         ++hint;
-      } else if (auto it = rowAttrField_.find(std::string(a.name)); it != rowAttrField_.end()) {
+      } else if (auto it = rowAttrField_.find(std::u16string(attrName)); it != rowAttrField_.end()) {
         def = xfields_[it->second].def;
         hint = it->second + 1;
       }
-      if (def >= 0) ReadValue(store_.Row(id)[def], defs_[def], a);
+      if (def >= 0) ReadValue(store_.Row(id)[def], defs_[def], Value(tokens, static_cast<int>(i)));
     }
     store_.natural.push_back(id);
   }
 
   // One attribute of a ROW into its cell; a value the field cannot hold fails the read.
-  void ReadValue(Cell& c, const TFieldDef& def, const Attr& a) {
+  void ReadValue(Cell& c, const TFieldDef& def, const std::u16string& v) {
     const TFieldType kind = def.DataType;
-    std::u16string v = DecodeText(a.raw, name_);
     bool ok = true;
     switch (SlotOf(kind)) {
       case Slot::Int: {
@@ -495,16 +392,16 @@ class PacketReader {
         break;
       }
       case Slot::Text:
-        ReadText(c, kind, a.raw, v);
+        ReadText(c, kind, v);
         break;
       case Slot::Bytes: {
-        std::vector<uint8_t> raw;
-        if (!rtl::TryBase64Decode(a.raw, raw, rtl::Base64Padding::Strict)) {
-          raw.clear();
+        bytes_.clear();
+        if (!rtl::TryBase64Decode(v, bytes_, rtl::Base64Padding::Strict)) {
+          bytes_.clear();
           std::string u8 = rtl::Utf16ToUtf8(v);
-          raw.assign(u8.begin(), u8.end());
+          bytes_.assign(u8.begin(), u8.end());
         }
-        store_.SetBytes(c, raw.data(), raw.size());
+        store_.SetBytes(c, bytes_.data(), bytes_.size());
         break;
       }
       case Slot::None:
@@ -518,15 +415,15 @@ class PacketReader {
   }
 
   // Memos are written as base64 of their bytes (UTF-16LE for wide memos); other texts as they stand.
-  void ReadText(Cell& c, TFieldType kind, std::string_view raw, const std::u16string& v) {
+  void ReadText(Cell& c, TFieldType kind, const std::u16string& v) {
     if (kind == ftMemo || kind == ftWideMemo) {
-      std::vector<uint8_t> bytes;
-      if (rtl::TryBase64Decode(raw, bytes, rtl::Base64Padding::Strict)) {
+      bytes_.clear();
+      if (rtl::TryBase64Decode(v, bytes_, rtl::Base64Padding::Strict)) {
         std::u16string txt;
         if (kind == ftWideMemo)
-          codec::AppendUtf16Le(txt, bytes.data(), bytes.size());
+          codec::AppendUtf16Le(txt, bytes_.data(), bytes_.size());
         else
-          codec::AppendAnsi(txt, bytes.data(), bytes.size());
+          codec::AppendAnsi(txt, bytes_.data(), bytes_.size());
         store_.SetText(c, txt);
         return;
       }
@@ -540,14 +437,16 @@ class PacketReader {
   bool storeReady_ = false;
   std::vector<XField> xfields_;
   std::vector<std::u16string> xfieldNames_;
-  std::unordered_map<std::string, size_t> rowAttrField_;  // row attribute name -> index in xfields_
+  std::unordered_map<std::u16string, size_t> rowAttrField_;  // row attribute name -> index in xfields_
+  std::u16string value_;                                     // the attribute value last decoded
+  std::vector<uint8_t> bytes_;                               // a blob or memo decoded
 };
 
 }  // namespace
 
 void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TFieldDefs& defs,
                    ClientStore& store) {
-  PacketReader(name, defs, store).Read(std::string_view(reinterpret_cast<const char*>(data), size));
+  PacketReader(name, defs, store).Read(data, size);
 }
 
 std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& st) {

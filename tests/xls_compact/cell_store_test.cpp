@@ -322,6 +322,37 @@ TEST(CellStore, LoadedRowRangesThatMissTheirCellsAreWidenedOnSave) {
   }
 }
 
+// A ROW record longer than its sixteen bytes, with a CONTINUE record after it, is written back whole:
+// its fields as edited, the bytes past them and the CONTINUE as read, in copies of the row too.
+TEST(CellStore, ALongerRowRecordIsSavedWholeWithItsEdits) {
+  Sheet sh;
+  auto row = std::make_unique<TRowRecord>(0x0208, Hex("0100 0000 0000 FF00 0000 0000 0001 0F00 ABCD"));
+  row->AddContinue(std::make_unique<TContinueRecord>(Bytes{0x11, 0x22}));
+  sh.cells.AddRow(std::move(row));
+  sh.cells.AddRow(TRowRecord::CreateStandard(2));
+  sh.cells.RowList().SetRowHeight(1, 300);
+  TSheetInfo info;
+  info.InsSheet = 0;
+  info.FormulaSheet = 0;
+  sh.cells.InsertAndCopyRows(1, 1, 2, 1, info);  // row 1 copied to row 2, the old row 2 moves to 3
+  const auto records = Records(sh.Save());
+  ASSERT_EQ(records.size(), 6u);
+  const std::pair<uint16_t, Bytes> continued{0x003C, Bytes{0x11, 0x22}};
+  EXPECT_EQ(records[1],
+            (std::pair<uint16_t, Bytes>{0x0208, Hex("0100 0000 0000 2C01 0000 0000 4001 0F00 ABCD")}));
+  EXPECT_EQ(records[2], continued);
+  EXPECT_EQ(records[3],
+            (std::pair<uint16_t, Bytes>{0x0208, Hex("0200 0000 0000 2C01 0000 0000 4001 0F00 ABCD")}));
+  EXPECT_EQ(records[4], continued);
+  EXPECT_EQ(records[5], (std::pair<uint16_t, Bytes>{0x0208, Hex("0300 0000 0000 FF00 0000 0000 0001 0F00")}));
+  // A copy of the sheet's rows is a copy: editing it leaves the first as it was.
+  TRowRecordList copy;
+  copy.CopyFrom(&sh.cells.RowList());
+  copy.GetItems(1)->Hide(true);
+  EXPECT_FALSE(sh.cells.RowList().GetItems(1)->IsHidden());
+  EXPECT_EQ(copy.TotalSize(1), 4 + 18 + 4 + 2);
+}
+
 TEST(CellStore, EveryCellIsFoundInRowsWithAndWithoutGaps) {
   // Each row's columns, written out of order; every column of the row's span is asked for, the cells
   // answer with their column as their value and the gaps are empty.

@@ -293,6 +293,58 @@ TEST(Ole2Read, ChainLookupsFollowTheTables) {
   EXPECT_THROW(f.MiniFAT().FindSector(m, 16), ERangeError);
 }
 
+// A stream in rising sectors gives the offsets of the sectors its bytes need; a stream whose chain goes
+// back, one kept in the mini stream and one cut by the end of the file give none (they are copied out).
+TEST(Ole2Read, RisingSectorOffsetsOnlyForAStreamThatCanBePutTogetherInPlace) {
+  const Bytes big = Pattern(5000), small = Pattern(1000, 7);
+  struct Case {
+    const char* what;
+    std::function<void(Built&)> change;
+    const char16_t* stream;
+    bool rising;
+    bool cut = false;  // the file given as ending inside the stream's last sector
+  };
+  const Case cases[] = {
+      {"rising", [](Built&) {}, u"Workbook", true},
+      {"second sector first",
+       [](Built& b) {
+         // The chain starts at the second sector, goes back to the first, then on: same bytes.
+         const uint32_t s = b.StartOf[u"Workbook"];
+         for (size_t k = 0; k < 512; ++k)
+           std::swap(b.Data[b.SectorPos(s) + k], b.Data[b.SectorPos(s + 1) + k]);
+         Put32(b.Data, b.FatEntryPos(s + 1), s);
+         Put32(b.Data, b.FatEntryPos(s), s + 2);
+         Put32(b.Data, b.DirEntryPos(static_cast<uint32_t>(b.EntryOf[u"Workbook"])) + 116, s + 1);
+       },
+       u"Workbook", false},
+      {"mini stream", [](Built&) {}, u"Small", false},
+      {"file ends inside the last sector", [](Built&) {}, u"Workbook", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built b = Build({{u"Workbook", big}, {u"Small", small}});
+    c.change(b);
+    TMemoryStream ms(b.Data);
+    TOle2File f(&ms);
+    f.SelectStream(c.stream);
+    const size_t size = c.cut ? b.SectorPos(b.StartOf[u"Workbook"] + 9) + 100 : b.Data.size();
+    const std::vector<int64_t> offsets = f.RisingSectorOffsets(size);
+    EXPECT_EQ(ReadAll(f, c.stream), std::u16string(c.stream) == u"Workbook" ? big : small);
+    if (!c.rising) {
+      EXPECT_TRUE(offsets.empty());
+      continue;
+    }
+    ASSERT_EQ(offsets.size(), 10u);
+    Bytes joined;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+      const size_t n = std::min<size_t>(512, big.size() - i * 512);
+      joined.insert(joined.end(), b.Data.begin() + offsets[i],
+                    b.Data.begin() + offsets[i] + static_cast<int64_t>(n));
+    }
+    EXPECT_EQ(joined, big);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Writing
 

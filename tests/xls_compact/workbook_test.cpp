@@ -11,9 +11,12 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/page_buffer.h"
 #include "platform/rtl/unicode.h"
 #include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
+#include "xls_compact/ole2_file.h"
+#include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
 namespace {
@@ -100,6 +103,33 @@ TEST(Workbook, ExternalCachedValuesAreKept) {
   wb.LoadFromFile(std::string(TESS_SHARED_DIR) +
                   "/fixtures/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
   EXPECT_EQ(count(wb.SaveWorkbookStream()), 5);
+}
+
+// A large file read into pages of its own has its workbook stream put together in those pages when the
+// stream's sectors rise through the file: it loads as the same file read into a plain byte vector,
+// where the stream is copied out.
+TEST(Workbook, LargeFilesLoadTheSameFromPagesAsFromBytes) {
+  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  int inPlace = 0;
+  for (const char* name :
+       {"poi/test-data/spreadsheet/44593.xls", "poi/test-data/spreadsheet/57231_MixedGasReport.xls",
+        "ruby-spreadsheet/test/data/test_compact_many_rows.xls"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + name;
+    rtl::TPageBuffer pages = rtl::ReadFilePages(path);
+    ASSERT_TRUE(pages.OwnPages());
+    {
+      TReadOnlyMemoryStream in(pages.Data(), pages.Size());
+      TOle2File ole(&in);
+      ole.SelectStream(u"Workbook");
+      if (!ole.RisingSectorOffsets(pages.Size()).empty()) ++inPlace;
+    }
+    TWorkbook fromPages, fromBytes;
+    fromPages.LoadFromPages(std::move(pages));
+    fromBytes.LoadFromBytes(rtl::ReadFileBytes(path));
+    EXPECT_EQ(fromPages.SaveToBytes(), fromBytes.SaveToBytes());
+  }
+  EXPECT_GT(inPlace, 0);  // at least one file takes the road through its own pages
 }
 
 // save(load(save(load(x)))) equals save(load(x)) for every real BIFF8 file the engine loads, and every

@@ -75,6 +75,20 @@ class TCellRecordList {
   explicit TCellRecordList(TSST* aSST = nullptr) : FSST(aSST) {}
   TCellRecordList(const TCellRecordList& other);  // deep: records copied, string references added
   TCellRecordList& operator=(const TCellRecordList&) = delete;
+  // Moved: the cells and their string references go along; the other list is left empty.
+  TCellRecordList(TCellRecordList&& other) noexcept
+      : cells_(std::exchange(other.cells_, {})),
+        FSST(other.FSST),
+        sorted_(std::exchange(other.sorted_, true)) {}
+  TCellRecordList& operator=(TCellRecordList&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      cells_ = std::exchange(other.cells_, {});
+      FSST = other.FSST;
+      sorted_ = std::exchange(other.sorted_, true);
+    }
+    return *this;
+  }
   ~TCellRecordList();
 
   int Count() const { return static_cast<int>(cells_.size()); }

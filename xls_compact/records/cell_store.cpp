@@ -11,10 +11,8 @@ namespace xls_compact {
 // ---------------------------------------------------------------- rows of cells
 
 TCellRecordList& TBaseRowColList::EnsureRow(int r) {
-  while (Count() <= r) rows_.push_back(nullptr);
-  auto& slot = rows_[static_cast<size_t>(r)];
-  if (!slot) slot = std::make_unique<TCellRecordList>(FRowSST);
-  return *slot;
+  while (Count() <= r) rows_.emplace_back(FRowSST);
+  return rows_[static_cast<size_t>(r)];
 }
 
 void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) {
@@ -23,15 +21,13 @@ void TBaseRowColList::AddRecord(std::unique_ptr<TCellRecord> record, int row) {
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList& other) {
   rows_.clear();
-  for (const auto& row : other.rows_)
-    rows_.push_back(row ? std::make_unique<TCellRecordList>(*row) : nullptr);
+  rows_.reserve(other.rows_.size());
+  for (const TCellRecordList& row : other.rows_) rows_.emplace_back(row);
 }
 
 void TBaseRowColList::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
                                                const TSheetInfo& info) {
-  for (auto& row : rows_) {
-    if (row) row->ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
-  }
+  for (TCellRecordList& row : rows_) row.ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
 }
 
 void TBaseRowColList::DeleteRows(int aRow, int aCount, const TSheetInfo& info) {
@@ -43,10 +39,9 @@ void TBaseRowColList::DeleteRows(int aRow, int aCount, const TSheetInfo& info) {
 
 void TBaseRowColList::DeleteCols(int aCol, int aCount, const TSheetInfo& info) {
   if (aCount <= 0 || aCol < 0) return;
-  for (auto& row : rows_) {
-    if (!row) continue;
-    for (int i = row->Count() - 1; i >= 0; --i) {
-      if (row->Column(i) >= aCol && row->Column(i) < aCol + aCount) row->Delete(i);
+  for (TCellRecordList& row : rows_) {
+    for (int i = row.Count() - 1; i >= 0; --i) {
+      if (row.Column(i) >= aCol && row.Column(i) < aCol + aCount) row.Delete(i);
     }
   }
   ArrangeInsertRowsAndCols(0x10000, 0, aCol, -aCount, info);
@@ -78,12 +73,12 @@ void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, 
   std::vector<std::unique_ptr<TCellRecordList>> sources;
   for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas, FRowSST));
   ArrangeInsertRowsAndCols(destRow, aCount * block, 0x10000, 0, info);
-  while (Count() < destRow) rows_.push_back(nullptr);
+  while (Count() < destRow) rows_.emplace_back(FRowSST);
   int at = destRow;
   for (int k = 0; k < aCount; ++k) {
     for (int s = firstRow; s <= lastRow; ++s) {
-      auto row = std::make_unique<TCellRecordList>(*sources[static_cast<size_t>(s - firstRow)]);
-      row->ArrangeCopyRowsAndCols(at - s, 0);
+      TCellRecordList row(*sources[static_cast<size_t>(s - firstRow)]);
+      row.ArrangeCopyRowsAndCols(at - s, 0);
       rows_.insert(rows_.begin() + at, std::move(row));
       ++at;
     }
@@ -96,12 +91,12 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
   const int block = lastCol - firstCol + 1;
   std::vector<std::unique_ptr<TCellRecordList>> sources(rows_.size());
   for (size_t r = 0; r < rows_.size(); ++r) {
-    if (!rows_[r]) continue;
+    if (rows_[r].Count() == 0) continue;
     sources[r] = std::make_unique<TCellRecordList>(FRowSST);
-    for (int i = 0; i < rows_[r]->Count(); ++i) {
-      const int c = rows_[r]->Column(i);
-      if (c >= firstCol && c <= lastCol && (!onlyFormulas || rows_[r]->IsFormula(i))) {
-        sources[r]->Append(rows_[r]->CopyCell(i, c));
+    for (int i = 0; i < rows_[r].Count(); ++i) {
+      const int c = rows_[r].Column(i);
+      if (c >= firstCol && c <= lastCol && (!onlyFormulas || rows_[r].IsFormula(i))) {
+        sources[r]->Append(rows_[r].CopyCell(i, c));
       }
     }
   }
@@ -113,8 +108,8 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
         const int target = destCol + (sources[r]->Column(i) - firstCol) + k * block;
         if (target > 255) RaiseMessage(ErrTooManyEntries, {target, 255});
         int at;
-        rows_[r]->Find(target, at);
-        rows_[r]->Insert(at, sources[r]->CopyCell(i, target));
+        rows_[r].Find(target, at);
+        rows_[r].Insert(at, sources[r]->CopyCell(i, target));
       }
     }
   }
@@ -123,17 +118,12 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
 void TBaseRowColList::SaveToStream(TBiffStream& stream) { SaveRangeToStream(stream, kWholeSheet); }
 
 void TBaseRowColList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) {
-  for (int r = 0; r < Count(); ++r) {
-    if (rows_[static_cast<size_t>(r)])
-      rows_[static_cast<size_t>(r)]->SaveOrSizeRange(&stream, r, range, false);
-  }
+  for (int r = 0; r < Count(); ++r) rows_[static_cast<size_t>(r)].SaveOrSizeRange(&stream, r, range, false);
 }
 
 int64_t TBaseRowColList::TotalSize() const {
   int64_t total = 0;
-  for (int r = 0; r < Count(); ++r) {
-    if (rows_[static_cast<size_t>(r)]) total += rows_[static_cast<size_t>(r)]->FixTotalSize(r, false);
-  }
+  for (int r = 0; r < Count(); ++r) total += Row(r)->FixTotalSize(r, false);
   return total;
 }
 
@@ -178,7 +168,7 @@ TXlsVariant TCellList::GetValueX2(int row, int col, int& xf, bool& isFormula, TR
 
 void TCellList::KeepRowBounds(int row) {
   TCellRecordList* list = Row(row);
-  TRowRecord* rowRecord = FRowRecordList->HasRow(row) ? FRowRecordList->GetItems(row) : nullptr;
+  TRowEntry* rowRecord = FRowRecordList->HasRow(row) ? FRowRecordList->GetItems(row) : nullptr;
   if (!rowRecord) return;
   if (list && list->Count() > 0) {
     int first = 255, last = 0;
@@ -192,7 +182,7 @@ void TCellList::KeepRowBounds(int row) {
     rowRecord->SetMinCol(0);
     rowRecord->SetMaxCol(0);
   } else {
-    FRowRecordList->SetItems(row, nullptr);
+    FRowRecordList->RemoveRecord(row);
   }
 }
 
@@ -285,7 +275,7 @@ TCellRecordList* TCellList::MakePlace(int row, int col, int oldIndex, bool placi
   TrimEnd(placing ? row : -1);
   if (!placing) return nullptr;
 
-  TRowRecord* rowRecord = FRowRecordList->GetItems(row);
+  TRowEntry* rowRecord = FRowRecordList->GetItems(row);
   TCellRecordList& cells = EnsureRow(row);
   if (cells.Count() == 0) {
     rowRecord->SetMinCol(static_cast<uint32_t>(col));
@@ -330,7 +320,7 @@ void TCells::AddPacked(int row, TPackedCell&& cell) {
   TCellRecordList& list = FCellList.EnsureRow(row);
   // A row read after its ROW record gets the room its column range asks for at once.
   if (list.Capacity() == 0) {
-    if (const TRowRecord* r = FRowList.HasRow(row) ? FRowList.GetItems(row) : nullptr;
+    if (const TRowEntry* r = FRowList.HasRow(row) ? FRowList.GetItems(row) : nullptr;
         r && r->MaxCol() > r->MinCol())
       list.Reserve(std::min<size_t>(256, static_cast<size_t>(r->MaxCol() - r->MinCol())));
   }
@@ -355,6 +345,8 @@ void TCells::FixRows() {
     }
   }
   if (shorter && FCellList.Count() > 0) FRowList.AddRow(FCellList.Count() - 1);
+  FRowList.ShrinkToFit();
+  FCellList.ShrinkToFit();
 }
 
 void TCells::WidenRowBounds(int r) {
@@ -362,7 +354,7 @@ void TCells::WidenRowBounds(int r) {
   // range always covers them, or the save would leave them out.
   TCellRecordList* list = FCellList.Row(r);
   if (!list || list->Count() == 0) return;
-  TRowRecord* row = FRowList.GetItems(r);
+  TRowEntry* row = FRowList.GetItems(r);
   const int first = list->Column(0), last = list->Column(list->Count() - 1);
   if (row->MinCol() > first) row->SetMinCol(static_cast<uint32_t>(first));
   if (row->MaxCol() < last + 1) row->SetMaxCol(static_cast<uint32_t>(last + 1));
@@ -471,9 +463,8 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
     const int blockEnd = std::min(bottom, blockStart + 31);
     for (int r = blockStart; r <= blockEnd; ++r) {
       if (!FRowList.HasRow(r)) continue;
-      TRowRecord* row = FRowList.GetItems(r);
-      if (stream) row->SaveRangeToStream(*stream, left, right);
-      total += row->TotalSize();
+      if (stream) FRowList.SaveRangeToStream(*stream, r, left, right);
+      total += FRowList.TotalSize(r);
     }
     for (int r = blockStart; r <= blockEnd; ++r) {
       TCellRecordList* list = FCellList.Row(r);
@@ -658,7 +649,7 @@ void TRowColSettings::RecalcRowHeights(TRowHeightCalc& calc, int Row1, int Row2,
   TCellList& cells = FCells->CellList();
   for (int r = std::max(Row1, 0); r <= Row2 && r < rows.Count(); ++r) {
     if (!rows.HasRow(r)) continue;
-    TRowRecord* row = rows.GetItems(r);
+    TRowEntry* row = rows.GetItems(r);
     if (!Forced && !row->IsAutoHeight()) continue;
     const int rowXf = row->XF();
     int height = calc.CalcCellHeight(r + 1, 0, u"", rowXf, 1, 1);

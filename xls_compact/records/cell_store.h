@@ -2,6 +2,7 @@
 // positions, with DIMENSIONS and the row blocks written on save.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,18 +17,22 @@
 
 namespace xls_compact {
 
-// A list indexed by row whose items are the record lists of the rows (empty rows may be absent).
+// A list indexed by row whose items are the record lists of the rows, held in place (a row without
+// cells has an empty list). A row's list may move when rows are added, inserted or deleted.
 class TBaseRowColList {
  public:
   virtual ~TBaseRowColList() = default;
   int Count() const { return static_cast<int>(rows_.size()); }
   TCellRecordList* Row(int r) const {
-    return r >= 0 && r < Count() ? rows_[static_cast<size_t>(r)].get() : nullptr;
+    return r >= 0 && r < Count() ? const_cast<TCellRecordList*>(&rows_[static_cast<size_t>(r)]) : nullptr;
   }
   TCellRecordList& EnsureRow(int r);
   void AddRecord(std::unique_ptr<TCellRecord> record, int row);
   void DeleteRowList(int r) { rows_.erase(rows_.begin() + r); }
   void Clear() { rows_.clear(); }
+  void Reserve(size_t rows) { rows_.reserve(rows); }
+  // After a load: no room kept beyond the rows.
+  void ShrinkToFit() { rows_.shrink_to_fit(); }
   // The shared strings the rows' text cells refer to.
   void SetRowSST(TSST* sst) { FRowSST = sst; }
   void CopyFrom(const TBaseRowColList& other);
@@ -44,7 +49,7 @@ class TBaseRowColList {
   int64_t TotalRangeSize(const TXlsCellRange& range) const;
 
  protected:
-  std::vector<std::unique_ptr<TCellRecordList>> rows_;
+  std::vector<TCellRecordList> rows_;
   TSST* FRowSST = nullptr;
 };
 
@@ -125,6 +130,13 @@ class TCells {
   // A cell read straight from its record's bytes.
   void AddPacked(int row, TPackedCell&& cell);
   void AddRow(std::unique_ptr<TRowRecord> record) { FRowList.AddRecord(std::move(record)); }
+  // Room for the rows a loaded sheet says it uses (its DIMENSIONS record; a sheet has at most 65,536),
+  // so that the row lists do not move while they fill.
+  void ReserveRows(uint32_t rows) {
+    const size_t n = std::min<uint32_t>(rows, 65536);
+    FCellList.Reserve(n);
+    FRowList.Reserve(n);
+  }
   // After loading: one record per position (the one read last), a ROW record for every row with cells
   // and ROW column ranges that cover their row's cells.
   void FixRows();

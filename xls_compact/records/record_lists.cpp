@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace xls_compact {
 
@@ -139,28 +140,43 @@ int64_t TBaseRowColRecordList::TotalRangeSize(const TXlsCellRange& range, bool n
 // ---------------------------------------------------------------- ROW records
 
 void TRowRecordList::EnsureCount(int count) {
-  while (Count() < count) items_.push_back(nullptr);
+  if (Count() < count) entries_.resize(static_cast<size_t>(count));
 }
 
 int TRowRecordList::AddRecord(std::unique_ptr<TRowRecord> r) {
   const int row = r->Row();
-  EnsureCount(row);
-  if (row < Count()) {
-    if (!(*this)[row]) SetItems(row, std::move(r));
-    return row;
+  if (HasRow(row)) return row;
+  EnsureCount(row + 1);
+  TRowEntry& e = entries_[static_cast<size_t>(row)];
+  std::memcpy(e.bytes_.data(), r->Data.data(), kRowRecordSize);
+  if (r->DataSize() == kRowRecordSize && !r->Continue) {
+    e.state_ = 1;
+  } else {
+    odd_.push_back(std::move(r));
+    e.state_ = static_cast<uint32_t>(odd_.size() + 1);
   }
-  TBaseRecordList::Add(std::move(r));
   return row;
 }
 
-TRowRecord* TRowRecordList::GetItems(int row) const {
+TRowEntry* TRowRecordList::GetItems(int row) {
   if (!HasRow(row)) RaiseMessage(ErrMissingRowRecord, {row});
-  return static_cast<TRowRecord*>((*this)[row]);
+  return &entries_[static_cast<size_t>(row)];
+}
+
+const TRowEntry* TRowRecordList::GetItems(int row) const {
+  if (!HasRow(row)) RaiseMessage(ErrMissingRowRecord, {row});
+  return &entries_[static_cast<size_t>(row)];
 }
 
 void TRowRecordList::AddRow(int row) {
   if (!HasRow(row)) AddRecord(TRowRecord::CreateStandard(row));
 }
+
+void TRowRecordList::RemoveRecord(int row) {
+  if (row >= 0 && row < Count()) entries_[static_cast<size_t>(row)] = TRowEntry();
+}
+
+void TRowRecordList::Delete(int row) { entries_.erase(entries_.begin() + row); }
 
 void TRowRecordList::SetRowHeight(int row, int height) {
   AddRow(row);
@@ -176,50 +192,102 @@ void TRowRecordList::AutoRowHeight(int row, bool autoHeight) {
     GetItems(row)->ManualHeight();
 }
 
+// The row number moves with inserted or deleted rows of its own sheet; a row leaving the sheet, or a
+// first column past the last, raises.
+void TRowRecordList::ShiftRow(TRowEntry& e, int from, int count, const TSheetInfo& info) {
+  if (e.state_ == 0 || info.InsSheet < 0 || info.FormulaSheet != info.InsSheet) return;
+  if (e.Row() >= from) BiffIncWordChecked(e.bytes_.data(), 0, count, 65535);
+  BiffIncWordChecked(e.bytes_.data(), 2, 0, 255);
+}
+
 void TRowRecordList::DeleteRows(int row, int count, const TSheetInfo& info) {
   const int last = std::min(row + count, Count()) - 1;
-  for (int r = last; r >= row; --r) Delete(r);
-  for (int r = row; r < Count(); ++r) {
-    if ((*this)[r]) RowCol(r)->ArrangeInsertRowsAndCols(row, -count, 0, 0, info);
+  if (row <= last) entries_.erase(entries_.begin() + row, entries_.begin() + last + 1);
+  for (int r = std::max(row, 0); r < Count(); ++r)
+    ShiftRow(entries_[static_cast<size_t>(r)], row, -count, info);
+}
+
+TRowEntry TRowRecordList::CopyEntry(const TRowEntry& e) {
+  TRowEntry copy = e;
+  if (const TRowRecord* odd = Odd(e)) {
+    odd_.push_back(std::make_unique<TRowRecord>(*odd));
+    copy.state_ = static_cast<uint32_t>(odd_.size() + 1);
   }
+  return copy;
 }
 
 void TRowRecordList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int copyCount,
                                        const TSheetInfo& info) {
   const int block = lastRow - firstRow + 1;
-  for (int r = destRow; r < Count(); ++r) {
-    if ((*this)[r]) RowCol(r)->ArrangeInsertRowsAndCols(destRow, copyCount * block, 0, 0, info);
-  }
+  for (int r = std::max(destRow, 0); r < Count(); ++r)
+    ShiftRow(entries_[static_cast<size_t>(r)], destRow, copyCount * block, info);
   int insertAt = destRow;
   int shift = 0;
   for (int k = 0; k < copyCount; ++k) {
     for (int s = firstRow; s <= lastRow; ++s) {
       const int src = s + shift;
-      std::unique_ptr<TBaseRecord> copy;
-      if (src >= 0 && src < Count() && (*this)[src]) {
-        copy = (*this)[src]->CopyTo();
-        static_cast<TRowRecord*>(copy.get())->SetRow(static_cast<uint32_t>(insertAt));
+      TRowEntry copy;
+      if (HasRow(src)) {
+        copy = CopyEntry(entries_[static_cast<size_t>(src)]);
+        copy.SetRow(static_cast<uint32_t>(insertAt));
       }
       EnsureCount(insertAt);
-      Insert(insertAt, std::move(copy));
+      entries_.insert(entries_.begin() + insertAt, copy);
       ++insertAt;
       if (firstRow >= destRow) ++shift;
     }
   }
 }
 
-int64_t TRowRecordList::TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) {
-  int64_t total = 0;
-  for (int r = range.Top; r <= range.Bottom; ++r) total += GetItems(r)->FixTotalSize(needsRecalc);
-  return total;
-}
-
 void TRowRecordList::CalcGuts(TGutsRecord& guts) const {
   int level = 0;
-  for (int r = 0; r < Count(); ++r) {
-    if ((*this)[r]) level = std::max(level, static_cast<TRowRecord*>((*this)[r])->RowOutlineLevel());
+  for (const TRowEntry& e : entries_) {
+    if (e.state_ != 0) level = std::max(level, e.RowOutlineLevel());
   }
   guts.SetRowLevel(level);
+}
+
+void TRowRecordList::CopyFrom(const TRowRecordList* other) {
+  if (other == this) return;
+  entries_.clear();
+  odd_.clear();
+  entries_.reserve(other->entries_.size());
+  for (const TRowEntry& e : other->entries_) {
+    TRowEntry copy = e;
+    if (const TRowRecord* odd = other->Odd(e)) {
+      odd_.push_back(std::make_unique<TRowRecord>(*odd));
+      copy.state_ = static_cast<uint32_t>(odd_.size() + 1);
+    }
+    entries_.push_back(copy);
+  }
+}
+
+void TRowRecordList::SaveRangeToStream(TBiffStream& stream, int row, int firstCol, int lastCol) const {
+  const TRowEntry& e = *GetItems(row);
+  // The record as it is, its column range cut to the columns written.
+  std::array<uint8_t, kRowRecordSize> bytes = e.bytes_;
+  int minCol = e.MinCol(), maxCol = e.MaxCol();
+  if (minCol < firstCol) minCol = firstCol;
+  if (maxCol > lastCol + 1) maxCol = lastCol + 1;
+  if (maxCol < minCol) maxCol = minCol;  // none of the row's cells is in the range: an empty row
+  rtl::StoreLE<uint16_t>(&bytes[2], static_cast<uint32_t>(minCol));
+  rtl::StoreLE<uint16_t>(&bytes[4], static_cast<uint32_t>(maxCol));
+  const TRowRecord* odd = Odd(e);
+  if (!odd) {
+    WriteRecordHeader(stream, RecordId::Row, static_cast<uint16_t>(kRowRecordSize));
+    stream.WriteMem(bytes.data(), kRowRecordSize);
+    return;
+  }
+  // The record as read: these sixteen bytes, then its own bytes past them and its CONTINUE records.
+  TRowRecord whole(*odd);
+  std::memcpy(whole.Data.data(), bytes.data(), kRowRecordSize);
+  whole.SaveToStream(stream);
+}
+
+int64_t TRowRecordList::TotalSize(int row) const {
+  const TRowEntry& e = *GetItems(row);
+  if (const TRowRecord* odd = Odd(e)) return odd->TotalSize();
+  return static_cast<int64_t>(kRowRecordSize) + 4;
 }
 
 // ---------------------------------------------------------------- sheets

@@ -2,6 +2,7 @@
 // cells and sheets, and the section base of the globals and the sheets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,23 +74,63 @@ class TBaseRowColRecordList : public TBaseRecordList {
   virtual int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc);
 };
 
-// The ROW records of a sheet: entry r holds the record of row r or is empty.
-class TRowRecordList : public TBaseRowColRecordList {
+// A sheet's ROW record held in place: its sixteen bytes and whether the row has one. A record the
+// file gave more (longer data, CONTINUE records) keeps the record as read beside the list.
+class TRowEntry : public TRowFields<TRowEntry> {
  public:
+  uint16_t Row() const { return rtl::LoadLE<uint16_t>(bytes_.data()); }
+  void SetRow(uint32_t v) { rtl::StoreLE<uint16_t>(bytes_.data(), v); }
+  const uint8_t* RowBytes() const { return bytes_.data(); }
+  uint8_t* RowBytes() { return bytes_.data(); }
+
+ private:
+  friend class TRowRecordList;
+  std::array<uint8_t, kRowRecordSize> bytes_{};
+  // 0: the row has no record; 1: its record is the sixteen bytes; k + 2: the record as read is odd_[k].
+  uint32_t state_ = 0;
+};
+
+// The ROW records of a sheet, one entry per row up to the last row with a record.
+class TRowRecordList {
+ public:
+  int Count() const { return static_cast<int>(entries_.size()); }
+  // Takes a loaded or built record; a row that has one already keeps it.
   int AddRecord(std::unique_ptr<TRowRecord> r);
-  TRowRecord* GetItems(int row) const;
-  bool HasRow(int row) const { return row >= 0 && row < Count() && (*this)[row] != nullptr; }
+  // The record of a row; raises for a row without one.
+  TRowEntry* GetItems(int row);
+  const TRowEntry* GetItems(int row) const;
+  bool HasRow(int row) const {
+    return row >= 0 && row < Count() && entries_[static_cast<size_t>(row)].state_ != 0;
+  }
   void AddRow(int row);
+  // The row keeps its entry without a record; Delete takes the entry out (the rows below move up).
+  void RemoveRecord(int row);
+  void Delete(int row);
   int RowHeight(int row) const { return HasRow(row) ? GetItems(row)->Height() : 0; }
   void SetRowHeight(int row, int height);
   void AutoRowHeight(int row, bool autoHeight);
   bool IsAutoRowHeight(int row) const { return HasRow(row) ? GetItems(row)->IsAutoHeight() : true; }
   void DeleteRows(int row, int count, const TSheetInfo& info);
   void InsertAndCopyRows(int firstRow, int lastRow, int destRow, int copyCount, const TSheetInfo& info);
-  int64_t TotalRangeSize(const TXlsCellRange& range, bool needsRecalc) override;
   void CalcGuts(TGutsRecord& guts) const;
-  // Grows the list with empty entries up to count.
+  // Grows the list with entries without a record up to count.
   void EnsureCount(int count);
+  void CopyFrom(const TRowRecordList* other);
+  void Reserve(size_t rows) { entries_.reserve(rows); }
+  // After a load: no room kept beyond the entries.
+  void ShrinkToFit() { entries_.shrink_to_fit(); }
+  // Writes the row's record with its column range cut to the given columns (the record keeps its own).
+  void SaveRangeToStream(TBiffStream& stream, int row, int firstCol, int lastCol) const;
+  int64_t TotalSize(int row) const;
+
+ private:
+  const TRowRecord* Odd(const TRowEntry& e) const {
+    return e.state_ >= 2 ? odd_[e.state_ - 2].get() : nullptr;
+  }
+  static void ShiftRow(TRowEntry& e, int from, int count, const TSheetInfo& info);
+  TRowEntry CopyEntry(const TRowEntry& e);
+  std::vector<TRowEntry> entries_;
+  std::vector<std::unique_ptr<TRowRecord>> odd_;
 };
 
 class TNameRecord;

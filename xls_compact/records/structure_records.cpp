@@ -87,13 +87,6 @@ std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(int row) {
   return std::make_unique<TRowRecord>(RecordId::Row, std::move(d));
 }
 
-uint16_t TRowRecord::XF() const { return IsFormatted() ? (GetW(14) & 0x0FFF) : 15; }
-
-void TRowRecord::SetXF(uint32_t v) {
-  SetOptions(Options() | 0x80 | 0x100);
-  SetW(14, v);
-}
-
 void TRowRecord::SaveRangeToStream(TBiffStream& stream, int firstCol, int lastCol) {
   const uint16_t minCol = MinCol(), maxCol = MaxCol();
   if (minCol < firstCol) SetMinCol(static_cast<uint32_t>(firstCol));

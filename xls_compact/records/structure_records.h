@@ -79,21 +79,24 @@ class TTXORecord : public TBaseRecord {
   static std::unique_ptr<TTXORecord> CreateFromData();
 };
 
-class TRowRecord : public TBaseRowColRecord {
+// The fields of a ROW record in its first sixteen bytes, for the record as read and for the rows a
+// sheet holds in place (T gives RowBytes(), at least sixteen bytes).
+template <class T>
+class TRowFields {
  public:
-  TRowRecord(uint16_t id, TRecordData data);  // zeroes the reserved word at offset 8
-  XLS_RECORD_COPY(TRowRecord)
-  static std::unique_ptr<TRowRecord> CreateStandard(int row);
-  uint16_t MinCol() const { return GetW(2); }
-  uint16_t MaxCol() const { return GetW(4); }
-  uint16_t Height() const { return GetW(6); }
-  uint16_t Options() const { return GetW(12); }
-  uint16_t XF() const;
-  void SetMinCol(uint32_t v) { SetW(2, v); }
-  void SetMaxCol(uint32_t v) { SetW(4, v); }
-  void SetHeight(uint32_t v) { SetW(6, v); }
-  void SetOptions(uint32_t v) { SetW(12, v); }
-  void SetXF(uint32_t v);
+  uint16_t MinCol() const { return Word(2); }
+  uint16_t MaxCol() const { return Word(4); }
+  uint16_t Height() const { return Word(6); }
+  uint16_t Options() const { return Word(12); }
+  uint16_t XF() const { return IsFormatted() ? (Word(14) & 0x0FFF) : 15; }
+  void SetMinCol(uint32_t v) { SetWord(2, v); }
+  void SetMaxCol(uint32_t v) { SetWord(4, v); }
+  void SetHeight(uint32_t v) { SetWord(6, v); }
+  void SetOptions(uint32_t v) { SetWord(12, v); }
+  void SetXF(uint32_t v) {
+    SetOptions(Options() | 0x80 | 0x100);
+    SetWord(14, v);
+  }
   void ManualHeight() { SetOptions(Options() | 0x40); }
   void AutoHeight() { SetOptions(Options() & ~0x40u); }
   bool IsAutoHeight() const { return !(Options() & 0x40); }
@@ -103,6 +106,24 @@ class TRowRecord : public TBaseRowColRecord {
   bool IsModified() const { return (Options() & 0xFF) != 0 || (Options() >> 8) != 1; }
   void SetRowOutlineLevel(int level) { SetOptions((Options() & ~7u) | (static_cast<unsigned>(level) & 7)); }
   int RowOutlineLevel() const { return Options() & 7; }
+
+ private:
+  uint16_t Word(size_t off) const {
+    return rtl::LoadLE<uint16_t>(static_cast<const T*>(this)->RowBytes() + off);
+  }
+  void SetWord(size_t off, uint32_t v) { rtl::StoreLE<uint16_t>(static_cast<T*>(this)->RowBytes() + off, v); }
+};
+
+inline constexpr size_t kRowRecordSize = 16;
+
+class TRowRecord : public TBaseRowColRecord, public TRowFields<TRowRecord> {
+ public:
+  TRowRecord(uint16_t id,
+             TRecordData data);  // refuses less than sixteen bytes; zeroes the reserved word at 8
+  XLS_RECORD_COPY(TRowRecord)
+  static std::unique_ptr<TRowRecord> CreateStandard(int row);
+  const uint8_t* RowBytes() const { return Data.data(); }
+  uint8_t* RowBytes() { return Data.data(); }
   void SaveRangeToStream(TBiffStream& stream, int firstCol, int lastCol);
 };
 

@@ -454,3 +454,72 @@ TEST(CdsXml, ThousandsOfFieldsOfOneNameEachKeepTheirValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CdsXml, TextsStayAsWrittenAndEightBitBytesReadAsLatin1) {
+  // Texts that look like OpenXML escapes, control characters and markup come back as they were.
+  const std::u16string texts[] = {u"_x0041_", u"a\u0001b\tc\nd\re\u001f", u"&amp; <b>",
+                                  u"\u00e9\U0001F600_x"};
+  TClientDataSet ds;
+  ds.FieldDefs().Add(u"S", ftWideString, 40);
+  ds.CreateDataSet();
+  for (const auto& t : texts) {
+    ds.Append();
+    ds.FieldByName(u"S").SetAsString(t);
+    ds.Post();
+  }
+  std::vector<uint8_t> xml = ds.SaveToBytes(true);
+  TClientDataSet back;
+  back.LoadFromBytes(xml.data(), xml.size(), "texts.xml");
+  ASSERT_EQ(back.RecordCount(), 4);
+  back.First();
+  for (const auto& t : texts) {
+    EXPECT_EQ(back.FieldByName(u"S").AsString(), t);
+    back.Next();
+  }
+
+  // A packet whose 8-bit text is Latin-1: the field's name and its row attribute meet, and the value
+  // is read (UTF-8 beside it still reads as UTF-8).
+  const std::string latin1 =
+      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Gr\xF6\xDF"
+      "e\" fieldtype=\"string\"/><FIELD attrname=\"N\" fieldtype=\"string\"/></FIELDS></METADATA>"
+      "<ROWDATA><ROW Gr\xF6\xDF"
+      "e=\"Caf\xE9\" N=\"\xC3\xA9t\xE9\"/></ROWDATA></DATAPACKET>";
+  TClientDataSet l;
+  l.LoadFromBytes(reinterpret_cast<const uint8_t*>(latin1.data()), latin1.size(), "latin1.xml");
+  ASSERT_EQ(l.FieldCount(), 2);
+  EXPECT_EQ(l.Fields(0).FieldName(), u"Gr\u00f6\u00dfe");
+  ASSERT_EQ(l.RecordCount(), 1);
+  EXPECT_EQ(l.Fields(0).AsString(), u"Caf\u00e9");
+  EXPECT_EQ(l.Fields(1).AsString(), u"\u00e9t\u00e9");
+}
+
+TEST(CdsXml, MarkupErrorsNameTheFileAndTheByte) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"&bogus;\"/>",
+       "Cannot read data packet file 'bad.xml': Invalid XML file. (byte 47)"},
+      {"<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"&#12x;\"/>",
+       "Cannot read data packet file 'bad.xml': '12x' is not a valid integer value"},
+      {"<DATAPACKET><METADATA></DATAPACKET>",
+       "Cannot read data packet file 'bad.xml': a misplaced end tag </DATAPACKET>"},
+      {"<DATAPACKET><METADATA>", "Cannot read data packet file 'bad.xml': the file is cut short at byte 22"},
+      {"<DATAPACKET><METADATA a=\"1></METADATA></DATAPACKET>",
+       "Cannot read data packet file 'bad.xml': Invalid XML file. (byte 51)"},
+  };
+  for (const auto& c : cases) {
+    TClientDataSet ds;
+    try {
+      ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(c.text), std::strlen(c.text), "bad.xml");
+      ADD_FAILURE() << c.text;
+    } catch (const EDatabaseError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -637,6 +637,83 @@ TEST(XmlStreamReaderTest, CharactersAcrossBlocksAndDamage) {
   }
 }
 
+// The decoder's Latin-1 fallback and the tokenizer's text: every character of the document's text.
+std::u16string TokenText(const std::string& bytes, TXmlTokenizer::TOptions options = {}) {
+  Bytes b(TBytes(bytes.begin(), bytes.end()));
+  TXmlStreamReader chars(b.stream, TXmlStreamReader::TInvalidUtf8::Latin1);
+  TXmlTokenizer tokens(chars, options);
+  std::u16string text;
+  while (tokens.Next(TXmlTextMode::Decode, &text) != TXmlTokenKind::End) {
+  }
+  return text;
+}
+
+TEST(XmlStreamReaderTest, Latin1FallbackTakesEachByteThatStartsNoCharacter) {
+  const std::string block(TXmlStreamReader::ByteBufferSize - 4, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"Latin-1 text", "<a>Caf\xE9 \xFC</a>", u"Caf\u00e9 \u00fc"},
+      {"UTF-8 beside a bad byte", "<a>\xC3\xA9\xE9\xC3\xA9</a>", u"\u00e9\u00e9\u00e9"},
+      {"a sequence broken by ASCII", "<a>\xE2\x82x</a>", u"\u00e2\u0082x"},
+      {"overlong form", "<a>\xC0\xAF</a>", u"\u00c0\u00af"},
+      {"encoded surrogate", "<a>\xED\xA0\x80</a>", u"\u00ed\u00a0\u0080"},
+      {"four-byte character", "<a>\xF0\x9F\x98\x80</a>", u"\U0001F600"},
+      {"incomplete at the end of the stream", "<a>abc</a>\xE2\x82", u"abc\u00e2\u0082"},
+      {"a bad byte at the end of a block before a character across it",
+       "<a>" + block + "\xE9\xE2\x82\xAC</a>", std::u16string(block.begin(), block.end()) + u"\u00e9\u20ac"},
+      {"a whole block of continuation bytes", "<a>" + std::string(70000, '\x80') + "</a>",
+       std::u16string(70000, u'\u0080')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TokenText(c.bytes), c.text) << c.what;
+  // Without the fallback the same bytes are damage.
+  Bytes b(TBytes{'<', 'a', '>', 0xE9, '<', '/', 'a', '>'});
+  TXmlStreamReader strict(b.stream);
+  EXPECT_THROW(strict.ReadChar(), rtl::Exception);
+}
+
+TEST(XmlTokenizerTest, PlainXmlTakesNoEscapesAndAnyCharacterReference) {
+  const TXmlTokenizer::TOptions plain{false, true};
+  struct Case {
+    std::string xml;
+    const char* openXml;  // the decoded value with the default options, nullptr when an error
+    std::u16string plainValue;
+    bool plainFails;
+  };
+  const Case cases[] = {
+      {"<a v=\"_x0041_B\"/>", "AB", u"_x0041_B", false},
+      {"<a v=\"x_x\"/>", "x_x", u"x_x", false},
+      {"<a v=\"&#1;&#x1F;\"/>", nullptr, std::u16string(u"\u0001\u001f"), false},
+      {"<a v=\"&#0;\"/>", nullptr, std::u16string(1, u'\0'), false},
+      {"<a v=\"&#xD800;\"/>", nullptr, std::u16string(1, static_cast<char16_t>(0xD800)), false},
+      {"<a v=\"&#x110000;\"/>", nullptr, u"", true},
+      {"<a v=\"&bogus;\"/>", nullptr, u"", true},
+  };
+  for (const auto& c : cases) {
+    for (bool isPlain : {false, true}) {
+      SCOPED_TRACE(c.xml + (isPlain ? " plain" : " OpenXML"));
+      Bytes b(TBytes(c.xml.begin(), c.xml.end()));
+      TXmlStreamReader chars(b.stream);
+      TXmlTokenizer tokens(chars, isPlain ? plain : TXmlTokenizer::TOptions{});
+      ASSERT_EQ(tokens.Next(TXmlTextMode::Skip, nullptr), TXmlTokenKind::EmptyTag);
+      std::u16string value;
+      const bool fails = isPlain ? c.plainFails : c.openXml == nullptr;
+      if (fails) {
+        EXPECT_THROW(tokens.DecodeAttributeValue(0, value), EXmlError);
+        continue;
+      }
+      tokens.DecodeAttributeValue(0, value);
+      EXPECT_EQ(value, isPlain ? c.plainValue : rtl::Utf8ToUtf16(c.openXml));
+    }
+  }
+  // Text is decoded alike.
+  EXPECT_EQ(TokenText("<t>_x0041_&#2;</t>", plain), u"_x0041_\u0002");
+  EXPECT_EQ(TokenText("<t>_x0041_</t>"), u"A");
+}
+
 TEST(XmlStreamReaderTest, TextImportLinesAndMarks) {
   TBytes lines = {'a', '\r', '\n', 'b', '\r', 'c', '\n'};
   Bytes b(lines);

@@ -31,7 +31,8 @@ int32_t ReadSome(TStream& s, uint8_t* p, int32_t n, int64_t& counter) {
 }
 }  // namespace
 
-TXmlStreamReader::TXmlStreamReader(TStream& stream) : stream_(stream) {
+TXmlStreamReader::TXmlStreamReader(TStream& stream, TInvalidUtf8 invalidUtf8)
+    : stream_(stream), invalidUtf8_(invalidUtf8) {
   Allocate();
   DetectEncoding();
 }
@@ -194,7 +195,20 @@ int32_t TXmlStreamReader::DecodeInto(int32_t at, int32_t room) {
   switch (kind_) {
     case Utf8: {
       size_t c = 0, p = 0;
-      if (!rtl::Utf8DecodeBlock(bytes_.data(), static_cast<size_t>(usable), out, c, p)) Fail(kInvalidChars);
+      bool valid = rtl::Utf8DecodeBlock(bytes_.data(), static_cast<size_t>(usable), out, c, p);
+      if (invalidUtf8_ == TInvalidUtf8::Latin1) {
+        const size_t size = static_cast<size_t>(usable);
+        // The first byte of each bad sequence as itself, then on with the next; an incomplete
+        // character at the end of the stream likewise.
+        while (!valid || (final && c < size)) {
+          out[p++] = bytes_[c++];
+          size_t moreConsumed = 0, moreProduced = 0;
+          valid = rtl::Utf8DecodeBlock(bytes_.data() + c, size - c, out + p, moreConsumed, moreProduced);
+          c += moreConsumed;
+          p += moreProduced;
+        }
+      }
+      if (!valid) Fail(kInvalidChars);
       consumed = static_cast<int32_t>(c);
       produced = static_cast<int32_t>(p);
       // Only an incomplete character at the end stays behind; at the end of the stream it is damage,

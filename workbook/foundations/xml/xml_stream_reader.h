@@ -20,9 +20,17 @@ class TXmlStreamReader {
   static constexpr int32_t ByteBufferSize = 33536;
   enum EncodingKindValue : int32_t { CodePage = 0, Utf8 = 1, Utf16LE = 2, Utf16BE = 3 };
 
+  // What the UTF-8 decoder makes of a byte that starts no valid sequence.
+  enum class TInvalidUtf8 : uint8_t {
+    Fail,    // "The file has invalid characters for the encoding used."
+    Latin1,  // the byte is its Latin-1 character, and decoding goes on after it (for XML written by
+             // programs that put 8-bit text in files they call UTF-8; byte offsets in error reports
+             // count such a byte as two)
+  };
+
   // XML: the encoding is detected from the first bytes. A stream of exactly one byte raises
   // "Invalid XML file.".
-  explicit TXmlStreamReader(TStream& stream);
+  explicit TXmlStreamReader(TStream& stream, TInvalidUtf8 invalidUtf8 = TInvalidUtf8::Fail);
   // Text: codePage 1200, 1201, 65001 or another Windows code page; detectBom lets a byte-order mark
   // choose the encoding. A byte-order mark of the code page's own kind is taken whatever the flag.
   TXmlStreamReader(TStream& stream, int32_t codePage, bool detectBom);
@@ -75,6 +83,7 @@ class TXmlStreamReader {
 
   TStream& stream_;
   int32_t kind_ = Utf8;
+  TInvalidUtf8 invalidUtf8_ = TInvalidUtf8::Fail;
   UConverter* converter_ = nullptr;  // kind 0
   std::vector<char16_t> chars_;
   int32_t position_ = 1;

@@ -360,7 +360,12 @@ void TXmlTokenizer::DecodeText(int32_t from, int32_t to, bool isText, bool cutBy
       ++i;
       if (i < to && c[i] == u'\n') ++i;
     } else if (ch == u'_') {
-      i = DecodeUnderscore(c, i, to, out);
+      if (options_.UnderscoreEscapes) {
+        i = DecodeUnderscore(c, i, to, out);
+      } else {
+        out += u'_';
+        ++i;
+      }
     } else {
       i = DecodeReference(c, i, to, cutByEnd, out);
     }
@@ -450,7 +455,8 @@ void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at
       if (d == u'$' || d == u'x' || d == u'X') ok = false;
   }
   if (!ok) throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
-  if (!IsXmlChar(value)) throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
+  if (options_.AnyCharacterReference ? value > 0x10FFFF : !IsXmlChar(value))
+    throw EXmlError(kXmlInvalid, in_.ByteOffsetOf(at));
   rtl::AppendCodePoint(out, static_cast<uint32_t>(value));
 }
 

@@ -57,7 +57,16 @@ class TXmlTokenizer {
     char16_t Quote;
   };
 
+  // How values are decoded. OpenXML parts take the defaults. Plain XML written by other programs (the
+  // client data packets) has no "_xHHHH_" escapes, and its writers give every character outside the
+  // printable range as a reference, control characters included.
+  struct TOptions {
+    bool UnderscoreEscapes = true;       // "_xHHHH_" is one code unit
+    bool AnyCharacterReference = false;  // "&#N;" may name any code point up to U+10FFFF
+  };
+
   explicit TXmlTokenizer(TXmlStreamReader& input) : in_(input) {}
+  TXmlTokenizer(TXmlStreamReader& input, TOptions options) : in_(input), options_(options) {}
 
   // The text up to the next '<' as the mode says (appended to *text for Copy and Decode), then the
   // construct there. At the end of the input the text read so far is still appended, and End comes.
@@ -143,6 +152,7 @@ class TXmlTokenizer {
   void AppendCharacterReference(std::u16string_view ref, int32_t at, std::u16string& out);
 
   TXmlStreamReader& in_;
+  TOptions options_;
   TXmlTokenKind kind_ = TXmlTokenKind::End;
   int32_t start_ = 1;              // buffer position of the construct's '<'
   int32_t end_ = 1;                // buffer position after it
