@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
@@ -209,7 +210,14 @@ void TCell::GetValue(TCellValue& value, const ICellList* cells, const TFormulaTe
     value.SetNumber(InlineNumber());
     return;
   }
-  if (auto* r = dynamic_cast<TCellRecord*>(Record())) {
+  TBaseRecord* record = Record();
+  // Strings are most of the records cells hold: their exact type is tested before the cast that
+  // walks the class tree.
+  if (record != nullptr && typeid(*record) == typeid(TSSTEntry)) {
+    static_cast<const TSSTEntry*>(record)->GetCellValue(value, cells, settings);
+    return;
+  }
+  if (auto* r = dynamic_cast<TCellRecord*>(record)) {
     r->GetCellValue(value, cells, settings);
     return;
   }

@@ -568,6 +568,16 @@ char16_t TOpenXmlReader::GetLocalNameChar() const { return Xml().GetLocalNameCha
 
 std::u16string TOpenXmlReader::ReadElementText() { return Xml().ReadElementString(); }
 void TOpenXmlReader::ReadElementText(std::u16string& text) { Xml().ReadElementString(text); }
+bool TOpenXmlReader::ReadTextElement(std::u16string_view name, std::u16string& text) {
+  // Inside an alternate-content block every move goes through the block's rules.
+  return xml_ && alternateContentDepth_ <= 0 && xml_->ReadTextElement(name, text);
+}
+bool TOpenXmlReader::ReadWrappedTextElement(std::u16string_view outer, std::u16string_view name,
+                                            std::u16string& text) {
+  if (!xml_ || alternateContentDepth_ > 0 || !xml_->TakeTextElement(outer, name, text)) return false;
+  Read();
+  return true;
+}
 
 int32_t TOpenXmlReader::ReadElementInt() { return StrToIntCulture(Trim(ReadElementText()), 0); }
 

@@ -143,6 +143,14 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::u16string ReadElementText();
   // The same into text (replacing what it held): one buffer serves many elements.
   void ReadElementText(std::u16string& text);
+  // On a start tag whose next child is a plain text element `name` lying whole in the reader's
+  // buffer: reads that child as Read() and ReadElementText(text) would and returns true. Otherwise
+  // nothing moves and it returns false (the caller reads on the general way).
+  bool ReadTextElement(std::u16string_view name, std::u16string& text);
+  // On a start tag whose next child is a plain element `outer` holding the plain text element `name`
+  // alone, both whole in the reader's buffer: the text of name, and the reader moved past outer as
+  // Read() moves; true. Otherwise nothing moves and it returns false.
+  bool ReadWrappedTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text);
   int32_t ReadElementInt();
   double ReadElementDouble();
   TCellValue ReadElementCellValue();

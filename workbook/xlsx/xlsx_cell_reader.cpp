@@ -169,12 +169,28 @@ bool ParseXlsxNumber(std::u16string_view text, double& value) {
     if (text[0] == u'-') ascii[out++] = '-';
     ++i;
   }
-  size_t digits = 0;
-  while (i < n && text[i] >= u'0' && text[i] <= u'9') ascii[out++] = static_cast<char>(text[i++]), ++digits;
+  size_t digits = 0, fraction = 0;
+  uint64_t mantissa = 0;
+  while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - u'0');
+    ascii[out++] = static_cast<char>(text[i++]), ++digits;
+  }
   if (i < n && text[i] == u'.') {
     ascii[out++] = '.';
     ++i;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') ascii[out++] = static_cast<char>(text[i++]), ++digits;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - u'0');
+      ascii[out++] = static_cast<char>(text[i++]), ++digits, ++fraction;
+    }
+  }
+  // At most 15 digits and no exponent: the digits are an exact double, and so is the power of ten
+  // they are divided by; one division rounds correctly, as the full reader does.
+  if (digits > 0 && digits <= 15 && i == n) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    value = ascii[0] == '-' ? -v : v;
+    return true;
   }
   bool plain = digits > 0;
   if (plain && i < n && (text[i] == u'e' || text[i] == u'E')) {
@@ -315,8 +331,6 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
     return;
   }
   cellRaw_.assign(reader_.RawName());
-  if (!reader_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-
   std::u16string& value = value_;
   value.clear();
   inline_.Text.clear();
@@ -324,6 +338,14 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   bool hasValue = false;
   bool hasInline = false;
   bool hasFormula = false;
+  // Most cells hold a value element alone, or an inline string of one text: read at once when it lies
+  // whole in the reader's buffer.
+  if (reader_.ReadTextElement(u"v", value))
+    hasValue = true;
+  else if (type == TCellType::InlineString && reader_.ReadWrappedTextElement(u"is", u"t", inline_.Text))
+    hasInline = true;
+  else if (!reader_.Read())
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TXlsxCellFormula formula;
   while (!reader_.AtEndOf(cellRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);

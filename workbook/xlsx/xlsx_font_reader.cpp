@@ -152,7 +152,8 @@ void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item) {
     reader.Read();
     return;
   }
-  if (!reader.Read()) return;
+  // Most items hold one text element: read at once when it lies whole in the reader's buffer.
+  if (!reader.ReadTextElement(u"t", item.Text) && !reader.Read()) return;
   while (!reader.AtEndOf(item.Raw)) {
     switch (reader.GetLocalNameChar()) {
       case u't':

@@ -100,6 +100,135 @@ TEST(XmlReaderTest, ReadElementStringMovesPastTheElement) {
   EXPECT_THROW(bad.xml.ReadElementInt(), rtl::EConvertError);
 }
 
+// Every tag after the first start tag as "name", "/name" or "name/", with the text a "v" or "t"
+// element holds as "=text", or the error that stopped the reading with its byte offset. quick: the
+// first element's first child is read in one step (a "v" element, or with wrapped an "is" element
+// holding a "t" element); taken tells whether it was.
+std::string ReadTrace(const std::string& xml, bool quick, bool* taken = nullptr, bool wrapped = false) {
+  std::string trace;
+  try {
+    Doc d(xml);
+    d.xml.Read();
+    std::u16string text;
+    // After the reader moved past an element's text it stands on a tag unless the input ended.
+    const auto onTag = [&d] { return d.xml.IsEndElement() || d.xml.IsEmptyElement() || !d.xml.Eof(); };
+    bool moved = false;
+    if (quick) {
+      if (taken) *taken = true;      // an error raised while reading the child leaves it so
+      trace = wrapped ? "is " : "";  // as the general road has it when the text raises an error
+      moved = wrapped ? d.xml.TakeTextElement(u"is", u"t", text) : d.xml.ReadTextElement(u"v", text);
+      if (taken) *taken = moved;
+      if (!moved) trace.clear();
+      if (moved)
+        trace += wrapped ? "t=" + rtl::Utf16ToUtf8(text) + " /is " : "v=" + rtl::Utf16ToUtf8(text) + " ";
+    }
+    bool have = moved ? (wrapped ? d.xml.Read() : onTag()) : d.xml.Read();
+    while (have) {
+      const std::string name = rtl::Utf16ToUtf8(d.xml.RawName());
+      if (d.xml.IsEndElement()) {
+        trace += "/" + name + " ";
+      } else if (d.xml.IsEmptyElement()) {
+        trace += name + "/ ";
+      } else if (name == "v" || name == "t") {
+        d.xml.ReadElementString(text);
+        trace += name + "=" + rtl::Utf16ToUtf8(text) + " ";
+        have = onTag();
+        continue;
+      } else {
+        trace += name + " ";
+      }
+      have = d.xml.Read();
+    }
+  } catch (const EXmlError& e) {
+    trace += std::string("error ") + e.what() + " at " + std::to_string(e.ByteOffset());
+  } catch (const rtl::Exception& e) {
+    trace += std::string("error ") + e.what();
+  }
+  return trace;
+}
+
+TEST(XmlReaderTest, ReadTextElementReadsAsTheGeneralRoad) {
+  struct Case {
+    std::string xml;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"<c><v>12.5</v></c><n/>", true},
+      {"<c>\r\n  <v>a&amp;b&#x41;_x0042_\r\nc</v>\n</c>", true},
+      {"<c><v xml:space=\"preserve\"> x </v></c>", true},
+      {"<c><v></v><f>1</f></c>", true},
+      {"<c><v>a&zz;</v></c>", true},  // the same error at the same offset
+      {"<c><v>_x00</v></c>", true},
+      {"<c><v a=\"1\">x</v></c>", false},
+      {"<c><v >x</v></c>", false},
+      {"<c><v>x</v ></c>", false},
+      {"<c><v/></c>", false},
+      {"<c><v>x<!--n-->y</v></c>", false},
+      {"<c><v>x<![CDATA[<y>]]></v></c>", false},
+      {"<c><v>x</w></c>", false},
+      {"<c><vv>x</vv></c>", false},
+      {"<c><x:v xmlns:x=\"X\">x</x:v></c>", false},
+      {"<c><f>1</f><v>2</v></c>", false},
+      {"<c/><v>1</v>", false},
+      {"<c><v>1</v>", true},  // the input ends after the child: the reader stops there
+      {"<c><v>1", false},
+  };
+  for (const Case& c : cases) {
+    bool taken = false;
+    const std::string quick = ReadTrace(c.xml, true, &taken);
+    EXPECT_EQ(quick, ReadTrace(c.xml, false)) << c.xml;
+    EXPECT_EQ(taken, c.taken) << c.xml;
+  }
+  EXPECT_EQ(ReadTrace("<c>\r\n  <v>a&amp;b&#x41;_x0042_\r\nc</v>\n</c>", true), "v=a&bAB\nc /c ");
+  const Case wrapped[] = {
+      {"<c><is><t>alpha</t></is></c><n/>", true},
+      {"<c> <is>\n<t xml:space=\"preserve\"> a&lt;b </t>\n</is> </c>", true},
+      {"<c><is><t>a&zz;</t></is></c>", true},
+      {"<c><is><t>a</t><t>b</t></is></c>", false},
+      {"<c><is><r><t>a</t></r></is></c>", false},
+      {"<c><is a=\"1\"><t>a</t></is></c>", false},
+      {"<c><is><t>a</t><rPh/></is></c>", false},
+      {"<c><is><t>a</t></c>", false},
+      {"<c><t>a</t></c>", false},
+  };
+  for (const Case& c : wrapped) {
+    bool taken = false;
+    const std::string quick = ReadTrace(c.xml, true, &taken, true);
+    EXPECT_EQ(quick, ReadTrace(c.xml, false)) << c.xml;
+    EXPECT_EQ(taken, c.taken) << c.xml;
+  }
+  EXPECT_EQ(ReadTrace("<c><v>a&zz;</v></c>", true), "error Invalid XML file. at 7");
+}
+
+TEST(XmlReaderTest, ReadTextElementAcrossTheDecodedBlock) {
+  // The child met at every position around the end of the first decoded block: read whole or left to
+  // the general road, with the same result either way.
+  int taken = 0, left = 0;
+  for (size_t pad = TXmlStreamReader::ByteBufferSize - 40; pad < TXmlStreamReader::ByteBufferSize + 8;
+       ++pad) {
+    const std::string xml = "<r>" + std::string(pad, ' ') + "<c><v>123</v></c></r>";
+    Doc d(xml);
+    d.xml.Read();
+    d.xml.Read();
+    ASSERT_EQ(d.xml.LocalName(), u"c");
+    std::u16string text;
+    if (d.xml.ReadTextElement(u"v", text)) {
+      ++taken;
+    } else {
+      ++left;
+      ASSERT_TRUE(d.xml.Read());
+      d.xml.ReadElementString(text);
+    }
+    EXPECT_EQ(text, u"123") << pad;
+    EXPECT_TRUE(d.xml.IsEndElement());
+    EXPECT_EQ(d.xml.RawName(), u"c");
+    ASSERT_TRUE(d.xml.Read());
+    EXPECT_EQ(d.xml.RawName(), u"r");
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_GT(left, 0);
+}
+
 TEST(XmlReaderTest, MalformedInputRaises) {
   struct Case {
     const char* xml;

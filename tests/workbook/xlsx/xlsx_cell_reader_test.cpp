@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -154,6 +155,23 @@ TEST(XlsxCellReader, NumberTextsReadAsTheGeneralNumberReaderReadsThem) {
       EXPECT_EQ(direct, general);
       EXPECT_EQ(std::signbit(direct), std::signbit(general));
     }
+  }
+  // Decimals of up to 16 digits with the point anywhere: the same double, bit for bit.
+  uint64_t seed = 88172645463325252ull;
+  for (int k = 0; k < 20000; ++k) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    const int length = 1 + static_cast<int>(seed % 16);
+    std::u16string t = (seed >> 8) % 3 == 0 ? u"-" : u"";
+    const int point = static_cast<int>((seed >> 12) % static_cast<uint64_t>(length + 1));
+    uint64_t digits = seed >> 20;
+    for (int d = 0; d < length; ++d, digits /= 10) {
+      if (d == point) t += u'.';
+      t += static_cast<char16_t>(u'0' + digits % 10);
+    }
+    double direct = -1, general = -1;
+    ASSERT_TRUE(ParseXlsxNumber(t, direct)) << rtl::Utf16ToUtf8(t);
+    ASSERT_TRUE(TryParseNumberText(t, false, general)) << rtl::Utf16ToUtf8(t);
+    ASSERT_EQ(std::bit_cast<uint64_t>(direct), std::bit_cast<uint64_t>(general)) << rtl::Utf16ToUtf8(t);
   }
 }
 

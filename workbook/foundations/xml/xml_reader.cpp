@@ -305,6 +305,22 @@ void TXmlReader::ReadElementString(std::u16string& text) {
   }
 }
 
+bool TXmlReader::TakeTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text) {
+  // The elements would open levels of their own: near the depth limit the general road raises the error.
+  const size_t levels = outer.empty() ? 1 : 2;
+  if (isEmptyElement_ || isEndElement_ || keepText_ || openEnds_.empty() ||
+      openEnds_.size() + levels >= static_cast<size_t>(kMaxDepth) ||
+      namespaces_.Level() + static_cast<int32_t>(levels) > kMaxDepth)
+    return false;
+  return tokens_.TakeTextElement(outer, name, text);
+}
+
+bool TXmlReader::ReadTextElement(std::u16string_view name, std::u16string& text) {
+  if (!TakeTextElement({}, name, text)) return false;
+  Read();
+  return true;
+}
+
 int32_t TXmlReader::ReadElementInt() {
   std::u16string text = ReadElementString();
   size_t b = 0, e = text.size();

@@ -71,6 +71,13 @@ class TXmlReader {
   // The same into text (replacing what it held), so that a caller reading many elements reuses one
   // buffer.
   void ReadElementString(std::u16string& text);
+  // On a start tag: when its next child is a plain text element `name` (see
+  // TXmlTokenizer::TakeTextElement) that lies whole in the decoded buffer, reads it as Read() and
+  // ReadElementString(text) would and returns true; else nothing moves and it returns false.
+  bool ReadTextElement(std::u16string_view name, std::u16string& text);
+  // The same with an outer element (TXmlTokenizer::TakeTextElement), without the move past it: on
+  // true the reader stands on nothing until the caller's next Read.
+  bool TakeTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text);
   int32_t ReadElementInt();
   // The content as written; afterwards the reader stands on the element's end (IsEndElement).
   std::u16string ReadInnerXml();

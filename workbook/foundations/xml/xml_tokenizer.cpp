@@ -84,6 +84,55 @@ bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
   }
 }
 
+// The start tag `name` at the first '<' from p on (without attributes; with allowPreserve also with
+// xml:space="preserve" alone), lying whole in the buffer: the position after it, else -1.
+int32_t TXmlTokenizer::PlainStartTagAt(int32_t p, std::u16string_view name, bool allowPreserve) const {
+  static constexpr std::u16string_view kPreserve = u" xml:space=\"preserve\">";
+  const char16_t* c = in_.Chars();
+  const int32_t limit = in_.Limit();
+  const int32_t n = static_cast<int32_t>(name.size());
+  const char16_t* hit = std::char_traits<char16_t>::find(c + p, static_cast<size_t>(limit - p), u'<');
+  if (hit == nullptr) return -1;
+  p = static_cast<int32_t>(hit - c) + 1;
+  if (limit - p < n + 1 || std::u16string_view(c + p, name.size()) != name) return -1;
+  p += n;
+  if (c[p] == u'>') return p + 1;
+  if (allowPreserve && limit - p >= static_cast<int32_t>(kPreserve.size()) &&
+      std::u16string_view(c + p, kPreserve.size()) == kPreserve)
+    return p + static_cast<int32_t>(kPreserve.size());
+  return -1;
+}
+
+// The end tag "</name>" at the first '<' from p on, lying whole in the buffer: the position after it
+// (its '<' in lt), else -1.
+int32_t TXmlTokenizer::PlainEndTagAt(int32_t p, std::u16string_view name, int32_t& lt) const {
+  const char16_t* c = in_.Chars();
+  const int32_t limit = in_.Limit();
+  const int32_t n = static_cast<int32_t>(name.size());
+  const char16_t* hit = std::char_traits<char16_t>::find(c + p, static_cast<size_t>(limit - p), u'<');
+  if (hit == nullptr) return -1;
+  lt = static_cast<int32_t>(hit - c);
+  if (limit - lt < n + 3 || c[lt + 1] != u'/' || std::u16string_view(c + lt + 2, name.size()) != name ||
+      c[lt + 2 + n] != u'>')
+    return -1;
+  return lt + n + 3;
+}
+
+bool TXmlTokenizer::TakeTextElement(std::u16string_view outer, std::u16string_view name,
+                                    std::u16string& text) {
+  int32_t p = in_.Position();
+  if (!outer.empty() && (p = PlainStartTagAt(p, outer, false)) < 0) return false;
+  if ((p = PlainStartTagAt(p, name, true)) < 0) return false;
+  const int32_t textStart = p;
+  int32_t textEnd = 0, lt = 0;
+  if ((p = PlainEndTagAt(p, name, textEnd)) < 0) return false;
+  if (!outer.empty() && (p = PlainEndTagAt(p, outer, lt)) < 0) return false;
+  text.clear();
+  DecodeText(textStart, textEnd, true, false, text);
+  in_.SetPosition(p);
+  return true;
+}
+
 int32_t TXmlTokenizer::ScanName(int32_t off, int32_t& len) {
   const int32_t from = off;
   for (;;) {

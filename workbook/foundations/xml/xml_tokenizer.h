@@ -85,6 +85,14 @@ class TXmlTokenizer {
     return TAttribute{View(a.NameOff, a.NameLen), View(a.ValueOff, a.ValueLen), a.Quote};
   }
 
+  // Right after a start tag: when the text up to the next '<' is followed by the start tag `name`
+  // (without attributes, or with xml:space="preserve" only), then text only and its end tag "</name>",
+  // all decoded in the buffer already, decodes that text into text (replacing what it held), moves past
+  // the end tag and returns true. Otherwise nothing moves and it returns false. The text before the
+  // start tag is passed over, as Next(Skip) would. With an outer name, the element must be the only
+  // child of a plain element `outer` (text around it passed over), and the move goes past outer's end.
+  bool TakeTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text);
+
   // Decodes an attribute value of the current tag (references and "_xHHHH_" escapes; line ends stay)
   // into out, replacing what it held.
   void DecodeAttributeValue(size_t index, std::u16string& out);
@@ -122,6 +130,8 @@ class TXmlTokenizer {
   }
 
   bool ScanText(TXmlTextMode mode, std::u16string* text);
+  int32_t PlainStartTagAt(int32_t p, std::u16string_view name, bool allowPreserve) const;
+  int32_t PlainEndTagAt(int32_t p, std::u16string_view name, int32_t& lt) const;
   void ScanMarkup();
   int32_t ScanTag(int32_t off);
   int32_t SkipSpace(int32_t off) {
