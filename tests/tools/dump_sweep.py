@@ -9,7 +9,9 @@ Usage: dump_sweep.py DUMP [--shard K/N] FILE_OR_FOLDER...
 
 Each file is read with every line kind the dump prints (and the kinds it prints only when named), an
 .xls with the compact engine as well. A refused file is fine (the comparisons list those); a sanitizer
-report, a crash, a hang or a usage error fails the run. Exit status 0 when every run is clean, 1 otherwise.
+report, a crash, a hang or a usage error fails the run. The files go several to a run of the dump (a
+sanitizer process costs more to start and stop than most files take to read); a run that fails is
+repeated file by file, so that each failure names its file. Exit status 0 when every run is clean, 1 otherwise.
 """
 import os
 import subprocess
@@ -17,6 +19,7 @@ import sys
 
 EXTENSIONS = (".xls", ".xlsx", ".xlsm")
 TIMEOUT = 600
+BATCH = 16
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 
 
@@ -31,22 +34,23 @@ def workbooks(paths):
     return files
 
 
-def runs_of(dump, path):
-    """The command lines to run over the file: one run with every line kind, those asked for by name
-    included, and for an .xls one with the compact engine (whose comparison with python3-xlrd,
-    dump_compact_test.cpp, runs in the release build only)."""
-    runs = [[dump, "--parts", "all,tabledef,shapefill", path]]
-    if path.lower().endswith(".xls"):
-        runs.append([dump, "--engine", "compact", "--parts", "all", path])
+def runs_of(dump, paths):
+    """The runs over the files, each (command without files, files): one with every line kind, those
+    asked for by name included, and for the .xls files one with the compact engine (whose comparison
+    with python3-xlrd, dump_compact_test.cpp, runs in the release build only)."""
+    runs = [([dump, "--parts", "all,tabledef,shapefill"], paths)]
+    xls = [p for p in paths if p.lower().endswith(".xls")]
+    if xls:
+        runs.append(([dump, "--engine", "compact", "--parts", "all"], xls))
     return runs
 
 
-def problem_of(command):
+def problem_of(command, timeout=TIMEOUT):
     """None when the run is clean (read or refused), else what went wrong."""
     try:
-        r = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        r = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout)
     except subprocess.TimeoutExpired:
-        return "no answer within %d s" % TIMEOUT
+        return "no answer within %d s" % timeout
     err = r.stderr.decode("utf-8", "replace")
     if any(mark in err for mark in SANITIZER_MARKS):
         return "sanitizer report:\n" + err[-6000:]
@@ -80,12 +84,18 @@ def main(argv):
     k, n = shard
     mine = [f for index, f in enumerate(files) if index % n == k - 1]
     failures = 0
-    for path in mine:
-        for command in runs_of(dump, path):
-            problem = problem_of(command)
-            if problem:
-                failures += 1
-                print("FAIL %s: %s" % (" ".join(command[1:]), problem))
+    # Several files a run: a sanitizer process costs more to start and stop than most files take to read.
+    # A run that fails is repeated file by file, so that the failure names its file.
+    for start in range(0, len(mine), BATCH):
+        batch = mine[start:start + BATCH]
+        for options, paths in runs_of(dump, batch):
+            if not problem_of(options + paths, TIMEOUT * len(paths)):
+                continue
+            for path in paths:
+                problem = problem_of(options + [path])
+                if problem:
+                    failures += 1
+                    print("FAIL %s: %s" % (" ".join(options[1:] + [path]), problem))
     print("files: %d of %d, failed runs: %d" % (len(mine), len(files), failures))
     return 1 if failures else 0
 

@@ -38,6 +38,20 @@ TEST(DumpTool, NoArgumentPrintsUsage) {
   EXPECT_NE(r.output.find("usage"), std::string::npos);
 }
 
+TEST(DumpTool, SeveralFilesEachFollowTheirNameAndTheWorstStatusIsReturned) {
+  const std::string geometry = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/geometry.xls";
+  const auto one = RunDump("--parts merge " + geometry);
+  ASSERT_EQ(one.code, 0);
+  const auto both = RunDump("--parts merge " + geometry + " /nonexistent/file.zzz " + geometry);
+  EXPECT_EQ(both.code, 3);
+  EXPECT_EQ(both.output.substr(0, geometry.size() + 3), "# " + geometry + "\n");
+  // Each file's lines are those of a run over it alone.
+  const std::string first = "# " + geometry + "\n" + one.output;
+  EXPECT_EQ(both.output.substr(0, first.size()), first);
+  EXPECT_NE(both.output.find("# /nonexistent/file.zzz\n"), std::string::npos);
+  EXPECT_EQ(both.output.substr(both.output.size() - one.output.size()), one.output);
+}
+
 // LibreOffice's geometry.xls (tests/fixtures/biff8/make_geometry.py): merges, column widths, row
 // heights, outline levels, frozen panes, zoom, orientation and the active sheet.
 TEST(DumpTool, WorkbookGeometryGolden) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/biff_records.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/record_support.h"
 #include "xls_compact/workbook.h"
@@ -38,15 +39,13 @@ Bytes WorkbookStream(const Bytes& file) {
 // after them, after an OBJ record, and after a TXO record's text and formatting runs.
 std::vector<Bytes> EscherStreams(const Bytes& s) {
   std::vector<Bytes> out;
-  size_t pos = 0;
   bool inDrawing = false;
   size_t textLeft = 0, runsLeft = 0;  // of the last TXO
   int depth = 0;
-  while (pos + 4 <= s.size()) {
-    const uint16_t id = rtl::LoadLE<uint16_t>(&s[pos]);
-    const uint16_t size = rtl::LoadLE<uint16_t>(&s[pos + 2]);
-    if (pos + 4 + size > s.size()) break;
-    const uint8_t* data = &s[pos + 4];
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    const uint16_t id = r.Id;
+    const size_t size = r.Body.size();
+    const uint8_t* data = r.Body.data();
     if (id == 0x0809) {
       if (depth++ == 0) out.emplace_back();
     } else if (id == 0x000A) {
@@ -66,13 +65,11 @@ std::vector<Bytes> EscherStreams(const Bytes& s) {
       }
       drawing = false;
       if (textLeft == 0 && runsLeft == 0) inDrawing = true;  // what follows is drawing data
-      pos += 4 + size;
       continue;
     }
     if (id == 0x005D) inDrawing = true;
     if (drawing && !out.empty()) out.back().insert(out.back().end(), data, data + size);
     if (id != 0x005D && id != 0x01B6) inDrawing = drawing;
-    pos += 4 + size;
   }
   return out;
 }

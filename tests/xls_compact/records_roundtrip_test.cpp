@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/rtl/errors.h"
+#include "tests/support/biff_records.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/base_record.h"
 #include "xls_compact/xls_stream.h"
@@ -54,14 +55,14 @@ bool ReadWorkbookStream(const fs::path& file, Bytes& out) {
 // the stream length they take.
 Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
   Bytes out;
-  size_t pos = 0;
+  end = 0;
   bool dropping = false;
   int depth = 0;
-  while (pos + 4 <= s.size()) {
-    const uint16_t id = static_cast<uint16_t>(s[pos] | (s[pos + 1] << 8));
-    const uint16_t size = static_cast<uint16_t>(s[pos + 2] | (s[pos + 3] << 8));
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    const uint16_t id = r.Id;
+    const size_t size = r.Body.size();
+    const size_t pos = r.Offset;
     if (depth == 0 && id != 0x0809 && pos > 0) break;  // after the last section
-    if (pos + 4 + size > s.size()) break;
     if (id != 0x003C) {
       dropping = kDroppedIds.count(id) != 0;
     }
@@ -84,9 +85,8 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
       if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;  // TABLE: calculated always and on open
       out.insert(out.end(), rec.begin(), rec.end());
     }
-    pos += 4 + size;
+    end = pos + 4 + size;
   }
-  end = pos;
   return out;
 }
 

@@ -1,4 +1,4 @@
-// tesselyn-dump FILE: prints what the program reads from a data file, for tests and for people.
+// tesselyn-dump FILE...: prints what the program reads from a data file, for tests and for people.
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -15,6 +15,24 @@ std::string UpperExtension(const std::string& path) {
   std::string ext = path.substr(dot);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
   return ext;
+}
+int DumpFile(const std::string& path) {
+  try {
+    for (auto& c : tessdump::Claimers()) {
+      if (c.claims(path)) return c.dump(path, std::cout, std::cerr);
+    }
+    const std::string ext = UpperExtension(path);
+    for (auto& r : tessdump::Readers()) {
+      if (std::find(r.extensions.begin(), r.extensions.end(), ext) != r.extensions.end()) {
+        return r.dump(path, std::cout, std::cerr);
+      }
+    }
+    std::cerr << "tesselyn-dump: no reader for files of type \"" << (ext.empty() ? path : ext) << "\" yet\n";
+    return 3;
+  } catch (const std::exception& e) {
+    std::cerr << "tesselyn-dump: " << path << ": " << e.what() << "\n";
+    return 1;
+  }
 }
 }  // namespace
 
@@ -38,26 +56,19 @@ int main(int argc, char* argv[]) {
     value = argv[arg + 1];
     arg += 2;
   }
-  if (arg + 1 != argc || isOption(argv[arg])) {
+  if (arg >= argc || isOption(argv[arg])) {
     std::cerr << "usage: tesselyn-dump [--parts LIST] [--sheet NAME] [--password PW] [--engine NAME] [--edit "
-                 "EDITS] FILE\n";
+                 "EDITS] FILE...\n";
     return 2;
   }
-  const std::string path = argv[arg];
-  try {
-    for (auto& c : tessdump::Claimers()) {
-      if (c.claims(path)) return c.dump(path, std::cout, std::cerr);
-    }
-    const std::string ext = UpperExtension(path);
-    for (auto& r : tessdump::Readers()) {
-      if (std::find(r.extensions.begin(), r.extensions.end(), ext) != r.extensions.end()) {
-        return r.dump(path, std::cout, std::cerr);
-      }
-    }
-    std::cerr << "tesselyn-dump: no reader for files of type \"" << (ext.empty() ? path : ext) << "\" yet\n";
-    return 3;
-  } catch (const std::exception& e) {
-    std::cerr << "tesselyn-dump: " << path << ": " << e.what() << "\n";
-    return 1;
+  // Several files: each one's lines follow a "# FILE" line, and the status is the worst of them (a run
+  // over many files pays the program's start once).
+  const bool several = arg + 1 < argc;
+  int status = 0;
+  for (; arg < argc; ++arg) {
+    if (several) std::cout << "# " << argv[arg] << "\n" << std::flush;
+    status = std::max(status, DumpFile(argv[arg]));
+    std::cout.flush();
   }
+  return status;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/biff_records.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/biff8_formula_writer.h"
@@ -36,7 +37,8 @@ struct Record {
 };
 
 uint16_t W(const std::vector<uint8_t>& d, size_t at) {
-  return static_cast<uint16_t>(d.at(at) | (d.at(at + 1) << 8));
+  (void)d.at(at + 1);  // past the end throws
+  return rtl::LoadLE<uint16_t>(&d[at]);
 }
 
 std::vector<Record> ReadRecords(const std::string& path) {
@@ -45,15 +47,8 @@ std::vector<Record> ReadRecords(const std::string& path) {
   EXPECT_TRUE(ole->TrySelectWorkbookStream());
   const TBytes bytes = ole->ReadBytes(ole->GetLength());
   std::vector<Record> records;
-  size_t pos = 0;
-  while (pos + 4 <= bytes.size()) {
-    const int32_t id = bytes[pos] | (bytes[pos + 1] << 8);
-    const size_t len = bytes[pos + 2] | (bytes[pos + 3] << 8);
-    if (pos + 4 + len > bytes.size()) break;
-    records.push_back({id, std::vector<uint8_t>(bytes.begin() + static_cast<long>(pos + 4),
-                                                bytes.begin() + static_cast<long>(pos + 4 + len))});
-    pos += 4 + len;
-  }
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(bytes))
+    records.push_back({r.Id, std::vector<uint8_t>(r.Body.begin(), r.Body.end())});
   return records;
 }
 
