@@ -778,6 +778,14 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
       }
     }
   }
+  Keep(c, k);
+  if (shown != c.text) {
+    sources_[c.source].Packed |= kShownApart;
+    shownApart_[c.source] = shown;
+  }
+}
+
+void TSheetGridData::Keep(Cell& c, const TKeptSource& k) {
   if (c.source == 0 || Inline(c.source)) {
     if (sources_.empty()) sources_.emplace_back();
     if (sources_.size() >= UINT32_MAX / 2) throw ESheetGridError("Too many cell sources");
@@ -786,10 +794,6 @@ void TSheetGridData::SetSource(int col, int row, const TCellSource& source) {
   } else {
     sources_[c.source] = k;
     shownApart_.erase(c.source);
-  }
-  if (shown != c.text) {
-    sources_[c.source].Packed |= kShownApart;
-    shownApart_[c.source] = shown;
   }
 }
 
@@ -814,15 +818,7 @@ void TSheetGridData::SetNumberSource(int col, int row, double value, uint32_t lo
   k.Value = std::bit_cast<uint64_t>(value);
   k.Packed = look | uint32_t(TCellSource::skNumber) << kKindShift |
              uint32_t(TCellSource::skBlank) << kResultKindShift;
-  if (c.source == 0 || Inline(c.source)) {
-    if (sources_.empty()) sources_.emplace_back();
-    if (sources_.size() >= UINT32_MAX / 2) throw ESheetGridError("Too many cell sources");
-    c.source = static_cast<uint32_t>(sources_.size());
-    sources_.push_back(k);
-  } else {
-    sources_[c.source] = k;
-    shownApart_.erase(c.source);
-  }
+  Keep(c, k);
 }
 
 void TSheetGridData::RemoveSource(int col, int row) {

@@ -410,6 +410,9 @@ class TSheetGridData {
   void CheckCell(int col, int row) const;
   const Cell* Find(int col, int row) const;
   Cell& Touch(int col, int row);
+  // Gives the cell a kept source of its own (a new one for a cell without or with an inline source),
+  // holding `k`; the shown text kept apart for an earlier source goes.
+  void Keep(Cell& c, const TKeptSource& k);
   uint32_t Intern(const TCellStyle& style);
   template <typename F>
   void ChangeStyle(int col, int row, F&& change);

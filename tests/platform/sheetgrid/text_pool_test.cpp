@@ -391,6 +391,14 @@ TEST(SheetGridData, PlainTextsAndNumbersKeepTheirSourcesInTheCell) {
   EXPECT_EQ(plain.Source(0, 124)->Number, 124.5);
 }
 
+// Two grids of two columns and `rows` rows, one given sources one way and one the other.
+void SizeBoth(TSheetGridData& a, TSheetGridData& b, int rows) {
+  for (TSheetGridData* g : {&a, &b}) {
+    g->SetColumnCount(2);
+    g->SetRowCount(rows);
+  }
+}
+
 // A reader's plain sources kept in the cell with a look made once read back as SetSource keeps them; a
 // number whose text does not read back as it is refused and nothing is kept.
 TEST(SheetGridData, InlineSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
@@ -409,10 +417,7 @@ TEST(SheetGridData, InlineSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
                      {u"12.5", true, 12.25, false}, {u"2020-01-05", true, 43835, false},
                      {u"alpha", false, 0, true}};
   TSheetGridData viaLook, viaSource;
-  for (TSheetGridData* g : {&viaLook, &viaSource}) {
-    g->SetColumnCount(2);
-    g->SetRowCount(static_cast<int>(std::size(cases)));
-  }
+  SizeBoth(viaLook, viaSource, static_cast<int>(std::size(cases)));
   const uint32_t id = viaLook.SourceLook(look);
   for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
     const TCase& c = cases[r];
@@ -459,10 +464,7 @@ TEST(SheetGridData, NumberSourcesOfAReaderAreTheSourcesSetSourceKeeps) {
   } const cases[] = {{u"43835", 43835, false}, {u"2020-01-05", 43835, false},  {u"12.50", 12.5, false},
                      {u"1,234", 1234, false},  {u"2020-01-05", 43835.5, true}, {u"7", 7, true}};
   TSheetGridData viaLook, viaSource;
-  for (TSheetGridData* g : {&viaLook, &viaSource}) {
-    g->SetColumnCount(2);
-    g->SetRowCount(static_cast<int>(std::size(cases)));
-  }
+  SizeBoth(viaLook, viaSource, static_cast<int>(std::size(cases)));
   const uint32_t id = viaLook.SourceLook(look);
   for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
     const TCase& c = cases[r];
