@@ -207,9 +207,9 @@ void TRowRecordList::DeleteRows(int row, int count, const TSheetInfo& info) {
     ShiftRow(entries_[static_cast<size_t>(r)], row, -count, info);
 }
 
-TRowEntry TRowRecordList::CopyEntry(const TRowEntry& e) {
+TRowEntry TRowRecordList::CopyEntry(const TRowEntry& e, const TRowRecord* odd) {
   TRowEntry copy = e;
-  if (const TRowRecord* odd = Odd(e)) {
+  if (odd) {
     odd_.push_back(std::make_unique<TRowRecord>(*odd));
     copy.state_ = static_cast<uint32_t>(odd_.size() + 1);
   }
@@ -228,7 +228,8 @@ void TRowRecordList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, i
       const int src = s + shift;
       TRowEntry copy;
       if (HasRow(src)) {
-        copy = CopyEntry(entries_[static_cast<size_t>(src)]);
+        const TRowEntry& from = entries_[static_cast<size_t>(src)];
+        copy = CopyEntry(from, Odd(from));
         copy.SetRow(static_cast<uint32_t>(insertAt));
       }
       EnsureCount(insertAt);
@@ -252,14 +253,7 @@ void TRowRecordList::CopyFrom(const TRowRecordList* other) {
   entries_.clear();
   odd_.clear();
   entries_.reserve(other->entries_.size());
-  for (const TRowEntry& e : other->entries_) {
-    TRowEntry copy = e;
-    if (const TRowRecord* odd = other->Odd(e)) {
-      odd_.push_back(std::make_unique<TRowRecord>(*odd));
-      copy.state_ = static_cast<uint32_t>(odd_.size() + 1);
-    }
-    entries_.push_back(copy);
-  }
+  for (const TRowEntry& e : other->entries_) entries_.push_back(CopyEntry(e, other->Odd(e)));
 }
 
 void TRowRecordList::SaveRangeToStream(TBiffStream& stream, int row, int firstCol, int lastCol) const {

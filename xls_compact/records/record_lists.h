@@ -128,7 +128,8 @@ class TRowRecordList {
     return e.state_ >= 2 ? odd_[e.state_ - 2].get() : nullptr;
   }
   static void ShiftRow(TRowEntry& e, int from, int count, const TSheetInfo& info);
-  TRowEntry CopyEntry(const TRowEntry& e);
+  // The entry for this list; an odd record (of this list or another) gets a copy of its own here.
+  TRowEntry CopyEntry(const TRowEntry& e, const TRowRecord* odd);
   std::vector<TRowEntry> entries_;
   std::vector<std::unique_ptr<TRowRecord>> odd_;
 };
