@@ -245,6 +245,9 @@ TWriteAsText::TWriteAsText(grid_excel::TSheetGridExcelIO& io, const TTextCells* 
       columnFormat_(io.OnExportColumnFormat),
       cellFormula_(io.OnGetCellFormula),
       formulaResult_(io.OnGetCellFormulaResult) {
+  // Rows whose cells the grid has not read yet mark their text cells as they are read: read them all
+  // now, so that an empty set means no text cell.
+  if (sheetgrid::TSheetGridData* grid = io.Grid()) grid->FillAllRows();
   if (!textCells || textCells->Empty()) return;
   // A text cell goes out as the text it is: never read as a number or date, never as a formula.
   io.OnExportColumnFormat = [textCells, chained = columnFormat_](

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -25,10 +26,18 @@ class TStartTrace final : public QObject {
   }
   static TStartTrace* Current() { return current_; }
 
-  // A workbook load started or ended.
+  // A workbook load started or ended. The end is written once the grid has next drawn the sheet, so
+  // that it counts the cells read for the first screen.
   void Note(const char* what, bool end) {
-    Write(what);
-    if (end) Quit();
+    if (!end) {
+      Write(what);
+      return;
+    }
+    ending_ = what;
+    if (!grid_) {
+      Write(what);
+      Quit();
+    }
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -40,6 +49,13 @@ class TStartTrace final : public QObject {
     } else if (grid_ && watched == grid_->viewport() && !cellsSeen_ && ShowsCells()) {
       cellsSeen_ = true;
       Write("cells");
+    }
+    if (grid_ && watched == grid_->viewport() && !ending_.empty()) {
+      // After the paint under way.
+      QTimer::singleShot(0, this, [this, what = std::exchange(ending_, std::string())] {
+        Write(what.c_str());
+        Quit();
+      });
     }
     return false;
   }
@@ -74,6 +90,7 @@ class TStartTrace final : public QObject {
   std::string file_;
   bool windowOnly_;
   bool windowSeen_ = false, cellsSeen_ = false;
+  std::string ending_;  // the end of a load, written after the grid's next paint
   static inline TStartTrace* current_ = nullptr;
 };
 

@@ -629,15 +629,16 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
   if (end == TWorkbookLoad::TEnd::Cancelled) return nullptr;
   auto loaded = std::make_unique<TLoadedSheet>(std::move(load.Result()));
   loaded->PlaceWhileLoading = placeWhileLoading;
-  NoteStartTrace("loaded", true);
   return loaded;
 }
 
 void TTesselyn1::ShowLoadedSheet(TLoadedSheet& sheet, const QString& sheetName) {
-  GridExl1TextCells = std::move(sheet.TextCells);
+  sheet.MoveTextCellsTo(GridExl1TextCells);
   GridExl1->GridData().TakeContents(std::move(*sheet.Grid));
   ShowSheetList(sheet.Sheets, sheetName);
   if (sheet.PlaceWhileLoading) GridExl1->RestoreView(*sheet.PlaceWhileLoading);
+  // The load ends for the start trace once the grid has drawn the sheet.
+  NoteStartTrace("loaded", true);
 }
 
 // The sheet list of the workbook just shown, with the named sheet (else the active one) chosen; the
@@ -736,7 +737,7 @@ void TTesselyn1::CMBDATATBLChange() {
       SKIP_FLG = false;
       return;
     }
-    GridExl1TextCells = std::move(sheet->TextCells);
+    sheet->MoveTextCellsTo(GridExl1TextCells);
     GridExl1->GridData().TakeContents(std::move(*sheet->Grid));
     ShowChartSheetNote(GridExl1, name, sheet->Sheets.IsChart(name.toStdU16String()));
     GridExl1->SetCurrent(1, 1);

@@ -32,6 +32,22 @@ void ReturnFreedMemory() {
 
 }  // namespace
 
+TLoadedSheet& TLoadedSheet::operator=(TLoadedSheet&& other) noexcept {
+  if (&other == this) return *this;
+  Grid = std::move(other.Grid);
+  Sheets = std::move(other.Sheets);
+  TextCells = std::move(other.TextCells);
+  TextCellsAt = std::move(other.TextCellsAt);
+  if (TextCellsAt && *TextCellsAt == &other.TextCells) *TextCellsAt = &TextCells;
+  PlaceWhileLoading = std::move(other.PlaceWhileLoading);
+  return *this;
+}
+
+void TLoadedSheet::MoveTextCellsTo(TTextCells& into) {
+  into = std::move(TextCells);
+  if (TextCellsAt) *TextCellsAt = &into;
+}
+
 TWorkbookLoad::TWorkbookLoad(const sheetgrid::TSheetGridData& like,
                              grid_excel::TSheetGridExcelImport& gridImport)
     : options_(gridImport.ImportOptions()),
@@ -156,7 +172,9 @@ void TWorkbookLoad::RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t ro
 void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
   wanted_ = sheet;
   Report({});
-  workbook::TXlsFile book;
+  // The grid keeps the workbook to fill its rows' cells as they are first asked for.
+  const auto kept = std::make_shared<workbook::TXlsFile>();
+  workbook::TXlsFile& book = *kept;
   book.OnRowsRead = [this, &book](const workbook::TXlsFile::TRowsRead& e) {
     RowsRead(book, e.Sheet, e.Rows, e.ExpectedRows, e.FileActiveSheet);
   };
@@ -177,14 +195,13 @@ void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
   sheetgrid::TSheetGridData& target = live ? *shown_ : *result_.Grid;
   grid_excel::TSheetGridExcelImport gridImport(&target);
   gridImport.ImportOptions() = options_;
-  // The workbook is dropped after the import: its rows go as they reach the grid.
-  gridImport.ImportOptions().ReleaseRowsRead = true;
   gridImport.LocationOptions() = location_;
   gridImport.SetZoom(zoom_);
-  TTextCells& cells = result_.TextCells;
-  gridImport.OnTextCell = [&cells](int col, int row) { cells.Mark(col, row); };
-  gridImport.OnFormulaResult = [&cells](int col, int row, const rtl::Variant& r) {
-    cells.SetFormulaResult(col, row, r);
+  // Rows filled after the load mark their cells wherever the text cells are kept by then.
+  result_.TextCellsAt = std::make_shared<TTextCells*>(&result_.TextCells);
+  gridImport.OnTextCell = [at = result_.TextCellsAt](int col, int row) { (*at)->Mark(col, row); };
+  gridImport.OnFormulaResult = [at = result_.TextCellsAt](int col, int row, const rtl::Variant& r) {
+    (*at)->SetFormulaResult(col, row, r);
   };
   int step = 0, next = 0, reports = 0;
   liveRows_ = drawnRows_ = 0;
@@ -203,7 +220,7 @@ void TWorkbookLoad::Load(const std::string& path, const std::u16string& sheet) {
   // A sheet of the grid's margin only: the import grows it to the sheet's size.
   target.SetRowCount(target.FixedRows() + 1);
   target.SetColumnCount(target.FixedColumns() + 1);
-  gridImport.ImportFrom(book, sheet);
+  gridImport.ImportFrom(kept, sheet);
   if (cancel_) throw TCancelled{};
   live_ = false;
   if (live) shown_->SwapContents(*result_.Grid);

@@ -28,10 +28,20 @@ namespace app {
 
 // A sheet read into a grid of its own, not yet shown.
 struct TLoadedSheet {
+  TLoadedSheet() = default;
+  TLoadedSheet(TLoadedSheet&& other) noexcept { *this = std::move(other); }
+  TLoadedSheet& operator=(TLoadedSheet&& other) noexcept;
+
   std::unique_ptr<sheetgrid::TSheetGridData> Grid;
   grid_excel::TWorkbookSheets Sheets;
-  // The cells the grid shows as texts of the sheet, and the formulas' kept results.
+  // The cells the grid shows as texts of the sheet, and the formulas' kept results. The grid reads its
+  // rows' cells from the workbook as they are first asked for, and marks them where TextCellsAt
+  // points: at TextCells, which follows this object's moves, until MoveTextCellsTo hands them on.
   TTextCells TextCells;
+  std::shared_ptr<TTextCells*> TextCellsAt;
+  // Gives the text cells to the object kept beside the grid once it is shown; rows the grid fills later
+  // mark theirs there.
+  void MoveTextCellsTo(TTextCells& into);
   // Where the view was when the sheet, shown while it was read, was read whole.
   std::optional<sheetgrid::TSheetGrid::TViewPlace> PlaceWhileLoading;
 };

@@ -140,10 +140,16 @@ struct TFormatLook {
 
 class TSheetReader {
  public:
-  TSheetReader(workbook::TXlsFile& xls, TSheetGridData& grid, const TReadPlan& plan)
-      : xls_(xls), grid_(grid), plan_(plan), colors_(xls), sizes_(xls) {}
+  // With `keep`, the workbook `xls` is: the cells of a sheet read whole into a cleared grid sized to
+  // it are left to a row filler that keeps the workbook (see TSheetCellFiller).
+  TSheetReader(workbook::TXlsFile& xls, TSheetGridData& grid, const TReadPlan& plan,
+               std::shared_ptr<workbook::TXlsFile> keep = nullptr)
+      : xls_(xls), grid_(grid), plan_(plan), colors_(xls), sizes_(xls), keep_(std::move(keep)) {}
 
   void Run();
+  // The cells (texts, styles, sources) of grid rows firstGridRow..lastGridRow, of sheet rows up to
+  // lastRow and columns up to lastCol, as Run reads them.
+  void FillCells(int firstGridRow, int lastGridRow, int32_t lastRow, int lastCol);
   // Rows plan_.FirstRow..plan_.LastRow only (plan_.RowsOnly).
   void RunRows();
 
@@ -193,6 +199,7 @@ class TSheetReader {
   const TReadPlan& plan_;
   TWorkbookColors colors_;
   TWorkbookSizes sizes_;
+  std::shared_ptr<workbook::TXlsFile> keep_;
   int32_t sheet_ = 1;
   int rowOffset_ = 0, colOffset_ = 0;
   double z_ = 1;
@@ -833,6 +840,53 @@ void TSheetReader::RunRows() {
   }
 }
 
+// Fills a sheet's cells into a grid as its rows are first asked for, from the workbook it keeps. It
+// reads as the import did (same plan, offsets and last cell), with a reader of its own each time: a
+// grid's copies share the filler, and their styles may part ways.
+class TSheetCellFiller : public sheetgrid::TRowFiller {
+ public:
+  TSheetCellFiller(std::shared_ptr<workbook::TXlsFile> xls, int32_t sheet, const TReadPlan& plan,
+                   int32_t lastRow, int lastCol)
+      : xls_(std::move(xls)), sheet_(sheet), plan_(plan), lastRow_(lastRow), lastCol_(lastCol) {
+    plan_.Progress = nullptr;
+  }
+
+  void FillRows(TSheetGridData& grid, int first, int last) override {
+    workbook::TXlsFile& xls = *xls_;
+    const int32_t active = xls.GetActiveSheet();
+    if (active != sheet_) xls.SetActiveSheet(sheet_);
+    struct TRestore {
+      workbook::TXlsFile& x;
+      int32_t sheet;
+      ~TRestore() {
+        try {
+          if (x.GetActiveSheet() != sheet) x.SetActiveSheet(sheet);
+        } catch (...) {
+        }
+      }
+    } restore{xls, active};
+    TSheetReader(xls, grid, plan_).FillCells(first, last, lastRow_, lastCol_);
+  }
+
+ private:
+  std::shared_ptr<workbook::TXlsFile> xls_;
+  int32_t sheet_;
+  TReadPlan plan_;
+  int32_t lastRow_;
+  int lastCol_;
+};
+
+void TSheetReader::FillCells(int firstGridRow, int lastGridRow, int32_t lastRow, int lastCol) {
+  SetZoomAndOffsets();
+  merges_ = xls_.GetCellMergedListCount() > 0;
+  workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  const int32_t first = std::max(firstGridRow - rowOffset_, plan_.XlsStartRow);
+  const int32_t last = std::min(lastGridRow - rowOffset_, lastRow);
+  for (int32_t r = first; r <= last; ++r) {
+    if (cells.CellRow(r - 1)) ReadRow(cells, r, lastCol);
+  }
+}
+
 void TSheetReader::Run() {
   if (plan_.RowsOnly) {
     RunRows();
@@ -878,6 +932,17 @@ void TSheetReader::Run() {
   ReadMerges(lastRow, lastCol);
 
   workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
+  // A kept workbook fills the cells of a grid started afresh as their rows are first asked for.
+  if (keep_ && plan_.Clear && plan_.Resize) {
+    grid_.SetRowFiller(std::make_shared<TSheetCellFiller>(keep_, sheet_, plan_, lastRow, lastCol),
+                       plan_.XlsStartRow + rowOffset_, lastRow + rowOffset_);
+    for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
+      if (plan_.Comments) ReadComments(r);
+    }
+    if (plan_.Outlines) ReadOutline(lastRow);
+    if (plan_.Progress) plan_.Progress(lastRow - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);
+    return;
+  }
   // A workbook read only to be shown gives back each row once it is in the grid, so the two never hold
   // the whole sheet together; not when the sheet has formulas (a formula may point into earlier rows).
   const bool release = plan_.ReleaseRows && cells.FormulaCache().Count() == 0;
@@ -926,6 +991,18 @@ void TSheetGridExcelImport::Import(const std::u16string& FileName, const std::u1
 }
 
 void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16string& SheetName) {
+  ImportSheet(xls, SheetName, nullptr);
+}
+
+void TSheetGridExcelImport::ImportFrom(std::shared_ptr<workbook::TXlsFile> xls,
+                                       const std::u16string& SheetName) {
+  if (!xls) throw rtl::Exception("There is no workbook to read.");
+  workbook::TXlsFile& book = *xls;
+  ImportSheet(book, SheetName, std::move(xls));
+}
+
+void TSheetGridExcelImport::ImportSheet(workbook::TXlsFile& xls, const std::u16string& SheetName,
+                                        std::shared_ptr<workbook::TXlsFile> keep) {
   const int32_t active = xls.GetActiveSheet();
   if (!SheetName.empty()) xls.SetActiveSheetByName(SheetName);
   struct TRestore {
@@ -948,7 +1025,7 @@ void TSheetGridExcelImport::ImportFrom(workbook::TXlsFile& xls, const std::u16st
   }
   plan.TextCell = OnTextCell;
   plan.FormulaResult = OnFormulaResult;
-  ReadSheetIntoGrid(xls, *grid_, plan);
+  TSheetReader(xls, *grid_, plan, std::move(keep)).Run();
 }
 
 void TSheetGridExcelImport::ImportRows(workbook::TXlsFile& xls, int32_t FirstRow, int32_t LastRow,

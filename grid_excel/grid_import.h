@@ -118,6 +118,12 @@ class TSheetGridExcelImport {
   void Import(const std::u16string& FileName, const std::u16string& SheetName);
   // The same over a workbook already open; the workbook's active sheet is restored afterwards.
   void ImportFrom(workbook::TXlsFile& xls, const std::u16string& SheetName);
+  // The same over a workbook the grid may keep: when the import clears the grid and sizes it to the
+  // sheet (ClearCells and ResizeGrid), everything but the cells is read at once and the cells (their
+  // texts, styles and sources, and the OnTextCell and OnFormulaResult events) are read into the grid as
+  // their rows are first asked for; the grid holds the workbook until then (ReleaseRowsRead is not
+  // followed). Anything else reads as the other ImportFrom.
+  void ImportFrom(std::shared_ptr<workbook::TXlsFile> xls, const std::u16string& SheetName);
   // Copies sheet rows FirstRow..LastRow (1-based) of the workbook's active sheet as the import does
   // (cells, row heights, the widths of the columns they reach); the grid grows to hold them and keeps
   // everything else. Merged areas, comments, pictures, the outline and the page settings are left
@@ -127,6 +133,8 @@ class TSheetGridExcelImport {
 
  private:
   TReadPlan MakePlan() const;
+  void ImportSheet(workbook::TXlsFile& xls, const std::u16string& SheetName,
+                   std::shared_ptr<workbook::TXlsFile> keep);
 
   sheetgrid::TSheetGridData* grid_ = nullptr;
   std::unique_ptr<TImportOptions> importOptions_;

@@ -37,6 +37,8 @@ std::string StyleKey(const TCellStyle& s) {
 TSheetGridData::TSheetGridData() { Intern(TCellStyle()); }
 
 void TSheetGridData::Changed() {
+  // Filling owed rows shows what the grid held all along: no change.
+  if (filling_) return;
   ++version_;
   if (updating_ > 0) {
     pending_ = true;
@@ -57,6 +59,18 @@ void TSheetGridData::EndUpdate() {
 void TSheetGridData::SetRowCount(int rows) {
   if (rows < 0 || rows > kMaxRows) throw ESheetGridError("Row count out of range: " + std::to_string(rows));
   if (rows == rowCount_) return;
+  if (filler_ && rows <= owedLast_) {
+    // Rows beyond the new end owe nothing any more.
+    owedLast_ = rows - 1;
+    if (owedLast_ < owedFirst_) {
+      DropRowFiller();
+    } else {
+      blockFilled_.resize(static_cast<size_t>(owedLast_ / kFillBlockRows) + 1);
+      blocksLeft_ = static_cast<size_t>(
+          std::count(blockFilled_.begin() + owedFirst_ / kFillBlockRows, blockFilled_.end(), false));
+      if (blocksLeft_ == 0) DropRowFiller();
+    }
+  }
   rowCount_ = rows;
   if (static_cast<int>(rows_.size()) > rows) rows_.resize(static_cast<size_t>(rows));
   if (static_cast<int>(rowHeights_.size()) > rows) rowHeights_.resize(static_cast<size_t>(rows));
@@ -74,6 +88,8 @@ void TSheetGridData::SetColumnCount(int cols) {
   }
   if (total > kMaxCols) throw ESheetGridError("Column count out of range: " + std::to_string(cols));
   if (total == colCount_) return;
+  // Owed rows are filled before columns go, so a filler never writes past the grid's edge.
+  if (total < colCount_) FillAllRows();
   colCount_ = total;
   hidden_.erase(std::remove_if(hidden_.begin(), hidden_.end(), [total](int h) { return h >= total; }),
                 hidden_.end());
@@ -299,6 +315,7 @@ void TSheetGridData::CheckCell(int col, int row) const {
 }
 
 const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
+  FillFor(row);
   if (row < 0 || col < firstCol_ || static_cast<size_t>(row) >= rows_.size()) return nullptr;
   const auto& r = rows_[static_cast<size_t>(row)];
   const auto at = static_cast<size_t>(col - firstCol_);
@@ -307,6 +324,8 @@ const TSheetGridData::Cell* TSheetGridData::Find(int col, int row) const {
 
 TSheetGridData::Cell& TSheetGridData::Touch(int col, int row) {
   CheckCell(col, row);
+  // A change goes on top of what the row owes, never under it.
+  FillFor(row);
   if (col < firstCol_) StoreFirstColumn();
   if (static_cast<size_t>(row) >= rows_.size()) rows_.resize(static_cast<size_t>(row) + 1);
   const auto r = rows_[static_cast<size_t>(row)];
@@ -822,6 +841,7 @@ void TSheetGridData::SetNumberSource(int col, int row, double value, uint32_t lo
 }
 
 void TSheetGridData::RemoveSource(int col, int row) {
+  FillFor(row);
   if (row < 0 || col < firstCol_ || static_cast<size_t>(row) >= rows_.size()) return;
   const auto r = rows_[static_cast<size_t>(row)];
   const auto at = static_cast<size_t>(col - firstCol_);
@@ -829,6 +849,7 @@ void TSheetGridData::RemoveSource(int col, int row) {
 }
 
 int TSheetGridData::SourceCount() const {
+  FillAllRows();
   int n = 0;
   rows_.ForEachRow([&n](auto r) {
     for (const Cell& c : r) n += c.source != 0 ? 1 : 0;
@@ -951,6 +972,61 @@ bool TSheetGridData::AnyCollapsed() const {
   return std::any_of(nodes_.begin(), nodes_.end(), [](const TOutlineNode& n) { return !n.Expanded; });
 }
 
+// ---- cells filled when first asked for ----
+
+void TSheetGridData::SetRowFiller(std::shared_ptr<TRowFiller> filler, int first, int last) {
+  FillAllRows();
+  DropRowFiller();
+  first = std::max(first, 0);
+  last = std::min(last, rowCount_ - 1);
+  if (!filler || first > last) return;
+  filler_ = std::move(filler);
+  owedFirst_ = first;
+  owedLast_ = last;
+  blockFilled_.assign(static_cast<size_t>(last / kFillBlockRows) + 1, false);
+  // Blocks above the first owed row owe nothing.
+  std::fill(blockFilled_.begin(), blockFilled_.begin() + first / kFillBlockRows, true);
+  blocksLeft_ = static_cast<size_t>(last / kFillBlockRows - first / kFillBlockRows + 1);
+}
+
+void TSheetGridData::DropRowFiller() {
+  filler_.reset();
+  owedFirst_ = 0;
+  owedLast_ = -1;
+  blockFilled_.clear();
+  blocksLeft_ = 0;
+}
+
+bool TSheetGridData::RowOwed(int row) const {
+  return filler_ && row >= owedFirst_ && row <= owedLast_ &&
+         !blockFilled_[static_cast<size_t>(row / kFillBlockRows)];
+}
+
+void TSheetGridData::Fill(int row) {
+  const auto block = static_cast<size_t>(row / kFillBlockRows);
+  if (blockFilled_[block]) return;
+  blockFilled_[block] = true;
+  const int first = std::max(owedFirst_, row / kFillBlockRows * kFillBlockRows);
+  const int last = std::min(owedLast_, first / kFillBlockRows * kFillBlockRows + kFillBlockRows - 1);
+  // The filler stays alive through its call even when this was its last block.
+  const std::shared_ptr<TRowFiller> filler = filler_;
+  if (--blocksLeft_ == 0) DropRowFiller();
+  filling_ = true;
+  struct TDone {
+    bool& filling;
+    ~TDone() { filling = false; }
+  } done{filling_};
+  filler->FillRows(*this, first, last);
+}
+
+void TSheetGridData::FillAllRows() const {
+  while (filler_ && !filling_) {
+    const auto it = std::find(blockFilled_.begin(), blockFilled_.end(), false);
+    if (it == blockFilled_.end()) break;
+    FillFor(std::max(owedFirst_, static_cast<int>(it - blockFilled_.begin()) * kFillBlockRows));
+  }
+}
+
 // ---- whole grid ----
 
 void TSheetGridData::TakeContents(TSheetGridData&& other) {
@@ -987,6 +1063,7 @@ void TSheetGridData::SwapContents(TSheetGridData& other) {
 }
 
 void TSheetGridData::Clear() {
+  DropRowFiller();
   rows_.clear();
   firstCol_ = 1;
   texts_.Clear();

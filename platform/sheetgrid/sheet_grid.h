@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,6 +133,18 @@ class ESheetGridError : public std::exception {
   std::string message_;
 };
 
+class TSheetGridData;
+
+// Fills a grid's cells (texts, styles, sources) for a range of rows the first time anything asks for
+// them, so a big sheet's cells are copied into the grid only as they are needed. A grid and its copies
+// share one filler: it keeps no state of a grid between calls.
+class TRowFiller {
+ public:
+  virtual ~TRowFiller() = default;
+  // Puts the cells of grid rows first..last into the grid.
+  virtual void FillRows(TSheetGridData& grid, int first, int last) = 0;
+};
+
 class TSheetGridData {
  public:
   // Largest grid accepted (a sheet of the newer workbook format).
@@ -207,8 +220,22 @@ class TSheetGridData {
   void ReserveRow(int row, int cols);
   // Room for `cells` more cell sources, so a filler of known size grows their table once.
   void ReserveSources(size_t cells);
-  // Bytes held by the cells and their texts.
+  // Bytes held by the cells and their texts (the cells of rows still owed by a row filler are not held
+  // yet and count nothing).
   size_t CellBytes() const;
+
+  // ---- cells filled when first asked for ----
+  // Grid rows first..last (cut to the grid) owe their cells to the filler: every read or change of a
+  // cell of such a row, and every walk over all cells, fills its block of rows first. A fill is not a
+  // change (no version step, no OnChange). Replaces any filler given before, whose rows are then
+  // filled first. Clear and a smaller row count drop what is owed beyond.
+  void SetRowFiller(std::shared_ptr<TRowFiller> filler, int first, int last);
+  // Whether rows still owe their cells.
+  bool OwesRows() const { return filler_ != nullptr; }
+  bool RowOwed(int row) const;
+  // Fills every row still owed.
+  void FillAllRows() const;
+  static constexpr int kFillBlockRows = 64;
 
   // ---- what cells held in the workbook they were read from ----
   // Empty when the cell was not read from a workbook. Sources are kept compactly (their texts in the
@@ -408,6 +435,13 @@ class TSheetGridData {
     return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
   }
   void CheckCell(int col, int row) const;
+  // The one road by which readers that do not change the grid fill owed rows.
+  void FillFor(int row) const {
+    if (filler_ && !filling_ && row >= owedFirst_ && row <= owedLast_)
+      const_cast<TSheetGridData*>(this)->Fill(row);
+  }
+  void Fill(int row);
+  void DropRowFiller();
   const Cell* Find(int col, int row) const;
   Cell& Touch(int col, int row);
   // Gives the cell a kept source of its own (a new one for a cell without or with an inline source),
@@ -436,7 +470,8 @@ class TSheetGridData {
   TTextPool texts_;
   std::vector<int> rowHeights_, colWidths_;  // -1: the default
   std::vector<int> hidden_;                  // sorted real columns
-  std::vector<TCellStyle> styles_;
+  // A deque, so a reference to a style stays good while a fill adds styles.
+  std::deque<TCellStyle> styles_;
   std::unordered_map<std::string, uint32_t> styleIndex_;
   TCellBorders cellBorders_ = TCellBorders::bAll;
   TPrinterOrientation orientation_ = TPrinterOrientation::poPortrait;
@@ -459,6 +494,13 @@ class TSheetGridData {
   std::vector<TOutlineNode> nodes_;
   int updating_ = 0;
   bool pending_ = false;
+  // Rows owedFirst_..owedLast_ owe their cells to filler_, by blocks of kFillBlockRows (from row 0): a
+  // block whose bit is set is filled.
+  std::shared_ptr<TRowFiller> filler_;
+  int owedFirst_ = 0, owedLast_ = -1;
+  std::vector<bool> blockFilled_;
+  size_t blocksLeft_ = 0;
+  bool filling_ = false;
   uint64_t version_ = 0;
   // Prefix sums of the visible sizes, rebuilt when a size or the visibility changes.
   mutable std::vector<int64_t> rowTops_, colLefts_;

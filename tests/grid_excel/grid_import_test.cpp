@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "grid_excel/grid_io.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace grid_excel {
@@ -415,4 +421,113 @@ TEST(GridImport, ZoomSetterKeepsOnlyTenToFourHundred) {
 }
 
 }  // namespace grid_excel
+}  // namespace grid_excel
+
+namespace grid_excel {
+namespace {
+
+// ---- a sheet's cells read as their rows are first asked for ----
+
+std::string RealFile(const char* name) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + name; }
+
+// What the import tells of the cells it reads.
+struct TCellEvents {
+  std::set<std::pair<int, int>> Texts;
+  std::map<std::pair<int, int>, rtl::Variant> Results;
+  void Listen(TSheetGridExcelImport& import) {
+    import.OnTextCell = [this](int c, int r) { Texts.emplace(c, r);
+  };
+  import.OnFormulaResult = [this](int c, int r, const rtl::Variant& v) { Results[{c, r}] = v;
+};
+}  // namespace
+};  // namespace grid_excel
+
+void ExpectSameSource(const std::optional<sheetgrid::TCellSource>& a,
+                      const std::optional<sheetgrid::TCellSource>& b) {
+  ASSERT_EQ(a.has_value(), b.has_value());
+  if (!a) return;
+  EXPECT_EQ(a->Kind, b->Kind);
+  EXPECT_EQ(a->ResultKind, b->ResultKind);
+  EXPECT_EQ(std::bit_cast<uint64_t>(a->Number), std::bit_cast<uint64_t>(b->Number));
+  EXPECT_EQ(a->Text, b->Text);
+  EXPECT_EQ(a->Formula, b->Formula);
+  EXPECT_EQ(a->NumberFormat, b->NumberFormat);
+  EXPECT_EQ(a->Shown, b->Shown);
+  EXPECT_EQ(a->HAlign, b->HAlign);
+  EXPECT_EQ(a->ShownHAlign, b->ShownHAlign);
+  EXPECT_EQ(a->WrapText, b->WrapText);
+  EXPECT_TRUE(std::equal(a->BorderStyles, a->BorderStyles + 4, b->BorderStyles));
+  EXPECT_TRUE(std::equal(a->BorderColors, a->BorderColors + 4, b->BorderColors));
+  EXPECT_EQ(a->FontAutomatic, b->FontAutomatic);
+  EXPECT_EQ(a->ShownFontColor, b->ShownFontColor);
+  EXPECT_EQ(a->Underline, b->Underline);
+}
+
+struct TLateCase {
+  const char* file;
+  const char* sheet;  // "": the active one
+  bool formulas;      // the grid shows formula texts
+};
+
+class CellsReadLate : public ::testing::TestWithParam<TLateCase> {};
+
+// The same sheet read at once and read as its rows are asked for (from the last row up, so blocks are
+// filled out of order) gives the same grid, cell for cell, and the same cell events; the workbook's
+// active sheet is the caller's again, though the rows are read after the import from the sheet asked for.
+TEST_P(CellsReadLate, RowsReadWhenAskedForEqualRowsReadAtOnce) {
+  const TLateCase& c = GetParam();
+  const std::u16string sheet = rtl::Utf8ToUtf16(c.sheet);
+  sheetgrid::TSheetGridData eager, late;
+  TCellEvents eagerEvents, lateEvents;
+  {
+    workbook::TXlsFile book;
+    book.Open(RealFile(c.file));
+    TSheetGridExcelImport import(&eager);
+    import.ImportOptions().Formulas = c.formulas;
+    eagerEvents.Listen(import);
+    import.ImportFrom(book, sheet);
+  }
+  auto book = std::make_shared<workbook::TXlsFile>();
+  book->Open(RealFile(c.file));
+  const int32_t active = book->GetActiveSheet();
+  {
+    TSheetGridExcelImport import(&late);
+    import.ImportOptions().Formulas = c.formulas;
+    lateEvents.Listen(import);
+    import.ImportFrom(book, sheet);
+  }
+  EXPECT_EQ(book->GetActiveSheet(), active);
+  ASSERT_TRUE(late.OwesRows());
+  EXPECT_TRUE(lateEvents.Texts.empty() && lateEvents.Results.empty());
+  ASSERT_EQ(late.RowCount(), eager.RowCount());
+  ASSERT_EQ(late.TotalColCount(), eager.TotalColCount());
+  int cells = 0;
+  for (int r = late.RowCount() - 1; r >= 0; --r) {
+    for (int col = 0; col < late.TotalColCount(); ++col) {
+      SCOPED_TRACE(testing::Message() << "column " << col << ", row " << r);
+      ASSERT_EQ(late.Cells(col, r), eager.Cells(col, r));
+      ASSERT_EQ(late.Style(col, r), eager.Style(col, r));
+      ExpectSameSource(late.Source(col, r), eager.Source(col, r));
+      if (!eager.CellText(col, r).empty()) ++cells;
+    }
+  }
+  EXPECT_FALSE(late.OwesRows());
+  EXPECT_GT(cells, 200);
+  EXPECT_EQ(book.use_count(), 1);  // every row read: the grid let the workbook go
+  EXPECT_EQ(lateEvents.Texts, eagerEvents.Texts);
+  EXPECT_EQ(lateEvents.Results, eagerEvents.Results);
+  EXPECT_EQ(late.MergedAreas().size(), eager.MergedAreas().size());
+  EXPECT_EQ(late.CommentCount(), eager.CommentCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFiles, CellsReadLate,
+    ::testing::Values(TLateCase{"poi/test-data/spreadsheet/49219.xls", "", false},
+                      TLateCase{"poi/test-data/spreadsheet/49219.xls", "", true},
+                      TLateCase{"poi/test-data/spreadsheet/47245_test.xls", "OKLI", false},
+                      TLateCase{"poi/test-data/spreadsheet/StructuredRefs-lots-with-lookups.xlsx", "Query",
+                                true},
+                      TLateCase{"poi/test-data/spreadsheet/58616.xlsx", "Template", false}));
+
+}  // namespace
 }  // namespace grid_excel

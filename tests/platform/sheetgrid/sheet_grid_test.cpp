@@ -1,8 +1,14 @@
 // The sheet grid's data: sizes and positions, shared styles, merged areas, hidden columns, comments,
-// pictures, outline nodes, and addresses outside the grid.
+// pictures, outline nodes, addresses outside the grid, and cells filled when first asked for.
 #include "platform/sheetgrid/sheet_grid.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,3 +253,183 @@ TEST(SheetGridData, StylesByIndexAreSharedWithThePropertySetters) {
 }
 
 }  // namespace
+
+// ---- cells filled when first asked for ----
+
+namespace {
+
+// Gives each cell of columns 1..3 the text "R<row>C<col>", a bold style for column 2 and a text source,
+// and counts the rows it was asked for. While filling it reads the grid as a reader would (that must not
+// fill again).
+class TCountingFiller : public sheetgrid::TRowFiller {
+ public:
+  std::vector<std::pair<int, int>> Calls;
+  void FillRows(TSheetGridData& grid, int first, int last) override {
+    Calls.emplace_back(first, last);
+    sheetgrid::TCellStyle bold;
+    bold.FontStyle = sheetgrid::fsBold;
+    const uint32_t boldIndex = grid.InternStyle(bold);
+    for (int r = first; r <= last; ++r) {
+      for (int c = 1; c <= 3; ++c) {
+        const std::u16string text = u"R" + Num(r) + u"C" + Num(c);
+        grid.SetCell(c, r, text, c == 2 ? boldIndex : grid.StyleIndex(c, r));
+        sheetgrid::TCellSource s;
+        s.Kind = sheetgrid::TCellSource::skText;
+        s.Text = s.Shown = text;
+        grid.SetSource(c, r, s);
+      }
+    }
+  }
+  static std::u16string Num(int n) {
+    const std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+  }
+  int RowsFilled() const {
+    int n = 0;
+    for (const auto& [first, last] : Calls) n += last - first + 1;
+    return n;
+  }
+};
+
+struct TLazyGrid {
+  TSheetGridData Grid;
+  std::shared_ptr<TCountingFiller> Filler = std::make_shared<TCountingFiller>();
+  explicit TLazyGrid(int rows = 1000, int first = 1) {
+    Grid.SetColumnCount(5);
+    Grid.SetRowCount(rows);
+    Grid.SetRowFiller(Filler, first, rows - 1);
+  }
+};
+
+}  // namespace
+
+TEST(SheetGridRowFiller, EveryKindOfCellReaderFillsTheBlockOfItsRowOnly) {
+  using TRead = std::function<bool(const TSheetGridData&)>;
+  const std::vector<std::pair<const char*, TRead>> readers = {
+      {"CellText", [](const TSheetGridData& g) { return g.CellText(1, 130) == u"R130C1"; }},
+      {"Cells", [](const TSheetGridData& g) { return g.Cells(3, 130) == u"R130C3"; }},
+      {"HasCell", [](const TSheetGridData& g) { return g.HasCell(1, 130); }},
+      {"Style", [](const TSheetGridData& g) { return g.FontStyles(2, 130) == sheetgrid::fsBold; }},
+      {"StyleIndex", [](const TSheetGridData& g) { return g.StyleIndex(2, 130) != 0; }},
+      {"Source", [](const TSheetGridData& g) { return g.Source(1, 130)->Text == u"R130C1"; }},
+      {"Unchanged", [](const TSheetGridData& g) { return g.Unchanged(1, 130); }},
+  };
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    TLazyGrid lazy;
+    EXPECT_TRUE(lazy.Grid.RowOwed(130));
+    EXPECT_TRUE(read(lazy.Grid));
+    ASSERT_EQ(lazy.Filler->Calls.size(), 1u);
+    EXPECT_EQ(lazy.Filler->Calls[0], std::make_pair(128, 191));
+    EXPECT_FALSE(lazy.Grid.RowOwed(191));
+    EXPECT_TRUE(lazy.Grid.RowOwed(192));
+    EXPECT_TRUE(lazy.Grid.RowOwed(127));
+    // Read again: filled once.
+    EXPECT_TRUE(read(lazy.Grid));
+    EXPECT_EQ(lazy.Filler->Calls.size(), 1u);
+  }
+}
+
+TEST(SheetGridRowFiller, TheFirstBlockStartsAtTheFirstOwedRowAndTheLastEndsAtTheLast) {
+  TLazyGrid lazy(100, 5);
+  EXPECT_EQ(lazy.Grid.Cells(1, 4), u"");  // not owed
+  EXPECT_TRUE(lazy.Filler->Calls.empty());
+  EXPECT_EQ(lazy.Grid.Cells(1, 5), u"R5C1");
+  EXPECT_EQ(lazy.Grid.Cells(1, 99), u"R99C1");
+  ASSERT_EQ(lazy.Filler->Calls.size(), 2u);
+  EXPECT_EQ(lazy.Filler->Calls[0], std::make_pair(5, 63));
+  EXPECT_EQ(lazy.Filler->Calls[1], std::make_pair(64, 99));
+  // Every row filled: the grid lets the filler go.
+  EXPECT_FALSE(lazy.Grid.OwesRows());
+  EXPECT_EQ(lazy.Filler.use_count(), 1);
+}
+
+TEST(SheetGridRowFiller, AnEditOfAnOwedRowGoesOnTopOfWhatTheRowOwes) {
+  TLazyGrid lazy;
+  lazy.Grid.SetCells(1, 300, u"typed");
+  lazy.Grid.SetColors(3, 301, 0xFFFF0000);
+  EXPECT_EQ(lazy.Grid.Cells(1, 300), u"typed");
+  EXPECT_FALSE(lazy.Grid.Unchanged(1, 300));
+  EXPECT_EQ(lazy.Grid.Source(1, 300)->Shown, u"R300C1");
+  EXPECT_EQ(lazy.Grid.Cells(2, 300), u"R300C2");
+  EXPECT_EQ(lazy.Grid.Cells(3, 301), u"R301C3");
+  EXPECT_EQ(lazy.Grid.Colors(3, 301), 0xFFFF0000u);
+  lazy.Grid.RemoveSource(1, 400);
+  EXPECT_FALSE(lazy.Grid.Source(1, 400).has_value());
+  EXPECT_EQ(lazy.Grid.Cells(1, 400), u"R400C1");
+}
+
+TEST(SheetGridRowFiller, AFillIsNoChangeButAnEditStillIs) {
+  TLazyGrid lazy;
+  int told = 0;
+  lazy.Grid.OnChange = [&told] { ++told; };
+  const uint64_t version = lazy.Grid.Version();
+  EXPECT_EQ(lazy.Grid.Cells(1, 10), u"R10C1");
+  lazy.Grid.FillAllRows();
+  EXPECT_EQ(lazy.Filler->RowsFilled(), 999);
+  EXPECT_EQ(lazy.Grid.Version(), version);
+  EXPECT_EQ(told, 0);
+  lazy.Grid.SetCells(1, 10, u"x");
+  EXPECT_GT(lazy.Grid.Version(), version);
+  EXPECT_EQ(told, 1);
+}
+
+TEST(SheetGridRowFiller, CopiesAndExchangesCarryWhatIsOwed) {
+  TLazyGrid lazy;
+  EXPECT_EQ(lazy.Grid.Cells(1, 1), u"R1C1");
+  TSheetGridData copy = lazy.Grid;
+  copy.SetCells(1, 500, u"copy's");
+  EXPECT_EQ(copy.Cells(2, 500), u"R500C2");
+  EXPECT_EQ(lazy.Grid.Cells(1, 500), u"R500C1");  // the original fills its own rows
+  TSheetGridData other = Grid(2, 2);
+  other.SwapContents(lazy.Grid);
+  EXPECT_EQ(other.Cells(3, 900), u"R900C3");
+  EXPECT_FALSE(lazy.Grid.OwesRows());
+  TSheetGridData taken;
+  taken.TakeContents(std::move(copy));
+  EXPECT_EQ(taken.Cells(1, 700), u"R700C1");
+  EXPECT_EQ(taken.Cells(1, 500), u"copy's");
+  EXPECT_FALSE(copy.OwesRows());
+}
+
+TEST(SheetGridRowFiller, ClearAndAShorterGridDropWhatIsOwedBeyond) {
+  {
+    TLazyGrid lazy;
+    lazy.Grid.Clear();
+    EXPECT_FALSE(lazy.Grid.OwesRows());
+    EXPECT_EQ(lazy.Grid.Cells(1, 10), u"");
+    EXPECT_TRUE(lazy.Filler->Calls.empty());
+  }
+  {
+    TLazyGrid lazy;
+    lazy.Grid.SetRowCount(100);
+    lazy.Grid.SetRowCount(1000);
+    EXPECT_EQ(lazy.Grid.Cells(1, 500), u"");
+    EXPECT_EQ(lazy.Grid.Cells(1, 99), u"R99C1");
+    lazy.Grid.FillAllRows();
+    EXPECT_EQ(lazy.Filler->RowsFilled(), 99);
+    EXPECT_EQ(lazy.Filler.use_count(), 1);
+  }
+  {
+    // Fewer columns: what the rows owe is read first, then cut with the rest.
+    TLazyGrid lazy;
+    lazy.Grid.SetColumnCount(3);
+    EXPECT_FALSE(lazy.Grid.OwesRows());
+    EXPECT_EQ(lazy.Grid.Cells(2, 800), u"R800C2");
+    EXPECT_EQ(lazy.Grid.Cells(3, 800), u"");
+  }
+}
+
+TEST(SheetGridRowFiller, WalksOverEveryCellSeeThemAllAndAStyleReferenceOutlivesAFill) {
+  TLazyGrid lazy;
+  EXPECT_EQ(lazy.Grid.SourceCount(), 999 * 3);
+  TLazyGrid other;
+  const sheetgrid::TCellStyle& before = other.Grid.Style(1, 0);
+  for (int i = 0; i < 40; ++i) {
+    sheetgrid::TCellStyle s;
+    s.FontSize = 8 + i;
+    other.Grid.InternStyle(s);
+  }
+  EXPECT_EQ(other.Grid.FontStyles(2, 999), sheetgrid::fsBold);
+  EXPECT_EQ(before, sheetgrid::TCellStyle());
+}
