@@ -19,6 +19,7 @@
 #include "grid_excel/grid_import.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/shell.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 
@@ -320,3 +321,33 @@ TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDra
 }
 
 }  // namespace
+
+// A workbook opened on View/Edit gets its cells into the grid as their rows are first needed, after the
+// load has ended: the text cells of rows read then are marked where the window keeps its marks beside
+// the grid (the load's own marks are gone by then), and a save writes every cell, none of them drawn.
+TEST_F(BigWorkbook, CellsReadAfterTheLoadAreMarkedBesideTheGridShownAndSaved) {
+  Start();
+  const QString book = File(QStringLiteral("rows.xlsx"));
+  const std::string command =
+      "/usr/bin/python3 " +
+      tess_test::ShellQuote(TESS_SOURCE_DIR "/tests/fixtures/viewedit/make_big_xlsx.py") + " " +
+      tess_test::ShellQuote(book.toStdString()) + " 1000";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  Main().OpenViewFile(book);
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  ASSERT_TRUE(g.RowOwed(900));
+  EXPECT_FALSE(Main().GridExl1TextCells.Contains(2, 900));
+  EXPECT_EQ(g.Cells(2, 900), u"row 900");
+  EXPECT_TRUE(Main().GridExl1TextCells.Contains(2, 900));
+  EXPECT_FALSE(Main().GridExl1TextCells.Contains(1, 900));  // a number
+
+  ASSERT_TRUE(g.RowOwed(500));
+  const QString xls = File(QStringLiteral("rows.xls"));
+  app::ExportGridToXls(Main().SheetGridExcelIO1, xls, QStringLiteral("Big"), true, &Main().GridExl1TextCells);
+  EXPECT_FALSE(g.OwesRows());
+  workbook::TXlsFile saved;
+  saved.Open(xls.toStdString());
+  EXPECT_EQ(saved.GetRowCount(), 1000);
+  EXPECT_EQ(saved.GetStringFromCellOnSheet(1, 500, 2), u"row 500");
+  EXPECT_EQ(saved.GetStringFromCellOnSheet(1, 1000, 1), u"1000");
+}

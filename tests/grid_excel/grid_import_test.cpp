@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "grid_excel/grid_html.h"
 #include "grid_excel/grid_io.h"
 #include "platform/rtl/unicode.h"
+#include "tests/grid_excel/grid_test_support.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace grid_excel {
@@ -528,6 +533,66 @@ INSTANTIATE_TEST_SUITE_P(
                       TLateCase{"poi/test-data/spreadsheet/StructuredRefs-lots-with-lookups.xlsx", "Query",
                                 true},
                       TLateCase{"poi/test-data/spreadsheet/58616.xlsx", "Template", false}));
+
+}  // namespace
+}  // namespace grid_excel
+
+namespace grid_excel {
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A sheet whose cells are still owed is saved and exported as it would be with every cell read: the
+// saved workbook holds the same cells, the HTML page is the same page.
+TEST(CellsReadLate, ASaveAndAnExportBeforeAnyCellIsReadSeeEveryCell) {
+  const TempDir dir("cells_read_late");
+  const std::string file = RealFile("poi/test-data/spreadsheet/49219.xls");
+  sheetgrid::TSheetGridData eager, late;
+  {
+    workbook::TXlsFile book;
+    book.Open(file);
+    TSheetGridExcelImport(&eager).ImportFrom(book, u"");
+  }
+  {
+    auto book = std::make_shared<workbook::TXlsFile>();
+    book->Open(file);
+    TSheetGridExcelImport(&late).ImportFrom(book, u"");
+  }
+  ASSERT_TRUE(late.OwesRows());
+  TSheetGridExcelIO(&eager).XLSExport(dir.File("eager.xls"));
+  TSheetGridExcelIO(&late).XLSExport(dir.File("late.xls"));
+  EXPECT_FALSE(late.OwesRows());
+  workbook::TXlsFile a, b;
+  a.Open((dir.path / "eager.xls").string());
+  b.Open((dir.path / "late.xls").string());
+  ASSERT_EQ(b.GetRowCount(), a.GetRowCount());
+  int cells = 0;
+  for (int32_t r = 1; r <= a.GetRowCount(); ++r) {
+    ASSERT_EQ(b.ColCountInRowOnSheet(1, r), a.ColCountInRowOnSheet(1, r)) << "row " << r;
+    for (int32_t i = 1; i <= a.ColCountInRowOnSheet(1, r); ++i) {
+      const int32_t c = a.ColFromIndexOnSheet(1, r, i);
+      ASSERT_EQ(b.GetStringFromCellOnSheet(1, r, c), a.GetStringFromCellOnSheet(1, r, c)) << r << "," << c;
+      ++cells;
+    }
+  }
+  EXPECT_GT(cells, 10000);
+
+  sheetgrid::TSheetGridData lateAgain;
+  {
+    auto book = std::make_shared<workbook::TXlsFile>();
+    book->Open(file);
+    TSheetGridExcelImport(&lateAgain).ImportFrom(book, u"");
+  }
+  const TSheetGridHTMLExportOptions options;
+  SaveToHTML(eager, options, dir.File("eager.html"), false, true);
+  SaveToHTML(lateAgain, options, dir.File("late.html"), false, true);
+  const std::string page = FileBytes(dir.path / "eager.html");
+  EXPECT_GT(page.size(), 100000u);
+  EXPECT_EQ(FileBytes(dir.path / "late.html"), page);
+}
 
 }  // namespace
 }  // namespace grid_excel
