@@ -1,6 +1,6 @@
 // Starts the program with a big workbook on its command line and measures: its main window on screen,
 // the first screen of cells drawn in View/Edit's grid after the window (the rows read so far are shown
-// while the rest loads), the whole load (from its start to the sheet in the grid, wall and processor
+// while the rest loads), the whole load (from its start to the sheet drawn in the grid, wall and processor
 // time), and the process's peak memory. Beside it, in the same run, the workbook engine alone in a
 // process of its own: open and every cell's shown text, its time and peak memory. Two workbooks: a
 // 300,000 x 10 .xlsx (bench/xlsx/make_bench_xlsx.py) and a 65,000 x 40 .xls (make_big_xls.py), made on
