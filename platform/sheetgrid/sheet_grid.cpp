@@ -986,7 +986,7 @@ void TSheetGridData::SetRowFiller(std::shared_ptr<TRowFiller> filler, int first,
   blockFilled_.assign(static_cast<size_t>(last / kFillBlockRows) + 1, false);
   // Blocks above the first owed row owe nothing.
   std::fill(blockFilled_.begin(), blockFilled_.begin() + first / kFillBlockRows, true);
-  blocksLeft_ = static_cast<size_t>(last / kFillBlockRows - first / kFillBlockRows + 1);
+  blocksLeft_ = static_cast<size_t>(last / kFillBlockRows) - static_cast<size_t>(first / kFillBlockRows) + 1;
 }
 
 void TSheetGridData::DropRowFiller() {
