@@ -1003,9 +1003,7 @@ bool TSheetGridData::RowOwed(int row) const {
 }
 
 void TSheetGridData::Fill(int row) {
-  const auto block = static_cast<size_t>(row / kFillBlockRows);
-  if (blockFilled_[block]) return;
-  blockFilled_[block] = true;
+  blockFilled_[static_cast<size_t>(row / kFillBlockRows)] = true;
   const int first = std::max(owedFirst_, row / kFillBlockRows * kFillBlockRows);
   const int last = std::min(owedLast_, first / kFillBlockRows * kFillBlockRows + kFillBlockRows - 1);
   // The filler stays alive through its call even when this was its last block.

@@ -437,9 +437,11 @@ class TSheetGridData {
   void CheckCell(int col, int row) const;
   // The one road by which readers that do not change the grid fill owed rows.
   void FillFor(int row) const {
-    if (filler_ && !filling_ && row >= owedFirst_ && row <= owedLast_)
+    if (filler_ && !filling_ && row >= owedFirst_ && row <= owedLast_ &&
+        !blockFilled_[static_cast<size_t>(row / kFillBlockRows)])
       const_cast<TSheetGridData*>(this)->Fill(row);
   }
+  // Fills the block of `row`, which FillFor found owed.
   void Fill(int row);
   void DropRowFiller();
   const Cell* Find(int col, int row) const;
