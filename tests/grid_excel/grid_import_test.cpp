@@ -596,3 +596,31 @@ TEST(CellsReadLate, ASaveAndAnExportBeforeAnyCellIsReadSeeEveryCell) {
 
 }  // namespace
 }  // namespace grid_excel
+
+namespace grid_excel {
+namespace {
+
+// An import into a grid that is not started afresh (not cleared, or not sized to the sheet) reads the
+// cells at once, over what the grid holds, even given a workbook the grid could keep.
+TEST(CellsReadLate, AnImportIntoAGridNotStartedAfreshReadsItsCellsAtOnce) {
+  for (const bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "not resized" : "not cleared");
+    sheetgrid::TSheetGridData grid;
+    grid.SetColumnCount(20);
+    grid.SetRowCount(2000);
+    grid.SetCells(0, 0, u"kept");
+    auto book = std::make_shared<workbook::TXlsFile>();
+    book->Open(RealFile("poi/test-data/spreadsheet/49219.xls"));
+    TSheetGridExcelImport import(&grid);
+    import.ImportOptions().ClearCells = clear;
+    import.ImportOptions().ResizeGrid = !clear;
+    import.ImportFrom(book, u"");
+    EXPECT_FALSE(grid.OwesRows());
+    EXPECT_EQ(book.use_count(), 1);
+    EXPECT_EQ(grid.Cells(0, 0), clear ? u"" : u"kept");
+    EXPECT_EQ(grid.Cells(1, 1), book->GetStringFromCellOnSheet(1, 1, 1));
+  }
+}
+
+}  // namespace
+}  // namespace grid_excel
