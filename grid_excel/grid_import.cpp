@@ -936,11 +936,13 @@ void TSheetReader::Run() {
   if (keep_ && plan_.Clear && plan_.Resize) {
     grid_.SetRowFiller(std::make_shared<TSheetCellFiller>(keep_, sheet_, plan_, lastRow, lastCol),
                        plan_.XlsStartRow + rowOffset_, lastRow + rowOffset_);
-    for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
-      if (plan_.Comments) ReadComments(r);
+    if (plan_.Comments) {
+      for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) ReadComments(r);
     }
     if (plan_.Outlines) ReadOutline(lastRow);
-    if (plan_.Progress) plan_.Progress(lastRow - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);
+    // One report: the rows are as good as read.
+    if (plan_.Progress && lastRow >= plan_.XlsStartRow)
+      plan_.Progress(lastRow - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);
     return;
   }
   // A workbook read only to be shown gives back each row once it is in the grid, so the two never hold
