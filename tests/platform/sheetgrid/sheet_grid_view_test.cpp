@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -665,3 +666,48 @@ TEST(SheetGridView, LinesThatDoNotFitShowTheFirstWholeAtTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes "x" into columns 1..20 of the rows asked for and counts them.
+class TRowsFilled : public sheetgrid::TRowFiller {
+ public:
+  int Rows = 0;
+  void FillRows(sheetgrid::TSheetGridData& grid, int first, int last) override {
+    for (int r = first; r <= last; ++r, ++Rows)
+      for (int c = 1; c <= 20; ++c) grid.SetCells(c, r, u"x");
+  }
+};
+
+}  // namespace
+
+// A grid whose rows owe their cells reads, when drawn, the rows in sight only, and the reading is no
+// change that would have it drawn again.
+TEST(SheetGridView, DrawingReadsTheOwedRowsInSightOnlyAndChangesNothing) {
+  sheetgrid::TSheetGrid grid;
+  auto& d = grid.GridData();
+  d.SetColumnCount(21);
+  d.SetRowCount(100000);
+  d.SetFixedRows(1);
+  d.SetFixedColumns(1);
+  auto filler = std::make_shared<TRowsFilled>();
+  d.SetRowFiller(filler, 1, 99999);
+  grid.resize(640, 480);
+  grid.show();
+  const uint64_t version = d.Version();
+  const QImage top = Paint(grid);
+  EXPECT_EQ(filler->Rows, 63);  // rows 1..63: the first block
+  EXPECT_FALSE(d.RowOwed(10));
+  EXPECT_TRUE(d.RowOwed(64));
+
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  Paint(grid);
+  EXPECT_LE(filler->Rows, 63 + 2 * sheetgrid::TSheetGridData::kFillBlockRows);
+  EXPECT_FALSE(d.RowOwed(99999));
+  EXPECT_TRUE(d.RowOwed(50000));
+  EXPECT_EQ(d.Version(), version);
+  // What was read shows: the top drawn again is drawn as before.
+  grid.verticalScrollBar()->setValue(0);
+  EXPECT_EQ(Paint(grid), top);
+  EXPECT_EQ(d.Cells(5, 30), u"x");
+}
