@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,14 +166,57 @@ std::string WithoutLines(const std::string& dump, const std::string& kind) {
   return out;
 }
 
-// Compares the dump of the real file a golden names with the golden.
-void CompareRealGolden(const std::string& goldenPath, const std::string& options) {
-  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
-  const std::string golden = tess_test::ReadText(goldenPath);
-  const std::string rel = golden.substr(5, golden.find('\n') - 5);
-  const std::string path = real + rel;
-  const RunResult r = RunDump(options + "'" + path + "'");
-  EXPECT_EQ(GoldenOf(rel, path, r), golden) << rel;
+// Where the dump of a golden's file is read: the real file the golden's first line names, and whether
+// the golden holds a refusal (its second line `exit`).
+struct GoldenCase {
+  std::string golden, rel, path;
+  bool refused;
+};
+
+GoldenCase GoldenCaseOf(const std::string& goldenPath) {
+  GoldenCase c;
+  c.golden = tess_test::ReadText(goldenPath);
+  c.rel = c.golden.substr(5, c.golden.find('\n') - 5);
+  c.path = std::string(TESS_SHARED_DIR) + "/fixtures/real/" + c.rel;
+  c.refused = c.golden.compare(c.golden.find('\n') + 1, 5, "exit\t") == 0;
+  return c;
+}
+
+// A run of the dump over several files, cut into each file's result. The dump prints each file's lines
+// (and the text of an error, standard error being merged) after a "# FILE" line and returns the worst
+// status, so the run stands for one run per file only when it returns 0: otherwise, or when a section
+// cannot be found, each file is run alone, so that each keeps its own status and message. `runs`, when
+// given, counts the runs of the dump.
+std::vector<RunResult> DumpEach(const std::string& options, const std::vector<std::string>& paths,
+                                int* runs = nullptr) {
+  std::vector<RunResult> results;
+  int started = 0;
+  if (paths.size() > 1) {
+    std::string args = options;
+    for (const auto& path : paths) args += tess_test::ShellQuote(path) + " ";
+    const RunResult all = RunDump(args);
+    ++started;
+    size_t at = 0;
+    for (size_t i = 0; all.code == 0 && i < paths.size(); ++i) {
+      const std::string header = "# " + paths[i] + "\n";
+      if (all.output.compare(at, header.size(), header) != 0) break;
+      at += header.size();
+      size_t end = all.output.size();
+      if (i + 1 < paths.size()) {
+        // From this header's own line feed on, so that an empty section is found too.
+        end = all.output.find("\n# " + paths[i + 1] + "\n", at - 1);
+        if (end == std::string::npos) break;
+        ++end;
+      }
+      results.push_back({0, all.output.substr(at, end - at)});
+      at = end;
+    }
+    if (results.size() != paths.size()) results.clear();
+  }
+  for (size_t i = results.size(); i < paths.size(); ++i, ++started)
+    results.push_back(RunDump(options + tess_test::ShellQuote(paths[i])));
+  if (runs) *runs = started;
+  return results;
 }
 
 std::string GoldenCaseName(const std::string& goldenPath) {
@@ -181,7 +225,93 @@ std::string GoldenCaseName(const std::string& goldenPath) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 }
+
+// The dumps of the real files of a golden suite, read several files to a run of the dump: a dump process
+// takes longer to start and stop than most of these files take to read (a sanitizer build's several
+// times longer). A case asks for its file; the first one not yet read starts a run over it and the next
+// files the suite will run (those the filter lets through, in order), a refusal's file alone, as the
+// golden holds its exit status.
+class GoldenDumps {
+ public:
+  GoldenDumps(std::string folder, std::string options)
+      : folder_(std::move(folder)), options_(std::move(options)) {}
+
+  RunResult Of(const GoldenCase& c) {
+    if (c.refused) return RunDump(options_ + tess_test::ShellQuote(c.path));
+    auto found = read_.find(c.path);
+    if (found == read_.end()) {
+      std::vector<std::string> batch{c.path};
+      for (const auto& next : Upcoming())
+        if (batch.size() < kBatch && next.path != c.path && !next.refused && !read_.count(next.path))
+          batch.push_back(next.path);
+      const auto results = DumpEach(options_, batch);
+      for (size_t i = 0; i < batch.size(); ++i) read_[batch[i]] = results[i];
+      found = read_.find(c.path);
+    }
+    RunResult r = std::move(found->second);
+    read_.erase(found);
+    return r;
+  }
+
+ private:
+  static constexpr size_t kBatch = 32;
+
+  // The cases of the running suite still to run, after the running one.
+  std::vector<GoldenCase> Upcoming() const {
+    std::map<std::string, std::string> goldenOfName;
+    for (const auto& golden : GoldenFiles(folder_))
+      goldenOfName["DumpEqualsTheGolden/" + GoldenCaseName(golden)] = golden;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    const auto* suite = unit->current_test_suite();
+    const auto* running = unit->current_test_info();
+    std::vector<GoldenCase> cases;
+    bool after = false;
+    for (int i = 0; suite && running && i < suite->total_test_count(); ++i) {
+      const auto* info = suite->GetTestInfo(i);
+      if (info == running) after = true;
+      const auto golden = goldenOfName.find(info->name());
+      if (after && info != running && info->should_run() && golden != goldenOfName.end())
+        cases.push_back(GoldenCaseOf(golden->second));
+    }
+    return cases;
+  }
+
+  std::string folder_, options_;
+  std::map<std::string, RunResult> read_;
+};
+
+// Compares the dump of the real file a golden names with the golden.
+void CompareRealGolden(const std::string& goldenPath, GoldenDumps& dumps) {
+  const GoldenCase c = GoldenCaseOf(goldenPath);
+  EXPECT_EQ(GoldenOf(c.rel, c.path, dumps.Of(c)), c.golden) << c.rel;
+}
+
 }  // namespace
+
+// The goldens read several files to a run of the dump: each file gets what a run over it alone gives,
+// its status and error text included (a refused file in the run sends every file to a run of its own).
+TEST(DumpTool, EachFileOfASharedRunGetsWhatItsOwnRunGives) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
+  const struct {
+    std::vector<std::string> paths;
+    int runs;
+  } cases[] = {
+      {{dir + "geometry.xls", dir + "names.xlsx", dir + "geometry.xls", dir + "golden.xls"}, 1},
+      {{dir + "geometry.xls", "/nonexistent/file.zzz", dir + "names.xls"}, 4},
+      {{dir + "sst_past_end.xls"}, 1},
+  };
+  for (const auto& [paths, expectedRuns] : cases) {
+    int runs = 0;
+    const auto results = DumpEach("--parts all ", paths, &runs);
+    EXPECT_EQ(runs, expectedRuns) << paths[0];
+    ASSERT_EQ(results.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const RunResult alone = RunDump("--parts all " + tess_test::ShellQuote(paths[i]));
+      EXPECT_EQ(results[i].code, alone.code) << paths[i];
+      EXPECT_EQ(results[i].output, alone.output) << paths[i];
+    }
+  }
+}
 
 // The real .xls files dump as their committed goldens (cells with kind, raw value, shown text and
 // formula; sheets; errors of the broken files): one case per golden, so that ctest spreads them.
@@ -192,7 +322,8 @@ class RealXlsGolden : public ::testing::TestWithParam<std::string> {};
 TEST_P(RealXlsGolden, DumpEqualsTheGolden) {
   if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
     GTEST_SKIP() << "no real files";
-  CompareRealGolden(GetParam(), "");
+  static GoldenDumps dumps("xls_dumps", "");
+  CompareRealGolden(GetParam(), dumps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealXlsGolden, ::testing::ValuesIn(GoldenFiles("xls_dumps")),
@@ -210,7 +341,8 @@ class RealXlsxGolden : public ::testing::TestWithParam<std::string> {};
 TEST_P(RealXlsxGolden, DumpEqualsTheGolden) {
   if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
     GTEST_SKIP() << "no real files";
-  CompareRealGolden(GetParam(), "--parts all ");
+  static GoldenDumps dumps("xlsx_dumps", "--parts all ");
+  CompareRealGolden(GetParam(), dumps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealXlsxGolden, ::testing::ValuesIn(GoldenFiles("xlsx_dumps")),
