@@ -55,6 +55,8 @@ def read_ahead(dump, files):
 
 def run_dump(args):
     read = _read.pop((tuple(args[:-1]), args[-1]), None)
+    if isinstance(read, subprocess.TimeoutExpired):
+        raise read
     if read is None:
         p = subprocess.run(args, capture_output=True, timeout=300)
         read = (p.returncode, p.stdout, p.stderr)

@@ -100,14 +100,18 @@ def dump_each(command, paths, timeout=None, errors=False):
     the dump prints each one's lines after a "# FILE" line and returns the worst status, so a run stands
     for the runs of its files only when it returns 0 (and, with `errors`, writes nothing on standard
     error). Otherwise the files that printed nothing (as a refused file does) run alone and the others
-    together again; when none printed nothing, the files are split in two. `timeout` is a single file's;
-    a single file that takes longer raises subprocess.TimeoutExpired."""
+    together again; when none printed nothing, the files are split in two. `timeout` is a single file's:
+    a file that takes longer alone answers the subprocess.TimeoutExpired its run raised (which
+    DumpsAhead.run raises again)."""
     paths = list(dict.fromkeys(paths))
     if not paths:
         return {}
     stderr = subprocess.PIPE if errors else subprocess.DEVNULL
     if len(paths) == 1:
-        r = subprocess.run(command + paths, stdout=subprocess.PIPE, stderr=stderr, timeout=timeout)
+        try:
+            r = subprocess.run(command + paths, stdout=subprocess.PIPE, stderr=stderr, timeout=timeout)
+        except subprocess.TimeoutExpired as e:
+            return {paths[0]: e}
         return {paths[0]: (r.returncode, r.stdout, r.stderr or b"")}
     parts = None
     try:
@@ -143,7 +147,8 @@ class DumpsAhead:
         self.read = {}
 
     def run(self, path):
-        """(exit status, standard output, standard error) of the command over the file alone."""
+        """(exit status, standard output, standard error) of the command over the file alone; raises
+        subprocess.TimeoutExpired when that run takes longer than the timeout."""
         if path not in self.read:
             batch = [path]
             for f in self.files[self.place.get(path, len(self.files)) + 1:]:
@@ -152,7 +157,10 @@ class DumpsAhead:
                 if f not in self.read and f not in batch:
                     batch.append(f)
             self.read.update(dump_each(self.command, batch, self.timeout, self.errors))
-        return self.read.pop(path)
+        answer = self.read.pop(path)
+        if isinstance(answer, subprocess.TimeoutExpired):
+            raise answer
+        return answer
 
 
 _ahead = {}

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """compare_support.dump_each and DumpsAhead give each file what a run of the dump over it alone gives
 (status, standard output and, when asked, standard error), over a stand-in dump whose files read, are
-refused, fail after printing, warn or print nothing, and over the real dump with real files.
+refused, fail after printing, warn, print nothing or hang, and over the real dump with real files.
 
 compare_support_cases.py DUMP FILE...   (the FILEs: workbooks, some of which the dump refuses)
 Exit status 0 when every case holds."""
@@ -22,6 +22,7 @@ for f in "$@"; do
     warns-*) printf 'cell\t1\t%s\n' "$f"; echo "warning about $f" >&2 ;;
     fails-*) printf 'cell\t1\tbefore the failure\n'; echo "tesselyn-dump: $f: cannot read it" >&2; status=1 ;;
     refused-*) echo "tesselyn-dump: $f: cannot read it" >&2; status=1 ;;
+    hangs-*) exec sleep 20 ;;
   esac
 done
 exit $status
@@ -83,6 +84,23 @@ def main(argv):
         ]
         for what, files, errors, at_most in cases:
             check(what, [program], files, errors, at_most, log)
+
+        # A file that hangs answers its run's timeout (DumpsAhead raises it); the others their own runs.
+        hang = name("hangs", 0)
+        got = compare_support.dump_each([program], reads[:3] + [hang], timeout=0.5)
+        if not isinstance(got.get(hang), subprocess.TimeoutExpired):
+            failures.append("hang: %r" % (got.get(hang),))
+        for f in reads[:3]:
+            if got.get(f) != alone([program], f, False):
+                failures.append("beside a hang: %s" % f)
+        ahead = compare_support.DumpsAhead([program], [reads[0], hang], timeout=0.5)
+        try:
+            ahead.run(hang)
+            failures.append("read ahead: no timeout for the file that hangs")
+        except subprocess.TimeoutExpired:
+            pass
+        if ahead.run(reads[0]) != alone([program], reads[0], False):
+            failures.append("read ahead beside a hang: %s" % reads[0])
 
         # Asked for out of order, and a file never asked for: each answer is still the file's own.
         ahead = compare_support.DumpsAhead([program], reads[:6] + [name("refused", 9)], errors=True)
