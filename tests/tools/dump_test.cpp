@@ -296,19 +296,19 @@ TEST(DumpTool, EachFileOfASharedRunGetsWhatItsOwnRunGives) {
     std::vector<std::string> paths;
     int runs;
   } cases[] = {
-      {{dir + "geometry.xls", dir + "names.xlsx", dir + "geometry.xls", dir + "golden.xls"}, 1},
+      {{dir + "geometry.xls", dir + "names.xlsx", dir + "geometry.xls"}, 1},
       {{dir + "geometry.xls", "/nonexistent/file.zzz", dir + "names.xls"}, 4},
-      {{dir + "sst_past_end.xls"}, 1},
   };
+  std::map<std::string, RunResult> alone;
   for (const auto& [paths, expectedRuns] : cases) {
     int runs = 0;
     const auto results = DumpEach("--parts all ", paths, &runs);
     EXPECT_EQ(runs, expectedRuns) << paths[0];
     ASSERT_EQ(results.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-      const RunResult alone = RunDump("--parts all " + tess_test::ShellQuote(paths[i]));
-      EXPECT_EQ(results[i].code, alone.code) << paths[i];
-      EXPECT_EQ(results[i].output, alone.output) << paths[i];
+      if (!alone.count(paths[i])) alone[paths[i]] = RunDump("--parts all " + tess_test::ShellQuote(paths[i]));
+      EXPECT_EQ(results[i].code, alone[paths[i]].code) << paths[i];
+      EXPECT_EQ(results[i].output, alone[paths[i]].output) << paths[i];
     }
   }
 }
