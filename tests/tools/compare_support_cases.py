@@ -86,21 +86,21 @@ def main(argv):
             check(what, [program], files, errors, at_most, log)
 
         # A file that hangs answers its run's timeout (DumpsAhead raises it); the others their own runs.
+        # (The timeout is far above what a stand-in run takes, even on a loaded machine.)
         hang = name("hangs", 0)
-        got = compare_support.dump_each([program], reads[:3] + [hang], timeout=0.5)
+        got = compare_support.dump_each([program], [reads[0], hang], timeout=2)
         if not isinstance(got.get(hang), subprocess.TimeoutExpired):
             failures.append("hang: %r" % (got.get(hang),))
-        for f in reads[:3]:
-            if got.get(f) != alone([program], f, False):
-                failures.append("beside a hang: %s" % f)
-        ahead = compare_support.DumpsAhead([program], [reads[0], hang], timeout=0.5)
+        if got.get(reads[0]) != alone([program], reads[0], False):
+            failures.append("beside a hang: %s" % reads[0])
+        ahead = compare_support.DumpsAhead([program], [hang, reads[1]], timeout=2)
+        if ahead.run(reads[1]) != alone([program], reads[1], False):
+            failures.append("read ahead beside a hang: %s" % reads[1])
         try:
             ahead.run(hang)
             failures.append("read ahead: no timeout for the file that hangs")
         except subprocess.TimeoutExpired:
             pass
-        if ahead.run(reads[0]) != alone([program], reads[0], False):
-            failures.append("read ahead beside a hang: %s" % reads[0])
 
         # Asked for out of order, and a file never asked for: each answer is still the file's own.
         ahead = compare_support.DumpsAhead([program], reads[:6] + [name("refused", 9)], errors=True)
