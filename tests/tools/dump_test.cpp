@@ -556,14 +556,28 @@ TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
     cases.push_back({crypto + "inputs/xor_password_123456789012345.xls", "123456789012345",
                      crypto + "outputs/xor_password_123456789012345_plain.xls", ""});
   }
+  // The files that share a password, and the twins, several to a run of the dump (each file's part of
+  // the run is what a run over it alone prints).
+  std::map<std::string, std::vector<std::string>> byPassword;
+  std::vector<std::string> twins;
   for (const Case& c : cases) {
-    const RunResult r =
-        RunDump("--parts all " + (c.password.empty() ? "" : "--password " + c.password + " ") + c.file);
+    byPassword[c.password].push_back(c.file);
+    if (std::find(twins.begin(), twins.end(), c.twin) == twins.end()) twins.push_back(c.twin);
+  }
+  std::map<std::string, RunResult> read;
+  for (const auto& [password, files] : byPassword) {
+    const auto results =
+        DumpEach("--parts all " + (password.empty() ? "" : "--password " + password + " "), files);
+    for (size_t i = 0; i < files.size(); ++i) read[files[i]] = results[i];
+  }
+  const auto twinResults = DumpEach("--parts all ", twins);
+  for (size_t i = 0; i < twins.size(); ++i) read[twins[i]] = twinResults[i];
+  for (const Case& c : cases) {
+    const RunResult& r = read[c.file];
     EXPECT_EQ(r.code, 0) << c.file << ": " << r.output;
     // The twins were written by other programs: their document properties differ (the encrypted
     // .xls files carry no property set at all), so prop lines are left out of this comparison.
-    EXPECT_EQ(WithoutLines(r.output, "prop"), WithoutLines(RunDump("--parts all " + c.twin).output, "prop"))
-        << c.file;
+    EXPECT_EQ(WithoutLines(r.output, "prop"), WithoutLines(read[c.twin].output, "prop")) << c.file;
     if (!c.golden.empty()) {
       EXPECT_EQ(r.output, tess_test::ReadText(dir + "dumps/" + c.golden)) << c.file;
     }
