@@ -25,6 +25,43 @@ RunResult RunDump(const std::string& args) {
   r.output = tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args + " 2>&1", &r.code);
   return r;
 }
+
+// A run of the dump over several files, cut into each file's result. The dump prints each file's lines
+// (and the text of an error, standard error being merged) after a "# FILE" line and returns the worst
+// status, so the run stands for one run per file only when it returns 0: otherwise, or when a section
+// cannot be found, each file is run alone, so that each keeps its own status and message. `runs`, when
+// given, counts the runs of the dump.
+std::vector<RunResult> DumpEach(const std::string& options, const std::vector<std::string>& paths,
+                                int* runs = nullptr) {
+  std::vector<RunResult> results;
+  int started = 0;
+  if (paths.size() > 1) {
+    std::string args = options;
+    for (const auto& path : paths) args += tess_test::ShellQuote(path) + " ";
+    const RunResult all = RunDump(args);
+    ++started;
+    size_t at = 0;
+    for (size_t i = 0; all.code == 0 && i < paths.size(); ++i) {
+      const std::string header = "# " + paths[i] + "\n";
+      if (all.output.compare(at, header.size(), header) != 0) break;
+      at += header.size();
+      size_t end = all.output.size();
+      if (i + 1 < paths.size()) {
+        // From this header's own line feed on, so that an empty section is found too.
+        end = all.output.find("\n# " + paths[i + 1] + "\n", at - 1);
+        if (end == std::string::npos) break;
+        ++end;
+      }
+      results.push_back({0, all.output.substr(at, end - at)});
+      at = end;
+    }
+    if (results.size() != paths.size()) results.clear();
+  }
+  for (size_t i = results.size(); i < paths.size(); ++i, ++started)
+    results.push_back(RunDump(options + tess_test::ShellQuote(paths[i])));
+  if (runs) *runs = started;
+  return results;
+}
 }  // namespace
 
 TEST(DumpTool, UnknownTypeFailsWithClearMessage) {
@@ -93,14 +130,14 @@ TEST(DumpTool, DefinedNamesGolden) {
 // on the tables' columns, the defined name on a column and the document properties.
 TEST(DumpTool, TablesAndPropertiesGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/";
-  auto r = RunDump("--parts all " + dir + "tables.xlsx");
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, tess_test::ReadText(dir + "tables_dump.txt"));
-  // make_sheetparts.py's and make_pivot.py's packages: tables, properties, linked formulas.
-  for (const char* name : {"sheetparts", "links", "pivot"}) {
-    auto parts = RunDump("--parts all " + dir + name + ".xlsx");
-    EXPECT_EQ(parts.code, 0) << name;
-    EXPECT_EQ(parts.output, tess_test::ReadText(dir + name + "_dump.txt")) << name;
+  // tables.xlsx, and make_sheetparts.py's and make_pivot.py's packages: tables, properties, linked formulas.
+  const std::vector<std::string> names = {"tables", "sheetparts", "links", "pivot"};
+  std::vector<std::string> files;
+  for (const std::string& name : names) files.push_back(dir + name + ".xlsx");
+  const auto results = DumpEach("--parts all ", files);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(results[i].code, 0) << names[i];
+    EXPECT_EQ(results[i].output, tess_test::ReadText(dir + names[i] + "_dump.txt")) << names[i];
   }
 }
 
@@ -180,43 +217,6 @@ GoldenCase GoldenCaseOf(const std::string& goldenPath) {
   c.path = std::string(TESS_SHARED_DIR) + "/fixtures/real/" + c.rel;
   c.refused = c.golden.compare(c.golden.find('\n') + 1, 5, "exit\t") == 0;
   return c;
-}
-
-// A run of the dump over several files, cut into each file's result. The dump prints each file's lines
-// (and the text of an error, standard error being merged) after a "# FILE" line and returns the worst
-// status, so the run stands for one run per file only when it returns 0: otherwise, or when a section
-// cannot be found, each file is run alone, so that each keeps its own status and message. `runs`, when
-// given, counts the runs of the dump.
-std::vector<RunResult> DumpEach(const std::string& options, const std::vector<std::string>& paths,
-                                int* runs = nullptr) {
-  std::vector<RunResult> results;
-  int started = 0;
-  if (paths.size() > 1) {
-    std::string args = options;
-    for (const auto& path : paths) args += tess_test::ShellQuote(path) + " ";
-    const RunResult all = RunDump(args);
-    ++started;
-    size_t at = 0;
-    for (size_t i = 0; all.code == 0 && i < paths.size(); ++i) {
-      const std::string header = "# " + paths[i] + "\n";
-      if (all.output.compare(at, header.size(), header) != 0) break;
-      at += header.size();
-      size_t end = all.output.size();
-      if (i + 1 < paths.size()) {
-        // From this header's own line feed on, so that an empty section is found too.
-        end = all.output.find("\n# " + paths[i + 1] + "\n", at - 1);
-        if (end == std::string::npos) break;
-        ++end;
-      }
-      results.push_back({0, all.output.substr(at, end - at)});
-      at = end;
-    }
-    if (results.size() != paths.size()) results.clear();
-  }
-  for (size_t i = results.size(); i < paths.size(); ++i, ++started)
-    results.push_back(RunDump(options + tess_test::ShellQuote(paths[i])));
-  if (runs) *runs = started;
-  return results;
 }
 
 std::string GoldenCaseName(const std::string& goldenPath) {
