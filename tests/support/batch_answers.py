@@ -45,14 +45,19 @@ def _answer(item):
     os.replace(temporary, path)
 
 
+def listed_items(argv):
+    """The items of the list named after --answers, each (key, arguments)."""
+    listing = argv[argv.index("--answers") + 2]
+    with open(listing[1:] if listing.startswith("@") else listing, encoding="utf-8") as f:
+        return [(p[0], p[1:]) for p in (line.rstrip("\n").split("\t") for line in f) if p[0]]
+
+
 def serve(argv, check):
     """Answers every item of the list named after --answers; returns the exit status of the run."""
     global _check, _folder
-    at = argv.index("--answers")
-    _folder, listing = argv[at + 1], argv[at + 2]
+    _folder = argv[argv.index("--answers") + 1]
     _check = check
-    with open(listing[1:] if listing.startswith("@") else listing, encoding="utf-8") as f:
-        items = [(p[0], p[1:]) for p in (line.rstrip("\n").split("\t") for line in f) if p[0]]
+    items = listed_items(argv)
     if not items:
         return 0
     workers = max(1, min(4, len(os.sched_getaffinity(0)), len(items)))

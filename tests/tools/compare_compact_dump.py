@@ -15,6 +15,7 @@ compare_compact_dump.py DUMP KNOWN --answers FOLDER @LIST answers each line of L
 
 KNOWN lists accepted differences, one per line: "FILE-NAME<TAB>WHAT<TAB>reason"; such differences are
 printed as "known" and do not fail. Prints one line per difference; exits 1 when one is not known."""
+import concurrent.futures
 import math
 import os
 import re
@@ -23,6 +24,7 @@ import sys
 
 import xlrd
 
+import compare_support
 from compare_support import column_letters, unescape
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -31,9 +33,34 @@ import batch_answers  # noqa: E402
 ERRORS = {0: "#NULL!", 7: "#DIV/0!", 15: "#VALUE!", 23: "#REF!", 29: "#NAME?", 36: "#NUM!", 42: "#N/A"}
 
 
+# The dump's options of the runs `compare` makes of a file.
+RUNS = (["--engine", "compact"], [], ["--engine", "compact", "--parts", "name"], ["--parts", "name"])
+_read = {}
+
+
+def read_ahead(dump, files):
+    """Runs the dump of each of RUNS over the files before they are compared, several files to a run of
+    the dump and a few runs at a time (a dump process takes longer to start than most files take to
+    read); run_dump then answers from what these runs printed, each file's as a run over it alone."""
+    jobs = [[dump] + options for options in RUNS]
+    jobs = [(command, files[at:at + compare_support.BATCH]) for command in jobs
+            for at in range(0, len(files), compare_support.BATCH)]
+    workers = max(1, min(4, len(os.sched_getaffinity(0))))
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        answers = pool.map(lambda job: compare_support.dump_each(job[0], job[1], 300, errors=True), jobs)
+        for (command, _), results in zip(jobs, answers):
+            for path, result in results.items():
+                _read[(tuple(command), path)] = result
+
+
 def run_dump(args):
-    p = subprocess.run(args, capture_output=True, timeout=300)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+    read = _read.pop((tuple(args[:-1]), args[-1]), None)
+    if isinstance(read, subprocess.TimeoutExpired):
+        raise read
+    if read is None:
+        p = subprocess.run(args, capture_output=True, timeout=300)
+        read = (p.returncode, p.stdout, p.stderr)
+    return read[0], read[1].decode("utf-8", "replace"), read[2].decode("utf-8", "replace")
 
 
 SIMPLE_QUOTED = re.compile(r"'([A-Za-z_][A-Za-z0-9_.]*)'!")
@@ -190,5 +217,8 @@ def main(args):
 
 if __name__ == "__main__":
     if batch_answers.requested(sys.argv):
+        # The workers the batch forks find the files read already.
+        read_ahead(sys.argv[1], [item[1][0] for item in batch_answers.listed_items(sys.argv)])
         sys.exit(batch_answers.serve(sys.argv, lambda item: main(sys.argv[1:3] + item)))
+    read_ahead(sys.argv[1], sys.argv[3:])
     sys.exit(main(sys.argv[1:]))

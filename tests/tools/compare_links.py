@@ -39,6 +39,7 @@ def main(argv):
     known = compare_support.load_known(known_path, optional=True)
     kinds = {}
     compared = 0
+    compare_support.read_ahead(dump, "link", files)
     for path in files:
         mine = dump_links(dump, path)
         if mine is None:

@@ -15,17 +15,18 @@ import os
 import subprocess
 import sys
 
+import compare_support
 
-def dump_counts(dump, path):
+
+def dump_counts(dumps, path):
     try:
-        r = subprocess.run([dump, "--parts", "picture", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           timeout=300)
+        code, out, _ = dumps.run(path)
     except subprocess.TimeoutExpired:
         return None
-    if r.returncode != 0:
+    if code != 0:
         return None
     counts = collections.Counter()
-    for line in r.stdout.decode("utf-8", "replace").splitlines():
+    for line in out.decode("utf-8", "replace").splitlines():
         f = line.split("\t")
         if f[0] == "picture" and len(f) >= 3:
             counts[int(f[1])] += 1
@@ -45,11 +46,14 @@ def main(argv):
                 known.add((kind, name))
     kinds = collections.OrderedDict()
     compared = 0
+    paths = [os.path.join(real, name) for name in sorted(oracle)]
+    dumps = compare_support.DumpsAhead([dump, "--parts", "picture"], [p for p in paths if os.path.exists(p)],
+                                       timeout=300)
     for name in sorted(oracle):
         path = os.path.join(real, name)
         if not os.path.exists(path):
             continue
-        got = dump_counts(dump, path)
+        got = dump_counts(dumps, path)
         if got is None:
             continue
         compared += 1

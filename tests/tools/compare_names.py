@@ -103,6 +103,7 @@ def main(argv):
     known = compare_support.load_known(known_path, optional=True)
     kinds = {}
     compared = 0
+    compare_support.read_ahead(dump, "name", files)
     for path in files:
         ext = os.path.splitext(path)[1].lower()
         mine = dump_names(dump, path)

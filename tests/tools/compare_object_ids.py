@@ -92,6 +92,7 @@ def main(argv):
     known = compare_support.load_known(known_path)
     kinds = {}
     compared = 0
+    compare_support.read_ahead(dump, "objid", sorted(paths), timeout=300)
     for path in sorted(paths):
         expected = file_objects(path)
         if expected is None:

@@ -112,6 +112,7 @@ def main(argv):
         kinds.setdefault(kind, []).append(example)
 
     compared = 0
+    compare_support.read_ahead(dump, "picture", files)
     for path in files:
         ours = dump_pictures(dump, path)
         if ours is None:

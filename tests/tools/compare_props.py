@@ -67,6 +67,7 @@ def main(argv):
     known = compare_support.load_known(known_path, optional=True)
     kinds = {}
     compared = 0
+    compare_support.read_ahead(dump, "prop", files, timeout=120)
     for path in files:
         try:
             theirs = oracle_props(path)

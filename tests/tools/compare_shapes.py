@@ -313,6 +313,7 @@ def main():
     kinds = {}
     files = compare_support.walk_files(paths, (".xlsx", ".xlsm", ".xltx", ".xltm"))
     compared = 0
+    compare_support.read_ahead(dump, "shape", files)
     for path in files:
         rows = compare_support.dump_rows(dump, "shape", path, 10)
         if rows is None:

@@ -72,6 +72,7 @@ def main(argv):
     def differ(kind, path, ours, theirs):
         kinds.setdefault(kind, []).append("e.g. %s: %r vs %r" % (path, ours, theirs))
 
+    compare_support.read_ahead(dump, "table,tabledef", files)
     for path in files:
         (ours, our_defs), (theirs, their_defs) = dump_tables(dump, path), openpyxl_tables(path)
         if ours is None or theirs is None:

@@ -38,6 +38,7 @@ def main(argv):
     dump, known_path = fixed
     known = compare_support.load_known(known_path)
     kinds, compared, total = {}, 0, 0
+    compare_support.read_ahead(dump, "series", files)
     for path in files:
         try:
             theirs = [norm(l) for l in xlsx_chart_oracle.chart_lines(path) if l.startswith("series\t")]

@@ -19,7 +19,7 @@ import sys
 
 EXTENSIONS = (".xls", ".xlsx", ".xlsm")
 TIMEOUT = 600
-BATCH = 16
+BATCH = 32
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 
 

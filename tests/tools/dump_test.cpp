@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,43 @@ RunResult RunDump(const std::string& args) {
   RunResult r{-1, {}};
   r.output = tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args + " 2>&1", &r.code);
   return r;
+}
+
+// A run of the dump over several files, cut into each file's result. The dump prints each file's lines
+// (and the text of an error, standard error being merged) after a "# FILE" line and returns the worst
+// status, so the run stands for one run per file only when it returns 0: otherwise, or when a section
+// cannot be found, each file is run alone, so that each keeps its own status and message. `runs`, when
+// given, counts the runs of the dump.
+std::vector<RunResult> DumpEach(const std::string& options, const std::vector<std::string>& paths,
+                                int* runs = nullptr) {
+  std::vector<RunResult> results;
+  int started = 0;
+  if (paths.size() > 1) {
+    std::string args = options;
+    for (const auto& path : paths) args += tess_test::ShellQuote(path) + " ";
+    const RunResult all = RunDump(args);
+    ++started;
+    size_t at = 0;
+    for (size_t i = 0; all.code == 0 && i < paths.size(); ++i) {
+      const std::string header = "# " + paths[i] + "\n";
+      if (all.output.compare(at, header.size(), header) != 0) break;
+      at += header.size();
+      size_t end = all.output.size();
+      if (i + 1 < paths.size()) {
+        // From this header's own line feed on, so that an empty section is found too.
+        end = all.output.find("\n# " + paths[i + 1] + "\n", at - 1);
+        if (end == std::string::npos) break;
+        ++end;
+      }
+      results.push_back({0, all.output.substr(at, end - at)});
+      at = end;
+    }
+    if (results.size() != paths.size()) results.clear();
+  }
+  for (size_t i = results.size(); i < paths.size(); ++i, ++started)
+    results.push_back(RunDump(options + tess_test::ShellQuote(paths[i])));
+  if (runs) *runs = started;
+  return results;
 }
 }  // namespace
 
@@ -92,14 +130,14 @@ TEST(DumpTool, DefinedNamesGolden) {
 // on the tables' columns, the defined name on a column and the document properties.
 TEST(DumpTool, TablesAndPropertiesGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/";
-  auto r = RunDump("--parts all " + dir + "tables.xlsx");
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, tess_test::ReadText(dir + "tables_dump.txt"));
-  // make_sheetparts.py's and make_pivot.py's packages: tables, properties, linked formulas.
-  for (const char* name : {"sheetparts", "links", "pivot"}) {
-    auto parts = RunDump("--parts all " + dir + name + ".xlsx");
-    EXPECT_EQ(parts.code, 0) << name;
-    EXPECT_EQ(parts.output, tess_test::ReadText(dir + name + "_dump.txt")) << name;
+  // tables.xlsx, and make_sheetparts.py's and make_pivot.py's packages: tables, properties, linked formulas.
+  const std::vector<std::string> names = {"tables", "sheetparts", "links", "pivot"};
+  std::vector<std::string> files;
+  for (const std::string& name : names) files.push_back(dir + name + ".xlsx");
+  const auto results = DumpEach("--parts all ", files);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(results[i].code, 0) << names[i];
+    EXPECT_EQ(results[i].output, tess_test::ReadText(dir + names[i] + "_dump.txt")) << names[i];
   }
 }
 
@@ -165,14 +203,20 @@ std::string WithoutLines(const std::string& dump, const std::string& kind) {
   return out;
 }
 
-// Compares the dump of the real file a golden names with the golden.
-void CompareRealGolden(const std::string& goldenPath, const std::string& options) {
-  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
-  const std::string golden = tess_test::ReadText(goldenPath);
-  const std::string rel = golden.substr(5, golden.find('\n') - 5);
-  const std::string path = real + rel;
-  const RunResult r = RunDump(options + "'" + path + "'");
-  EXPECT_EQ(GoldenOf(rel, path, r), golden) << rel;
+// Where the dump of a golden's file is read: the real file the golden's first line names, and whether
+// the golden holds a refusal (its second line `exit`).
+struct GoldenCase {
+  std::string golden, rel, path;
+  bool refused;
+};
+
+GoldenCase GoldenCaseOf(const std::string& goldenPath) {
+  GoldenCase c;
+  c.golden = tess_test::ReadText(goldenPath);
+  c.rel = c.golden.substr(5, c.golden.find('\n') - 5);
+  c.path = std::string(TESS_SHARED_DIR) + "/fixtures/real/" + c.rel;
+  c.refused = c.golden.compare(c.golden.find('\n') + 1, 5, "exit\t") == 0;
+  return c;
 }
 
 std::string GoldenCaseName(const std::string& goldenPath) {
@@ -181,7 +225,93 @@ std::string GoldenCaseName(const std::string& goldenPath) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 }
+
+// The dumps of the real files of a golden suite, read several files to a run of the dump: a dump process
+// takes longer to start and stop than most of these files take to read (a sanitizer build's several
+// times longer). A case asks for its file; the first one not yet read starts a run over it and the next
+// files the suite will run (those the filter lets through, in order), a refusal's file alone, as the
+// golden holds its exit status.
+class GoldenDumps {
+ public:
+  GoldenDumps(std::string folder, std::string options)
+      : folder_(std::move(folder)), options_(std::move(options)) {}
+
+  RunResult Of(const GoldenCase& c) {
+    if (c.refused) return RunDump(options_ + tess_test::ShellQuote(c.path));
+    auto found = read_.find(c.path);
+    if (found == read_.end()) {
+      std::vector<std::string> batch{c.path};
+      for (const auto& next : Upcoming())
+        if (batch.size() < kBatch && next.path != c.path && !next.refused && !read_.count(next.path))
+          batch.push_back(next.path);
+      const auto results = DumpEach(options_, batch);
+      for (size_t i = 0; i < batch.size(); ++i) read_[batch[i]] = results[i];
+      found = read_.find(c.path);
+    }
+    RunResult r = std::move(found->second);
+    read_.erase(found);
+    return r;
+  }
+
+ private:
+  static constexpr size_t kBatch = 32;
+
+  // The cases of the running suite still to run, after the running one.
+  std::vector<GoldenCase> Upcoming() const {
+    std::map<std::string, std::string> goldenOfName;
+    for (const auto& golden : GoldenFiles(folder_))
+      goldenOfName["DumpEqualsTheGolden/" + GoldenCaseName(golden)] = golden;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    const auto* suite = unit->current_test_suite();
+    const auto* running = unit->current_test_info();
+    std::vector<GoldenCase> cases;
+    bool after = false;
+    for (int i = 0; suite && running && i < suite->total_test_count(); ++i) {
+      const auto* info = suite->GetTestInfo(i);
+      if (info == running) after = true;
+      const auto golden = goldenOfName.find(info->name());
+      if (after && info != running && info->should_run() && golden != goldenOfName.end())
+        cases.push_back(GoldenCaseOf(golden->second));
+    }
+    return cases;
+  }
+
+  std::string folder_, options_;
+  std::map<std::string, RunResult> read_;
+};
+
+// Compares the dump of the real file a golden names with the golden.
+void CompareRealGolden(const std::string& goldenPath, GoldenDumps& dumps) {
+  const GoldenCase c = GoldenCaseOf(goldenPath);
+  EXPECT_EQ(GoldenOf(c.rel, c.path, dumps.Of(c)), c.golden) << c.rel;
+}
+
 }  // namespace
+
+// The goldens read several files to a run of the dump: each file gets what a run over it alone gives,
+// its status and error text included (a refused file in the run sends every file to a run of its own).
+TEST(DumpTool, EachFileOfASharedRunGetsWhatItsOwnRunGives) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
+  const struct {
+    std::vector<std::string> paths;
+    int runs;
+  } cases[] = {
+      {{dir + "geometry.xls", dir + "names.xlsx", dir + "geometry.xls"}, 1},
+      {{dir + "geometry.xls", "/nonexistent/file.zzz", dir + "names.xls"}, 4},
+  };
+  std::map<std::string, RunResult> alone;
+  for (const auto& [paths, expectedRuns] : cases) {
+    int runs = 0;
+    const auto results = DumpEach("--parts all ", paths, &runs);
+    EXPECT_EQ(runs, expectedRuns) << paths[0];
+    ASSERT_EQ(results.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (!alone.count(paths[i])) alone[paths[i]] = RunDump("--parts all " + tess_test::ShellQuote(paths[i]));
+      EXPECT_EQ(results[i].code, alone[paths[i]].code) << paths[i];
+      EXPECT_EQ(results[i].output, alone[paths[i]].output) << paths[i];
+    }
+  }
+}
 
 // The real .xls files dump as their committed goldens (cells with kind, raw value, shown text and
 // formula; sheets; errors of the broken files): one case per golden, so that ctest spreads them.
@@ -192,7 +322,8 @@ class RealXlsGolden : public ::testing::TestWithParam<std::string> {};
 TEST_P(RealXlsGolden, DumpEqualsTheGolden) {
   if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
     GTEST_SKIP() << "no real files";
-  CompareRealGolden(GetParam(), "");
+  static GoldenDumps dumps("xls_dumps", "");
+  CompareRealGolden(GetParam(), dumps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealXlsGolden, ::testing::ValuesIn(GoldenFiles("xls_dumps")),
@@ -210,7 +341,8 @@ class RealXlsxGolden : public ::testing::TestWithParam<std::string> {};
 TEST_P(RealXlsxGolden, DumpEqualsTheGolden) {
   if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
     GTEST_SKIP() << "no real files";
-  CompareRealGolden(GetParam(), "--parts all ");
+  static GoldenDumps dumps("xlsx_dumps", "--parts all ");
+  CompareRealGolden(GetParam(), dumps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealXlsxGolden, ::testing::ValuesIn(GoldenFiles("xlsx_dumps")),
@@ -424,14 +556,28 @@ TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
     cases.push_back({crypto + "inputs/xor_password_123456789012345.xls", "123456789012345",
                      crypto + "outputs/xor_password_123456789012345_plain.xls", ""});
   }
+  // The files that share a password, and the twins, several to a run of the dump (each file's part of
+  // the run is what a run over it alone prints).
+  std::map<std::string, std::vector<std::string>> byPassword;
+  std::vector<std::string> twins;
   for (const Case& c : cases) {
-    const RunResult r =
-        RunDump("--parts all " + (c.password.empty() ? "" : "--password " + c.password + " ") + c.file);
+    byPassword[c.password].push_back(c.file);
+    if (std::find(twins.begin(), twins.end(), c.twin) == twins.end()) twins.push_back(c.twin);
+  }
+  std::map<std::string, RunResult> read;
+  for (const auto& [password, files] : byPassword) {
+    const auto results =
+        DumpEach("--parts all " + (password.empty() ? "" : "--password " + password + " "), files);
+    for (size_t i = 0; i < files.size(); ++i) read[files[i]] = results[i];
+  }
+  const auto twinResults = DumpEach("--parts all ", twins);
+  for (size_t i = 0; i < twins.size(); ++i) read[twins[i]] = twinResults[i];
+  for (const Case& c : cases) {
+    const RunResult& r = read[c.file];
     EXPECT_EQ(r.code, 0) << c.file << ": " << r.output;
     // The twins were written by other programs: their document properties differ (the encrypted
     // .xls files carry no property set at all), so prop lines are left out of this comparison.
-    EXPECT_EQ(WithoutLines(r.output, "prop"), WithoutLines(RunDump("--parts all " + c.twin).output, "prop"))
-        << c.file;
+    EXPECT_EQ(WithoutLines(r.output, "prop"), WithoutLines(read[c.twin].output, "prop")) << c.file;
     if (!c.golden.empty()) {
       EXPECT_EQ(r.output, tess_test::ReadText(dir + "dumps/" + c.golden)) << c.file;
     }

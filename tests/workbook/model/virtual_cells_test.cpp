@@ -188,11 +188,8 @@ std::string Describe(int32_t sheet, int32_t row, int32_t col, const TCellValue& 
   return text;
 }
 
-// The cells a normal open keeps, in sheet, row and column order, and the cells virtual mode reports.
-void NormalAndVirtualCells(const std::string& path, std::vector<std::string>& expected,
-                           std::vector<std::string>& seen, bool formulaTexts) {
-  TXlsFile normal;
-  normal.Open(path);
+// The cells a workbook opened normally keeps, in sheet, row and column order.
+void NormalCells(TXlsFile& normal, std::vector<std::string>& expected, bool formulaTexts) {
   for (int32_t s = 1; s <= normal.SheetCount(); ++s) {
     const TCellList& cells = normal.GetSheet(s).Cells;
     for (int32_t r = 0; r < cells.Count(); ++r) {
@@ -205,12 +202,25 @@ void NormalAndVirtualCells(const std::string& path, std::vector<std::string>& ex
       }
     }
   }
+}
+
+// The cells virtual mode reports while it opens the file.
+void VirtualModeCells(const std::string& path, std::vector<std::string>& seen, bool formulaTexts) {
   TXlsFile xls;
   xls.VirtualMode = true;
   xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
     seen.push_back(Describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, formulaTexts));
   };
   xls.Open(path);
+}
+
+// The cells a normal open keeps and the cells virtual mode reports.
+void NormalAndVirtualCells(const std::string& path, std::vector<std::string>& expected,
+                           std::vector<std::string>& seen, bool formulaTexts) {
+  TXlsFile normal;
+  normal.Open(path);
+  NormalCells(normal, expected, formulaTexts);
+  VirtualModeCells(path, seen, formulaTexts);
 }
 
 // Every cell that virtual mode reports equals what a normal open keeps, formulas with string results
@@ -237,16 +247,17 @@ TEST(VirtualCellsOnRealFormulas, EveryRealBiff8FileGivesTheSameCells) {
   int32_t compared = 0;
   for (const std::string& path : files) {
     std::vector<std::string> expected, seen;
+    TXlsFile normal;
     try {
-      TXlsFile probe;
-      probe.Open(path);
-      if (std::string(probe.FormatName()) != "xls8") continue;
+      normal.Open(path);
+      if (std::string(normal.FormatName()) != "xls8") continue;
     } catch (const std::exception&) {
       continue;
     }
     SCOPED_TRACE(path);
     try {
-      NormalAndVirtualCells(path, expected, seen, false);
+      NormalCells(normal, expected, false);
+      VirtualModeCells(path, seen, false);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
       continue;
@@ -395,16 +406,17 @@ TEST(VirtualCellsOnRealFormulas, EveryRealXlsxFileGivesTheSameCells) {
   std::sort(files.begin(), files.end());
   int32_t compared = 0;
   for (const std::string& path : files) {
+    TXlsFile normal;
     try {
-      TXlsFile probe;
-      probe.Open(path);
+      normal.Open(path);
     } catch (const std::exception&) {
       continue;
     }
     SCOPED_TRACE(path);
     std::vector<std::string> expected, seen;
     try {
-      NormalAndVirtualCells(path, expected, seen, false);
+      NormalCells(normal, expected, false);
+      VirtualModeCells(path, seen, false);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
       continue;

@@ -13,19 +13,21 @@ the dump refuses that openpyxl reads is a failure."""
 import argparse
 import json
 import os
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from compare_support import DumpsAhead  # noqa: E402
 
 KINDS = ("validation", "link", "protection", "page")
 HEADER_FOOTER = ("header", "footer", "evenheader", "evenfooter", "firstheader", "firstfooter")
 
 
-def dump_lines(dump, path):
-    run = subprocess.run([dump, "--parts", ",".join(KINDS), path], capture_output=True, timeout=300)
-    if run.returncode != 0:
+def dump_lines(dumps, path):
+    code, stdout, _ = dumps.run(path)
+    if code != 0:
         return None
     out = []
-    for line in run.stdout.decode("utf-8", "replace").splitlines():
+    for line in stdout.decode("utf-8", "replace").splitlines():
         parts = line.split("\t")
         if parts[0] not in KINDS:
             continue
@@ -72,11 +74,12 @@ def main():
                 if rel in oracle:
                     files.append((rel, full))
     seen, unexplained, compared, equal = set(), 0, 0, 0
-    for name, full in sorted(files):
-        rec = oracle.get(name)
-        if rec is None or "refused" in rec:
-            continue
-        mine = dump_lines(a.dump, full)
+    compared_files = [(name, full) for name, full in sorted(files)
+                      if name in oracle and "refused" not in oracle[name]]
+    dumps = DumpsAhead([a.dump, "--parts", ",".join(KINDS)], [full for _, full in compared_files], timeout=300)
+    for name, full in compared_files:
+        rec = oracle[name]
+        mine = dump_lines(dumps, full)
         if mine is None:
             print("REFUSED by the dump: %s" % name)
             unexplained += 1
