@@ -24,27 +24,54 @@ def normal(reading):
             "links": [{"file": file_name(l["file"]), "sheets": l["sheets"]} for l in reading["links"]]}
 
 
+# Files per run of the tool: one start-up spares a sanitizer build's costly start for each file.
+BATCH = 16
+
+
+def sanitizer_report(stderr):
+    return "Sanitizer" in stderr or "runtime error:" in stderr
+
+
+def readings(tool, paths):
+    """The tool's reading of each path: its JSON object, or None with the reason the run failed."""
+    run = subprocess.run([tool, "--json", *paths], capture_output=True, timeout=120 * len(paths))
+    stderr = run.stderr.decode(errors="replace")
+    lines = [json.loads(l) for l in run.stdout.decode().splitlines() if l.strip()]
+    if run.returncode in (0, 1) and not sanitizer_report(stderr) and len(lines) == len(paths):
+        return [(line, None) for line in lines]
+    if len(paths) == 1:
+        return [(None, f"rc {run.returncode}: {stderr.strip()}")]
+    # A crash or a sanitizer report: file by file again, so that the failure names its file.
+    return [r for p in paths for r in readings(tool, [p])]
+
+
 def main():
     tool = sys.argv[1]
     oracle_path = sys.argv[sys.argv.index("--oracle") + 1]
     root = sys.argv[-1]
     with open(oracle_path, encoding="utf-8") as f:
         oracle = json.load(f)
-    failed = False
-    compared = 0
+    paths = []
     for folder, _, files in sorted(os.walk(root)):
         for name in sorted(files):
-            if not name.lower().endswith((".xlsx", ".xlsm")):
-                continue
-            path = os.path.join(folder, name)
+            if name.lower().endswith((".xlsx", ".xlsm")):
+                paths.append(os.path.join(folder, name))
+    failed = False
+    compared = 0
+    for start in range(0, len(paths), BATCH):
+        batch = paths[start:start + BATCH]
+        for path, (reading, broken) in zip(batch, readings(tool, batch)):
             rel = os.path.relpath(path, root)
-            run = subprocess.run([tool, "--json", path], capture_output=True, timeout=120)
-            if run.returncode != 0:
+            if broken is not None:
+                print(f"{rel}: FAILED ({broken})")
+                failed = True
+                continue
+            if "error" in reading:
                 if rel in oracle:
-                    print(f"{rel}: not read ({run.stderr.decode(errors='replace').strip()})")
+                    print(f"{rel}: not read ({reading['error']})")
                     failed = True
                 continue
-            ours = normal(json.loads(run.stdout))
+            ours = normal(reading)
             expected = normal(oracle.get(rel, {"pivots": [], "links": []}))
             compared += 1
             if ours != expected:

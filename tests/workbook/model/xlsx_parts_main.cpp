@@ -1,9 +1,11 @@
 // xlsx-parts --connections FILE: the workbook's connections part read into connections and written
 //   again (nothing when the package has none); "equal" on stderr when a second reading of the written
 //   text equals the first and hashes alike, "UNEQUAL" otherwise (exit 3).
-// xlsx-parts --json FILE: one JSON object with the pivot table locations per sheet and the external
-//   links (file name and sheet names), for the comparison with openpyxl.
-// An unreadable file prints its error on stderr and exits 1.
+// xlsx-parts --json FILE...: for each file one line holding a JSON object: its name ("file"), and the
+//   pivot table locations per sheet and the external links (file name and sheet names), for the
+//   comparison with openpyxl; or, for a file that does not open, its error ("error"), the run going on
+//   with the next file and ending with exit 1. Several files in one run spare a start-up per file.
+// --connections: an unreadable file prints its error on stderr and exits 1.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,9 +37,9 @@ int Connections(TXlsFile& xls) {
   return equal ? 0 : 3;
 }
 
-int PartsJson(TXlsFile& xls) {
+std::string PartsJson(TXlsFile& xls) {
   const TWorkbook& book = xls.Workbook();
-  std::string out = "{\"pivots\": [";
+  std::string out = "\"pivots\": [";
   bool firstItem = true;
   for (size_t s = 0; s < book.XlsxPivotLocations.size(); ++s) {
     for (const TXlsCellRange& r : book.XlsxPivotLocations[s]) {
@@ -58,22 +60,42 @@ int PartsJson(TXlsFile& xls) {
     for (int32_t k = 0; k < b.SheetCount(); ++k) out += (k ? ", " : "") + Json(b.GetSheetName(k, {}));
     out += "]}";
   }
-  out += "]}\n";
-  std::fputs(out.c_str(), stdout);
-  return 0;
+  out += "]";
+  return out;
+}
+
+// One line per file; 1 when a file did not open.
+int PartsJsonLines(int count, char** files) {
+  int status = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string line = "{\"file\": " + tess_test::JsonQuote(files[i]) + ", ";
+    try {
+      TXlsFile xls;
+      xls.Open(files[i]);
+      line += PartsJson(xls);
+    } catch (const std::exception& e) {
+      line += "\"error\": " + tess_test::JsonQuote(e.what());
+      status = 1;
+    }
+    line += "}\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::string(argv[1]) != "--connections" && std::string(argv[1]) != "--json")) {
-    std::fprintf(stderr, "usage: xlsx-parts --connections|--json FILE\n");
+  if (argc >= 3 && std::string(argv[1]) == "--json") return PartsJsonLines(argc - 2, argv + 2);
+  if (argc != 3 || std::string(argv[1]) != "--connections") {
+    std::fprintf(stderr, "usage: xlsx-parts --connections FILE | --json FILE...\n");
     return 2;
   }
   try {
     TXlsFile xls;
     xls.Open(argv[2]);
-    return std::string(argv[1]) == "--connections" ? Connections(xls) : PartsJson(xls);
+    return Connections(xls);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

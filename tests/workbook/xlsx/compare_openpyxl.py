@@ -64,20 +64,65 @@ def openpyxl_cells(path):
     return out, wb.epoch
 
 
-def engine_cells(tool, path):
-    p = subprocess.run([tool, path], capture_output=True, timeout=TIMEOUT)
-    if p.returncode != 0:
-        return p.returncode, p.stderr.decode("utf-8", "replace").strip(), None
+def sanitizer_report(stderr):
+    return "Sanitizer" in stderr or "runtime error:" in stderr
+
+
+def cells_of(lines):
     sheets = {}
     names = {}
-    for line in p.stdout.decode("utf-8").split("\n"):
+    for line in lines:
         f = line.split("\t")
         if f[0] == "sheet":
             names[f[1]] = unescape(f[2])
             sheets[names[f[1]]] = {}
         elif f[0] == "cell":
             sheets[names[f[1]]][f[2]] = (f[3], unescape(f[4]))
-    return 0, "", sheets
+    return sheets
+
+
+def engine_cells(tool, path):
+    p = subprocess.run([tool, path], capture_output=True, timeout=TIMEOUT)
+    stderr = p.stderr.decode("utf-8", "replace").strip()
+    if sanitizer_report(stderr):
+        return -1, stderr, None  # a sanitizer's report is a crash, whatever the exit code
+    if p.returncode != 0:
+        return p.returncode, stderr, None
+    return 0, "", cells_of(p.stdout.decode("utf-8").split("\n"))
+
+
+# Files per run of the tool: one start-up spares a sanitizer build's costly start for each file.
+BATCH = 16
+
+
+def engine_cells_of(tool, paths):
+    """engine_cells of each path (None for a hang), several files a run; a run that crashes, hangs or
+    gives a sanitizer's report is repeated file by file, so that the failure names its file."""
+    if len(paths) > 1:
+        try:
+            p = subprocess.run([tool, *paths], capture_output=True, timeout=TIMEOUT * len(paths))
+            stderr = p.stderr.decode("utf-8", "replace")
+            results = []
+            lines = []
+            for line in p.stdout.decode("utf-8").split("\n"):
+                if line.startswith("# FILE "):
+                    lines = []
+                elif line.startswith("# END "):
+                    status, _, error = line[len("# END "):].partition("\t")
+                    results.append((0, "", cells_of(lines)) if status == "0" else (int(status), error, None))
+                else:
+                    lines.append(line)
+            if p.returncode in (0, 1) and not sanitizer_report(stderr) and len(results) == len(paths):
+                return results
+        except subprocess.TimeoutExpired:
+            pass
+    results = []
+    for path in paths:
+        try:
+            results.append(engine_cells(tool, path))
+        except subprocess.TimeoutExpired:
+            results.append(None)
+    return results
 
 
 def unescape(s):
@@ -194,8 +239,12 @@ def main():
             entries = (e for i, e in enumerate(entries) if i % n == k - 1)
     else:
         entries = ((p, None, None) for p in files_of(sys.argv[2:]))
+    entries = list(entries)
+    engine = []
+    for start in range(0, len(entries), BATCH):
+        engine += engine_cells_of(tool, [e[0] for e in entries[start:start + BATCH]])
     failed = 0
-    for path, oracle_cells, refused in entries:
+    for (path, oracle_cells, refused), read in zip(entries, engine):
         try:
             if refused is not None:
                 raise Refused(refused)
@@ -204,12 +253,11 @@ def main():
             else:
                 expected, epoch = openpyxl_cells(path)
         except Exception as e:  # openpyxl refuses the file: the engine must end with its error
-            try:
-                rc, err, _ = engine_cells(tool, path)
-            except subprocess.TimeoutExpired:
+            if read is None:
                 print(f"HANG\t{path}")
                 failed += 1
                 continue
+            rc, err, _ = read
             reason = str(e) if isinstance(e, Refused) else type(e).__name__
             if rc in (0, 1):
                 print(f"ok-refused\t{path}\topenpyxl: {reason}\tengine: {err or 'opened'}")
@@ -217,12 +265,11 @@ def main():
                 print(f"CRASH\t{path}\trc {rc}\t{err}")
                 failed += 1
             continue
-        try:
-            rc, err, got = engine_cells(tool, path)
-        except subprocess.TimeoutExpired:
+        if read is None:
             print(f"HANG\t{path}")
             failed += 1
             continue
+        rc, err, got = read
         if rc != 0:
             print(f"NOT-OPENED\t{path}\trc {rc}\t{err}")
             failed += 1

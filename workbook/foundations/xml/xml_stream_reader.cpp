@@ -55,10 +55,10 @@ TXmlStreamReader::~TXmlStreamReader() {
 }
 
 void TXmlStreamReader::Allocate() {
-  bytes_.resize(ByteBufferSize);
+  bytes_.Resize(ByteBufferSize, 0);
   // Every encoding used here gives at most one UTF-16 unit per byte (UTF-8, UTF-16, and the single-
   // and double-byte code pages); unit 0 is the push-back slot.
-  chars_.resize(ByteBufferSize + 1);
+  chars_.Resize(ByteBufferSize + 1, 0);
 }
 
 void TXmlStreamReader::PushBackBytes(const uint8_t* bytes, int32_t count) {
@@ -154,7 +154,8 @@ bool TXmlStreamReader::Refill(int32_t keepFrom, int32_t& shift) {
   // A construct that fills half the buffer grows it, at most to the size of the input.
   if (static_cast<size_t>(limit_) + ByteBufferSize / 2 > chars_.size()) {
     if (limit_ > (1 << 30)) Fail(kInvalidXml);
-    chars_.resize(std::max(chars_.size() * 2, static_cast<size_t>(limit_) + ByteBufferSize));
+    chars_.Resize(std::max(chars_.size() * 2, static_cast<size_t>(limit_) + ByteBufferSize),
+                  static_cast<size_t>(limit_));
   }
   int32_t produced = DecodeInto(limit_, static_cast<int32_t>(chars_.size()) - limit_);
   limit_ += produced;

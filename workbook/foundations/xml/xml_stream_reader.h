@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/raw_buffer.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_encoding.h"
 
@@ -85,10 +86,11 @@ class TXmlStreamReader {
   int32_t kind_ = Utf8;
   TInvalidUtf8 invalidUtf8_ = TInvalidUtf8::Fail;
   UConverter* converter_ = nullptr;  // kind 0
-  std::vector<char16_t> chars_;
+  // Written before read ([1, limit_) decoded, [0] the push-back slot): grown without zeroing.
+  rtl::TRawBuffer<char16_t> chars_;
   int32_t position_ = 1;
   int32_t limit_ = 1;
-  std::vector<uint8_t> bytes_;
+  rtl::TRawBuffer<uint8_t> bytes_;
   int32_t byteCount_ = 0;
   bool exhausted_ = false;
   int64_t streamBytes_ = 0;   // bytes taken from the stream
