@@ -17,10 +17,12 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from sanitizer_report import sanitizer_report  # noqa: E402
+
 EXTENSIONS = (".xls", ".xlsx", ".xlsm")
 TIMEOUT = 600
 BATCH = 32
-SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 
 
 def workbooks(paths):
@@ -52,7 +54,7 @@ def problem_of(command, timeout=TIMEOUT):
     except subprocess.TimeoutExpired:
         return "no answer within %d s" % timeout
     err = r.stderr.decode("utf-8", "replace")
-    if any(mark in err for mark in SANITIZER_MARKS):
+    if sanitizer_report(err):
         return "sanitizer report:\n" + err[-6000:]
     if r.returncode < 0:
         return "ended by signal %d:\n%s" % (-r.returncode, err[-2000:])

@@ -12,6 +12,9 @@ import subprocess
 import sys
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from sanitizer_report import sanitizer_report  # noqa: E402
+
 
 def file_name(target):
     if target.startswith("file:///"):
@@ -26,10 +29,6 @@ def normal(reading):
 
 # Files per run of the tool: one start-up spares a sanitizer build's costly start for each file.
 BATCH = 16
-
-
-def sanitizer_report(stderr):
-    return "Sanitizer" in stderr or "runtime error:" in stderr
 
 
 def readings(tool, paths):

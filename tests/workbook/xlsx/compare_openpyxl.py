@@ -30,6 +30,9 @@ from openpyxl.utils.datetime import to_excel  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_openpyxl_oracle import sheet_hash  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from sanitizer_report import sanitizer_report  # noqa: E402
+
 TIMEOUT = 120
 
 
@@ -62,10 +65,6 @@ def openpyxl_cells(path):
     finally:
         wb.close()
     return out, wb.epoch
-
-
-def sanitizer_report(stderr):
-    return "Sanitizer" in stderr or "runtime error:" in stderr
 
 
 def cells_of(lines):
