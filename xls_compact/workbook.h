@@ -441,9 +441,9 @@ class TWorkbook {
   void LoadWorkbookStream(std::vector<uint8_t> stream);
   void LoadWorkbookStream(rtl::TPageBuffer stream);
   void LoadSections(TBiffStreamView& stream);
-  // The workbook stream of the compound file; the rest of the file is kept for saving.
-  // The workbook stream of the compound file; given the buffer that holds fileBytes, the stream may be
-  // put together in it and take its pages (the buffer is then left empty).
+  // The workbook stream of the compound file; the rest of the file is kept for saving. Given the buffer
+  // that holds fileBytes, the stream may be put together in it and take its pages (the buffer is then
+  // left empty).
   rtl::TPageBuffer TakeWorkbookStream(const uint8_t* fileBytes, size_t size, const std::u16string& fileName,
                                       rtl::TPageBuffer* file = nullptr);
   std::vector<uint8_t> PutIntoContainer(const std::vector<uint8_t>& stream);

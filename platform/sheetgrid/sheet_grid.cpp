@@ -1018,10 +1018,15 @@ void TSheetGridData::Fill(int row) {
 }
 
 void TSheetGridData::FillAllRows() const {
+  // Blocks are only marked filled meanwhile: each search goes on from the block the last one found.
+  size_t from = 0;
   while (filler_ && !filling_) {
-    const auto it = std::find(blockFilled_.begin(), blockFilled_.end(), false);
+    from = std::min(from, blockFilled_.size());
+    const auto it =
+        std::find(blockFilled_.begin() + static_cast<std::ptrdiff_t>(from), blockFilled_.end(), false);
     if (it == blockFilled_.end()) break;
-    FillFor(std::max(owedFirst_, static_cast<int>(it - blockFilled_.begin()) * kFillBlockRows));
+    from = static_cast<size_t>(it - blockFilled_.begin());
+    FillFor(std::max(owedFirst_, static_cast<int>(from) * kFillBlockRows));
   }
 }
 
