@@ -40,7 +40,7 @@ function(tess_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT TESS_TESTS_PER_CASE)
     # One CTest test per test suite (`Suite.*`, run with a filter on the suite), so that a suite of 180
@@ -99,7 +99,7 @@ function(tess_fuzzer name)
   target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
   target_compile_definitions(${name}_replay PRIVATE
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESS_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name})

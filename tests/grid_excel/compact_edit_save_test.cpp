@@ -71,7 +71,7 @@ TEST(CompactEditSave, OneEditKeepsEveryFormulaResult) {
   const std::string cases[] = {"formula_test_names.xls", "formula_test_sjmachin.xls"};
   for (const std::string& name : cases) {
     SCOPED_TRACE(name);
-    const std::string original = std::string(TESS_SHARED_DIR) + "/fixtures/real/xlrd/tests/samples/" + name;
+    const std::string original = std::string(TESS_FIXTURES_DIR) + "/real/xlrd/tests/samples/" + name;
     const std::string saved = (dir / name).string();
     {
       xls_compact::TXLSFile xls(nullptr, true);

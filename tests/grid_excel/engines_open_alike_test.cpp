@@ -15,7 +15,7 @@ namespace grid_excel {
 namespace {
 
 TEST(EnginesOpenAlike, CompactEngineReadsWhatTheWorkbookEngineReads) {
-  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string real = std::string(TESS_FIXTURES_DIR) + "/real/";
   const std::string made = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
   const std::string files[] = {
       // A BIFF8 workbook in a stream named "BOOK" and one in "Book".

@@ -433,7 +433,7 @@ namespace {
 
 // ---- a sheet's cells read as their rows are first asked for ----
 
-std::string RealFile(const char* name) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + name; }
+std::string RealFile(const char* name) { return std::string(TESS_FIXTURES_DIR) + "/real/" + name; }
 
 // What the import tells of the cells it reads.
 struct TCellEvents {

@@ -1,4 +1,4 @@
-// The real workbooks other programs made (../shared/fixtures/real), listed for tests that run one case
+// The real workbooks other programs made (tests/fixtures/real), listed for tests that run one case
 // per file, so that a failure names its file and ctest spreads the cases over its jobs.
 #pragma once
 
@@ -11,7 +11,7 @@
 namespace tess_test {
 
 inline std::filesystem::path RealFolder() {
-  return std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  return std::filesystem::path(TESS_FIXTURES_DIR) / "real";
 }
 
 // Every file of the real folder whose extension is .xls, .XLS or .xlt, sorted.

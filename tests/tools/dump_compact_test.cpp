@@ -90,7 +90,7 @@ TEST(DumpCompact, PictureLinesCarryTheImageDigestAndAnchor) {
   for (const Case& c : cases) {
     const std::string out =
         tess_test::RunAndRead(std::string(TESS_DUMP) + " --engine compact --parts picture '" +
-                              TESS_SHARED_DIR + "/fixtures/real/" + c.file + "' | grep ^picture");
+                              TESS_FIXTURES_DIR + "/real/" + c.file + "' | grep ^picture");
     EXPECT_EQ(out, c.lines) << c.file;
   }
 }

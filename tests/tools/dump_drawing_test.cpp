@@ -58,7 +58,7 @@ TEST(DumpDrawing, CommentsOfRealFilesEqualXlrds) {
   for (const char* file :
        {"ruby-spreadsheet/test/data/test_comment.xls", "poi/test-data/spreadsheet/48026.xls"}) {
     SCOPED_TRACE(file);
-    const std::string path = std::string(TESS_SHARED_DIR) + "/fixtures/real/" + file;
+    const std::string path = std::string(TESS_FIXTURES_DIR) + "/real/" + file;
     const std::string notes = XlrdNotes(path);
     ASSERT_NE(notes, "");
     EXPECT_EQ(Lines(Dump("--parts comment " + tess_test::ShellQuote(path)), "comment"), notes);

@@ -214,7 +214,7 @@ GoldenCase GoldenCaseOf(const std::string& goldenPath) {
   GoldenCase c;
   c.golden = tess_test::ReadText(goldenPath);
   c.rel = c.golden.substr(5, c.golden.find('\n') - 5);
-  c.path = std::string(TESS_SHARED_DIR) + "/fixtures/real/" + c.rel;
+  c.path = std::string(TESS_FIXTURES_DIR) + "/real/" + c.rel;
   c.refused = c.golden.compare(c.golden.find('\n') + 1, 5, "exit\t") == 0;
   return c;
 }
@@ -320,7 +320,7 @@ TEST(DumpTool, RealXlsFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xls_dumps").siz
 class RealXlsGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealXlsGolden, DumpEqualsTheGolden) {
-  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
+  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/"))
     GTEST_SKIP() << "no real files";
   static GoldenDumps dumps("xls_dumps", "");
   CompareRealGolden(GetParam(), dumps);
@@ -339,7 +339,7 @@ TEST(DumpTool, RealXlsxFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xlsx_dumps").s
 class RealXlsxGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealXlsxGolden, DumpEqualsTheGolden) {
-  if (!std::filesystem::exists(std::string(TESS_SHARED_DIR) + "/fixtures/real/"))
+  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/"))
     GTEST_SKIP() << "no real files";
   static GoldenDumps dumps("xlsx_dumps", "--parts all ");
   CompareRealGolden(GetParam(), dumps);
@@ -373,7 +373,7 @@ TEST(DumpTool, WorkbookErrorsAndSheetChoice) {
   }
   const std::string golden = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/golden.xls";
   const std::string encrypted =
-      std::string(TESS_SHARED_DIR) + "/fixtures/real/msoffcrypto-tool/tests/inputs/rc4cryptoapi_password.xls";
+      std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/inputs/rc4cryptoapi_password.xls";
   struct Case {
     std::string args;
     std::string message;
@@ -535,7 +535,7 @@ TEST(DumpTool, SheetRulesAndPartsDumpAsTheirGoldens) {
 // exactly as their plain twins and their goldens; a wrong or missing password ends with the engine's
 // password message.
 TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
-  const std::string real = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string real = std::string(TESS_FIXTURES_DIR) + "/real/";
   const std::string crypto = real + "msoffcrypto-tool/tests/";
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
   struct Case {

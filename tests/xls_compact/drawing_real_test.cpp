@@ -1,4 +1,4 @@
-// The drawings of the shared real BIFF8 files: every file with pictures, comments, charts or other shapes
+// The drawings of the real BIFF8 files (tests/fixtures/real): every file with pictures, comments, charts or other shapes
 // loads with its drawing read into the record tree, saves as a fixed point, and its drawing data (the
 // escher bytes of the drawing group and of every sheet drawing) come out as they went in.
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ bool HasDrawing(const Bytes& s) {
 
 TEST(DrawingRealFiles, DrawingsLoadAsTreesAndSaveUnchanged) {
   std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_FIXTURES_DIR) / "real")) {
     if (e.is_regular_file()) files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());

@@ -41,7 +41,7 @@ std::map<unsigned, std::string> GlobalRecords(const Bytes& file) {
 }
 
 TEST(KeptRecords, SaveKeepsTabIdAndRecalcId) {
-  const std::string file = std::string(TESS_SHARED_DIR) + "/fixtures/real/xlrd/tests/samples/profiles.xls";
+  const std::string file = std::string(TESS_FIXTURES_DIR) + "/real/xlrd/tests/samples/profiles.xls";
   const Bytes original = rtl::ReadFileBytes(file);
   const std::map<unsigned, std::string> want = GlobalRecords(original);
   ASSERT_EQ(want.size(), 2u);

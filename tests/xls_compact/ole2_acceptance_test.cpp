@@ -108,7 +108,7 @@ Bytes ReadEntry(TOle2File& f, uint32_t sid) {
 std::vector<fs::path> RealCompoundFiles() {
   std::vector<fs::path> files;
   const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_FIXTURES_DIR) / "real")) {
     if (!e.is_regular_file()) continue;
     std::ifstream in(e.path(), std::ios::binary);
     uint8_t head[8] = {};

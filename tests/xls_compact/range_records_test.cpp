@@ -283,7 +283,7 @@ std::string ChartAreas(const Bytes& stream) {
 // Series references of a chart sheet and of a chart embedded in another worksheet follow the rows of the
 // sheet they point at.
 TEST(RangeRecords, ChartSeriesFollowDeletedRows) {
-  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/";
   TWorkbook sheetChart;
   sheetChart.LoadFromFile(dir + "poi/test-data/spreadsheet/44010-SingleChart.xls");
   EXPECT_EQ(ChartAreas(sheetChart.SaveWorkbookStream()), "1..9 1..9 ");
@@ -358,7 +358,7 @@ std::string ChartAreasWithSheets(TWorkbook& wb, const Bytes& stream) {
 // Copying the rows that hold an embedded chart copies the chart, and the copy's series follow the copied
 // rows (a block of data with its chart copied as a whole).
 TEST(RangeRecords, CopiedChartsShowTheCopiedRows) {
-  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/";
   TWorkbook wb;
   wb.LoadFromFile(dir + "poi/test-data/spreadsheet/EmbeddedChartHeaderTest.xls");
   wb.InsertAndCopyRowsAndCols(0, 0, 60, 100, 1, 0, 0, 0, 0, false);
@@ -371,7 +371,7 @@ TEST(RangeRecords, CopiedChartsShowTheCopiedRows) {
 // A copied sheet's embedded chart shows the copy's cells when it showed its own sheet's, and keeps
 // pointing at another sheet when it did.
 TEST(RangeRecords, CopiedSheetsChartsFollowTheCopy) {
-  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/";
   TWorkbook own;
   own.LoadFromFile(dir + "poi/test-data/spreadsheet/EmbeddedChartHeaderTest.xls");
   const std::string source = "0:1..1 0:0..0 0:2..2 0:0..0 0:3..3 0:0..0 ";

@@ -242,7 +242,7 @@ TEST(RangeSaveOracles, XlrdReadsTheRangeOfTheSource) {
     add(sourceFile, 0, c.Range, saved);
   }
   int n = 0;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_FIXTURES_DIR) / "real")) {
     const std::string ext = e.path().extension().string();
     if (!e.is_regular_file() || (ext != ".xls" && ext != ".XLS")) continue;
     TWorkbook wb;
@@ -327,7 +327,7 @@ TEST(RangeSaveBlocks, BlocksCutByTheRangeBecomeValues) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Range.Right));
     TWorkbook wb;
-    wb.LoadFromFile(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/" + c.File);
+    wb.LoadFromFile(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/" + c.File);
     TCellList& source = wb.WorkSheet(c.Sheet)->CellList();
     int xf;
     bool isFormula;

@@ -30,7 +30,7 @@ std::vector<Bytes> Seeds() {
   std::vector<Bytes> seeds;
   const auto tpl = NewWorkbookTemplate();
   seeds.push_back(WorkbookStream(Bytes(tpl.begin(), tpl.end())));
-  const fs::path root = fs::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const fs::path root = fs::path(TESS_FIXTURES_DIR) / "real";
   for (const char* name : {"xlrd/tests/samples/profiles.xls", "libxls/test/files/test2.xls",
                            "poi/test-data/spreadsheet/ContinueRecordProblem.xls",
                            "ruby-spreadsheet/test/data/test_long_sst_record.xls"}) {

@@ -1,4 +1,4 @@
-// Every record of the workbook stream of every BIFF8 file in the shared real-file fixtures is read with
+// Every record of the workbook stream of every BIFF8 file in the real-file fixtures is read with
 // the record reader and written back; the bytes must be the original ones, except for the records a
 // save leaves out on purpose and the fields a load normalises.
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ TEST(RecordRoundTrip, AnEmptyRecordHeaderInsideASectionDoesNotEndTheComparison) 
 }
 
 TEST(RecordRoundTrip, EveryRecordOfEveryRealBiff8WorkbookWritesBackAsRead) {
-  const fs::path root = fs::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const fs::path root = fs::path(TESS_FIXTURES_DIR) / "real";
   ASSERT_TRUE(fs::exists(root));
   int roundTripped = 0, records = 0;
   std::vector<std::string> refused;

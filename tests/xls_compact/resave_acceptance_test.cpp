@@ -1,4 +1,4 @@
-// Every BIFF8 workbook of the shared real files is loaded by the compact engine and saved again as a
+// Every BIFF8 workbook of the real-file fixtures is loaded by the compact engine and saved again as a
 // whole compound file. Other programs, run as black boxes, judge the saved files: olefile and xlrd open
 // every one whose original they open, xlrd reads the same sheets, cells, merged cells and links from the
 // saved file as from the original, and LibreOffice converts every one.

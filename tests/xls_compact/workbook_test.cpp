@@ -100,8 +100,8 @@ TEST(Workbook, ExternalCachedValuesAreKept) {
     return n;
   };
   TWorkbook wb;
-  wb.LoadFromFile(std::string(TESS_SHARED_DIR) +
-                  "/fixtures/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
+  wb.LoadFromFile(std::string(TESS_FIXTURES_DIR) +
+                  "/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
   EXPECT_EQ(count(wb.SaveWorkbookStream()), 5);
 }
 
@@ -109,7 +109,7 @@ TEST(Workbook, ExternalCachedValuesAreKept) {
 // stream's sectors rise through the file: it loads as the same file read into a plain byte vector,
 // where the stream is copied out.
 TEST(Workbook, LargeFilesLoadTheSameFromPagesAsFromBytes) {
-  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/";
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/";
   int inPlace = 0;
   for (const char* name :
        {"poi/test-data/spreadsheet/44593.xls", "poi/test-data/spreadsheet/57231_MixedGasReport.xls",

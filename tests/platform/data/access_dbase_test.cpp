@@ -14,8 +14,8 @@ using data::TTable;
 
 namespace {
 
-const std::string kAccess = std::string(TESS_SHARED_DIR) + "/fixtures/real/access/";
-const std::string kDbase = std::string(TESS_SHARED_DIR) + "/fixtures/real/dbase";
+const std::string kAccess = std::string(TESS_FIXTURES_DIR) + "/real/access/";
+const std::string kDbase = std::string(TESS_FIXTURES_DIR) + "/real/dbase";
 const std::string kGenerated = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/data";
 
 int MdbExportCount(const std::string& file, const std::string& table) {

@@ -18,7 +18,7 @@ using dbase::ValueKind;
 
 namespace {
 
-const std::string kReal = std::string(TESS_SHARED_DIR) + "/fixtures/real/dbase/";
+const std::string kReal = std::string(TESS_FIXTURES_DIR) + "/real/dbase/";
 const std::string kGen = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/data/";
 
 std::u16string Text(const DbfTable& t, size_t rec, size_t field) {

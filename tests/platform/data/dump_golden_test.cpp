@@ -36,7 +36,7 @@ TEST(DumpGolden, DBaseTablesPrintAsCheckedIn) {
   struct Case {
     std::string file, golden;
   } cases[] = {
-      {std::string(TESS_SHARED_DIR) + "/fixtures/real/dbase/memotest.dbf", "memotest.dump.txt"},
+      {std::string(TESS_FIXTURES_DIR) + "/real/dbase/memotest.dbf", "memotest.dump.txt"},
       {fixtures + "memo_db3.dbf", "memo_db3.dump.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(Dump(c.file, ".DBF"), ReadText(fixtures + c.golden)) << c.file;

@@ -29,7 +29,7 @@ using biff8_test::Resave;
 
 namespace {
 
-std::string Real(const std::string& name) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + name; }
+std::string Real(const std::string& name) { return std::string(TESS_FIXTURES_DIR) + "/real/" + name; }
 
 // The lines an oracle of xls_drawing_olefile_lo.py gives for the files, the "file" lines left out; one block
 // of lines per file, in the order given.

@@ -23,7 +23,7 @@ namespace workbook {
 namespace {
 
 const std::string kPlain =
-    std::string(TESS_SHARED_DIR) + "/fixtures/real/msoffcrypto-tool/tests/inputs/plain.xls";
+    std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/inputs/plain.xls";
 
 // Every cell of every sheet as text, sheet by sheet.
 std::u16string Cells(TXlsFile& xls) {
@@ -94,7 +94,7 @@ TEST(EncryptedXlsWriter, DefaultPasswordOpensWithoutAsking) {
 // for that password are the ones its FILEPASS holds, and with the password the file reads as the
 // decrypted copy msoffcrypto-tool made of it.
 TEST(EncryptedXlsWriter, XorOfARealFileWithAFifteenCharacterPassword) {
-  const std::string dir = std::string(TESS_SHARED_DIR) + "/fixtures/real/msoffcrypto-tool/tests/";
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/";
   const std::u16string password = u"123456789012345";
   TXlsFile decrypted;
   decrypted.Open(dir + "outputs/xor_password_123456789012345_plain.xls");

@@ -1,4 +1,4 @@
-// Every .xls of the shared real-file collection opens or ends with the engine's error: never a crash
+// Every .xls of the real-file fixtures opens or ends with the engine's error: never a crash
 // (run under AddressSanitizer too). The values are compared with xlrd's by compare_xlrd.py. The sheet
 // drawings and drawing groups read from them are written from their trees and read back the same.
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ std::vector<uint8_t> Bytes(const std::vector<TRecordPtr<TxBaseRecord>>& records)
 }
 
 TEST(Biff8RealFiles, OpenOrFailCleanly) {
-  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
   int opened = 0, refused = 0;
   const std::vector<std::filesystem::path> files = RealFiles(root);
@@ -67,7 +67,7 @@ TEST(Biff8RealFiles, OpenOrFailCleanly) {
 // Each sheet drawing read from a real file is written from its tree; the records read back into a tree
 // with the same pictures (type and anchor) and objects, which writes the same records again.
 TEST(Biff8RealFiles, DrawingsWrittenFromTheirTreesReadBackTheSame) {
-  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
   int drawings = 0;
   for (const auto& path : RealFiles(root)) {
@@ -123,7 +123,7 @@ std::vector<uint8_t> GroupStream(const std::vector<const TxBaseRecord*>& records
 // Each drawing group read from a real file and saved unchanged holds the escher bytes read, and its
 // records read back into a group with the same pictures.
 TEST(Biff8RealFiles, DrawingGroupsSavedUnchangedHoldTheBytesRead) {
-  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
   int groups = 0;
   for (const auto& path : RealFiles(root)) {

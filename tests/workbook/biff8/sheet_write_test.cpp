@@ -305,7 +305,7 @@ TEST(SheetWriteViews, AHeaderLongerThan255CharactersIsRefused) {
 // reads the rewritten file as it reads the original.
 TEST(SheetWriteKinds, AChartSheetIsWrittenBack) {
   const std::string source =
-      std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
+      std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
   const std::vector<uint8_t> file = ReadFile(source);
   ASSERT_FALSE(file.empty());
   auto book = LoadXlsBytes(file);

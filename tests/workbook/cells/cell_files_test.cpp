@@ -1,5 +1,5 @@
 // Real files into the cell store: LibreOffice's strings.xls against LibreOffice's own CSV of it, and
-// every BIFF8 workbook of the shared real-file fixtures against python3-xlrd's values.
+// every BIFF8 workbook of the real-file fixtures against python3-xlrd's values.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -174,7 +174,7 @@ std::string Fnv64(const std::vector<std::string>& lines) {
 }  // namespace
 
 TEST(CellFiles, RealWorkbooksEqualXlrdsValues) {
-  const fs::path real = fs::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const fs::path real = fs::path(TESS_FIXTURES_DIR) / "real";
   const std::vector<XlrdFile> files = ReadXlrdValues();
   ASSERT_GT(files.size(), 100u);
   int compared = 0, cellsCompared = 0;

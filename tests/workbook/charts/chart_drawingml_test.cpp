@@ -50,7 +50,7 @@ TEST(XlsxChartDrawingML, SeriesShapeAndTextPropertiesAreModels) {
 
 TEST(XlsxChartDrawingML, PrintSettingsAreAPageSetup) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
+  xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
   int32_t checked = 0;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n)
     for (const auto& space : xls.GetSheet(n).XlsxCharts) {

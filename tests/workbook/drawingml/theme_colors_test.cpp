@@ -45,7 +45,7 @@ bool Near(const std::string& a, const std::string& b, int tolerance) {
 
 std::string PathOf(const std::string& file) {
   if (file.rfind("50784", 0) == 0)
-    return std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/" + file;
+    return std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/" + file;
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/" + file;
 }
 

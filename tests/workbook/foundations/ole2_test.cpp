@@ -160,7 +160,7 @@ Ours ReadWithEngine(const std::string& path) {
 // refuses must end with the engine's error. Nothing else may come out of the reader.
 TEST(Ole2Reader, EveryStreamOfEveryRealFileMatchesOlefile) {
   std::vector<std::string> files;
-  FindOle2Files(std::string(TESS_SHARED_DIR) + "/fixtures/real", files);
+  FindOle2Files(std::string(TESS_FIXTURES_DIR) + "/real", files);
   if (files.empty()) GTEST_SKIP() << "no fixtures";
   auto strict = RunOlefile(files, true);
   auto lenient = RunOlefile(files, false);
@@ -718,7 +718,7 @@ TEST(Ole2Copy, DeletedNamesLeaveAValidTree) {
 
 TEST(Ole2Copy, EveryRealWorkbookCopiesWithItsOtherStreams) {
   std::vector<std::string> files;
-  FindOle2Files(std::string(TESS_SHARED_DIR) + "/fixtures/real", files);
+  FindOle2Files(std::string(TESS_FIXTURES_DIR) + "/real", files);
   if (files.empty()) GTEST_SKIP() << "no fixtures";
   auto strict = RunOlefile(files, true);
   std::vector<TBytes> copies;

@@ -50,7 +50,7 @@ TEST(RealPackagesTest, EveryPackageOpensOrFailsCleanly) {
   namespace fs = std::filesystem;
   int opened = 0, failed = 0;
   std::vector<std::string> failures;
-  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_SHARED_DIR) / "fixtures" / "real")) {
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(TESS_FIXTURES_DIR) / "real")) {
     std::string ext = e.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
     if (!e.is_regular_file() || (ext != ".xlsx" && ext != ".xlsm" && ext != ".xltx" && ext != ".xltm"))

@@ -21,7 +21,7 @@ using biff8_test::Resave;
 
 namespace {
 
-std::string Real(const std::string& name) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + name; }
+std::string Real(const std::string& name) { return std::string(TESS_FIXTURES_DIR) + "/real/" + name; }
 
 // A preset arrow holding its two DrawingML adjust values, as the xlsx drawings give it: the geometry
 // and, scaled to 21600, the escher adjust options.

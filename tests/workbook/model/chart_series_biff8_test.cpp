@@ -41,7 +41,7 @@ std::string Fixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
 }
 const std::string kSingleChart =
-    std::string(TESS_SOURCE_DIR) + "/../shared/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
+    std::string(TESS_SOURCE_DIR) + "/tests/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
 
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 

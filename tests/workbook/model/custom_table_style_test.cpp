@@ -157,7 +157,7 @@ TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
 
 TEST(ChartAccess, ChecksComeBeforeTheChartIsHandedOver) {
   TXlsFile xls;
-  xls.Open(Fixture("/../shared/fixtures/real/calamine/tests/any_sheets.xlsx"));
+  xls.Open(Fixture("/tests/fixtures/real/calamine/tests/any_sheets.xlsx"));
   xls.SetActiveSheet(4);
   ASSERT_EQ(xls.GetChartSheetFlag(), 1);
   const TClientAnchor anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 10, 0, 6, 0);
@@ -290,7 +290,7 @@ TEST(ChartAccess, AChartKeepsItsObjectAfterAnEarlierChartIsDeleted) {
 // A chart sheet's own chart, read against a new empty cell store.
 TEST(ChartAccess, AChartSheetsOwnChartReadsANewCellStore) {
   for (const char* path :
-       {"/tests/fixtures/charts/charts.xlsx", "/../shared/fixtures/real/calamine/tests/any_sheets.xls"}) {
+       {"/tests/fixtures/charts/charts.xlsx", "/tests/fixtures/real/calamine/tests/any_sheets.xls"}) {
     SCOPED_TRACE(path);
     TXlsFile xls;
     xls.Open(Fixture(path));

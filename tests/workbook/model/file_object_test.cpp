@@ -18,7 +18,7 @@ namespace workbook {
 namespace {
 
 std::string Source(const std::string& path) { return std::string(TESS_SOURCE_DIR) + "/" + path; }
-std::string Real(const std::string& path) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + path; }
+std::string Real(const std::string& path) { return std::string(TESS_FIXTURES_DIR) + "/real/" + path; }
 
 std::vector<uint8_t> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

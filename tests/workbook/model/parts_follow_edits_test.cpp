@@ -280,7 +280,7 @@ class RealFile : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/" + GetParam());
+  xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/" + GetParam());
   xls.SetActiveSheet(1);
   const std::string first = U8(xls.GetSheetName(1));
   std::vector<TXlsCellRange> tables;
@@ -393,7 +393,7 @@ TEST(BiffShapes, RowsGrowUnderTheObjects) {
 // or how empty cells are plotted, so those read as the default and as no value.
 TEST(ChartSettings, ReadFromARealFile) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/49581.xls");
+  xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/49581.xls");
   std::vector<const TChartDef*> charts;
   for (int32_t i = 1; i <= xls.SheetCount(); ++i)
     for (const auto& def : xls.GetSheet(i).EmbeddedCharts)

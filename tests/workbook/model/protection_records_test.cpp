@@ -262,8 +262,8 @@ TEST(SheetProtectionRecords, AllowEditRangesFromFeatRecords) {
 // script (python3-olefile reading the Workbook stream).
 TEST(SheetProtectionRecords, AllowEditRangesOfARealWorkbookEqualTheDecode) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) +
-           "/fixtures/real/poi/test-data/spreadsheet/ex45978-extraLinkTableSheets.xls");
+  xls.Open(std::string(TESS_FIXTURES_DIR) +
+           "/real/poi/test-data/spreadsheet/ex45978-extraLinkTableSheets.xls");
   std::ifstream in(TESS_SOURCE_DIR "/tests/fixtures/protection/ex45978_feat.txt");
   std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(expected.empty());

@@ -243,7 +243,7 @@ TEST(XlsFile, BytesThatAreNoWorkbook) {
   EXPECT_EQ(CoreErrorOf([&] { xls.SheetCount(); }), 2);
 }
 
-std::string Real(const char* name) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + name; }
+std::string Real(const char* name) { return std::string(TESS_FIXTURES_DIR) + "/real/" + name; }
 
 TEST(XlsFile, RealWorkbookSheetsAndEvents) {
   TXlsFile xls;

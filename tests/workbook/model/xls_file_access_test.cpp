@@ -558,7 +558,7 @@ TEST(XlsFileRealFiles, CompiledFormatsShowWhatTheEngineShows) {
   int64_t numbers = 0;
   int32_t files = 0;
   for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(std::string(TESS_SHARED_DIR) + "/fixtures/real")) {
+       std::filesystem::recursive_directory_iterator(std::string(TESS_FIXTURES_DIR) + "/real")) {
     if (!entry.is_regular_file() || entry.path().extension() != ".xls") continue;
     TXlsFile xls;
     try {

@@ -32,7 +32,7 @@ TRaised Raised(const std::function<void()>& f) {
   return {};
 }
 
-std::string Real(const char* path) { return std::string(TESS_SHARED_DIR) + "/fixtures/real/" + path; }
+std::string Real(const char* path) { return std::string(TESS_FIXTURES_DIR) + "/real/" + path; }
 
 class XlsFileProps : public ::testing::Test {
  protected:

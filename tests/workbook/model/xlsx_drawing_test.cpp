@@ -250,7 +250,7 @@ TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
 
 TEST(XlsxDrawing, ChartFramesGetTheirCharts) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
+  xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
   int32_t tied = 0;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
     TSheet& sheet = xls.GetSheet(n);

@@ -248,7 +248,7 @@ TEST(VmlFill, NotesOfOtherProgramsKeepTheirBoxColour) {
     uint32_t rgb;
   } cases[] = {
       {std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx_notes/notes-lo.xlsx", 2, 1, 0xFFFFC0},
-      {std::string(TESS_SHARED_DIR) + "/fixtures/real/xlrd/tests/samples/sample.xlsx", 0, 1, 0xFFFFE1},
+      {std::string(TESS_FIXTURES_DIR) + "/real/xlrd/tests/samples/sample.xlsx", 0, 1, 0xFFFFE1},
   };
   // Placing a box where the file gives no column widths measures the default font.
   tess_test::TFixedMeasuringInstalled measuring;

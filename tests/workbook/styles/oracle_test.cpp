@@ -190,7 +190,7 @@ TEST(StylesOracle, EveryXFOfTheRealBiff8FilesMatchesXlrd) {
   ASSERT_GT(byFile.size(), 100u);
   int compared = 0;
   for (const auto& [file, rows] : byFile) {
-    auto records = ReadRecords(std::string(TESS_SHARED_DIR) + "/fixtures/real/" + file);
+    auto records = ReadRecords(std::string(TESS_FIXTURES_DIR) + "/real/" + file);
     auto book = LoadBook(records);
     const TBiff8XFMap& map = book->Loader->XFMap();
     for (const auto& parts : rows) {

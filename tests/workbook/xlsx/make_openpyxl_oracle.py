@@ -14,7 +14,7 @@ holds no dates keeps, per sheet, its cell count and a hash of its cells instead 
 over the lines of hashed_lines() (compare_openpyxl.py makes the same lines from the engine's cells).
 The comparison test reads the committed output (tests/workbook/xlsx/openpyxl_oracle.jsonl); run this
 script again after the real-file folder changes:
-  make_openpyxl_oracle.py ../shared/fixtures/real tests/workbook/xlsx/openpyxl_oracle.jsonl"""
+  make_openpyxl_oracle.py tests/fixtures/real tests/workbook/xlsx/openpyxl_oracle.jsonl"""
 import datetime
 import hashlib
 import json

@@ -19,7 +19,7 @@ with these lines (N the 1-based sheet, tabs between fields):
                                                                   as openpyxl writes it back
 Whether a sheet states margins or a page setup is read from its XML (openpyxl gives defaults for both).
 Run it again after the real-file folder changes:
-  make_sheet_features_oracle.py tests/workbook/xlsx/sheet_features_oracle.jsonl ../shared/fixtures/real \\
+  make_sheet_features_oracle.py tests/workbook/xlsx/sheet_features_oracle.jsonl tests/fixtures/real \\
       tests/fixtures/workbook/sheetrules.xlsx tests/fixtures/workbook/sheetparts.xlsx"""
 import json
 import os

@@ -327,7 +327,7 @@ TEST(BuiltinTableStyles, AStyleNoOneHasIsNamedInTheTraceAndLeavesTheCellsPlain) 
 // A real table in TableStyleLight1: its first data row takes the style's grey stripe.
 TEST(BuiltinTableStyles, ARealTableInALightStyleShowsItsStripe) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/calamine/tests/table_with_absolute_paths.xlsx");
+  xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/calamine/tests/table_with_absolute_paths.xlsx");
   const std::u16string name = xls.GetTableNameAt(1, 2, 1);
   ASSERT_FALSE(name.empty());
   ASSERT_EQ(xls.GetTable(name)->TableStyle.Name, u"TableStyleLight1");

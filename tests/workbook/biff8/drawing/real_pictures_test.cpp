@@ -1,4 +1,4 @@
-// The real .xls files of the shared fixtures: every one that opens reads its drawing groups (or leaves
+// The real .xls files of the real-file fixtures: every one that opens reads its drawing groups (or leaves
 // a trace entry for a group it drops), and every picture comes back byte for byte as the black-box
 // extractor (extract_pictures.py over olefile) writes it.
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ struct Expected {
 }  // namespace
 
 TEST(RealFilePictures, EveryPictureMatchesTheBlackBoxExtractor) {
-  const fs::path root = fs::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const fs::path root = fs::path(TESS_FIXTURES_DIR) / "real";
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file() && e.path().extension() == ".xls") files.push_back(e.path().string());

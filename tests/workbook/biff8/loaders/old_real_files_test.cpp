@@ -1,4 +1,4 @@
-// The Excel 2-4 and Excel 5/95 files of the shared real-file folder: raw values equal to python3-xlrd's,
+// The Excel 2-4 and Excel 5/95 files of the real-file fixtures (tests/fixtures/real): raw values equal to python3-xlrd's,
 // or, where xlrd refuses a file, shown texts equal to LibreOffice's (old_real_files.py).
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 #if defined(RAW_VALUES) && defined(TESS_DUMP)
 TEST(OldRealFiles, ReadAsTheOraclesReadThem) {
-  const std::filesystem::path root = std::filesystem::path(TESS_SHARED_DIR) / "fixtures" / "real";
+  const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
   if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
   if (std::system("/usr/bin/python3 -c 'import xlrd, olefile' >/dev/null 2>&1") != 0 ||
       std::system("command -v soffice >/dev/null 2>&1") != 0)

@@ -231,7 +231,7 @@ TEST(OldRecordLoaders, GcwGivesColumnsTheStandardWidth) {
 // the narrower ones before K keep the widths the user set.
 TEST(OldRecordLoaders, GcwOfARealExcel95File) {
   TXlsFile xls;
-  xls.Open(std::string(TESS_SHARED_DIR) + "/fixtures/real/calamine/tests/ptgexp-truncated-operand.xls");
+  xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/calamine/tests/ptgexp-truncated-operand.xls");
   xls.SetActiveSheet(1);
   for (int32_t col = 1; col <= 10; ++col) EXPECT_EQ(xls.GetColOptions(col) & 2, 2) << col;
   for (int32_t col : {11, 30, 44, 45, 200}) EXPECT_EQ(xls.GetColOptions(col) & 2, 0) << col;
