@@ -1,4 +1,9 @@
 // The program's start-up, main window state, options file and closing.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -16,6 +21,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/help_win.h"
+#include "platform/rtl/files.h"
 #include "platform/ui/exception_box.h"
 #include "tests/app/app_test_support.h"
 
@@ -163,6 +169,40 @@ TEST_F(StartUp, TokenFilesOfThePreviousRunAreDeleted) {
   Start();
   EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("gdrive.ini"))));
   EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("google.ini"))));
+}
+
+// A save killed half-way leaves its temporary file beside the target, wherever the target is; the next
+// start removes it, and no file of the user's with a name of that kind.
+TEST_F(StartUp, TheNextStartRemovesWhatASaveKilledHalfWayLeft) {
+  Start();
+  const QString folder = File(QStringLiteral("work"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/book.xls");
+  const QString users = folder + QStringLiteral("/notes.txt.0123456789abcdef.tmp");
+  for (const QString& f : {target, users}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+  }
+  // The save runs in a child process whose files may not grow past 4 KB: the limit kills it mid-write.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit limit { 4096, 4096 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    rtl::WriteFileAtomic(target.toStdString(), std::vector<uint8_t>(2 << 20, 0x5A));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const QStringList left = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(left.size(), 3) << left.join(QLatin1Char(' ')).toStdString();
+
+  Restart();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+            (QStringList{QStringLiteral("book.xls"), QStringLiteral("notes.txt.0123456789abcdef.tmp")}));
+  EXPECT_EQ(ReadAll(target), QByteArray("kept"));
 }
 
 TEST_F(StartUp, WithFileNamesOnlyTheLastIsOpenedAndNoConfigurationIsLoaded) {

@@ -160,7 +160,7 @@ TEST_F(CreateEdit, TheLookUpsOverTheFieldTypeTable) {
   EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("Text")), -1);
 }
 
-TEST_F(CreateEdit, ASqliteDesignHasThePartsColumnTypes) {
+TEST_F(CreateEdit, ASqliteDesignGetsTheColumnTypesOfItsFieldTypes) {
   const QString db = File(QStringLiteral("cust.sdb"));
   DesignCust(db);
   Main().TDsgnSaveBtn->click();
@@ -294,6 +294,24 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(Main().ListBox2->count(), 3);
 }
 
+// The backup made when a file is chosen for redesign may be read by whoever may read the file, and by
+// no one else.
+TEST_F(CreateEdit, TheBackupOfAFileTakesItsAccess) {
+  for (const QFile::Permissions access :
+       {QFile::ReadOwner | QFile::WriteOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup}) {
+    SCOPED_TRACE(static_cast<int>(access));
+    const QString file = MakeCustCds(File(QStringLiteral("cust.cds")));
+    const QString backup = File(QStringLiteral("cust@1.CDS"));
+    QFile::remove(backup);
+    ASSERT_TRUE(QFile::setPermissions(file, access));
+    Choose(file);
+    ASSERT_TRUE(Main().Edit3DblClick());
+    ASSERT_TRUE(QFileInfo::exists(backup)) << Messages();
+    EXPECT_EQ(QFile::permissions(backup) & 0x7077, access & 0x7077);
+    EXPECT_EQ(ReadAll(backup), ReadAll(file));
+  }
+}
+
 TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
   const QString file = File(QStringLiteral("shop.fdb"));
   {
@@ -420,7 +438,7 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
   EXPECT_FALSE(Main().LOADFRTXT_FLG);
 }
 
-TEST_F(CreateEdit, TheSecondLineOfThePartProposesItsTypes) {
+TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
   const QString csv = File(QStringLiteral("t.csv"));
   {
     QFile f(csv);
