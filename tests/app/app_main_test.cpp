@@ -15,15 +15,20 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include "app/centering_panel.h"
 #include "app/companion_windows.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/help_win.h"
+#include "app/style_list.h"
 #include "platform/rtl/files.h"
 #include "platform/ui/exception_box.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/text_contrast.h"
 
 namespace {
 
@@ -268,6 +273,39 @@ TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
   EXPECT_TRUE(Main().USETOEMAIL_FLG);
   EXPECT_EQ(Main().NUMEMAIL_READ, 25);
+}
+
+// A style stored in the options is the one the lists are drawn in after a restart: their text takes
+// the stored style's colour, readable on its backgrounds, not the colour of the style the start began
+// with.
+TEST_F(Options, TheListsOfAStoredStyleAreReadableAfterARestart) {
+  InstallStyles();
+  for (const char* style :
+       {"Light.Style", "Copper.Style", "WedgewoodLight.Style", "Diamond.Style", "Dark.style", "Air.Style"}) {
+    SCOPED_TRACE(style);
+    const int index = static_cast<int>(app::StyleFileNames().indexOf(QLatin1String(style)));
+    ASSERT_GE(index, 0);
+    QFile::remove(File(QStringLiteral("Options.cds")));
+    WriteCds(File(QStringLiteral("Options.cds")), app::OptionsFieldDefs(),
+             {{1, QString::number(index).toStdU16String()}});
+    if (app::Tesselyn1) {
+      Restart();
+    } else {
+      Start();
+    }
+    Main().show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Main().ListBox7->currentRow(), index);
+    const QColor want = QColor::fromRgba(app::StyleTextColor(index));
+    const std::vector<QWidget*> lists = {Main().ListBox7, Main().TreeView1, Main().ListBox1,
+                                         Main().ListBox3, Main().Grid2,     Main().StringGrid2};
+    for (QWidget* list : lists) {
+      EXPECT_EQ(list->palette().color(QPalette::Text), want) << list->objectName().toStdString();
+    }
+    Main().TabControl1->setCurrentWidget(Main().TabItem5);
+    QCoreApplication::processEvents();
+    for (double c : apptest::ShownContrasts(Main().ListBox7)) EXPECT_GE(c, 3.0);
+  }
 }
 
 TEST_F(Options, WithoutAUserNameTheIdentityIsTheNumberAlone) {
