@@ -346,8 +346,7 @@ void TEMailSet1::SaveBtnClick() {
   m.POP_PASSWORD = POPPassword->text();
   m.SMTP_PASSWORD = SMTPPassword->text();
   EnsureEditing();
-  ClientDataSet10->Post();  // the passwords go to the secret store, the rest into the record
-  ClientDataSet10->SaveToFile();
+  ClientDataSet10->Post();  // the passwords go to the secret store, the rest into the record and its file
   ClientDataSet10->Edit();
 }
 

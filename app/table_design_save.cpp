@@ -308,6 +308,7 @@ void TTesselyn1::StoreTextRows(cds::TDataSet& target) {
   TDataSetModel* model = &target == ClientDataSet2.get() ? BindSourceDB4 : BindSourceDB3;
   const Detach detach{model, &target};
   model->SetDataSet(nullptr);
+  const cds::TBulkChange bulk(target);  // the caller writes a client data set's file once
   const int first = TEXTHEADER_FLG ? 1 : 0;
   for (int row = first; row < g.RowCount(); ++row) {
     bool any = false;
