@@ -176,6 +176,35 @@ TEST_F(CreateEdit, ASqliteDesignGetsTheColumnTypesOfItsFieldTypes) {
   EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), kDatabaseLayout);
 }
 
+// An InterBase (.gdb) table gets the designed sizes divided by 4, halves rounded to even; the same
+// design as a SQLite table keeps them.
+TEST_F(CreateEdit, AnInterBaseDesignQuartersItsSizes) {
+  const std::vector<FieldSpec> fields = {{"A", "String", "30"},
+                                         {"B", "String", "10"},
+                                         {"C", "String", "40"},
+                                         {"D", "String", "6"},
+                                         {"E", "String", "14"}};
+  struct Case {
+    const char* file;
+    std::vector<std::string> layout;
+  };
+  const Case cases[] = {
+      {"sizes.gdb", {"A:String(8)", "B:String(2)", "C:String(10)", "D:String(2)", "E:String(4)"}},
+      {"sizes.sdb", {"A:String(30)", "B:String(10)", "C:String(40)", "D:String(6)", "E:String(14)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = File(QLatin1String(c.file));
+    Design(file, QStringLiteral("sizes"), fields);
+    Main().TDsgnSaveBtn->click();
+    ASSERT_EQ(Messages(), "");
+    EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), c.layout);
+    // The design on the tab is the table's now.
+    EXPECT_EQ(Main().DesignCell(0, 2),
+              QString::fromStdString(c.layout[0].substr(9, c.layout[0].size() - 10)));
+  }
+}
+
 TEST_F(CreateEdit, AClientDataSetDesignKeepsAutoIncAndSizes) {
   const QString file = File(QStringLiteral("cust.cds"));
   DesignCust(file);
