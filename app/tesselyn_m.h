@@ -431,7 +431,8 @@ class TTesselyn1 : public QMainWindow {
   void ApplyStyleColors();
   void SetStyleFontSizes();
   void ColorTreeItems(quint32 color);
-  // Applies a style file when it exists; returns false (the look unchanged) otherwise.
+  // Applies the style file of that name in STYLE_PATH when it exists; returns false (the look
+  // unchanged) otherwise.
   bool ApplyStyleFileIfExists(const QString& fileName);
   // Every control whose font size follows the style.
   QList<QWidget*> StyleSizedControls() const;

@@ -25,6 +25,7 @@
 #include "app/db_login.h"
 #include "app/design_text.h"
 #include "app/excel_grid_panel.h"
+#include "app/style_list.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -602,6 +603,97 @@ TEST_F(CreateEdit, ThePanelFormatsTheChosenScope) {
   EXPECT_EQ(p.SpClCl->value(), 150);
   EXPECT_EQ(p.ColorPanel->Color(), QColor(Qt::red));
   EXPECT_EQ(p.SpFntHgt->value(), 25);
+}
+
+// Apply formats the chosen column or row in the chosen font and font style, under the formatting style
+// (on Create/Edit the one STYLE_NAME names, on View/Edit Air, which stays the name), and loads the style
+// chosen in the list again afterwards.
+TEST_F(CreateEdit, ThePanelsFormatAColumnOrARowUnderTheFormattingStyle) {
+  InstallStyles();
+  app::TTesselyn1& m = Main();
+  const int light = static_cast<int>(app::StyleFileNames().indexOf(QStringLiteral("Light.Style")));
+  struct Panel {
+    const char* name;
+    app::TExcelGridPanel* panel;
+    sheetgrid::TSheetGrid* grid;
+    void (app::TTesselyn1::*select)(int, int);
+    const char* formattingStyle;
+  };
+  const Panel panels[] = {
+      {"Create/Edit", m.Panel2, m.GridExl2, &app::TTesselyn1::GridExl2SelectCell, "Copper.Style"},
+      {"View/Edit", m.Panel3, m.GridExl1, &app::TTesselyn1::GridExl1SelectCell, "Air.Style"},
+  };
+  struct Scope {
+    const char* name;
+    bool column;
+    bool bold, italic;
+    uint8_t fontStyle;
+  };
+  const Scope scopes[] = {
+      {"column, bold and italic", true, true, true, sheetgrid::fsBold | sheetgrid::fsItalic},
+      {"column, italic", true, false, true, sheetgrid::fsItalic},
+      {"row, bold", false, true, false, sheetgrid::fsBold},
+      {"row, plain where the cells were bold", false, false, false, 0},
+  };
+  for (const Panel& pp : panels) {
+    for (const Scope& sc : scopes) {
+      SCOPED_TRACE(std::string(pp.name) + ", " + sc.name);
+      app::TExcelGridPanel& p = *pp.panel;
+      sheetgrid::TSheetGridData& g = pp.grid->GridData();
+      // A 4 by 5 grid, bold Arial everywhere.
+      p.SpCol->setValue(5);
+      p.SpRow->setValue(6);
+      p.RdAll->setChecked(true);
+      p.ChkBold->setChecked(true);
+      p.ChkItalic->setChecked(false);
+      p.CmbFont->setCurrentText(QStringLiteral("Arial"));
+      p.ApplyBtn->click();
+      // Column 3, row 4 chosen; another style shown than the one chosen in the list.
+      pp.grid->SetCurrent(3, 4);
+      (m.*pp.select)(3, 4);
+      m.STYLE_NAME = QStringLiteral("Copper.Style");
+      m.ListBox7->setCurrentRow(light);
+      ui::SetStyleFromFile(m.STYLE_PATH + QStringLiteral("Dark.style"));
+      (sc.column ? p.RdCol : p.RdRow)->setChecked(true);
+      p.ChkBold->setChecked(sc.bold);
+      p.ChkItalic->setChecked(sc.italic);
+      p.CmbFont->setCurrentText(QStringLiteral("Verdana"));
+      p.SpFntHgt->setValue(11);
+      p.SpColSl->setValue(120);
+      p.SpRowSl->setValue(30);
+      QStringList stylesWhileFormatting;
+      const std::function<void()> shown = g.OnChange;
+      g.OnChange = [&] {
+        stylesWhileFormatting << ui::CurrentStyleFile();
+        if (shown) shown();
+      };
+      p.ApplyBtn->click();
+      g.OnChange = shown;
+
+      EXPECT_EQ(stylesWhileFormatting.join(QLatin1Char(' ')).toStdString(),
+                (m.STYLE_PATH + QLatin1String(pp.formattingStyle)).toStdString());
+      EXPECT_EQ(ui::CurrentStyleFile().toStdString(),
+                (m.STYLE_PATH + QStringLiteral("Light.Style")).toStdString());
+      if (pp.panel == m.Panel3) {
+        EXPECT_EQ(m.STYLE_NAME, QStringLiteral("Air.Style"));
+      }
+      for (int col = 1; col <= 4; ++col) {
+        for (int row = 1; row <= 5; ++row) {
+          const bool inScope = sc.column ? col == 3 : row == 4;
+          SCOPED_TRACE(QStringLiteral("cell %1,%2").arg(col).arg(row).toStdString());
+          EXPECT_EQ(g.FontStyles(col, row), inScope ? sc.fontStyle : uint8_t{sheetgrid::fsBold});
+          EXPECT_EQ(g.FontNames(col, row), inScope ? u"Verdana" : u"Arial");
+          if (inScope) {
+            EXPECT_EQ(g.FontSizes(col, row), 11);
+          }
+        }
+      }
+      EXPECT_EQ(g.ColWidths(3), 120);
+      EXPECT_EQ(g.RowHeights(4), 30);
+      EXPECT_EQ(g.ColWidths(2), sc.column ? 100 : 120);
+      EXPECT_EQ(g.RowHeights(2), sc.column ? 30 : 25);
+    }
+  }
 }
 
 TEST_F(CreateEdit, TwoPictureCellsShowThePictureLoadedLast) {
