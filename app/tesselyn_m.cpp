@@ -86,12 +86,15 @@ void TTesselyn1::InstallGridExportServices() {
   s.Confirm = [this](const std::u16string& message) {
     return ui::AskYesNo(this, QString::fromStdU16String(message));
   };
-  s.ShellOpen = [](const std::u16string& fileName) {
+  s.ShellOpen = [this](const std::u16string& fileName) {
     // A workbook is a document: one whose file carries the executable mode is not opened at all,
     // since the shell would run it as a program.
     const QString file = QString::fromStdU16String(fileName);
-    if (QFileInfo(file).isExecutable()) return;
-    ui::Ui().ShellOpen(file, {}, {});
+    if (QFileInfo(file).isExecutable()) {
+      ui::ShowMessage(this, QStringLiteral("%1 is marked as a program, so it is not opened.").arg(file));
+      return;
+    }
+    if (!ui::Ui().ShellOpen(file, {}, {})) ui::ShowMessage(this, ui::ShellOpenFailureText(file));
   };
   // An encrypted workbook opened by any road of the windows asks for its password with a dialog.
   grid_excel::SetWorkbookPasswordRequest(

@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 
+#include "app/companion_windows.h"
 #include "app/data_entry_form.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
@@ -804,6 +805,25 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   EXPECT_EQ(g.Cells(2, 2), u"Total");
   EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
   EXPECT_EQ(g.FontStyles(2, 2) & sheetgrid::fsBold, sheetgrid::fsBold);
+}
+
+// When no program opens what the shell is asked to open (a workbook written, the mail setup's server
+// page), the user is told in the window.
+TEST_F(CreateEdit, WhenNoProgramOpensAWrittenWorkbookOrAPageTheUserIsTold) {
+  script->SetShellResult(false);
+  const QString book = File(QStringLiteral("shown.xls"));
+  Choose(book);
+  Main().TDsgnNewBtn->click();
+  Main().GridExl2->GridData().SetCells(1, 1, u"first");
+  Main().TDsgnSaveBtn->click();
+  ASSERT_TRUE(QFileInfo::exists(book));
+  ASSERT_EQ(script->ShellCalls().size(), 1u);
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_EQ(script->Messages().back().text, ui::ShellOpenFailureText(book));
+
+  app::EMailSet1->GoBtn->click();
+  ASSERT_EQ(script->ShellCalls().size(), 2u);
+  EXPECT_EQ(script->Messages().back().text, ui::ShellOpenFailureText(script->ShellCalls()[1].path));
 }
 
 // Replacing a sheet of an existing workbook asks first; No writes nothing, Yes rewrites that sheet and
