@@ -157,7 +157,7 @@ std::string WriteNote(int fd, const std::string& tmp) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, "/%016llx.note", static_cast<unsigned long long>(SaveRandom()()));
-    const std::string note = folder + name;
+    std::string note = folder + name;
     const int nfd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (nfd < 0) {
       if (errno == EEXIST) continue;
