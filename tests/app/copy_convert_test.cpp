@@ -1,6 +1,8 @@
 // Copy / Convert, the query window, text output, printing to PDF and the graphs window.
 #include "app/copy_convert.h"
 
+#include <unistd.h>
+
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -50,6 +52,11 @@ QString RunProgram(const QString& program, const QStringList& args, const QByteA
 
 QString Sqlite(const QString& file, const QString& sql) {
   return RunProgram(QStringLiteral("sqlite3"), {file, sql}).trimmed();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString Dump(const QString& file) { return RunProgram(QStringLiteral(TESS_DUMP), {file}); }
@@ -544,6 +551,56 @@ TEST_F(CopyConvert, PrintToPdfShowsTheFieldNamesAndEveryRecord) {
   // 60 records do not fit on one page: the second page has its own header.
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page No\\s+2")))) << text.toStdString();
   app::PrntTabl1->close();
+}
+
+// Create Text and Print to PDF replace a file the user already has as every save does: the old file
+// stays whole until the new one is complete, and the file keeps its other hard links and its mode.
+TEST_F(CopyConvert, TextAndPdfOutputReplaceAnOldFileWholeKeepingItsLinksAndMode) {
+  Start();
+  Main().show();
+  const QString cds = OutputCds(File(QStringLiteral("out.cds")), 60);
+  Main().OpenViewFile(cds);
+  Main().Label1->setText(cds);
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const QString&)> write;
+    const char* starts;  // the new file's first bytes
+  };
+  const Case cases[] = {
+      {"Create Text", "out.txt", [&](const QString& f) { Main().WriteDelimitedText(f); }, "\"Month\""},
+      {"Print to PDF", "out.pdf",
+       [&](const QString& f) {
+         Main().TPrintBtnClick();
+         app::PrntTabl1->OutputFileName = f;
+         app::PrntTabl1->OKBtnClick();
+         app::PrntTabl1->close();
+       },
+       "%PDF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = File(QLatin1String(c.file)), link = target + QStringLiteral(".link");
+    {
+      QFile old(target);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old content");
+    }
+    ASSERT_EQ(::link(target.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    // What the file holds while the records are read for it (at the last move over them).
+    QByteArray meanwhile;
+    const int listener =
+        Main().ClientDataSet1->AddListener([&](cds::TDataEvent) { meanwhile = ReadFile(target); });
+    c.write(target);
+    Main().ClientDataSet1->RemoveListener(listener);
+    EXPECT_EQ(meanwhile, QByteArray("old content"));
+    const QByteArray now = ReadFile(target);
+    EXPECT_TRUE(now.startsWith(c.starts)) << now.left(20).toStdString();
+    EXPECT_EQ(ReadFile(link), now);
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QDir(root).entryList({QLatin1String(c.file) + QStringLiteral("*")}, QDir::Files).size(), 2);
+  }
 }
 
 TEST_F(CopyConvert, ABarGraphOf25RowsHas25Points) {

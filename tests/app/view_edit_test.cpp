@@ -300,10 +300,10 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   Main().show();
   OpenWithButton(first);
   app::TDataSetModel* grid = Main().BindSourceDB1;
-  ASSERT_TRUE(grid->setData(grid->index(0, 0), QStringLiteral("Edited"), Qt::EditRole));
-  Main().ClientDataSet1->Post();
-  // The first file's folder disappears, so its changes cannot be written.
+  // The first file's folder disappears, so its changes cannot be written: the post says so.
   ASSERT_TRUE(QDir(File(QStringLiteral("gone"))).removeRecursively());
+  ASSERT_TRUE(grid->setData(grid->index(0, 0), QStringLiteral("Edited"), Qt::EditRole));
+  EXPECT_THROW(Main().ClientDataSet1->Post(), cds::EDatabaseError);
 
   OpenWithButton(second);
   ASSERT_EQ(script->Messages().size(), 1u);
@@ -659,6 +659,8 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   nav->PostBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 4);
   EXPECT_EQ(Cell(m.BindSourceDB1, 3, 0), QStringLiteral("Dee"));
+  // The posted record is in the file at once: a crash now loses nothing.
+  EXPECT_EQ(OpenCds(file)->RecordCount(), 4);
   nav->FirstBtn->click();
   EXPECT_EQ(m.Grid2->currentIndex().row(), 0);
   script->QueueAnswer(ui::MsgButton::No);
@@ -667,9 +669,10 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   script->QueueAnswer(ui::MsgButton::Yes);
   nav->DeleteBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 3);
+  EXPECT_EQ(OpenCds(file)->RecordCount(), 3);
   EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("second"));
   EXPECT_EQ(Cell(m.BindSourceDB1, 2, 0), QStringLiteral("Dee"));
-  m.close();  // the client data set writes its file when it closes
+  m.close();
   auto ds = OpenCds(file);
   ASSERT_EQ(ds->RecordCount(), 3);
   ds->Last();
