@@ -16,8 +16,6 @@ T Or0(const std::vector<uint8_t>& b, size_t offset) {
 }
 uint16_t W(const std::vector<uint8_t>& b, size_t offset) { return Or0<uint16_t>(b, offset); }
 uint32_t U(const std::vector<uint8_t>& b, size_t offset) { return Or0<uint32_t>(b, offset); }
-double D(const std::vector<uint8_t>& b, size_t offset) { return Or0<double>(b, offset); }
-int32_t Mode(uint16_t word) { return word == 1 || word == 2 ? word : 0; }
 
 }  // namespace
 
@@ -104,39 +102,6 @@ std::optional<int32_t> CrtMlFrtPlotEmptyCells(const std::vector<uint8_t>& body) 
     p += step;
   }
   return std::nullopt;
-}
-
-bool CrtLayout12ChecksumMatches(const std::vector<uint8_t>& body, int32_t a, int32_t b, int32_t c) {
-  const int16_t x = static_cast<int16_t>(static_cast<uint16_t>(a ^ b ^ c));
-  return Has(body, 12, 4) && static_cast<uint32_t>(static_cast<int32_t>(x)) == U(body, 12);
-}
-
-int32_t CrtLayout12AutoLayoutType(const std::vector<uint8_t>& body) {
-  for (size_t off : {18u, 20u, 22u, 24u})
-    if (W(body, off) != 0) return 7;
-  return (W(body, 16) >> 1) & 0xF;
-}
-
-bool CrtLayout12IsAutomaticPosition(const std::vector<uint8_t>& body) {
-  return !(Mode(W(body, 18)) != 0 && Mode(W(body, 20)) != 0);
-}
-
-TChartLayoutRect CrtLayout12Position(const std::vector<uint8_t>& body) {
-  TChartLayoutRect r;
-  r.XMode = Mode(W(body, 18));
-  r.YMode = Mode(W(body, 20));
-  r.X = D(body, 26);
-  r.Y = D(body, 34);
-  return r;
-}
-
-TChartLayoutRect CrtLayout12Layout(const std::vector<uint8_t>& body) {
-  TChartLayoutRect r = CrtLayout12Position(body);
-  r.WidthMode = Mode(W(body, 22));
-  r.HeightMode = Mode(W(body, 24));
-  r.Width = D(body, 42);
-  r.Height = D(body, 50);
-  return r;
 }
 
 }  // namespace workbook

@@ -5,6 +5,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/charts/biff8_chart_options.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -101,17 +102,7 @@ std::optional<int32_t> TChartDef::GetPlotEmptyCells() const {
 }
 
 std::optional<TCrtLayoutRect> TChartDef::GetPlotAreaLayout() const {
-  const TCrtLayout12ARecord* inner = nullptr;
-  const TCrtLayout12ARecord* outer = nullptr;
-  VisitChartRecords(
-      Chart.get(),
-      [&](const TBaseRecord& r) {
-        if (const auto* layout = dynamic_cast<const TCrtLayout12ARecord*>(&r))
-          (layout->IsInnerTarget() ? inner : outer) = layout;
-        return inner != nullptr;
-      },
-      0);
-  const TCrtLayout12ARecord* layout = inner ? inner : outer;
+  const TCrtLayout12ARecord* layout = Chart ? PlotAreaLayoutRecord(*Chart) : nullptr;
   if (!layout || !layout->HasLayout() || layout->IsAutoLayout()) return std::nullopt;
   return layout->GetLayout();
 }

@@ -2,19 +2,26 @@
 // new DrawingML chart added to a worksheet.
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/charts/biff8_chart_options.h"
 #include "workbook/charts/chart_options.h"
 #include "workbook/charts/chart_records.h"
 #include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_style.h"
 #include "workbook/charts/chart_typed_records.h"
+#include "workbook/charts/xlsx_chart_options.h"
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/excel_chart.h"
@@ -184,6 +191,99 @@ class TChartAdapter final : public IExcelChart {
       }
       left -= group->SeriesCount();
     }
+  }
+
+  IChartSeries GetSeriesOptions(int32_t series) const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartPlotArea& plot = *choice_.XlsxChart->Chart->PlotArea;
+      int32_t left = CheckSeries(series);
+      for (size_t g = 0; g < plot.ChartGroups.size(); ++g) {
+        const auto& group = plot.ChartGroups[g];
+        if (!group) continue;
+        if (left < group->SeriesCount())
+          return XlsxChartSeriesOptions(*group->SeriesAt(left), static_cast<int32_t>(g), choice_.Book);
+        left -= group->SeriesCount();
+      }
+      RaiseBrokenInvariant();
+    }
+    const TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    std::vector<TCellValue> values;
+    try {
+      for (const auto& row : GetSeriesValues(series, TChartLinkKind::Values).Array)
+        for (const TSingleFormulaValue& v : row) values.push_back(TCellValue::FromFormulaValue(v));
+    } catch (const ECalculationNotAvailable&) {
+      values.clear();  // a link that is no range of the workbook: no values to hand out
+    }
+    return Biff8ChartSeriesOptions(s, choice_.Book, std::move(values));
+  }
+
+  IDataLabel GetSeriesDataLabels(int32_t series) const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartSerBaseWithAxis& s = XlsxSeries(series);
+      return s.DLbls ? XlsxChartDataLabelOptions(*s.DLbls) : nullptr;
+    }
+    const TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    const IChartSeries data = Biff8ChartSeriesOptions(s, choice_.Book, {});
+    return Biff8ChartDataLabelOptions(*choice_.Biff8Chart->Chart, s, data->SeriesIndex);
+  }
+
+  std::vector<IChartTrendline> GetSeriesTrendlines(int32_t series) const override {
+    std::vector<IChartTrendline> out;
+    if (!choice_.XlsxChart) {
+      // A BIFF8 series' trendlines are auxiliary series naming it as their parent.
+      const TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+      for (const TChartSeriesRecord* auxiliary : s.AuxiliarySeries())
+        if (IChartTrendline trendline =
+                auxiliary ? Biff8ChartTrendlineOptions(*auxiliary, choice_.Book) : nullptr)
+          out.push_back(std::move(trendline));
+      return out;
+    }
+    const auto* s = dynamic_cast<const TXlsxChartSerBaseWithAxisAndErrBars*>(&XlsxSeries(series));
+    if (s && s->Trendline) out.push_back(XlsxChartTrendlineOptions(*s->Trendline));
+    return out;
+  }
+
+  std::vector<IChartOptions> GetChartOptions() const override {
+    if (const TXlsxChartPlotArea* plot = XlsxPlot()) return XlsxChartGroupOptions(*plot);
+    if (choice_.XlsxChart) return {};
+    return Biff8ChartGroupOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  std::vector<IChartAxis> GetChartAxes() const override {
+    if (const TXlsxChartPlotArea* plot = XlsxPlot()) return XlsxChartAxesOptions(*plot);
+    if (choice_.XlsxChart) return {};
+    return Biff8ChartAxesOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  IChartLegend GetLegend() const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartChartRecord* chart = choice_.XlsxChart->Chart.get();
+      return chart && chart->Legend ? XlsxChartLegendOptions(*chart->Legend) : nullptr;
+    }
+    return Biff8ChartLegendOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  IChart3DOptions Get3DOptions() const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartChartRecord* chart = choice_.XlsxChart->Chart.get();
+      return chart && chart->View3D ? XlsxChart3DOptions(*chart->View3D) : nullptr;
+    }
+    return Biff8Chart3DOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  IChartPlotArea GetPlotArea() const override {
+    if (const TXlsxChartPlotArea* plot = XlsxPlot()) return XlsxChartPlotAreaOptions(*plot);
+    if (choice_.XlsxChart) return std::make_shared<TChartPlotArea>(nullptr, TChartPlotAreaLayout(), 0);
+    return Biff8ChartPlotAreaOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  std::unique_ptr<TChartWallOptions> GetWall(TChartWall wall) const override {
+    const TXlsxChartChartRecord* chart = choice_.XlsxChart ? choice_.XlsxChart->Chart.get() : nullptr;
+    if (!chart) return nullptr;
+    const TXlsxChartSurface* surface = wall == TChartWall::Back   ? chart->BackWall.get()
+                                       : wall == TChartWall::Side ? chart->SideWall.get()
+                                                                  : chart->Floor.get();
+    return surface ? XlsxChartWallOptions(*surface) : nullptr;
   }
 
   void AddChartGroup(TChartType kind) override {
@@ -393,6 +493,11 @@ class TChartAdapter final : public IExcelChart {
       RaiseSeriesOutOfRange(series, static_cast<int32_t>(all.size()));
     // The chart space owns its series; the list only reads them.
     return const_cast<TXlsxChartSerBaseWithAxis&>(*all[static_cast<size_t>(series)]);
+  }
+
+  const TXlsxChartPlotArea* XlsxPlot() const {
+    const TXlsxChartChartRecord* chart = choice_.XlsxChart ? choice_.XlsxChart->Chart.get() : nullptr;
+    return chart ? chart->PlotArea.get() : nullptr;
   }
 
   TXlsxChartDefinition& XlsxGroup(int32_t group) const {
