@@ -161,7 +161,13 @@ class TChartAdapter final : public IExcelChart {
                     const std::u16string& title) override {
     if (!choice_.XlsxChart) return AddBiff8Series(group, values, categories, title);
     TXlsxChartDefinition& g = XlsxGroup(group);
+    // Series are numbered through the whole chart: the new one after every series of every group.
+    int64_t next = 0;
+    for (const TXlsxChartSerBaseWithAxis* s : choice_.XlsxChart->AllSeries())
+      next = std::max({next, s->Idx + 1, s->Order + 1});
     TXlsxChartSerBaseWithAxis& added = g.AddSeries();
+    added.Idx = std::max(added.Idx, next);
+    added.Order = std::max(added.Order, next);
     try {
       SetXlsxLink(added, TChartLinkKind::Values, values);
       SetXlsxLink(added, TChartLinkKind::Categories, categories);
