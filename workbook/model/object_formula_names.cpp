@@ -16,6 +16,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/biff8_formula_writer.h"
@@ -24,6 +25,7 @@
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
@@ -216,7 +218,10 @@ void TChartDef::UpdateDeletedRanges(TDeletedRanges& ranges, IFormulaWorkbook& bo
   PassFormulas(book, [&](TParsedTokenList& t) { return PassNames(t, ranges); });
 }
 
-bool TChartDef::UsesExternSheets() const { return Chart && Chart->Cache().HasExternRefs(); }
+bool TChartDef::UsesExternSheets() const {
+  if (ChartSpace) return ChartSpace->HasExternRefs();
+  return Chart && Chart->Cache().HasExternRefs();
+}
 
 void TWorkbook::PassObjectFormulas(int32_t sheetIndex, const TFormulaPass& pass) {
   TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
@@ -228,11 +233,113 @@ void TWorkbook::PassObjectFormulas(int32_t sheetIndex, const TFormulaPass& pass)
 void TWorkbook::ForEachChart(int32_t sheetIndex, const std::function<void(TChartDef&)>& biff8,
                              const std::function<void(TXlsxChartSpace&)>& xlsx) {
   TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
-  for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts)
-    if (chart) biff8(*chart);
+  for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts) {
+    if (!chart) continue;
+    if (chart->ChartSpace)
+      xlsx(*chart->ChartSpace);
+    else
+      biff8(*chart);
+  }
   if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) biff8(chartSheet->ChartDef);
   for (const std::shared_ptr<TXlsxChartSpace>& chart : sheet.XlsxCharts)
     if (chart) xlsx(*chart);
+}
+
+namespace {
+
+// The AI records among records kept for saving, read against the source workbook: each link formula
+// that names other sheets or defined names said again through say. One that cannot be said leaves its
+// link automatic, without a formula.
+void TakeCopiedLinks(IFormulaWorkbook& source, std::vector<TRecordPtr<TxBaseRecord>>& records,
+                     const TWorkbook::TLinkTranslation& say) {
+  for (TRecordPtr<TxBaseRecord>& r : records) {
+    if (!r || r->Id() != kAiId || r->Data.size() < kAiFixed) continue;
+    std::vector<uint8_t>& data = r->Data;
+    const size_t length = rtl::LoadLE<uint16_t>(data.data() + 6);
+    if (length == 0 || length > data.size() - kAiFixed) continue;
+    TBiff8FormulaInput input;
+    input.Data = data.data();
+    input.DataSize = data.size();
+    input.Start = kAiFixed;
+    input.Length = length;
+    std::unique_ptr<TParsedTokenList> tokens;
+    try {
+      tokens = ParseBiff8Formula(source, input);
+    } catch (const EVadiDazException& e) {
+      TraceObjectFormula(e.Message());
+      continue;
+    }
+    if (!tokens || !UsesExternSheets(*tokens, true)) continue;
+    std::unique_ptr<TParsedTokenList> said = say(*tokens);
+    TBiff8FormulaBytes out;
+    int32_t failed = 0;
+    data.resize(kAiFixed);
+    if (!said || !EncodeBiff8Formula(*said, out, failed)) {
+      TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");
+      data[1] = 0;  // automatic
+      data[6] = data[7] = 0;
+      continue;
+    }
+    data[6] = static_cast<uint8_t>(out.Tokens.size());
+    data[7] = static_cast<uint8_t>(out.Tokens.size() >> 8);
+    data.insert(data.end(), out.Tokens.begin(), out.Tokens.end());
+    data.insert(data.end(), out.Extra.begin(), out.Extra.end());
+  }
+}
+
+}  // namespace
+
+void TWorkbook::TakeCopiedChartLinks(int32_t sheetIndex, IFormulaWorkbook& source,
+                                     const TLinkTranslation& say) {
+  TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
+  const std::shared_ptr<TEscherSheetDrawing>& tree = sheet.Drawing.Tree();
+  if (tree && tree->Cache() && tree->Cache()->ObjCache)
+    for (TEscherClientDataRecord* record : tree->Cache()->ObjCache->Items)
+      if (auto* obj = record ? dynamic_cast<TMsObj*>(record->ClientData.get()) : nullptr)
+        TakeCopiedLinks(source, obj->ChartRecordsForEdit(), say);
+  TakeCopiedLinks(source, sheet.Drawing.Records, say);
+  TakeCopiedLinks(source, sheet.KeptRecords, say);
+  if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
+    TakeCopiedLinks(source, chartSheet->ChartDef.Records, say);
+    chartSheet->FormulaBook = this;
+    const size_t first = FindChartRecord(chartSheet->ChartDef.Records);
+    if (first < chartSheet->ChartDef.Records.size())
+      chartSheet->ChartDef.BuildChart(first, ChartLoadContextOf(sheet.Globals, this));
+  }
+  const auto sayXlsx = [&](TXlsxChartSpace& chart) {
+    ForEachXlsxChartFormula(chart, [&](TXlsxChartFormulaRecord& formula) {
+      if (!formula.Tokens || !UsesExternSheets(*formula.Tokens, true)) return;
+      std::unique_ptr<TParsedTokenList> said = say(*formula.Tokens);
+      if (!said)
+        TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");
+      formula.Tokens = std::move(said);
+    });
+  };
+  for (const std::shared_ptr<TXlsxChartSpace>& chart : sheet.XlsxCharts)
+    if (chart) sayXlsx(*chart);
+  // The typed charts of the chart objects read again from their substreams; the charts read from
+  // other records (they follow those of the objects) read again from those.
+  const TChartLoadContext context = ChartLoadContextOf(sheet.Globals, this);
+  size_t i = 0;
+  for (; i < sheet.EmbeddedChartObjects.size() && i < sheet.EmbeddedCharts.size(); ++i) {
+    TChartDef* def = sheet.EmbeddedCharts[i].get();
+    if (!def) continue;
+    if (def->ChartSpace) {
+      sayXlsx(*def->ChartSpace);
+      continue;
+    }
+    const TEscherClientDataRecord* object = sheet.EmbeddedChartObjects[i];
+    if (const auto* obj = object ? dynamic_cast<const TMsObj*>(object->ClientData.get()) : nullptr)
+      def->LoadFromSubstream(obj->ChartRecords(), context);
+  }
+  if (i < sheet.EmbeddedCharts.size()) {
+    sheet.EmbeddedCharts.resize(i);
+    std::vector<std::unique_ptr<TChartDef>> others;
+    if (!dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
+      others = LoadEmbeddedCharts(sheet.Drawing.Records, context);
+    for (auto& def : LoadEmbeddedCharts(sheet.KeptRecords, context)) others.push_back(std::move(def));
+    for (auto& def : others) sheet.EmbeddedCharts.push_back(std::move(def));
+  }
 }
 
 void TWorkbook::WalkObjectFormulaNames(TDeletedRanges& ranges) {

@@ -1,5 +1,6 @@
 #include "workbook/model/sheet_kinds.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -109,6 +110,9 @@ std::optional<TCrtLayoutRect> TChartDef::GetPlotAreaLayout() const {
 
 std::unique_ptr<TChartDef> TChartDef::Clone(TRecordCopyContext* context) const {
   auto copy = std::make_unique<TChartDef>();
+  if (ChartSpace)
+    copy->ChartSpace =
+        ChartSpace->Clone(context && !context->SameWorkbook() ? context->TargetFunctionCache() : nullptr);
   for (const TRecordPtr<TxBaseRecord>& r : Records)
     if (r) copy->Records.push_back(TRecordListFeed::CopyRecord(*r));
   copy->MaxDepth = MaxDepth;
@@ -254,15 +258,41 @@ const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& 
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
   TEscherClientDataRecord* own = sp ? sp->FindClientData() : nullptr;
-  if (!drawing || !own || !ChartObjectOf(own)) return nullptr;
-  // Found by the object that held it when the workbook opened: positions shift once an object is
-  // deleted.
+  if (!drawing || !own) return nullptr;
+  // Found by the object that holds it: positions shift once an object is deleted.
   for (size_t i = 0; i < sheet.EmbeddedChartObjects.size() && i < sheet.EmbeddedCharts.size(); ++i) {
     if (sheet.EmbeddedChartObjects[i] != own) continue;
     const TChartDef* def = sheet.EmbeddedCharts[i].get();
-    return def && def->Chart ? def : nullptr;
+    return def && (def->ChartSpace || (def->Chart && ChartObjectOf(own))) ? def : nullptr;
   }
   return nullptr;
+}
+
+namespace {
+
+// The client data of every shape inside the container (its own, its members').
+void CollectClientData(const TEscherContainerRecord& container,
+                       std::vector<const TEscherClientDataRecord*>& out, int32_t depth) {
+  if (depth > 64) return;
+  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(&container))
+    if (const TEscherClientDataRecord* own = sp->FindClientData()) out.push_back(own);
+  for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i)
+    if (const auto* child =
+            dynamic_cast<const TEscherContainerRecord*>(container.ContainedRecords.GetItem(i)))
+      CollectClientData(*child, out, depth + 1);
+}
+
+}  // namespace
+
+void TSheet::ForgetEmbeddedChartsIn(const TEscherContainerRecord& container) {
+  std::vector<const TEscherClientDataRecord*> removed;
+  CollectClientData(container, removed, 0);
+  for (size_t i = EmbeddedChartObjects.size(); i-- > 0;) {
+    if (std::find(removed.begin(), removed.end(), EmbeddedChartObjects[i]) == removed.end()) continue;
+    EmbeddedChartObjects.erase(EmbeddedChartObjects.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < EmbeddedCharts.size())
+      EmbeddedCharts.erase(EmbeddedCharts.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 bool TSheet::HasExternRefs() const {

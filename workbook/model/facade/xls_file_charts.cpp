@@ -596,6 +596,37 @@ class TChartAdapter final : public IExcelChart {
   TChartChoice choice_;
 };
 
+// A frame showing the chart at the anchor (0-based) added to an .xls sheet's escher drawing as its last
+// object: the frame's object holds the chart, as a chart read with the sheet's objects does.
+void AddEscherChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
+  auto& drawing = dynamic_cast<TBiff8SheetDrawing&>(*sheet.DrawingObjects);
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TXlsxDrawingObject frame;
+  frame.Kind = TXlsxDrawingObjectKind::GraphicFrame;
+  auto extension = std::make_shared<TXlsxObjectExtension>();
+  extension->Kind = TExtensionType::Chart;
+  frame.Properties->Extension = std::move(extension);
+  frame.Properties->Anchor = anchor;
+  if (frame.Properties->ShapeProperties) frame.Properties->ShapeProperties->ShapeType = 201;
+  const IObjectProperties properties = XlsxDrawingObjectToProperties(frame);
+  sheet.Drawing.AddShapeFromProperties(sheet.Globals->DrawingGroups->Sheets, *properties, nullptr, true,
+                                       sheet.Globals->Styles.GetTheme().Theme.get());
+  drawing.Refresh();
+  const IDrawingShape* added =
+      drawing.ObjectCount() > 0 ? drawing.Object(drawing.ObjectCount() - 1) : nullptr;
+  auto* sp = added ? dynamic_cast<TEscherSpContainerRecord*>(added->EscherContainer()) : nullptr;
+  const TEscherClientDataRecord* own = sp ? sp->FindClientData() : nullptr;
+  if (!own) RaiseBrokenInvariant();
+  auto def = std::make_shared<TChartDef>();
+  def->ChartSpace = std::move(chart);
+  // The charts of objects come before those read from other records.
+  const size_t at = std::min(sheet.EmbeddedChartObjects.size(), sheet.EmbeddedCharts.size());
+  sheet.EmbeddedCharts.insert(sheet.EmbeddedCharts.begin() + static_cast<std::ptrdiff_t>(at), std::move(def));
+  sheet.EmbeddedChartObjects.insert(sheet.EmbeddedChartObjects.begin() + static_cast<std::ptrdiff_t>(at),
+                                    own);
+}
+
 }  // namespace
 
 const char16_t* ChartGroupElement(TChartType kind) {
@@ -648,14 +679,20 @@ std::shared_ptr<IExcelChart> TXlsFile::AddChart(const TClientAnchor& anchor, con
   if (options) {
     const TChartType kind =
         options->GetChartType() == TChartType::None ? TChartType::Bar : options->GetChartType();
-    auto group = std::make_unique<TXlsxChartDefinition>(kind, ChartGroupElement(kind));
-    group->VaryColors = options->VaryColors != 0;
-    chart->Chart->PlotArea->ChartGroups.push_back(std::move(group));
+    // The group with the axes it is plotted on.
+    TXlsxChartDefinition& group = chart->Chart->PlotArea->AddGroupWithAxes(kind, ChartGroupElement(kind));
+    group.VaryColors = options->VaryColors != 0;
   }
   // The drawing keeps its anchors counting rows and columns from 0.
-  if (!AddXlsxChartFrame(sheet, anchor.DecCellRefs(), chart)) RaiseEscherNotSupported();
+  const TClientAnchor at = anchor.DecCellRefs();
+  if (dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
+    AddEscherChartFrame(sheet, at, chart);
+  else if (!AddXlsxChartFrame(sheet, at, chart))
+    RaiseEscherNotSupported();
   const int32_t after = GetObjectCount();
   if (after != before + 1) RaiseBrokenInvariant();
+  IDrawingShape& added = ObjectShape(after, u"");
+  if (added.Name().empty()) added.SetName(u"Chart " + rtl::IntToStr(added.ShapeId()));
   return GetChart(after, u"");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "workbook/charts/chart_records.h"
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
@@ -245,9 +246,23 @@ void TXlsFile::CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet)
   const TXlsCellRange whole = TXlsCellRange::Create(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount);
   InsertAndCopyRange(whole, 1, 1, 1, 0, 4, &source, sourceSheet);
   TranslateCopiedFormulas(source, sourceSheet);
-  // The sheet's own names, their formulas read here with the copy's name for the source sheet.
   const std::u16string sourceName = from.Globals->GetBoundSheetName(sourceSheet - 1);
   const std::u16string destName = book.Globals->GetBoundSheetName(activeSheet_);
+  // The charts' links, read against the source, said again here with the copy's name for the source
+  // sheet.
+  if (&from != &book)
+    book.TakeCopiedChartLinks(
+        activeSheet_, from, [&](const TParsedTokenList& tokens) -> std::unique_ptr<TParsedTokenList> {
+          try {
+            const std::u16string text = RenameSheetInFormulaText(
+                TFormulaConvertInternalToText::FormulaToText(tokens, 0, 0, &from, nullptr), sourceName,
+                destName);
+            return ParseChartLinkFormula(&book, activeSheet_ + 1, text);
+          } catch (const EVadiDazException&) {
+            return nullptr;
+          }
+        });
+  // The sheet's own names, their formulas read here with the copy's name for the source sheet.
   for (int32_t i = 1; i <= source.GetNamedRangeCount(); ++i) {
     TXlsNamedRange name = source.GetNamedRange(i);
     if (name.NameSheetIndex != sourceSheet) continue;

@@ -447,11 +447,29 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
   drawing->Add(std::move(object), container);
 }
 
+namespace {
+
+// The largest shape id of the object and its members (0 without one).
+int64_t LargestShapeId(IDrawingShape* shape, int32_t depth) {
+  if (!shape || depth > 64) return 0;
+  int64_t id = std::max<int64_t>(shape->ShapeId(), 0);
+  for (int32_t i = 0; i < shape->MemberCount(); ++i)
+    id = std::max(id, LargestShapeId(shape->Member(i), depth + 1));
+  return id;
+}
+
+}  // namespace
+
 bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
   if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) return false;
   auto frame = std::make_unique<TXlsxDrawingObject>();
+  // An id no object of the drawing has.
+  int64_t largest = 1;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    largest = std::max(largest, LargestShapeId(drawing->Object(i), 0));
+  frame->Properties->ShapeId = largest + 1;
   frame->Kind = TXlsxDrawingObjectKind::GraphicFrame;
   auto extension = std::make_shared<TXlsxObjectExtension>();
   extension->Kind = TExtensionType::Chart;
