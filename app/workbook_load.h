@@ -87,6 +87,10 @@ class TWorkbookLoad {
   // changes are held back till the end, when rows copied since the last time are in sight
   // (VisibleRows): the view draws them.
   std::function<void()> DrawShown;
+  // The program's events are processed, and the view drawn again where it must be, at most this often
+  // while the load goes on: often enough for the window to answer, seldom enough that drawing it costs
+  // the load little. Zero: at every step of the load (each report of rows read, each row copied).
+  std::chrono::milliseconds PumpInterval{80};
 
   // Reads the sheet named sheetName (the file's active sheet for an empty name) and returns when the
   // load has ended, processing the program's events meanwhile.

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -280,6 +281,8 @@ TEST_F(BigWorkbook, RowsScrolledToWhileTheSheetIsReadShowThereAndTheWholeSheetIs
 // While the whole sheet goes into the grid on screen, that grid is drawn again only when rows copied
 // into it since are in sight: a view that stays at the top is not drawn again at each pass of the
 // event loop. Moved down past the rows copied so far, the view is drawn once the rows there are copied.
+// The events are processed at every step of the load, so what is drawn follows the steps alone, not
+// how fast the machine runs them.
 TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDrawnAgain) {
   const QString book = BigWorkbookFile();
   ASSERT_FALSE(book.isEmpty());
@@ -288,6 +291,7 @@ TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDra
   like.SetFixedColumns(1);
   grid_excel::TSheetGridExcelImport options(&like);
   app::TWorkbookLoad load(like, options);
+  load.PumpInterval = std::chrono::milliseconds(0);
   sheetgrid::TSheetGridData shown;
   load.FirstScreenRows = 64;
   load.OnFirstScreen = [&shown](std::unique_ptr<sheetgrid::TSheetGridData> first) {
