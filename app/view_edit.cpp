@@ -546,9 +546,12 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
       LoadProgress->setRange(0, 0);
       return;
     }
-    Label1->setText((p.Showing ? QStringLiteral("Showing sheet \"%1\" of %2: row %3 of %4")
-                               : QStringLiteral("Reading sheet \"%1\" of %2: row %3 of %4"))
-                        .arg(Q(p.Sheet), file, QString::number(p.Row + 1), QString::number(p.LastRow + 1)));
+    // "of N" is the sheet's row count; a sheet that does not say it while it is read shows the row only.
+    QString text = (p.Showing ? QStringLiteral("Showing sheet \"%1\" of %2: row %3")
+                              : QStringLiteral("Reading sheet \"%1\" of %2: row %3"))
+                       .arg(Q(p.Sheet), file, QString::number(p.Row + 1));
+    if (p.LastRow >= 0) text += QStringLiteral(" of %1").arg(p.LastRow + 1);
+    Label1->setText(text);
     LoadProgress->setRange(0, std::max(1, p.Range));
     LoadProgress->setValue(p.Value);
   };

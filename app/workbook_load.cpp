@@ -158,9 +158,11 @@ void TWorkbookLoad::RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t ro
     }
     if (shown_) {
       ShowRowsInView(book, rows);
-      const int lastRow = std::max(expectedRows, rows) - location_.XlsStartRow();
+      // The rows the file says the sheet has, while the rows read do not go past them.
+      const int lastRow = expectedRows >= rows ? expectedRows - location_.XlsStartRow() : -1;
       const int row = rows - location_.XlsStartRow();
-      Report({shownName_, row, lastRow, false, std::max(1, row / 2), std::max(1, lastRow)});
+      const int range = std::max(expectedRows, rows) - location_.XlsStartRow();
+      Report({shownName_, row, lastRow, false, std::max(1, row / 2), std::max(1, range)});
     }
   }
   Pump();

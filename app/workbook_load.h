@@ -48,8 +48,10 @@ struct TLoadedSheet {
 
 // How far a load is: the file is being read (Sheet empty, LastRow 0); or the sheet's rows are being
 // read (Showing false) or copied into the grid (Showing true): Row of LastRow, counted from the first
-// row read. Value of Range is the share of the whole load done, for a progress bar: it only grows,
-// and the last report has Value == Range == LastRow.
+// row read. LastRow is the sheet's last row; while the rows are read it is -1 when the file does not
+// say how many rows the sheet has (or says fewer than are there). Value of Range is the share of the
+// whole load done, for a progress bar: it only grows, and the last report has Value == Range ==
+// LastRow.
 struct TLoadProgress {
   std::u16string Sheet;
   int Row = 0;
