@@ -240,7 +240,10 @@ void TTesselyn1::TOpenBtnClick() {
 bool TTesselyn1::OpenAsViewFile(const QString& fileName) {
   if (!OpenViewFile(fileName)) return false;
   DATABASE_FILE = fileName;
-  if (DbMemo1) DbMemo1->ClearContent();
+  if (DbMemo1) {
+    DbMemo1->ClearContent();
+    DbMemo1->FormShow();  // its caption names the open file, also while it stays on screen
+  }
   ApplyStyleColors();
   Label1->setText(DATABASE_FILE);
   return true;
@@ -320,6 +323,7 @@ void TTesselyn1::CloseViewFile(const QString& nextFileName) {
   FDConnection1->Close();
   openedViewFile_ = nextFileName;
   sheetShown_ = false;
+  if (DbMemo1) DbMemo1->FormShow();
 
   // 2. The table list starts empty.
   SKIP_FLG = true;
@@ -856,6 +860,7 @@ void TTesselyn1::OpenConvertedDBaseFile() {
   }
   OpenViewFile(last);
   DATABASE_FILE = last;
+  if (DbMemo1) DbMemo1->FormShow();
 }
 
 // ---- Cell selection ----

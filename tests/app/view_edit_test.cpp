@@ -199,6 +199,23 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   EXPECT_TRUE(script->Messages().empty());
 }
 
+// The memo window names the file open on View/Edit, also when it stays on screen while another file
+// is opened.
+TEST_F(ViewEdit, TheMemoWindowsCaptionFollowsTheFileOpened) {
+  const QString first = MakeMemoCds(QStringLiteral("first.cds"));
+  const QString second = MakeMemoCds(QStringLiteral("second.cds"));
+  Start();
+  Main().show();
+  OpenWithButton(first);
+  Select(Main().Grid2, 1, 1);
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_EQ(app::DbMemo1->windowTitle().toStdString(), first.toStdString());
+
+  OpenWithButton(second);
+  EXPECT_EQ(app::DbMemo1->windowTitle().toStdString(), second.toStdString());
+  EXPECT_TRUE(script->Messages().empty());
+}
+
 TEST_F(ViewEdit, MemoEditIsPostedBeforeTheNavigatorMovesAndWhenTheProgramCloses) {
   const QString file = MakeMemoCds(QStringLiteral("notes.cds"));
   Start();
@@ -1100,8 +1117,7 @@ TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
   Main().show();
   const QString book = File(QStringLiteral("chart.xls"));
   ASSERT_TRUE(QFile::copy(
-      QStringLiteral(TESS_FIXTURES_DIR "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"),
-      book));
+      QStringLiteral(TESS_FIXTURES_DIR "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"), book));
   OpenWithButton(book);
   const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
   ASSERT_EQ(Main().CMBDATATBL->count(), 2);
