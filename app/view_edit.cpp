@@ -323,6 +323,7 @@ void TTesselyn1::CloseViewFile(const QString& nextFileName) {
   FDConnection1->Close();
   openedViewFile_ = nextFileName;
   sheetShown_ = false;
+  copySource_ = {};
   if (DbMemo1) DbMemo1->FormShow();
 
   // 2. The table list starts empty.
@@ -715,6 +716,30 @@ bool TTesselyn1::KeepOrDropSheetChanges(const QString& before) {
   return true;
 }
 
+// ---- The sheet grid shared with the Copy / Convert From side ----
+
+void TTesselyn1::ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName,
+                                     const QString& sheetName) {
+  if (!KeepOrDropSheetChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
+    throw rtl::EAbort("The sheet shown on View/Edit stays.");
+  // The file shown before closes as another open closes it; until the sheet is in, nothing in the grid
+  // belongs to a file.
+  CloseViewFile(fileName);
+  DATABASE_FILE.clear();
+  Grid1->hide();
+  Grid2->hide();
+  GridExl1->show();
+  ShowWorkbook(book, sheetName);
+  ReadExcelGridFeatures();
+  MarkSheetUnchanged();
+  DATABASE_FILE = fileName;
+  if (DbMemo1) {
+    DbMemo1->ClearContent();
+    DbMemo1->FormShow();
+  }
+  copySource_ = {fileName, shownSheet_};
+}
+
 // ---- The table list ----
 
 void TTesselyn1::CMBDATATBLChange() {
@@ -746,6 +771,7 @@ void TTesselyn1::CMBDATATBLChange() {
     }
     sheet->MoveTextCellsTo(GridExl1TextCells);
     GridExl1->GridData().TakeContents(std::move(*sheet->Grid));
+    copySource_ = {};
     ShowChartSheetNote(GridExl1, name, sheet->Sheets.IsChart(name.toStdU16String()));
     GridExl1->SetCurrent(1, 1);
     if (sheet->PlaceWhileLoading) GridExl1->RestoreView(*sheet->PlaceWhileLoading);

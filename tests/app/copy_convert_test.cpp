@@ -163,6 +163,35 @@ class CopyConvert : public ProgramFolder {
     script->QueueFile({true, to, 1});
     Main().OpenCopyFile(4);
   }
+  // A workbook made by the program itself (book.xls, the sheet People: a header row and two records)
+  // and a client data set of two text fields (people.cds) to copy it into, the two copy sides opened
+  // and their first two fields paired.
+  void OpenPeopleSides() {
+    sheetgrid::TSheetGridData grid;
+    app::ResetGrid(grid, 3, 4);
+    const char16_t* cells[3][2] = {{u"Name", u"Qty"}, {u"Ann", u"3"}, {u"Ben", u"4"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) grid.SetCells(c + 1, r + 1, cells[r][c]);
+    peopleBook = File(QStringLiteral("book.xls"));
+    grid_excel::TSheetGridExcelIO io(&grid);
+    app::ExportGridToXls(io, peopleBook, QStringLiteral("People"));
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Who", cds::ftString, 10);
+    ds.FieldDefs().Add(u"Count", cds::ftString, 10);
+    ds.CreateDataSet();
+    peopleCds = File(QStringLiteral("people.cds"));
+    ds.SaveToFile(peopleCds.toStdString());
+    ds.Close();
+    OpenSides(peopleBook, peopleCds);
+    auto& m = Main();
+    EXPECT_EQ(Lines(m.ListBox1), (QStringList{QStringLiteral("Field1 - String - 255"),
+                                              QStringLiteral("Field2 - String - 255")}));
+    m.ListBox1->setCurrentRow(0);
+    m.ListBox2->setCurrentRow(0);
+    m.CpySelMatBtnClick();
+    m.CpySelMatBtnClick();
+  }
+  QString peopleBook, peopleCds;
   // Answers the query window with one condition and OK.
   void OnQuery(const QString& field, const QString& value) {
     QTimer::singleShot(0, [field, value] {
@@ -605,39 +634,17 @@ TEST_F(CopyConvert, CreateExcelFirstShowsTheTableInTheSheetGridThenWritesItWithI
 
 TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   Start();
-  // A workbook made by the program itself: a header row and two records.
-  sheetgrid::TSheetGridData grid;
-  app::ResetGrid(grid, 3, 4);
-  const char16_t* cells[3][2] = {{u"Name", u"Qty"}, {u"Ann", u"3"}, {u"Ben", u"4"}};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 2; ++c) grid.SetCells(c + 1, r + 1, cells[r][c]);
-  const QString xls = File(QStringLiteral("book.xls"));
-  grid_excel::TSheetGridExcelIO io(&grid);
-  app::ExportGridToXls(io, xls, QStringLiteral("People"));
-  cds::TClientDataSet ds;
-  ds.FieldDefs().Add(u"Who", cds::ftString, 10);
-  ds.FieldDefs().Add(u"Count", cds::ftString, 10);
-  ds.CreateDataSet();
-  const QString cdsFile = File(QStringLiteral("people.cds"));
-  ds.SaveToFile(cdsFile.toStdString());
-  ds.Close();
-  OpenSides(xls, cdsFile);
+  OpenPeopleSides();
   auto& m = Main();
-  EXPECT_EQ(Lines(m.ListBox1),
-            (QStringList{QStringLiteral("Field1 - String - 255"), QStringLiteral("Field2 - String - 255")}));
-  m.ListBox1->setCurrentRow(0);
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
-  m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   // Every sheet row is a record, the header row included.
-  const QString dump = Dump(cdsFile);
+  const QString dump = Dump(peopleCds);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("3: Who=Ben | Count=4"))) << dump.toStdString();
 
   // A table into the sheet: appended below the last used row, each value in its To field's column.
   const QString src = SourceDb();
-  OpenSides(src, xls);
+  OpenSides(src, peopleBook);
   EXPECT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
   // The sheet's field lines repeat the From lines, each with the sheet field suffix.
   EXPECT_EQ(Lines(m.ListBox2), (QStringList{QStringLiteral("ID - Integer - 0 - String - 255"),
@@ -648,13 +655,36 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
-            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral(" - People"));
+            src + QStringLiteral(" - Items Copied 4 To: ") + peopleBook + QStringLiteral(" - People"));
   const QString report = Python(QStringLiteral("import sys, xlrd\n"
                                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('People')\n"
                                                "print(s.nrows, s.col_values(0))\n"),
-                                {xls});
+                                {peopleBook});
   EXPECT_EQ(report, QStringLiteral("7 ['Name', 'Ann', 'Ben', 'Bob', \"O'Brien\", 'Bob', 'Carla']"))
       << report.toStdString();
+}
+
+// ---- Fault: the copy took whatever View/Edit's sheet grid held, also another workbook shown there
+// after the From file was opened ----
+
+// View/Edit shows another workbook after the From file was opened: the copy reads the From file's sheet
+// again and copies its cells, and View/Edit then shows the From file.
+TEST_F(CopyConvert, ASheetCopyTakesTheFromFilesCellsAfterViewEditShowedAnotherWorkbook) {
+  Start();
+  Main().show();
+  OpenPeopleSides();
+  QString other;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), other));
+  OpenWithButton(other);
+  ASSERT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Region");
+  Main().CpyCopyBtnClick();
+  const QString dump = Dump(peopleCds);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: Who=Name | Count=Qty"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("3: Who=Ben | Count=4"))) << dump.toStdString();
+  EXPECT_FALSE(dump.contains(QStringLiteral("Region"))) << dump.toStdString();
+  EXPECT_EQ(Main().DATABASE_FILE.toStdString(), peopleBook.toStdString());
+  EXPECT_TRUE(script->Messages().empty());
 }
 
 }  // namespace
