@@ -789,6 +789,9 @@ void TTesselyn1::CMBDATATBLChange() {
   }
   data::TTable* table = ViewTable();
   PostPendingEdit(table);
+  // The sheet grid shown instead of the table grid holds a copy of the table (Create HTML, Create
+  // Excel, Print): the table chosen goes there too.
+  const bool copyShown = !GridExl1->isHidden();
   if (BindSourceDB2->rowCount() > 0)
     Grid1->setCurrentIndex(BindSourceDB2->index(Grid1->currentIndex().row(), 0));
   Grid1->hide();
@@ -817,6 +820,7 @@ void TTesselyn1::CMBDATATBLChange() {
       }
     }
   }
+  if (copyShown) CopyTableToExcelGrid();
 }
 
 // ---- The dBase converter ----

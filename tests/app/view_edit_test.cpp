@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -28,8 +29,10 @@
 #include "app/db_login.h"
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
+#include "app/graph_win.h"
 #include "app/query_win.h"
 #include "platform/data/connection.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/ci_required.h"
 
@@ -130,6 +133,40 @@ TEST_F(ViewEdit, SqliteFileShowsItsTablesAndAPostedEditReachesTheFile) {
   EXPECT_EQ(grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Item"));
   EXPECT_EQ(Cell(grid, 1, 0), QStringLiteral("Power"));
   EXPECT_TRUE(m.Grid1->isVisible());
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+// While the sheet grid shows a copy of the table (Create Excel's first press), choosing another table
+// copies that one into the sheet grid: the table grid stays hidden, and the graphs read the new table.
+TEST_F(ViewEdit, AnotherTableChosenWhileTheSheetGridShowsACopyIsCopiedThere) {
+  Start();
+  Main().show();
+  const QString file = Fixture(QStringLiteral("sales.sdb"));
+  OpenWithButton(file);
+  auto& m = Main();
+  m.TCrtExlBtnClick();
+  const sheetgrid::TSheetGridData& g = m.GridExl1->GridData();
+  ASSERT_TRUE(m.GridExl1->isVisible());
+  ASSERT_EQ(g.Cells(2, 1), u"Name");
+
+  m.CMBDATATBL->setCurrentIndex(1);  // Costs
+  EXPECT_TRUE(m.GridExl1->isVisible());
+  EXPECT_FALSE(m.Grid1->isVisible());
+  EXPECT_EQ(g.Cells(1, 1), u"Item");
+  EXPECT_EQ(g.Cells(2, 1), u"Cost");
+  EXPECT_EQ(g.Cells(1, 3), u"Power");
+  EXPECT_EQ(g.RowCount(), 4);  // the margin, the header and the two records
+  app::TGraphs1& graphs = *app::Graphs1;
+  graphs.show();
+  ASSERT_TRUE(graphs.Grid3->isVisible());
+  EXPECT_EQ(graphs.Grid3->item(3, 1)->text(), QStringLiteral("Power"));
+  graphs.hide();
+
+  // With the table grid shown, another table shows there as before.
+  OpenWithButton(file);
+  m.CMBDATATBL->setCurrentIndex(1);
+  EXPECT_TRUE(m.Grid1->isVisible());
+  EXPECT_FALSE(m.GridExl1->isVisible());
   EXPECT_TRUE(script->Messages().empty());
 }
 
