@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <random>
 
+#include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
 #include "app/graph_win.h"
@@ -841,6 +842,84 @@ TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
   g.CMBGRPH->setCurrentIndex(1);
   g.TGoBtnClick();
   EXPECT_GE(g.PointCount(), 1);
+}
+
+// ---- Fault: the graphs read the texts the grids show: a number shown rounded was drawn rounded, and
+// a column of amounts shown with a currency sign drew nothing, without a word ----
+
+// Each row's value is the number its cell holds, whatever its format shows; a column without numbers
+// says so.
+TEST_F(CopyConvert, GraphsDrawTheNumbersTheSheetsCellsHold) {
+  Start();
+  Main().show();
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("graph_values.xlsx"), book));
+  Main().OpenViewFile(book);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid3->isVisible());
+  const struct {
+    int y;  // the column drawn against the months (column A)
+    int kind;
+    std::vector<double> values;
+  } cases[] = {
+      {2, 1, {-42.25, 3.14159, 10}},  // shown "0.0": -42.3, 3.1, 10.0
+      {3, 1, {1234.5, 99.99, 0.5}},   // shown as dollar amounts
+      {3, 2, {1234.5, 99.99, 0.5}},  {3, 0, {1234.5, 99.99, 0.5}}, {4, 1, {}},  // texts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.y << ", kind " << c.kind);
+    const size_t messages = script->Messages().size();
+    g.CMBXAXIS->setCurrentIndex(1);
+    g.CMBYAXIS->setCurrentIndex(c.y);
+    g.CMBGRPH->setCurrentIndex(c.kind);
+    g.TGoBtnClick();
+    ASSERT_EQ(g.PointCount(), static_cast<int>(c.values.size()));
+    for (size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_EQ(g.PointValue(static_cast<int>(i)), c.values[i]) << i;
+    if (c.values.empty()) {
+      ASSERT_EQ(script->Messages().size(), messages + 1);
+      EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("nothing to draw")))
+          << script->Messages().back().text.toStdString();
+    } else {
+      EXPECT_EQ(script->Messages().size(), messages);
+    }
+  }
+}
+
+// A client data set's currency amounts are drawn as the field holds them, not as the grid shows them
+// (two decimals).
+TEST_F(CopyConvert, GraphsDrawTheNumbersTheFieldsHold) {
+  Start();
+  Main().show();
+  const QString file = File(QStringLiteral("amounts.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Month", cds::ftString, 20);
+    ds.FieldDefs().Add(u"Amount", cds::ftCurrency);
+    ds.CreateDataSet();
+    for (const auto& [month, amount] : {std::pair{u"Jan", 1234.5678}, std::pair{u"Feb", -0.125}}) {
+      ds.Append();
+      ds.Fields(0).SetAsString(month);
+      ds.Fields(1).SetAsFloat(amount);
+      ds.Post();
+    }
+    ds.SaveToFile(file.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(file);
+  ASSERT_EQ(Main().BindSourceDB1->index(0, 1).data().toString(), QStringLiteral("1234.57"));
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid2->isVisible());
+  g.CMBXAXIS->setCurrentIndex(0);
+  g.CMBYAXIS->setCurrentIndex(1);
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  ASSERT_EQ(g.PointCount(), 2);
+  EXPECT_EQ(g.PointValue(0), 1234.5678);
+  EXPECT_EQ(g.PointValue(1), -0.125);
+  EXPECT_TRUE(script->Messages().empty());
 }
 
 // Each bar takes the colour of its row's place in the colour table: a row with an empty cell is passed
