@@ -179,6 +179,7 @@ void TTesselyn1::BindGrids() {
   GridExl1->OnCellEdited = [this](int col, int row) {
     GridExl1TextCells.Unmark(col, row);
     grid_excel::ShowTypedNumberFormatted(GridExl1->GridData(), col, row);
+    grid_excel::AlignTypedCell(GridExl1->GridData(), col, row);
   };
   // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
   GridExcelImport1.ImportOptions().Formulas = false;

@@ -532,6 +532,9 @@ TEST_F(ViewEdit, ANumberTypedIntoAFormattedCellShowsFormatted) {
   EXPECT_TRUE(g.ShowsReadNumber(5, 2));
   ASSERT_NO_FATAL_FAILURE(type(5, 4, QStringLiteral("n/a")));
   EXPECT_EQ(g.Cells(5, 4), u"n/a");
+  // A text typed over a number of the General alignment shows on the left, as texts do.
+  EXPECT_EQ(g.Style(5, 2).HorzAlignment, sheetgrid::TTextAlign::Trailing);
+  EXPECT_EQ(g.Style(5, 4).HorzAlignment, sheetgrid::TTextAlign::Leading);
   EXPECT_TRUE(script->Messages().empty());
 }
 
