@@ -21,7 +21,6 @@
 #include "app/excel_out.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
-#include "platform/rtl/abort.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -373,8 +372,7 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsExcel(FileExtension(fileName))) {
     book = OpenWorkbookFile(fileName);
-    if (!KeepOrDropSheetChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
-      throw rtl::EAbort("The sheet shown on View/Edit stays.");
+    AskBeforeCopySourceSheet(fileName);
   }
   EnsureCopyDataSets();
   FRCDS_FLG = false;

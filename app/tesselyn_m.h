@@ -346,6 +346,8 @@ class TTesselyn1 : public QMainWindow {
   // its open file, with the sheet chosen: the grid's cells are only ever saved into the file they came
   // from.
   void ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName, const QString& sheetName);
+  // Its first step alone, for a caller that must know before it changes anything of its own.
+  void AskBeforeCopySourceSheet(const QString& fileName);
   // Before a copy from a sheet: when GridExl1 no longer holds the From side's sheet (View/Edit showed
   // something else there since), the sheet is read into it again.
   void ReadCopySourceSheetAgainIfGone();

@@ -719,10 +719,14 @@ bool TTesselyn1::KeepOrDropSheetChanges(const QString& before) {
 
 // ---- The sheet grid shared with the Copy / Convert From side ----
 
-void TTesselyn1::ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName,
-                                     const QString& sheetName) {
+void TTesselyn1::AskBeforeCopySourceSheet(const QString& fileName) {
   if (!KeepOrDropSheetChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
     throw rtl::EAbort("The sheet shown on View/Edit stays.");
+}
+
+void TTesselyn1::ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName,
+                                     const QString& sheetName) {
+  AskBeforeCopySourceSheet(fileName);
   // The file shown before closes as another open closes it; until the sheet is in, nothing in the grid
   // belongs to a file.
   CloseViewFile(fileName);
