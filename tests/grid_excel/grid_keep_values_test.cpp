@@ -48,6 +48,13 @@ std::string XlrdValues(const fs::path& file, const std::string& sheet) {
 
 fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls"; }
 
+// The sheet Values of the fixture read into a grid as View/Edit shows it (formula cells their results).
+void ImportValues(TSheetGridData& g) {
+  TSheetGridExcelImport in(&g);
+  in.ImportOptions().Formulas = false;
+  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+}
+
 // What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
 // font weight, font colour index (32767: automatic), borders (left, top, right, bottom). A16 and A17 are
 // typed over by the tests ("08/04/2008" and "1,234.50").
@@ -341,9 +348,7 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
 // it do, and is written back as that number with the format; other typing is left as typed.
 TEST(GridKeepValues, ATypedNumberShowsThroughTheCellsFormat) {
   TSheetGridData g;
-  TSheetGridExcelImport in(&g);
-  in.ImportOptions().Formulas = false;
-  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+  ImportValues(g);
   struct TCase {
     int row;
     const char16_t* typed;
@@ -397,9 +402,7 @@ TEST(GridKeepValues, ATypedNumberShowsThroughTheCellsFormat) {
 TEST(GridKeepValues, ACellOfTheGeneralAlignmentIsAlignedAsWhatIsTypedIntoIt) {
   using sheetgrid::TTextAlign;
   TSheetGridData g;
-  TSheetGridExcelImport in(&g);
-  in.ImportOptions().Formulas = false;
-  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+  ImportValues(g);
   struct TCase {
     int row;
     const char16_t* typed;

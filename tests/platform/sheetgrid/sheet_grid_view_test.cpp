@@ -40,6 +40,21 @@ QImage Paint(sheetgrid::TSheetGrid& grid) {
   return image;
 }
 
+// The red pixels of an image in a rectangle; the leftmost and rightmost of them widen first and last.
+int RedPixels(const QImage& image, const QRect& rect, int& first, int& last) {
+  int red = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor px = image.pixelColor(x, y);
+      if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
+        ++red;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  return red;
+}
+
 TEST(SheetGridView, OnlyTheCellsInSightAreLaidOutAtEitherEndOfAMillionCells) {
   sheetgrid::TSheetGrid grid;
   auto& d = grid.GridData();
@@ -464,17 +479,9 @@ TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
     int first = image.width(), last = -1;
     auto redIn = [&](int col) {
       const QRect cell = grid.CellRect(col, 0);  // the heading row: one column, never merged
-      int red = 0;
-      for (int y = area.top() + 2; y <= area.bottom() - 2; ++y)
-        for (int x = cell.left() + 3; x <= cell.right() - 3; ++x) {
-          const QColor px = image.pixelColor(x, y);
-          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
-            ++red;
-            first = std::min(first, x);
-            last = std::max(last, x);
-          }
-        }
-      return red;
+      return RedPixels(
+          image, QRect(QPoint(cell.left() + 3, area.top() + 2), QPoint(cell.right() - 3, area.bottom() - 2)),
+          first, last);
     };
     for (int col = 1; col < 9; ++col) redIn(col);
     EXPECT_GT(redIn(4), 0);
@@ -562,18 +569,7 @@ TEST(SheetGridView, ARightAlignedTextWithoutRoomOnItsLeftShowsItsStart) {
     const QImage image = paint(c, sheetgrid::TTextAlign::Trailing, grid);
     int first = image.width(), last = -1;
     auto redIn = [&](int col) {
-      const QRect cell = grid.CellRect(col, 1).adjusted(1, 2, -1, -2);
-      int red = 0;
-      for (int y = cell.top(); y <= cell.bottom(); ++y)
-        for (int x = cell.left(); x <= cell.right(); ++x) {
-          const QColor px = image.pixelColor(x, y);
-          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
-            ++red;
-            first = std::min(first, x);
-            last = std::max(last, x);
-          }
-        }
-      return red;
+      return RedPixels(image, grid.CellRect(col, 1).adjusted(1, 2, -1, -2), first, last);
     };
     for (int col = 1; col < 6; ++col) redIn(col);
     EXPECT_GT(redIn(c.Col), 0);
