@@ -18,6 +18,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/le_append.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "tests/workbook/model/record_splicer.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -39,81 +40,6 @@ std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 void PutUtf16(Bytes& b, const std::u16string& s) {
   for (char16_t c : s) Put16(b, c);
 }
-uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-
-// One record: header and body.
-Bytes Record(uint16_t id, const Bytes& body) {
-  Bytes r;
-  Put16(r, id);
-  Put16(r, static_cast<uint32_t>(body.size()));
-  r.insert(r.end(), body.begin(), body.end());
-  return r;
-}
-
-// Splices records into the workbook stream of an .xls file and builds a compound file around it. The
-// sheets' positions in their BOUNDSHEET records follow the bytes inserted before them.
-class TRecordSplicer {
- public:
-  explicit TRecordSplicer(const std::string& file) {
-    const Bytes bytes = tess_test::ReadFileBytes(file);
-    TReadOnlyMemoryStream in(bytes.data(), bytes.size());
-    std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(in);
-    if (!ole->TrySelectWorkbookStream()) throw std::runtime_error("no workbook stream");
-    stream_ = ole->ReadBytes(ole->GetLength());
-  }
-
-  // Before the first record of the globals with the id (the globals' EOF for 0x000A); after the BOF
-  // for 0x0809.
-  void IntoGlobals(uint16_t beforeId, const Bytes& records) {
-    size_t at = 0;
-    if (beforeId == 0x0809) {
-      at = 4 + Get16(stream_, 2);
-    } else {
-      while (at + 4 <= stream_.size() && Get16(stream_, at) != beforeId) at += 4 + Get16(stream_, at + 2);
-    }
-    Insert(at, records);
-  }
-
-  // Before the EOF of the sheet (0-based), past any substream nested in it.
-  void IntoSheet(int32_t sheet, const Bytes& records) {
-    size_t at = SheetStart(sheet);
-    int depth = 0;
-    for (;;) {
-      const uint16_t id = Get16(stream_, at);
-      if (id == 0x0809) ++depth;
-      if (id == 0x000A && --depth == 0) break;
-      at += 4 + Get16(stream_, at + 2);
-    }
-    Insert(at, records);
-  }
-
-  // The compound file with the spliced stream.
-  Bytes File() const { return cfbtest::BuildCompoundFile({{u"Workbook", stream_}}).Data; }
-
- private:
-  std::vector<size_t> BoundSheets() const {
-    std::vector<size_t> out;
-    for (size_t at = 0; at + 4 <= stream_.size();) {
-      const uint16_t id = Get16(stream_, at);
-      if (id == 0x0085) out.push_back(at + 4);
-      if (id == 0x000A) break;
-      at += 4 + Get16(stream_, at + 2);
-    }
-    return out;
-  }
-  size_t SheetStart(int32_t sheet) const {
-    return cfbtest::Get32(stream_, BoundSheets().at(static_cast<size_t>(sheet)));
-  }
-  void Insert(size_t at, const Bytes& records) {
-    for (size_t body : BoundSheets()) {
-      const uint32_t pos = cfbtest::Get32(stream_, body);
-      if (pos >= at) cfbtest::Put32(stream_, body, pos + static_cast<uint32_t>(records.size()));
-    }
-    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
-  }
-
-  Bytes stream_;
-};
 
 std::string Extras() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls"; }
 
@@ -702,6 +628,7 @@ TEST(SplicedRecords, AnExternNameBeforeAnySupBookIsSkippedWithATrace) {
   splicer.IntoGlobals(0x0809, Record(0x0023, name));
   TTrace trace;
   TXlsFile xls;
+  xls.RecoveryMode = true;
   xls.OpenBytes(splicer.File());
   EXPECT_TRUE(trace.Has("Error reading Excel records"));
   EXPECT_NE(ExternalBook(xls), nullptr);
