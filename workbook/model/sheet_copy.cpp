@@ -293,6 +293,7 @@ void CopyChartSheet(const TWbChart& from, TSheet& to, TRecordCopyContext& record
   copy->ChartDef = std::move(*from.ChartDef.Clone(&records));
   copy->FormulaBook = from.FormulaBook;
   copy->KeptBeforeChart = from.KeptBeforeChart;
+  copy->SetSeriesDataRange(from.SeriesDataRange());
 }
 
 // The tables a copy carries that took a new name: old name, new name.
