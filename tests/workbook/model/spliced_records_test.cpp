@@ -35,6 +35,12 @@ using Bytes = std::vector<uint8_t>;
 using tess_test::Put16;
 using tess_test::Put32;
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 void PutUtf16(Bytes& b, const std::u16string& s) {
@@ -545,6 +551,51 @@ TEST(SplicedRecords, AValidationMissingItsRequiredFormulaPassesWithoutEvaluating
   for (const TCellValue& value : {TCellValue(-3.0), TCellValue(1e9), TCellValue(u"text")})
     EXPECT_EQ(xls.CheckDataValidationValue(41, 6, value, false), -1);
   EXPECT_EQ(evaluator->Calls, 0);
+}
+
+// The DVAL settings: read from the record (prompts off, window at 300, 400, drop-down object 7), set
+// within 0..65535, and a sheet copy forgets the drop-down object (its objects are numbered anew).
+TEST(SplicedRecords, ValidationHeaderSettings) {
+  Bytes dval;
+  Put16(dval, 1);
+  Put32(dval, 300);
+  Put32(dval, 400);
+  Put32(dval, 7);
+  Put32(dval, 1);
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(1, Cat({Record(0x01B2, dval), Record(0x01BE, Dv(0x0001, 3))}));
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  TDataValidationList& list = xls.Workbook().Sheets[1]->DataValidations;
+  EXPECT_TRUE(list.GetPromptsDisabled());
+  EXPECT_EQ(list.GetWindowX(), 300);
+  EXPECT_EQ(list.GetWindowY(), 400);
+  list.SetWindowX(65535);
+  EXPECT_EQ(list.GetWindowX(), 65535);
+  for (int64_t bad : {int64_t{65536}, int64_t{-1}}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(CoreErrorOf([&] { list.SetWindowY(bad); }),
+              static_cast<int32_t>(TCoreError::ParameterOutOfRange));
+  }
+  EXPECT_EQ(list.GetWindowY(), 400);
+  list.SetPromptsDisabled(false);
+  EXPECT_FALSE(list.GetPromptsDisabled());
+  EXPECT_EQ(cfbtest::Get32(list.Header(), 10), 7u);
+  xls.InsertAndCopySheets(2, 3, 1);
+  EXPECT_EQ(cfbtest::Get32(xls.Workbook().Sheets[2]->DataValidations.Header(), 10), 0xFFFFFFFFu);
+  EXPECT_EQ(cfbtest::Get32(list.Header(), 10), 7u);
+  // A list without a header reads the defaults; a setter makes the header, naming no object.
+  TDataValidationList fresh;
+  EXPECT_EQ(fresh.GetWindowX(), 0);
+  EXPECT_FALSE(fresh.GetPromptsDisabled());
+  fresh.SetPromptsDisabled(true);
+  ASSERT_TRUE(fresh.HasHeader());
+  EXPECT_EQ(cfbtest::Get32(fresh.Header(), 10), 0xFFFFFFFFu);
+  // The validations with a range wholly inside an area.
+  xls.SetActiveSheet(2);
+  EXPECT_EQ(xls.GetDataValidationCount(), 1);
+  EXPECT_EQ(list.CountInArea(TXlsCellRange::Create(0, 0, 10, 10)), 1);
+  EXPECT_EQ(list.CountInArea(TXlsCellRange::Create(4, 5, 10, 10)), 0);
 }
 
 // An INTERFACEHDR without data is kept with the code page 1200; one with data as it was.
