@@ -11,6 +11,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/range_reference.h"
@@ -63,9 +64,21 @@ TRuleFormula ParseFormula(const std::u16string& text, IFormulaWorkbook& workbook
   if (text.empty()) return {};
   const std::u16string body = Body(text);
   std::u16string items;
-  if (explicitList && Unquote(body, items)) return TRuleFormula::FromText(items);
+  if (explicitList && Unquote(body, items)) {
+    if (items.size() <= kMaxFormulaLength) return TRuleFormula::FromText(items);
+    // A list longer than a BIFF8 text constant holds (a file may have one): kept as a parsed constant.
+    TParsedTokenListBuilder list;
+    list.Add(MakeToken<TStrDataToken>(items));
+    return TRuleFormula::FromTokens(list.ToParsedTokenList());
+  }
   bool externSheets = false;
   return ParseRuleFormula(&workbook, u"=" + body, row, col, false, externSheets);
+}
+
+// A rule's formula as text; a file's explicit list may be longer than a formula's text constants.
+std::u16string ValidationFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
+                                     int32_t col) {
+  return RuleFormulaText(formula, workbook, row, col, 0);
 }
 
 std::u16string Upper(std::u16string_view text) { return StrToUpperInvariant(text); }
@@ -127,7 +140,7 @@ bool FormulaValues(const TRuleFormula& formula, int32_t row, int32_t col, const 
   if (!formula.Present || !c.Workbook) return false;
   std::u16string text;
   try {
-    text = RuleFormulaText(formula, *c.Workbook, row, col);
+    text = ValidationFormulaText(formula, *c.Workbook, row, col);
   } catch (const EVadiDazException&) {
     return false;
   }
@@ -258,8 +271,8 @@ TDataValidationInfo InfoFromRule(const TDataValidationRule& r, IFormulaWorkbook&
   TDataValidationInfo info;
   info.ValidationType = r.ValidationType;
   info.Condition = r.Condition;
-  info.FirstFormula = RuleFormulaText(r.FirstFormula, workbook, row, col);
-  info.SecondFormula = RuleFormulaText(r.SecondFormula, workbook, row, col);
+  info.FirstFormula = ValidationFormulaText(r.FirstFormula, workbook, row, col);
+  info.SecondFormula = ValidationFormulaText(r.SecondFormula, workbook, row, col);
   info.IgnoreEmptyCells = r.IgnoreEmptyCells;
   info.InCellDropDown = r.InCellDropDown;
   info.ExplicitList = r.ExplicitList;
@@ -331,7 +344,7 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
       if (rule.ExplicitList && rule.FirstFormula.Present && c.Workbook) {
         TCellValue items;
         try {
-          if (!ConstantValue(Body(RuleFormulaText(rule.FirstFormula, *c.Workbook, row, col)), items) ||
+          if (!ConstantValue(Body(ValidationFormulaText(rule.FirstFormula, *c.Workbook, row, col)), items) ||
               !items.IsString())
             return true;
         } catch (const EVadiDazException&) {

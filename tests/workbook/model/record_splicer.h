@@ -68,6 +68,13 @@ class TRecordSplicer {
     Insert(at, records);
   }
 
+  // Before the first record of the sheet (0-based) with the id.
+  void IntoSheetBefore(int32_t sheet, uint16_t beforeId, const std::vector<uint8_t>& records) {
+    size_t at = SheetStart(sheet);
+    while (Get16(stream_, at) != beforeId) at += 4 + Get16(stream_, at + 2);
+    Insert(at, records);
+  }
+
   // The BOUNDSHEET record of the sheet (0-based) with its stream position and then `tail` (options,
   // name) as its body.
   void ReplaceBoundSheet(int32_t sheet, const std::vector<uint8_t>& tail) {

@@ -634,18 +634,15 @@ TEST(OldRecordLoaders, Excel95PictureReachesTheSheetAsAPng) {
   EXPECT_EQ(p->ShapeName, u"Pic");
 }
 
-// The same bitmap picture linked to the cells B3 of its sheet: its OBJ carries the picture formula
-// after its name.
-TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
-  RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+// The OBJ (a picture named Pic over C2:E6) and IMDATA (a 1 by 1 bitmap) records of an Excel 5/95
+// picture linked to the cells of its formula: the formula's length word, four bytes, the BIFF5 tokens.
+Bytes LinkedPicture(const Bytes& formula) {
   Body obj;
   obj.U32(0).U16(8).U16(1).U16(0x0006).U16(2).U16(0).U16(1).U16(0).U16(4).U16(0).U16(5).U16(0);
   obj.b.resize(60, 0);
   obj.b[30] = 1;
-  obj.b[50] = 11;  // a picture formula follows
+  obj.b[50] = formula[0];  // a picture formula follows
   obj.Str8("Pic");
-  // Length 4, four bytes, then a BIFF5 reference: row 2 with both relative flags clear, column 1.
-  const Bytes formula = {4, 0, 0, 0, 0, 0, 0x44, 2, 0, 1};
   obj.b.insert(obj.b.end(), formula.begin(), formula.end());
   Bytes dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0};
   dib.resize(40, 0);
@@ -655,54 +652,38 @@ TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
   Stream extra;
   extra.Rec(0x005D, obj);
   extra.Rec(0x007F, im);
-  TXlsFile xls;
-  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(extra.b)}}).Data);
-  RegisterGraphicsFactory(nullptr);
-  xls.SetActiveSheet(1);
-  ASSERT_EQ(xls.GetImageCount(), 1);
-  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
-  ASSERT_NE(drawing, nullptr);
-  // The picture, then the box of the sheet's note on C3.
-  ASSERT_EQ(drawing->ObjectCount(), 2);
-  EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
-  EXPECT_FALSE(drawing->Object(1)->IsLinkedToRange());
-  EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
+  return extra.b;
 }
 
-// A picture showing cells of another sheet (Sheet2!$B$3, a 3-D reference) keeps its link: the reference
-// takes its place among the workbook's sheet references, like those of the cell formulas.
-TEST(OldRecordLoaders, Excel95PictureKeepsCellsOfAnotherSheet) {
-  RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
-  Body obj;
-  obj.U32(0).U16(8).U16(1).U16(0x0006).U16(2).U16(0).U16(1).U16(0).U16(4).U16(0).U16(5).U16(0);
-  obj.b.resize(60, 0);
-  obj.b[30] = 1;
-  obj.b[50] = 18;  // a picture formula follows
-  obj.Str8("Pic");
-  // Length 18, four bytes, then a BIFF5 3-D reference: this book, sheets 1 to 1, row 2, column 1.
-  const Bytes formula = {18, 0, 0, 0, 0, 0, 0x5A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 2, 0, 1};
-  obj.b.insert(obj.b.end(), formula.begin(), formula.end());
-  Bytes dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0};
-  dib.resize(40, 0);
-  dib.insert(dib.end(), {10, 20, 30, 0});
-  Bytes im = Body().U16(9).U16(1).U32(static_cast<uint32_t>(dib.size())).b;
-  im.insert(im.end(), dib.begin(), dib.end());
-  Stream extra;
-  extra.Rec(0x005D, obj);
-  extra.Rec(0x007F, im);
-  std::vector<std::u16string> traced;
-  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traced.push_back(info.Message); },
-                       nullptr);
-  TXlsFile xls;
-  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(extra.b)}}).Data);
-  SetErrorTraceHandler(nullptr, nullptr);
-  RegisterGraphicsFactory(nullptr);
-  xls.SetActiveSheet(1);
-  ASSERT_EQ(xls.GetImageCount(), 1);
-  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
-  ASSERT_NE(drawing, nullptr);
-  EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
-  for (const std::u16string& m : traced) EXPECT_EQ(m.find(u"cells a picture shows"), std::u16string::npos);
+// The same bitmap picture linked to the cells B3 of its sheet: its OBJ carries the picture formula
+// after its name; a link to another sheet (Sheet2!$B$3, a 3-D reference) is kept too, its reference
+// taking its place among the workbook's sheet references like those of the cell formulas.
+TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
+  // A BIFF5 reference: row 2 with both relative flags clear, column 1; then the 3-D form of this
+  // book, sheets 1 to 1.
+  const Bytes local = {4, 0, 0, 0, 0, 0, 0x44, 2, 0, 1};
+  const Bytes other = {18, 0, 0, 0, 0, 0, 0x5A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 2, 0, 1};
+  for (const Bytes& formula : {local, other}) {
+    SCOPED_TRACE(formula.size());
+    RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+    std::vector<std::u16string> traced;
+    SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traced.push_back(info.Message); },
+                         nullptr);
+    TXlsFile xls;
+    xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(LinkedPicture(formula))}}).Data);
+    SetErrorTraceHandler(nullptr, nullptr);
+    RegisterGraphicsFactory(nullptr);
+    xls.SetActiveSheet(1);
+    ASSERT_EQ(xls.GetImageCount(), 1);
+    ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+    ASSERT_NE(drawing, nullptr);
+    // The picture, then the box of the sheet's note on C3.
+    ASSERT_EQ(drawing->ObjectCount(), 2);
+    EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
+    EXPECT_FALSE(drawing->Object(1)->IsLinkedToRange());
+    EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
+    for (const std::u16string& m : traced) EXPECT_EQ(m.find(u"cells a picture shows"), std::u16string::npos);
+  }
 }
 
 // An Excel 5/95 name whose formula is an array constant (Gnumeric's g5_names.xls: Arr = {1}), with its
