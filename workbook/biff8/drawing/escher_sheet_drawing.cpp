@@ -125,7 +125,12 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
     obj->SetChartRecords(std::move(chart));
   }
   if (feed.Next() < list.size() && list[feed.Next()]->Id() == Biff8Id::ImData) {
-    obj->SetImData(TRecordListFeed::CopyRecord(*list[feed.Next()]));
+    // The picture data of an old-style picture; behind any other object it belongs to nothing.
+    if (obj->GetObjectType() == ObjType::Picture)
+      obj->SetImData(TRecordListFeed::CopyRecord(*list[feed.Next()]));
+    else
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"An IMDATA record after an object that is no picture was left out.", u"IMDATA"));
     feed.Skip();
   }
   return obj;
