@@ -7,6 +7,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -128,10 +129,8 @@ class TBiff8DrawingShape final : public IDrawingShape {
   // and anchor type; an object that is no comment box keeps its rectangle in fixed units against the
   // sheet for later size changes. Members of groups lie where their group lies: they take none.
   void SetAnchor(const TClientAnchor& anchor) override {
-    TEscherImageAnchorRecord* a = TopLevel ? CellAnchor() : nullptr;
-    if (!a || anchor.IsNull()) RaiseEscherNotSupported();
-    a->SetAnchor(anchor);
-    if (!a->IsCommentAnchor()) SaveAbsolutePosition(*a, Sizes);
+    TEscherOPTRecord* opt = TopLevel ? Opt() : nullptr;
+    if (!opt || anchor.IsNull() || !SetShapeAnchor(*opt, anchor, Sizes)) RaiseEscherNotSupported();
   }
   TEscherImageAnchorRecord* CellAnchor() const {
     TEscherSpContainerRecord* sp = OwnShape(Container);
