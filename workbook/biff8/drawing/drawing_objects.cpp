@@ -108,7 +108,7 @@ void TDrawing::SetTxoText(TEscherSpContainerRecord& container, const TRichString
     runs.insert(runs.begin(), TRTFRun::Create(0, tahoma));
     text = TRichString::CreateWithRuns(text.Text(), runs);
   }
-  if (container.Opt) container.Opt->DrawingText = TDrawingRichString();
+  if (container.Opt) container.Opt->SetTextRichString(TDrawingRichString());
   for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i) {
     auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i));
     auto* txo = box ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
@@ -167,11 +167,11 @@ void TDrawing::SetShapeTextFromDrawingText(
   }
   // The given text says everything the TXO's runs say, unless those runs are all the formatting.
   if (!formatted || text.IsEmpty() || runAdded) {
-    container.Opt->DrawingText = text;
+    container.Opt->SetTextRichString(text);
     return;
   }
   const int32_t alignment = textProperties ? textProperties->HAlignment : 1;
-  container.Opt->DrawingText = FromRichString(rich, workbook, CellHAlignToDrawingAlign(alignment));
+  container.Opt->SetTextRichString(FromRichString(rich, workbook, CellHAlignToDrawingAlign(alignment)));
 }
 
 // ---- comment boxes

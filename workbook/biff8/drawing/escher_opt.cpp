@@ -218,7 +218,8 @@ void TEscherOPTRecord::CopyFrom(const TEscherOPTRecord& source) {
   ImageIndex = source.ImageIndex;
   TBlipExtra::Copy(source.PictureExtra, PictureExtra);
   TBlipExtra::Copy(source.FillExtra, FillExtra);
-  DrawingText = source.DrawingText;
+  TextProperties = source.TextProperties;
+  TextPropertiesLoaded = source.TextPropertiesLoaded;
   ShapeFill = source.ShapeFill;
   ShapeLine = source.ShapeLine;
   Hyperlink = source.Hyperlink;

@@ -273,8 +273,6 @@ class TEscherOPTRecord : public TEscherDataRecord {
   int32_t ImageIndex = 0;
   TBlipExtra PictureExtra;
   TBlipExtra FillExtra;
-  // The shape's text as DrawingML paragraphs, beside the TXO's plain runs.
-  TDrawingRichString DrawingText;
   // The DrawingML fill and line a shape came with; they win over the table's fill and line.
   IShapeFill ShapeFill;
   IShapeLine ShapeLine;

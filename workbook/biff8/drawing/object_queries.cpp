@@ -250,7 +250,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(own->ContainedRecords.GetItem(i));
     auto* txo = box ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
     if (!txo) continue;
-    TDrawingRichString text = own->Opt ? own->Opt->DrawingText : TDrawingRichString();
+    TDrawingRichString text = own->Opt ? own->Opt->GetTextProperties().Text : TDrawingRichString();
     TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, false,
                          CellHAlignToDrawingAlign(txo->ShownHAlignment()), text);
     p->Text = text;

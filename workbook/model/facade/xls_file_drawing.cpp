@@ -283,15 +283,7 @@ void TXlsFile::SetObjectBoolOptionBit(int32_t objectIndex, const std::u16string&
 
 void TXlsFile::SetObjectHyperlinkOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
                                         const TDrawingHyperlink& link) {
-  constexpr int32_t kShapeHyperlink = 898;
-  TEscherOPTRecord* opt = OptOf(ObjectShape(objectIndex, objectPath));
-  if (link.Target.empty()) {
-    opt->DeleteProperty(option);
-    if (option == kShapeHyperlink) opt->Hyperlink = TDrawingHyperlink();
-    return;
-  }
-  opt->SetString(option, link.Target);
-  if (option == kShapeHyperlink) opt->Hyperlink = link;
+  OptOf(ObjectShape(objectIndex, objectPath))->SetHyperlinkProperty(option, link);
 }
 
 // ---- objects from shape properties
