@@ -251,7 +251,8 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     auto* txo = box ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
     if (!txo) continue;
     TDrawingRichString text = own->Opt ? own->Opt->GetTextProperties().Text : TDrawingRichString();
-    TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, false,
+    // A text linked to a cell shows in a "TxLink" field run.
+    TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, !txo->Formula.Empty(),
                          CellHAlignToDrawingAlign(txo->ShownHAlignment()), text);
     p->Text = text;
     p->SetTextHAlign(static_cast<THWbAlignment>(txo->GetHAlignment()));

@@ -190,6 +190,8 @@ IShapeProperties TXlsFile::GetObjectProperties(int32_t objectIndex, const std::u
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   IShapeProperties p;
   if (TEscherContainerRecord* container = shape.EscherContainer()) {
+    // Text boxes linked to cells show the cells' texts.
+    ShowLinkedTexts(*this, container);
     p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, readOptions,
                               sheet.Drawing.SheetSizes);
   } else {
