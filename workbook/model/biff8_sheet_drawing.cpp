@@ -475,6 +475,42 @@ std::vector<TEscherClientDataRecord*> TBiff8SheetDrawing::ObjectsInReadingOrder(
   return out;
 }
 
+TEscherOptByNameCache* TBiff8SheetDrawing::NameIndex() const {
+  return tree_ && tree_->Cache() ? tree_->Cache()->OptByNameCache.get() : nullptr;
+}
+
+namespace {
+TBiff8DrawingShape* WrapperOfShape(const std::vector<std::unique_ptr<TBiff8DrawingShape>>& list,
+                                   const TEscherContainerRecord* own, int32_t depth) {
+  for (const auto& s : list) {
+    if (OwnShape(s->Container) == own) return s.get();
+    if (depth < MaxEscherDepth)
+      if (TBiff8DrawingShape* found = WrapperOfShape(s->Members, own, depth + 1)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+IDrawingShape* TBiff8SheetDrawing::ShapeOfOpt(const TEscherOPTRecord* opt) {
+  const TEscherContainerRecord* own = opt ? opt->GetParent() : nullptr;
+  return own ? WrapperOfShape(objects_, own, 0) : nullptr;
+}
+
+IDrawingShape* TBiff8SheetDrawing::FindShapeByName(const std::u16string& name) {
+  TEscherOptByNameCache* index = NameIndex();
+  return index ? ShapeOfOpt(index->FindByName(name)) : nullptr;
+}
+
+std::u16string TBiff8SheetDrawing::NameReference(const std::u16string& name) {
+  TEscherOptByNameCache* index = NameIndex();
+  return index ? index->GetNameReference(name) : std::u16string();
+}
+
+IDrawingShape* TBiff8SheetDrawing::FindShapeByIdText(const std::u16string& text) {
+  TEscherOptByNameCache* index = NameIndex();
+  return index ? ShapeOfOpt(index->FindByIdText(text)) : nullptr;
+}
+
 int32_t TBiff8SheetDrawing::FindObjectByShapeId(int64_t shapeId) const {
   for (size_t i = 0; i < objects_.size(); ++i)
     if (objects_[i]->ShapeId() == shapeId) return static_cast<int32_t>(i);

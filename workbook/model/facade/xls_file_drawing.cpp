@@ -235,7 +235,14 @@ void TXlsFile::SetObjectDrawingText(int32_t objectIndex, const std::u16string& o
 
 void TXlsFile::SetObjectStringOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
                                      const std::u16string* text) {
+  constexpr int32_t kShapeName = 896;
   TEscherOPTRecord* opt = OptOf(ObjectShape(objectIndex, objectPath));
+  // The shape's name also moves the shape in the drawing's index by name.
+  if (option == kShapeName) {
+    opt->SetShapeNameProperty(text ? *text : std::u16string());
+    if (!text) opt->DeleteProperty(option);
+    return;
+  }
   if (!text) {
     opt->DeleteProperty(option);
     return;
