@@ -20,6 +20,7 @@
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
+#include "workbook/drawingml/shape_geometry_reader.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/token_list.h"
@@ -126,6 +127,12 @@ IObjectProperties ObjectPropertiesFromShape(const TShapeProperties& shape) {
   p->HorzOverflow = static_cast<TTextHorzOverflow>(shape.TextHorzOverflow);
   p->Hidden = !shape.Visible;
   return p;
+}
+
+// A geometry the properties give only as DrawingML text is read into them.
+void ReadGeometryText(TShapeProperties& shape) {
+  if (shape.ShapeGeom || shape.ShapeGeomXml.empty()) return;
+  shape.ShapeGeom = ReadShapeGeomText(shape.ShapeGeomXml);
 }
 
 bool TakesShapes(const TSheet& sheet) {
@@ -322,6 +329,7 @@ void TXlsFile::SetObjectProperties(int32_t objectIndex, const std::u16string& ob
   if (!properties) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties")});
   if (!properties->ShapeOptions)
     RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties.ShapeOptions")});
+  ReadGeometryText(*properties);
   SetObjectShapeProperties(sheet, shape, *properties, changeAnchor);
   RefreshConnectorRules(sheet, *properties);
 }
@@ -332,6 +340,7 @@ int32_t TXlsFile::AddAutoShape(const IShapeProperties& properties) {
   if (!properties) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties")});
   if (!properties->ShapeOptions)
     RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties.ShapeOptions")});
+  ReadGeometryText(*properties);
   if (!sheet.Globals->DrawingGroups)
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   const IObjectProperties p = ObjectPropertiesFromShape(*properties);
