@@ -94,6 +94,20 @@ TEST(DrawingInterface, TextLinkedToACellIsATxLinkField) {
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->IsField());
   EXPECT_EQ(plain->Text, u"plain");
+
+  // Shapes read from DrawingML: the text box linked to $A$1 keeps its own runs, the first showing the
+  // cell's text; a text given since is the shape's text.
+  TXlsFile book;
+  book.Open(Fixture("drawingml", "dml-shapes.xlsx"));
+  const IShapeProperties linked = book.GetObjectProperties(ObjectNamed(book, u"Linked"), u"", false);
+  ASSERT_TRUE(FirstRun(linked->Text));
+  EXPECT_EQ(FirstRun(linked->Text)->Text, book.GetStringFromCellOnSheet(1, 1, 1));
+  EXPECT_NE(FirstRun(linked->Text)->Text, u"stale");
+  const int32_t shape = ObjectNamed(book, u"Gradient");
+  book.SetObjectText(shape, u"", u"given");
+  const IShapeProperties given = book.GetObjectProperties(shape, u"", false);
+  ASSERT_TRUE(FirstRun(given->Text));
+  EXPECT_EQ(given->Text.Text(), u"given");
 }
 
 // The click hyperlink of a DrawingML shape goes into the property table as HLINK data, its tool-tip into

@@ -239,6 +239,8 @@ class TXlsxDrawingShape final : public IDrawingShape {
   void SetText(const TRichString& text) override {
     object_->Properties->TextBody.Text = TDrawingRichString::CreateFromText(text.AsString());
     object_->HasText = true;
+    // The escher shape's properties tell the new text too.
+    if (TEscherOPTRecord* opt = Opt()) opt->SetTextString(text.AsString());
   }
   std::u16string DrawingKind() const override {
     if (object_->Kind == TXlsxDrawingObjectKind::Shape && object_->TextBox) return u"textbox";
