@@ -43,6 +43,9 @@ void OpenIfClosed(cds::TDataSet& ds) {
 
 void TTesselyn1::CpyCopyBtnClick() {
   if (COPY_RUNNING) return;
+  // A sheet is copied from View/Edit's sheet grid: the From side's sheet, read again when View/Edit
+  // showed something else there since.
+  ReadCopySourceSheetAgainIfGone();
   REC_COUNT = 0;
   SKIPPED_VALUES = 0;
   SKIPPED_RECORDS = 0;

@@ -117,6 +117,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
   ResetGrid(g, 1, 1);
   ShowChartSheetNote(GridExl1, QString(), false);
   GridExl1TextCells.Clear();
+  copySource_ = {};
   if (ds) {
     // The header row and every record, from the grid's first sheet row and column: nothing is lost to
     // the margin. Numbers go out as numbers (the export reads a number's text as its value); the

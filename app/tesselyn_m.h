@@ -341,6 +341,17 @@ class TTesselyn1 : public QMainWindow {
   bool KeepOrDropSheetChanges(const QString& before);
   // The shown sheet as read: nothing to ask about.
   void MarkSheetUnchanged();
+  // The Copy / Convert From side reads a sheet of a workbook into GridExl1, View/Edit's sheet grid,
+  // where the copy takes it from. What View/Edit shows goes first (a changed sheet asked about as
+  // above; Cancel raises rtl::EAbort and nothing changes), and View/Edit then shows that workbook as
+  // its open file, with the sheet chosen: the grid's cells are only ever saved into the file they came
+  // from.
+  void ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName, const QString& sheetName);
+  // Its first step alone, for a caller that must know before it changes anything of its own.
+  void AskBeforeCopySourceSheet(const QString& fileName);
+  // Before a copy from a sheet: when GridExl1 no longer holds the From side's sheet (View/Edit showed
+  // something else there since), the sheet is read into it again.
+  void ReadCopySourceSheetAgainIfGone();
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.
@@ -714,6 +725,11 @@ class TTesselyn1 : public QMainWindow {
   // Enables the Send buttons when a peer is listed and no send runs.
   void UpdateLanSendButtons();
   QString openedViewFile_;
+  // The workbook and sheet of the Copy / Convert From side that GridExl1 holds; empty once View/Edit
+  // put something else there.
+  struct {
+    QString File, Sheet;
+  } copySource_;
   // The sheet GridExl1 shows, and the grid's version right after it was read.
   QString shownSheet_;
   uint64_t shownSheetVersion_ = 0;

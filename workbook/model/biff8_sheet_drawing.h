@@ -16,6 +16,8 @@ class TSheet;
 
 class TEscherSheetDrawing;
 class TEscherContainerRecord;
+class TEscherOPTRecord;
+class TEscherOptByNameCache;
 class TEscherSpContainerRecord;
 class TFontRecordList;
 struct TWorkbookDrawingGroups;
@@ -88,6 +90,10 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   void SetOnRemove(std::function<void(const TEscherContainerRecord&)> onRemove) {
     onRemove_ = std::move(onRemove);
   }
+  // Through the drawing's index of shapes by name and identifier.
+  IDrawingShape* FindShapeByName(const std::u16string& name) override;
+  std::u16string NameReference(const std::u16string& name) override;
+  IDrawingShape* FindShapeByIdText(const std::u16string& text) override;
 
  private:
   void Build();
@@ -101,6 +107,9 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   TDrawing* TreeDrawing() const;
   // Takes the top-level shape or member that holds the container out of the tree and the lists.
   void Remove(TEscherContainerRecord* container);
+  TEscherOptByNameCache* NameIndex() const;
+  // The object or member whose own shape holds the table; nil for none (or no table).
+  IDrawingShape* ShapeOfOpt(const TEscherOPTRecord* opt);
 
   std::shared_ptr<TWorkbookDrawingGroups> groups_;
   std::shared_ptr<TEscherSheetDrawing> tree_;
