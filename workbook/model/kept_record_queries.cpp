@@ -1,6 +1,7 @@
 #include "workbook/model/kept_record_queries.h"
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/charts/chart_style.h"
 
 namespace workbook {
 
@@ -38,8 +39,7 @@ int32_t CrtMlFrtChainKind(const std::vector<uint8_t>& body) { return W(body, 18)
 
 int32_t CrtMlFrtChartStyle(const std::vector<uint8_t>& body, int32_t defaultStyle) {
   if (body.size() < 29 || CrtMlFrtChainKind(body) != 2 || W(body, 22) != 3) return defaultStyle;
-  const int32_t style = static_cast<int32_t>(W(body, 24)) + 100;
-  return (style >= 1 && style <= 48) || (style >= 101 && style <= 148) ? style : 2;
+  return NormalizeChartStyle(static_cast<int32_t>(W(body, 24)) + 100);
 }
 
 int32_t CrtMlFrtTag34Value(const std::vector<uint8_t>& body, int32_t defaultValue) {

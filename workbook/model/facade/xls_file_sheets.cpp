@@ -7,6 +7,7 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_style.h"
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
@@ -328,8 +329,7 @@ std::shared_ptr<TXlsxChartSpace> TXlsFile::AddChartSheet(int32_t position, TChar
   CheckIndexRange(position, 1, GetSheetCount() + 1, u"SheetDest");
   auto chart = std::make_shared<TXlsxChartSpace>();
   chart->Date1904 = book.Globals->Dates1904;
-  const bool styled = (chartStyle >= 1 && chartStyle <= 48) || (chartStyle >= 101 && chartStyle <= 148);
-  chart->Style = styled ? chartStyle : chartStyle >= 100 ? 102 : 2;
+  chart->Style = StoredChartStyle(chartStyle);
   chart->Chart = std::make_unique<TXlsxChartChartRecord>();
   chart->Chart->PlotArea = std::make_unique<TXlsxChartPlotArea>();
   const TChartType kind = chartType == TChartType::None ? TChartType::Bar : chartType;
