@@ -60,25 +60,41 @@ bool PassNames(TParsedTokenList& tokens, TDeletedRanges& ranges) {
   return ranges.Renumbering && NameIndexes(tokens) != before;
 }
 
-// Runs BIFF8 expression bytes through the pass; answers the new bytes when the pass changed the
-// tokens. A formula that cannot be read or written back is traced and left as it stands.
-std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::vector<uint8_t>& data,
-                                            size_t start, size_t length, bool objectFormula,
-                                            const TTokenPass& pass) {
-  if (length == 0 || start > data.size() || length > data.size() - start) return std::nullopt;
+// The tokens of BIFF8 expression bytes; nil when there are none, or (traced) when they cannot be read.
+std::unique_ptr<TParsedTokenList> ReadBiff8Expression(IFormulaWorkbook& book,
+                                                      const std::vector<uint8_t>& data, size_t start,
+                                                      size_t length, bool objectFormula) {
+  if (length == 0 || start > data.size() || length > data.size() - start) return nullptr;
   TBiff8FormulaInput input;
   input.Data = data.data();
   input.DataSize = data.size();
   input.Start = start;
   input.Length = length;
   input.ObjFormulaMode = objectFormula;
-  std::unique_ptr<TParsedTokenList> tokens;
   try {
-    tokens = ParseBiff8Formula(book, input);
+    return ParseBiff8Formula(book, input);
   } catch (const EVadiDazException& e) {
     TraceObjectFormula(e.Message());
-    return std::nullopt;
+    return nullptr;
   }
+}
+
+// An AI record's body takes the expression and its extra data after its fixed fields.
+void SetAiExpression(std::vector<uint8_t>& data, const TBiff8FormulaBytes& expression) {
+  data.resize(kAiFixed);
+  data[6] = static_cast<uint8_t>(expression.Tokens.size());
+  data[7] = static_cast<uint8_t>(expression.Tokens.size() >> 8);
+  data.insert(data.end(), expression.Tokens.begin(), expression.Tokens.end());
+  data.insert(data.end(), expression.Extra.begin(), expression.Extra.end());
+}
+
+// Runs BIFF8 expression bytes through the pass; answers the new bytes when the pass changed the
+// tokens. A formula that cannot be read or written back is traced and left as it stands.
+std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::vector<uint8_t>& data,
+                                            size_t start, size_t length, bool objectFormula,
+                                            const TTokenPass& pass) {
+  const std::unique_ptr<TParsedTokenList> tokens =
+      ReadBiff8Expression(book, data, start, length, objectFormula);
   if (!tokens || !pass(*tokens)) return std::nullopt;
   TBiff8FormulaBytes out;
   int32_t failed = 0;
@@ -127,14 +143,8 @@ void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord
     std::vector<uint8_t>& data = r->Data;
     if (r->Id() == kAiId && data.size() >= kAiFixed) {
       const size_t length = rtl::LoadLE<uint16_t>(data.data() + 6);
-      if (auto changed = PassBiff8(book, data, kAiFixed, length, false, pass)) {
-        // The expression and its extra data replace everything after the fixed fields.
-        data.resize(kAiFixed);
-        data[6] = static_cast<uint8_t>(changed->Tokens.size());
-        data[7] = static_cast<uint8_t>(changed->Tokens.size() >> 8);
-        data.insert(data.end(), changed->Tokens.begin(), changed->Tokens.end());
-        data.insert(data.end(), changed->Extra.begin(), changed->Extra.end());
-      }
+      if (auto changed = PassBiff8(book, data, kAiFixed, length, false, pass))
+        SetAiExpression(data, *changed);
     } else if (r->Id() == Biff8Id::Obj) {
       std::unique_ptr<TObjRecord> obj = TObjRecord::CreateFromBiff8(data);
       if (PassObjRecord(book, *obj, pass)) data = obj->ToBiff8();
@@ -255,35 +265,19 @@ void TakeCopiedLinks(IFormulaWorkbook& source, std::vector<TRecordPtr<TxBaseReco
   for (TRecordPtr<TxBaseRecord>& r : records) {
     if (!r || r->Id() != kAiId || r->Data.size() < kAiFixed) continue;
     std::vector<uint8_t>& data = r->Data;
-    const size_t length = rtl::LoadLE<uint16_t>(data.data() + 6);
-    if (length == 0 || length > data.size() - kAiFixed) continue;
-    TBiff8FormulaInput input;
-    input.Data = data.data();
-    input.DataSize = data.size();
-    input.Start = kAiFixed;
-    input.Length = length;
-    std::unique_ptr<TParsedTokenList> tokens;
-    try {
-      tokens = ParseBiff8Formula(source, input);
-    } catch (const EVadiDazException& e) {
-      TraceObjectFormula(e.Message());
-      continue;
-    }
+    const std::unique_ptr<TParsedTokenList> tokens =
+        ReadBiff8Expression(source, data, kAiFixed, rtl::LoadLE<uint16_t>(data.data() + 6), false);
     if (!tokens || !UsesExternSheets(*tokens, true)) continue;
-    std::unique_ptr<TParsedTokenList> said = say(*tokens);
+    const std::unique_ptr<TParsedTokenList> said = say(*tokens);
     TBiff8FormulaBytes out;
     int32_t failed = 0;
-    data.resize(kAiFixed);
-    if (!said || !EncodeBiff8Formula(*said, out, failed)) {
-      TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");
-      data[1] = 0;  // automatic
-      data[6] = data[7] = 0;
+    if (said && EncodeBiff8Formula(*said, out, failed)) {
+      SetAiExpression(data, out);
       continue;
     }
-    data[6] = static_cast<uint8_t>(out.Tokens.size());
-    data[7] = static_cast<uint8_t>(out.Tokens.size() >> 8);
-    data.insert(data.end(), out.Tokens.begin(), out.Tokens.end());
-    data.insert(data.end(), out.Extra.begin(), out.Extra.end());
+    TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");
+    SetAiExpression(data, {});
+    data[1] = 0;  // automatic
   }
 }
 

@@ -584,6 +584,8 @@ void TSheet::ClearContents() {
   DrawingObjects.reset();
   EmbeddedCharts.clear();
   EmbeddedChartObjects.clear();
+  // A worksheet's xlsx charts are those its frames show; a chart sheet keeps its own.
+  if (!IsChartSheet()) XlsxCharts.clear();
   for (TDrawing* d : {&Drawing, &HeaderImages}) d->Clear();
   if (Globals)
     for (int32_t i = 0; i < TableList.Count(); ++i) Globals->TableCache.Remove(TableList.GetItem(i).Name);

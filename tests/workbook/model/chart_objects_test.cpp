@@ -49,39 +49,68 @@ std::vector<double> FirstSeriesValues(TXlsFile& xls, int32_t object) {
   return out;
 }
 
-// Sheet 1 of charts.xls (five charts of 3, 3, 1, 2 and 2 series) copied between two sheets of another
-// workbook: every object keeps its own chart, and the series read the copy, whether or not the target
-// had external sheets of its own before.
-TEST(ChartObjectCopies, XlsChartsIntoAnotherWorkbook) {
+// Sheet 1 of charts.xls and charts.xlsx (five charts of 3, 3, 1, 2 and 2 series) copied between two
+// sheets of another workbook: every object keeps its own chart, and the series read the copy, whether
+// or not the target had external sheets of its own before.
+TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
+  for (const char* file : {"charts/charts.xls", "charts/charts.xlsx"}) {
+    SCOPED_TRACE(file);
+    TXlsFile source;
+    source.Open(Fixture(file));
+    source.SetActiveSheet(1);
+    const std::vector<std::string> expected = ChartLinks(source);
+    ASSERT_EQ(expected.size(), 5u);
+    const bool xls = std::string(file).ends_with(".xls");
+    for (const bool externSheets : {false, true}) {
+      SCOPED_TRACE(externSheets ? "target with external sheets" : "target without external sheets");
+      TXlsFile target;
+      target.NewFile(3);
+      for (int32_t s = 1; s <= 3; ++s) {
+        target.SetActiveSheet(s);
+        target.SetActiveSheetName(u"T" + rtl::Utf8ToUtf16(std::to_string(s)));
+        target.SetCellValue(2, 2, TCellValue::FromNumber(100 * s));
+      }
+      // A formula that names another sheet makes the target's first external sheet (T3).
+      if (externSheets) {
+        target.SetActiveSheet(1);
+        target.SetCellValue(1, 1, TCellValue::FromFormula(TFormula::CreateFromText(u"=T3!B2")));
+      }
+      target.CopySheetsFromFile({1}, 2, &source);
+      target.SetActiveSheet(2);
+      ASSERT_EQ(U8(target.GetActiveSheetName()), "Sheet1");
+      EXPECT_EQ(target.GetObjectCount(), 5);
+      const TSheet& copy = target.GetSheet(2);
+      EXPECT_EQ(xls ? copy.EmbeddedCharts.size() : copy.XlsxCharts.size(), 5u);
+      if (xls) {
+        EXPECT_EQ(copy.EmbeddedChartObjects.size(), 5u);
+      }
+      EXPECT_EQ(ChartLinks(target), expected);
+      EXPECT_EQ(FirstSeriesValues(target, 1), (std::vector<double>{10, 12, 9, 14}));
+    }
+  }
+}
+
+// A chart whose link names a sheet the target lacks: the copy's link is left without its formula
+// rather than read from another sheet.
+TEST(ChartObjectCopies, ALinkToASheetTheTargetLacksIsLeftOut) {
   TXlsFile source;
   source.Open(Fixture("charts/charts.xls"));
   source.SetActiveSheet(1);
-  const std::vector<std::string> expected = ChartLinks(source);
-  ASSERT_EQ(expected.size(), 5u);
-  for (const bool externSheets : {false, true}) {
-    SCOPED_TRACE(externSheets ? "target with external sheets" : "target without external sheets");
-    TXlsFile target;
-    target.NewFile(3);
-    for (int32_t s = 1; s <= 3; ++s) {
-      target.SetActiveSheet(s);
-      target.SetActiveSheetName(u"T" + rtl::Utf8ToUtf16(std::to_string(s)));
-      target.SetCellValue(2, 2, TCellValue::FromNumber(100 * s));
-    }
-    // A formula that names another sheet makes the target's first external sheet (T3).
-    if (externSheets) {
-      target.SetActiveSheet(1);
-      target.SetCellValue(1, 1, TCellValue::FromFormula(TFormula::CreateFromText(u"=T3!B2")));
-    }
-    target.CopySheetsFromFile({1}, 2, &source);
-    target.SetActiveSheet(2);
-    ASSERT_EQ(U8(target.GetActiveSheetName()), "Sheet1");
-    EXPECT_EQ(target.GetObjectCount(), 5);
-    const TSheet& copy = target.GetSheet(2);
-    EXPECT_EQ(copy.EmbeddedCharts.size(), 5u);
-    EXPECT_EQ(copy.EmbeddedChartObjects.size(), 5u);
-    EXPECT_EQ(ChartLinks(target), expected);
-    EXPECT_EQ(FirstSeriesValues(target, 1), (std::vector<double>{10, 12, 9, 14}));
-  }
+  std::shared_ptr<IExcelChart> chart = source.GetChart(1, u"");
+  ASSERT_NE(chart, nullptr);
+  source.InsertAndCopySheets(0, 3, 1);
+  const std::u16string other = source.GetSheetName(3);
+  chart->SetSeriesLink(0, TChartLinkKind::Values, u"='" + other + u"'!$A$1:$A$4");
+  TXlsFile target;
+  target.NewFile(1);
+  target.SetActiveSheet(1);
+  target.SetActiveSheetName(u"Only");
+  target.CopySheetsFromFile({1}, 2, &source);
+  target.SetActiveSheet(2);
+  std::shared_ptr<IExcelChart> copied = target.GetChart(1, u"");
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(U8(copied->GetSeriesLink(0, TChartLinkKind::Values)), "");
+  EXPECT_EQ(U8(copied->GetSeriesLink(1, TChartLinkKind::Values)), "=Sheet1!$C$2:$C$5");
 }
 
 }  // namespace
