@@ -4,6 +4,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/charts/chart_series_refs.h"
+#include "workbook/charts/crtmlfrt_queries.h"
 
 namespace workbook {
 
@@ -43,6 +44,16 @@ const T* ChildOf(const TChartBaseRecord& record) {
   return nullptr;
 }
 
+// The bodies of the CRTMLFRT records among the direct children, in order.
+std::vector<const std::vector<uint8_t>*> CrtMlFrtChildren(const TChartBaseRecord& record) {
+  std::vector<const std::vector<uint8_t>*> out;
+  if (!record.Children()) return out;
+  for (const TRecordPtr<TBaseRecord>& r : record.Children()->Records())
+    if (const auto* x = dynamic_cast<const TxBaseRecord*>(r.get()); x && x->Id() == ChartIds::CrtMlFrt)
+      out.push_back(&x->Data);
+  return out;
+}
+
 uint16_t Word(const TxBaseRecord& r, size_t offset) {
   return rtl::ReadLEOr<uint16_t>(r.Data, static_cast<int64_t>(offset));
 }
@@ -69,8 +80,11 @@ std::unique_ptr<TChartSeriesOptions> DataFormatOptions(const TChartDataFormatRec
   std::unique_ptr<TChartSeriesMarkerOptions> marker;
   if (const auto* m = ChildOf<TChartMarkerFormatRecord>(format)) {
     const bool automatic = (m->MarkerFlags() & 1) != 0;
+    // A later-format record of the data format may name the marker anew.
+    int32_t kind = m->MarkerKind();
+    for (const std::vector<uint8_t>* body : CrtMlFrtChildren(format)) kind = CrtMlFrtTag34Value(*body, kind);
     marker = std::make_unique<TChartSeriesMarkerOptions>(
-        nullptr, nullptr, static_cast<TChartMarkerType>(m->MarkerKind()), (m->MarkerFlags() & 0x10) == 0,
+        nullptr, nullptr, static_cast<TChartMarkerType>(kind), (m->MarkerFlags() & 0x10) == 0,
         (m->MarkerFlags() & 0x20) == 0, m->MarkerSize(), 0.0, 0.0, automatic);
   }
   std::unique_ptr<TChartSeriesMiscOptions> misc;
@@ -120,9 +134,13 @@ std::unique_ptr<TCategoryAxis> CategoryAxisOf(const TChartAxisRecord& axis) {
   if (const auto* range = ChildOf<TChartCatSerRangeRecord>(axis)) {
     const int32_t flags = range->RangeFlags();
     out->CrossCategory = range->CrossCategory();
+    // A later-format record of the axis may leave the multi-level labels out.
+    bool multiLevel = true;
+    for (const std::vector<uint8_t>* body : CrtMlFrtChildren(axis))
+      if (const std::optional<bool> none = CrtMlFrtTag46Flag(*body)) multiLevel = !*none;
     out->SetRangeOptions(std::make_unique<TAxisRangeOptions>(range->LabelFrequency(), range->TickFrequency(),
                                                              (flags & 1) != 0, (flags & 2) != 0,
-                                                             (flags & 4) != 0));
+                                                             (flags & 4) != 0, multiLevel));
   }
   if (const auto* ext = ChildOf<TChartAxcExtRecord>(axis)) {
     out->Min = ext->MinCategory();

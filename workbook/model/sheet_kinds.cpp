@@ -8,12 +8,12 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/charts/biff8_chart_options.h"
+#include "workbook/charts/crtmlfrt_queries.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/chart_series_data.h"
-#include "workbook/model/kept_record_queries.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/charts/chart_typed_records.h"
+#include "workbook/charts/crtmlfrt_queries.h"
 #include "workbook/formulas/external_sheet_data.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/code_name.h"
