@@ -3,18 +3,24 @@
 // an xlsx chart sheet's chart following the sheet's drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/charts/chart_loader.h"
 #include "workbook/charts/chart_options.h"
+#include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_kinds.h"
 
 namespace workbook {
 namespace {
@@ -36,6 +42,29 @@ std::vector<std::string> ChartLinks(TXlsFile& xls) {
       line += " " + U8(chart->GetSeriesLink(s, TChartLinkKind::Values));
     out.push_back(line);
   }
+  return out;
+}
+
+// The records a save writes for each embedded chart of the sheet, read again as charts: the values
+// links of their series in the form of ChartLinks, sorted.
+std::vector<std::string> SavedChartLinks(TXlsFile& xls, int32_t sheetIndex) {
+  TSheet& sheet = xls.GetSheet(sheetIndex);
+  std::vector<std::string> out;
+  for (const TEscherClientDataRecord* object : sheet.EmbeddedChartObjects) {
+    const auto* obj = object ? dynamic_cast<const TMsObj*>(object->ClientData.get()) : nullptr;
+    if (!obj) continue;
+    TChartDef reread;
+    if (!reread.LoadFromSubstream(obj->ChartRecords(),
+                                  ChartLoadContextOf(sheet.Globals, &xls.FormulaWorkbook())) ||
+        !reread.Chart)
+      continue;
+    const std::vector<const TChartSeriesRecord*> series = SeriesInPlotOrder(reread.Chart->Cache());
+    std::string line = std::to_string(series.size()) + ":";
+    for (const TChartSeriesRecord* s : series)
+      line += " =" + U8(GetSeriesRefs(*s, &xls.FormulaWorkbook()).Values);
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -83,6 +112,10 @@ TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
       EXPECT_EQ(xls ? copy.EmbeddedCharts.size() : copy.XlsxCharts.size(), 5u);
       if (xls) {
         EXPECT_EQ(copy.EmbeddedChartObjects.size(), 5u);
+        // The records kept for saving name the copy's cells too.
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(SavedChartLinks(target, 2), sorted);
       }
       EXPECT_EQ(ChartLinks(target), expected);
       EXPECT_EQ(FirstSeriesValues(target, 1), (std::vector<double>{10, 12, 9, 14}));
