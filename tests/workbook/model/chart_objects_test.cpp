@@ -123,6 +123,28 @@ TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
   }
 }
 
+// A chart object deleted from sheet 1 of charts.xls and charts.xlsx takes its chart with it; the
+// others keep theirs.
+TEST(ChartObjectCopies, ADeletedChartObjectTakesItsChart) {
+  for (const char* file : {"charts/charts.xls", "charts/charts.xlsx"}) {
+    SCOPED_TRACE(file);
+    TXlsFile xls;
+    xls.Open(Fixture(file));
+    xls.SetActiveSheet(1);
+    std::vector<std::string> expected = ChartLinks(xls);
+    ASSERT_EQ(expected.size(), 5u);
+    xls.DeleteObject(2, u"");
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(ChartLinks(xls), expected);
+    const TSheet& sheet = xls.GetSheet(1);
+    if (std::string(file).ends_with(".xls")) {
+      EXPECT_EQ(sheet.EmbeddedCharts.size(), 4u);
+    } else {
+      EXPECT_EQ(sheet.XlsxCharts.size(), 4u);
+    }
+  }
+}
+
 // A chart whose link names a sheet the target lacks: the copy's link is left without its formula
 // rather than read from another sheet.
 TEST(ChartObjectCopies, ALinkToASheetTheTargetLacksIsLeftOut) {

@@ -482,12 +482,14 @@ TEscherContainerRecord* AddToEscherDrawing(TSheet& sheet, const TXlsxDrawingObje
 
 namespace {
 
-// The sheet's DrawingML objects, made on first use; a chart frame taken out of them takes its chart
-// out of the sheet's charts.
+// The sheet's DrawingML objects, made on first use; a chart frame taken out of a worksheet's objects
+// takes its chart out of the sheet's charts.
 void EnsureXlsxSheetDrawing(TSheet& sheet) {
   if (sheet.DrawingObjects) return;
   auto drawing = std::make_unique<TXlsxSheetDrawing>();
   drawing->SetOnChartRemoved([&sheet](const TXlsxChartSpace* chart) {
+    // A chart sheet keeps its own chart.
+    if (sheet.IsChartSheet()) return;
     std::erase_if(sheet.XlsxCharts,
                   [chart](const std::shared_ptr<TXlsxChartSpace>& c) { return c.get() == chart; });
   });
