@@ -12,6 +12,9 @@ namespace workbook {
 
 namespace {
 
+// Streams shorter than this are padded to it by the compound file writer.
+constexpr size_t kPaddedStreamSize = 4096;
+
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
 }
@@ -52,8 +55,10 @@ std::vector<uint8_t> EncryptWorkbookStream(const std::vector<uint8_t>& plain, TE
   const std::vector<uint8_t> filePass = engine.GetFilePassRecord();
   const auto delta = static_cast<uint32_t>(filePass.size());
   std::vector<uint8_t> out(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(4 + n));
+  out.reserve(std::max(plain.size() + filePass.size(), kPaddedStreamSize));
   out.insert(out.end(), filePass.begin(), filePass.end());
-  for (size_t at = 4 + n; at < plain.size();) {
+  // Bytes after the last record too few for a record header are a writer's padding: they go.
+  for (size_t at = 4 + n; plain.size() - at >= 4;) {
     header(at, id, n);
     const size_t start = out.size();
     out.insert(out.end(), plain.begin() + static_cast<std::ptrdiff_t>(at),
@@ -66,6 +71,16 @@ std::vector<uint8_t> EncryptWorkbookStream(const std::vector<uint8_t>& plain, TE
     if (n <= clear) continue;
     engine.EncodeInPlace(out.data() + body + clear, static_cast<int64_t>(body + clear),
                          static_cast<int32_t>(n - clear), static_cast<int32_t>(n));
+  }
+  // The compound file keeps a shorter stream padded to its mini-stream cutoff. The padding is made a
+  // record of its own (an empty id and zeros), so that a reader walking the stream record by record
+  // to its end meets whole records only.
+  if (out.size() < kPaddedStreamSize) {
+    size_t pad = kPaddedStreamSize - out.size();
+    if (pad < 4) pad += 4;
+    const size_t start = out.size();
+    out.resize(start + pad, 0);
+    rtl::StoreLE<uint16_t>(out.data() + start + 2, static_cast<uint16_t>(pad - 4));
   }
   return out;
 }

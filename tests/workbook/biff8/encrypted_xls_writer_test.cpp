@@ -1,5 +1,6 @@
-// Encrypted .xls files written with the three methods of FILEPASS: they open here with their password
-// and, for the RC4 methods, msoffcrypto-tool decrypts them to the workbook that was encrypted.
+// Encrypted .xls files written with the three methods of FILEPASS: they open here with their password,
+// their streams are whole records with the sheet directory in clear, and, for the RC4 methods,
+// msoffcrypto-tool decrypts them to the workbook that was encrypted, which xlrd reads too.
 #include "workbook/biff8/encrypted_xls_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/files.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {
 
-const std::string kPlain =
-    std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/inputs/plain.xls";
+const std::string kPlain = std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/inputs/plain.xls";
 
 // Every cell of every sheet as text, sheet by sheet.
 std::u16string Cells(TXlsFile& xls) {
@@ -108,30 +112,92 @@ TEST(EncryptedXlsWriter, XorOfARealFileWithAFifteenCharacterPassword) {
   EXPECT_NE(std::search(file.begin(), file.end(), record.begin(), record.end()), file.end());
 }
 
+// The workbook stream of a compound file.
+std::vector<uint8_t> WorkbookStream(const std::vector<uint8_t>& file) {
+  TReadOnlyMemoryStream input(file);
+  std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(input);
+  ole->SelectStream(u"Workbook");
+  return ole->ReadBytes(ole->GetLength());
+}
+
+// Plain workbooks of three shapes: a stream of more than 4096 bytes, one far shorter (the compound
+// file pads it), and one whose writer left a byte of padding after its last record.
+const char* const kPlainFiles[] = {
+    "/real/msoffcrypto-tool/tests/inputs/plain.xls",
+    "/real/ruby-spreadsheet/test/data/test_adding_data_to_existing_file.xls",
+    "/grid_excel/layout.xls",
+};
+
+// Walked record by record, the encrypted stream ends on a record's end, and every sheet's position in
+// the sheet directory (kept in clear) is a BOF.
+TEST(EncryptedXlsWriter, StreamIsWholeRecordsAndSheetPositionsPointAtBofs) {
+  for (const char* name : kPlainFiles) {
+    const std::vector<uint8_t> bytes = rtl::ReadFileBytes(std::string(TESS_FIXTURES_DIR) + name);
+    for (const TMethod& m : kMethods) {
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::vector<uint8_t> stream = WorkbookStream(WriteEncryptedXls(bytes, *engine));
+      std::vector<uint32_t> sheets;
+      size_t at = 0;
+      while (stream.size() - at >= 4) {
+        const uint16_t id = rtl::LoadLE<uint16_t>(stream.data() + at);
+        const uint16_t size = rtl::LoadLE<uint16_t>(stream.data() + at + 2);
+        if (id == Biff8Id::BoundSheet && size >= 4)
+          sheets.push_back(rtl::LoadLE<uint32_t>(stream.data() + at + 4));
+        at += 4 + size;
+      }
+      EXPECT_EQ(at, stream.size());
+      ASSERT_FALSE(sheets.empty());
+      for (uint32_t p : sheets) {
+        ASSERT_LE(size_t{p} + 2, stream.size());
+        EXPECT_EQ(rtl::LoadLE<uint16_t>(stream.data() + p), Biff8Id::Bof) << "sheet at " << p;
+      }
+    }
+  }
+}
+
+// msoffcrypto-tool decrypts what is written (RC4 methods) to the workbook that was encrypted: the
+// engine reads the same cells and xlrd the same sheets.
 TEST(EncryptedXlsWriter, MsoffcryptoToolDecryptsWhatIsWritten) {
   if (std::system("/usr/bin/msoffcrypto-tool --help > /dev/null 2>&1") != 0)
     TESS_SKIP_UNLESS_CI("msoffcrypto-tool is not installed");
-  TXlsFile plain;
-  plain.Open(kPlain);
-  const std::u16string expected = Cells(plain);
-  const std::vector<uint8_t> bytes = rtl::ReadFileBytes(kPlain);
+  auto xlrdSheets = [](const std::string& file) {
+    int code = -1;
+    const std::string out = tess_test::RunAndRead(
+        "/usr/bin/python3 -c 'import sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1])\n"
+        "print(\",\".join(\"%s:%d:%d\" % (s.name, s.nrows, s.ncols) for s in b.sheets()))' " +
+            tess_test::ShellQuote(file) + " 2>&1",
+        &code);
+    return code == 0 ? out : "failed: " + out;
+  };
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tess-encrypted-xls";
   std::filesystem::create_directories(dir);
-  for (const TMethod& m : kMethods) {
-    if (!m.Oracle) continue;
-    SCOPED_TRACE(m.Name);
-    std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
-    const std::string in = (dir / (std::string(m.Name) + ".xls")).string();
-    const std::string out = (dir / (std::string(m.Name) + "-plain.xls")).string();
-    rtl::WriteFileAtomic(in, WriteEncryptedXls(bytes, *engine));
-    int code = -1;
-    tess_test::RunAndRead("/usr/bin/msoffcrypto-tool -p Secret1 " + tess_test::ShellQuote(in) + " " +
-                              tess_test::ShellQuote(out) + " 2>&1",
-                          &code);
-    ASSERT_EQ(code, 0);
-    TXlsFile decrypted;
-    decrypted.Open(out);
-    EXPECT_EQ(Cells(decrypted), expected);
+  for (const char* name : kPlainFiles) {
+    const std::string plainFile = std::string(TESS_FIXTURES_DIR) + name;
+    TXlsFile plain;
+    plain.Open(plainFile);
+    const std::u16string expected = Cells(plain);
+    const std::string expectedSheets = xlrdSheets(plainFile);
+    const std::vector<uint8_t> bytes = rtl::ReadFileBytes(plainFile);
+    for (const TMethod& m : kMethods) {
+      if (!m.Oracle) continue;
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::string in = (dir / (std::string(m.Name) + ".xls")).string();
+      const std::string out = (dir / (std::string(m.Name) + "-plain.xls")).string();
+      rtl::WriteFileAtomic(in, WriteEncryptedXls(bytes, *engine));
+      int code = -1;
+      const std::string said =
+          tess_test::RunAndRead("/usr/bin/msoffcrypto-tool -p Secret1 " + tess_test::ShellQuote(in) + " " +
+                                    tess_test::ShellQuote(out) + " 2>&1",
+                                &code);
+      ASSERT_EQ(code, 0) << said;
+      TXlsFile decrypted;
+      decrypted.Open(out);
+      EXPECT_EQ(Cells(decrypted), expected);
+      EXPECT_EQ(xlrdSheets(out), expectedSheets);
+    }
   }
   std::filesystem::remove_all(dir);
 }
