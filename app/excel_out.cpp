@@ -1,8 +1,10 @@
 #include "app/excel_out.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <algorithm>
+#include <utility>
 
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
@@ -19,6 +21,48 @@ namespace {
 constexpr int kXlsMaxRows = 65536;
 constexpr int kXlsMaxCols = 256;
 
+TExportProgressReport& ProgressReport() {
+  static TExportProgressReport report;
+  return report;
+}
+
+// The export's reports, every kCellsPerReport cells (or rows read), each followed by the window's paint
+// and timer events; the last report (Done) is made on every way out once any was made.
+class TExportPump {
+ public:
+  TExportPump(const QString& file, const QString& sheet) : report_(ProgressReport()) {
+    progress_.File = file;
+    progress_.Sheet = sheet;
+  }
+  ~TExportPump() {
+    if (!reported_) return;
+    progress_.Done = true;
+    report_(progress_);
+  }
+  TExportPump(const TExportPump&) = delete;
+  TExportPump& operator=(const TExportPump&) = delete;
+
+  // More cells done (written, or read in the rows the grid owed).
+  void Step(bool writing, int row, int lastRow, int cells = 1) {
+    steps_ += cells;
+    if (!report_ || steps_ < kCellsPerReport) return;
+    steps_ = 0;
+    progress_.Writing = writing;
+    progress_.Row = row;
+    progress_.LastRow = lastRow;
+    reported_ = true;
+    report_(progress_);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+ private:
+  static constexpr int kCellsPerReport = 8192;
+  const TExportProgressReport report_;
+  TExportProgress progress_;
+  int64_t steps_ = 0;
+  bool reported_ = false;
+};
+
 int LastUsedGridColumn(const sheetgrid::TSheetGridData& grid) {
   for (int c = grid.TotalColCount() - 1; c >= 1; --c)
     for (int r = 1; r < grid.RowCount(); ++r)
@@ -27,6 +71,10 @@ int LastUsedGridColumn(const sheetgrid::TSheetGridData& grid) {
 }
 
 }  // namespace
+
+TExportProgressReport SetExportProgressReport(TExportProgressReport report) {
+  return std::exchange(ProgressReport(), std::move(report));
+}
 
 QString ExcelTargetName(const QString& chosen) {
   const QFileInfo info(chosen);
@@ -280,6 +328,14 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
                      bool replaceFile, const TTextCells* textCells) {
   sheetgrid::TSheetGridData* grid = io.Grid();
   if (!grid) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  TExportPump pump(fileName, sheetName);
+  // The rows the grid still owes the workbook it shows are read first, a block at a time.
+  for (int r = 0; r < grid->RowCount(); r += sheetgrid::TSheetGridData::kFillBlockRows) {
+    if (!grid->RowOwed(r)) continue;
+    grid->HasCell(0, r);  // a read of the row fills its block
+    pump.Step(false, r, grid->RowCount() - 1,
+              sheetgrid::TSheetGridData::kFillBlockRows * std::max(1, grid->ColumnCount()));
+  }
   // Said with the sheet and the file before the bridge is asked: an Excel 97-2003 sheet holds 65,536
   // rows and 256 columns.
   const int lastRow = LastUsedGridRow(*grid), lastCol = LastUsedGridColumn(*grid);
@@ -302,6 +358,16 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
     ~TRestore() { o.ExportOverwrite = mode; }
   } restore{o, mode};
   const TWriteAsText asText(io, textCells);
+  const grid_excel::TASGIOProgressEvent progress = io.OnProgress;
+  struct TRestoreProgress {
+    grid_excel::TSheetGridExcelIO& io;
+    grid_excel::TASGIOProgressEvent progress;
+    ~TRestoreProgress() { io.OnProgress = std::move(progress); }
+  } restoreProgress{io, progress};
+  io.OnProgress = [&pump, progress](void* sender, int sheet, int sheets, int row, int rows) {
+    if (progress) progress(sender, sheet, sheets, row, rows);
+    pump.Step(true, row, rows);
+  };
   io.XLSExport(fileName.toStdU16String(), sheetName.toStdU16String());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -73,6 +74,24 @@ class TWriteAsText {
   grid_excel::TWbGetCellFormulaEvent cellFormula_;
   grid_excel::TGetCellFormulaResultEvent formulaResult_;
 };
+
+// How far an export into a workbook is: the rows the grid still owed its workbook being read (Writing
+// false) or the grid's rows being written (Writing true), Row of LastRow; Done once at the end,
+// however it ends.
+struct TExportProgress {
+  QString File;
+  QString Sheet;
+  bool Writing = false;
+  int Row = 0;
+  int LastRow = 0;
+  bool Done = false;
+};
+using TExportProgressReport = std::function<void(const TExportProgress&)>;
+// The report every ExportGridToXls makes (process-wide; the main window installs its status bar). While
+// an export runs it is told every few thousand cells, and after each report the program's paint and
+// timer events are processed (clicks and keys wait until the export ends), so the window repaints.
+// Returns the report it replaces.
+TExportProgressReport SetExportProgressReport(TExportProgressReport report);
 
 // Writes the bridge's grid into the sheet of that name (compared case-insensitively): an existing
 // workbook keeps its other sheets and the named sheet is replaced in place or added at the end; a
