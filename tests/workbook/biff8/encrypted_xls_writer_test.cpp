@@ -156,6 +156,118 @@ TEST(EncryptedXlsWriter, StreamIsWholeRecordsAndSheetPositionsPointAtBofs) {
   }
 }
 
+// The records whose bodies readers take in clear (those of shared workbooks' locks and revision
+// headers too) are written in clear; the others are encoded.
+TEST(EncryptedXlsWriter, RecordsReadInClearAreWrittenInClear) {
+  std::vector<uint8_t> plain;
+  auto add = [&plain](uint16_t id, std::vector<uint8_t> body) {
+    const size_t at = plain.size();
+    plain.resize(at + 4);
+    rtl::StoreLE<uint16_t>(plain.data() + at, id);
+    rtl::StoreLE<uint16_t>(plain.data() + at + 2, static_cast<uint16_t>(body.size()));
+    plain.insert(plain.end(), body.begin(), body.end());
+  };
+  const std::vector<uint8_t> body = {1, 2, 3, 4, 5, 6, 7, 8};
+  add(Biff8Id::Bof, std::vector<uint8_t>(16, 0));
+  for (uint16_t id :
+       {uint16_t(Biff8Id::InterfaceHdr), uint16_t(Biff8Id::UsrExcl), uint16_t(Biff8Id::FileLock),
+        uint16_t(Biff8Id::RrdInfo), uint16_t(Biff8Id::RrdHead), uint16_t(Biff8Id::Window1)})
+    add(id, body);
+  add(Biff8Id::Eof, {});
+  std::unique_ptr<TEncryptionEngine> engine = kMethods[2].Make(u"Secret1");
+  const std::vector<uint8_t> out = EncryptWorkbookStream(plain, *engine);
+  size_t at = 0;
+  int seen = 0;
+  while (out.size() - at >= 4) {
+    const uint16_t id = rtl::LoadLE<uint16_t>(out.data() + at);
+    const uint16_t size = rtl::LoadLE<uint16_t>(out.data() + at + 2);
+    if (size == body.size()) {
+      ++seen;
+      const bool same =
+          std::equal(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 4));
+      EXPECT_EQ(same, id != Biff8Id::Window1) << "record " << id;
+    }
+    at += 4 + size;
+  }
+  EXPECT_EQ(seen, 6);
+}
+
+// What is written decrypts back to the workbook stream that was encrypted (its records, padding aside),
+// with the method the file had, for the password that opens it only.
+TEST(EncryptedXlsWriter, DecryptsBackToThePlainStream) {
+  for (const char* name : kPlainFiles) {
+    const std::vector<uint8_t> bytes = rtl::ReadFileBytes(std::string(TESS_FIXTURES_DIR) + name);
+    const std::vector<uint8_t> plain = WorkbookStream(bytes);
+    EXPECT_FALSE(IsEncryptedXls(bytes)) << name;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      const TMethod& m = kMethods[kind];
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::vector<uint8_t> encrypted = WriteEncryptedXls(bytes, *engine);
+      EXPECT_TRUE(IsEncryptedXls(encrypted));
+      TEncryptionData holder;
+      holder.SetPassword(u"Secret1");
+      const TDecryptedXls decrypted = DecryptXls(encrypted, holder);
+      EXPECT_EQ(decrypted.Kind, kind);
+      EXPECT_FALSE(IsEncryptedXls(decrypted.PlainFile));
+      const std::vector<uint8_t> stream = WorkbookStream(decrypted.PlainFile);
+      // The plain stream's whole records, then at most padding: a record of id 0 and zeros, and the
+      // zeros the compound file adds.
+      size_t records = 0;
+      while (plain.size() - records >= 4) records += 4 + rtl::LoadLE<uint16_t>(plain.data() + records + 2);
+      ASSERT_GE(stream.size(), records);
+      EXPECT_TRUE(
+          std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(records), stream.begin()));
+      size_t zeros = records;
+      if (stream.size() - records >= 4 && rtl::LoadLE<uint16_t>(stream.data() + records) == 0) zeros += 4;
+      EXPECT_TRUE(std::all_of(stream.begin() + static_cast<std::ptrdiff_t>(zeros), stream.end(),
+                              [](uint8_t b) { return b == 0; }));
+      TEncryptionData wrong;
+      wrong.SetPassword(u"secret1");
+      try {
+        DecryptXls(encrypted, wrong);
+        ADD_FAILURE() << "decrypted with a wrong password";
+      } catch (const EVadiDazXlsAdapterException& e) {
+        EXPECT_EQ(e.ErrorCode(), 52);
+      }
+    }
+  }
+}
+
+// Files encrypted by other programs decrypt to the cells their decrypted copies hold, and a new engine of
+// the method writes them encrypted again under the same password.
+TEST(EncryptedXlsWriter, RealEncryptedFilesDecryptAndEncryptAgain) {
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/";
+  struct Case {
+    const char* encrypted;
+    const char16_t* password;
+    const char* plain;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {"inputs/rc4cryptoapi_password.xls", u"Password1234_", "outputs/rc4cryptoapi_password_plain.xls", 2},
+      {"inputs/xor_password_123456789012345.xls", u"123456789012345",
+       "outputs/xor_password_123456789012345_plain.xls", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypted);
+    TXlsFile expected;
+    expected.Open(dir + c.plain);
+    TEncryptionData holder;
+    holder.SetPassword(c.password);
+    const TDecryptedXls decrypted = DecryptXls(rtl::ReadFileBytes(dir + c.encrypted), holder);
+    EXPECT_EQ(decrypted.Kind, c.kind);
+    TXlsFile opened;
+    opened.OpenBytes(decrypted.PlainFile);
+    EXPECT_EQ(Cells(opened), Cells(expected));
+    std::unique_ptr<TEncryptionEngine> writer = CreateWritingEngine(decrypted.Kind, c.password);
+    TXlsFile again;
+    again.Protection.OpenPassword = c.password;
+    again.OpenBytes(WriteEncryptedXls(decrypted.PlainFile, *writer));
+    EXPECT_EQ(Cells(again), Cells(expected));
+  }
+}
+
 // msoffcrypto-tool decrypts what is written (RC4 methods) to the workbook that was encrypted: the
 // engine reads the same cells and xlrd the same sheets.
 TEST(EncryptedXlsWriter, MsoffcryptoToolDecryptsWhatIsWritten) {
