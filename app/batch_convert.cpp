@@ -22,6 +22,7 @@
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
 #include "grid_excel/grid_export.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -281,6 +282,8 @@ void TTesselyn1::ConvertBtnClick() {
   if (COPY_RUNNING) return;
   if (!ValidateConvertTarget()) return;
   NameConvertTargetAfterSource();
+  // An encrypted workbook, read and written several times over the conversion, asks its password once.
+  const grid_excel::TWorkbookPasswordMemo passwords;
   // The workbook written is opened in the desktop's program once, when the conversion ends, not after
   // each of its sheets.
   grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();

@@ -9,6 +9,7 @@
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
 #include "grid_excel/workbook_password.h"
+#include "platform/rtl/abort.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid.h"
@@ -118,6 +119,8 @@ bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& she
   std::vector<std::u16string> names;
   try {
     names = grid_excel::ReadSheetNames(file.toStdU16String()).Names;
+  } catch (const rtl::EAbort&) {
+    return false;  // the password of an encrypted workbook was not given: nothing is written
   } catch (const std::exception& e) {
     replaceFile = true;
     return ui::AskYesNo(parent, QStringLiteral("%1 already exists and cannot be read as a workbook (%2). "
@@ -328,6 +331,8 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
                      bool replaceFile, const TTextCells* textCells) {
   sheetgrid::TSheetGridData* grid = io.Grid();
   if (!grid) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  // An encrypted target asks its password once for the whole save.
+  const grid_excel::TWorkbookPasswordMemo passwords;
   TExportPump pump(fileName, sheetName);
   // The rows the grid still owes the workbook it shows are read first, a block at a time.
   for (int r = 0; r < grid->RowCount(); r += sheetgrid::TSheetGridData::kFillBlockRows) {

@@ -97,8 +97,9 @@ TExportProgressReport SetExportProgressReport(TExportProgressReport report);
 // workbook keeps its other sheets and the named sheet is replaced in place or added at the end; a
 // missing file becomes a new workbook with that one sheet; replaceFile starts a new workbook even when
 // the file exists. A grid that does not fit on an Excel 97-2003 sheet is refused before anything is
-// written. The cells of textCells are written as text. The bridge's overwrite mode and cell events
-// are restored afterwards.
+// written. The cells of textCells are written as text. An encrypted workbook is written encrypted
+// again with the password that opens it (asked once, see TWorkbookPasswordMemo). The bridge's overwrite
+// mode and cell events are restored afterwards.
 void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName, const QString& sheetName,
                      bool replaceFile = false, const TTextCells* textCells = nullptr);
 // The name Create Excel writes for the name the user chose: an Excel 97-2003 workbook, so any other
@@ -111,7 +112,8 @@ QString ProposedExcelName(const QString& shown, const QString& openFile);
 // Asks before a grid is written as sheet `sheet` of an existing file, saying what happens to it: a
 // workbook keeps its other sheets (named in the question); a file that cannot be read as a workbook is
 // replaced whole (replaceFile set). A read-only file is refused with a message. True to go on; a file
-// that does not exist needs no question.
+// that does not exist needs no question; false, with nothing asked further, when the password of an
+// encrypted workbook is not given.
 bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& sheet, bool& replaceFile);
 // The question before a grid replaces sheet `sheet` of the existing workbook `file` whose sheets are
 // `names`: which sheet is replaced, and that the others stay as they are.

@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include "grid_excel/workbook_password.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/encrypted_xls_writer.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
 #include "xls_compact/vocabulary/xls_message.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
@@ -388,8 +391,20 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   wb->Connect();
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const bool exists = rtl::FileExists(path) && !ignoreExisting;
+  // An encrypted workbook is read with its password and written encrypted again with it.
+  std::unique_ptr<workbook::TEncryptionEngine> encrypt;
   if (exists) {
-    wb->OpenFile(FileName);
+    try {
+      wb->OpenFile(FileName);
+    } catch (const rtl::Exception&) {
+      // The engine reads no encrypted workbook: the file is looked at only when it failed.
+      std::vector<uint8_t> file = rtl::ReadFileBytes(path);
+      if (!workbook::IsEncryptedXls(file)) throw;
+      TWorkbookForWriting plain = DecryptForWriting(file, FileName);
+      TMemoryStream stream(std::move(plain.PlainFile));
+      wb->LoadFromStream(stream);
+      encrypt = std::move(plain.Writer);
+    }
     const std::u16string wanted = XlsUpperCase(SheetName);
     int found = 0;
     for (int i = 1; i <= wb->SheetCount(); ++i) {
@@ -453,7 +468,10 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   TMemoryStream bytes;
   wb->Save(true, FileName, nullptr, nullptr, &bytes);
   RemoveOldTemporaries(path);
-  rtl::WriteFileAtomic(path, bytes.Bytes());
+  if (encrypt)
+    rtl::WriteFileAtomic(path, workbook::WriteEncryptedXls(bytes.Bytes(), *encrypt));
+  else
+    rtl::WriteFileAtomic(path, bytes.Bytes());
 
   if (o.ExportShowInExcel && GridExportServices().ShellOpen) GridExportServices().ShellOpen(FileName);
 }
