@@ -49,7 +49,7 @@ class TExportPump {
     if (!report_ || steps_ < kCellsPerReport) return;
     steps_ = 0;
     progress_.Writing = writing;
-    progress_.Row = row;
+    progress_.Row = std::min(row, lastRow);
     progress_.LastRow = lastRow;
     reported_ = true;
     report_(progress_);
@@ -338,7 +338,8 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
   for (int r = 0; r < grid->RowCount(); r += sheetgrid::TSheetGridData::kFillBlockRows) {
     if (!grid->RowOwed(r)) continue;
     grid->HasCell(0, r);  // a read of the row fills its block
-    pump.Step(false, r, grid->RowCount() - 1,
+    // Counted from the first sheet row (grid row 1), as the rows written are.
+    pump.Step(false, std::max(r - 1, 0) + sheetgrid::TSheetGridData::kFillBlockRows - 1, grid->RowCount() - 2,
               sheetgrid::TSheetGridData::kFillBlockRows * std::max(1, grid->ColumnCount()));
   }
   // Said with the sheet and the file before the bridge is asked: an Excel 97-2003 sheet holds 65,536

@@ -76,8 +76,8 @@ class TWriteAsText {
 };
 
 // How far an export into a workbook is: the rows the grid still owed its workbook being read (Writing
-// false) or the grid's rows being written (Writing true), Row of LastRow; Done once at the end,
-// however it ends.
+// false) or the grid's rows being written (Writing true), Row of LastRow (both counted from 0, the first
+// sheet row); Done once at the end, however it ends.
 struct TExportProgress {
   QString File;
   QString Sheet;
