@@ -807,20 +807,8 @@ void TGridExporter::ExportCellNoteAndLink(TExcelFile& wb, int realCol, int realR
   const sheetgrid::TCellHyperlink* link = g.Hyperlink(realCol, realRow);
   if (!link) return;
   THyperLink out;
-  switch (link->Kind) {
-    case sheetgrid::TCellHyperlink::hkFile:
-      out.LinkType = hl_LocalFile;
-      break;
-    case sheetgrid::TCellHyperlink::hkUnc:
-      out.LinkType = hl_UNC;
-      break;
-    case sheetgrid::TCellHyperlink::hkWorkbook:
-      out.LinkType = hl_CurrentWorkbook;
-      break;
-    case sheetgrid::TCellHyperlink::hkUrl:
-      out.LinkType = hl_URL;
-      break;
-  }
+  out.LinkType =
+      link->Kind <= sheetgrid::TCellHyperlink::hkWorkbook ? static_cast<THyperLinkType>(link->Kind) : hl_URL;
   out.Text = link->Target;
   out.TextMark = link->Location;
   out.Description = link->Description;

@@ -667,20 +667,10 @@ void TSheetReader::ReadHyperlinks() {
       continue;
     const workbook::THyperLink link = xls_.GetHyperLink(i);
     sheetgrid::TCellHyperlink cell;
-    switch (link.LinkType) {
-      case workbook::THyperLinkType::LocalFile:
-        cell.Kind = sheetgrid::TCellHyperlink::hkFile;
-        break;
-      case workbook::THyperLinkType::Unc:
-        cell.Kind = sheetgrid::TCellHyperlink::hkUnc;
-        break;
-      case workbook::THyperLinkType::CurrentWorkbook:
-        cell.Kind = sheetgrid::TCellHyperlink::hkWorkbook;
-        break;
-      default:
-        cell.Kind = sheetgrid::TCellHyperlink::hkUrl;
-        break;
-    }
+    const auto kind = static_cast<int32_t>(link.LinkType);
+    cell.Kind = kind >= 0 && kind <= sheetgrid::TCellHyperlink::hkWorkbook
+                    ? static_cast<sheetgrid::TCellHyperlink::TKind>(kind)
+                    : sheetgrid::TCellHyperlink::hkUrl;
     cell.Target = link.Text;
     cell.Location = link.Location;
     cell.Description = link.Description;

@@ -95,7 +95,7 @@ double PressCreateExcel(app::TTesselyn1& w, const QString& target) {
 }
 
 void BM_CreateExcelOfOpenedSheet(benchmark::State& state) {
-  const std::string source = bench::InputFile("BENCH_XLS_FILE", BENCH_XLS_DATA, BENCH_XLS_SCRIPT);
+  const std::string source = bench::InputFile("BENCH_XLS_FILE", BENCH_XLS_DATA, BENCH_XLS_SCRIPT, "65536 16");
   if (source.empty()) {
     state.SkipWithError("the workbook could not be made");
     return;

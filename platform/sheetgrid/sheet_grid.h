@@ -94,7 +94,8 @@ struct TCellPicture {
 // A hyperlink of a cell, as a workbook holds it: where it leads and the cells it covers from its cell
 // on. A link is text only: the grid never opens, resolves or follows it.
 struct TCellHyperlink {
-  enum TKind : uint8_t { hkUrl, hkFile, hkUnc, hkWorkbook };
+  // Numbered as both workbook formats number their link kinds.
+  enum TKind : uint8_t { hkUrl = 0, hkFile = 1, hkUnc = 2, hkWorkbook = 3 };
   TKind Kind = hkUrl;
   std::u16string Target;       // the address or file (empty for a place in this workbook)
   std::u16string Location;     // the place inside the target ("Sheet2!A1"); empty for none

@@ -14,6 +14,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/files.h"
+#include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
@@ -137,16 +138,12 @@ TEST(EncryptedXlsWriter, StreamIsWholeRecordsAndSheetPositionsPointAtBofs) {
       SCOPED_TRACE(std::string(name) + " " + m.Name);
       std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
       const std::vector<uint8_t> stream = WorkbookStream(WriteEncryptedXls(bytes, *engine));
+      const std::vector<tess_test::BiffRecord> records = tess_test::BiffRecords(stream);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().Offset + 4 + records.back().Body.size(), stream.size());
       std::vector<uint32_t> sheets;
-      size_t at = 0;
-      while (stream.size() - at >= 4) {
-        const uint16_t id = rtl::LoadLE<uint16_t>(stream.data() + at);
-        const uint16_t size = rtl::LoadLE<uint16_t>(stream.data() + at + 2);
-        if (id == Biff8Id::BoundSheet && size >= 4)
-          sheets.push_back(rtl::LoadLE<uint32_t>(stream.data() + at + 4));
-        at += 4 + size;
-      }
-      EXPECT_EQ(at, stream.size());
+      for (const tess_test::BiffRecord& r : records)
+        if (r.Id == Biff8Id::BoundSheet) sheets.push_back(r.U32(0));
       ASSERT_FALSE(sheets.empty());
       for (uint32_t p : sheets) {
         ASSERT_LE(size_t{p} + 2, stream.size());
@@ -176,18 +173,12 @@ TEST(EncryptedXlsWriter, RecordsReadInClearAreWrittenInClear) {
   add(Biff8Id::Eof, {});
   std::unique_ptr<TEncryptionEngine> engine = kMethods[2].Make(u"Secret1");
   const std::vector<uint8_t> out = EncryptWorkbookStream(plain, *engine);
-  size_t at = 0;
   int seen = 0;
-  while (out.size() - at >= 4) {
-    const uint16_t id = rtl::LoadLE<uint16_t>(out.data() + at);
-    const uint16_t size = rtl::LoadLE<uint16_t>(out.data() + at + 2);
-    if (size == body.size()) {
-      ++seen;
-      const bool same =
-          std::equal(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(at + 4));
-      EXPECT_EQ(same, id != Biff8Id::Window1) << "record " << id;
-    }
-    at += 4 + size;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(out)) {
+    if (r.Body.size() != body.size()) continue;
+    ++seen;
+    EXPECT_EQ(std::equal(body.begin(), body.end(), r.Body.begin()), r.Id != Biff8Id::Window1)
+        << "record " << r.Id;
   }
   EXPECT_EQ(seen, 6);
 }
@@ -213,8 +204,8 @@ TEST(EncryptedXlsWriter, DecryptsBackToThePlainStream) {
       const std::vector<uint8_t> stream = WorkbookStream(decrypted.PlainFile);
       // The plain stream's whole records, then at most padding: a record of id 0 and zeros, and the
       // zeros the compound file adds.
-      size_t records = 0;
-      while (plain.size() - records >= 4) records += 4 + rtl::LoadLE<uint16_t>(plain.data() + records + 2);
+      const tess_test::BiffRecord last = tess_test::BiffRecords(plain).back();
+      const size_t records = last.Offset + 4 + last.Body.size();
       ASSERT_GE(stream.size(), records);
       EXPECT_TRUE(
           std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(records), stream.begin()));
