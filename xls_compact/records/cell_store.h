@@ -47,6 +47,9 @@ class TBaseRowColList {
   void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
   int64_t TotalSize() const;
   int64_t TotalRangeSize(const TXlsCellRange& range) const;
+  // Whether a cell belongs to an array formula or data table that does not lie wholly inside the band
+  // (or whose block is missing): such a cell cannot be written or copied as a formula without its block.
+  bool CutBlockCell(const TCellRecord& cell, const TXlsCellRange& band) const;
 
  protected:
   std::vector<TCellRecordList> rows_;
