@@ -61,6 +61,10 @@ TEST(MergedCells, RowsInsertedDeletedAndCopied) {
       {2, 5, 0, 0, "delete 2..4", ""},  // one column wide: would become one cell
       {2, 5, 0, 1, "delete 2..4", "R2C0:R2C1 "},
       {2, 3, 0, 1, "copy 2..3 twice to 10", "R2C0:R3C1 R10C0:R11C1 R12C0:R13C1 "},
+      // Copies above their source: the source moves down with the inserted rows, the copies go above it.
+      {10, 11, 0, 1, "copy 10..11 to 2", "R12C0:R13C1 R2C0:R3C1 "},
+      {10, 11, 0, 1, "copy 10..11 twice to 2", "R14C0:R15C1 R4C0:R5C1 R2C0:R3C1 "},
+      {0, 1, 10, 11, "copy columns 10..11 to 2", "R0C12:R1C13 R0C2:R1C3 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
@@ -71,6 +75,12 @@ TEST(MergedCells, RowsInsertedDeletedAndCopied) {
       m.ArrangeInsertRowsAndCols(10, 3, 0x10000, 0);
     else if (op == "delete 2..4")
       m.DeleteRowsOrCols(2, 3, false);
+    else if (op == "copy 10..11 to 2")
+      m.InsertAndCopyRowsOrCols(10, 11, 2, 1, false);
+    else if (op == "copy 10..11 twice to 2")
+      m.InsertAndCopyRowsOrCols(10, 11, 2, 2, false);
+    else if (op == "copy columns 10..11 to 2")
+      m.InsertAndCopyRowsOrCols(10, 11, 2, 1, true);
     else
       m.InsertAndCopyRowsOrCols(2, 3, 10, 2, false);
     EXPECT_EQ(Ranges(m), c.after);
@@ -233,6 +243,24 @@ TEST(WorkbookOperations, DeletedRowsMoveCellsFormulasAndMerges) {
             "Ivalid arguments to call InsertAndCopyRows");
   EXPECT_EQ(MessageOf([&] { wb.DeleteRowsAndCols(3, 0, 1, 0, 0); }),
             "Sheet number \"3\" invalid. Must be between 0 and 0");
+}
+
+// Merged rows copied above themselves: the copied merge covers the copied cells.
+TEST(WorkbookOperations, MergedRowsCopiedAboveKeepTheirCells) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet& ws = *wb.WorkSheet(0);
+  ws.CellList().SetValueX2(10, 0, TXlsVariant::FromText(u"merged"), -1, nullptr, false);
+  ws.MergedCells().MergeCells(10, 0, 11, 1);                        // A11:B12
+  wb.InsertAndCopyRowsAndCols(0, 10, 11, 2, 1, 0, 0, 0, 0, false);  // to row 3
+  int xf;
+  bool isFormula;
+  EXPECT_EQ(ws.CellList().GetValueX2(2, 0, xf, isFormula).Text(), u"merged");
+  TXlsCellRange bounds;
+  ASSERT_TRUE(ws.MergedCells().CheckCell(2, 0, bounds));
+  EXPECT_EQ(bounds, (TXlsCellRange{0, 2, 1, 3}));  // A3:B4
+  ASSERT_TRUE(ws.MergedCells().CheckCell(12, 0, bounds));
+  EXPECT_EQ(bounds, (TXlsCellRange{0, 12, 1, 13}));  // the source, moved to A13:B14
 }
 
 TEST(WorkbookOperations, SheetNamesAreUniqueWithoutRegardToCase) {

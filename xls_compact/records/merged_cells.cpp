@@ -160,7 +160,7 @@ void TMergedCells::InsertAndCopyRowsOrCols(int first, int last, int dest, int co
     const int a = useCols ? r.C1 : r.R1, b = useCols ? r.C2 : r.R2;
     if (a < lo || b > hi) continue;
     for (int k = 0; k < count; ++k) {
-      const int shift = first < dest ? (dest - first) + k * h : (dest - first) - h * (k + 1) + h * count;
+      const int shift = first < dest ? (dest - first) + k * h : (dest - first) - h * (k + 1);
       const int na = a + shift, nb = b + shift;
       if (na < 0 || nb > limit) RaiseMessage(ErrTooManyEntries, {nb, limit});
       TExcelRange c = r;
