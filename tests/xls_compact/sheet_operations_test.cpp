@@ -1,8 +1,13 @@
 // Merged cells, sheet names, the active sheet, and rows and columns deleted or copied in a workbook.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/rtl/errors.h"
 #include "tests/support/biff_records.h"
+#include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
 #include "xls_compact/vocabulary/record_ids.h"
@@ -137,6 +142,103 @@ TEST(PageBreaks, AddedMovedAndWritten) {
   EXPECT_EQ(loaded.Count(), 1398);  // rows 2..1399, row 7 once
   EXPECT_TRUE(loaded.HasPageBreak(7));
   EXPECT_TRUE(loaded.HasPageBreak(2));
+}
+
+// Deleting rows removes the breaks above the deleted rows (first to first + count - 1) and moves the
+// ones below up; the break above the first deleted row and the one just below the band stay.
+TEST(PageBreaks, DeletedRowsAtTheEdgesOfTheBand) {
+  struct Case {
+    int key;
+    int after;  // -1: removed
+  };
+  // Rows 10..12 deleted (first 10, count 3).
+  for (const Case& c : {Case{9, 9}, Case{10, -1}, Case{12, -1}, Case{13, 10}}) {
+    SCOPED_TRACE(c.key);
+    TPageBreakList h(true);
+    h.AddBreak(c.key);
+    h.DeleteRows(10, 3);
+    if (c.after < 0) {
+      EXPECT_EQ(h.Count(), 0);
+    } else {
+      ASSERT_EQ(h.Count(), 1);
+      EXPECT_EQ(h.Key(0), c.after);
+    }
+  }
+}
+
+// n breaks above the rows 1, 3, 5, ... read from HORIZONTALPAGEBREAKS records of up to 5000 breaks each.
+void LoadBreaks(TPageBreakList& list, int n) {
+  for (int done = 0; done < n;) {
+    const int m = std::min(n - done, 5000);
+    TRecordData d(2 + 6 * static_cast<size_t>(m));
+    rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(m));
+    for (int i = 0; i < m; ++i) {
+      rtl::StoreLE<uint16_t>(&d[2 + 6 * static_cast<size_t>(i)], 2 * (done + i) + 1);
+      rtl::StoreLE<uint16_t>(&d[6 + 6 * static_cast<size_t>(i)], 255);
+    }
+    list.LoadFromRecord(TBaseRecord(0x001B, d));
+    done += m;
+  }
+}
+
+// A sheet read with more breaks than Excel allows (1026 a sheet) writes the first 1026: one record of
+// 6158 data bytes, never one past BIFF8's 8224 bytes or one whose length word wraps.
+TEST(PageBreaks, ASaveWritesTheBreaksExcelKeeps) {
+  for (const int n : {1400, 11000}) {
+    SCOPED_TRACE(n);
+    TPageBreakList h(true);
+    LoadBreaks(h, n);
+    EXPECT_EQ(h.Count(), n);
+    TMemoryBiffStream out;
+    h.SaveToStream(out);
+    const auto& b = out.Bytes();
+    ASSERT_EQ(static_cast<int64_t>(b.size()), h.TotalSize());
+    ASSERT_EQ(b.size(), 4u + 6158u);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[2]), 6158);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[4]), 1026);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[6]), 1);                // the first break
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[6 + 6 * 1025]), 2051);  // the 1026th
+    // A range save keeps to the same count.
+    TMemoryBiffStream range;
+    h.SaveRangeToStream(range, TXlsCellRange{0, 100, 255, 65535});
+    EXPECT_EQ(static_cast<int64_t>(range.Bytes().size()),
+              h.TotalRangeSize(TXlsCellRange{0, 100, 255, 65535}));
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&range.Bytes()[4]), 1026);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&range.Bytes()[6]), 101);
+  }
+}
+
+// A sheet loaded with 11,000 breaks above rows saves a file that xlrd opens and LibreOffice converts,
+// both with the 1026 breaks written.
+TEST(PageBreaksOracles, ManyLoadedBreaksSaveAFileOthersRead) {
+  if (!std::filesystem::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
+  namespace fs = std::filesystem;
+  using tess_test::ShellQuote;
+  const fs::path dir = fs::temp_directory_path() / ("tess_breaks_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  TWorkbook wb;
+  wb.NewFile();
+  LoadBreaks(wb.WorkSheet(0)->HPageBreaks(), 11000);
+  wb.WorkSheet(0)->CellList().SetValueX2(0, 0, TXlsVariant::FromDouble(1), -1, nullptr, false);
+  const std::string saved = (dir / "breaks.xls").string();
+  wb.SaveToFile(saved);
+  int code = -1;
+  const std::string xlrd = tess_test::RunAndRead(
+      "/usr/bin/python3 -c 'import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], formatting_info=True); "
+      "h = b.sheet_by_index(0).horizontal_page_breaks; print(len(h), h[0][0], h[-1][0])' " +
+          ShellQuote(saved) + " 2>&1",
+      &code);
+  EXPECT_EQ(code, 0) << xlrd;
+  EXPECT_EQ(xlrd, "1026 1 2051\n");
+  const std::string office =
+      "cd " + ShellQuote(dir.string()) + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
+      (dir / "profile").string() + " --headless --convert-to xlsx breaks.xls > log.txt 2>&1";
+  ASSERT_EQ(std::system(office.c_str()), 0) << tess_test::ReadText((dir / "log.txt").string());
+  const std::string count = tess_test::RunAndRead("unzip -p " + ShellQuote((dir / "breaks.xlsx").string()) +
+                                                  " xl/worksheets/sheet1.xml | grep -o '<brk ' | wc -l");
+  EXPECT_EQ(count, "1026\n");
+  fs::remove_all(dir);
 }
 
 TEST(WorkbookOperations, CopiesThatWouldLeaveTheSheetFail) {

@@ -37,7 +37,7 @@ void TPageBreakList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange&
 
 int64_t TPageBreakList::TotalRangeSize(const TXlsCellRange& range) const {
   size_t first, last;
-  return RangeRun(range, first, last) ? 6 + 6 * static_cast<int64_t>(last - first) : 0;
+  return RangeRun(range, first, last) ? SizeOf(last - first) : 0;
 }
 
 bool TPageBreakList::RangeRun(const TXlsCellRange& range, size_t& first, size_t& last) const {
@@ -52,7 +52,7 @@ bool TPageBreakList::RangeRun(const TXlsCellRange& range, size_t& first, size_t&
 
 void TPageBreakList::SaveBreaks(TBiffStream& stream, size_t first, size_t last) const {
   if (last <= first) return;
-  const size_t n = last - first;
+  const size_t n = std::min<size_t>(last - first, MaxBreaks);
   std::vector<uint8_t> d(6 + 6 * n);
   rtl::StoreLE<uint16_t>(&d[0], FHorizontal ? RecordId::HorizontalPageBreaks : RecordId::VerticalPageBreaks);
   rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(2 + 6 * n));
