@@ -170,6 +170,7 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   if (FGlobals->BoundSheets().Count() != static_cast<int>(FSheets.size())) RaiseMessage(ErrWrongExcelRecords);
   FixVisibility();
   FixCodeNames();
+  FixCellFormats();
   TMemoryBiffStream out;
   // Room for what the cells and the drawings will take, so the buffer is seldom copied while it grows.
   size_t cells = 0, drawings = static_cast<size_t>(FGlobals->DrawingGroup().TotalSize());
@@ -209,6 +210,7 @@ void TWorkbook::SaveRangeToStream(TMemoryBiffStream& out, int sheet, const TXlsC
   // there. The workbook itself keeps its settings.
   if (FGlobals->BoundSheets().GetSheetVisible(sheet) != 0) RaiseMessage(ErrNoSheetVisible);
   FixCodeNames();
+  FixCellFormats();
   TWindow1Record* w1 = FGlobals->Window1();
   auto* ws = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(sheet)].get());
   TWindow2Record* w2 = ws ? ws->Window2() : nullptr;
@@ -552,6 +554,15 @@ void TWorkbook::RemoveSheets(int first, int count) {
   FGlobals->Names().DeleteSheets(first, count);
   FSheets.erase(FSheets.begin() + first, FSheets.begin() + first + count);
   if (ActiveSheet() >= static_cast<int>(FSheets.size()) && !FSheets.empty()) SetActiveSheet(0);
+}
+
+void TWorkbook::FixCellFormats() {
+  // The first cell XF of every workbook Excel or LibreOffice writes (the first fifteen are styles).
+  const int xfs = FGlobals->XFs().Count();
+  const int defaultXF = xfs > 15 ? 15 : 0;
+  for (auto& s : FSheets) {
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get())) ws->CellList().FixFormats(xfs, defaultXF);
+  }
 }
 
 void TWorkbook::FixVisibility() {

@@ -454,6 +454,8 @@ class TWorkbook {
   void FixVisibility();
   // Before a save of a workbook with macros: every worksheet without a code name gets a free one.
   void FixCodeNames();
+  // Before a save: cells whose XF names no XF record (read as the default) take the default cell XF.
+  void FixCellFormats();
 
   std::vector<uint8_t> FContainer;           // the compound file the workbook came from
   std::u16string FStreamName{WorkbookStrS};  // the container's name of the workbook stream

@@ -214,6 +214,14 @@ int TCellList::DefaultFormat(int row, int col) const {
   return 15;
 }
 
+void TCellList::FixFormats(int xfCount, int defaultXF) {
+  for (TCellRecordList& row : rows_) {
+    for (int i = 0; i < row.Count(); ++i) {
+      if (row.XF(i) >= xfCount) row.SetXF(i, defaultXF);
+    }
+  }
+}
+
 TXlsVariant TCellList::GetValueX2(int row, int col, int& xf, bool& isFormula, TRTFRunList* runs) {
   CheckRowCol(row, col);
   if (runs) runs->clear();

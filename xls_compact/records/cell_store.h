@@ -75,6 +75,8 @@ class TCellList : public TBaseRowColList {
   void SetFormat(int row, int col, int xf);
   // The XF a position has when it holds no cell.
   int DefaultFormat(int row, int col) const;
+  // Cells whose XF is not below xfCount (there is no such XF record) take defaultXF.
+  void FixFormats(int xfCount, int defaultXF);
 
   // Formulas. The workbook answers the questions of sheets and names (none: no sheet is known).
   void SetGlobals(TFormulaReferences* aGlobals) { FGlobals = aGlobals; }
