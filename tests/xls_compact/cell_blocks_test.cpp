@@ -15,6 +15,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/workbook.h"
 
 namespace xls_compact {
@@ -121,8 +122,8 @@ TEST(CellBlocks, ArrayRangeAndFormulaFollowTheCells) {
     back.LoadFromBytes(wb.SaveToBytes());
     TCellList& cells = back.WorkSheet(c.Sheet)->CellList();
     EXPECT_EQ(RangeOf(cells.ArrayFormula(c.Row, c.Col)), c.Range);
-    EXPECT_EQ(U8(cells.GetFormula(c.Row, c.Col)), c.Formula);
-    EXPECT_EQ(U8(cells.GetFormula(c.Range[1], c.Col)), c.Formula);  // the array's last cell
+    EXPECT_EQ(U8(TCellFormulas(cells).GetFormula(c.Row, c.Col)), c.Formula);
+    EXPECT_EQ(U8(TCellFormulas(cells).GetFormula(c.Range[1], c.Col)), c.Formula);  // the array's last cell
   }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
 #include "xls_compact/vocabulary/record_ids.h"
@@ -246,7 +247,7 @@ TEST(WorkbookOperations, CopiesThatWouldLeaveTheSheetFail) {
   wb.NewFile();
   TCellList& cells = wb.WorkSheet(0)->CellList();
   cells.SetValueX2(0, 250, TXlsVariant::FromDouble(1), -1, nullptr, false);
-  cells.SetFormula(1, 250, u"=1");
+  TCellFormulas(cells).SetFormula(1, 250, u"=1");
   EXPECT_EQ(MessageOf([&] { cells.Row(0)->ArrangeCopyRowsAndCols(0, 10); }),
             "Too many entries for this kind of record (260 out of a maximum of 255)");
   EXPECT_EQ(MessageOf([&] { cells.Row(1)->ArrangeCopyRowsAndCols(65535, 0); }),
@@ -323,21 +324,22 @@ TEST(WorkbookOperations, DeletedRowsMoveCellsFormulasAndMerges) {
   wb.NewFile();
   TCellList& cells = wb.WorkSheet(0)->CellList();
   for (int r = 0; r < 10; ++r) cells.SetValueX2(r, 0, TXlsVariant::FromDouble(r), -1, nullptr, false);
-  cells.SetFormula(0, 1, u"=SUM(A2:A10)");
-  cells.SetFormula(9, 1, u"=A10");
+  TCellFormulas(cells).SetFormula(0, 1, u"=SUM(A2:A10)");
+  TCellFormulas(cells).SetFormula(9, 1, u"=A10");
   wb.WorkSheet(0)->MergedCells().MergeCells(7, 2, 8, 3);
   wb.DeleteRowsAndCols(0, 3, 3, 0, 0);  // rows 4..6
   int xf;
   bool isFormula;
   EXPECT_EQ(cells.GetValueX2(3, 0, xf, isFormula).AsDouble(), 6);
-  EXPECT_EQ(cells.GetFormula(0, 1), u"=SUM(A2:A7)");
-  EXPECT_EQ(cells.GetFormula(6, 1), u"=A7");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(0, 1), u"=SUM(A2:A7)");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(6, 1), u"=A7");
   EXPECT_EQ(Ranges(wb.WorkSheet(0)->MergedCells()), "R4C2:R5C3 ");
 
   wb.InsertAndCopyRowsAndCols(0, 0, 0, 2, 1, 0, 0, 0, 0, false);  // row 1 copied once to row 3
   EXPECT_EQ(cells.GetValueX2(2, 0, xf, isFormula).AsDouble(), 0);
-  EXPECT_EQ(cells.GetFormula(0, 1), u"=SUM(A2:A8)");
-  EXPECT_EQ(cells.GetFormula(2, 1), u"=SUM(A4:A9)");  // the copy's relative references moved with it
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(0, 1), u"=SUM(A2:A8)");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(2, 1),
+            u"=SUM(A4:A9)");  // the copy's relative references moved with it
 
   EXPECT_EQ(MessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 5, 9, 7, 1, 0, 0, 0, 0, false); }),
             "Ivalid arguments to call InsertAndCopyRows");
@@ -400,12 +402,12 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   wb.NewFile();
   TCellList& first = wb.WorkSheet(0)->CellList();
   first.SetValueX2(0, 0, TXlsVariant::FromDouble(5), -1, nullptr, false);
-  first.SetFormula(1, 0, u"=Sheet1!A1+1");
+  TCellFormulas(first).SetFormula(1, 0, u"=Sheet1!A1+1");
   wb.InsertSheets(-1, 1, 2);  // two empty sheets after Sheet1
   ASSERT_EQ(wb.SheetCount(), 3);
   EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
   EXPECT_EQ(wb.Globals().SheetNameByIndex(2), u"Sheet3");
-  wb.WorkSheet(2)->CellList().SetFormula(0, 0, u"=Sheet1!A1*2");
+  TCellFormulas(wb.WorkSheet(2)->CellList()).SetFormula(0, 0, u"=Sheet1!A1*2");
 
   wb.InsertSheets(0, 0, 1);  // a copy of Sheet1 in front of it
   ASSERT_EQ(wb.SheetCount(), 4);
@@ -413,19 +415,21 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   int xf;
   bool isFormula;
   EXPECT_EQ(wb.WorkSheet(0)->CellList().GetValueX2(0, 0, xf, isFormula).AsDouble(), 5);
-  EXPECT_EQ(wb.WorkSheet(0)->CellList().GetFormula(1, 0), u"='Sheet4'!A1+1");  // the copy points at itself
-  EXPECT_EQ(wb.WorkSheet(1)->CellList().GetFormula(1, 0), u"='Sheet1'!A1+1");
-  EXPECT_EQ(wb.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");  // moved with its sheet
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(0)->CellList()).GetFormula(1, 0),
+            u"='Sheet4'!A1+1");  // the copy points at itself
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(1)->CellList()).GetFormula(1, 0), u"='Sheet1'!A1+1");
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(3)->CellList()).GetFormula(0, 0),
+            u"='Sheet1'!A1*2");  // moved with its sheet
 
   TWorkbook again;
   again.LoadFromBytes(wb.SaveToBytes());
   ASSERT_EQ(again.SheetCount(), 4);
-  EXPECT_EQ(again.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");
+  EXPECT_EQ(TCellFormulas(again.WorkSheet(3)->CellList()).GetFormula(0, 0), u"='Sheet1'!A1*2");
 
   wb.DeleteSheets(1, 1);  // Sheet1 goes: references to it break
   ASSERT_EQ(wb.SheetCount(), 3);
   EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
-  EXPECT_EQ(wb.WorkSheet(2)->CellList().GetFormula(0, 0), u"=#REF!A1*2");
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(2)->CellList()).GetFormula(0, 0), u"=#REF!A1*2");
   EXPECT_EQ(MessageOf([&] { wb.DeleteSheets(5, 1); }), "Sheet number \"5\" invalid. Must be between 0 and 3");
   EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }),
             "Sheet number \"7\" invalid. Must be between -1 and 2");
@@ -527,11 +531,11 @@ TEST(WorkbookOperations, DeletedSheetsLeaveDeletedReferences) {
   wb.NewFile();
   wb.InsertSheets(-1, 1, 2);
   TCellList& cells = wb.WorkSheet(0)->CellList();
-  cells.SetFormula(0, 0, u"=Sheet2!A1");
-  cells.SetFormula(1, 0, u"=Sheet3!A1");
+  TCellFormulas(cells).SetFormula(0, 0, u"=Sheet2!A1");
+  TCellFormulas(cells).SetFormula(1, 0, u"=Sheet3!A1");
   wb.DeleteSheets(1, 1);
-  EXPECT_EQ(cells.GetFormula(0, 0), u"=#REF!A1");
-  EXPECT_EQ(cells.GetFormula(1, 0), u"='Sheet3'!A1");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(0, 0), u"=#REF!A1");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(1, 0), u"='Sheet3'!A1");
   const std::vector<uint8_t> s = wb.SaveWorkbookStream();
   std::vector<uint16_t> entries;
   int supBookSheets = -1;

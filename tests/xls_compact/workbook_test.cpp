@@ -16,6 +16,7 @@
 #include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 #include "tests/support/shell.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/xls_stream.h"
 
@@ -45,8 +46,8 @@ TEST(Workbook, CellsAndFormulasSurviveASave) {
   TCellList& cells = wb.WorkSheet(0)->CellList();
   cells.SetValueX2(0, 0, TXlsVariant::FromDouble(2), -1, nullptr, false);
   cells.SetValueX2(1, 0, TXlsVariant::FromText(u"text"), -1, nullptr, false);
-  cells.AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
-  cells.AssignFormulaX(3, 0, u"=Sheet1!A1+1", TXlsVariant::FromDouble(3), -1, false);
+  TCellFormulas(cells).AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
+  TCellFormulas(cells).AssignFormulaX(3, 0, u"=Sheet1!A1+1", TXlsVariant::FromDouble(3), -1, false);
   TWorkbook again;
   again.LoadFromBytes(wb.SaveToBytes());
   TCellList& c2 = again.WorkSheet(0)->CellList();
@@ -56,8 +57,8 @@ TEST(Workbook, CellsAndFormulasSurviveASave) {
   EXPECT_EQ(c2.GetValueX2(1, 0, xf, isFormula).AsText(), u"text");
   EXPECT_EQ(c2.GetValueX2(2, 0, xf, isFormula).AsDouble(), 6);
   EXPECT_TRUE(isFormula);
-  EXPECT_EQ(c2.GetFormula(2, 0), u"=A1*3");
-  EXPECT_EQ(c2.GetFormula(3, 0), u"='Sheet1'!A1+1");
+  EXPECT_EQ(TCellFormulas(c2).GetFormula(2, 0), u"=A1*3");
+  EXPECT_EQ(TCellFormulas(c2).GetFormula(3, 0), u"='Sheet1'!A1+1");
 }
 
 TEST(Workbook, SeventyThousandIdenticalTextsReadBack) {
@@ -156,7 +157,7 @@ TEST(Workbook, RealFilesSaveStably) {
         for (int i = 0; row && i < row->Count(); ++i) {
           if (!row->IsFormula(i)) continue;
           try {
-            const std::u16string text = cells.GetFormula(r, row->Column(i));
+            const std::u16string text = TCellFormulas(cells).GetFormula(r, row->Column(i));
             EXPECT_TRUE(!text.empty() && (text[0] == u'=' || text[0] == u'{'));
           } catch (const rtl::Exception&) {
           }
@@ -510,7 +511,7 @@ TEST(Workbook, CellsWithAnXFOutOfRangeAreWrittenWithTheDefault) {
   cells.SetValueX2(1, 1, TXlsVariant::FromDouble(2), -1, nullptr, false);        // with the RK, a MULRK
   cells.SetValueX2(2, 0, TXlsVariant::FromText(u"text"), -1, nullptr, false);    // LABELSST
   cells.SetValueX2(3, 0, TXlsVariant::FromBoolean(true), -1, nullptr, false);    // BOOLERR
-  cells.SetFormula(4, 0, u"=1+1");                                               // FORMULA
+  TCellFormulas(cells).SetFormula(4, 0, u"=1+1");                                // FORMULA
   const std::set<unsigned> cellIds = {0x0203, 0x027E, 0x00BD, 0x00FD, 0x0205, 0x0006};
   std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
   int patched = 0;

@@ -270,6 +270,14 @@ void TCellList::TrimEnd(int stopRow) {
   }
 }
 
+int TCellList::NewCellFormat(int row, int col, int xf) {
+  CheckRowCol(row, col);
+  if (xf >= 0) return xf;
+  TCellRecordList* list = Row(row);
+  int index = -1;
+  return list && list->Find(col, index) ? list->XF(index) : DefaultFormat(row, col);
+}
+
 void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs,
                            bool options1904) {
   CheckRowCol(row, col);
