@@ -65,18 +65,16 @@ void TCellBlockRecord::MoveRange(int aRowPos, int aRowCount, int aColPos, int aC
 
 void TCellBlockRecord::OffsetRange(int DeltaRow, int DeltaCol) {
   CheckSize(6);
-  auto moved = [](int v, int delta, int limit) {
-    if (v == limit) return v;
-    const int n = v + delta;
-    if (n < 0 || n > limit) RaiseMessage(ErrTooManyEntries, {n, limit});
-    return n;
-  };
-  const int r1 = moved(FirstRow(), DeltaRow, 65535), r2 = moved(LastRow(), DeltaRow, 65535);
-  const int c1 = moved(FirstCol(), DeltaCol, 255), c2 = moved(LastCol(), DeltaCol, 255);
-  SetW(0, static_cast<uint32_t>(r1));
-  SetW(2, static_cast<uint32_t>(r2));
-  Data[4] = static_cast<uint8_t>(c1);
-  Data[5] = static_cast<uint8_t>(c2);
+  // Bounds at the sheet's end stay; the others move, all checked before the record changes.
+  uint16_t bounds[4] = {FirstRow(), LastRow(), FirstCol(), LastCol()};
+  for (int i = 0; i < 4; ++i) {
+    const int limit = i < 2 ? 65535 : 255;
+    if (bounds[i] != limit) IncWordChecked(bounds[i], i < 2 ? DeltaRow : DeltaCol, limit);
+  }
+  SetW(0, bounds[0]);
+  SetW(2, bounds[1]);
+  Data[4] = static_cast<uint8_t>(bounds[2]);
+  Data[5] = static_cast<uint8_t>(bounds[3]);
 }
 
 TTableRecord::TTableRecord(uint16_t id, TRecordData data) : TCellBlockRecord(id, std::move(data)) {

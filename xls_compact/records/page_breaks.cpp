@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xls_compact/vocabulary/biff_buffer.h"
 #include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
@@ -82,16 +83,15 @@ bool TPageBreakList::HasPageBreak(int key) const {
 }
 
 void TPageBreakList::InsertRows(int dest, int count) {
-  const int limit = FHorizontal ? 65535 : 255;
-  for (auto& b : FBreaks) {
-    if (b[0] >= dest) {
-      const int v = b[0] + count;
-      if (v > limit) RaiseMessage(ErrTooManyEntries, {v, limit});
-    }
+  // Every break is checked before any moves: a failure leaves the list as it was.
+  std::vector<uint16_t> keys;
+  keys.reserve(FBreaks.size());
+  for (const auto& b : FBreaks) {
+    uint16_t key = b[0];
+    if (key >= dest) IncWordChecked(key, count, FHorizontal ? 65535 : 255);
+    keys.push_back(key);
   }
-  for (auto& b : FBreaks) {
-    if (b[0] >= dest) b[0] = static_cast<uint16_t>(b[0] + count);
-  }
+  for (size_t i = 0; i < FBreaks.size(); ++i) FBreaks[i][0] = keys[i];
 }
 
 void TPageBreakList::DeleteRows(int first, int count) {
