@@ -538,11 +538,10 @@ TEST(Workbook, CellsWithAnXFOutOfRangeAreWrittenWithTheDefault) {
   }
   if (fs::exists("/usr/bin/python3")) {
     int code = -1;
-    const std::string xlrd = tess_test::RunAndRead(
-        "/usr/bin/python3 -c 'import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True)."
-        "sheet_by_index(0); print(s.cell_value(2, 0), s.cell_xf_index(0, 0), s.cell_xf_index(1, 1))' " +
-            tess_test::ShellQuote(file.string()) + " 2>&1",
-        &code);
+    const std::string xlrd = tess_test::RunPython(
+        "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0); "
+        "print(s.cell_value(2, 0), s.cell_xf_index(0, 0), s.cell_xf_index(1, 1))",
+        {file.string()}, &code);
     EXPECT_EQ(code, 0) << xlrd;
     EXPECT_EQ(xlrd, "text 15 15\n");
   }
