@@ -502,7 +502,8 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
   // copies' own references to their source now point at themselves, and the source's local names follow.
   if (source) {
     for (int i = 0; i < count; ++i)
-      FSheets[static_cast<size_t>(before + i)]->ArrangeCopySheet(SheetInfoFor(before + i, sourceAfter));
+      FSheets[static_cast<size_t>(before) + static_cast<size_t>(i)]->ArrangeCopySheet(
+          SheetInfoFor(before + i, sourceAfter));
   }
   FGlobals->Names().InsertSheets(source ? sourceAfter : -1, before, count, SheetInfoFor(before, sourceAfter));
 }
