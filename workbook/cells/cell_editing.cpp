@@ -381,6 +381,8 @@ void TCellList::ArrangeReferences(const TStructuralEdit& edit, int32_t ownSheet)
 void TCellList::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                    const TSheetInfo& info) {
   if (!range.IsNull() && range.Bottom >= range.Top && range.Right >= range.Left) {
+    // Cells that cannot move stop the edit before the formulas follow it.
+    CheckShiftRight(range, colCount, info);
     const int32_t sheet = info.DestSheet, own = info.OwnSheet();
     if (rowCount != 0) {
       const bool whole = SpansAllColumns(range);
