@@ -322,17 +322,16 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
   }
   int32_t xf = s.XF();
   if (source.globals_ != globals_) xf = MapXF(source, xf);
-  DeleteCell(destRow, destCol);
 
+  // The copy is made before the destination goes: the source may be the destination itself.
   TCell copy;
   if (s.IsInline()) {
     copy = s.WithCol(destCol).WithXF(xf);
-  } else if (TSSTEntry* entry = s.SSTEntry()) {
+  } else if (s.SSTEntry()) {
     if (!globals_) RaiseCoreError(TCoreError::InternalError);
     TCellValue value;
     s.GetValue(value, &source, nullptr);
     copy = TCell::Create(destCol, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
-    (void)entry;
   } else if (TFormulaCellRecord* f = s.FormulaRecord()) {
     copy = TCell::Create(destCol, xf,
                          Factory(formulaFactory_).CopyMoved(*f, destRow - sourceRow, destCol - sourceCol));
@@ -340,6 +339,7 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
     copy = s.Clone(nullptr).WithCol(destCol).WithXF(xf);
     if (copy.IsBlank() && xf == 0) {
       copy.FreeRecord();
+      DeleteCell(destRow, destCol);
       return;
     }
   }

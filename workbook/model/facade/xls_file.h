@@ -355,6 +355,7 @@ class TWorkspace;
 class TOle2File;
 class TOle2Properties;
 struct TCustomXmlPart;
+struct TRangeAside;
 
 class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  public:
@@ -1872,9 +1873,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
                           int32_t insertMode, int32_t copyMode = 0, const TXlsFile* source = nullptr,
                           int32_t sourceSheet = 0);
-  // Copies one block of the source's sheet to the active sheet at (destRow, destCol).
+  // Copies one block of the source's sheet to the active sheet at (destRow, destCol); the cells and row
+  // settings from the range taken aside before the copy began when it is given.
   void CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t insertMode,
-                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet);
+                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet,
+                      const TRangeAside* aside = nullptr);
   // Deletes the range on the active sheet.
   void DeleteRange(const TXlsCellRange& range, int32_t insertMode);
   // Deletes the range on each sheet from firstSheet to lastSheet (nothing when lastSheet < firstSheet):
