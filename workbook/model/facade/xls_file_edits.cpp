@@ -233,24 +233,14 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
     SetDefaultRowHeight(view->GetDefaultRowHeight());
   }
 
-  // A format of the source is added here once, on first use; a style it names that this workbook
-  // lacks comes along first.
+  // A format of the source is added here once, on first use, with its colours as they look there; a
+  // style it names that this workbook lacks comes along first.
   std::vector<int32_t> formatMap(static_cast<size_t>(view->GetFormatCount()) + 5, -2);
-  const auto hasStyle = [&](const std::u16string& name) {
-    for (int32_t i = 1; i <= GetStyleCount(); ++i)
-      if (GetStyleName(i) == name) return true;
-    return false;
-  };
   const auto mapXF = [&](int32_t xf) {
     if (sameBook || xf < 0) return xf;
     if (static_cast<size_t>(xf) >= formatMap.size()) return 0;
     int32_t& mapped = formatMap[static_cast<size_t>(xf)];
-    if (mapped == -2) {
-      const TWbFormat format = view->GetFormat(xf);
-      if (!format.ParentStyle.empty() && !hasStyle(format.ParentStyle))
-        SetStyle(format.ParentStyle, view->GetStyle(format.ParentStyle, false));
-      mapped = AddFormat(format);
-    }
+    if (mapped == -2) mapped = workbook_->Globals->ImportCellXF(*view->workbook_->Globals, xf);
     return mapped;
   };
 

@@ -520,7 +520,7 @@ void TXlsFile::CopyColumnsFromFile(const TXlsFile& source, int32_t sourceSheet, 
     if (first > last) continue;
     if (first > done + 1) dest.Columns.ClearColumns(done + 1 + offset, first - 1 + offset);
     int32_t xf = b.XF;
-    if (&source != this) xf = AddFormat(source.GetFormat(xf));
+    if (source.workbook_ != workbook_) xf = workbook_->Globals->ImportCellXF(*source.workbook_->Globals, xf);
     int32_t options = b.Options;
     if (!(b.Width == sourceDefault && b.Width == destDefault)) options |= TColInfo::UserWidth;
     dest.Columns.AddColInfo(TColInfo{first + offset, last + offset, b.Width, xf, options});
