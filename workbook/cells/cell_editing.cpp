@@ -54,6 +54,12 @@ int32_t TCellList::WritingDefaultXF(int32_t row, int32_t col) const {
   return 0;
 }
 
+int32_t TCellList::KeptXF(int32_t row, int32_t col) const {
+  int32_t index;
+  if (TBaseRowColRecordList* r = RowOrNull(row); r && r->FindCol(col, index)) return r->At(index).XF();
+  return WritingDefaultXF(row, col);
+}
+
 bool TCellList::IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput,
                                    TReferenceStyle style, int32_t row, int32_t col) {
   static constexpr std::u16string_view prefix = u"{=TABLE(";
@@ -124,8 +130,8 @@ void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, in
       break;
     }
     case TCellValueType::StringValue:
-      // Empty texts are not kept: they write as an empty value.
-      if (value.RawText().Text().empty()) {
+      // Empty texts are kept only when the workbook says so; else they write as an empty value.
+      if (value.RawText().Text().empty() && !(globals_ && globals_->GetStoreEmptyStrings())) {
         hasCell = xf != defaultXF;
         if (hasCell) cell = TCell::CreateBlank(col, xf);
       } else {
@@ -202,8 +208,8 @@ void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formul
   for (int32_t r = lastRow; r >= row; --r) {
     for (int32_t c = lastCol; c >= col; --c) {
       EnsureRowRecord(r);
-      if (xf < 0) xf = WritingDefaultXF(r, c);
-      GetRow(r).AddOrReplace(TCell::Create(c, xf, factory.NewArrayPointer(r, c, row, col)));
+      const int32_t cellXF = xf < 0 ? KeptXF(r, c) : xf;
+      GetRow(r).AddOrReplace(TCell::Create(c, cellXF, factory.NewArrayPointer(r, c, row, col)));
     }
   }
   std::u16string_view text = formula.Text;
@@ -223,7 +229,7 @@ void TCellList::SetDataTable(const TXlsCellRange& range, const TCellAddress& row
   for (int32_t r = range.Bottom; r >= range.Top; --r) {
     for (int32_t c = range.Right; c >= range.Left; --c) {
       EnsureRowRecord(r);
-      const int32_t cellXF = xf < 0 ? WritingDefaultXF(r, c) : xf;
+      const int32_t cellXF = xf < 0 ? KeptXF(r, c) : xf;
       GetRow(r).AddOrReplace(TCell::Create(c, cellXF, factory.NewTablePointer(r, c, range.Top, range.Left)));
     }
   }

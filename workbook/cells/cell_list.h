@@ -32,6 +32,9 @@ class IWorkbookGlobals {
   virtual bool GetDates1904() const = 0;
   // The number of sheets read so far.
   virtual int32_t GetSheetCount() const = 0;
+  // Whether an empty text written into a cell is kept as a string cell (else it writes as an empty
+  // value).
+  virtual bool GetStoreEmptyStrings() const { return false; }
   // The cell XF of this workbook that looks like XF xf of another workbook's globals (found, or
   // added); the index unchanged where the globals cannot tell.
   virtual int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
@@ -241,6 +244,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void ClearFormats(const TXlsCellRange& range);
   // The format writing gives a position: the row's format, else the column's, else 0.
   int32_t WritingDefaultXF(int32_t row, int32_t col) const;
+  // The format a write with XF -1 gives a cell: the cell's own, else WritingDefaultXF.
+  int32_t KeptXF(int32_t row, int32_t col) const;
   // An array formula over the span from the top-left cell: every cell a pointer to that cell, the
   // top-left one carrying the ARRAY record.
   void SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf);

@@ -909,7 +909,8 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   bool GetBackupFile() const;
   void SetBackupFile(bool value);
   bool GetStoreEmptyStrings() const { return storeEmptyStrings_; }
-  void SetStoreEmptyStrings(bool value) { storeEmptyStrings_ = value; }
+  // Also for the open workbook; a workbook opened later takes the setting too.
+  void SetStoreEmptyStrings(bool value);
   int32_t GetScreenScaling() const { return screenScaling_; }
   // 100..500, else TCoreError::ParameterOutOfRange naming "ScreenScaling".
   void SetScreenScaling(int32_t percent);
