@@ -1770,8 +1770,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // The 1-based sheet of the table; TCoreError::TableNotFound for an unknown name.
   int32_t GetTableSheet(const std::u16string& name) const;
   bool HasTable(const std::u16string& name) const;
-  // The tables of the active sheet, 1-based.
+  // The tables of the whole workbook.
   int32_t GetTableCount() const;
+  // The tables of the active sheet, 1-based.
+  int32_t GetSheetTableCount() const;
   TTableDefinition GetTableAt(int32_t index) const;
   // The table covering a 1-based cell of a 1-based sheet: its name (empty when none) or definition.
   std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const;
