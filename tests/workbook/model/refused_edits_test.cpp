@@ -70,6 +70,16 @@ struct TRefusedCase {
 TEST(RefusedEdits, LeaveTheSheetAsItWas) {
   rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS());
   const TRefusedCase cases[] = {
+      {"whole columns push a cell off, column settings and a break beside",
+       [](TXlsFile& x) {
+         x.SetColWidth(2, 4000);
+         x.SetColFormat(3, 1, false);
+         x.InsertVPageBreak(3);
+         x.SetCellValue(1, 2, TCellValue::FromNumber(1));
+         PutFormula(x, 2, 1, u"=B1");
+         x.SetCellValue(1, kCols, TCellValue::FromNumber(3));
+       },
+       [](TXlsFile& x) { x.InsertAndCopyRange(R(1, 2, 1, 2), 1, 2, 1, 3, 0); }, 50},
       {"a whole row pushes the last row off",
        [](TXlsFile& x) {
          x.SetCellValue(2, 1, TCellValue::FromNumber(1));
@@ -101,15 +111,6 @@ TEST(RefusedEdits, LeaveTheSheetAsItWas) {
          x.SetRowHeight(kRows, 500);
        },
        [](TXlsFile& x) { x.InsertAndCopyRange(R(1, 1, 1, 1), 2, 1, 2, 2, 0); }, 49},
-      {"cells shifted down in one column push its last cell off",
-       [](TXlsFile& x) {
-         x.SetCellValue(1, 2, TCellValue::FromNumber(1));
-         x.SetCellValue(2, 2, TCellValue::FromNumber(2));
-         PutFormula(x, 1, 1, u"=B2");
-         x.MergeCells(3, 2, 4, 3);
-         x.SetCellValue(kRows, 2, TCellValue::FromNumber(3));
-       },
-       [](TXlsFile& x) { x.InsertAndCopyRange(R(2, 2, 2, 2), 2, 2, 1, 4, 2); }, 49},
       {"copies of cells shifted down that would land past the last column",
        [](TXlsFile& x) {
          x.SetCellValue(1, 1, TCellValue::FromNumber(1));
@@ -119,16 +120,15 @@ TEST(RefusedEdits, LeaveTheSheetAsItWas) {
          PutFormula(x, 3, kCols, u"=XFC2");
        },
        [](TXlsFile& x) { x.InsertAndCopyRange(R(1, 1, 1, 3), 1, kCols - 1, 1, 4, 0); }, 50},
-      {"whole columns push a cell off, column settings and a break beside",
+      {"cells shifted down in one column push its last cell off",
        [](TXlsFile& x) {
-         x.SetColWidth(2, 4000);
-         x.SetColFormat(3, 1, false);
-         x.InsertVPageBreak(3);
          x.SetCellValue(1, 2, TCellValue::FromNumber(1));
-         PutFormula(x, 2, 1, u"=B1");
-         x.SetCellValue(1, kCols, TCellValue::FromNumber(3));
+         x.SetCellValue(2, 2, TCellValue::FromNumber(2));
+         PutFormula(x, 1, 1, u"=B2");
+         x.MergeCells(3, 2, 4, 3);
+         x.SetCellValue(kRows, 2, TCellValue::FromNumber(3));
        },
-       [](TXlsFile& x) { x.InsertAndCopyRange(R(1, 2, 1, 2), 1, 2, 1, 3, 0); }, 50},
+       [](TXlsFile& x) { x.InsertAndCopyRange(R(2, 2, 2, 2), 2, 2, 1, 4, 2); }, 49},
   };
   for (const TRefusedCase& c : cases) {
     SCOPED_TRACE(c.What);
