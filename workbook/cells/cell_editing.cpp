@@ -104,7 +104,8 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
   StoreValue(row, col, value, xf);
 }
 
-void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf,
+                           const TParsedTokenList* tokens) {
   CheckPosition(row, col);
   // The record is made before the row changes: a formula that cannot be read leaves the cell as it was.
   const int32_t defaultXF = WritingDefaultXF(row, col);
@@ -115,42 +116,46 @@ void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, in
 
   TCell cell;
   bool hasCell = true;
-  switch (value.Kind()) {
-    case TCellValueType::Empty:
-      hasCell = xf != defaultXF;
-      if (hasCell) cell = TCell::CreateBlank(col, xf);
-      break;
-    case TCellValueType::Number:
-      cell = TCell::CreateNumber(col, xf, value.AsNumber());
-      break;
-    case TCellValueType::DateTime: {
-      double serial = 0;
-      if (!WbDateTime::TryToSerial(value.AsDateTime(), Dates1904(), serial)) serial = value.AsDateTime();
-      cell = TCell::CreateNumber(col, xf, serial);
-      break;
-    }
-    case TCellValueType::StringValue:
-      // Empty texts are kept only when the workbook says so; else they write as an empty value.
-      if (value.RawText().Text().empty() && !(globals_ && globals_->GetStoreEmptyStrings())) {
+  if (tokens) {
+    cell = TCell::Create(col, xf, Factory(formulaFactory_).FormulaFromTokens(row, col, *tokens));
+  } else {
+    switch (value.Kind()) {
+      case TCellValueType::Empty:
         hasCell = xf != defaultXF;
         if (hasCell) cell = TCell::CreateBlank(col, xf);
-      } else {
-        if (!globals_) RaiseCoreError(TCoreError::InternalError);
-        cell = TCell::Create(col, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
+        break;
+      case TCellValueType::Number:
+        cell = TCell::CreateNumber(col, xf, value.AsNumber());
+        break;
+      case TCellValueType::DateTime: {
+        double serial = 0;
+        if (!WbDateTime::TryToSerial(value.AsDateTime(), Dates1904(), serial)) serial = value.AsDateTime();
+        cell = TCell::CreateNumber(col, xf, serial);
+        break;
       }
-      break;
-    case TCellValueType::Boolean:
-      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(value.AsBoolean()));
-      break;
-    case TCellValueType::Error:
-      cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(value.AsError()));
-      break;
-    case TCellValueType::Formula: {
-      const TFormula f = value.AsFormula();
-      std::u16string_view text = f.Text;
-      if (!text.empty() && text[0] == u'=') text.remove_prefix(1);
-      cell = TCell::Create(col, xf, Factory(formulaFactory_).ParseFormula(text, row, col, f.Result));
-      break;
+      case TCellValueType::StringValue:
+        // Empty texts are kept only when the workbook says so; else they write as an empty value.
+        if (value.RawText().Text().empty() && !(globals_ && globals_->GetStoreEmptyStrings())) {
+          hasCell = xf != defaultXF;
+          if (hasCell) cell = TCell::CreateBlank(col, xf);
+        } else {
+          if (!globals_) RaiseCoreError(TCoreError::InternalError);
+          cell = TCell::Create(col, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
+        }
+        break;
+      case TCellValueType::Boolean:
+        cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(value.AsBoolean()));
+        break;
+      case TCellValueType::Error:
+        cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(value.AsError()));
+        break;
+      case TCellValueType::Formula: {
+        const TFormula f = value.AsFormula();
+        std::u16string_view text = f.Text;
+        if (!text.empty() && text[0] == u'=') text.remove_prefix(1);
+        cell = TCell::Create(col, xf, Factory(formulaFactory_).ParseFormula(text, row, col, f.Result));
+        break;
+      }
     }
   }
 
@@ -200,9 +205,9 @@ void TCellList::ClearFormats(const TXlsCellRange& range) {
   }
 }
 
-void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf) {
+TXlsCellRange TCellList::WriteArrayPointers(int32_t row, int32_t col, const TFormulaSpan& span, int32_t xf) {
   ICellFormulaFactory& factory = Factory(formulaFactory_);
-  const int32_t lastRow = row + formula.Span.GetRowSpan() - 1, lastCol = col + formula.Span.GetColSpan() - 1;
+  const int32_t lastRow = row + span.GetRowSpan() - 1, lastCol = col + span.GetColSpan() - 1;
   CheckPosition(row, col);
   CheckPosition(lastRow, lastCol);
   for (int32_t r = lastRow; r >= row; --r) {
@@ -212,12 +217,22 @@ void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formul
       GetRow(r).AddOrReplace(TCell::Create(c, cellXF, factory.NewArrayPointer(r, c, row, col)));
     }
   }
+  return TXlsCellRange::Create(row, col, lastRow, lastCol);
+}
+
+void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf) {
+  const TXlsCellRange range = WriteArrayPointers(row, col, formula.Span, xf);
   std::u16string_view text = formula.Text;
   if (!text.empty() && text.front() == u'{') text.remove_prefix(1);
   if (!text.empty() && text.back() == u'}') text.remove_suffix(1);
   if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
-  factory.AttachArray(*GetCell(row, col).FormulaRecord(), TXlsCellRange::Create(row, col, lastRow, lastCol),
-                      text);
+  Factory(formulaFactory_).AttachArray(*GetCell(row, col).FormulaRecord(), range, text);
+}
+
+void TCellList::SetArrayFormulaTokens(int32_t row, int32_t col, const TParsedTokenList& tokens,
+                                      const TFormulaSpan& span, int32_t xf) {
+  const TXlsCellRange range = WriteArrayPointers(row, col, span, xf);
+  Factory(formulaFactory_).AttachArrayTokens(*GetCell(row, col).FormulaRecord(), range, tokens);
 }
 
 void TCellList::SetDataTable(const TXlsCellRange& range, const TCellAddress& rowInput,
