@@ -12,7 +12,10 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/cells/excel_color.h"
+#include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/drawing_fill_base.h"
+#include "workbook/drawingml/shape_geometry.h"
+#include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
@@ -132,6 +135,43 @@ TEST(ShapeColors, FillColorOptionReplacesTheDrawingMLFill) {
   ASSERT_EQ(SolidFill(xls, custom), "000000");
   xls.SetObjectIntOption(custom, u"", 385, 0x0000FF00);
   EXPECT_EQ(SolidFill(xls, custom), "00FF00");
+}
+
+// A shape with a DrawingML geometry, fill and line, copied with its cells within its sheet and into
+// another workbook: each copy has them too, and changing the copy's leaves the source's alone.
+TEST(ShapeColors, CopiesKeepTheDrawingMLOfTheShape) {
+  TXlsFile source;
+  source.NewFile();
+  IShapeProperties shape = TShapeProperties::CreateShapeProperties();
+  shape->ShapeType = 3;
+  shape->ShapeName = u"Oval";
+  shape->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 4, 0, 4, 0);
+  shape->ShapeOptions = CreateShapeOptionList();
+  shape->ShapeGeom = TShapeGeom::Create(u"ellipse");
+  shape->ShapeFill =
+      TShapeFill::CreateShapeFill(true, TSolidFill::CreateFillStyle(TDrawingColor::FromRgb(1, 2, 3)));
+  source.AddAutoShape(shape);
+  TXlsFile dest;
+  dest.NewFile();
+  source.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 6, 6), 10, 1, 1, 0);
+  dest.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 6, 6), 1, 1, 1, 0, 0, &source, 1);
+  for (TXlsFile* file : {&source, &dest}) {
+    for (int32_t i = 1; i <= file->GetObjectCount(); ++i) {
+      SCOPED_TRACE(testing::Message() << (file == &source ? "source " : "copy ") << i);
+      const std::shared_ptr<TShapeProperties> p = file->GetObjectProperties(i, u"", true);
+      ASSERT_TRUE(p);
+      ASSERT_TRUE(p->ShapeGeom);
+      EXPECT_EQ(p->ShapeGeom->GetName(), u"ellipse");
+      EXPECT_EQ(SolidFill(*file, i), "010203");
+    }
+  }
+  ASSERT_EQ(source.GetObjectCount(), 2);
+  EXPECT_EQ(dest.GetObjectCount(), 1);
+  source.SetObjectIntOption(2, u"", 385, 0x0000FF00);
+  dest.SetObjectIntOption(1, u"", 385, 0x000000FF);
+  EXPECT_EQ(SolidFill(source, 1), "010203");
+  EXPECT_EQ(SolidFill(source, 2), "00FF00");
+  EXPECT_EQ(SolidFill(dest, 1), "FF0000");
 }
 
 }  // namespace
