@@ -1100,8 +1100,7 @@ TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
   Main().show();
   const QString book = File(QStringLiteral("chart.xls"));
   ASSERT_TRUE(QFile::copy(
-      QStringLiteral(TESS_FIXTURES_DIR "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"),
-      book));
+      QStringLiteral(TESS_FIXTURES_DIR "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"), book));
   OpenWithButton(book);
   const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
   ASSERT_EQ(Main().CMBDATATBL->count(), 2);
