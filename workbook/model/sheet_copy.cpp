@@ -7,6 +7,7 @@
 
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/charts/xlsx_chart_space.h"
@@ -219,6 +220,12 @@ class TGlobalsCopyContext final : public TRecordCopyContext {
   TFunctionCache* targetCache_;
 };
 
+// The palettes shapes copied from one sheet to the other pass between: none within one workbook.
+TCopyPalettes ShapePalettes(const TSheet& from, const TSheet& to) {
+  if (!from.Globals || !to.Globals || from.Globals == to.Globals) return {};
+  return {&from.Globals->Styles, &to.Globals->Styles};
+}
+
 // An .xls sheet's drawing: every top-level object of its escher drawing (a picture, a shape, a group
 // with its members, a chart frame with its chart's records, a control, a comment box with its text)
 // copied into the copy's drawing; then the charts of the copied chart objects. An object that cannot
@@ -228,12 +235,13 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
   TShapeCopies copies;
+  const TCopyPalettes palettes = ShapePalettes(from, to);
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
     const TEscherContainerRecord* container = shape ? shape->EscherContainer() : nullptr;
     if (!container) continue;
     try {
-      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies);
+      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies, &palettes);
     } catch (const EVadiDazException& e) {
       Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
@@ -502,12 +510,13 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     TObjectIds ids;
     std::vector<std::shared_ptr<TChartDef>> charts;
     TShapeCopies copies;
+    const TCopyPalettes palettes = ShapePalettes(other, *this);
     for (int32_t i : chosen) {
       const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
       if (!container) continue;
       try {
         Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids,
-                           &copies);
+                           &copies, &palettes);
       } catch (const EVadiDazException& e) {
         Trace(u"A drawing object is left out of the copied range: " + e.Message());
       }
