@@ -25,8 +25,13 @@ namespace {
 class TObjectCopier {
  public:
   TObjectCopier(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache, int32_t rowOffset,
-                int32_t colOffset, const IAnchorSheetSizes* sizes)
-      : g_(groupCache), d_(dwgCache), rowOffset_(rowOffset), colOffset_(colOffset), sizes_(sizes) {}
+                int32_t colOffset, const IAnchorSheetSizes* sizes, const TCopyStamp& stamp)
+      : Copies(stamp),
+        g_(groupCache),
+        d_(dwgCache),
+        rowOffset_(rowOffset),
+        colOffset_(colOffset),
+        sizes_(sizes) {}
 
   std::unique_ptr<TEscherRecord> Copy(const TEscherRecord& source, TEscherContainerRecord* parent,
                                       int32_t depth) {
@@ -173,7 +178,9 @@ TEscherContainerRecord* TDrawing::CopyObject(TDrawingGroup& group, const TEscher
   groupCache_ = group.GroupCache();
   TEscherContainerRecord* patriarch = Patriarch();
   if (!patriarch || !tree_->Cache()) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
-  TObjectCopier copier(groupCache_, tree_->Cache(), rowOffset, colOffset, SheetSizes);
+  // Without the operation's copies, the shapes remember theirs under a stamp no operation has.
+  TObjectCopier copier(groupCache_, tree_->Cache(), rowOffset, colOffset, SheetSizes,
+                       copies ? copies->Stamp() : TCopyStamp::Create(-1));
   std::unique_ptr<TEscherRecord> copy = copier.Copy(source, patriarch, 0);
   auto* container = dynamic_cast<TEscherContainerRecord*>(copy.get());
   if (!container) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);

@@ -21,10 +21,14 @@ TEscherSpRecord* FindSpRecord(TEscherContainerRecord* container) {
 
 }  // namespace
 
+void TShapeCopies::Add(const TEscherSpRecord* source, TEscherSpRecord* copy) {
+  if (!source) return;
+  source->RememberCopy(copy, stamp_);
+  empty_ = false;
+}
+
 TEscherSpRecord* TShapeCopies::CopyOf(const TEscherSpRecord* source) const {
-  if (!source) return nullptr;
-  const auto it = copies_.find(source);
-  return it == copies_.end() ? nullptr : it->second;
+  return source ? static_cast<TEscherSpRecord*>(source->CopiedTo(stamp_)) : nullptr;
 }
 
 // ---- rules

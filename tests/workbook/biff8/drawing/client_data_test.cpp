@@ -417,7 +417,7 @@ TEST(SolverRules, ConnectorRulesResolveAndAlignRulesStayAsData) {
   auto* alignRule = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
   ASSERT_NE(alignRule, nullptr);
   try {
-    alignRule->CopyForCopiedShapes(TShapeCopies(), *solver);
+    alignRule->CopyForCopiedShapes(TShapeCopies(TCopyStamp::Create(1)), *solver);
     ADD_FAILURE();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 26);
@@ -482,12 +482,13 @@ TEST(SolverRules, CopiedShapesTakeTheirRules) {
   const auto sp = [](const TConnectedDrawing& d, int32_t n) {
     return static_cast<TEscherSpContainerRecord*>(d.Shape(n))->Sp;
   };
-  TShapeCopies none;
+  // Two copy operations, each under a stamp of its own.
+  TShapeCopies none(TCopyStamp::Create(1));
   none.Add(sp(from, 1), sp(to, 1));
   source->ArrangeCopy(none, *destination);
   EXPECT_EQ(destination->ContainedRecords.GetCount(), 2);  // no connector copied: nothing added
 
-  TShapeCopies copies;
+  TShapeCopies copies(TCopyStamp::Create(2));
   copies.Add(sp(from, 2), sp(to, 1));  // the end shape, copied as the destination's first
   copies.Add(sp(from, 3), sp(to, 3));  // the connector
   source->ArrangeCopy(copies, *destination);
