@@ -798,11 +798,13 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void OptimizeColorPalette();
   // Entry k (1..56) is true when a cell format uses palette entry k as an indexed colour.
   std::vector<bool> GetUsedPaletteColors() const;
-  // Theme colours: the mapped forms read 256..259 as 0..3.
-  TUIColor GetThemeColor(int32_t mappedIndex) const;
-  TUIColor GetThemeColorRaw(int32_t index) const;
-  void SetThemeColor(int32_t mappedIndex, TUIColor color);
-  void SetThemeColorRaw(int32_t index, TUIColor color);
+  // Theme colours as the theme's colour scheme holds them (scheme, system or preset colours with
+  // their transforms, not resolved); the mapped forms read 256..259 as 0..3. A write flags the theme
+  // as changed, so that it is written from its objects.
+  TDrawingColor GetThemeColor(int32_t mappedIndex) const;
+  TDrawingColor GetThemeColorRaw(int32_t index) const;
+  void SetThemeColor(int32_t mappedIndex, const TDrawingColor& color);
+  void SetThemeColorRaw(int32_t index, const TDrawingColor& color);
   // The nearest theme colour (mapped index) and the tint that brings it nearest.
   int32_t GetNearestThemeColor(TUIColor color, double& tint) const;
   // The workbook theme itself (shared), a copy of it, and replacing it (the theme is then written from
@@ -810,9 +812,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   std::shared_ptr<ITheme> GetTheme() const;
   std::shared_ptr<ITheme> GetThemeCopy() const;
   void SetTheme(const std::shared_ptr<ITheme>& theme);
-  // 1 the major font, 2 the minor font; empty for any other kind.
-  std::u16string GetThemeFont(int32_t kind) const;
-  void SetThemeFont(int32_t kind, const std::u16string& latinName);
+  // A copy of the theme's major font (kind 1) or minor font (kind 2); nil for any other kind.
+  std::unique_ptr<TThemeFont> GetThemeFont(int32_t kind) const;
+  // Kind 1 sets the major font, 2 the minor font (a copy of the given one); other kinds do nothing.
+  void SetThemeFont(int32_t kind, const TThemeFont& font);
 
   // ---- Workbook and sheet properties of the active sheet and the workbook.
   // Kind 0 normal, 1 page layout, 2 page-break preview; zooms 0 are the defaults.
