@@ -510,6 +510,17 @@ TEST_F(XlsFileAccess, ThemeObjects) {
   EXPECT_EQ(xls.GetTheme()->GetThemeVersion(), 0);  // changed: written from its objects
 }
 
+// An xlsx sheet without a headerFooter element aligns its headers and footers with the margins, as
+// Excel has it; an .xls sheet without a HEADERFOOTER record does not.
+TEST(XlsxPageSetup, HeadersAlignWithMarginsUnlessSaid) {
+  TXlsFile xlsx;
+  xlsx.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheet_ops.xlsx");
+  EXPECT_TRUE(xlsx.GetPageHeaderAndFooter().AlignMargins);
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/formats.xls");
+  EXPECT_FALSE(xls.GetPageHeaderAndFooter().AlignMargins);
+}
+
 // ---- Properties
 
 TEST_F(XlsFileAccess, SheetViewsAndWindows) {
