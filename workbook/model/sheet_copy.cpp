@@ -221,7 +221,7 @@ class TGlobalsCopyContext final : public TRecordCopyContext {
 
 // A copy of a source workbook's drawings and comments begins: the shapes' copies of earlier copies no
 // longer count. The stamp of this copy is given back.
-TCopyStamp BeginCopy(TWorkbookGlobals* source) {
+TCopyStamp IncSourceChangeCount(TWorkbookGlobals* source) {
   if (!source) return TCopyStamp::Create(-1);
   source->CopyStamp.IncCopyCount();
   return source->CopyStamp;
@@ -250,7 +250,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals) return;
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
-  TShapeCopies copies(BeginCopy(from.Globals));
+  TShapeCopies copies(IncSourceChangeCount(from.Globals));
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
     const TEscherContainerRecord* container = shape ? shape->EscherContainer() : nullptr;
@@ -525,7 +525,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     TGlobalsCopyContext records(other.Globals, Globals, nullptr);
     TObjectIds ids;
     std::vector<std::shared_ptr<TChartDef>> charts;
-    TShapeCopies copies(BeginCopy(other.Globals));
+    TShapeCopies copies(IncSourceChangeCount(other.Globals));
     for (int32_t i : chosen) {
       const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
       if (!container) continue;
