@@ -222,7 +222,7 @@ class TGlobalsCopyContext final : public TRecordCopyContext {
 // A copy of a source workbook's drawings and comments begins: the shapes' copies of earlier copies no
 // longer count. The stamp of this copy is given back.
 TCopyStamp IncSourceChangeCount(TWorkbookGlobals* source) {
-  if (!source) return TCopyStamp::Create(-1);
+  if (!source) return UnsharedCopyStamp();
   source->CopyStamp.IncCopyCount();
   return source->CopyStamp;
 }

@@ -178,9 +178,9 @@ TEscherContainerRecord* TDrawing::CopyObject(TDrawingGroup& group, const TEscher
   groupCache_ = group.GroupCache();
   TEscherContainerRecord* patriarch = Patriarch();
   if (!patriarch || !tree_->Cache()) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
-  // Without the operation's copies, the shapes remember theirs under a stamp no operation has.
+  // Without the operation's copies, the shapes remember theirs under a stamp no other copy has.
   TObjectCopier copier(groupCache_, tree_->Cache(), rowOffset, colOffset, SheetSizes,
-                       copies ? copies->Stamp() : TCopyStamp::Create(-1));
+                       copies ? copies->Stamp() : UnsharedCopyStamp());
   std::unique_ptr<TEscherRecord> copy = copier.Copy(source, patriarch, 0);
   auto* container = dynamic_cast<TEscherContainerRecord*>(copy.get());
   if (!container) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);

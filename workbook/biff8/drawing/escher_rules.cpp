@@ -1,6 +1,8 @@
 #include "workbook/biff8/drawing/escher_rules.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <limits>
 
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -20,6 +22,11 @@ TEscherSpRecord* FindSpRecord(TEscherContainerRecord* container) {
 }
 
 }  // namespace
+
+TCopyStamp UnsharedCopyStamp() {
+  static std::atomic<int64_t> next{-1};
+  return TCopyStamp{next.fetch_sub(1), 0};
+}
 
 void TShapeCopies::Add(const TEscherSpRecord* source, TEscherSpRecord* copy) {
   if (!source) return;

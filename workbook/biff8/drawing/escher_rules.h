@@ -16,6 +16,11 @@ namespace workbook {
 
 class TEscherSolverContainerRecord;
 
+// A stamp of its own for a copy made outside a workbook's copy operations, so that what its shapes
+// remember is never taken for the copies of another one; its count is negative, below any
+// workbook's.
+TCopyStamp UnsharedCopyStamp();
+
 // The shapes one copy operation made, under the operation's copy stamp: each source shape atom
 // remembers its copy (TEscherRecord::RememberCopy) for as long as the stamp holds.
 class TShapeCopies {

@@ -467,6 +467,21 @@ TEST(SolverRules, RuleIdsStepByTwoFromTheHighestInUse) {
   }
 }
 
+// Copies made outside a workbook's copy operations do not share what their shapes remember: a
+// second such copy finds none of the first one's copies.
+TEST(SolverRules, UnsharedCopiesForgetEachOther) {
+  TConnectedDrawing from;
+  TConnectedDrawing to;
+  TEscherSpRecord* source = static_cast<TEscherSpContainerRecord*>(from.Shape(1))->Sp;
+  TEscherSpRecord* copy = static_cast<TEscherSpContainerRecord*>(to.Shape(1))->Sp;
+  TShapeCopies first(UnsharedCopyStamp());
+  first.Add(source, copy);
+  EXPECT_EQ(first.CopyOf(source), copy);
+  TShapeCopies second(UnsharedCopyStamp());
+  EXPECT_EQ(second.CopyOf(source), nullptr);
+  EXPECT_LT(second.Stamp().CopyCount, 0);
+}
+
 // The rules of shapes copied follow the copies: a copy of the connector's rule names the copies of the
 // shapes copied with it (0 for one left behind) and takes a new id; a rule whose connector was not
 // copied is not.
