@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kFirstPiece = 8220, kLaterPiece = 8212;
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return rtl::LoadLE<uint32_t>(b.data() + at); }
-
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
@@ -61,7 +59,7 @@ bool DeeperThan24Bits(const std::vector<uint8_t>& bytes, int64_t position) {
 TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record) {
   TGatheredBitmap out;
   const std::vector<uint8_t>& first = record.Data;
-  if (first.size() >= 8) out.DeclaredSize = Le32(first, 4);
+  if (first.size() >= 8) out.DeclaredSize = rtl::LoadLE<uint32_t>(first.data() + 4);
   const uint64_t wanted = static_cast<uint64_t>(out.DeclaredSize) + 8;
   uint64_t present = first.size();
   for (const TContinueRecord* c = record.Continue(); c != nullptr; c = c->Continue())
@@ -84,14 +82,14 @@ TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record) {
 std::vector<uint8_t> BmpToBiffBitmap(const std::vector<uint8_t>& bmp) {
   // File header (14 bytes), then an info header of at least 40 bytes.
   if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return {};
-  const uint32_t pixelsAt = Le32(bmp, 10);
-  const uint32_t headerSize = Le32(bmp, 14);
+  const uint32_t pixelsAt = rtl::LoadLE<uint32_t>(bmp.data() + 10);
+  const uint32_t headerSize = rtl::LoadLE<uint32_t>(bmp.data() + 14);
   if (headerSize < 40 || headerSize > bmp.size() - 14) return {};
-  const auto width = static_cast<int32_t>(Le32(bmp, 18));
-  const auto height = static_cast<int32_t>(Le32(bmp, 22));
-  const uint32_t planesAndBits = Le32(bmp, 26);
+  const auto width = static_cast<int32_t>(rtl::LoadLE<uint32_t>(bmp.data() + 18));
+  const auto height = static_cast<int32_t>(rtl::LoadLE<uint32_t>(bmp.data() + 22));
+  const uint32_t planesAndBits = rtl::LoadLE<uint32_t>(bmp.data() + 26);
   const uint32_t bits = planesAndBits >> 16;
-  const uint32_t compression = Le32(bmp, 30);
+  const uint32_t compression = rtl::LoadLE<uint32_t>(bmp.data() + 30);
   // The core header holds 16-bit sizes of a bottom-up bitmap.
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || compression != 0) return {};
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return {};
@@ -106,7 +104,7 @@ std::vector<uint8_t> BmpToBiffBitmap(const std::vector<uint8_t>& bmp) {
   Put16(out, bits);
   if (bits <= 8) {
     // The colour table as 3-byte entries: as many as the bits can index.
-    uint32_t colours = Le32(bmp, 46);
+    uint32_t colours = rtl::LoadLE<uint32_t>(bmp.data() + 46);
     if (colours == 0 || colours > (1u << bits)) colours = 1u << bits;
     const uint64_t table = 14 + static_cast<uint64_t>(headerSize);
     if (table + 4ull * colours > pixelsAt) return {};
@@ -180,7 +178,7 @@ std::vector<uint8_t> TBgPicRecord::GetImage(TXlsImgType& imageType) const {
 const std::vector<uint8_t>& TBgPicRecord::GetBiffData() const {
   if (biffDataBuilt_) return biffDataCache_;
   if (static_cast<int64_t>(Data.size()) != FilledLength ||
-      (IsRawBiff && (Data.size() < 8 || Le32(Data, 4) + 8ull != Data.size())))
+      (IsRawBiff && (Data.size() < 8 || rtl::LoadLE<uint32_t>(Data.data() + 4) + 8ull != Data.size())))
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::vector<uint8_t> out;
   if (IsRawBiff && ImageType == TXlsImgType::Bmp) {

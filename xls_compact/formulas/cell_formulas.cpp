@@ -5,6 +5,7 @@
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/records/formula_records.h"
 #include "xls_compact/records/token_arrange.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -43,8 +44,8 @@ void TCellList::AssignFormulaX(int row, int col, std::u16string_view formula, co
   if (!formula.empty()) {
     TParseString p(formula, this, TFmReturnType::fmValue);
     p.Parse();
-    auto r = TFormulaRecord::CreateFromData(0x0006, static_cast<uint16_t>(p.TotalSize() + 20), row, col, f,
-                                            value, options1904);
+    auto r = TFormulaRecord::CreateFromData(RecordId::Formula, static_cast<uint16_t>(p.TotalSize() + 20), row,
+                                            col, f, value, options1904);
     p.CopyToPtr(r->Data.data(), 20);
     record = std::move(r);
   }
