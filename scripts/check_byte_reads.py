@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Checks that binary fields are read through the byte reader and record ids named by each engine's list.
 
-Two kinds of findings, in the C++ sources of the program (comments and strings left out):
-  - a hand-built integer: a byte taken by subscript and shifted or multiplied into place
-    (`d[i] | (d[i + 1] << 8)`, `uint32_t(p[3]) << 24`, `b[0] + b[1] * 256`); platform/rtl/byte_reader.h
-    reads such fields (LoadLE, LoadBE, ByteReader), checked against the end of the buffer;
+Three kinds of findings, in the C++ sources of the program (comments and strings left out):
+  - a hand-built integer: a byte taken by subscript (of a buffer or through a pointer, masked or not) and
+    shifted or multiplied into place (`d[i] | (d[i + 1] << 8)`, `uint32_t(p[3]) << 24`, `b[0] + b[1] * 256`,
+    `t[p] | ((t[p + 1] & 0x7F) << 8)`, `(*d)[p] | ((*d)[p + 1] << 8)`), or two reads of one routine put
+    together (`U16(at) | (U16(at + 2) << 16)`); platform/rtl/byte_reader.h reads such fields (LoadLE,
+    LoadBE, ReadLE, ByteReader), checked against the end of the buffer;
+  - a private copy of that reader: a free function of a source file whose whole body is one read of it,
+    taking the buffer and the offset (`uint16_t WordAt(const Bytes& d, int64_t at) { return rtl::ReadLE...; }`);
   - a record id (of a BIFF record, or of a drawing record inside one) written as a number where a record
     is dispatched or written (`case 0x0203:` in a switch over an id, `rec->Id == 0xF00D`,
-    `WriteRecord(0x0809, ...)`), or given a name of its own (`constexpr int32_t CalcCountId = 0x000C;`),
+    `WriteRecord(0x0809, ...)`, `Record(out, 0x0809, 0)`, `id = 0x0017;`, a drawing header in braces
+    `H h{0, 0xF00B, 8}`), or given a name of its own (`constexpr int32_t CalcCountId = 0x000C;`, any
+    constant holding a drawing record's id, `constexpr int32_t kSpContainer = 0xF004;`),
     instead of by its name in the engine's list of ids
     (workbook/foundations/biff8_record_ids.h, xls_compact/vocabulary/record_ids.h), the only places
     where record ids are numbers.
@@ -43,21 +49,44 @@ COMMENT_RE = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 STRING_RE = re.compile(r"""u8?"(?:\\.|[^"\\\n])*"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])+'""")
 # A byte by subscript (possibly cast), then shifted by a whole number of bytes or multiplied by a
 # power of 256, on a line that takes another byte of the same buffer.
-HAND_BUILT_RE = re.compile(r"(\w+)\s*\[[^\[\]\n]+\]\s*[)}]*\s*(?:<<\s*(?:8|16|24|32|40|48|56)\b|\*\s*(?:256|65536|0x100|0x10000)\b)")
-SUBSCRIPT_RE = re.compile(r"(\w+)\s*\[")
+# The buffer is a name or a dereferenced pointer (`(*d)[i]`); the byte may be masked before the shift
+# (`(t[p + 1] & 0x7F) << 8`).
+BUFFER = r"(\w+|\(\s*\*\s*\w+\s*\))"
+HAND_BUILT_RE = re.compile(BUFFER + r"\s*\[[^\[\]\n]+\]\s*(?:&\s*(?:0[xX][0-9A-Fa-f]+|\d+)\s*)?[)}]*\s*"
+                           r"(?:<<\s*(?:8|16|24|32|40|48|56)\b|\*\s*(?:256|65536|0x100|0x10000)\b)")
+SUBSCRIPT_RE = re.compile(BUFFER + r"\s*\[")
+# Two reads of one routine put together by hand (`U16(at) | (U16(at + 2) << 16)`, `a | (b << 8)` with
+# a and b bytes of one buffer taken just above).
+CALL_SHIFTED_RE = re.compile(r"(\w+)\s*\([^()\n]*(?:\([^()\n]*\)[^()\n]*)*\)\s*[)]*\s*<<\s*(?:8|16|24|32)\b")
+CALL_RE = re.compile(r"\b(\w+)\s*\(")
 HEX4 = r"0[xX][0-9A-Fa-f]{4}\b"
 # What holds a record id: a name that says so (id, Id, rt, record, Record, opcode).
 ID_NAME = r"[A-Za-z_.>-]*(?:[iI]d|[rR]t|[rR]ec(?:ord)?|[oO]pcode)\w*"
 ID_USE_RES = (
     re.compile(r"\b" + ID_NAME + r"(?:\(\))?\s*[=!]=\s*(" + HEX4 + r")"),
     re.compile(r"(" + HEX4 + r")\s*[=!]=\s*" + ID_NAME + r"\b"),
-    re.compile(r"\w*Record\w*\s*\(\s*(" + HEX4 + r")"),
+    # An id kept in a variable that says so (`id = 0x0017;`).
+    re.compile(r"\b(?:id|rt|\w*[a-z0-9](?:Id|ID|Rt)|\w*_(?:id|rt))\s*=\s*(" + HEX4 + r")\s*;"),
 )
+# A record made by a call that names it: the id is any of its arguments (`Record(out, 0x0809, 0)`,
+# `TFormulaRecord::CreateFromData(0x0006, ...)`); the calls of a drawing record take drawing ids only.
+RECORD_CALL_RE = re.compile(r"(\w*Record\w*(?:::\w+)?)\s*\([^()\n]*?\b(" + HEX4 + r")")
+# Drawing records are told by their ids alone, whatever holds them: a header built in braces
+# (`H h{0, 0xF00B, 8}`) or a constant of any name (`constexpr int32_t kSpContainer = 0xF004;`).
+DRAWING_HEX = r"0[xX][fF]0[0-9A-Fa-f]{2}\b|0[xX][fF]1[0-1][0-9A-Fa-f]\b"
+DRAWING_BRACED_RE = re.compile(r"\w\s*\{[^{}\n]*?[{,]?\s*(" + DRAWING_HEX + r")\s*[,}]")
+DRAWING_CONSTANT_RE = re.compile(r"\bconstexpr\b[^=\n]*=\s*(" + DRAWING_HEX + r")\s*;")
 # A named constant whose name says it holds a record id, defined by a number.
 ID_CONSTANT_RE = re.compile(r"\b\w*(?:Id|ID|Rt|Record|RecordType)\s*=\s*(" + HEX4 + r")")
 CASE_RE = re.compile(r"\bcase\s+(" + HEX4 + r")\s*:")
 SWITCH_RE = re.compile(r"\bswitch\s*\(([^\n]*)\)\s*\{")
 ID_NAME_RE = re.compile(ID_NAME)
+# A private copy of the byte reader: a free function of a source file whose whole body is one read of
+# platform/rtl/byte_reader.h (`uint16_t WordAt(const Bytes& d, int64_t at) { return rtl::ReadLE<uint16_t>(d, at); }`).
+WRAPPER_RE = re.compile(r"^(?:static |inline )*[\w:<>]+ \w+\([^(),]*,[^()]*\)\s*\{\s*return\s+(?:static_cast<\w+>\()?"
+                        r"rtl::(?:ReadLE|ReadLEOr|TryReadLE|LoadLE|LoadBE)<[^>]+>\([^;]*\)\)?;\s*\}", re.M)
+CASTS = {"static_cast", "uint8_t", "uint16_t", "uint32_t", "uint64_t", "int16_t", "int32_t", "int64_t", "char16_t",
+         "char32_t", "int", "unsigned"}
 
 
 def blank(match):
@@ -85,10 +114,17 @@ def findings(root):
             text = "\n".join(code)
             switches = [(text.count("\n", 0, m.start()), m.group(1)) for m in SWITCH_RE.finditer(text)]
             ids_here = not rel.startswith(CONTAINERS)
+            if path.suffix == ".cpp":
+                for m in WRAPPER_RE.finditer(text):
+                    number = text.count("\n", 0, m.start())
+                    found.append(f"{rel}: {original[number].strip()}")
             for number, line in enumerate(code):
                 hit = False
                 for m in HAND_BUILT_RE.finditer(line):
                     if SUBSCRIPT_RE.findall(line).count(m.group(1)) > 1:
+                        hit = True
+                for m in CALL_SHIFTED_RE.finditer(line):
+                    if m.group(1) not in CASTS and CALL_RE.findall(line).count(m.group(1)) > 1:
                         hit = True
                 for m in CASE_RE.finditer(line):
                     # A case label of a switch over a record id.
@@ -96,7 +132,13 @@ def findings(root):
                     if ids_here and over and ID_NAME_RE.search(over[-1]) and record_id(m.group(1)):
                         hit = True
                 if not hit and ids_here and "constexpr" in line:
-                    hit = any(record_id(v) for v in ID_CONSTANT_RE.findall(line))
+                    hit = any(record_id(v) for v in ID_CONSTANT_RE.findall(line)) or bool(DRAWING_CONSTANT_RE.search(line))
+                if not hit and ids_here:
+                    hit = bool(DRAWING_BRACED_RE.search(line))
+                if not hit and ids_here:
+                    for call, v in RECORD_CALL_RE.findall(line):
+                        if record_id(v) and ("Escher" not in call or int(v, 16) >= 0xF000):
+                            hit = True
                 if not hit and ids_here:
                     for r in ID_USE_RES:
                         if any(record_id(v) for v in r.findall(line)):

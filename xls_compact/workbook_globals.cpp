@@ -256,13 +256,13 @@ void TWorkbookGlobals::SaveExternSheet(TBiffStream& stream, int onlySheet) {
   // Records break between whole entries: 1370 entries (8220 bytes) each, the first after the count.
   constexpr size_t kEntriesBytes = 1370 * 6;
   size_t pos = 0;
-  uint16_t id = 0x0017;
+  uint16_t id = RecordId::ExternSheet;
   while (pos < d.size()) {
     const size_t n = std::min<size_t>(d.size() - pos, pos == 0 ? 2 + kEntriesBytes : kEntriesBytes);
     WriteRecordHeader(stream, id, static_cast<uint16_t>(n));
     stream.WriteMem(d.data() + pos, n);
     pos += n;
-    id = 0x003C;
+    id = RecordId::Continue;
   }
 }
 

@@ -44,11 +44,9 @@ int FindAttr(const workbook::TXmlTokenizer& tokens, std::u16string_view name) {
 
 bool Digits(std::u16string_view s, size_t pos, size_t n, int& out) {
   if (pos + n > s.size()) return false;
-  out = 0;
-  for (size_t i = pos; i < pos + n; ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return false;
-    out = out * 10 + (s[i] - u'0');
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(s.substr(0, pos + n), pos);
+  if (!digits.WholeOf(pos + n, pos)) return false;
+  out = static_cast<int>(digits.Value);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
@@ -357,11 +358,11 @@ Value DbfTable::ReadMemo(size_t record, const FieldDescriptor& f, const uint8_t*
   } else {
     const std::string digits = Trimmed(p, f.length);
     if (digits.empty()) return v;
-    for (char c : digits) {
-      if (c < '0' || c > '9') Bad(record, f, "invalid memo block number \"" + Printable(digits) + "\"");
-      block = block * 10 + static_cast<uint64_t>(c - '0');
-      if (block > std::numeric_limits<uint32_t>::max()) Bad(record, f, "memo block number out of range");
-    }
+    const rtl::TDigitRun run = rtl::ReadDigits(digits);
+    if (run.Count != digits.size()) Bad(record, f, "invalid memo block number \"" + Printable(digits) + "\"");
+    if (run.Overflow || run.Value > std::numeric_limits<uint32_t>::max())
+      Bad(record, f, "memo block number out of range");
+    block = static_cast<uint64_t>(run.Value);
   }
   if (block == 0) return v;
   if (memoFormat_ == MemoFormat::None) {

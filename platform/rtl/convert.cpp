@@ -799,6 +799,30 @@ double StrToFloat(std::u16string_view text, const TFormatSettings& fs) {
   return v;
 }
 
+namespace {
+
+template <class Char>
+TDigitRun ReadDigitsOf(std::basic_string_view<Char> text, size_t at) {
+  TDigitRun r;
+  constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+  uint64_t v = 0;
+  for (size_t i = at; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i, ++r.Count) {
+    const auto d = static_cast<uint64_t>(text[i] - Char('0'));
+    if (r.Overflow || v > (kMax - d) / 10) {
+      r.Overflow = true;
+      continue;
+    }
+    v = v * 10 + d;
+  }
+  r.Value = r.Overflow ? INT64_MAX : static_cast<int64_t>(v);
+  return r;
+}
+
+}  // namespace
+
+TDigitRun ReadDigits(std::u16string_view text, size_t at) { return ReadDigitsOf(text, at); }
+TDigitRun ReadDigits(std::string_view text, size_t at) { return ReadDigitsOf(text, at); }
+
 bool TryStrToInt(std::u16string_view text, int64_t& out) {
   std::u16string_view t = Trim(text);
   size_t i = 0;

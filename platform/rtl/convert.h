@@ -18,6 +18,19 @@ constexpr int HexDigitValue(char32_t c) {
   return -1;
 }
 
+// The run of decimal digits ('0'-'9') starting at text[at]: no sign and no blank is part of it, the
+// first other character ends it. Count is the number of digits (0 when text[at] is none or at is past
+// the end); Overflow is set when the value passes the largest int64_t, and Value is then that largest.
+struct TDigitRun {
+  int64_t Value = 0;
+  size_t Count = 0;
+  bool Overflow = false;
+  // The whole text from at was one run of digits that fits.
+  bool WholeOf(size_t size, size_t at = 0) const { return Count > 0 && !Overflow && at + Count == size; }
+};
+TDigitRun ReadDigits(std::u16string_view text, size_t at = 0);
+TDigitRun ReadDigits(std::string_view text, size_t at = 0);
+
 // FormatFloat patterns: 0 # . , E+ E- e+ e- "literals" 'literals' and up to three ';' sections;
 // rounding half away from zero.
 std::u16string FormatFloat(std::u16string_view format, double value,

@@ -35,5 +35,21 @@ check 1 'if (r->Id == 0xF00D) return;' ''
 check 1 'WriteRecord(0x0809, body);' ''
 check 0 'switch (c) {\n  case 0x00B4:\n    break;\n}' ''            # a character, not a record
 check 0 'if (rec.Id == RecordId::Number) return;' ''
+# The forms a field or an id also takes.
+check 1 'int f = t[p] | ((t[p + 1] & 0x7F) << 8);' ''                      # a masked byte
+check 1 'int v = (*d)[p] | ((*d)[p + 1] << 8);' ''                          # through a pointer
+check 1 'uint32_t v = U16(at) | (static_cast<uint32_t>(U16(at + 2)) << 16);' ''   # two reads of one routine
+check 0 'uint32_t v = Hash(a) | (Mix(b) << 16);' ''                         # two different values
+check 1 'Record(out, 0x0809, 0);' ''                                        # the id not the first argument
+check 1 'auto r = TFormulaRecord::CreateFromData(0x0006, 20);' ''
+check 0 'auto r = TEscherSPRecord::CreateFromData(0x0002, id, 5);' ''       # a shape kind, not an id
+check 1 'H h{0, 0xF00B, 8};' ''                                             # a drawing header in braces
+check 1 'constexpr int32_t kSpContainer = 0xF004;' ''                       # a drawing id of any name
+check 1 'id = 0x0017;' ''
+check 1 'uint16_t recordId = 0x003C;' ''
+check 0 'kPropHidden = 0x03BF;' ''                                          # a property, its name not an id
+check 0 'static constexpr uint16_t Portrait = 0x0002;' ''
+check 1 'uint16_t WordAt(const Bytes& d, int64_t at) {\n  return rtl::ReadLE<uint16_t>(d, at, &Fail);\n}' ''   # a private copy of the reader
+check 0 'struct R {\n  uint16_t Row() const { return rtl::LoadLE<uint16_t>(data); }\n};' ''            # a field by its name
 if [ "$failed" = 0 ]; then echo "ok: the byte-read check finds hand-built integers and numbered record ids"; fi
 exit $failed

@@ -15,10 +15,13 @@
 
 #include "platform/rtl/compound_file_layout.h"
 #include "platform/rtl/files.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 
 namespace {
+
+namespace Biff8Id = workbook::Biff8Id;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -131,43 +134,43 @@ Bytes Xf(uint16_t font, uint16_t format, bool style, uint16_t usedAttributes) {
 
 Bytes Globals(const TVersion& v, size_t& boundSheetOffset) {
   Bytes out;
-  Record(out, 0x0809, Bof(v, 0x0005));
-  Record(out, 0x00E1, Words({0x04B0}));  // INTERFACEHDR
-  Record(out, 0x00C1, Words({0}));       // MMS
-  Record(out, 0x00E2);                   // INTERFACEEND
+  Record(out, Biff8Id::Bof, Bof(v, 0x0005));
+  Record(out, Biff8Id::InterfaceHdr, Words({0x04B0}));  // INTERFACEHDR
+  Record(out, Biff8Id::Mms, Words({0}));                // MMS
+  Record(out, Biff8Id::InterfaceEnd);                   // INTERFACEEND
   {
     Bytes name = Text16("");  // WRITEACCESS: the user name, padded with blanks
     name.resize(112, ' ');
-    Record(out, 0x005C, name);
+    Record(out, Biff8Id::WriteAccess, name);
   }
-  Record(out, 0x0042, Words({0x04B0}));                                       // CODEPAGE
-  Record(out, 0x0161, Words({0}));                                            // DSF
-  Record(out, 0x013D, Words({1}));                                            // TABID
-  Record(out, 0x009C, Words({14}));                                           // FNGROUPCOUNT
-  Record(out, 0x0019, Words({0}));                                            // WINDOWPROTECT
-  Record(out, 0x0012, Words({0}));                                            // PROTECT
-  Record(out, 0x0013, Words({0}));                                            // PASSWORD
-  Record(out, 0x01AF, Words({0}));                                            // PROT4REV
-  Record(out, 0x01BC, Words({0}));                                            // PROT4REVPASS
-  Record(out, 0x003D, Words({360, 240, 14940, 9150, 0x0038, 0, 0, 1, 600}));  // WINDOW1
-  Record(out, 0x0040, Words({0}));                                            // BACKUP
-  Record(out, 0x008D, Words({0}));                                            // HIDEOBJ
-  Record(out, 0x0022, Words({0}));                                            // DATEMODE
-  Record(out, 0x000E, Words({1}));                                            // PRECISION
-  Record(out, 0x01B7, Words({0}));                                            // REFRESHALL
-  Record(out, 0x00DA, Words({0}));                                            // BOOKBOOL
-  for (int i = 0; i < 4; ++i) Record(out, 0x0031, Font(v.Modern));
+  Record(out, Biff8Id::CodePage, Words({0x04B0}));                                      // CODEPAGE
+  Record(out, Biff8Id::Dsf, Words({0}));                                                // DSF
+  Record(out, Biff8Id::TabId, Words({1}));                                              // TABID
+  Record(out, Biff8Id::FnGroupCount, Words({14}));                                      // FNGROUPCOUNT
+  Record(out, Biff8Id::WindowProtect, Words({0}));                                      // WINDOWPROTECT
+  Record(out, Biff8Id::Protect, Words({0}));                                            // PROTECT
+  Record(out, Biff8Id::Password, Words({0}));                                           // PASSWORD
+  Record(out, Biff8Id::Prot4Rev, Words({0}));                                           // PROT4REV
+  Record(out, Biff8Id::Prot4RevPass, Words({0}));                                       // PROT4REVPASS
+  Record(out, Biff8Id::Window1, Words({360, 240, 14940, 9150, 0x0038, 0, 0, 1, 600}));  // WINDOW1
+  Record(out, Biff8Id::Backup, Words({0}));                                             // BACKUP
+  Record(out, Biff8Id::HideObj, Words({0}));                                            // HIDEOBJ
+  Record(out, Biff8Id::DateMode, Words({0}));                                           // DATEMODE
+  Record(out, Biff8Id::Precision, Words({1}));                                          // PRECISION
+  Record(out, Biff8Id::RefreshAll, Words({0}));                                         // REFRESHALL
+  Record(out, Biff8Id::BookBool, Words({0}));                                           // BOOKBOOL
+  for (int i = 0; i < 4; ++i) Record(out, Biff8Id::Font, Font(v.Modern));
   // Fifteen style formats (Normal, then the outline level styles), one cell format.
-  Record(out, 0x00E0, Xf(0, 0, true, 0));
-  for (int i = 0; i < 14; ++i) Record(out, 0x00E0, Xf(0, 0, true, 0xF4));
-  Record(out, 0x00E0, Xf(0, 0, false, 0));
+  Record(out, Biff8Id::XF, Xf(0, 0, true, 0));
+  for (int i = 0; i < 14; ++i) Record(out, Biff8Id::XF, Xf(0, 0, true, 0xF4));
+  Record(out, Biff8Id::XF, Xf(0, 0, false, 0));
   {
     Bytes normal = Words({0x8000});
-    normal.push_back(0);          // built-in style 0: Normal
-    normal.push_back(0xFF);       // no level
-    Record(out, 0x0293, normal);  // STYLE
+    normal.push_back(0);                  // built-in style 0: Normal
+    normal.push_back(0xFF);               // no level
+    Record(out, Biff8Id::Style, normal);  // STYLE
   }
-  Record(out, 0x0160, Words({0}));  // USESELFS
+  Record(out, Biff8Id::UsesElfs, Words({0}));  // USESELFS
   boundSheetOffset = out.size() + 4;
   {
     Bytes sheet;
@@ -176,23 +179,23 @@ Bytes Globals(const TVersion& v, size_t& boundSheetOffset) {
     sheet.push_back(6);
     sheet.push_back(0);
     for (char c : std::string("Sheet1")) sheet.push_back(static_cast<uint8_t>(c));
-    Record(out, 0x0085, sheet);  // BOUNDSHEET
+    Record(out, Biff8Id::BoundSheet, sheet);  // BOUNDSHEET
   }
-  Record(out, 0x008C, Words({1, 1}));  // COUNTRY
+  Record(out, Biff8Id::Country, Words({1, 1}));  // COUNTRY
   {
     Bytes sst;
     Put32(sst, 0);
     Put32(sst, 0);
-    Record(out, 0x00FC, sst);  // SST
+    Record(out, Biff8Id::Sst, sst);  // SST
   }
-  Record(out, 0x00FF, Words({8}));  // EXTSST
+  Record(out, Biff8Id::ExtSst, Words({8}));  // EXTSST
   if (v.Modern) {
     // The built-in Office theme, named by its version alone: no theme package follows.
     Bytes theme = FutureHeader(0x0896);
     Put32(theme, 124226);
-    Record(out, 0x0896, theme);  // THEME
+    Record(out, Biff8Id::Theme, theme);  // THEME
   }
-  Record(out, 0x000A);  // EOF
+  Record(out, Biff8Id::Eof);  // EOF
   return out;
 }
 
@@ -244,57 +247,57 @@ Bytes Setup(const TVersion& v) {
 
 Bytes Sheet(const TVersion& v, size_t sheetOffset) {
   Bytes out;
-  Record(out, 0x0809, Bof(v, 0x0010));
+  Record(out, Biff8Id::Bof, Bof(v, 0x0010));
   const size_t indexAt = out.size() + 4;
   {
     Bytes index;
     for (int i = 0; i < 4; ++i) Put32(index, 0);
-    Record(out, 0x020B, index);  // INDEX: no rows, the DEFCOLWIDTH position set below
+    Record(out, Biff8Id::Index, index);  // INDEX: no rows, the DEFCOLWIDTH position set below
   }
-  Record(out, 0x000D, Words({1}));                      // CALCMODE automatic
-  Record(out, 0x000C, Words({100}));                    // CALCCOUNT
-  Record(out, 0x000F, Words({1}));                      // REFMODE A1
-  Record(out, 0x0011, Words({0}));                      // ITERATION off
-  Record(out, 0x0010, DoubleData(0.001));               // DELTA
-  Record(out, 0x005F, Words({1}));                      // SAVERECALC
-  Record(out, 0x002A, Words({0}));                      // PRINTHEADERS
-  Record(out, 0x002B, Words({0}));                      // PRINTGRIDLINES
-  Record(out, 0x0082, Words({1}));                      // GRIDSET
-  Record(out, 0x0080, Words({0, 0, 0, 0}));             // GUTS
-  Record(out, 0x0225, Words({0, v.DefaultRowHeight}));  // DEFAULTROWHEIGHT
-  Record(out, 0x0081, Words({0x04C1}));                 // WSBOOL
-  Record(out, 0x0014);                                  // HEADER
-  Record(out, 0x0015);                                  // FOOTER
-  Record(out, 0x0083, Words({0}));                      // HCENTER
-  Record(out, 0x0084, Words({0}));                      // VCENTER
+  Record(out, Biff8Id::CalcMode, Words({1}));                              // CALCMODE automatic
+  Record(out, Biff8Id::CalcCount, Words({100}));                           // CALCCOUNT
+  Record(out, Biff8Id::RefMode, Words({1}));                               // REFMODE A1
+  Record(out, Biff8Id::Iteration, Words({0}));                             // ITERATION off
+  Record(out, Biff8Id::Delta, DoubleData(0.001));                          // DELTA
+  Record(out, Biff8Id::SaveRecalc, Words({1}));                            // SAVERECALC
+  Record(out, Biff8Id::PrintHeaders, Words({0}));                          // PRINTHEADERS
+  Record(out, Biff8Id::PrintGridlines, Words({0}));                        // PRINTGRIDLINES
+  Record(out, Biff8Id::GridSet, Words({1}));                               // GRIDSET
+  Record(out, Biff8Id::Guts, Words({0, 0, 0, 0}));                         // GUTS
+  Record(out, Biff8Id::DefaultRowHeight, Words({0, v.DefaultRowHeight}));  // DEFAULTROWHEIGHT
+  Record(out, Biff8Id::WsBool, Words({0x04C1}));                           // WSBOOL
+  Record(out, Biff8Id::Header);                                            // HEADER
+  Record(out, Biff8Id::Footer);                                            // FOOTER
+  Record(out, Biff8Id::HCenter, Words({0}));                               // HCENTER
+  Record(out, Biff8Id::VCenter, Words({0}));                               // VCENTER
   if (v.Modern) {
-    Record(out, 0x0026, DoubleData(0.7));   // LEFTMARGIN
-    Record(out, 0x0027, DoubleData(0.7));   // RIGHTMARGIN
-    Record(out, 0x0028, DoubleData(0.75));  // TOPMARGIN
-    Record(out, 0x0029, DoubleData(0.75));  // BOTTOMMARGIN
+    Record(out, Biff8Id::LeftMargin, DoubleData(0.7));     // LEFTMARGIN
+    Record(out, Biff8Id::RightMargin, DoubleData(0.7));    // RIGHTMARGIN
+    Record(out, Biff8Id::TopMargin, DoubleData(0.75));     // TOPMARGIN
+    Record(out, Biff8Id::BottomMargin, DoubleData(0.75));  // BOTTOMMARGIN
   }
-  if (v.Pls) Record(out, 0x004D, PlsData());
-  Record(out, 0x00A1, Setup(v));
+  if (v.Pls) Record(out, Biff8Id::Pls, PlsData());
+  Record(out, Biff8Id::Setup, Setup(v));
   if (v.Modern) {
     Bytes hf = FutureHeader(0x089C);
     hf.insert(hf.end(), 16, 0);  // the sheet's own page setup
     Put16(hf, 0x000C);           // scale with the document, align with the margins
     for (int i = 0; i < 4; ++i) Put16(hf, 0);
-    Record(out, 0x089C, hf);  // HEADERFOOTER
+    Record(out, Biff8Id::HeaderFooter, hf);  // HEADERFOOTER
   }
   Set32(out, indexAt + 12, static_cast<uint32_t>(sheetOffset + out.size()));
-  Record(out, 0x0055, Words({v.Modern ? 8u : 10u}));  // DEFCOLWIDTH
-  Record(out, 0x0200, Bytes(14, 0));                  // DIMENSIONS
+  Record(out, Biff8Id::DefColWidth, Words({v.Modern ? 8u : 10u}));  // DEFCOLWIDTH
+  Record(out, Biff8Id::Dimensions, Bytes(14, 0));                   // DIMENSIONS
   {
     Bytes w2 = Words({0x06B6, 0, 0, 64, 0, 0, 0});
     Put32(w2, 0);
-    Record(out, 0x023E, w2);  // WINDOW2
+    Record(out, Biff8Id::Window2, w2);  // WINDOW2
   }
   if (v.Modern) {
     Bytes plv = FutureHeader(0x088B);
     Put16(plv, 100);     // zoom
     Put16(plv, 0x0002);  // ruler shown; not in page layout view
-    Record(out, 0x088B, plv);
+    Record(out, Biff8Id::Plv, plv);
   }
   {
     Bytes sel;
@@ -307,19 +310,19 @@ Bytes Sheet(const TVersion& v, size_t sheetOffset) {
     Put16(sel, 0);
     sel.push_back(0);
     sel.push_back(0);
-    Record(out, 0x001D, sel);  // SELECTION
+    Record(out, Biff8Id::Selection, sel);  // SELECTION
   }
   if (v.Modern) {
     Bytes feat = FutureHeader(0x0867);
     Put16(feat, 2);  // sheet protection options
     feat.push_back(1);
     Put32(feat, 0xFFFFFFFF);
-    Put32(feat, 0x00004400);    // select locked and unlocked cells
-    Record(out, 0x0867, feat);  // FEATHDR
+    Put32(feat, 0x00004400);              // select locked and unlocked cells
+    Record(out, Biff8Id::FeatHdr, feat);  // FEATHDR
   } else {
-    Record(out, 0x00EF, Bytes{0x00, 0x00, 0x37, 0x00, 0x00, 0x00});  // PHONETIC
+    Record(out, Biff8Id::PhoneticInfo, Bytes{0x00, 0x00, 0x37, 0x00, 0x00, 0x00});  // PHONETIC
   }
-  Record(out, 0x000A);
+  Record(out, Biff8Id::Eof);
   return out;
 }
 

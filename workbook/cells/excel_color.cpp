@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/core_error_bridge.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
@@ -25,12 +26,6 @@ double Round8(double t) { return RoundHalfEvenDigits(t, 8); }
 uint8_t ByteAt(const std::vector<uint8_t>& d, int64_t i) {
   if (i < 0 || i >= static_cast<int64_t>(d.size())) RaiseRangeError();
   return d[static_cast<size_t>(i)];
-}
-uint16_t WordAt(const std::vector<uint8_t>& d, int64_t i) {
-  return uint16_t(ByteAt(d, i) | (ByteAt(d, i + 1) << 8));
-}
-uint32_t UInt32At(const std::vector<uint8_t>& d, int64_t i) {
-  return uint32_t(WordAt(d, i)) | (uint32_t(WordAt(d, i + 2)) << 16);
 }
 
 }  // namespace
@@ -154,12 +149,14 @@ TExcelColor TExcelColor::FromBiffIndex(int32_t biffIndex) {
 TExcelColor TExcelColor::FromFullColorBytes(const std::vector<uint8_t>& data, int64_t kindOffset,
                                             int64_t tintOffset, int64_t valueOffset, int64_t indexOffset,
                                             bool tintIs16Bit, int32_t kindOverride) {
-  const int32_t kind = kindOverride >= 0 ? kindOverride : WordAt(data, kindOffset);
+  const int32_t kind =
+      kindOverride >= 0 ? kindOverride : rtl::ReadLE<uint16_t>(data, kindOffset, RaiseRangeError);
   double tint;
   if (tintIs16Bit) {
-    tint = int16_t(WordAt(data, tintOffset)) / 32767.0;
+    tint = int16_t(rtl::ReadLE<uint16_t>(data, tintOffset, RaiseRangeError)) / 32767.0;
   } else {
-    uint64_t bits = uint64_t(UInt32At(data, tintOffset)) | (uint64_t(UInt32At(data, tintOffset + 4)) << 32);
+    uint64_t bits = uint64_t(rtl::ReadLE<uint32_t>(data, tintOffset, RaiseRangeError)) |
+                    (uint64_t(rtl::ReadLE<uint32_t>(data, tintOffset + 4, RaiseRangeError)) << 32);
     static_assert(sizeof(double) == sizeof(uint64_t));
     std::memcpy(&tint, &bits, sizeof tint);
   }
@@ -169,7 +166,7 @@ TExcelColor TExcelColor::FromFullColorBytes(const std::vector<uint8_t>& data, in
     case 1:
       return FromBiffIndex(ByteAt(data, indexOffset));
     case 2: {
-      uint32_t v = UInt32At(data, valueOffset);
+      uint32_t v = rtl::ReadLE<uint32_t>(data, valueOffset, RaiseRangeError);
       return FromRgbTint(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), tint);
     }
     case 3: {

@@ -54,11 +54,9 @@ void ParseSectionColor(const INumberFormatWorkbook* workbook, std::u16string_vie
     }
   }
   if (name.size() >= 6 && name.size() <= 8 && StartsWithNoCase(name, 0, u"COLOR")) {
-    int32_t n = 0;
-    for (size_t i = 5; i < name.size(); ++i) {
-      if (name[i] < u'0' || name[i] > u'9') return;
-      n = n * 10 + (name[i] - u'0');
-    }
+    const rtl::TDigitRun digits = rtl::ReadDigits(name, 5);
+    if (!digits.WholeOf(name.size(), 5)) return;
+    const auto n = static_cast<int32_t>(digits.Value);
     if (workbook == nullptr || n < 1 || n > workbook->GetPaletteSize()) return;
     color = {true, workbook->GetPaletteColorArgb(n)};
     position = static_cast<int32_t>(close) + 1;
@@ -299,12 +297,9 @@ void ParseScientific(const char* first, const char* last, char* mant, int32_t& m
     if (*e != '.') mant[m++] = *e;
   exp10 = 0;
   bool negativeExp = false;
-  for (++e; e < last; ++e) {
-    if (*e == '-')
-      negativeExp = true;
-    else if (*e >= '0' && *e <= '9')
-      exp10 = exp10 * 10 + (*e - '0');
-  }
+  for (++e; e < last && (*e == '-' || *e == '+'); ++e) negativeExp = negativeExp || *e == '-';
+  if (e < last)
+    exp10 = static_cast<int>(rtl::ReadDigits(std::string_view(e, static_cast<size_t>(last - e))).Value);
   if (negativeExp) exp10 = -exp10;
 }
 

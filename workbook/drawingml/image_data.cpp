@@ -19,10 +19,6 @@ bool Inside(TByteView data, int64_t position, int64_t count) {
          count <= static_cast<int64_t>(data.size()) - position;
 }
 
-uint16_t Le16(TByteView d, int64_t p) { return rtl::ReadLE<uint16_t>(d, p, OutsideData); }
-
-int32_t Le32(TByteView d, int64_t p) { return rtl::ReadLE<int32_t>(d, p, OutsideData); }
-
 void PutLe32(TBytes& b, size_t p, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[p + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -76,7 +72,7 @@ TXlsImgType ImageTypeFromFileExtension(std::u16string_view fileName) {
 
 TBytes StripOleObjectHeader(TByteView data) {
   if (data.size() < 4 || data[0] != 0x15 || data[1] != 0x1C) return TBytes(data.begin(), data.end());
-  const int64_t headerLength = Le16(data, 2);
+  const int64_t headerLength = rtl::ReadLE<uint16_t>(data, 2, OutsideData);
   // A header length of 0 must not start the scan before the data.
   const int64_t start = std::max<int64_t>(0, headerLength - 1);
   const int64_t end = std::min<int64_t>(start + 512, static_cast<int64_t>(data.size()));
@@ -86,8 +82,8 @@ TBytes StripOleObjectHeader(TByteView data) {
 }
 
 int32_t GetBmpBitCount(TByteView data, int64_t position) {
-  const uint16_t size = Le16(data, position);
-  return Le16(data, position + (size > 12 ? 14 : 10));
+  const uint16_t size = rtl::ReadLE<uint16_t>(data, position, OutsideData);
+  return rtl::ReadLE<uint16_t>(data, position + (size > 12 ? 14 : 10), OutsideData);
 }
 
 bool IsBmpOver24Bits(TByteView data, int64_t position) {
@@ -121,17 +117,17 @@ void PrepareImageData(TBytes& data, TXlsImgType& imageType, bool keepSmallBitmap
 TBytes DibToBmpFile(TByteView data, int64_t offset) {
   if (!Inside(data, offset, 0)) OutsideData();
   const int64_t dibLength = static_cast<int64_t>(data.size()) - offset;
-  const int64_t headerSize = Le32(data, offset);
+  const int64_t headerSize = rtl::ReadLE<int32_t>(data, offset, OutsideData);
   const int32_t bitCount = GetBmpBitCount(data, offset);
-  const bool infoHeader = Le16(data, offset) > 12;
+  const bool infoHeader = rtl::ReadLE<uint16_t>(data, offset, OutsideData) > 12;
   int64_t entries = bitCount < 24 ? (int64_t{1} << bitCount) : 0;
   int64_t extra = 0;
   if (infoHeader && headerSize >= 40) {
     // A colour table shorter than the bit count allows, and the three colour masks that follow a
     // 40-byte header of a bit-field bitmap, move the pixels too.
-    const uint32_t used = static_cast<uint32_t>(Le32(data, offset + 32));
+    const uint32_t used = static_cast<uint32_t>(rtl::ReadLE<int32_t>(data, offset + 32, OutsideData));
     if (used > 0 && used < entries) entries = used;
-    if (headerSize == 40 && Le32(data, offset + 16) == 3) extra = 12;
+    if (headerSize == 40 && rtl::ReadLE<int32_t>(data, offset + 16, OutsideData) == 3) extra = 12;
   }
   const int64_t pixels = 14 + headerSize + entries * (infoHeader ? 4 : 3) + extra;
   if (headerSize < 0 || pixels > INT32_MAX) OutsideData();
@@ -147,21 +143,21 @@ TBytes DibToBmpFile(TByteView data, int64_t offset) {
 }
 
 bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream) {
-  const uint16_t headerSize = Le16(bitmapFile, 14);
+  const uint16_t headerSize = rtl::ReadLE<uint16_t>(bitmapFile, 14, OutsideData);
   if (headerSize < 12) return false;
   if (headerSize == 12) {
     StreamWriteFully(stream, bitmapFile.data() + 14, static_cast<int64_t>(bitmapFile.size()) - 14);
     return true;
   }
-  const int32_t width = Le32(bitmapFile, 18);
-  const int32_t height = Le32(bitmapFile, 22);
+  const int32_t width = rtl::ReadLE<int32_t>(bitmapFile, 18, OutsideData);
+  const int32_t height = rtl::ReadLE<int32_t>(bitmapFile, 22, OutsideData);
   const int64_t table = 14 + int64_t{headerSize};
   if (!Inside(bitmapFile, 26, 4) || !Inside(bitmapFile, table, 0)) OutsideData();
   StreamWriteInt32(stream, 12);
   if (width < 0 || width > 32766 || height < 0 || height > 32766) return false;
   // A core header says nothing of compression or bit fields, and knows 1, 4, 8 and 24 bits only.
-  const uint16_t bits = Le16(bitmapFile, 28);
-  const int32_t compression = headerSize >= 20 ? Le32(bitmapFile, 30) : 0;
+  const uint16_t bits = rtl::ReadLE<uint16_t>(bitmapFile, 28, OutsideData);
+  const int32_t compression = headerSize >= 20 ? rtl::ReadLE<int32_t>(bitmapFile, 30, OutsideData) : 0;
   if (compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
   const uint8_t size[4] = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
                            static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
@@ -173,7 +169,8 @@ bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream) {
   int64_t tableEnd = table;
   if (bits <= 8) {
     const uint32_t entries = 1u << bits;
-    uint32_t used = headerSize >= 36 ? static_cast<uint32_t>(Le32(bitmapFile, 46)) : 0;
+    uint32_t used =
+        headerSize >= 36 ? static_cast<uint32_t>(rtl::ReadLE<int32_t>(bitmapFile, 46, OutsideData)) : 0;
     if (used == 0 || used > entries) used = entries;
     if (!Inside(bitmapFile, table, 4 * int64_t{used})) OutsideData();
     for (uint32_t i = 0; i < entries; ++i)
@@ -184,7 +181,7 @@ bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream) {
   // nothing sensible).
   const int64_t stride = (int64_t{width} * bits + 31) / 32 * 4;
   const int64_t pixels = stride * height;
-  int64_t pixelsAt = static_cast<uint32_t>(Le32(bitmapFile, 10));
+  int64_t pixelsAt = static_cast<uint32_t>(rtl::ReadLE<int32_t>(bitmapFile, 10, OutsideData));
   if (pixelsAt < tableEnd || !Inside(bitmapFile, pixelsAt, pixels)) pixelsAt = tableEnd;
   if (!Inside(bitmapFile, pixelsAt, pixels)) OutsideData();
   if (pixels > 0) StreamWriteFully(stream, bitmapFile.data() + pixelsAt, pixels);
@@ -197,15 +194,16 @@ TJpegOrientation ExifToJpegOrientation(int32_t value) {
 
 uint16_t TiffReadUInt16(TByteView data, int64_t& position, bool littleEndian) {
   if (!Inside(data, position, 2)) OutsideData();
-  const uint8_t a = data[position], b = data[position + 1];
+  const uint8_t* at = &data[position];
   position += 2;
-  return littleEndian ? static_cast<uint16_t>(a | (b << 8)) : static_cast<uint16_t>((a << 8) | b);
+  return littleEndian ? rtl::LoadLE<uint16_t>(at) : rtl::LoadBE<uint16_t>(at);
 }
 
 uint32_t TiffReadUInt32(TByteView data, int64_t& position, bool littleEndian) {
-  const uint32_t first = TiffReadUInt16(data, position, littleEndian);
-  const uint32_t second = TiffReadUInt16(data, position, littleEndian);
-  return littleEndian ? (first | (second << 16)) : ((first << 16) | second);
+  if (!Inside(data, position, 4)) OutsideData();
+  const uint8_t* at = &data[position];
+  position += 4;
+  return littleEndian ? rtl::LoadLE<uint32_t>(at) : rtl::LoadBE<uint32_t>(at);
 }
 
 TJpegOrientation ReadTiffOrientation(TByteView data, int64_t t) {

@@ -67,12 +67,13 @@ class TConverter {
     if (at >= limit) Refuse(u"token past the end");
     return in_.Data[at];
   }
-  uint16_t Word(size_t at, size_t limit) const {
-    return static_cast<uint16_t>(Byte(at, limit) | (Byte(at + 1, limit) << 8));
+  template <class T>
+  T Field(size_t at, size_t limit) const {
+    if (at >= limit || limit - at < sizeof(T)) Refuse(u"token past the end");
+    return rtl::LoadLE<T>(in_.Data + at);
   }
-  uint32_t DWord(size_t at, size_t limit) const {
-    return static_cast<uint32_t>(Word(at, limit)) | (static_cast<uint32_t>(Word(at + 2, limit)) << 16);
-  }
+  uint16_t Word(size_t at, size_t limit) const { return Field<uint16_t>(at, limit); }
+  uint32_t DWord(size_t at, size_t limit) const { return Field<uint32_t>(at, limit); }
   double Double(size_t at, size_t limit) const {
     if (at + 8 > limit || at + 8 < at) Refuse(u"number past the end");
     double v;

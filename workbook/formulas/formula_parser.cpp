@@ -66,7 +66,10 @@ struct TWordScanState {
   }
 };
 
-constexpr int32_t kErrorCodes[] = {0, 7, 15, 23, 29, 36, 42, 43, 48, 49, 50};
+constexpr int32_t kErrorCodes[] = {ErrorCode::Null,  ErrorCode::Div0,        ErrorCode::Value,
+                                   ErrorCode::Ref,   ErrorCode::Name,        ErrorCode::Num,
+                                   ErrorCode::NA,    ErrorCode::GettingData, ErrorCode::Calc,
+                                   ErrorCode::Spill, ErrorCode::Field};
 
 }  // namespace
 
@@ -523,7 +526,7 @@ void TBaseFormulaParser::ParseErrorLiteral() {
     for (int32_t code : kErrorCodes) {
       const std::u16string text = ErrorCodeToText(code);
       if (text == upper) {
-        if (code == 23)
+        if (code == ErrorCode::Ref)
           AddRefError();
         else
           AddError(code);

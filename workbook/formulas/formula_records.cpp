@@ -20,8 +20,6 @@ namespace workbook {
 
 namespace {
 
-uint16_t W(const uint8_t* d, size_t at) { return rtl::LoadLE<uint16_t>(d + at); }
-
 bool KnownErrorCode(int32_t code) {
   switch (code) {
     case 0x00:
@@ -67,17 +65,18 @@ class TCellListFormulas : public IFormulaCells {
 TRecordPtr<TArrayRecord> TArrayRecord::CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                        size_t size) {
   if (size < 14) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  const TXlsCellRange range = TXlsCellRange::Create(W(data, 0), data[4], W(data, 2), data[5]);
+  const TXlsCellRange range = TXlsCellRange::Create(rtl::LoadLE<uint16_t>(data + 0), data[4],
+                                                    rtl::LoadLE<uint16_t>(data + 2), data[5]);
   TBiff8FormulaInput in;
   in.Data = data;
   in.DataSize = size;
   in.Start = 14;
-  in.Length = W(data, 12);
+  in.Length = rtl::LoadLE<uint16_t>(data + 12);
   in.Row = range.Top;
   in.Col = range.Left;
   std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(workbook, in);
   if (!tokens) tokens = std::make_unique<TParsedTokenList>();
-  return MakeRecord<TArrayRecord>(range, std::move(tokens), W(data, 6));
+  return MakeRecord<TArrayRecord>(range, std::move(tokens), rtl::LoadLE<uint16_t>(data + 6));
 }
 
 TRecordPtr<TBaseRecord> TArrayRecord::NewInstanceCopy() const {
@@ -87,15 +86,15 @@ TRecordPtr<TBaseRecord> TArrayRecord::NewInstanceCopy() const {
 TRecordPtr<TTableRecord> TTableRecord::CreateFromBiff8(const uint8_t* data, size_t size) {
   if (size < 16) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   auto t = MakeRecord<TTableRecord>();
-  t->FirstRow = W(data, 0);
-  t->LastRow = W(data, 2);
+  t->FirstRow = rtl::LoadLE<uint16_t>(data + 0);
+  t->LastRow = rtl::LoadLE<uint16_t>(data + 2);
   t->FirstCol = data[4];
   t->LastCol = data[5];
-  t->Options = W(data, 6) & ~0x02;
-  t->RowInput1 = W(data, 8);
-  t->ColInput1 = static_cast<int16_t>(W(data, 10));
-  t->RowInput2 = W(data, 12);
-  t->ColInput2 = static_cast<int16_t>(W(data, 14));
+  t->Options = rtl::LoadLE<uint16_t>(data + 6) & ~0x02;
+  t->RowInput1 = rtl::LoadLE<uint16_t>(data + 8);
+  t->ColInput1 = static_cast<int16_t>(rtl::LoadLE<uint16_t>(data + 10));
+  t->RowInput2 = rtl::LoadLE<uint16_t>(data + 12);
+  t->ColInput2 = static_cast<int16_t>(rtl::LoadLE<uint16_t>(data + 14));
   // An input cell outside the binary sheet, or one the file flags as deleted, has no position.
   auto flagDeleted = [&t](int32_t& row, int32_t& col, int32_t bit) {
     if (col > 255 || col < 0 || (t->Options & bit) != 0) {
@@ -149,7 +148,7 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook
   in.Data = data;
   in.DataSize = size;
   in.Start = 22;
-  in.Length = W(data, 20);
+  in.Length = rtl::LoadLE<uint16_t>(data + 20);
   in.Row = r->Row;
   in.Col = r->Col;
   TBiff8FormulaFlags flags;
@@ -163,10 +162,10 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8Result(const uint
                                                                       TCellArena* arena) {
   if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   std::unique_ptr<TFormulaRecord> r(arena ? new (*arena) TFormulaRecord() : new TFormulaRecord());
-  r->Row = W(data, 0);
-  r->Col = W(data, 2);
-  r->Options = W(data, 14);
-  if (W(data, 12) != 0xFFFF) {
+  r->Row = rtl::LoadLE<uint16_t>(data + 0);
+  r->Col = rtl::LoadLE<uint16_t>(data + 2);
+  r->Options = rtl::LoadLE<uint16_t>(data + 14);
+  if (rtl::LoadLE<uint16_t>(data + 12) != 0xFFFF) {
     double v;
     std::memcpy(&v, data + 6, 8);
     r->cachedResult_ = TSingleFormulaValue::FromNumber(v);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/foundations/messages.h"
@@ -86,11 +87,9 @@ bool IsColumnLettersText(const std::u16string& text, int32_t& column) {
 bool IsRowNumberText(const std::u16string& text, int32_t& row) {
   size_t i = text.size() > 0 && text[0] == u'$' ? 1 : 0;
   if (i >= text.size() || text.size() - i > 7) return false;
-  row = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return false;
-    row = row * 10 + (text[i] - u'0');
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(text, i);
+  if (!digits.WholeOf(text.size(), i)) return false;
+  row = static_cast<int32_t>(digits.Value);
   return row >= 1 && row <= WbConsts::MaxRowCount;
 }
 

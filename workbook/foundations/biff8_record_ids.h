@@ -59,12 +59,12 @@ inline constexpr int32_t Qsi = 0x01AD, DbQueryExt = 0x0803, ExtString = 0x0804, 
 inline constexpr int32_t ChartUnits = 0x1001, Fbi = 0x1060, Fbi2 = 0x1068;
 // Records named once outside the lists above: sheet, workbook and style records.
 inline constexpr int32_t PrintSize = 0x0033, Pls = 0x004D, Intl = 0x0061, Sync = 0x0097, Lpr = 0x0098,
-                         FilterMode = 0x009B, AutoFilterInfo = 0x009D, AutoFilter = 0x009E, TabId = 0x013D,
-                         UserSViewBegin = 0x01AA, UserSViewEnd = 0x01AB, RecalcId = 0x01C1, WebPub = 0x0801,
-                         FrtInfo = 0x0850, BookExt = 0x0863, FeatHdr = 0x0867, DropDownObjIds = 0x0874,
-                         CondFmt12 = 0x0879, CF12 = 0x087A, CFEx = 0x087B, XFCRC = 0x087C, XFExt = 0x087D,
-                         AutoFilter12 = 0x087E, Plv = 0x088B, DXF = 0x088D, StyleEx = 0x0892,
-                         SortData = 0x0895, Theme = 0x0896;
+                         FilterMode = 0x009B, FnGroupCount = 0x009C, Mms = 0x00C1, AutoFilterInfo = 0x009D,
+                         AutoFilter = 0x009E, TabId = 0x013D, UserSViewBegin = 0x01AA, UserSViewEnd = 0x01AB,
+                         RecalcId = 0x01C1, WebPub = 0x0801, FrtInfo = 0x0850, BookExt = 0x0863,
+                         FeatHdr = 0x0867, DropDownObjIds = 0x0874, CondFmt12 = 0x0879, CF12 = 0x087A,
+                         CFEx = 0x087B, XFCRC = 0x087C, XFExt = 0x087D, AutoFilter12 = 0x087E, Plv = 0x088B,
+                         DXF = 0x088D, StyleEx = 0x0892, SortData = 0x0895, Theme = 0x0896;
 }  // namespace Biff8Id
 
 // The chart records' ids (the chart substream's records); the units and font-basis records, met
@@ -97,6 +97,9 @@ inline constexpr int32_t DggContainer = 0xF000, BStoreContainer = 0xF001, DgCont
                          ClientAnchor = 0xF010, ClientData = 0xF011, ConnectorRule = 0xF012,
                          AlignRule = 0xF013, ArcRule = 0xF014, CalloutRule = 0xF017, SplitMenuColors = 0xF11E,
                          TertiaryOpt = 0xF122;
+// A picture's BLIP record in the picture store: 0xF018 plus its kind.
+inline constexpr int32_t BlipUnknown = 0xF019, BlipEmf = 0xF01A, BlipWmf = 0xF01B, BlipJpeg = 0xF01D,
+                         BlipPng = 0xF01E, BlipDib = 0xF01F;
 }  // namespace EscherId
 
 // Whether a record of this id carries on the record before it.

@@ -55,19 +55,19 @@ const FormulaSymbols& Symbols() {
 }
 
 struct ErrorValueTable {
-  std::array<std::u16string, 51> texts;
+  std::array<std::u16string, ErrorCode::Field + 1> texts;
   ErrorValueTable() {
-    texts[0] = u"#NULL!";
-    texts[7] = u"#DIV/0!";
-    texts[15] = u"#VALUE!";
-    texts[23] = u"#REF!";
-    texts[29] = u"#NAME?";
-    texts[36] = u"#NUM!";
-    texts[42] = u"#N/A";
-    texts[43] = u"#GETTING_DATA";
-    texts[48] = u"#CALC!";
-    texts[49] = u"#SPILL!";
-    texts[50] = u"#FIELD!";
+    texts[ErrorCode::Null] = u"#NULL!";
+    texts[ErrorCode::Div0] = u"#DIV/0!";
+    texts[ErrorCode::Value] = u"#VALUE!";
+    texts[ErrorCode::Ref] = u"#REF!";
+    texts[ErrorCode::Name] = u"#NAME?";
+    texts[ErrorCode::Num] = u"#NUM!";
+    texts[ErrorCode::NA] = u"#N/A";
+    texts[ErrorCode::GettingData] = u"#GETTING_DATA";
+    texts[ErrorCode::Calc] = u"#CALC!";
+    texts[ErrorCode::Spill] = u"#SPILL!";
+    texts[ErrorCode::Field] = u"#FIELD!";
   }
 };
 
@@ -257,21 +257,22 @@ void RaiseConditionalFormatError(TCFCheck index) {
 }
 
 std::u16string ErrorCodeToText(int32_t code) {
-  if (code < 0 || code > 50) code = 42;
+  if (code < 0 || code > ErrorCode::Field) code = ErrorCode::NA;
   return ErrorValues().texts[static_cast<size_t>(code)];
 }
 
 int32_t NormalizeErrorCode(int32_t code) {
-  return code >= 0 && code <= 50 && !ErrorValues().texts[static_cast<size_t>(code)].empty() ? code : 42;
+  return code >= 0 && code <= ErrorCode::Field && !ErrorValues().texts[static_cast<size_t>(code)].empty()
+             ? code
+             : ErrorCode::NA;
 }
 
 int32_t TextToErrorCode(std::u16string_view text, bool raiseIfUnknown) {
-  static const int32_t order[] = {7, 42, 29, 0, 36, 23, 15, 43, 48, 49, 50};
   const auto& table = ErrorValues();
-  for (int32_t code : order)
+  for (int32_t code : ErrorCode::All)
     if (table.texts[static_cast<size_t>(code)] == text) return code;
   if (raiseIfUnknown) RaiseCoreError(TCoreError::InvalidErrorCode, {std::u16string(text)});
-  return 42;
+  return ErrorCode::NA;
 }
 
 const std::u16string& GetFormulaSymbol(int32_t index) {

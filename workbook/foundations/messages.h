@@ -97,9 +97,17 @@ std::u16string GetLocalizedWord(int32_t index);
 std::u16string GetConditionalFormatCheckMessage(TCFCheck index);
 [[noreturn]] void RaiseConditionalFormatError(TCFCheck index);
 
-// Error values of cells ("#DIV/0!" is code 7).
+// The codes of cells' error values, as the file formats store them.
+namespace ErrorCode {
+inline constexpr int32_t Null = 0, Div0 = 7, Value = 15, Ref = 23, Name = 29, Num = 36, NA = 42,
+                         GettingData = 43, Calc = 48, Spill = 49, Field = 50;
+// Every code, in the order a text is looked up.
+inline constexpr int32_t All[] = {Div0, NA, Name, Null, Num, Ref, Value, GettingData, Calc, Spill, Field};
+}  // namespace ErrorCode
+
+// Error values of cells ("#DIV/0!" is ErrorCode::Div0).
 std::u16string ErrorCodeToText(int32_t code);
-// A code of the table (0, 7, 15, 23, 29, 36, 42, 43, 48, 49, 50) as it is; any other reads as 42 (#N/A).
+// A code of ErrorCode as it is; any other reads as ErrorCode::NA (#N/A).
 int32_t NormalizeErrorCode(int32_t code);
 int32_t TextToErrorCode(std::u16string_view text, bool raiseIfUnknown);
 

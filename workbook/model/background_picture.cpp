@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kFirstPiece = 8220, kLaterPiece = 8212;
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return rtl::LoadLE<uint32_t>(b.data() + at); }
-
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
@@ -74,7 +72,7 @@ bool DeeperThan24Bits(const std::vector<uint8_t>& bytes, int64_t position) {
 TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record) {
   TGatheredBitmap out;
   const std::vector<uint8_t>& first = record.Data;
-  if (first.size() >= 8) out.DeclaredSize = Le32(first, 4);
+  if (first.size() >= 8) out.DeclaredSize = rtl::LoadLE<uint32_t>(first.data() + 4);
   const uint64_t wanted = static_cast<uint64_t>(out.DeclaredSize) + 8;
   uint64_t present = first.size();
   for (const TContinueRecord* c = record.Continue(); c != nullptr; c = c->Continue())
@@ -154,7 +152,7 @@ std::vector<uint8_t> TBgPicRecord::GetImage(TXlsImgType& imageType) const {
 const std::vector<uint8_t>& TBgPicRecord::GetBiffData() const {
   if (biffDataBuilt_) return biffDataCache_;
   if (static_cast<int64_t>(Data.size()) != FilledLength ||
-      (IsRawBiff && (Data.size() < 8 || Le32(Data, 4) + 8ull != Data.size())))
+      (IsRawBiff && (Data.size() < 8 || rtl::LoadLE<uint32_t>(Data.data() + 4) + 8ull != Data.size())))
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::vector<uint8_t> out;
   if (IsRawBiff && ImageType == TXlsImgType::Bmp) {

@@ -73,7 +73,7 @@ std::u16string TCodeNameRecord::GetName() const {
       next = next->Continue();
       continue;
     }
-    name += wide ? static_cast<char16_t>((*piece)[at] | ((*piece)[at + 1] << 8))
+    name += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(piece->data() + at))
                  : static_cast<char16_t>((*piece)[at]);
     at += wide ? 2 : 1;
   }

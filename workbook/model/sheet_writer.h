@@ -125,7 +125,7 @@ class TConditionalFormatWriter {
  public:
   static constexpr int32_t MaxRangesPerBlock = 513;
   static constexpr int32_t CondFmtId = Biff8Id::CondFmt, CFId = Biff8Id::Cf, CondFmt12Id = Biff8Id::CondFmt12,
-                           CF12Id = Biff8Id::CF12, CFExId = 0x087B;
+                           CF12Id = Biff8Id::CF12, CFExId = Biff8Id::CFEx;
 
   explicit TConditionalFormatWriter(ICFRuleWriter& rules) : rules_(rules) {}
   // All ranges of each format, or (range not null) those wholly inside the range.

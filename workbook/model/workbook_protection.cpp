@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
@@ -219,15 +220,11 @@ void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16
           AddRecord(list, Biff8Id::Password, Word16(password));
         } else if (!hash.empty()) {
           // The newer hash, kept as read: nothing here verifies or computes it.
-          int32_t spin = 0;
           const std::u16string spinText = TextAttribute(r, u"workbookSpinCount");
-          for (char16_t c : spinText) {
-            if (c < u'0' || c > u'9' || spin > 100000000) {
-              spin = 0;
-              break;
-            }
-            spin = spin * 10 + (c - u'0');
-          }
+          const rtl::TDigitRun digits = rtl::ReadDigits(spinText);
+          const int32_t spin = digits.WholeOf(spinText.size()) && digits.Value <= INT32_MAX
+                                   ? static_cast<int32_t>(digits.Value)
+                                   : 0;
           list.push_back(TPasswordRecord::CreateFromHash(TextAttribute(r, u"workbookAlgorithmName"), hash,
                                                          TextAttribute(r, u"workbookSaltValue"), spin));
         }

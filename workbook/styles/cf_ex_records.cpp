@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -479,11 +480,11 @@ std::vector<TShapeToken> Shape(const std::vector<uint8_t>& t) {
       p += 5;
     } else if (id >= 0x20 && base == 0x01) {  // fixed-argument function
       if (p + 3 > t.size()) return {};
-      out.push_back({'f', p, 3, t[p + 1] | ((t[p + 2] & 0x7F) << 8)});
+      out.push_back({'f', p, 3, rtl::LoadLE<uint16_t>(t.data() + p + 1) & 0x7FFF});
       p += 3;
     } else if (id >= 0x20 && base == 0x02) {  // variable-argument function
       if (p + 4 > t.size()) return {};
-      out.push_back({'f', p, 4, t[p + 2] | ((t[p + 3] & 0x7F) << 8)});
+      out.push_back({'f', p, 4, rtl::LoadLE<uint16_t>(t.data() + p + 2) & 0x7FFF});
       p += 4;
     } else {
       out.push_back({'?', p, 0});

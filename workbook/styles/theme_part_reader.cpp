@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/blip.h"
 #include "workbook/drawingml/drawing_effects.h"
@@ -127,13 +128,9 @@ class TThemeReader {
     if (!s || s->empty() || s->size() > 18) return std::nullopt;
     size_t i = (*s)[0] == u'-' || (*s)[0] == u'+' ? 1 : 0;
     if (i == s->size()) return std::nullopt;
-    int64_t v = 0;
-    for (; i < s->size(); ++i) {
-      const char16_t c = (*s)[i];
-      if (c < u'0' || c > u'9') return std::nullopt;
-      v = v * 10 + (c - u'0');
-    }
-    return (*s)[0] == u'-' ? -v : v;
+    const rtl::TDigitRun digits = rtl::ReadDigits(*s, i);
+    if (!digits.WholeOf(s->size(), i)) return std::nullopt;
+    return (*s)[0] == u'-' ? -digits.Value : digits.Value;
   }
   std::u16string Text(std::u16string_view name) { return r_.GetAttribute(name); }
 

@@ -35,12 +35,9 @@ bool TryInt32(std::u16string_view text, int32_t& value) {
     i = 1;
   }
   if (i == text.size()) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) return false;
-    v = v * 10 + (text[i] - u'0');
-    if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(text, i);
+  if (!digits.WholeOf(text.size(), i)) return false;
+  int64_t v = digits.Value;
   if (negative) v = -v;
   if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
   value = static_cast<int32_t>(v);
@@ -330,13 +327,9 @@ int64_t LegacyShapeIdNumber(std::u16string_view text) {
     rest = text.substr(8);
   else
     return -1;
-  int64_t n = 0;
-  if (rest.empty() || rest.size() > 18) return -1;
-  for (char16_t c : rest) {
-    if (!IsDigit(c)) return -1;
-    n = n * 10 + (c - u'0');
-  }
-  return n;
+  const rtl::TDigitRun digits = rtl::ReadDigits(rest);
+  if (rest.size() > 18 || !digits.WholeOf(rest.size())) return -1;
+  return digits.Value;
 }
 
 }  // namespace workbook

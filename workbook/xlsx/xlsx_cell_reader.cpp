@@ -26,7 +26,7 @@ namespace {
 // of them) becomes #VALUE! instead of failing the workbook.
 int32_t ErrorCodeOfText(std::u16string_view text) {
   int32_t code = TextToErrorCode(text, false);
-  if (code == 42 && text != u"#N/A") return 15;
+  if (code == ErrorCode::NA && text != u"#N/A") return ErrorCode::Value;
   return code;
 }
 

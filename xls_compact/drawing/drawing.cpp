@@ -233,13 +233,13 @@ void TDrawingGroup::Clear() { FDggContainer.reset(); }
 void TDrawingGroup::EnsureDwgGroup() {
   if (KeptAsBytes) RaiseMessage(ErrLoadingEscher);
   if (!FDggContainer)
-    FDggContainer = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, 0xF000, 0},
-                                                             &FRecordCache, &FNoCache, nullptr);
+    FDggContainer = std::make_unique<TEscherContainerRecord>(
+        TEscherRecordHeader{0x000F, EscherId::DggContainer, 0}, &FRecordCache, &FNoCache, nullptr);
   TEscherContainerRecord* root = FDggContainer.get();
   if (!root->FindRec<TEscherDggRecord>()) TEscherDggRecord::CreateFromData(&FRecordCache, &FNoCache, root);
   if (!root->FindRec<TEscherBStoreRecord>()) {
-    auto store = std::make_unique<TEscherBStoreRecord>(TEscherRecordHeader{0x002F, 0xF001, 0}, &FRecordCache,
-                                                       &FNoCache, root);
+    auto store = std::make_unique<TEscherBStoreRecord>(
+        TEscherRecordHeader{0x002F, EscherId::BStoreContainer, 0}, &FRecordCache, &FNoCache, root);
     store->Changed = true;
     root->Add(std::move(store));
   }
@@ -328,18 +328,18 @@ void TDrawing::CreateEmptyDrawing() {
   if (!g->Dgg) RaiseMessage(ErrLoadingEscher);
   FDgContainer.reset();
   NewCaches();
-  auto root = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, 0xF002, 0}, g,
-                                                       &FRecordCache, nullptr);
+  auto root = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader{0x000F, EscherId::DgContainer, 0},
+                                                       g, &FRecordCache, nullptr);
   uint32_t dgId = 0, first = 0;
   g->Dgg->GetNewDgIdAndCluster(dgId, first);
   TEscherDgRecord* dg = TEscherDgRecord::CreateFromData(0, dgId, first, g, &FRecordCache, root.get());
   auto* patriarch =
       static_cast<TEscherContainerRecord*>(root->Add(std::make_unique<TEscherSpgrContainerRecord>(
-          TEscherRecordHeader{0x000F, 0xF003, 0}, g, &FRecordCache, root.get())));
+          TEscherRecordHeader{0x000F, EscherId::SpgrContainer, 0}, g, &FRecordCache, root.get())));
   auto* sp = static_cast<TEscherContainerRecord*>(patriarch->Add(std::make_unique<TEscherSpContainerRecord>(
-      TEscherRecordHeader{0x000F, 0xF004, 0}, g, &FRecordCache, patriarch)));
-  auto spgr =
-      std::make_unique<TEscherDataRecord>(TEscherRecordHeader{0x0001, 0xF009, 16}, g, &FRecordCache, sp);
+      TEscherRecordHeader{0x000F, EscherId::SpContainer, 0}, g, &FRecordCache, patriarch)));
+  auto spgr = std::make_unique<TEscherDataRecord>(TEscherRecordHeader{0x0001, EscherId::Spgr, 16}, g,
+                                                  &FRecordCache, sp);
   spgr->MakeComplete(std::vector<uint8_t>(16, 0));
   sp->Add(std::move(spgr));
   TEscherSPRecord::CreateFromData(0x0002, dg->IncMaxShapeId(), 0x00000005, g, &FRecordCache, sp);
@@ -349,8 +349,9 @@ void TDrawing::CreateEmptyDrawing() {
 std::unique_ptr<TEscherSpContainerRecord> TDrawing::NewShape(uint16_t spPre) {
   if (!FDgContainer || !FRecordCache.HasCaches) CreateEmptyDrawing();
   if (!FRecordCache.Patriarch || !FRecordCache.Dg) RaiseMessage(ErrLoadingEscher);
-  auto shape = std::make_unique<TEscherSpContainerRecord>(
-      TEscherRecordHeader{0x000F, 0xF004, 0}, FDrawingGroup->RecordCache(), &FRecordCache, nullptr);
+  auto shape =
+      std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader{0x000F, EscherId::SpContainer, 0},
+                                                 FDrawingGroup->RecordCache(), &FRecordCache, nullptr);
   shape->Reserve(5);  // SP, OPT, anchor, client data and a comment's text box
   TEscherSPRecord::CreateFromData(spPre, FRecordCache.Dg->IncMaxShapeId(), 0x00000A00,
                                   FDrawingGroup->RecordCache(), &FRecordCache, shape.get());
@@ -391,8 +392,8 @@ TEscherClientDataRecord* TDrawing::AddNewComment(const TImageProperties& props, 
   TEscherClientAnchorRecord::CreateFromData(AnchorOf(props, 3), g, &FRecordCache, shape.get(), sheet);
   TEscherClientDataRecord* cd = TEscherClientDataRecord::CreateFromData(g, &FRecordCache, shape.get());
   cd->AssignClientData(TMsObj::CreateEmptyNote(FRecordCache.MaxObjId));
-  auto box = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader{0x0000, 0xF00D, 0}, g,
-                                                       &FRecordCache, shape.get());
+  auto box = std::make_unique<TEscherClientDataRecord>(
+      TEscherRecordHeader{0x0000, EscherId::ClientTextbox, 0}, g, &FRecordCache, shape.get());
   box->AssignClientData(TTXO::CreateFromData());
   shape->Add(std::move(box));
   FRecordCache.Patriarch->Add(std::move(shape));

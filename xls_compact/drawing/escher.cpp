@@ -471,13 +471,13 @@ std::unique_ptr<TEscherBSERecord> CreateBSEFromPicture(const std::vector<uint8_t
   uint16_t blipId = 0, blipInstance = 0;
   switch (type) {
     case xli_Jpeg:
-      blipType = 5, blipId = 0xF01D, blipInstance = 0x46A;
+      blipType = 5, blipId = EscherId::BlipJpeg, blipInstance = 0x46A;
       break;
     case xli_Png:
-      blipType = 6, blipId = 0xF01E, blipInstance = 0x6E0;
+      blipType = 6, blipId = EscherId::BlipPng, blipInstance = 0x6E0;
       break;
     case xli_Bmp:
-      blipType = 7, blipId = 0xF01F, blipInstance = 0x7A8;
+      blipType = 7, blipId = EscherId::BlipDib, blipInstance = 0x7A8;
       break;
     default:
       RaiseMessage(ErrNeedsPngImage);
@@ -501,7 +501,8 @@ std::unique_ptr<TEscherBSERecord> CreateBSEFromPicture(const std::vector<uint8_t
   std::copy(digest.begin(), digest.end(), d.begin() + 44);
   d[60] = 0xFF;
   if (count) std::copy(bytes, bytes + count, d.begin() + 61);
-  TEscherRecordHeader h{static_cast<uint16_t>(blipType * 16 + 2), 0xF007, static_cast<uint32_t>(d.size())};
+  TEscherRecordHeader h{static_cast<uint16_t>(blipType * 16 + 2), EscherId::Bse,
+                        static_cast<uint32_t>(d.size())};
   auto entry = std::make_unique<TEscherBSERecord>(h, groupCache, dwgCache, groupCache->BStore);
   entry->MakeComplete(std::move(d));
   return entry;
@@ -671,7 +672,7 @@ TEscherOPTRecord* BuildOpt(uint16_t pre, std::initializer_list<TProp> props,
     at += 6;
   }
   std::copy(complex.begin(), complex.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
-  TEscherRecordHeader h{pre, 0xF00B, static_cast<uint32_t>(data.size())};
+  TEscherRecordHeader h{pre, EscherId::Opt, static_cast<uint32_t>(data.size())};
   auto rec = std::make_unique<TEscherOPTRecord>(h, g, d, parent);
   rec->MakeComplete(std::move(data));
   TEscherOPTRecord* r = rec.get();
@@ -685,7 +686,7 @@ TEscherOPTRecord* TEscherOPTRecord::CreateFromDataImg(const std::vector<uint8_t>
                                                       std::u16string_view name, TEscherDwgGroupCache* g,
                                                       TEscherDwgCache* d, TEscherContainerRecord* parent) {
   // The entry first, so that a picture type that cannot be stored leaves nothing behind.
-  TEscherOPTRecord probe({0x0003, 0xF00B, 0}, g, nullptr, nullptr);
+  TEscherOPTRecord probe({0x0003, EscherId::Opt, 0}, g, nullptr, nullptr);
   const int pos = probe.AddImg(picture, type);
   std::vector<uint8_t> complex;
   for (char16_t c : name)
@@ -751,7 +752,7 @@ TEscherDggRecord* TEscherDggRecord::CreateFromData(TEscherDwgGroupCache* g, TEsc
   std::vector<uint8_t> data(16, 0);
   rtl::StoreLE<uint32_t>(&data[0], 2);
   rtl::StoreLE<uint32_t>(&data[4], 1);
-  auto rec = std::make_unique<TEscherDggRecord>(TEscherRecordHeader{0x0000, 0xF006, 16}, g, d, parent);
+  auto rec = std::make_unique<TEscherDggRecord>(TEscherRecordHeader{0x0000, EscherId::Dgg, 16}, g, d, parent);
   rec->MakeComplete(std::move(data));
   return static_cast<TEscherDggRecord*>(parent->Add(std::move(rec)));
 }
@@ -854,7 +855,7 @@ TEscherDgRecord* TEscherDgRecord::CreateFromData(uint32_t shapeCount, uint32_t d
   rtl::StoreLE<uint32_t>(&data[0], shapeCount);
   rtl::StoreLE<uint32_t>(&data[4], firstShapeId + 1);
   auto rec = std::make_unique<TEscherDgRecord>(
-      TEscherRecordHeader{static_cast<uint16_t>(dgId << 4), 0xF008, 8}, g, d, parent);
+      TEscherRecordHeader{static_cast<uint16_t>(dgId << 4), EscherId::Dg, 8}, g, d, parent);
   rec->MakeComplete(std::move(data));
   return static_cast<TEscherDgRecord*>(parent->Add(std::move(rec)));
 }
@@ -924,7 +925,7 @@ TEscherSPRecord* TEscherSPRecord::CreateFromData(uint16_t pre, uint32_t shapeId,
   std::vector<uint8_t> data(8);
   rtl::StoreLE<uint32_t>(&data[0], shapeId);
   rtl::StoreLE<uint32_t>(&data[4], flags);
-  auto rec = std::make_unique<TEscherSPRecord>(TEscherRecordHeader{pre, 0xF00A, 8}, g, d, parent);
+  auto rec = std::make_unique<TEscherSPRecord>(TEscherRecordHeader{pre, EscherId::Sp, 8}, g, d, parent);
   rec->MakeComplete(std::move(data));
   TEscherSPRecord* r = static_cast<TEscherSPRecord*>(parent->Add(std::move(rec)));
   r->AfterCreate();
@@ -996,8 +997,8 @@ TEscherClientAnchorRecord* TEscherClientAnchorRecord::CreateFromData(const TClie
                                                                      TEscherDwgCache* d,
                                                                      TEscherContainerRecord* parent,
                                                                      TDrawingSheet* sheet) {
-  auto rec =
-      std::make_unique<TEscherClientAnchorRecord>(TEscherRecordHeader{0x0000, 0xF010, 18}, g, d, parent);
+  auto rec = std::make_unique<TEscherClientAnchorRecord>(
+      TEscherRecordHeader{0x0000, EscherId::ClientAnchor, 18}, g, d, parent);
   rec->MakeComplete(std::vector<uint8_t>(18, 0));
   rec->PutAnchor(anchor);
   rec->SaveObjectCoords(sheet);
@@ -1197,7 +1198,8 @@ TEscherClientDataRecord::~TEscherClientDataRecord() {
 
 TEscherClientDataRecord* TEscherClientDataRecord::CreateFromData(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                                  TEscherContainerRecord* parent) {
-  auto rec = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader{0x0000, 0xF011, 0}, g, d, parent);
+  auto rec = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader{0x0000, EscherId::ClientData, 0},
+                                                       g, d, parent);
   return static_cast<TEscherClientDataRecord*>(parent->Add(std::move(rec)));
 }
 
@@ -1259,7 +1261,8 @@ TEscherSplitMenuRecord* TEscherSplitMenuRecord::CreateFromData(TEscherDwgGroupCa
   rtl::StoreLE<uint32_t>(&data[4], 0x0800000C);
   rtl::StoreLE<uint32_t>(&data[8], 0x08000017);
   rtl::StoreLE<uint32_t>(&data[12], 0x100000F7);
-  auto rec = std::make_unique<TEscherSplitMenuRecord>(TEscherRecordHeader{0x0040, 0xF11E, 16}, g, d, parent);
+  auto rec = std::make_unique<TEscherSplitMenuRecord>(
+      TEscherRecordHeader{0x0040, EscherId::SplitMenuColors, 16}, g, d, parent);
   rec->MakeComplete(std::move(data));
   return static_cast<TEscherSplitMenuRecord*>(parent->Add(std::move(rec)));
 }

@@ -4,6 +4,7 @@
 #include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/formulas/formula_text.h"
 #include "xls_compact/records/formula_records.h"
+#include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
 
@@ -25,8 +26,8 @@ void TCellFormulas::AssignFormulaX(int row, int col, std::u16string_view formula
   if (!formula.empty()) {
     TParseString p(formula, &cells_, TFmReturnType::fmValue);
     p.Parse();
-    auto r = TFormulaRecord::CreateFromData(0x0006, static_cast<uint16_t>(p.TotalSize() + 20), row, col, f,
-                                            value, options1904);
+    auto r = TFormulaRecord::CreateFromData(RecordId::Formula, static_cast<uint16_t>(p.TotalSize() + 20), row,
+                                            col, f, value, options1904);
     p.CopyToPtr(r->Data.data(), 20);
     record = std::move(r);
   }

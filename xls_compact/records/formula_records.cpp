@@ -274,7 +274,7 @@ const TCellBlockRecord* TFormulaRecord::Block() const {
 
 bool TFormulaRecord::IsExp(uint32_t& Key) const {
   if (Data.size() != 27 || GetW(20) != 5 || Data[22] != 0x01) return false;
-  Key = (static_cast<uint32_t>(GetW(25)) << 16) | GetW(23);
+  Key = GetDW(23);  // the row in the low word, the column in the high
   return true;
 }
 

@@ -34,11 +34,14 @@ inline constexpr uint16_t Formula = 0x0006, Eof = 0x000A, Precision = 0x000E, Re
 // The ids of the drawing records inside MSODRAWINGGROUP, MSODRAWING and OBJ records.
 namespace xls_compact::EscherId {
 
-inline constexpr uint16_t BStoreContainer = 0xF001, SpgrContainer = 0xF003, SpContainer = 0xF004,
+inline constexpr uint16_t DggContainer = 0xF000, BStoreContainer = 0xF001, DgContainer = 0xF002,
+                          SpgrContainer = 0xF003, SpContainer = 0xF004, Spgr = 0xF009,
                           SolverContainer = 0xF005, Dgg = 0xF006, Bse = 0xF007, Dg = 0xF008, Sp = 0xF00A,
                           Opt = 0xF00B, ClientTextbox = 0xF00D, ClientAnchor = 0xF010, ClientData = 0xF011,
                           ConnectorRule = 0xF012, AlignRule = 0xF013, ArcRule = 0xF014, CalloutRule = 0xF017,
                           SplitMenuColors = 0xF11E;
+// A picture's BLIP record in the picture store: 0xF018 plus its kind.
+inline constexpr uint16_t BlipJpeg = 0xF01D, BlipPng = 0xF01E, BlipDib = 0xF01F;
 
 }  // namespace xls_compact::EscherId
 

@@ -257,3 +257,44 @@ TEST(DateTimeToStr, Forms) {
   EXPECT_EQ(Utf16ToUtf8(TimeToStr(45000.75, en)), "6:00:00 PM");
   EXPECT_EQ(Utf16ToUtf8(DateTimeToStr(45000.75, en)), "3/15/2023 6:00:00 PM");
 }
+
+TEST(ReadDigits, ARunOfDigitsWithoutSignOrBlanks) {
+  struct Case {
+    const char16_t* Text;
+    size_t At;
+    int64_t Value;
+    size_t Count;
+    bool Overflow;
+  };
+  const Case cases[] = {
+      {u"", 0, 0, 0, false},
+      {u" 12", 0, 0, 0, false},  // a blank is no digit
+      {u" 12", 1, 12, 2, false},
+      {u"+3", 0, 0, 0, false},
+      {u"-0", 0, 0, 0, false},
+      {u"-0", 1, 0, 1, false},
+      {u"12 ", 0, 12, 2, false},
+      {u"1e3", 0, 1, 1, false},
+      {u"007", 0, 7, 3, false},
+      {u"12", 5, 0, 0, false},  // past the end
+      {u"9223372036854775807", 0, INT64_MAX, 19, false},
+      {u"9223372036854775808", 0, INT64_MAX, 19, true},
+      {u"99999999999999999999999x", 0, INT64_MAX, 23, true},
+  };
+  for (const Case& c : cases) {
+    const TDigitRun r = ReadDigits(std::u16string_view(c.Text), c.At);
+    EXPECT_EQ(r.Value, c.Value) << Utf16ToUtf8(c.Text) << " at " << c.At;
+    EXPECT_EQ(r.Count, c.Count) << Utf16ToUtf8(c.Text) << " at " << c.At;
+    EXPECT_EQ(r.Overflow, c.Overflow) << Utf16ToUtf8(c.Text) << " at " << c.At;
+    // The narrow form reads the same.
+    const std::string narrow = Utf16ToUtf8(c.Text);
+    const TDigitRun n = ReadDigits(std::string_view(narrow), c.At);
+    EXPECT_EQ(n.Value, r.Value);
+    EXPECT_EQ(n.Count, r.Count);
+    EXPECT_EQ(n.Overflow, r.Overflow);
+  }
+  EXPECT_TRUE(ReadDigits(u"123").WholeOf(3));
+  EXPECT_FALSE(ReadDigits(u"12 ").WholeOf(3));
+  EXPECT_FALSE(ReadDigits(u"").WholeOf(0));
+  EXPECT_FALSE(ReadDigits(u"9223372036854775808").WholeOf(19));
+}

@@ -9,31 +9,23 @@ namespace workbook {
 
 namespace {
 
-uint32_t Word(const std::vector<uint8_t>& d, size_t at) {
-  return rtl::ReadLEOr<uint16_t>(d, static_cast<int64_t>(at));
-}
-
-uint32_t DWord(const std::vector<uint8_t>& d, size_t at) {
-  return rtl::ReadLEOr<uint32_t>(d, static_cast<int64_t>(at));
-}
-
 constexpr size_t kNameAt = 60;
 
 }  // namespace
 
 int32_t TMsObj95::GetObjType() const {
   if (data_.size() < 6) return -1;
-  const int32_t t = static_cast<int32_t>(Word(data_, 4));
+  const int32_t t = static_cast<int32_t>(rtl::ReadLEOr<uint16_t>(data_, 4));
   return (t >= 0 && t <= 9) || (t >= 11 && t <= 20) ? t : -1;
 }
 
 TClientAnchor TMsObj95::GetAnchor() const {
   if (data_.size() < 26) return TClientAnchor::CreateNull();
-  const uint32_t flags = Word(data_, 8);
+  const uint32_t flags = rtl::ReadLEOr<uint16_t>(data_, 8);
   const TWbAnchorType type = (flags & 0x0004) != 0 ? ((flags & 0x0002) != 0 ? TWbAnchorType::MoveAndResize
                                                                             : TWbAnchorType::MoveDontResize)
                                                    : TWbAnchorType::DontMoveDontResize;
-  const auto w = [this](size_t at) { return static_cast<int32_t>(Word(data_, at)); };
+  const auto w = [this](size_t at) { return static_cast<int32_t>(rtl::ReadLEOr<uint16_t>(data_, at)); };
   return TClientAnchor::Create(type, w(14), w(16), w(10), w(12), w(22), w(24), w(18), w(20));
 }
 
@@ -58,11 +50,11 @@ std::vector<uint8_t> TMsObj95::GetPictureNameBytes() const {
 }
 
 std::vector<uint8_t> TMsObj95::GetPictureFormulaTokens() const {
-  if (GetObjType() != 8 || data_.size() <= 50 || Word(data_, 50) == 0) return {};
-  const size_t macro = data_.size() > 26 ? Word(data_, 26) : 0;
+  if (GetObjType() != 8 || data_.size() <= 50 || rtl::ReadLEOr<uint16_t>(data_, 50) == 0) return {};
+  const size_t macro = data_.size() > 26 ? rtl::ReadLEOr<uint16_t>(data_, 26) : 0;
   const size_t at = kNameAt + static_cast<size_t>(GetNameFieldSize()) + macro;
   if (at + 2 > data_.size()) return {};
-  const size_t length = Word(data_, at);
+  const size_t length = rtl::ReadLEOr<uint16_t>(data_, at);
   const size_t start = at + 6;
   if (start >= data_.size()) return {};
   const size_t n = std::min(length, data_.size() - start);
@@ -71,7 +63,7 @@ std::vector<uint8_t> TMsObj95::GetPictureFormulaTokens() const {
 }
 
 TXlsImgType ImDataImageType(const std::vector<uint8_t>& record) {
-  const uint32_t cf = Word(record, 0), env = Word(record, 2);
+  const uint32_t cf = rtl::ReadLEOr<uint16_t>(record, 0), env = rtl::ReadLEOr<uint16_t>(record, 2);
   if (record.size() < 8) return TXlsImgType::Unknown;
   if (cf == 2 && env == 1) return TXlsImgType::Wmf;
   if (cf == 9) return TXlsImgType::Png;
@@ -80,18 +72,18 @@ TXlsImgType ImDataImageType(const std::vector<uint8_t>& record) {
 
 TBytes ImDataBitmapFile(const std::vector<uint8_t>& joined) {
   if (joined.size() < 8) return {};
-  const uint64_t lcb = DWord(joined, 4);
+  const uint64_t lcb = rtl::ReadLEOr<uint32_t>(joined, 4);
   if (lcb > joined.size() - 8 || lcb < 12) return {};
   const std::vector<uint8_t> dib(joined.begin() + 8, joined.begin() + 8 + static_cast<std::ptrdiff_t>(lcb));
-  const uint32_t headerSize = DWord(dib, 0);
+  const uint32_t headerSize = rtl::ReadLEOr<uint32_t>(dib, 0);
   uint64_t palette = 0;
   if (headerSize == 12) {
-    const uint32_t bits = Word(dib, 10);
+    const uint32_t bits = rtl::ReadLEOr<uint16_t>(dib, 10);
     if (bits <= 8) palette = 3ull << bits;
   } else if (headerSize >= 40) {
-    const uint32_t bits = Word(dib, 14);
-    const uint32_t compression = DWord(dib, 16);
-    uint64_t colours = DWord(dib, 32);
+    const uint32_t bits = rtl::ReadLEOr<uint16_t>(dib, 14);
+    const uint32_t compression = rtl::ReadLEOr<uint32_t>(dib, 16);
+    uint64_t colours = rtl::ReadLEOr<uint32_t>(dib, 32);
     if (colours == 0 && bits <= 8) colours = 1ull << bits;
     palette = colours * 4;
     if (headerSize == 40 && (compression == 3 || compression == 6)) palette += compression == 3 ? 12 : 16;
@@ -115,7 +107,7 @@ TBytes ImDataBitmapFile(const std::vector<uint8_t>& joined) {
 TBytes ImDataImageBytes(const std::vector<uint8_t>& joined) {
   switch (ImDataImageType(joined)) {
     case TXlsImgType::Wmf: {
-      const uint64_t lcb = DWord(joined, 4);
+      const uint64_t lcb = rtl::ReadLEOr<uint32_t>(joined, 4);
       if (lcb > joined.size() - 8 || lcb < 8) return {};
       return TBytes(joined.begin() + 16, joined.begin() + 8 + static_cast<std::ptrdiff_t>(lcb));
     }

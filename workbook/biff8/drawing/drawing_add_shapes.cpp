@@ -18,6 +18,7 @@
 #include "workbook/biff8/drawing/obj_templates.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -26,8 +27,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer = 0xF002, kOpt = 0xF00B;
-constexpr int32_t kClientAnchor = 0xF010;
 constexpr int32_t kPictureFrame = 75, kHostControl = 201;
 constexpr int32_t kPropRotation = 4, kPropDescription = 897;
 constexpr int32_t kPropConnectorStyle = 0x0303, kPropTextFit = 0x00BF;
@@ -94,13 +93,13 @@ void TEscherSheetDrawing::CreateEmpty(TDrawingGroup& group) {
   TEscherDwgCache* d = cache_.get();
   int32_t drawingId = 0, firstShapeId = 0;
   dgg->GetNewDgIdAndCluster(drawingId, firstShapeId);
-  root_ = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader::Create(0x0F, kDgContainer, 0), g, d,
-                                                   nullptr);
+  root_ = std::make_unique<TEscherContainerRecord>(
+      TEscherRecordHeader::Create(0x0F, EscherId::DgContainer, 0), g, d, nullptr);
   root_->ContainedRecords.Add(TEscherDgRecord::CreateNew(0, drawingId, firstShapeId - 1, g, d, root_.get()));
   auto patriarch = std::make_unique<TEscherSpgrContainerRecord>(
-      TEscherRecordHeader::Create(0x0F, kSpgrContainer, 0), g, d, root_.get());
-  auto own = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader::Create(0x0F, kSpContainer, 0), g,
-                                                        d, patriarch.get());
+      TEscherRecordHeader::Create(0x0F, EscherId::SpgrContainer, 0), g, d, root_.get());
+  auto own = std::make_unique<TEscherSpContainerRecord>(
+      TEscherRecordHeader::Create(0x0F, EscherId::SpContainer, 0), g, d, patriarch.get());
   own->ContainedRecords.Add(TEscherBaseChildAnchorRecord::CreateGroupBounds(g, d, own.get(), 0, 0, 0, 0));
   const uint32_t spid = static_cast<uint32_t>(d->Dg->IncMaxShapeId());
   own->ContainedRecords.Add(
@@ -123,13 +122,14 @@ TEscherContainerRecord* TDrawing::Patriarch() const {
 
 std::unique_ptr<TEscherSpContainerRecord> TDrawing::NewShapeContainer(TEscherContainerRecord* parent) {
   TEscherDwgCache* d = tree_->Cache();
-  return std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader::Create(0x0F, kSpContainer, 0),
-                                                    groupCache_, d, parent ? parent : Patriarch());
+  return std::make_unique<TEscherSpContainerRecord>(
+      TEscherRecordHeader::Create(0x0F, EscherId::SpContainer, 0), groupCache_, d,
+      parent ? parent : Patriarch());
 }
 
 std::unique_ptr<TEscherOPTRecord> TDrawing::NewOpt(TEscherContainerRecord* container) {
-  auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(0x03, kOpt, 0), groupCache_,
-                                                tree_->Cache(), container);
+  auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(0x03, EscherId::Opt, 0),
+                                                groupCache_, tree_->Cache(), container);
   opt->InitProperties();
   opt->LoadedDataSize = 0;
   opt->TotalDataSize = 0;
@@ -154,14 +154,14 @@ TEscherClientDataRecord* TDrawing::AddShapeRecords(
   TEscherOPTRecord* optRecord = opt.get();
   sp->ContainedRecords.Add(std::move(opt));
   if (headerAnchor) {
-    auto a = std::make_unique<TEscherHeaderAnchorRecord>(TEscherRecordHeader::Create(0, kClientAnchor, 8),
-                                                         groupCache_, d, sp);
+    auto a = std::make_unique<TEscherHeaderAnchorRecord>(
+        TEscherRecordHeader::Create(0, EscherId::ClientAnchor, 8), groupCache_, d, sp);
     a->LoadedDataSize = a->TotalDataSize = 8;
     a->SetSize(headerAnchor->Width, headerAnchor->Height);
     sp->ContainedRecords.Add(std::move(a));
   } else if (anchor.HasValue() && !child) {
-    auto a = std::make_unique<TEscherImageAnchorRecord>(TEscherRecordHeader::Create(0, kClientAnchor, 18),
-                                                        groupCache_, d, sp, false);
+    auto a = std::make_unique<TEscherImageAnchorRecord>(
+        TEscherRecordHeader::Create(0, EscherId::ClientAnchor, 18), groupCache_, d, sp, false);
     a->LoadedDataSize = a->TotalDataSize = 18;
     a->SetAnchor(anchor);
     if (!IsCommentObject(obj.get())) SaveAbsolutePosition(*a, SheetSizes);
@@ -437,10 +437,10 @@ TEscherContainerRecord* TDrawing::AddGroup(const TObjectProperties& p, TEscherCo
   TEscherDwgCache* d = tree_->Cache();
   TEscherContainerRecord* into = parent ? parent : Patriarch();
   auto group = std::make_unique<TEscherSpgrContainerRecord>(
-      TEscherRecordHeader::Create(0x0F, kSpgrContainer, 0), groupCache_, d, into);
+      TEscherRecordHeader::Create(0x0F, EscherId::SpgrContainer, 0), groupCache_, d, into);
   TEscherContainerRecord* g = group.get();
   std::unique_ptr<TEscherSpContainerRecord> container = std::make_unique<TEscherSpContainerRecord>(
-      TEscherRecordHeader::Create(0x0F, kSpContainer, 0), groupCache_, d, g);
+      TEscherRecordHeader::Create(0x0F, EscherId::SpContainer, 0), groupCache_, d, g);
   const TDrawingPoint off = p.GetChildOffset();
   const TDrawingSize ext = p.GetChildExtent();
   container->ContainedRecords.Add(TEscherBaseChildAnchorRecord::CreateGroupBounds(

@@ -16,6 +16,7 @@
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
 #include "workbook/drawingml/image_data.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -23,7 +24,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kClientTextbox = 0xF00D;
 constexpr int32_t kTextBox = 202, kHostControl = 201;
 constexpr int32_t kPropShapeName = 896;
 // The system colour (info background) a fill colour that has no escher form falls back to.
@@ -122,8 +122,8 @@ void TDrawing::SetTxoText(TEscherSpContainerRecord& container, const TRichString
     if (textProperties) ApplyTextProperties(*box, *textProperties);
     return;
   }
-  auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader::Create(0, kClientTextbox, 0),
-                                                          groupCache_, tree_->Cache(), &container);
+  auto box = std::make_unique<TEscherClientTextBoxRecord>(
+      TEscherRecordHeader::Create(0, EscherId::ClientTextbox, 0), groupCache_, tree_->Cache(), &container);
   auto txo = std::make_unique<TTXO>();
   txo->SetRichText(text, fonts);
   box->AssignClientData(std::move(txo), true);
@@ -138,9 +138,9 @@ void TDrawing::SetTextLinkFormula(TEscherSpContainerRecord& container, const std
     if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i)))
       txo = box->Txo();
   if (!txo) {
-    auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader::Create(0, kClientTextbox, 0),
-                                                            groupCache_, tree_ ? tree_->Cache() : nullptr,
-                                                            &container);
+    auto box = std::make_unique<TEscherClientTextBoxRecord>(
+        TEscherRecordHeader::Create(0, EscherId::ClientTextbox, 0), groupCache_,
+        tree_ ? tree_->Cache() : nullptr, &container);
     auto made = std::make_unique<TTXO>();
     txo = made.get();
     box->AssignClientData(std::move(made), true);

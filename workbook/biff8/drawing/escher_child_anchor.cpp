@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -47,7 +48,7 @@ int32_t TEscherBaseChildAnchorRecord::CompareRec(const TEscherRecord& other) con
 std::unique_ptr<TEscherBaseChildAnchorRecord> TEscherBaseChildAnchorRecord::CreateGroupBounds(
     TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache, TEscherContainerRecord* parent, int64_t left,
     int64_t top, int64_t height, int64_t width) {
-  auto r = std::make_unique<TEscherBaseChildAnchorRecord>(TEscherRecordHeader::Create(1, 0xF009, 16),
+  auto r = std::make_unique<TEscherBaseChildAnchorRecord>(TEscherRecordHeader::Create(1, EscherId::Spgr, 16),
                                                           groupCache, dwgCache, parent);
   r->SetBounds(left, top, left + width, top + height);
   return r;
@@ -69,8 +70,8 @@ TEscherChildAnchorRecord::~TEscherChildAnchorRecord() {
 std::unique_ptr<TEscherChildAnchorRecord> TEscherChildAnchorRecord::CreateFromBounds(
     TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache, TEscherContainerRecord* parent, int64_t left,
     int64_t top, int64_t height, int64_t width, double rotation) {
-  auto r = std::make_unique<TEscherChildAnchorRecord>(TEscherRecordHeader::Create(0, 0xF00F, 16), groupCache,
-                                                      dwgCache, parent);
+  auto r = std::make_unique<TEscherChildAnchorRecord>(
+      TEscherRecordHeader::Create(0, EscherId::ChildAnchor, 16), groupCache, dwgCache, parent);
   r->SetBounds(left, top, left + width, top + height);
   r->RotateBounds(nullptr, rotation);
   return r;

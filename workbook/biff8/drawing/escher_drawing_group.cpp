@@ -233,18 +233,19 @@ void TDrawingGroup::LoadFromStream(TExcelFile* workbook, TBaseRecordLoader* load
 void TDrawingGroup::EnsureGroupRecords() {
   TEscherDwgCache* dwgCache = OwnDwgCache();
   if (!root_)
-    root_ = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader::Create(0x0F, 0xF000, 0),
-                                                     groupCache_.get(), dwgCache, nullptr);
+    root_ = std::make_unique<TEscherContainerRecord>(
+        TEscherRecordHeader::Create(0x0F, EscherId::DggContainer, 0), groupCache_.get(), dwgCache, nullptr);
   if (!root_->FindDgg())
     root_->ContainedRecords.Insert(0, TEscherDggRecord::CreateNew(groupCache_.get(), dwgCache, root_.get()));
   if (!groupCache_->BStore) {
-    auto store = std::make_unique<TEscherBStoreRecord>(TEscherRecordHeader::Create(0x2F, 0xF001, 0),
-                                                       groupCache_.get(), dwgCache, root_.get());
+    auto store =
+        std::make_unique<TEscherBStoreRecord>(TEscherRecordHeader::Create(0x2F, EscherId::BStoreContainer, 0),
+                                              groupCache_.get(), dwgCache, root_.get());
     root_->ContainedRecords.Insert(std::min(1, root_->ContainedRecords.GetCount()), std::move(store));
   }
   if (!root_->FindOPT()) {
     // The drawing-wide default shape properties.
-    auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(0x03, 0xF00B, 0),
+    auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(0x03, EscherId::Opt, 0),
                                                   groupCache_.get(), dwgCache, root_.get());
     std::vector<uint8_t> table = {0xBF, 0x00, 0x08, 0x00, 0x08, 0x00, 0x81, 0x01, 0x09,
                                   0x00, 0x00, 0x08, 0xC0, 0x01, 0x40, 0x00, 0x00, 0x08};
@@ -253,8 +254,9 @@ void TDrawingGroup::EnsureGroupRecords() {
     root_->ContainedRecords.Insert(std::min(2, root_->ContainedRecords.GetCount()), std::move(opt));
   }
   if (!root_->FindSplitMenu()) {
-    auto split = std::make_unique<TEscherDataRecord>(TEscherRecordHeader::Create((4 << 4), 0xF11E, 16),
-                                                     groupCache_.get(), dwgCache, root_.get());
+    auto split = std::make_unique<TEscherDataRecord>(
+        TEscherRecordHeader::Create((4 << 4), EscherId::SplitMenuColors, 16), groupCache_.get(), dwgCache,
+        root_.get());
     split->SetCompleteData(
         {0x0D, 0x00, 0x00, 0x08, 0x0C, 0x00, 0x00, 0x08, 0x17, 0x00, 0x00, 0x08, 0xF7, 0x00, 0x00, 0x10});
     root_->ContainedRecords.Add(std::move(split));

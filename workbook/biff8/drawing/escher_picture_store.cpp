@@ -21,14 +21,6 @@ namespace {
 
 constexpr int32_t kBseId = EscherId::Bse;
 
-uint32_t Le32At(const std::vector<uint8_t>& d, int64_t at) {
-  return rtl::ReadLE<uint32_t>(d, at, &RaiseRangeError);
-}
-
-uint16_t Le16At(const std::vector<uint8_t>& d, int64_t at) {
-  return rtl::ReadLE<uint16_t>(d, at, &RaiseRangeError);
-}
-
 void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) d[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -77,21 +69,21 @@ struct TBlipKind {
 TBlipKind BlipKindOf(TXlsImgType t) {
   switch (t) {
     case TXlsImgType::Emf:
-      return {2, 0xF01A, 0x3D4};
+      return {2, EscherId::BlipEmf, 0x3D4};
     case TXlsImgType::Wmf:
-      return {3, 0xF01B, 0x216};
+      return {3, EscherId::BlipWmf, 0x216};
     case TXlsImgType::Jpeg:
-      return {5, 0xF01D, 0x46A};
+      return {5, EscherId::BlipJpeg, 0x46A};
     case TXlsImgType::Png:
-      return {6, 0xF01E, 0x6E0};
+      return {6, EscherId::BlipPng, 0x6E0};
     case TXlsImgType::Bmp:
-      return {7, 0xF01F, 0x7A8};
+      return {7, EscherId::BlipDib, 0x7A8};
     case TXlsImgType::Tiff:
-      return {17, 0xF019, 0};
+      return {17, EscherId::BlipUnknown, 0};
     case TXlsImgType::Gif:
-      return {16, 0xF019, 0};
+      return {16, EscherId::BlipUnknown, 0};
     default:
-      return {1, 0xF019, 0};
+      return {1, EscherId::BlipUnknown, 0};
   }
 }
 
@@ -188,7 +180,7 @@ void TEscherBSERecord::SaveGraphicToStream(TStream* stream, TXlsImgType& imageTy
 int64_t BlipPictureStart(const std::vector<uint8_t>& data, int64_t position, TXlsImgType type) {
   const int64_t size = static_cast<int64_t>(data.size());
   if (position < 0 || position + 8 > size) RaiseRangeError();
-  const int32_t instance = Le16At(data, position) >> 4;
+  const int32_t instance = rtl::ReadLE<uint16_t>(data, position, &RaiseRangeError) >> 4;
   int64_t start = position + 8 + (IsBitmapType(type) ? 17 : 16);
   if (HasSecondUid(type, instance)) start += 16;
   if (start > size) RaiseRangeError();
@@ -295,15 +287,16 @@ std::unique_ptr<TEscherBSERecord> EscherGraphToBSE::Convert(const std::vector<ui
       WriteU32(blip, static_cast<uint32_t>(picture.size()));
       if (wmf) {
         for (int64_t at : {6, 8, 10, 12})
-          WriteU32(blip,
-                   static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Le16At(picture, at)))));
+          WriteU32(blip, static_cast<uint32_t>(static_cast<int32_t>(
+                             static_cast<int16_t>(rtl::ReadLE<uint16_t>(picture, at, &RaiseRangeError)))));
         const uint8_t pt[8] = {0x18, 0xF0, 0xFF, 0x00, 0x18, 0xF0, 0xFF, 0x00};
         WriteAll(blip, pt, 8);
       } else {
         if (picture.size() < 40) RaiseRangeError();
         WriteAll(blip, picture.data() + 8, 16);
         const auto s32 = [&](int64_t at) {
-          return static_cast<int64_t>(static_cast<int32_t>(Le32At(picture, at)));
+          return static_cast<int64_t>(
+              static_cast<int32_t>(rtl::ReadLE<uint32_t>(picture, at, &RaiseRangeError)));
         };
         WriteU32(blip, static_cast<uint32_t>((s32(32) - s32(24)) * 360));
         WriteU32(blip, static_cast<uint32_t>((s32(36) - s32(28)) * 360));
@@ -348,7 +341,8 @@ uint16_t XlsMetafiles::PlaceableChecksum(const std::vector<uint8_t>& header) {
 }
 
 void XlsMetafiles::CompressMetafile(const std::vector<uint8_t>& picture, TStream& stream, bool emf) {
-  const bool placeable = !emf && picture.size() > 4 && Le32At(picture, 0) == WmfHeader::Key;
+  const bool placeable =
+      !emf && picture.size() > 4 && rtl::ReadLE<uint32_t>(picture, 0, &RaiseRangeError) == WmfHeader::Key;
   TCompressor::Deflate(picture, placeable ? 22 : 0, stream);
 }
 
@@ -360,7 +354,8 @@ void XlsMetafiles::WriteMetafile(const std::vector<uint8_t>& data, int64_t posit
     WmfHeader header;
     header.SetKey(WmfHeader::Key);
     const auto bound = [&](int64_t at, int16_t fallback) {
-      return at + 4 <= size ? static_cast<int16_t>(Le32At(data, at) & 0xFFFF) : fallback;
+      return at + 4 <= size ? static_cast<int16_t>(rtl::ReadLE<uint32_t>(data, at, &RaiseRangeError) & 0xFFFF)
+                            : fallback;
     };
     header.SetLeft(bound(position + 4, 0));
     header.SetTop(bound(position + 8, 0));
@@ -372,7 +367,7 @@ void XlsMetafiles::WriteMetafile(const std::vector<uint8_t>& data, int64_t posit
   }
   if (data[static_cast<size_t>(position + 32)] == 0) {
     // The header announces the metafile's size: inflating never goes far beyond it.
-    const int64_t announced = Le32At(data, position);
+    const int64_t announced = rtl::ReadLE<uint32_t>(data, position, &RaiseRangeError);
     const int64_t limit = std::min(MaxInflatedSize, announced + InflateSlack);
     TCompressor::Inflate(data, position + 34, stream, limit);
   } else {

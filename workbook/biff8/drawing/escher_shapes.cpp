@@ -4,6 +4,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -68,8 +69,8 @@ std::unique_ptr<TEscherSpRecord> TEscherSpRecord::CreateShape(
     int32_t headerWord, uint32_t shapeId, TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache,
     TEscherContainerRecord* parent, bool isGroup, bool isChild, bool isPatriarch, bool hasShapeType,
     bool hasAnchor, bool isConnector) {
-  auto sp = std::make_unique<TEscherSpRecord>(TEscherRecordHeader::Create(headerWord & 0xFFFF, 0xF00A, 8),
-                                              groupCache, dwgCache, parent);
+  auto sp = std::make_unique<TEscherSpRecord>(
+      TEscherRecordHeader::Create(headerWord & 0xFFFF, EscherId::Sp, 8), groupCache, dwgCache, parent);
   sp->Data.assign(8, 0);
   sp->LoadedDataSize = 8;
   sp->SetShapeId(shapeId);
@@ -127,8 +128,8 @@ TEscherClientDataRecord::TEscherClientDataRecord(const TEscherRecordHeader& head
 std::unique_ptr<TEscherClientDataRecord> TEscherClientDataRecord::CreateNew(TEscherDwgGroupCache* groupCache,
                                                                             TEscherDwgCache* dwgCache,
                                                                             TEscherContainerRecord* parent) {
-  return std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader::Create(0, 0xF011, 0), groupCache,
-                                                   dwgCache, parent);
+  return std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader::Create(0, EscherId::ClientData, 0),
+                                                   groupCache, dwgCache, parent);
 }
 
 TEscherClientDataRecord::~TEscherClientDataRecord() {

@@ -15,14 +15,6 @@ namespace {
 
 [[noreturn]] void RecordError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord); }
 
-uint16_t WordAt(const std::vector<uint8_t>& data, int64_t offset) {
-  return rtl::ReadLE<uint16_t>(data, offset, &RecordError);
-}
-
-uint32_t CardinalAt(const std::vector<uint8_t>& data, int64_t offset) {
-  return rtl::ReadLE<uint32_t>(data, offset, &RecordError);
-}
-
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, int64_t from, int64_t to) {
   return std::vector<uint8_t>(data.begin() + from, data.begin() + to);
 }
@@ -40,13 +32,13 @@ std::u16string HexId(int32_t id) {
 
 TObjFormula TObjFormula::CreateFromBiff8(const std::vector<uint8_t>& data, int64_t& pos) {
   TObjFormula f;
-  const int64_t size = WordAt(data, pos);
+  const int64_t size = rtl::ReadLE<uint16_t>(data, pos, &RecordError);
   const int64_t start = pos + 2;
   if (start + size > static_cast<int64_t>(data.size()))
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   if (size > 0) {
     if (size < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-    const int64_t count = WordAt(data, start) & 0x7FFF;
+    const int64_t count = rtl::ReadLE<uint16_t>(data, start, &RecordError) & 0x7FFF;
     if (6 + count > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
     f.tokens_ = Slice(data, start + 6, start + 6 + count);
     // What the structure holds after the expression: an embedded object's class name, filler.
@@ -154,7 +146,9 @@ bool TObjFormula::IsReferenceFormula() const {
   return operand && expected != 0 && tokens_.size() == expected;
 }
 
-uint16_t TObjSubrecord::Word(int64_t offset) const { return WordAt(Bytes, offset); }
+uint16_t TObjSubrecord::Word(int64_t offset) const {
+  return rtl::ReadLE<uint16_t>(Bytes, offset, &RecordError);
+}
 
 int32_t TObjRecord::Rank(int32_t id) {
   switch (id) {
@@ -335,7 +329,7 @@ void TObjRecord::ReadPictFmla(const std::vector<uint8_t>& data, int64_t pos, int
     if (flags & 0x0020) n += 4;
     if (flags & 0x0010) {
       key = true;
-      n += 4 + static_cast<int64_t>(CardinalAt(data, q + n));
+      n += 4 + static_cast<int64_t>(rtl::ReadLE<uint32_t>(data, q + n, &RecordError));
     }
   }
   if (q + n > end) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
@@ -358,7 +352,7 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord));
       break;
     }
-    s.Id = WordAt(data, pos);
+    s.Id = rtl::ReadLE<uint16_t>(data, pos, &RecordError);
     if (s.Id == ObjFt::End) {
       // The end sub-record keeps every byte after it.
       s.Bytes = Slice(data, pos, size);
@@ -369,7 +363,7 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord));
       break;
     }
-    int64_t end = pos + 4 + WordAt(data, pos + 2);
+    int64_t end = pos + 4 + rtl::ReadLE<uint16_t>(data, pos + 2, &RecordError);
     // A list box's size word is no size: its data runs to the record's end.
     if (end > size && s.Id != ObjFt::LbsData) {
       Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +

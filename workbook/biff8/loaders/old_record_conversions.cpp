@@ -19,8 +19,6 @@ void Set16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return rtl::LoadLE<uint16_t>(b.data() + at); }
-
 // Fill (pattern bits 0-5, pattern colour bits 6-10, background colour bits 11-15) into an Excel 5 XF.
 void ConvertXFFill(std::vector<uint8_t>& xf, uint16_t w) {
   const uint16_t fg = MapColorIndex((w >> 6) & 0x1F);
@@ -252,8 +250,8 @@ std::vector<uint8_t> Biff5XFToBiff8(const TOldBody& body) {
   static const uint8_t kRotation[4] = {0, 255, 90, 180};
   out[7] = kRotation[in[7] & 0x03];
   out[9] = in[7] & 0xFC;
-  const uint32_t d1 = Get16(in, 8) | (static_cast<uint32_t>(Get16(in, 10)) << 16);
-  const uint32_t d2 = Get16(in, 12) | (static_cast<uint32_t>(Get16(in, 14)) << 16);
+  const uint32_t d1 = body.U32(8);
+  const uint32_t d2 = body.U32(12);
   const uint32_t fg = d1 & 0x7F, bg = (d1 >> 7) & 0x7F, pattern = (d1 >> 16) & 0x3F;
   const uint32_t bottomStyle = (d1 >> 22) & 0x07, bottomColour = (d1 >> 25) & 0x7F;
   const uint32_t topStyle = d2 & 0x07, leftStyle = (d2 >> 3) & 0x07, rightStyle = (d2 >> 6) & 0x07;

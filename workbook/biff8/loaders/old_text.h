@@ -32,7 +32,10 @@ class TOldBody {
     return rtl::LoadLE<uint16_t>(data_ + at);
   }
   int16_t I16(size_t at) const { return static_cast<int16_t>(U16(at)); }
-  uint32_t U32(size_t at) const { return U16(at) | (static_cast<uint32_t>(U16(at + 2)) << 16); }
+  uint32_t U32(size_t at) const {
+    Require(at, 4);
+    return rtl::LoadLE<uint32_t>(data_ + at);
+  }
   // count bytes from offset, checked.
   std::vector<uint8_t> Slice(size_t offset, size_t count) const {
     Require(offset, count);

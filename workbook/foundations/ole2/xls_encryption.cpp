@@ -419,7 +419,10 @@ TFilePassInfo ReadFilePass(const uint8_t* body, size_t size, bool shortLayout) {
     if (at > size || size - at < 2) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     return rtl::LoadLE<uint16_t>(body + at);
   };
-  auto card = [&](size_t at) -> uint32_t { return word(at) | (word(at + 2) << 16); };
+  auto card = [&](size_t at) -> uint32_t {
+    if (at > size || size - at < 4) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    return rtl::LoadLE<uint32_t>(body + at);
+  };
   auto bytes = [&](size_t at, size_t count) -> TBytes {
     if (at > size || size - at < count) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     return TBytes(body + at, body + at + count);

@@ -15,6 +15,7 @@
 #include "workbook/cells/calc_value.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/foundations/core_types.h"
+#include "workbook/foundations/messages.h"
 
 namespace workbook {
 
@@ -43,9 +44,9 @@ class IUserDefinedFunctionAggregator {
 
 // Error codes of formula results the argument routines answer.
 namespace udf_error {
-constexpr int32_t Value = 15;  // #VALUE!
-constexpr int32_t NA = 42;     // #N/A: no error
-constexpr int32_t Name = 29;   // #NAME?
+constexpr int32_t Value = ErrorCode::Value;  // #VALUE!
+constexpr int32_t NA = ErrorCode::NA;        // #N/A: no error
+constexpr int32_t Name = ErrorCode::Name;    // #NAME?
 }  // namespace udf_error
 
 class TUserDefinedFunction : public TVadiDazObject {

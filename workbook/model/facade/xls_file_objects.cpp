@@ -49,8 +49,6 @@ double ShapeHeightTwips(const TXlsFile& xls, TEscherContainerRecord* container) 
   }
 }
 
-uint16_t TokenWord(const std::vector<uint8_t>& t, size_t at) { return rtl::LoadLE<uint16_t>(t.data() + at); }
-
 // The cells of a one-token reference formula (cell, area or their 3-D forms), 1-based; false for
 // anything else. The sheet of a 3-D reference goes to sheet (empty for the formula's own sheet);
 // references into other files are no cells of this workbook.
@@ -70,7 +68,7 @@ bool ReferenceOf(const TObjFormula* formula, TWorkbook& book, TXlsCellRange& ran
     bool outside = false;
     std::u16string file, first, last;
     try {
-      book.GetExternSheetInfo(TokenWord(t, 1), outside, file, first, last);
+      book.GetExternSheetInfo(rtl::LoadLE<uint16_t>(t.data() + 1), outside, file, first, last);
     } catch (const std::exception&) {
       return false;
     }
@@ -81,13 +79,13 @@ bool ReferenceOf(const TObjFormula* formula, TWorkbook& book, TXlsCellRange& ran
   uint16_t col1 = 0, col2 = 0;
   int32_t row1 = 0, row2 = 0;
   if (area) {
-    row1 = TokenWord(t, at);
-    row2 = TokenWord(t, at + 2);
-    col1 = TokenWord(t, at + 4);
-    col2 = TokenWord(t, at + 6);
+    row1 = rtl::LoadLE<uint16_t>(t.data() + at);
+    row2 = rtl::LoadLE<uint16_t>(t.data() + at + 2);
+    col1 = rtl::LoadLE<uint16_t>(t.data() + at + 4);
+    col2 = rtl::LoadLE<uint16_t>(t.data() + at + 6);
   } else {
-    row1 = row2 = TokenWord(t, at);
-    col1 = col2 = TokenWord(t, at + 2);
+    row1 = row2 = rtl::LoadLE<uint16_t>(t.data() + at);
+    col1 = col2 = rtl::LoadLE<uint16_t>(t.data() + at + 2);
   }
   rowAbs = (col1 & 0x8000) == 0;
   colAbs = (col1 & 0x4000) == 0;
