@@ -2,6 +2,7 @@
 // file object's detection of the xlsx family.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "tests/workbook/foundations/xls_error_of.h"
@@ -452,6 +453,87 @@ TEST(XlsxWorkbookOpen, IndexedColorsOfSixtyFourEntriesAndMore) {
   // Entries 0-7 and 64 set nothing: colours 1-56 are all entries 8-63.
   for (int32_t k = 1; k <= 56; ++k)
     EXPECT_EQ(st.GetPaletteColor(k), TUIColor::FromRgb(uint8_t(k + 7), uint8_t(0x40 + k + 7), 0x80)) << k;
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A gradient whose edge or stop lies outside 0..1 cannot be made: its fill stays a plain one, the
+// problem goes to the error trace and the workbook opens; the fills after it keep their positions.
+TEST(XlsxWorkbookOpen, GradientsOutsideTheCellLeaveTheirFillPlain) {
+  std::vector<std::u16string> trace;
+  std::vector<int32_t> kinds;
+  SetErrorTraceHandler(
+      [&](void*, const TVadiDazErrorInfo& info) {
+        trace.push_back(info.Message);
+        kinds.push_back(info.ErrorKind);
+      },
+      nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet(
+      "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row></sheetData>",
+      "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill>"
+      "<fill><gradientFill type=\"path\" top=\"0.5\" bottom=\"1.5\"><stop position=\"0\"><color "
+      "rgb=\"FFFF0000\"/>"
+      "</stop></gradientFill></fill>"
+      "<fill><gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFF0000\"/></stop>"
+      "<stop position=\"1.5\"><color rgb=\"FF0000FF\"/></stop></gradientFill></fill>"
+      "<fill><gradientFill type=\"path\" top=\"0.5\" left=\"0.5\" bottom=\"0.5\" right=\"0.5\">"
+      "<stop position=\"0\"><color rgb=\"FFFF0000\"/></stop><stop position=\"1\"><color rgb=\"FF0000FF\"/>"
+      "</stop></gradientFill></fill></fills>"
+      "<cellXfs><xf/><xf fillId=\"4\" applyFill=\"1\"/></cellXfs>"));
+  SetErrorTraceHandler(nullptr, nullptr);
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  for (const int32_t bad : {2, 3}) {
+    SCOPED_TRACE(bad);
+    const TWbFillPattern fill = st.Fills.GetFill(bad);
+    EXPECT_EQ(fill.Pattern, 1);
+    EXPECT_EQ(fill.GetGradient(), nullptr);
+  }
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_NE(trace[0].find(u"Bottom"), std::u16string::npos) << rtl::Utf16ToUtf8(trace[0]);
+  EXPECT_NE(trace[1].find(u"Position"), std::u16string::npos) << rtl::Utf16ToUtf8(trace[1]);
+  EXPECT_EQ(kinds, (std::vector<int32_t>{TRecoveryInvalidRecord::Kind, TRecoveryInvalidRecord::Kind}));
+  const TWbFillPattern good = st.Fills.GetFill(4);
+  ASSERT_EQ(good.Pattern, 40);
+  auto* rect = dynamic_cast<const TExcelRectangularGradient*>(good.GetGradient().get());
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ((std::vector<double>{rect->Top(), rect->Left(), rect->Bottom(), rect->Right()}),
+            (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+  ASSERT_NE(rect->GetStops(), nullptr);
+  EXPECT_EQ(rect->GetStops()->size(), 2u);
+  // The setters hold the edges to the cell, naming the side they refuse.
+  TExcelRectangularGradient g;
+  try {
+    g.SetBottom(1.2);
+    FAIL() << "1.2 accepted";
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.ErrorCode(), 5);
+    EXPECT_NE(e.Message().find(u"Bottom"), std::u16string::npos);
+  }
+  EXPECT_EQ(g.Bottom(), 0);
+  EXPECT_THROW(TExcelRectangularGradient(0, std::nan(""), 0, 0), EVadiDazCoreException);
+}
+
+// What a styles part holds that the styles do not interpret stays with them as written: the recently
+// used colours and the styleSheet children no reader takes.
+TEST(XlsxWorkbookOpen, RecentColoursAndUnknownStyleElementsAreKept) {
+  TXlsFile xls;
+  xls.OpenBytes(
+      OneSheet("",
+               "<cellXfs><xf/></cellXfs><colors><mruColors><color rgb=\"FF123456\"/></mruColors>"
+               "</colors><extLst><ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\"><x/></ext></extLst>"
+               "<futureThing a=\"1\"/>"));
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  ASSERT_EQ(st.KeptRecentColors.size(), 1u);
+  EXPECT_NE(st.KeptRecentColors[0].find(u"FF123456"), std::u16string::npos);
+  ASSERT_EQ(st.KeptXlsxElements.size(), 2u);
+  EXPECT_EQ(st.KeptXlsxElements[0].rfind(u"<extLst", 0), 0u);
+  EXPECT_EQ(st.KeptXlsxElements[1].rfind(u"<futureThing", 0), 0u);
 }
 
 }  // namespace
