@@ -461,6 +461,84 @@ TEST(XlsxWorkbookOpen, IndexedColorsOfSixtyFourEntriesAndMore) {
 namespace workbook {
 namespace {
 
+// The slicer lists of a sheet's extensions are found by their extension uris, a GUID whose letter
+// case carries no meaning.
+TEST(XlsxWorkbookOpen, SlicerListsByUriInAnyLetterCase) {
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const char* kSlicerRel = "http://schemas.microsoft.com/office/2007/relationships/slicer";
+  struct Case {
+    const char* uri;
+    bool tableSlicers;
+  };
+  for (const Case& c : {Case{"{A8765BA9-456A-4DAB-B4F3-ACF838C121DE}", false},
+                        Case{"{a8765ba9-456a-4dab-b4f3-acf838c121de}", false},
+                        Case{"{3A4CF648-6AED-40F4-86FF-DC5316D8AED3}", true}}) {
+    SCOPED_TRACE(c.uri);
+    TBytes bytes = BuildPackage({
+        {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml",
+         Sheet(std::string("<extLst><ext uri=\"") + c.uri + "\" xmlns:x14=\"" + x14 +
+               "\"><x14:slicerList><x14:slicer r:id=\"rId7\"/></x14:slicerList></ext></extLst>")},
+        {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId7", kSlicerRel, "../slicers/slicer1.xml"}})},
+        {"xl/slicers/slicer1.xml",
+         "<slicers xmlns=\"" + x14 + "\"><slicer name=\"Kind\" cache=\"C1\"/></slicers>"},
+    });
+    TXlsFile xls;
+    xls.OpenBytes(bytes);
+    const TSheet& sheet = xls.GetSheet(1);
+    const std::vector<std::u16string>& found = c.tableSlicers ? sheet.TableSlicerList : sheet.SlicerList;
+    const std::vector<std::u16string>& other = c.tableSlicers ? sheet.SlicerList : sheet.TableSlicerList;
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(u"cache=\"C1\""), std::u16string::npos);
+    EXPECT_TRUE(other.empty());
+  }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+const char* kCommentsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+
+// A workbook of one sheet part with its own relationships and the parts they name.
+TBytes SheetWithParts(const std::string& sheetBody, const std::vector<Rel>& sheetRels,
+                      std::vector<std::pair<std::string, std::string>> parts) {
+  parts.emplace_back("xl/workbook.xml",
+                     Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"));
+  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}}));
+  parts.emplace_back("xl/worksheets/sheet1.xml", Sheet(sheetBody));
+  parts.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
+  return BuildPackage(parts);
+}
+
+// What a comments part holds beside its authors and comments stays with the sheet's notes, as written.
+TEST(XlsxWorkbookOpen, CommentsPartExtensionsAreKeptWithTheNotes) {
+  TXlsFile xls;
+  xls.OpenBytes(SheetWithParts(
+      "", {{"rId5", kCommentsRel, "../comments1.xml"}},
+      {{"xl/comments1.xml",
+        std::string("<comments xmlns=\"") + kMainNs +
+            "\"><authors><author>Ann</author></authors><commentList><comment ref=\"B2\" authorId=\"0\">"
+            "<text><t>Hello</t></text></comment></commentList><extLst><ext "
+            "uri=\"{AB}\"><mine/></ext></extLst>"
+            "</comments>"}}));
+  const TSheet& sheet = xls.GetSheet(1);
+  ASSERT_NE(sheet.Notes.GetNote(1, 1), nullptr);
+  ASSERT_EQ(sheet.Notes.KeptElements.size(), 1u);
+  EXPECT_NE(sheet.Notes.KeptElements[0].find(u"<mine"), std::u16string::npos);
+  EXPECT_EQ(sheet.Notes.KeptElements[0].rfind(u"<extLst", 0), 0u)
+      << rtl::Utf16ToUtf8(sheet.Notes.KeptElements[0]);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
 // A gradient whose edge or stop lies outside 0..1 cannot be made: its fill stays a plain one, the
 // problem goes to the error trace and the workbook opens; the fills after it keep their positions.
 TEST(XlsxWorkbookOpen, GradientsOutsideTheCellLeaveTheirFillPlain) {
@@ -534,6 +612,80 @@ TEST(XlsxWorkbookOpen, RecentColoursAndUnknownStyleElementsAreKept) {
   ASSERT_EQ(st.KeptXlsxElements.size(), 2u);
   EXPECT_EQ(st.KeptXlsxElements[0].rfind(u"<extLst", 0), 0u);
   EXPECT_EQ(st.KeptXlsxElements[1].rfind(u"<futureThing", 0), 0u);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Each kind of problem an open goes on after has its own kind of report, with what it is about: a part
+// of the package that cannot be read (a comments part cut short), a part a relationship names that is
+// missing, a table whose style nobody has.
+TEST(XlsxWorkbookOpen, RecoverableProblemsAreReportedEachByItsOwnKind) {
+  struct TReport {
+    int32_t Kind;
+    std::u16string Message, Detail;
+  };
+  std::vector<TReport> reports;
+  SetErrorTraceHandler(
+      [&](void*, const TVadiDazErrorInfo& info) {
+        std::u16string detail;
+        if (auto* p = dynamic_cast<const TXlsxUnreadablePartError*>(&info)) detail = p->PartName;
+        if (auto* m = dynamic_cast<const TXlsxMissingPartError*>(&info))
+          detail = m->FileName + u"|" + m->PartName;
+        if (auto* t = dynamic_cast<const TRecoveryMissingTableStyle*>(&info))
+          detail = t->Table + u"|" + t->Style;
+        reports.push_back({info.ErrorKind, info.Message, detail});
+      },
+      nullptr);
+  const char* kTableRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
+  const char* kVmlRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
+  TBytes bytes = BuildPackage({
+      {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+      {"xl/comments1.xml", "<comments><commentList>"},
+      {"xl/worksheets/sheet1.xml",
+       Sheet(
+           "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row></sheetData>"
+           "<legacyDrawing r:id=\"rId9\"/><tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>")},
+      {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", kTableRel, "../tables/table1.xml"},
+                                                    {"rId2", kVmlRel, "../drawings/none.vml"},
+                                                    {"rId3", kCommentsRel, "../comments1.xml"}})},
+      {"xl/tables/table1.xml",
+       std::string("<table xmlns=\"") + kMainNs +
+           "\" id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\"><tableColumns count=\"1\"><tableColumn "
+           "id=\"1\" name=\"H\"/></tableColumns><tableStyleInfo name=\"NoSuchStyle\"/></table>"},
+  });
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  try {
+    xls.OpenBytes(bytes);
+  } catch (...) {
+    SetErrorTraceHandler(nullptr, nullptr);
+    throw;
+  }
+  SetErrorTraceHandler(nullptr, nullptr);
+  auto find = [&](int32_t kind) -> const TReport* {
+    for (const TReport& r : reports)
+      if (r.Kind == kind) return &r;
+    return nullptr;
+  };
+  const TReport* comments = find(TXlsxUnreadablePartError::Kind);
+  ASSERT_NE(comments, nullptr);
+  EXPECT_EQ(comments->Detail, u"/xl/comments1.xml");
+  const TReport* missing = find(TXlsxMissingPartError::Kind);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->Detail, u"|rId9") << "the file (opened from bytes, no name) and the relationship";
+  const TReport* style = find(TRecoveryMissingTableStyle::Kind);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->Detail, u"T|NoSuchStyle");
+  // No report of another kind stands in for these.
+  for (const TReport& r : reports)
+    EXPECT_TRUE(r.Kind == TXlsxUnreadablePartError::Kind || r.Kind == TXlsxMissingPartError::Kind ||
+                r.Kind == TRecoveryMissingTableStyle::Kind)
+        << r.Kind << " " << rtl::Utf16ToUtf8(r.Message);
 }
 
 }  // namespace
