@@ -15,8 +15,11 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/package_encryption.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/load_memory.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xlsx_load/xlsx_chart_load.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
@@ -387,6 +390,23 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   TWorkbookGlobals& g = *Globals;
   XlsxStrict = strict;
 
+  // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
+  // bytes come (every few megabytes): one whose package inflates to more cells than the machine can hold
+  // is refused before it gets there. Those moments also tell the rows read of the sheet being read, so
+  // that a sheet of little but blanks still lets its caller show progress and cancel.
+  const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
+  TXlsxSheetDataReader* readingCells = nullptr;
+  std::unique_ptr<TSheet>* readingSheet = nullptr;
+  constexpr int64_t kBytesBetweenLooks = int64_t{4} << 20;
+  if (reader->Package())
+    reader->Package()->Zip().SetReadProgress(
+        [&] {
+          memory.Check();
+          if (readingCells && readingSheet && !VirtualReading)
+            ReportRowsRead(*readingSheet, std::max(readingCells->LastRow(), 0), readingCells->ExpectedRows);
+        },
+        kBytesBetweenLooks);
+
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
@@ -487,14 +507,19 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
                                                         xfCount);
           if (virtualReading) {
             data->SetVirtualReader(virtualReading, this, i + 1);
-          } else if (RowsRead) {
-            data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
+          } else {
+            data->OnRowsRead = [this, &sheet, &memory, reading = data.get()](int32_t rows) {
+              memory.Check();
               ReportRowsRead(sheet, rows, reading->ExpectedRows);
             };
+            readingCells = data.get();
+            readingSheet = &sheet;
           }
           return data.get();
         },
         sheetSettings);
+    readingCells = nullptr;
+    readingSheet = nullptr;
     // The sheet's last cell goes to the reading with the sheet that follows.
     if (virtualReading) virtualReading->EndSheet();
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
