@@ -59,7 +59,8 @@ TEST(XlsxLegacyObjects, ControlsAnswerTheObjectQueries) {
   xls.Open(Notes("notes-checkbox.xlsx"));
   xls.SetActiveSheet(1);
   ASSERT_EQ(xls.GetObjectCount(), 2);
-  EXPECT_FALSE(xls.GetObjectMacro(1).empty()) << "the button runs its macro";
+  // "[0]!Greet": the macro Greet of this workbook.
+  EXPECT_EQ(xls.GetObjectMacroName(1), u"Greet");
   EXPECT_EQ(xls.GetObjectText(1).Text(), u"Go");
   // Anchor 5, 0, 1, 0, 6, 0, 2, 0: F2 to G3, handed out 1-based.
   const TClientAnchor button = xls.GetObjectAnchor(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/rtl/convert.h"
@@ -138,19 +139,23 @@ void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
   sheet.Notes.AddNote(row0, col0, std::move(note));
 }
 
+// The anchor of a shape's client data (cells 0-based, offsets in pixels) with 1-based cells, as the
+// properties of objects and boxes hold them; the offsets of objects other than notes are scaled by the
+// screen scaling. Unset without an anchor.
+TClientAnchor VmlShapeAnchor(const std::optional<TVmlAnchor>& anchor, IRowColSize* sizes, bool scaled) {
+  if (!anchor || !sizes) return TClientAnchor::CreateNull();
+  const TVmlAnchor& a = *anchor;
+  return TClientAnchor::CreateFromPixelCorners(static_cast<TWbAnchorType>(a.AnchorType), a.TopRow + 1,
+                                               a.TopOffset, a.LeftCol + 1, a.LeftOffset, a.BottomRow + 1,
+                                               a.BottomOffset, a.RightCol + 1, a.RightOffset, sizes, scaled);
+}
+
 }  // namespace
 
 ICommentProperties VmlNoteBox(const TVmlShape& shape, IRowColSize* sizes) {
   auto box = std::make_shared<TCommentProperties>();
-  box->Anchor = TClientAnchor::CreateNull();
-  if (shape.Anchor && sizes) {
-    const TVmlAnchor& a = *shape.Anchor;
-    const TWbAnchorType type = static_cast<TWbAnchorType>(a.AnchorType);
-    // The offsets of a note are never scaled by the screen scaling.
-    box->Anchor = TClientAnchor::CreateFromPixelCorners(type, a.TopRow + 1, a.TopOffset, a.LeftCol + 1,
-                                                        a.LeftOffset, a.BottomRow + 1, a.BottomOffset,
-                                                        a.RightCol + 1, a.RightOffset, sizes, false);
-  }
+  // The offsets of a note are never scaled by the screen scaling.
+  box->Anchor = VmlShapeAnchor(shape.Anchor, sizes, false);
   box->CropArea = TCropArea::CreateEmpty();
   box->ShapeName = shape.Name;
   box->Hidden = shape.Hidden && !shape.ClientVisible;
@@ -249,7 +254,7 @@ namespace {
 std::vector<uint8_t> ControlFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
                                     const std::u16string& what) {
   try {
-    return ParseObjectFormula(book, sheetIndex, text);
+    return ParseObjectFormula(book, sheetIndex, text, true);
   } catch (const std::exception& e) {
     Trace(u"The " + what + u" \"" + text + u"\" of a form control is left out: " + rtl::Utf8ToUtf16(e.what()),
           what);
@@ -452,11 +457,15 @@ bool IsXlsxFormControlType(int32_t type) {
   return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
 }
 
-std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text) {
+std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
+                                        bool fileForm) {
   if (text.empty()) return {};
   const std::u16string formula = text.front() == u'=' ? text : u"=" + text;
   std::unique_ptr<TFormulaConvertTextToInternal> parser =
-      TFormulaConvertTextToInternal::Create(&book, sheetIndex, formula, true);
+      fileForm ? TFormulaConvertTextToInternal::CreateForReader(&book, sheetIndex, formula, true, false)
+               : TFormulaConvertTextToInternal::Create(&book, sheetIndex, formula, true);
+  // The reading form: book numbers of the package, names the file uses added when missing.
+  if (fileForm) parser->SetPendingStructRefs(nullptr);
   parser->Parse();
   std::unique_ptr<TParsedTokenList> tokens(parser->ExtractTokens());
   std::vector<uint8_t> out;
@@ -482,9 +491,8 @@ namespace {
 
 // The picture settings of a legacy image element: its title as the file name, its crop, colour
 // adjustments and colour modes, and its transparent colour.
-TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const IWorkbookColors* colors) {
-  TBaseImageProperties settings;
-  const TVmlImageData& image = p.Image;
+void SetVmlImageSettings(TBaseImageProperties& settings, const TVmlImageData& image,
+                         const IWorkbookColors* colors) {
   settings.SetFileName(image.Title);
   settings.SetCropArea(TCropArea::Create(image.CropTop, image.CropBottom, image.CropLeft, image.CropRight));
   settings.Brightness = image.BlackLevel;
@@ -498,6 +506,12 @@ TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const 
     const TUIColor key = VmlDrawingColor(*image.ChromaKey, colors).ToUIColor(colors);
     settings.TransparentColor = key.R() | (key.G() << 8) | (key.B() << 16);
   }
+}
+
+// The settings of a header or footer picture: those of its image element, its resize and aspect flags.
+TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const IWorkbookColors* colors) {
+  TBaseImageProperties settings;
+  SetVmlImageSettings(settings, p.Image, colors);
   settings.PreferRelativeResize = p.PreferRelativeResize;
   settings.LockAspectRatio = p.LockAspectRatio;
   return settings;
@@ -557,10 +571,7 @@ bool AddVmlPictureObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, con
     p.ShapeProperties->IsActiveX = activeX;
     p.ShapeProperties->IsOleObject = ole;
     p.SetPictureBytes(v.ImageData->Bytes, u"");
-    const TVmlAnchor& a = *v.Anchor;
-    p.Anchor = TClientAnchor::CreateFromPixelCorners(
-        static_cast<TWbAnchorType>(a.AnchorType), a.TopRow + 1, a.TopOffset, a.LeftCol + 1, a.LeftOffset,
-        a.BottomRow + 1, a.BottomOffset, a.RightCol + 1, a.RightOffset, &sizes, true);
+    p.Anchor = VmlShapeAnchor(v.Anchor, &sizes, true);
     if (def && def->DrawingAnchor.HasValue()) p.Anchor = def->DrawingAnchor.IncCellRefs();
     p.ShapeName = v.Name.empty() && def ? def->Name : v.Name;
     p.Description = v.AltText;
@@ -571,14 +582,7 @@ bool AddVmlPictureObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, con
     p.AutoPict = v.AutoPict;
     p.LockAspectRatio = v.LockAspectRatio;
     p.HasLinkedRange = camera;
-    const TVmlImageData& image = *v.ImageData;
-    p.FileName = image.Title;
-    p.SetCropArea(TCropArea::Create(image.CropTop, image.CropBottom, image.CropLeft, image.CropRight));
-    p.Brightness = image.BlackLevel;
-    p.Contrast = image.Gain;
-    p.Gamma = image.Gamma;
-    p.Grayscale = image.Grayscale;
-    p.BiLevel = image.BiLevel;
+    SetVmlImageSettings(p, *v.ImageData, &book.Globals->Styles);
     TFormControlData c;
     c.EmbeddedKind = activeX ? 1 : ole ? 2 : 0;
     if (def) {
@@ -650,13 +654,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       TObjectProperties p;
       p.ShapeProperties = std::make_shared<TShapeProperties>();
       p.ShapeProperties->ShapeType = v.ObjectType;
-      p.Anchor = TClientAnchor::CreateNull();
-      if (v.Anchor) {
-        const TVmlAnchor& a = *v.Anchor;
-        p.Anchor = TClientAnchor::CreateFromPixelCorners(
-            static_cast<TWbAnchorType>(a.AnchorType), a.TopRow + 1, a.TopOffset, a.LeftCol + 1, a.LeftOffset,
-            a.BottomRow + 1, a.BottomOffset, a.RightCol + 1, a.RightOffset, &sizes, true);
-      }
+      p.Anchor = VmlShapeAnchor(v.Anchor, &sizes, true);
       p.ShapeName = v.Name;
       p.Fill = VmlShapeFill(v, &book.Globals->Styles);
       p.Lock = v.Locked;

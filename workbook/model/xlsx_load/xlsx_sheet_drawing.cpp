@@ -626,7 +626,7 @@ void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawing
   if (sp && !object.Properties->LinkedRangeText.empty()) {
     try {
       const std::vector<uint8_t> tokens =
-          ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText);
+          ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText, true);
       TEscherClientDataRecord* cd = sp->FindClientData();
       auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
       if (object.Kind == TXlsxDrawingObjectKind::Picture && object.Properties->HasLinkedRange) {
