@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/drawingml/drawing_color.h"
@@ -32,6 +33,9 @@ struct TDrawingCoordinate {
   static TDrawingCoordinate PointsToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Point); }
   static TDrawingCoordinate PcToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Pc); }
   static TDrawingCoordinate PiToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Pi); }
+  // A length as the XML coordinate syntax writes it: a number followed by a unit suffix (cm, mm, in,
+  // pt, pc, pi) in that unit, else a whole number of EMU; rtl::EConvertError for anything else.
+  static TDrawingCoordinate Parse(std::u16string_view text);
   // Pixels at 96 per inch.
   static TDrawingCoordinate PixelsToEmu(double pixels);
   double ToPixels() const;
@@ -77,6 +81,25 @@ const T& TNullable<T>::Value(const char* recordName) const {
   if (!value_) RaiseNoValue(recordName);
   return *value_;
 }
+
+// An optional value named for its errors: reading an absent one raises "Invalid operation, <Name> has no
+// value". Two are equal when both hold equal values or neither holds one.
+template <class T, const char* Name>
+class TNamedNullable {
+ public:
+  TNamedNullable() = default;
+  TNamedNullable(const T& value) : data_(value) {}  // NOLINT: set from a value
+  static TNamedNullable FromValue(const T& value) { return TNamedNullable(value); }
+  void Clear() { data_.Clear(); }
+  bool HasValue() const { return data_.HasValue(); }
+  const T& Value() const { return data_.Value(Name); }
+  T ValueOr(const T& fallback) const { return data_.GetValueOrDefault(fallback); }
+  bool Equals(const TNamedNullable& o) const { return data_.Optional() == o.data_.Optional(); }
+  bool operator==(const TNamedNullable& o) const { return Equals(o); }
+
+ private:
+  TNullable<T> data_;
+};
 
 struct NullableTDrawingCoordinate {
   TNullable<TDrawingCoordinate> Data;
