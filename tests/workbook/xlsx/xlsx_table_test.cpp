@@ -443,16 +443,12 @@ TEST(TableFormulas, ColumnFormulasBecomeTokensOnceEveryTableIsKnown) {
       {"xl/tables/table2.xml", later},
   });
   std::vector<int32_t> kinds;
-  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); },
-                       nullptr);
   TXlsFile xls;
-  try {
+  {
+    const xlsxtest::TTraceHandler trace(
+        [&](const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); });
     xls.OpenBytes(bytes);
-  } catch (...) {
-    SetErrorTraceHandler(nullptr, nullptr);
-    throw;
   }
-  SetErrorTraceHandler(nullptr, nullptr);
   ASSERT_EQ(xls.GetSheet(1).TableList.Count(), 1);
   const TXlsxTable& table = xls.GetSheet(1).TableList.GetItem(0);
   ASSERT_EQ(table.Columns.size(), 2u);

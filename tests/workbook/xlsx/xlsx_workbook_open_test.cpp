@@ -25,6 +25,7 @@ using xlsxtest::kMainNs;
 using xlsxtest::kRNs;
 using xlsxtest::Rel;
 using xlsxtest::Rels;
+using xlsxtest::TTraceHandler;
 using xlsxtest::U;
 
 const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
@@ -629,17 +630,14 @@ TEST(XlsxWorkbookOpen, RecoverableProblemsAreReportedEachByItsOwnKind) {
     std::u16string Message, Detail;
   };
   std::vector<TReport> reports;
-  SetErrorTraceHandler(
-      [&](void*, const TVadiDazErrorInfo& info) {
-        std::u16string detail;
-        if (auto* p = dynamic_cast<const TXlsxUnreadablePartError*>(&info)) detail = p->PartName;
-        if (auto* m = dynamic_cast<const TXlsxMissingPartError*>(&info))
-          detail = m->FileName + u"|" + m->PartName;
-        if (auto* t = dynamic_cast<const TRecoveryMissingTableStyle*>(&info))
-          detail = t->Table + u"|" + t->Style;
-        reports.push_back({info.ErrorKind, info.Message, detail});
-      },
-      nullptr);
+  auto report = [&](const TVadiDazErrorInfo& info) {
+    std::u16string detail;
+    if (auto* p = dynamic_cast<const TXlsxUnreadablePartError*>(&info)) detail = p->PartName;
+    if (auto* m = dynamic_cast<const TXlsxMissingPartError*>(&info))
+      detail = m->FileName + u"|" + m->PartName;
+    if (auto* t = dynamic_cast<const TRecoveryMissingTableStyle*>(&info)) detail = t->Table + u"|" + t->Style;
+    reports.push_back({info.ErrorKind, info.Message, detail});
+  };
   const char* kTableRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
   const char* kVmlRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
   TBytes bytes = BuildPackage({
@@ -660,13 +658,10 @@ TEST(XlsxWorkbookOpen, RecoverableProblemsAreReportedEachByItsOwnKind) {
   });
   TXlsFile xls;
   xls.RecoveryMode = true;
-  try {
+  {
+    const TTraceHandler trace(report);
     xls.OpenBytes(bytes);
-  } catch (...) {
-    SetErrorTraceHandler(nullptr, nullptr);
-    throw;
   }
-  SetErrorTraceHandler(nullptr, nullptr);
   auto find = [&](int32_t kind) -> const TReport* {
     for (const TReport& r : reports)
       if (r.Kind == kind) return &r;
