@@ -83,8 +83,8 @@ TEST(XlsxLegacyObjects, ControlsAnswerTheObjectQueries) {
 
 // A legacy drawing beside a DrawingML drawing: the drawing part's rectangle first, then, in the order
 // of the legacy drawing, a button with its stroke, shadow, alternative text and flags, two option
-// buttons of one group, an ActiveX control shown as its picture and a picture of a range of cells. A
-// picture shape that is neither makes no object.
+// buttons of one group, an ActiveX control shown as its picture, a picture of a range of cells and a
+// plain picture.
 class LegacyDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,7 +162,7 @@ class LegacyDrawing : public ::testing::Test {
 };
 
 TEST_F(LegacyDrawing, TheLegacyObjectsFollowTheDrawingPartsObjects) {
-  EXPECT_EQ(ObjectTypes(xls_), (std::vector<int32_t>{30, 7, 12, 12, 8, 8}));
+  EXPECT_EQ(ObjectTypes(xls_), (std::vector<int32_t>{30, 7, 12, 12, 8, 8, 8}));
   EXPECT_EQ(xls_.GetObjectName(1), u"Box");
 }
 
@@ -207,12 +207,23 @@ TEST_F(LegacyDrawing, OptionButtonsOfTheLegacyDrawingFormAGroup) {
   EXPECT_EQ(xls_.GetObjectLinkedCell(4), TCellAddress::CreateWithFlags(1, 1, true, true));
 }
 
-TEST_F(LegacyDrawing, PictureShapesBecomeAnActiveXControlAndAPictureOfCells) {
+TEST_F(LegacyDrawing, PictureShapesBecomeAnActiveXControlAPictureOfCellsAndAPicture) {
   const IShapeProperties control = xls_.GetObjectProperties(5, u"", false);
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->ObjectType, 8);
   // The range the picture of cells shows is its text.
   EXPECT_EQ(xls_.GetObjectText(6).Text(), u"$A$1:$B$3");
+  // Each shows the shape's image; the plain picture (J2:K3) too.
+  const TBytes png = tess_test::ReadFileBytes(Notes("notes.png"));
+  for (int32_t i : {5, 6, 7}) {
+    SCOPED_TRACE(i);
+    int32_t type = 0;
+    std::vector<uint8_t> bytes;
+    xls_.GetImageData(i, u"", type, bytes, true);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(png.begin(), png.end()));
+  }
+  const TClientAnchor plain = xls_.GetObjectAnchor(7);
+  EXPECT_EQ((std::vector<int32_t>{plain.Row1, plain.Col1}), (std::vector<int32_t>{2, 10}));
 }
 
 }  // namespace

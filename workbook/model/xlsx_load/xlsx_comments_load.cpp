@@ -550,8 +550,8 @@ std::map<int32_t, TXlsxControlDefinition>::iterator DefinitionOverTheSameCells(
 // A legacy picture shape (ObjectType "Pict") that no drawing part placed becomes its object: an
 // ActiveX control (x:MapOCX, or a control definition of its shape id) or an embedded OLE object (an
 // object definition of its id) shown as its picture, or a picture of a cell range (x:Camera, the range in
-// x:FmlaPict). A definition that brings a picture of its own makes the object itself; any other picture
-// shape makes none. False when nothing was made.
+// x:FmlaPict), or else a plain picture. A definition that brings a picture of its own makes the object
+// itself. False when nothing was made.
 bool AddVmlPictureObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, const TVmlShape& v,
                          IRowColSize& sizes) {
   if (!v.Anchor || !v.ImageData || v.ImageData->Bytes.empty()) return false;
@@ -563,7 +563,6 @@ bool AddVmlPictureObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, con
   const bool activeX = v.MapOcx || (def && def->IsControl);
   const bool ole = !activeX && def != nullptr;
   const bool camera = !activeX && !ole && v.Camera && !v.LinkedCellText.empty();
-  if (!activeX && !ole && !camera) return false;
   try {
     TObjectProperties p;
     p.ShapeProperties = std::make_shared<TShapeProperties>();
