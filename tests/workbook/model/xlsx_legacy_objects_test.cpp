@@ -83,8 +83,8 @@ TEST(XlsxLegacyObjects, ControlsAnswerTheObjectQueries) {
 
 // A legacy drawing beside a DrawingML drawing: the drawing part's rectangle first, then, in the order
 // of the legacy drawing, a button with its stroke, shadow, alternative text and flags, two option
-// buttons of one group, an ActiveX control shown as its picture, a picture of a range of cells and a
-// plain picture.
+// buttons of one group (the second hidden), an ActiveX control shown as its picture, a picture of a range of
+// cells and a plain picture.
 class LegacyDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +107,8 @@ class LegacyDrawing : public ::testing::Test {
         "<x:ClientData ObjectType=\"Radio\"><x:Anchor>1, 0, 5, 0, 3, 0, 6, "
         "0</x:Anchor><x:Checked>1</x:Checked>"
         "<x:FmlaLink>$A$1</x:FmlaLink></x:ClientData></v:shape>"
-        "<v:shape id=\"_x0000_s1027\" type=\"#_x0000_t201\"><v:textbox><div>Two</div></v:textbox>"
+        "<v:shape id=\"_x0000_s1027\" type=\"#_x0000_t201\" style=\"position:absolute;visibility:hidden\">"
+        "<v:textbox><div>Two</div></v:textbox>"
         "<x:ClientData ObjectType=\"Radio\"><x:Anchor>1, 0, 7, 0, 3, 0, 8, "
         "0</x:Anchor></x:ClientData></v:shape>"
         "<v:shape id=\"_x0000_s1028\"><v:imagedata o:relid=\"rId1\" o:title=\"control\"/>"
@@ -190,9 +191,11 @@ TEST_F(LegacyDrawing, AButtonKeepsItsStrokeShadowAltTextAndFlags) {
   EXPECT_EQ(o.GetString(0x0381, u""), u"Press to go");
   EXPECT_TRUE(o.GetFlagBit(0x00BF, false, 1));
   EXPECT_TRUE(o.GetFlagBit(0x007F, false, 7));
-  // A control without those says none of them.
+  EXPECT_TRUE(p->Visible);
+  // A control without those says none of them; this one's style hides it.
   const IShapeProperties plain = xls_.GetObjectProperties(4, u"", true);
   ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->Visible);
   ASSERT_NE(plain->ShapeOptions, nullptr);
   EXPECT_EQ(plain->ShapeOptions->GetString(0x0381, u""), u"");
   EXPECT_FALSE(plain->ShapeOptions->GetFlagBit(0x023F, false, 1));

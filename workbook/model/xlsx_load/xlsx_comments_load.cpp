@@ -326,6 +326,9 @@ void ApplyVmlLook(TEscherContainerRecord* container, const TVmlShape& v, const I
   if (!v.AltText.empty()) opt->SetString(kPropDescription, v.AltText);
   if (v.FitShapeToText) opt->SetFlags(TextFlags, 0x00020002, false, true);
   if (v.LockAspectRatio) opt->SetLockAspectRatio(true);
+  // A shape the drawing's style hides ("visibility:hidden") is a hidden object.
+  constexpr int32_t kPropGroupShapeFlags = 0x03BF;
+  if (v.Hidden) opt->SetFlags(kPropGroupShapeFlags, 0x00020002, false, true);
 }
 
 // Form controls that the sheet part defines with their properties and anchor but that no legacy
