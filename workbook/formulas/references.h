@@ -72,6 +72,9 @@ class TSupBookRecord {
   TSheetDataSet& SheetDataSet() { return sheetData_; }
   const TSheetDataSet& SheetDataSet() const { return sheetData_; }
   TExternalSheetData* GetSheetData(int32_t sheetIndex) { return sheetData_.GetSheetData(sheetIndex); }
+  // What an xlsx external link part holds after the link that the model does not interpret (its
+  // extension list), each element as its XML, kept for a later save.
+  std::vector<std::u16string> KeptElements;
 
   static std::u16string EncodeFileName(const std::u16string& name);
   static std::u16string DecodeFileName(const std::u16string& encoded);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/excel_color.h"
@@ -72,6 +73,11 @@ class TWorkbookStyles : public IWorkbookColors {
   TXlsxTableStyleRecordList TableStyles;
   // BIFF8 table-style and CLRTCLIENT records, kept in file order for writing back.
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
+  // What an xlsx styles part holds that the styles do not interpret, each element as its XML in
+  // document order: the recently used colours (colors/mruColors) and the styleSheet children no
+  // reader takes (normally its extension list), kept for a later save.
+  std::vector<std::u16string> KeptRecentColors;
+  std::vector<std::u16string> KeptXlsxElements;
 
  private:
   TRecordPtr<TPaletteRecord> palette_;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/cells/date_serial.h"
@@ -11,7 +12,10 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -81,6 +85,57 @@ TXlsCellRange ParseXlsxRange(const std::u16string& ref, int32_t row, int32_t col
   return TXlsCellRange::Create(row, col, row, col);
 }
 
+// The input cells and flags of a what-if table's formula element.
+void ReadDataTableInputs(TOpenXmlReader& reader, TXlsxCellFormula& f) {
+  f.Input1 = reader.GetAttribute(u"r1");
+  f.Input2 = reader.GetAttribute(u"r2");
+  f.RowInput = reader.GetAttributeBool(u"dtr", false);
+  f.TwoInputs = reader.GetAttributeBool(u"dt2D", false);
+  f.Input1Deleted = reader.GetAttributeBool(u"del1", false);
+  f.Input2Deleted = reader.GetAttributeBool(u"del2", false);
+}
+
+// A what-if table's input cell (0-based) from its text: a missing one, or one flagged deleted whose text
+// is no cell, is the empty cell (-1, -1); any other text that is no cell is TCoreError::InvalidCell.
+void DataTableInput(const std::u16string& text, bool deleted, int32_t& row, int32_t& col) {
+  row = col = -1;
+  if (text.empty()) return;
+  TCellAddress cell;
+  if (deleted) {
+    if (!cell.TryParseA1(text)) return;
+  } else {
+    cell.ParseA1(text);
+  }
+  row = cell.Row - 1;
+  col = cell.Col - 1;
+}
+
+// The record of a what-if table over the "ref" block: one table token pointing at the block's first
+// cell, and the TABLE record with the block, the options and the input cells.
+std::unique_ptr<TFormulaRecord> MakeDataTableRecord(const TXlsxCellFormula& f,
+                                                    const TSingleFormulaValue& result, TXlsCellRange& block) {
+  const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
+  int32_t row1, col1, row2, col2;
+  DataTableInput(f.Input1, f.Input1Deleted, row1, col1);
+  DataTableInput(f.Input2, f.Input2Deleted, row2, col2);
+  int32_t options = (f.AlwaysCalculate ? 0x01 : 0) | (f.RowInput ? 0x04 : 0) | (f.TwoInputs ? 0x08 : 0);
+  if (f.Input1Deleted) {
+    options |= 0x10;
+    row1 = col1 = -1;
+  }
+  if (f.Input2Deleted) {
+    options |= 0x20;
+    row2 = col2 = -1;
+  }
+  std::unique_ptr<TFormulaRecord> record = TFormulaRecord::CreateFromTokens(
+      f.Row, f.Col, {}, TParsedTokenList::FromToken(MakeToken<TTableToken>(range.Top, range.Left)), nullptr,
+      result, f.AlwaysCalculate ? 0x01 : 0, 0, f.Bx);
+  record->AttachTableRecord(TTableRecord::CreateFromValues(options, range.Top, range.Left, range.Bottom,
+                                                           range.Right, row1, col1, row2, col2));
+  block = range;
+  return record;
+}
+
 }  // namespace
 
 std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
@@ -88,17 +143,30 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
                                                       TXlsxSharedFormulas& shared,
                                                       TXlsCellRange& arrayRange) {
   arrayRange = TXlsCellRange::CreateNull();
-  if (f.Type == u"dataTable") return nullptr;  // what-if tables keep their cached values
   const TSingleFormulaValue result = cached.HasValue() ? cached.ToFormulaValue() : TSingleFormulaValue();
+  // The formula's options: "ca" always calculates it, "aca" its array formula.
+  const int32_t options = f.AlwaysCalculate ? 0x01 : 0;
+  const int32_t arrayOptions = f.ArrayAlwaysCalculate ? 0x01 : 0;
   std::unique_ptr<TFormulaRecord> record;
-  if (f.Type == u"shared" && f.SharedIndex >= 0) {
+  if (f.Type == u"dataTable") {
+    try {
+      record = MakeDataTableRecord(f, result, arrayRange);
+    } catch (const EVadiDazException& e) {
+      // One table that cannot be read never closes the workbook: its cells keep their values.
+      const std::string cell = "R" + std::to_string(f.Row + 1) + "C" + std::to_string(f.Col + 1);
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
+          e.Message(), std::u16string(cell.begin(), cell.end())));
+      arrayRange = TXlsCellRange::CreateNull();
+      return nullptr;
+    }
+  } else if (f.Type == u"shared" && f.SharedIndex >= 0) {
     auto it = shared.find(f.SharedIndex);
     if (it == shared.end() && !f.Text.empty())
       it = shared
                .emplace(f.SharedIndex,
                         ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, true, nullptr))
                .first;
-    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, options, 0, f.Bx);
     if (it != shared.end() && it->second)
       record->ApplySharedTokensAt(it->second, f.Row, f.Col, 2);
     else if (!f.Text.empty())
@@ -112,17 +180,17 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
     if (tokens) {
       record = TFormulaRecord::CreateFromTokens(
           f.Row, f.Col, range, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)),
-          std::move(tokens), result, 0, 0, false);
+          std::move(tokens), result, options, arrayOptions, f.Bx);
       arrayRange = range;
     } else {
-      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, options, 0, f.Bx);
       record->SetStoredText(u"{=" + f.Text + u"}");
     }
   } else {
     std::unique_ptr<TParsedTokenList> tokens =
         ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, nullptr);
-    record =
-        TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, 0, 0, false);
+    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, options,
+                                              0, f.Bx);
     if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
   }
   if (!cached.HasValue()) record->ClearCachedResult();
@@ -360,6 +428,9 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
       formula.SharedIndex = reader_.GetAttributeInt(u"si", -1);
       formula.Ref = reader_.GetAttribute(u"ref");
       formula.AlwaysCalculate = reader_.GetAttributeBool(u"ca", false);
+      formula.ArrayAlwaysCalculate = reader_.GetAttributeBool(u"aca", false);
+      formula.Bx = reader_.GetAttributeBool(u"bx", false);
+      if (formula.Type == u"dataTable") ReadDataTableInputs(reader_, formula);
       formula.Text = reader_.ReadElementText();
       if (!formula.Text.empty() || formula.Type == u"dataTable" ||
           (formula.Type == u"shared" && formula.SharedIndex >= 0))

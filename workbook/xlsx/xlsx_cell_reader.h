@@ -40,8 +40,14 @@ struct TXlsxCellFormula {
   std::u16string Text;
   std::u16string Type;  // "", "shared", "array", "dataTable"
   int32_t SharedIndex = -1;
-  std::u16string Ref;  // "ref" of a shared, array or data-table formula
-  bool AlwaysCalculate = false;
+  std::u16string Ref;                 // "ref" of a shared, array or data-table formula
+  bool AlwaysCalculate = false;       // "ca"
+  bool ArrayAlwaysCalculate = false;  // "aca"
+  bool Bx = false;                    // "bx"
+  // What a what-if table (t="dataTable") says of its input cells: "r1", "r2" as written, a row-input
+  // table ("dtr"), two inputs ("dt2D"), and input cells deleted ("del1", "del2").
+  std::u16string Input1, Input2;
+  bool RowInput = false, TwoInputs = false, Input1Deleted = false, Input2Deleted = false;
 };
 
 // The master formulas of a sheet's shared formula groups by their index, relative references kept as
@@ -50,9 +56,11 @@ using TXlsxSharedFormulas = std::map<int32_t, std::shared_ptr<const TParsedToken
 
 // The formula record of a cell formula (sheet 1-based) with the value the part cached for the cell:
 // a shared formula anchored at its cell (its group's master made on first use), an array formula over
-// its block (the 0-based block is given back in arrayRange, else a null range), or a plain formula. A
-// text that cannot be turned into tokens keeps the cached value and shows the stored text. Nil for a
-// what-if table (it keeps its cached values) and for a member of a group whose master never came.
+// its block, a what-if table (one table token and its TABLE record over the table's cells), or a
+// plain formula. The 0-based block of an array formula or table is given back in arrayRange (else a
+// null range): its other cells point to the record. A text that cannot be turned into tokens keeps the
+// cached value and shows the stored text; a table whose input cell is no cell keeps its cached values,
+// with an error-trace entry. Nil for those and for a member of a group whose master never came.
 std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
                                                       const TXlsxCellFormula& formula,
                                                       const TCellValue& cached, TXlsxSharedFormulas& shared,

@@ -15,6 +15,7 @@
 
 #include "workbook/cells/cell_range.h"
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/hyperlink.h"
 
 namespace workbook {
 
@@ -226,8 +227,11 @@ void ReadXlsxSheetFeatureExtensions(const std::u16string& extLstXml, TXlsxSheetF
 // The same for an element given as its XML text (no relationships: related parts read as missing).
 void ReadXlsxSheetFeatureXml(const std::u16string& xml, TXlsxSheetFeatures& features);
 
+// The link type of a hyperlink's kind (0 an address with a scheme, 1 another file, 2 a "file:///"
+// file, 3 a place in the workbook) and target: a file on a share (two backslashes first) is a UNC link.
+THyperLinkType XlsxHyperlinkType(int32_t kind, std::u16string_view target);
+
 // The parts of reading that tests reach one by one.
-std::u16string ResolveXlsxHyperlinkTarget(std::u16string_view target, std::u16string_view base);
 std::vector<bool> ParseXlsxMultiSelection(std::u16string_view text);
 // The anchor cell of a validation over the ranges (-1, -1 without ranges).
 void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row, int32_t& col);

@@ -496,6 +496,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     }
     wb->Tolerant = RecoveryMode;
     wb->FileErrorActions = ErrorActions;
+    wb->LoadMemoryLimit = LoadMemoryLimit;
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
     TReadOnlyMemoryStream stream(bytes, byteCount);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).

@@ -263,6 +263,9 @@ class TWorkbook final : public IFormulaWorkbook {
   // Tells RowsRead about `sheet`, the sheet being read, which the list does not hold yet: for the call
   // the sheet is the list's last one.
   void ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int32_t expectedRows);
+  // The bytes an xlsx load may take beyond what the program holds when it starts (TLoadMemoryGuard);
+  // 0: what the machine can give.
+  int64_t LoadMemoryLimit = 0;
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.
@@ -1060,6 +1063,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // program's events meanwhile, but opens nothing with this object; an exception it throws ends the
   // open with that exception.
   std::function<void(const TRowsRead&)> OnRowsRead;
+  // The memory an open of an xlsx package may take beyond what the program holds when it starts, in
+  // bytes; 0: what the machine can give (nine tenths of its available memory). An open that would take
+  // more ends with TXlsAdapterError::NotEnoughMemory before it outgrows the machine.
+  int64_t LoadMemoryLimit = 0;
   // Which recoverable problems of a file raise while it is opened (missing parts of a package at first).
   TExcelFileErrorActions ErrorActions = error_actions::MissingPart;
   // On, no error action raises, and a record, part or formula that cannot be read goes to the error trace

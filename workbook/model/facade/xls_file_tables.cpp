@@ -67,10 +67,10 @@ void TWorkbook::ReportMissingTableStyles() const {
       if (Globals->Styles.TableStyles.TryGetValue(t.StyleInfo->Name, style) ||
           BuiltinTableStyles::TryGetStyle(t.StyleInfo->Name, style, dxfs))
         continue;
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          TXlsxMissingPartError::Kind, u"The table style \"" + t.StyleInfo->Name + u"\" of table \"" +
-                                           t.DisplayName +
-                                           u"\" is not available: the table's cells show without it."));
+      ReportRecoverableError(std::make_unique<TRecoveryMissingTableStyle>(
+          u"The table style \"" + t.StyleInfo->Name + u"\" of table \"" + t.DisplayName +
+              u"\" is not available: the table's cells show without it.",
+          t.DisplayName, t.StyleInfo->Name));
     }
   }
 }
