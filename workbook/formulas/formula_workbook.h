@@ -61,6 +61,10 @@ class IFormulaWorkbook {
   // names of its first and last sheet.
   virtual void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                   std::u16string& firstSheet, std::u16string& lastSheet) = 0;
+  // Appends the sheet prefix of an EXTERNSHEET entry as formula texts write it ("Sheet1!",
+  // "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!", "#REF!" for a deleted sheet;
+  // TReferences::GetSheetRefText). In the file form another book goes by its number unless bookNames.
+  virtual void GetSheetRefText(int32_t externSheet, bool fileForm, bool bookNames, std::u16string& out) = 0;
   // The EXTERNSHEET entry of the own workbook for a sheet (0xFFFF: no sheet), found or added.
   virtual int32_t AddLocalSheetReference(int32_t sheet) = 0;
   // The EXTERNSHEET index of a sheet or book text ("Sheet1", "Sheet1:Sheet3", "[1]Sheet1"), found or

@@ -185,34 +185,6 @@ class TWriter {
                     a.Row1Absolute, a.Row2Absolute, a.Col1Absolute, a.Col2Absolute);
   }
 
-  // "Sheet1!", "'My Sheet'!", "'Sheet1:Sheet3'!", "'[1]Sheet1'!"; empty without an entry.
-  bool SheetPrefix(int32_t externSheet, std::u16string& prefix) const {
-    bool outside = false;
-    std::u16string file, first, last;
-    workbook_->GetExternSheetInfo(externSheet, outside, file, first, last);
-    // A deleted sheet (of this workbook or of a book without a name): "#REF!A1", the error itself unquoted.
-    if (first == ErrorCodeToText(23) && last == first && (!outside || file.empty() || file == u"[]")) {
-      prefix = first;
-      return true;
-    }
-    std::u16string sheets = first == last ? first : first + Sym(16) + last;
-    // A book the workbook gives with its brackets placed ("C:\dir\[Book.xls]") stays as it is.
-    if (outside) sheets = (file.find(u']') != std::u16string::npos ? file : u"[" + file + u"]") + sheets;
-    std::u16string quoted = TCellAddress::QuoteSheetName(sheets);
-    // Sheet ranges and books named by a path are always quoted.
-    const bool path = outside && file.find_first_of(u"\\/:") != std::u16string::npos;
-    if ((first != last || path) && (quoted.empty() || quoted[0] != u'\'')) {
-      quoted = u"'";
-      for (char16_t c : sheets) {
-        if (c == u'\'') quoted += c;
-        quoted += c;
-      }
-      quoted += u'\'';
-    }
-    prefix = quoted + Sym(18);
-    return true;
-  }
-
   void Token(TBaseParsedToken* t, std::u16string& prefix) {
     const std::u16string s = stack_.Spaces;
     const int32_t base = t->GetBaseId();
@@ -474,8 +446,9 @@ class TWriter {
       return;
     }
     std::u16string prefix;
-    SheetPrefix(externSheet, prefix);
+    workbook_->GetSheetRefText(externSheet, options_.FileForm, false, prefix);
     std::u16string body;
+    // A deleted sheet's prefix is the error already.
     if (base == ptg::RefErr3d || base == ptg::AreaErr3d)
       body = prefix == ErrorCodeToText(23) ? std::u16string() : ErrorCodeToText(23);
     else if (base == ptg::Ref3d)

@@ -94,26 +94,26 @@ int32_t TWorkbook::GetSheetType(int32_t sheet) const {
 void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                    std::u16string& firstSheet, std::u16string& lastSheet) {
   const TReferences& refs = Globals->References;
-  const TExternRef& r =
-      refs.SheetRef(externSheet);  // TXlsAdapterError::PropertyIndexOutOfRange outside the table
-  outside = !refs.IsLocalSupBook(r.SupBook);
-  if (!outside) {
-    // The workbook's own sheets by their current names; 0xFFFE (the workbook) and 0xFFFF (a deleted
-    // sheet) and positions past the sheets read "#REF!".
-    const int32_t count = Globals->GetBoundSheetCount();
-    auto name = [&](int32_t s) {
-      return s >= 0 && s < count ? Globals->GetBoundSheetName(s) : std::u16string(u"#REF!");
-    };
-    fileName.clear();
-    firstSheet = name(r.FirstSheet);
-    lastSheet = name(r.LastSheet);
-    return;
-  }
-  refs.GetSheetRefInfo(externSheet, {}, outside, fileName, firstSheet, lastSheet);
+  // The names of the sheets: the workbook's own by their current names; 0xFFFE (the workbook) and
+  // 0xFFFF (a deleted sheet) and positions past the sheets read "#REF!".
+  refs.GetSheetRefNames(externSheet, *this, firstSheet, lastSheet);  // PropertyIndexOutOfRange past the table
+  outside = !refs.IsLocalSupBook(refs.SheetRef(externSheet).SupBook);
+  fileName.clear();
+  if (!outside) return;
+  fileName = refs.GetSupBookFileName(refs.SheetRef(externSheet).SupBook);
   // The file name as formulas show it: brackets around the name after the folder ("C:\dir\[Book.xls]").
   const size_t slash = fileName.rfind(u'\\');
   const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
   fileName = fileName.substr(0, at) + u"[" + fileName.substr(at) + u"]";
+}
+
+void TWorkbook::GetSheetRefText(int32_t externSheet, bool fileForm, bool bookNames, std::u16string& out) {
+  Globals->References.GetSheetRefText(externSheet, *this, fileForm, bookNames, out);
+}
+
+int32_t TWorkbook::OwnSheetCount() const { return Globals->GetBoundSheetCount(); }
+const std::u16string& TWorkbook::OwnSheetName(int32_t index) const {
+  return Globals->GetBoundSheetName(index);
 }
 
 int32_t TWorkbook::AddLocalSheetReference(int32_t sheet) {
@@ -175,13 +175,8 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
     return refs.FindOrAddSheetRef(book, a - 1, b - 1);
   }
   // The n-th external link a package listed (its SUPBOOK follows the workbook's own).
-  if (linkNumber > 0 && linkNumber < refs.SupBookCount() && !refs.IsLocalSupBook(linkNumber) &&
-      refs.SupBook(linkNumber) != nullptr) {
-    TSupBookRecord& link = *refs.SupBook(linkNumber);
-    const int32_t a = link.FindOrAddSheetName(first);
-    const int32_t b = first == last ? a : link.FindOrAddSheetName(last);
-    return refs.FindOrAddSheetRef(linkNumber, a, b);
-  }
+  if (linkNumber > 0 && linkNumber < refs.SupBookCount() && !refs.IsLocalSupBook(linkNumber))
+    return refs.FindOrAddSheetRefByBookIndex(linkNumber, first, last, false);
   // An external book: kept by its link number or file name as text; nothing opens it.
   return refs.FindOrAddExternalSheetRef(bookText, first, last);
 }

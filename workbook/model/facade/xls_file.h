@@ -26,6 +26,7 @@
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/public_tokens.h"
+#include "workbook/formulas/references.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
@@ -76,7 +77,7 @@ struct TIdAndShapeId {
   bool operator==(const TIdAndShapeId&) const = default;
 };
 
-class TWorkbook final : public IFormulaWorkbook {
+class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
  public:
   TWorkbook();
   ~TWorkbook() override;
@@ -215,6 +216,9 @@ class TWorkbook final : public IFormulaWorkbook {
   void SetFormulaActiveSheet(int32_t sheet) { activeSheet_ = sheet; }
   void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                           std::u16string& firstSheet, std::u16string& lastSheet) override;
+  void GetSheetRefText(int32_t externSheet, bool fileForm, bool bookNames, std::u16string& out) override;
+  int32_t OwnSheetCount() const override;
+  const std::u16string& OwnSheetName(int32_t index) const override;
   int32_t AddLocalSheetReference(int32_t sheet) override;
   int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
                                 bool externalFileNames, bool macroSheet, bool& isOwnWorkbook,
