@@ -367,8 +367,13 @@ QString TTesselyn1::ConnectCopySide(data::TConnection& c, const QString& fileNam
 
 void TTesselyn1::OpenFromFile(const QString& fileName) {
   // A workbook is read before this side changes: Cancel in its password question leaves it as it was.
+  // Its sheet goes into View/Edit's sheet grid: a changed sheet shown there is asked about first, and
+  // Cancel leaves this side as it was too.
   std::unique_ptr<workbook::TXlsFile> book;
-  if (IsExcel(FileExtension(fileName))) book = OpenWorkbookFile(fileName);
+  if (IsExcel(FileExtension(fileName))) {
+    book = OpenWorkbookFile(fileName);
+    AskBeforeCopySourceSheet(fileName);
+  }
   EnsureCopyDataSets();
   FRCDS_FLG = false;
   FREXL_FLG = false;
@@ -393,16 +398,11 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
   }
   if (IsExcel(ext)) {
     FREXL_FLG = true;
-    Grid1->hide();
-    Grid2->hide();
-    GridExl1->show();
     const QStringList sheets = LoadSheetNameList(SheetGridExcelIO1, *book);
     SKIP_FLG = true;
     CMBCOPYFRTBL->addItems(sheets);
     SKIP_FLG = false;
-    GridExl1TextCells.Clear();
-    GridExcelImport1.ImportFrom(*book, sheets.value(0).toStdU16String());
-    AddGridLines(GridExl1->GridData());
+    ShowCopySourceSheet(*book, fileName, sheets.value(0));
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDNAME_ARR.clear();
@@ -512,17 +512,16 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
   const QString ext = FileExtension(file);
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsExcel(ext)) book = OpenWorkbookFile(file);
-  ListBox1->clear();
   if (book) {
-    GridExl1TextCells.Clear();
-    GridExcelImport1.ImportFrom(*book, CMBCOPYFRTBL->currentText().toStdU16String());
-    AddGridLines(GridExl1->GridData());
+    ShowCopySourceSheet(*book, file, CMBCOPYFRTBL->currentText());
+    ListBox1->clear();
     for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox1->count()), cds::ftString);
     FRFIELDSIZE_ARR.assign(static_cast<size_t>(ListBox1->count()), 256);
     return;
   }
+  ListBox1->clear();
   if (FRCDS_FLG) return;
   data::TTable* t = CopyFromTable();
   if (t->Active()) t->Close();
@@ -537,6 +536,15 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
   }
   // The arrays follow the chosen table, so the match compares this table's types.
   LoadFieldArrays(QStringLiteral("FR"), ext);
+}
+
+void TTesselyn1::ReadCopySourceSheetAgainIfGone() {
+  if (!FREXL_FLG) return;
+  const QString file = Label14->text();
+  const QString sheet = CMBCOPYFRTBL->currentText();
+  if (copySource_.File == file && copySource_.Sheet == sheet) return;
+  const std::unique_ptr<workbook::TXlsFile> book = OpenWorkbookFile(file);
+  ShowCopySourceSheet(*book, file, sheet);
 }
 
 void TTesselyn1::CMBCOPYTOTBLChange() {

@@ -43,6 +43,9 @@ void OpenIfClosed(cds::TDataSet& ds) {
 
 void TTesselyn1::CpyCopyBtnClick() {
   if (COPY_RUNNING) return;
+  // A sheet is copied from View/Edit's sheet grid: the From side's sheet, read again when View/Edit
+  // showed something else there since.
+  ReadCopySourceSheetAgainIfGone();
   REC_COUNT = 0;
   SKIPPED_VALUES = 0;
   SKIPPED_RECORDS = 0;
@@ -117,6 +120,8 @@ void TTesselyn1::CopyProgress() {
 bool TTesselyn1::CopyDataSets(cds::TDataSet& from, cds::TDataSet& to) {
   OpenIfClosed(from);
   OpenIfClosed(to);
+  // The target's file is written once the copy ends, not once per record.
+  const cds::TBulkChange bulk(to);
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   auto noteSkip = [this](int& counter, const std::exception& e) {
     ++counter;
@@ -196,6 +201,7 @@ namespace {
 
 void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDataSet& to) {
   OpenIfClosed(to);
+  const cds::TBulkChange bulk(to);  // the caller writes the file once the rows are in
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
   for (int r = 1; r < grid.RowCount(); ++r) {
     to.Append();

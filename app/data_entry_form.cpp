@@ -270,10 +270,7 @@ void TTblEntrFrm1::TSaveBtnClick() {
   // A value the field cannot take reaches the error box; the record stays in its edit state, so the
   // value can be corrected and saved again.
   StoreEntryControls();
-  ds->Post();
-  // A client data-set file keeps what was saved.
-  if (FILEFLAG_FLG && main_->ClientDataSet2 && !main_->ClientDataSet2->FileName().empty())
-    main_->ClientDataSet2->SaveToFile();
+  ds->Post();  // a client data-set file has it at once
 }
 
 void TTblEntrFrm1::StoreEntryControls() {
@@ -322,8 +319,6 @@ void TTblEntrFrm1::TDelBtnClick() {
     if (!ui::AskYesNo(this, QStringLiteral("Do You Want to Delete - ") + what + QStringLiteral(" ?"))) return;
   }
   ds->Delete();
-  if (FILEFLAG_FLG && main_->ClientDataSet2 && !main_->ClientDataSet2->FileName().empty())
-    main_->ClientDataSet2->SaveToFile();
 }
 
 void TTblEntrFrm1::TPrevBtnClick() {

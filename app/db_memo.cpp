@@ -169,7 +169,6 @@ bool TDbMemo1::PostMemo() {
     }
     ds.Fields(memoField_).SetAsString(text.toStdU16String());
     ds.Post();
-    if (auto* c = dynamic_cast<cds::TClientDataSet*>(&ds); c && !c->FileName().empty()) c->SaveToFile();
     if (memoRecNo_ == 0) memoRecNo_ = ds.RecNo();
     loadedText_ = text;
   } catch (...) {
@@ -251,7 +250,6 @@ void TDbMemo1::Image6DblClick() {
       if (ds->State() == cds::dsBrowse) ds->Edit();
       f.SetAsBytes(bytes);
       ds->Post();
-      if (auto* c = dynamic_cast<cds::TClientDataSet*>(ds); c && !c->FileName().empty()) c->SaveToFile();
     } catch (...) {
       if (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert) ds->Cancel();
       throw;

@@ -1,10 +1,7 @@
 #include "app/design_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 #include "platform/rtl/files.h"
 
@@ -63,26 +60,9 @@ QString DesignBackupName(const QString& fileName, const QString& ext) {
 void CopyFileInProcess(const QString& source, const QString& target) {
   if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
     throw std::runtime_error("a file cannot be copied onto itself");
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly))
-    throw std::runtime_error("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
-  const qint64 expected = in.size();
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(expected > 0 ? expected : 0));
-  char buf[1 << 16];
-  for (;;) {
-    const qint64 n = in.read(buf, sizeof buf);
-    if (n < 0)
-      throw std::runtime_error("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  if (static_cast<qint64>(bytes.size()) != expected)
-    throw std::runtime_error(source.toStdString() + " changed while it was copied");
-  // Written under a temporary name, synced and renamed over the target.
-  rtl::WriteFileAtomic(target.toStdString(), bytes);
-  if (QFileInfo(target).size() != expected)
-    throw std::runtime_error("the copy " + target.toStdString() + " is incomplete");
+  // Written under a temporary name, synced and renamed over the target; the copy may be read by those
+  // who may read its source, no one else.
+  rtl::CopyFileAtomic(source.toStdString(), target.toStdString());
 }
 
 }  // namespace app

@@ -21,8 +21,8 @@ int DesignFilterIndex(const QString& fileName, bool open, int current);
 // cust@1.CDS).
 QString DesignBackupName(const QString& fileName, const QString& ext);
 // Copies a file completely: the copy is written beside its target under a temporary name, flushed to
-// disk and renamed over the target, so the target is either the whole copy or what it was. Throws
-// std::runtime_error naming the reason.
+// disk and renamed over the target, so the target is either the whole copy or what it was; it takes
+// its source's access bits. Throws std::runtime_error naming the reason.
 void CopyFileInProcess(const QString& source, const QString& target);
 
 }  // namespace app

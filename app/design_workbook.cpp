@@ -28,6 +28,7 @@ void TTesselyn1::BindDesignWorkbook() {
   GridExl2->OnCellEdited = [this](int col, int row) {
     GridExl2TextCells.Unmark(col, row);
     grid_excel::ShowTypedNumberFormatted(GridExl2->GridData(), col, row);
+    grid_excel::AlignTypedCell(GridExl2->GridData(), col, row);
   };
   SheetGridExcelIO2.SetGrid(&GridExl2->GridData());
   // Cell properties imported, hidden columns exported, an existing file asked about, and every

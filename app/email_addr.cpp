@@ -161,9 +161,7 @@ void TEMailAddr1::SaveBtnClick() {
         .SetAsString(QLocale::c().toString(now, QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdU16String());
   ds->FieldByName(u"LastUpdated")
       .SetAsDateTime(QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0);
-  ds->Post();
-  // Kept on disk at once (atomically), not only when the program closes.
-  if (auto* cds = dynamic_cast<cds::TClientDataSet*>(ds)) cds->SaveToFile();
+  ds->Post();  // on disk at once (atomically), not only when the program closes
   FillGrid();
   ds->Edit();
 }
@@ -176,7 +174,6 @@ void TEMailAddr1::DelBtnClick() {
   } else {
     ds->Delete();
   }
-  if (auto* cds = dynamic_cast<cds::TClientDataSet*>(ds)) cds->SaveToFile();
   FillGrid();
   ShowRecord();
 }

@@ -346,8 +346,7 @@ void TEMailSet1::SaveBtnClick() {
   m.POP_PASSWORD = POPPassword->text();
   m.SMTP_PASSWORD = SMTPPassword->text();
   EnsureEditing();
-  ClientDataSet10->Post();  // the passwords go to the secret store, the rest into the record
-  ClientDataSet10->SaveToFile();
+  ClientDataSet10->Post();  // the passwords go to the secret store, the rest into the record and its file
   ClientDataSet10->Edit();
 }
 
@@ -387,7 +386,10 @@ void TEMailSet1::CancelBtnClick() { reject(); }
 
 void TEMailSet1::HelpBtnClick() { Main()->THelpBtnClick(); }
 
-void TEMailSet1::GoBtnClick() { ui::Ui().ShellOpen(QString::fromUtf8(kServerListPage), {}, QString()); }
+void TEMailSet1::GoBtnClick() {
+  const QString page = QString::fromUtf8(kServerListPage);
+  if (!ui::Ui().ShellOpen(page, {}, QString())) ui::ShowMessage(this, ui::ShellOpenFailureText(page));
+}
 
 void TEMailSet1::SendBtnClick() {
   Memo1->clear();

@@ -85,9 +85,9 @@ void TTesselyn1::TApplyGrdExl1BtnClick() {
   // View/Edit formats under the "Air" style, which stays the style name afterwards; the chosen style
   // comes back once the grid is formatted.
   STYLE_NAME = QStringLiteral("Air.Style");
-  ApplyStyleFileIfExists(STYLE_PATH + STYLE_NAME);
+  ApplyStyleFileIfExists(STYLE_NAME);
   Panel3->ApplyTo(*GridExl1);
-  if (QListWidgetItem* item = ListBox7->currentItem()) ApplyStyleFileIfExists(STYLE_PATH + item->text());
+  if (QListWidgetItem* item = ListBox7->currentItem()) ApplyStyleFileIfExists(item->text());
 }
 
 void TTesselyn1::GridExl1SelectCell(int ACol, int ARow) { Panel3->SelectCell(ACol, ARow); }
@@ -104,13 +104,13 @@ void TTesselyn1::ReadExcelGridFeatures2() {
 void TTesselyn1::ExlGrdOKBtnClick() {
   if (ListBox7->currentRow() < 0 && ListBox7->count() > 1) ListBox7->setCurrentRow(1);
   // The formatting runs under the style STYLE_NAME names; the chosen style comes back afterwards.
-  if (!STYLE_NAME.isEmpty()) ApplyStyleFileIfExists(STYLE_PATH + STYLE_NAME);
+  if (!STYLE_NAME.isEmpty()) ApplyStyleFileIfExists(STYLE_NAME);
   const int cols = GridExl2->GridData().TotalColCount(), rows = GridExl2->GridData().RowCount();
   Panel2->ApplyTo(*GridExl2);
   // A smaller grid has lost cells: the formulas' kept results may no longer hold.
   if (GridExl2->GridData().TotalColCount() < cols || GridExl2->GridData().RowCount() < rows)
     GridExl2TextCells.DropFormulaResults();
-  if (QListWidgetItem* item = ListBox7->currentItem()) ApplyStyleFileIfExists(STYLE_PATH + item->text());
+  if (QListWidgetItem* item = ListBox7->currentItem()) ApplyStyleFileIfExists(item->text());
 }
 
 void TTesselyn1::GridExl2SelectCell(int ACol, int ARow) { Panel2->SelectCell(ACol, ARow); }

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,10 @@
 #include "app/help_win.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/sheetgrid/sheet_grid.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
+#include "platform/ui/ui_service.h"
 
 namespace app {
 
@@ -54,6 +57,45 @@ bool ParseNumber(const QString& text, double& out) {
   out = QLocale::c().toDouble(s, &ok);
   return ok && !s.isEmpty() && s.back() != QLatin1Char(' ');
 }
+
+// A cell to plot: the text its grid shows (the labels) and, when the cell holds a number, that number
+// (the value drawn: a shown text may be rounded, or carry a currency sign no number parser reads).
+struct TPlotCell {
+  QString Text;
+  std::optional<double> Value;
+};
+
+// The number a cell holds, else its text read as a number.
+bool NumberOf(const TPlotCell& cell, double& out) {
+  if (cell.Value) {
+    out = *cell.Value;
+    return true;
+  }
+  return ParseNumber(cell.Text, out);
+}
+
+bool IsNumberField(cds::TFieldType t) {
+  switch (t) {
+    case cds::ftSmallint:
+    case cds::ftInteger:
+    case cds::ftLargeint:
+    case cds::ftAutoInc:
+    case cds::ftFloat:
+    case cds::ftCurrency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TPlotCell FieldCell(cds::TField& f) {
+  TPlotCell cell{TDataSetModel::CellText(f), std::nullopt};
+  if (IsNumberField(f.DataType()) && !f.IsNull()) cell.Value = f.AsFloat();
+  return cell;
+}
+
+// The role of a copied sheet cell's item that holds the number the cell holds.
+constexpr int kNumberRole = Qt::UserRole;
 
 QPushButton* Button(QLayout* layout, const char* name, const QString& text) {
   auto* b = new QPushButton(text);
@@ -260,8 +302,15 @@ void TGraphs1::FillAxesFromExcelGrid() {
   Grid3->setHorizontalHeaderLabels(names);
   for (int r = 0; r < src.RowCount(); ++r)
     for (int c = 0; c < src.TotalColCount(); ++c)
-      if (src.HasCell(c, r) && !src.Cells(c, r).empty())
-        Grid3->setItem(r, c, new QTableWidgetItem(QString::fromStdU16String(src.Cells(c, r))));
+      if (src.HasCell(c, r) && !src.Cells(c, r).empty()) {
+        auto* item = new QTableWidgetItem(QString::fromStdU16String(src.Cells(c, r)));
+        // A number read from the workbook (a formula's number result too) keeps the number it is.
+        if (src.ShowsReadNumber(c, r)) {
+          if (const std::optional<sheetgrid::TCellSource> source = src.Source(c, r))
+            item->setData(kNumberRole, source->Number);
+        }
+        Grid3->setItem(r, c, item);
+      }
 }
 
 void TGraphs1::TClearBtnClick() { Chart1->chart()->removeAllSeries(); }
@@ -327,26 +376,40 @@ void TGraphs1::TGoBtnClick() {
                                   colour);
     }
   };
-  auto plotRows = [&](QAbstractItemModel* model, int firstRow, bool tableGrid) {
-    for (int r = firstRow; r < model->rowCount(); ++r) {
-      const QString xs = model->data(model->index(r, X)).toString();
-      const QString ys = model->data(model->index(r, Y)).toString();
-      if (xs.isEmpty() || ys.isEmpty()) continue;
-      double x = 0, y = 0;
-      const bool xOk = ParseNumber(xs, x), yOk = ParseNumber(ys, y);
-      const QString label = kind == 2 ? xs + QStringLiteral("  ") + ys : ys;
-      if (xOk && yOk)
-        addValue(x, true, y, xs);
-      else if (xOk)
-        addValue(0, false, x, xs);
-      else if (yOk)
-        addValue(0, false, y, tableGrid ? label : xs);
-      p = p + 1 > 20 ? 0 : p + 1;
-    }
+  int drawn = 0;
+  auto plotRow = [&](const TPlotCell& xc, const TPlotCell& yc, bool tableGrid) {
+    const QString &xs = xc.Text, &ys = yc.Text;
+    if (xs.isEmpty() || ys.isEmpty()) return;
+    double x = 0, y = 0;
+    const bool xOk = NumberOf(xc, x), yOk = NumberOf(yc, y);
+    const QString label = kind == 2 ? xs + QStringLiteral("  ") + ys : ys;
+    if (xOk && yOk)
+      addValue(x, true, y, xs);
+    else if (xOk)
+      addValue(0, false, x, xs);
+    else if (yOk)
+      addValue(0, false, y, tableGrid ? label : xs);
+    if (xOk || yOk) ++drawn;
+    p = p + 1 > 20 ? 0 : p + 1;
   };
-  if (Grid1->isVisible() && Grid1->model()) plotRows(Grid1->model(), 0, true);
-  if (Grid2->isVisible() && Grid2->model()) plotRows(Grid2->model(), 0, false);
-  if (Grid3->isVisible()) plotRows(Grid3->model(), 1, false);
+  // The rows of a data set are its records, in the grid's order; the values are the fields'.
+  auto plotRecords = [&](cds::TDataSet* ds, bool tableGrid) {
+    if (!ds || !ds->Active() || X >= ds->FieldCount() || Y >= ds->FieldCount()) return;
+    Main()->ForEachViewRecord(
+        *ds, [&] { plotRow(FieldCell(ds->Fields(X)), FieldCell(ds->Fields(Y)), tableGrid); });
+  };
+  if (Grid1->isVisible() && Grid1->model()) plotRecords(Main()->FDTable1.get(), true);
+  if (Grid2->isVisible() && Grid2->model()) plotRecords(Main()->ClientDataSet1.get(), false);
+  if (Grid3->isVisible()) {
+    auto cellOf = [this](int r, int c) {
+      const QTableWidgetItem* item = Grid3->item(r, c);
+      if (!item) return TPlotCell{};
+      const QVariant number = item->data(kNumberRole);
+      return TPlotCell{item->text(),
+                       number.isValid() ? std::optional<double>(number.toDouble()) : std::nullopt};
+    };
+    for (int r = 1; r < Grid3->rowCount(); ++r) plotRow(cellOf(r, X), cellOf(r, Y), false);
+  }
   if (barSeries) AddColouredBars(*barSeries, bars, yName);
   chart->addSeries(series);
   if (barSeries) {
@@ -370,11 +433,30 @@ void TGraphs1::TGoBtnClick() {
     if (!chart->axes(Qt::Horizontal).isEmpty()) chart->axes(Qt::Horizontal).front()->setTitleText(xName);
     if (!chart->axes(Qt::Vertical).isEmpty()) chart->axes(Qt::Vertical).front()->setTitleText(yName);
   }
+  if (drawn == 0) {
+    ui::ShowMessage(this, QStringLiteral("No row holds a number in the columns %1 and %2: there is nothing "
+                                         "to draw.")
+                              .arg(xName, yName));
+  }
 }
 
 // Several colours of the table are near white: every bar and slice is outlined so that it shows on
 // the chart's white ground.
 QColor TGraphs1::OutlineColor() { return QColor(0x60, 0x60, 0x60); }
+
+double TGraphs1::PointValue(int i) const {
+  const QList<QAbstractSeries*> all = Chart1->chart()->series();
+  if (all.isEmpty()) return 0;
+  if (auto* pie = qobject_cast<QPieSeries*>(all.front()))
+    return i < pie->count() ? pie->slices().at(i)->value() : 0;
+  if (auto* bars = qobject_cast<QAbstractBarSeries*>(all.front())) {
+    for (QBarSet* set : bars->barSets())
+      if (i < set->count() && set->at(i) != 0) return set->at(i);
+    return 0;
+  }
+  if (auto* line = qobject_cast<QLineSeries*>(all.front())) return i < line->count() ? line->at(i).y() : 0;
+  return 0;
+}
 
 int TGraphs1::PointCount() const {
   const QList<QAbstractSeries*> all = Chart1->chart()->series();

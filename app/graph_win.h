@@ -39,6 +39,8 @@ class TGraphs1 : public TCompanionWindow {
   int PointCount() const;
   // The colour of the chart's first series' point i.
   QColor PointColor(int i) const;
+  // The value drawn at the chart's first series' point i (a bar's height, a slice's share, a point's y).
+  double PointValue(int i) const;
 
   static const unsigned kColors[21];
   // The outline of bars and slices.

@@ -1,5 +1,6 @@
 // The mail panel of the Share Files tab: receive and list by POP3, show a message as plain text, save
 // and unpack attachments inside the attachment folder, compose, reply, forward and send by SMTP.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
@@ -164,6 +166,11 @@ void TTesselyn1::BuildMailPanel() {
   button(DellAttBtn, "DellAttBtn", "Delete", nullptr);
   for (QPushButton* b : {AttachBtn, SaveAttBtn, DellAttBtn}) attButtons->addWidget(b);
   att->addLayout(attButtons);
+  SendBtn = new QAction(QStringLiteral("Send"), ListBox6);
+  SendBtn->setObjectName(QStringLiteral("SendBtn"));
+  SendBtn->setToolTip(QStringLiteral("Send This File in a Message"));
+  ListBox6->addAction(SendBtn);
+  ListBox6->setContextMenuPolicy(Qt::ActionsContextMenu);
   f->addRow(QStringLiteral("Attachments:"), att);
   edit(Edit20, "Edit20", "Zip File Attachment:");
   CHKZIP = new QCheckBox(QStringLiteral("Zip Files on List in Zip File Above:"));
@@ -208,7 +215,18 @@ void TTesselyn1::ConnectMailPanel() {
     connect(b, &QPushButton::clicked, this, ui::Guard([this, h = handler] { (this->*h)(); }));
   }
   connect(CMBEMADDR, &QComboBox::activated, this, ui::Guard([this] { CMBEMADDRChange(); }));
-  connect(StringGrid4, &QTableWidget::cellClicked, this, ui::Guard([this] { StringGrid4Click(); }));
+  // A click shows the message of its row; a move to another row (by the keyboard too) shows that row's
+  // message, once for the click that made it.
+  connect(StringGrid4, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+    if (row == previousRow) return;
+    shownBySelection_ = QApplication::mouseButtons() != Qt::NoButton;
+    ui::Guard([this] { StringGrid4SelectedCell(); })();
+  });
+  connect(StringGrid4, &QTableWidget::cellClicked, this, ui::Guard([this] {
+            if (std::exchange(shownBySelection_, false)) return;
+            StringGrid4Click();
+          }));
+  connect(SendBtn, &QAction::triggered, this, ui::Guard([this] { SendBtnClick(); }));
   auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), StringGrid4);
   del->setContext(Qt::WidgetShortcut);
   connect(del, &QShortcut::activated, this, ui::Guard([this] { DellMsgBtnClick(); }));
@@ -326,6 +344,8 @@ void TTesselyn1::StringGrid4Click() {
   }
 }
 
+void TTesselyn1::StringGrid4SelectedCell() { StringGrid4Click(); }
+
 void TTesselyn1::DellMsgBtnClick() {
   if (MAIL_BUSY) return;
   if (USEGMAIL_FLG) return DeleteGMailMessage();
@@ -348,7 +368,34 @@ void TTesselyn1::SaveAttBtnClick() {
 }
 
 void TTesselyn1::ListBox6Click() {
-  if (QListWidgetItem* item = ListBox6->currentItem()) CURRENT_PATH = item->text();
+  QListWidgetItem* item = ListBox6->currentItem();
+  if (!item) return;
+  const QString path = item->data(kPathRole).toString();
+  CURRENT_PATH = path.isEmpty() ? item->text() : path;
+}
+
+QString TTesselyn1::SaveMessageAttachment(const QString& name) {
+  for (const mail::TMailPart& p : Msg.Parts) {
+    if (p.IsAttachment && Q(p.FileName) == name) {
+      QDir().mkpath(AttachmentFolder());
+      return sharing::SaveAttachment(p, AttachmentFolder());
+    }
+  }
+  return QString();
+}
+
+void TTesselyn1::SendBtnClick() {
+  if (CURRENT_PATH.isEmpty()) return;
+  // A file on disk goes as it is; the name of an attachment of the message shown is saved first inside
+  // the attachment folder. A bare name never picks a file of the program folder.
+  QString path = QFileInfo(CURRENT_PATH).isAbsolute() ? CURRENT_PATH : SaveMessageAttachment(CURRENT_PATH);
+  if (path.isEmpty() || !QFileInfo(path).isFile())
+    throw mail::EMailError("The attachment " + S(CURRENT_PATH) + " is not a file that can be sent.");
+  path = QFileInfo(path).absoluteFilePath();
+  auto* item = new QListWidgetItem(path, ListBox6);
+  item->setData(kPathRole, path);
+  CURRENT_PATH = path;
+  TabControl1->setCurrentWidget(TabItem4);
 }
 
 void TTesselyn1::ListBox6DblClick() {
@@ -548,14 +595,8 @@ bool TTesselyn1::ZipAttachments() {
     QString path = item->data(kPathRole).toString();
     if (path.isEmpty()) {
       // An attachment of the message being forwarded is saved first, inside the attachment folder.
-      for (const mail::TMailPart& p : Msg.Parts) {
-        if (p.IsAttachment && Q(p.FileName) == item->text()) {
-          QDir().mkpath(AttachmentFolder());
-          path = sharing::SaveAttachment(p, AttachmentFolder());
-          item->setData(kPathRole, path);
-          break;
-        }
-      }
+      path = SaveMessageAttachment(item->text());
+      if (!path.isEmpty()) item->setData(kPathRole, path);
     }
     if (path.isEmpty())
       throw mail::EMailError("The attachment " + S(item->text()) + " is not a file that can be read.");

@@ -258,7 +258,6 @@ void TTesselyn1::SaveOptions() {
     ds.Cancel();
     throw;
   }
-  ds.SaveToFile();
   ApplyStyleColors();
 }
 

@@ -3,7 +3,6 @@
 // into the sheet grid.
 #include <QComboBox>
 #include <QLabel>
-#include <QSaveFile>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -13,6 +12,7 @@
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_html.h"
+#include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/ui/ui_service.h"
 
@@ -102,10 +102,10 @@ void TTesselyn1::WriteDelimitedText(const QString& fileName) {
     for (int i = 0; i < ds->FieldCount(); ++i) values << Quoted(OutputText(ds->Fields(i)));
     out += values.join(QLatin1Char(',')) + QStringLiteral("\r\n");
   });
-  // Written beside the target and renamed over it: a failure leaves an existing file as it was.
-  QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out.toUtf8()) < 0 || !f.commit())
-    throw rtl::EFileError("Cannot write " + fileName.toStdString() + ": " + f.errorString().toStdString());
+  // Written beside the target and put in its place (a file's links and mode stay): a failure leaves an
+  // existing file as it was.
+  const QByteArray bytes = out.toUtf8();
+  rtl::WriteFileAtomic(fileName.toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 void TTesselyn1::CopyTableToExcelGrid() {
@@ -117,6 +117,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
   ResetGrid(g, 1, 1);
   ShowChartSheetNote(GridExl1, QString(), false);
   GridExl1TextCells.Clear();
+  copySource_ = {};
   if (ds) {
     // The header row and every record, from the grid's first sheet row and column: nothing is lost to
     // the margin. Numbers go out as numbers (the export reads a number's text as its value); the

@@ -12,10 +12,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "app/app_windows.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
+#include "platform/rtl/files.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -110,9 +112,13 @@ void TPrntTabl1::OKBtnClick() {
     pdf = chosen.path;
   }
   QPrinter printer(QPrinter::HighResolution);
+  // A PDF is printed into a temporary file beside the one named, which takes that file's place only
+  // once the whole list is in it: an older file stays as it was until then, and whatever happens.
+  std::optional<rtl::TAtomicFileWriter> file;
   if (!pdf.isEmpty()) {
+    file.emplace(pdf.toStdString());
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
+    printer.setOutputFileName(QString::fromStdString(file->TemporaryPath()));
   }
   printer_ = &printer;
   struct Reset {
@@ -122,8 +128,16 @@ void TPrntTabl1::OKBtnClick() {
       w->painter_ = nullptr;
     }
   } reset{this};
-  if (main_->ClientDataSet1 && main_->ClientDataSet1->Active()) PrintClientDataSet();
-  if (main_->FDTable1 && main_->FDTable1->Active()) PrintTable();
+  bool printed = false;
+  if (main_->ClientDataSet1 && main_->ClientDataSet1->Active()) {
+    PrintClientDataSet();
+    printed = true;
+  }
+  if (main_->FDTable1 && main_->FDTable1->Active()) {
+    PrintTable();
+    printed = true;
+  }
+  if (file && printed) file->Commit();
 }
 
 void TPrntTabl1::PrintClientDataSet() { PrintDataSet(*main_->ClientDataSet1); }

@@ -284,6 +284,7 @@ QString TTesselyn1::ConvertForMobile(data::TTable& table) {
   source.SetFiltered(table.Filtered());
   source.Open();
   const int fields = std::min(out.FieldCount(), source.FieldCount());
+  const cds::TBulkChange bulk(out);  // written once below
   for (source.First(); !source.Eof(); source.Next()) {
     out.Append();
     for (int i = 0; i < fields; ++i) {

@@ -17,6 +17,9 @@ namespace app {
 namespace {
 
 void SetTextColor(QWidget* w, const QColor& c) {
+  // The style sheet polishes a widget the first time it is shown, and gives it back the palette it had
+  // when the style sheet last looked at it: polished now, the colour set here is the one it keeps.
+  w->ensurePolished();
   QPalette p = w->palette();
   p.setColor(QPalette::Text, c);
   p.setColor(QPalette::WindowText, c);

@@ -46,6 +46,12 @@ int LeadingNumber(const QString& text) {
   return n;
 }
 
+// A size divided by 4 and rounded to the nearest whole number, halves to even.
+int QuarterSize(int size) {
+  const int q = size / 4, r = size % 4;
+  return r < 2 ? q : r > 2 ? q + 1 : q + (q & 1);
+}
+
 void CloseDataSet(cds::TDataSet* ds) {
   if (!ds || !ds->Active()) return;
   if (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert) {
@@ -153,7 +159,12 @@ void TTesselyn1::TDsgnSaveBtnClick() {
         SetDesignCell(r, 1, QStringLiteral("LargeInt"));
     }
   }
-  const cds::TFieldDefs defs = DesignFieldDefs();
+  cds::TFieldDefs defs = DesignFieldDefs();
+  if (ext == QLatin1String(".GDB")) {
+    // An InterBase table's sizes are the designed ones divided by 4, halves rounded to even (30 -> 8,
+    // 10 -> 2).
+    for (int i = 0; i < defs.Count(); ++i) defs[i].Size = QuarterSize(defs[i].Size);
+  }
   // The backup of this very file, when one was made: a failed re-creation puts it back.
   const QString backup = DesignBackupName(target, ext);
   const bool hadFile = QFileInfo(target).isFile();
@@ -308,6 +319,7 @@ void TTesselyn1::StoreTextRows(cds::TDataSet& target) {
   TDataSetModel* model = &target == ClientDataSet2.get() ? BindSourceDB4 : BindSourceDB3;
   const Detach detach{model, &target};
   model->SetDataSet(nullptr);
+  const cds::TBulkChange bulk(target);  // the caller writes a client data set's file once
   const int first = TEXTHEADER_FLG ? 1 : 0;
   for (int row = first; row < g.RowCount(); ++row) {
     bool any = false;

@@ -30,6 +30,7 @@
 #include "app/help_win.h"
 #include "app/workbook_password_dlg.h"
 #include "grid_excel/workbook_password.h"
+#include "platform/rtl/files.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -85,12 +86,15 @@ void TTesselyn1::InstallGridExportServices() {
   s.Confirm = [this](const std::u16string& message) {
     return ui::AskYesNo(this, QString::fromStdU16String(message));
   };
-  s.ShellOpen = [](const std::u16string& fileName) {
+  s.ShellOpen = [this](const std::u16string& fileName) {
     // A workbook is a document: one whose file carries the executable mode is not opened at all,
     // since the shell would run it as a program.
     const QString file = QString::fromStdU16String(fileName);
-    if (QFileInfo(file).isExecutable()) return;
-    ui::Ui().ShellOpen(file, {}, {});
+    if (QFileInfo(file).isExecutable()) {
+      ui::ShowMessage(this, QStringLiteral("%1 is marked as a program, so it is not opened.").arg(file));
+      return;
+    }
+    if (!ui::Ui().ShellOpen(file, {}, {})) ui::ShowMessage(this, ui::ShellOpenFailureText(file));
   };
   // An encrypted workbook opened by any road of the windows asks for its password with a dialog.
   grid_excel::SetWorkbookPasswordRequest(
@@ -106,6 +110,7 @@ void TTesselyn1::InstallGridExportServices() {
 }
 
 TTesselyn1::~TTesselyn1() {
+  rtl::SetSaveNoteFolder(std::string());
   grid_excel::GridExportServices() = {};
   grid_excel::SetWorkbookPasswordRequest(nullptr);
   grid_excel::SetWorkbookKeyProgress(nullptr);
@@ -152,6 +157,12 @@ void TTesselyn1::FormCreate() {
       throw std::runtime_error("Cannot create the folder " + folder.toStdString());
     }
   }
+  // Every save notes its temporary file in Temp/Saves while it runs: what a save killed half-way left
+  // beside its target, in whatever folder, goes at the next start.
+  const std::string notes = (TEMP_PATH + QStringLiteral("Saves")).toStdString();
+  rtl::ForceDirectories(notes);
+  rtl::RemoveTemporaryFilesOfKilledSaves(notes);
+  rtl::SetSaveNoteFolder(notes);
   FillFieldTypeTable();
   SKIP_FLG = DBASE_FLG = false;
   FRCDS_FLG = TOCDS_FLG = FREXL_FLG = TOEXL_FLG = FRDBASE_FLG = TODBASE_FLG = false;

@@ -29,6 +29,7 @@
 #include "platform/mail/mime.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -340,6 +341,17 @@ class TTesselyn1 : public QMainWindow {
   bool KeepOrDropSheetChanges(const QString& before);
   // The shown sheet as read: nothing to ask about.
   void MarkSheetUnchanged();
+  // The Copy / Convert From side reads a sheet of a workbook into GridExl1, View/Edit's sheet grid,
+  // where the copy takes it from. What View/Edit shows goes first (a changed sheet asked about as
+  // above; Cancel raises rtl::EAbort and nothing changes), and View/Edit then shows that workbook as
+  // its open file, with the sheet chosen: the grid's cells are only ever saved into the file they came
+  // from.
+  void ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName, const QString& sheetName);
+  // Its first step alone, for a caller that must know before it changes anything of its own.
+  void AskBeforeCopySourceSheet(const QString& fileName);
+  // Before a copy from a sheet: when GridExl1 no longer holds the From side's sheet (View/Edit showed
+  // something else there since), the sheet is read into it again.
+  void ReadCopySourceSheetAgainIfGone();
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.
@@ -431,7 +443,8 @@ class TTesselyn1 : public QMainWindow {
   void ApplyStyleColors();
   void SetStyleFontSizes();
   void ColorTreeItems(quint32 color);
-  // Applies a style file when it exists; returns false (the look unchanged) otherwise.
+  // Applies the style file of that name in STYLE_PATH when it exists; returns false (the look
+  // unchanged) otherwise.
   bool ApplyStyleFileIfExists(const QString& fileName);
   // Every control whose font size follows the style.
   QList<QWidget*> StyleSizedControls() const;
@@ -532,7 +545,8 @@ class TTesselyn1 : public QMainWindow {
   bool MAIL_ALLOWPLAIN = false;
   // Certificates trusted for mail servers (a PEM file); the system's store when empty.
   QString MAIL_CAFILE;
-  // The attachment-list entry clicked last.
+  // The attachment-list entry clicked last: the file behind it when it has one (chosen, saved or
+  // unpacked), else its name.
   QString CURRENT_PATH;
   mail::TMailMessage Msg;
   std::unique_ptr<mail::TPop3Client> POP;
@@ -544,6 +558,7 @@ class TTesselyn1 : public QMainWindow {
   QListWidget* ListBox6 = nullptr;
   QPushButton *AttachBtn = nullptr, *SaveAttBtn = nullptr, *DellAttBtn = nullptr, *ViewBtn = nullptr,
               *DellMsgBtn = nullptr;
+  QAction* SendBtn = nullptr;  // the attachment list's "Send" (its context menu)
   QCheckBox* CHKZIP = nullptr;
   QLabel *Label28 = nullptr, *Label29 = nullptr, *Image1 = nullptr;
   // The message text shown in a window of the program (never handed to a browser).
@@ -560,12 +575,20 @@ class TTesselyn1 : public QMainWindow {
   void ConnectPop3();
   void ListPop3Headers(int count);
   void StringGrid4Click();
+  // A message chosen in the grid by the keyboard (or a click on another row) is shown too.
+  void StringGrid4SelectedCell();
   void DellMsgBtnClick();
   void SaveAttBtnClick();
   void ListBox6Click();
   void ListBox6DblClick();
   void ViewBtnClick();
   void EMSendBtnClick();
+  // The file of the attachment entry clicked last joins the attachment list as a file to send, and
+  // the Share Files tab becomes the active tab (the attachment list's "Send" action).
+  void SendBtnClick();
+  // The attachment of the message shown that is named so, saved inside the attachment folder; its
+  // path, empty when the message has none of that name.
+  QString SaveMessageAttachment(const QString& name);
   void EMReplyBtnClick();
   void EMFrwdBtnClick();
   void SendSmtpMessage();
@@ -702,6 +725,11 @@ class TTesselyn1 : public QMainWindow {
   // Enables the Send buttons when a peer is listed and no send runs.
   void UpdateLanSendButtons();
   QString openedViewFile_;
+  // The workbook and sheet of the Copy / Convert From side that GridExl1 holds; empty once View/Edit
+  // put something else there.
+  struct {
+    QString File, Sheet;
+  } copySource_;
   // The sheet GridExl1 shows, and the grid's version right after it was read.
   QString shownSheet_;
   uint64_t shownSheetVersion_ = 0;
@@ -720,6 +748,8 @@ class TTesselyn1 : public QMainWindow {
   // The window was closed while a workbook loaded: it closes once the cancelled load has ended.
   bool closeAfterLoad_ = false;
   bool closing_done_ = false;
+  // The message grid's row changed on the mouse press of a click: the click shows nothing more.
+  bool shownBySelection_ = false;
   QStringList args_;
   QString rootOverride_;
 };

@@ -179,6 +179,7 @@ void TTesselyn1::BindGrids() {
   GridExl1->OnCellEdited = [this](int col, int row) {
     GridExl1TextCells.Unmark(col, row);
     grid_excel::ShowTypedNumberFormatted(GridExl1->GridData(), col, row);
+    grid_excel::AlignTypedCell(GridExl1->GridData(), col, row);
   };
   // View/Edit shows a sheet as the spreadsheet shows it: formula cells show their results.
   GridExcelImport1.ImportOptions().Formulas = false;
@@ -240,7 +241,10 @@ void TTesselyn1::TOpenBtnClick() {
 bool TTesselyn1::OpenAsViewFile(const QString& fileName) {
   if (!OpenViewFile(fileName)) return false;
   DATABASE_FILE = fileName;
-  if (DbMemo1) DbMemo1->ClearContent();
+  if (DbMemo1) {
+    DbMemo1->ClearContent();
+    DbMemo1->FormShow();  // its caption names the open file, also while it stays on screen
+  }
   ApplyStyleColors();
   Label1->setText(DATABASE_FILE);
   return true;
@@ -320,6 +324,8 @@ void TTesselyn1::CloseViewFile(const QString& nextFileName) {
   FDConnection1->Close();
   openedViewFile_ = nextFileName;
   sheetShown_ = false;
+  copySource_ = {};
+  if (DbMemo1) DbMemo1->FormShow();
 
   // 2. The table list starts empty.
   SKIP_FLG = true;
@@ -546,9 +552,12 @@ std::unique_ptr<TLoadedSheet> TTesselyn1::LoadWorkbookSheet(const QString& fileN
       LoadProgress->setRange(0, 0);
       return;
     }
-    Label1->setText((p.Showing ? QStringLiteral("Showing sheet \"%1\" of %2: row %3 of %4")
-                               : QStringLiteral("Reading sheet \"%1\" of %2: row %3 of %4"))
-                        .arg(Q(p.Sheet), file, QString::number(p.Row + 1), QString::number(p.LastRow + 1)));
+    // "of N" is the sheet's row count; a sheet that does not say it while it is read shows the row only.
+    QString text = (p.Showing ? QStringLiteral("Showing sheet \"%1\" of %2: row %3")
+                              : QStringLiteral("Reading sheet \"%1\" of %2: row %3"))
+                       .arg(Q(p.Sheet), file, QString::number(p.Row + 1));
+    if (p.LastRow >= 0) text += QStringLiteral(" of %1").arg(p.LastRow + 1);
+    Label1->setText(text);
     LoadProgress->setRange(0, std::max(1, p.Range));
     LoadProgress->setValue(p.Value);
   };
@@ -708,6 +717,34 @@ bool TTesselyn1::KeepOrDropSheetChanges(const QString& before) {
   return true;
 }
 
+// ---- The sheet grid shared with the Copy / Convert From side ----
+
+void TTesselyn1::AskBeforeCopySourceSheet(const QString& fileName) {
+  if (!KeepOrDropSheetChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
+    throw rtl::EAbort("The sheet shown on View/Edit stays.");
+}
+
+void TTesselyn1::ShowCopySourceSheet(workbook::TXlsFile& book, const QString& fileName,
+                                     const QString& sheetName) {
+  AskBeforeCopySourceSheet(fileName);
+  // The file shown before closes as another open closes it; until the sheet is in, nothing in the grid
+  // belongs to a file.
+  CloseViewFile(fileName);
+  DATABASE_FILE.clear();
+  Grid1->hide();
+  Grid2->hide();
+  GridExl1->show();
+  ShowWorkbook(book, sheetName);
+  ReadExcelGridFeatures();
+  MarkSheetUnchanged();
+  DATABASE_FILE = fileName;
+  if (DbMemo1) {
+    DbMemo1->ClearContent();
+    DbMemo1->FormShow();
+  }
+  copySource_ = {fileName, shownSheet_};
+}
+
 // ---- The table list ----
 
 void TTesselyn1::CMBDATATBLChange() {
@@ -739,6 +776,7 @@ void TTesselyn1::CMBDATATBLChange() {
     }
     sheet->MoveTextCellsTo(GridExl1TextCells);
     GridExl1->GridData().TakeContents(std::move(*sheet->Grid));
+    copySource_ = {};
     ShowChartSheetNote(GridExl1, name, sheet->Sheets.IsChart(name.toStdU16String()));
     GridExl1->SetCurrent(1, 1);
     if (sheet->PlaceWhileLoading) GridExl1->RestoreView(*sheet->PlaceWhileLoading);
@@ -756,6 +794,9 @@ void TTesselyn1::CMBDATATBLChange() {
   }
   data::TTable* table = ViewTable();
   PostPendingEdit(table);
+  // The sheet grid shown instead of the table grid holds a copy of the table (Create HTML, Create
+  // Excel, Print): the table chosen goes there too.
+  const bool copyShown = !GridExl1->isHidden();
   if (BindSourceDB2->rowCount() > 0)
     Grid1->setCurrentIndex(BindSourceDB2->index(Grid1->currentIndex().row(), 0));
   Grid1->hide();
@@ -784,6 +825,7 @@ void TTesselyn1::CMBDATATBLChange() {
       }
     }
   }
+  if (copyShown) CopyTableToExcelGrid();
 }
 
 // ---- The dBase converter ----
@@ -853,6 +895,7 @@ void TTesselyn1::OpenConvertedDBaseFile() {
   }
   OpenViewFile(last);
   DATABASE_FILE = last;
+  if (DbMemo1) DbMemo1->FormShow();
 }
 
 // ---- Cell selection ----

@@ -18,9 +18,6 @@ namespace {
 // The rows are shown early only when the sheet has this many times the first screen's rows: a smaller
 // one is read whole about as soon.
 constexpr int kFirstScreenShare = 8;
-// The program's events are processed at most this often while the load goes on: often enough for the
-// window to answer, seldom enough that drawing it again costs the load little.
-constexpr std::chrono::milliseconds kPumpInterval(80);
 
 // Gives the pages the heap no longer uses back to the system: the file's reading and the rows already
 // in the grid leave freed room the grid's larger tables (mapped apart) cannot reuse.
@@ -68,7 +65,7 @@ TWorkbookLoad::~TWorkbookLoad() = default;
 
 void TWorkbookLoad::Pump() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastPump_ >= kPumpInterval) {
+  if (now - lastPump_ >= PumpInterval) {
     lastPump_ = now;
     if (live_ && DrawShown && LiveRowsInView()) DrawShown();
     QCoreApplication::processEvents();
@@ -161,9 +158,11 @@ void TWorkbookLoad::RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t ro
     }
     if (shown_) {
       ShowRowsInView(book, rows);
-      const int lastRow = std::max(expectedRows, rows) - location_.XlsStartRow();
+      // The rows the file says the sheet has, while the rows read do not go past them.
+      const int lastRow = expectedRows >= rows ? expectedRows - location_.XlsStartRow() : -1;
       const int row = rows - location_.XlsStartRow();
-      Report({shownName_, row, lastRow, false, std::max(1, row / 2), std::max(1, lastRow)});
+      const int range = std::max(expectedRows, rows) - location_.XlsStartRow();
+      Report({shownName_, row, lastRow, false, std::max(1, row / 2), std::max(1, range)});
     }
   }
   Pump();

@@ -48,8 +48,10 @@ struct TLoadedSheet {
 
 // How far a load is: the file is being read (Sheet empty, LastRow 0); or the sheet's rows are being
 // read (Showing false) or copied into the grid (Showing true): Row of LastRow, counted from the first
-// row read. Value of Range is the share of the whole load done, for a progress bar: it only grows,
-// and the last report has Value == Range == LastRow.
+// row read. LastRow is the sheet's last row; while the rows are read it is -1 when the file does not
+// say how many rows the sheet has (or says fewer than are there). Value of Range is the share of the
+// whole load done, for a progress bar: it only grows, and the last report has Value == Range ==
+// LastRow.
 struct TLoadProgress {
   std::u16string Sheet;
   int Row = 0;
@@ -87,6 +89,10 @@ class TWorkbookLoad {
   // changes are held back till the end, when rows copied since the last time are in sight
   // (VisibleRows): the view draws them.
   std::function<void()> DrawShown;
+  // The program's events are processed, and the view drawn again where it must be, at most this often
+  // while the load goes on: often enough for the window to answer, seldom enough that drawing it costs
+  // the load little. Zero: at every step of the load (each report of rows read, each row copied).
+  std::chrono::milliseconds PumpInterval{80};
 
   // Reads the sheet named sheetName (the file's active sheet for an empty name) and returns when the
   // load has ended, processing the program's events meanwhile.

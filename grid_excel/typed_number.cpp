@@ -54,4 +54,24 @@ bool ShowTypedNumberFormatted(sheetgrid::TSheetGridData& grid, int col, int row)
   return true;
 }
 
+void AlignTypedCell(sheetgrid::TSheetGridData& grid, int col, int row) {
+  using sheetgrid::TTextAlign;
+  if (!grid.HasCell(col, row)) return;
+  std::optional<sheetgrid::TCellSource> source = grid.Source(col, row);
+  if (!source || source->HAlign != 0) return;
+  sheetgrid::TCellStyle style = grid.Style(col, row);
+  if (style.HorzAlignment != source->ShownHAlign) return;  // the user aligned it
+  const std::u16string typed = grid.Cells(col, row);
+  const std::u16string_view text = Trimmed(typed);
+  double x = 0;
+  const bool number = grid.ShowsReadNumber(col, row) || (!text.empty() && rtl::TryStrToFloat(text, x));
+  const TTextAlign align = number ? TTextAlign::Trailing : TTextAlign::Leading;
+  if (align == style.HorzAlignment) return;
+  style.HorzAlignment = align;
+  grid.SetStyle(col, row, style);
+  // The alignment shown for General: the save sees the alignment as read and keeps the code.
+  source->ShownHAlign = align;
+  grid.SetSource(col, row, *source);
+}
+
 }  // namespace grid_excel

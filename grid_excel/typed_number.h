@@ -13,4 +13,10 @@ namespace grid_excel {
 // or text, or its text is not a plain number.
 bool ShowTypedNumberFormatted(sheetgrid::TSheetGridData& grid, int col, int row);
 
+// Call after ShowTypedNumberFormatted. A cell the workbook aligns by its content (the General
+// alignment), still aligned as it was read, is aligned as its new content: a number on the right,
+// anything else on the left (text typed over a number no longer shows right-aligned). A save still
+// writes the General alignment.
+void AlignTypedCell(sheetgrid::TSheetGridData& grid, int col, int row);
+
 }  // namespace grid_excel

@@ -45,9 +45,7 @@ QString AddHistoryRecord(cds::TClientDataSet& history, const QString& path, cons
     history.Cancel();
     throw;
   }
-  QString line = HistoryLine(history);
-  history.SaveToFile();
-  return line;
+  return HistoryLine(history);  // the post wrote the file
 }
 
 }  // namespace sharing

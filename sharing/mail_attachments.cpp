@@ -21,12 +21,18 @@ constexpr int kMaxEntries = 10000;
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
+// A symbolic link standing where a file of the folder is to be written: the write would land wherever
+// it points.
+bool IsLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+
 }  // namespace
 
 QString SaveAttachment(const mail::TMailPart& part, const QString& folder) {
   const std::string path = rtl::SafePathInFolder(Utf8(folder), part.FileName);
   if (path.empty())
     throw std::runtime_error("The attachment name \"" + part.FileName + "\" cannot be used as a file name.");
+  if (IsLink(QString::fromStdString(path)))
+    throw std::runtime_error("The attachment " + path + " was not saved: a link stands in its place.");
   rtl::WriteFileAtomic(path, part.Data);
   return QString::fromStdString(path);
 }
@@ -79,33 +85,24 @@ TZipExtraction ExtractZip(const QString& zipPath, const QString& folder, uint64_
     QDir().mkpath(QFileInfo(target).absolutePath());
     // A link planted in the folder is never followed out of it, nor written through.
     const QFileInfo parent(QFileInfo(target).absolutePath());
-    if (!parent.canonicalFilePath().startsWith(QDir(root).canonicalPath()) || QFileInfo(target).isSymLink()) {
+    if (!parent.canonicalFilePath().startsWith(QDir(root).canonicalPath()) || IsLink(target)) {
       out.Refused << qname;
       continue;
     }
-    bool tooLarge = false;
     try {
       // Inflated a piece at a time straight into the file; the file takes the entry's place only when
-      // the whole entry has arrived.
+      // the whole entry has arrived. The entry's stream delivers the declared size and no more: data
+      // that goes on past it (or ends short of it) is a damaged entry, raised before the file is in place.
       rtl::TAtomicFileWriter file(Utf8(target));
       const std::unique_ptr<workbook::TStream> stream = zip.OpenEntryStream(entry);
       std::vector<uint8_t> chunk(65536);
       for (int64_t n; (n = stream->Read(chunk.data(), static_cast<int64_t>(chunk.size()))) > 0;) {
-        // The declared size may lie: the bytes that really arrive are counted.
-        if (static_cast<uint64_t>(n) > limit - unpacked) {
-          tooLarge = true;
-          break;
-        }
         unpacked += static_cast<uint64_t>(n);
         file.Write(chunk.data(), static_cast<size_t>(n));
       }
-      if (!tooLarge) file.Commit();
+      file.Commit();
     } catch (const std::exception& e) {
       throw std::runtime_error("The zip entry " + name + " cannot be extracted: " + e.what());
-    }
-    if (tooLarge) {
-      stop(qname);
-      break;
     }
     out.Entries << qname;
   }

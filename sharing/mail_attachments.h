@@ -11,8 +11,9 @@
 namespace sharing {
 
 // Saves an attachment as folder/<safe base name of its file name> (an older file of that name is
-// replaced) and returns that path. Raises std::runtime_error when the name leaves nothing usable or
-// the file cannot be written.
+// replaced) and returns that path. Raises std::runtime_error when the name leaves nothing usable, a
+// symbolic link stands under that name in the folder (it is never written through), or the file cannot
+// be written.
 QString SaveAttachment(const mail::TMailPart& part, const QString& folder);
 
 struct TZipExtraction {
@@ -26,7 +27,8 @@ struct TZipExtraction {
 inline constexpr uint64_t kMaxUnpackedBytes = uint64_t{1} << 30;
 // Extracts every entry of a zip file into folder, each streamed to its file, so that memory stays small
 // whatever the entries hold. An entry whose name climbs out of the folder (absolute, "..", a drive) is
-// refused and not written; a folder entry is created. When the entries would unpack to more than
+// refused and not written, and so is one that a symbolic link in the folder stands for; a folder entry
+// is created. When the entries would unpack to more than
 // `limit` bytes, the entry that passes it is not written and unpacking stops (Stopped says so). A damaged
 // archive raises std::runtime_error (entries already written stay).
 TZipExtraction ExtractZip(const QString& zipPath, const QString& folder, uint64_t limit = kMaxUnpackedBytes);

@@ -213,6 +213,18 @@ void TClientDataSet::Close() {
   Deactivated();
 }
 
+void TClientDataSet::RecordsStored() {
+  if (!file_name_.empty() && bulk_ == 0) SaveToFile(file_name_);
+}
+
+TBulkChange::TBulkChange(TDataSet& ds) : ds_(dynamic_cast<TClientDataSet*>(&ds)) {
+  if (ds_) ++ds_->bulk_;
+}
+
+TBulkChange::~TBulkChange() {
+  if (ds_) --ds_->bulk_;
+}
+
 void TClientDataSet::EmptyDataSet() {
   CheckActive();
   Cancel();

@@ -23,7 +23,9 @@ class TClientDataSet : public TDataSet {
   // listeners are not told, and a failure to write is swallowed.
   ~TClientDataSet() override;
 
-  // The file the data set loads at Open and writes at Close (UTF-8 path).
+  // The file the data set loads at Open and writes at every post and delete, and at Close (UTF-8 path):
+  // a record posted is in the file at once, so a crash loses none (a write that fails raises from the
+  // Post or Delete; the change stays in memory). Inside a TBulkChange the writes wait for the caller.
   const std::string& FileName() const { return file_name_; }
   void SetFileName(std::string path) { file_name_ = std::move(path); }
 
@@ -76,8 +78,10 @@ class TClientDataSet : public TDataSet {
   int StoreEdited(int pos) override;
   void RemoveRecord(int pos) override;
   int FindValue(int field, const rtl::Variant& value) const override;
+  void RecordsStored() override;
 
  private:
+  friend class TBulkChange;
   void Load(const uint8_t* data, size_t size, const std::string& name);
   void OpenLoaded();
   // Both return the visible position of keepRecord, -1 when it is not visible.
@@ -96,6 +100,21 @@ class TClientDataSet : public TDataSet {
   std::vector<Cell> buf_;        // the record being edited or inserted
   bool view_is_natural_ = true;  // no order and no filter: view_ equals the natural order
   int64_t last_autoinc_ = 0;
+  int bulk_ = 0;  // open TBulkChange scopes: posts and deletes do not write the file
+};
+
+// Holds back the file writes of posts and deletes while many records change at once (a copy into a
+// data set): the caller saves or closes the data set when the change is complete. Any data set may be
+// given; only a client data set with a file writes per post.
+class TBulkChange {
+ public:
+  explicit TBulkChange(TDataSet& ds);
+  ~TBulkChange();
+  TBulkChange(const TBulkChange&) = delete;
+  TBulkChange& operator=(const TBulkChange&) = delete;
+
+ private:
+  TClientDataSet* ds_;
 };
 
 }  // namespace cds

@@ -540,6 +540,7 @@ void TDataSet::Post() {
   changed_ = true;
   Notify(TDataEvent::StateChange);
   Notify(TDataEvent::DataSetChange);
+  RecordsStored();
 }
 
 void TDataSet::Cancel() {
@@ -565,6 +566,7 @@ void TDataSet::Delete() {
   bof_ = eof_ = n == 0;
   changed_ = true;
   Notify(TDataEvent::DataSetChange);
+  RecordsStored();
 }
 
 void TDataSet::Notify(TDataEvent e) {

@@ -227,6 +227,9 @@ class TDataSet {
   virtual int FindValue(int field, const rtl::Variant& value) const = 0;
   // Throws when the records cannot be written (a read-only source).
   virtual void CheckWritable() const {}
+  // After a post or a delete has changed the records (the data set is browsing again, its listeners
+  // told): a back end that keeps a file writes it here.
+  virtual void RecordsStored() {}
 
   // ---- helpers for back ends ----
   // Builds Fields() from FieldDefs(); ClearFields empties it.

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include "platform/rtl/errors.h"
@@ -112,7 +113,147 @@ bool IsTemporaryOf(const std::string& entry, const std::string& base) {
   return true;
 }
 
+// A temporary file's name as saves make it: "NAME.<16 hex digits>.tmp" with a NAME of its own.
+bool IsTemporaryName(const std::string& entry) {
+  return entry.size() > 1 + 16 + 4 && IsTemporaryOf(entry, entry.substr(0, entry.size() - 1 - 16 - 4));
+}
+
+// ---- notes of running saves ----
+// A note is a file "<16 hex digits>.note" in the note folder holding "DEV INO PATH": the device and
+// inode of a save's temporary file and its path.
+
+std::mutex& NoteMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& NoteFolder() {
+  static std::string folder;
+  return folder;
+}
+
+bool IsNoteName(const std::string& entry) {
+  if (entry.size() != 16 + 5 || entry.compare(16, 5, ".note") != 0) return false;
+  for (size_t i = 0; i < 16; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+std::mt19937_64& SaveRandom() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  return rng;
+}
+
+// Leaves the note of a save's temporary file open as fd; returns the note's path, empty when no note
+// folder is set or the note cannot be written (the save goes on without one).
+std::string WriteNote(int fd, const std::string& tmp) {
+  std::string folder;
+  {
+    const std::lock_guard<std::mutex> lock(NoteMutex());
+    folder = NoteFolder();
+  }
+  struct stat st {};
+  if (folder.empty() || ::fstat(fd, &st) != 0) return std::string();
+  const std::string text = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + tmp;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.note", static_cast<unsigned long long>(SaveRandom()()));
+    std::string note = folder + name;
+    const int nfd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (nfd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    bool ok = true;
+    try {
+      WriteAll(nfd, text.data(), text.size(), note);
+    } catch (const EFileError&) {
+      ok = false;
+    }
+    ok = ::close(nfd) == 0 && ok;
+    if (ok) return note;
+    ::unlink(note.c_str());
+    return std::string();
+  }
+  return std::string();
+}
+
+// What a note says; false when it is no note a save wrote.
+bool ReadNote(const std::string& note, dev_t& dev, ino_t& ino, std::string& path) {
+  const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= 3 * PATH_MAX) {
+    text.resize(static_cast<size_t>(st.st_size));
+    if (::read(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) text.clear();
+  }
+  ::close(fd);
+  const size_t a = text.find(' '), b = a == std::string::npos ? a : text.find(' ', a + 1);
+  if (b == std::string::npos || b + 1 >= text.size() || text[b + 1] != '/') return false;
+  try {
+    size_t used = 0;
+    const unsigned long long d = std::stoull(text.substr(0, a), &used);
+    if (used != a) return false;
+    const unsigned long long i = std::stoull(text.substr(a + 1, b - a - 1), &used);
+    if (used != b - a - 1) return false;
+    dev = static_cast<dev_t>(d);
+    ino = static_cast<ino_t>(i);
+  } catch (const std::exception&) {
+    return false;
+  }
+  path = text.substr(b + 1);
+  return true;
+}
+
+// Whether the noted temporary file is gone now (removed here, or never left behind); false while a
+// running save holds it.
+bool RemoveNotedTemporary(const std::string& note) {
+  dev_t dev{};
+  ino_t ino{};
+  std::string path;
+  if (!ReadNote(note, dev, ino, path)) return true;
+  const auto slash = path.find_last_of('/');
+  if (!IsTemporaryName(path.substr(slash + 1))) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return true;
+  struct stat st {};
+  bool gone = true;
+  const auto same = [&](const struct stat& s) {
+    return S_ISREG(s.st_mode) && s.st_dev == dev && s.st_ino == ino;
+  };
+  if (::fstat(fd, &st) == 0 && same(st)) {
+    // A running save holds the lock on its file; the lock of a killed one went with its process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      struct stat byName {};
+      if (::lstat(path.c_str(), &byName) == 0 && same(byName)) ::unlink(path.c_str());
+    } else {
+      gone = false;
+    }
+  }
+  ::close(fd);
+  return gone;
+}
+
 }  // namespace
+
+void SetSaveNoteFolder(const std::string& folder) {
+  const std::lock_guard<std::mutex> lock(NoteMutex());
+  NoteFolder() = folder;
+  while (NoteFolder().size() > 1 && NoteFolder().back() == '/') NoteFolder().pop_back();
+}
+
+void RemoveTemporaryFilesOfKilledSaves(const std::string& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> notes;
+  while (const dirent* e = ::readdir(d)) {
+    if (IsNoteName(e->d_name)) notes.push_back(folder + "/" + e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& note : notes) {
+    if (RemoveNotedTemporary(note)) ::unlink(note.c_str());
+  }
+}
 
 void RemoveStaleTemporaryFiles(const std::string& path) {
   const std::string target = ResolveSymbolicLinks(path);
@@ -141,7 +282,7 @@ void RemoveStaleTemporaryFiles(const std::string& path) {
 namespace {
 
 // Opens a file for a whole-file read: a regular file, or EFileError naming it. size is its size now.
-int OpenForWholeRead(const std::string& path, size_t& size) {
+int OpenForWholeRead(const std::string& path, size_t& size, mode_t* mode = nullptr) {
   RemoveStaleTemporaryFiles(path);
   // Non-blocking open, so a named pipe cannot stall the program before it is refused below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -163,6 +304,7 @@ int OpenForWholeRead(const std::string& path, size_t& size) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  if (mode) *mode = st.st_mode;
   return fd;
 }
 
@@ -243,6 +385,15 @@ void CheckTargetWritable(const std::string& path) {
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TFileAccess access) : path_(path) {
+  Create(access, -1);
+}
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TExactMode mode) : path_(path) {
+  Create(TFileAccess::Keep, static_cast<int>(mode.Bits & 0777));
+}
+
+void TAtomicFileWriter::Create(TFileAccess access, int exactMode) {
+  const std::string& path = path_;
   // A symbolic link is written through: its final target gets the new content, the link stays.
   target_ = ResolveSymbolicLinks(path);
   if (target_.empty()) Fail("Cannot create file", path, ELOOP);
@@ -250,18 +401,18 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TFileAccess access
   RemoveStaleTemporaryFiles(target_);
   // The temporary file has the target's mode from its creation on, before a byte is written: the new
   // content is never readable by more users than the old was. A new file gets the usual mode under the
-  // umask, or the owner alone for files that hold secrets.
+  // umask, or the owner alone for files that hold secrets; an exact mode is given whatever the file had.
   struct stat old {};
   const bool exists = ::stat(target_.c_str(), &old) == 0;
   mode_t mode = exists ? (old.st_mode & 07777) : 0666;
   if (access == TFileAccess::OwnerOnly) mode = 0600;
+  if (exactMode >= 0) mode = static_cast<mode_t>(exactMode);
   // A file with several hard links is rewritten in place once its full new content is safely beside
   // it, so every link sees the new content.
   inPlace_ = exists && old.st_nlink > 1 && S_ISREG(old.st_mode);
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(SaveRandom()()));
     tmp_ = target_ + suffix;
     fd_ = ::open(tmp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ < 0 && errno != EEXIST) Fail("Cannot create file", path, errno);
@@ -274,20 +425,29 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TFileAccess access
   }
   if (fd_ < 0) Fail("Cannot create file", path, EEXIST);
   // The umask may have narrowed the mode: the target's own mode, exactly.
-  if ((exists || access == TFileAccess::OwnerOnly) && ::fchmod(fd_, mode) != 0) {
+  if ((exists || access == TFileAccess::OwnerOnly || exactMode >= 0) && ::fchmod(fd_, mode) != 0) {
     const int err = errno;
     Discard();
     Fail("Cannot create file", path, err);
   }
+  note_ = WriteNote(fd_, tmp_);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
 
 void TAtomicFileWriter::Discard() noexcept {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-  ::unlink(tmp_.c_str());
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(tmp_.c_str());
+  }
+  DropNote();
+}
+
+void TAtomicFileWriter::DropNote() noexcept {
+  if (note_.empty()) return;
+  ::unlink(note_.c_str());
+  note_.clear();
 }
 
 void TAtomicFileWriter::Write(const void* data, size_t size) {
@@ -308,7 +468,10 @@ void TAtomicFileWriter::Commit() {
     Discard();
     Fail("Cannot write file", path_, err);
   }
-  if (inPlace_ && RewriteInPlaceFrom(fd_, target_, written_)) {
+  // (The size of the file, not the bytes Write took: a writer of named files may have filled it.)
+  struct stat st {};
+  if (inPlace_ && ::fstat(fd_, &st) == 0 &&
+      RewriteInPlaceFrom(fd_, target_, static_cast<size_t>(st.st_size))) {
     Discard();
     return;
   }
@@ -318,14 +481,17 @@ void TAtomicFileWriter::Commit() {
     const int err = errno;
     fd_ = -1;
     ::unlink(tmp_.c_str());
+    DropNote();
     Fail("Cannot write file", path_, err);
   }
   fd_ = -1;
   if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp_.c_str());
+    DropNote();
     Fail("Cannot replace file", path_, err);
   }
+  DropNote();
   const int dfd = ::open(ParentDir(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -337,6 +503,24 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size, TFi
   TAtomicFileWriter file(path, access);
   file.Write(data, size);
   file.Commit();
+}
+
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, TExactMode mode) {
+  TAtomicFileWriter file(path, mode);
+  file.Write(data, size);
+  file.Commit();
+}
+
+void CopyFileAtomic(const std::string& source, const std::string& target) {
+  size_t size = 0;
+  mode_t mode = 0;
+  const int fd = OpenForWholeRead(source, size, &mode);
+  std::vector<uint8_t> bytes(size);
+  const size_t used = ReadWholeFile(source, fd, bytes, [&bytes](size_t, const uint8_t* more, size_t n) {
+    bytes.insert(bytes.end(), more, more + n);
+  });
+  if (used != size) throw EFileError("The file \"" + source + "\" changed while it was copied.");
+  WriteFileAtomic(target, bytes.data(), bytes.size(), TExactMode{static_cast<unsigned>(mode & 0777)});
 }
 
 bool FileExists(const std::string& path) {

@@ -22,6 +22,10 @@ void CheckTargetWritable(const std::string& path);
 // Who may read a file that a save writes: `Keep` gives an existing file its own mode again and a new
 // one the usual mode under the umask; `OwnerOnly` (files that hold secrets) makes it 0600 either way.
 enum class TFileAccess { Keep, OwnerOnly };
+// An exact mode for the file a save writes, whatever mode the file had: a copy takes its source's.
+struct TExactMode {
+  unsigned Bits;  // permission bits, 0777 at most
+};
 
 // Writes to a temporary file in the same folder, then renames it over the target: a failure leaves
 // the old file as it was and no temporary file. A read-only target is refused (CheckTargetWritable)
@@ -35,12 +39,18 @@ inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>&
                             TFileAccess access = TFileAccess::Keep) {
   WriteFileAtomic(path, bytes.data(), bytes.size(), access);
 }
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, TExactMode mode);
+// Copies a whole file as WriteFileAtomic writes: the copy takes its source's permission bits, so the
+// copy of a private file is private too. Raises EFileError when the source cannot be read or changes
+// size while it is read.
+void CopyFileAtomic(const std::string& source, const std::string& target);
 // The same write for content that arrives in pieces (and need not fit in memory): the temporary file is
 // made when the writer is, Write appends to it, Commit puts it in the target's place. A writer that goes
 // without a Commit, or whose write fails, removes its temporary file and leaves the target as it was.
 class TAtomicFileWriter {
  public:
   explicit TAtomicFileWriter(const std::string& path, TFileAccess access = TFileAccess::Keep);
+  TAtomicFileWriter(const std::string& path, TExactMode mode);
   ~TAtomicFileWriter();
   TAtomicFileWriter(const TAtomicFileWriter&) = delete;
   TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
@@ -49,11 +59,16 @@ class TAtomicFileWriter {
   void Commit();
   // Bytes written so far.
   uint64_t Size() const { return written_; }
+  // The temporary file, for content that only a writer of named files can make (a PDF printer): it
+  // writes the whole content there, then Commit puts that in the target's place.
+  const std::string& TemporaryPath() const { return tmp_; }
 
  private:
+  void Create(TFileAccess access, int exactMode);
   void Discard() noexcept;
+  void DropNote() noexcept;
 
-  std::string path_, target_, tmp_;
+  std::string path_, target_, tmp_, note_;
   int fd_ = -1;
   bool inPlace_ = false;
   uint64_t written_ = 0;
@@ -61,6 +76,14 @@ class TAtomicFileWriter {
 // Removes the temporary files that saves of `path` left when they were killed (a running save's file
 // is locked and stays). Opening and saving a file do this.
 void RemoveStaleTemporaryFiles(const std::string& path);
+// While a folder is set, every save leaves a note of its temporary file there until the save ends, so
+// that a later run can remove what a killed save left beside its target, wherever that was. Empty (the
+// default): no notes.
+void SetSaveNoteFolder(const std::string& folder);
+// Removes the temporary files that killed saves left, as the notes in `folder` name them, and the notes
+// of saves that ended: only a file at the noted place, of the noted identity, named as a save names its
+// temporary files, and held by no running save goes. Every other file stays.
+void RemoveTemporaryFilesOfKilledSaves(const std::string& folder);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

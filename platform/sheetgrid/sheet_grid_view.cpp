@@ -123,6 +123,13 @@ QString TrimFraction(const QString& s) {
   return mantissa + exponent;
 }
 
+// The alignment flags a text that runs on is drawn with in its room: a right-aligned text that its room
+// cannot hold whole shows its start, cut at the right as a left-aligned one.
+int SpillFlags(int flags, TTextAlign align, const QRect& room, int needed) {
+  if (align != TTextAlign::Trailing || room.width() >= needed) return flags;
+  return (flags & ~static_cast<int>(Qt::AlignHorizontal_Mask)) | Qt::AlignLeft;
+}
+
 QString HashMarks(int width, const QFontMetrics& fm) {
   const int hash = std::max(1, fm.horizontalAdvance(QLatin1Char('#')));
   QString marks(std::max(1, width / hash), QLatin1Char('#'));
@@ -415,7 +422,10 @@ QRect TSheetGrid::SpillRect(const TMergeArea& cells, const QRect& rect, TTextAli
   } else if (right) {
     r = growRight(want);
   } else {
+    // A right-aligned text runs on to the left; the room the left lacks (the first column, a neighbour
+    // that holds text) it takes on the right, so its start is not cut away.
     l = growLeft(want);
+    if (l < want) r = growRight(want - l);
   }
   out.setRight(out.right() + r);
   out.setLeft(out.left() - l);
@@ -499,7 +509,8 @@ void TSheetGrid::PaintCell(QPainter& p, int col, int row, const QRect& rect, std
           // neighbours, drawn once they are.
           const TMergeInfo m = data_->MergeInfo(col, row);
           const QRect room = SpillRect({col, row, m.ColSpan, m.RowSpan}, rect, s.HorzAlignment, needed);
-          spills->push_back({room.adjusted(2, 1, -2, -1), shown, font, C(s.FontColor), flags});
+          spills->push_back({room.adjusted(2, 1, -2, -1), shown, font, C(s.FontColor),
+                             SpillFlags(flags, s.HorzAlignment, room, needed)});
           shown.clear();
         }
       }
@@ -617,7 +628,7 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
              --c) {
           if (d.CellText(c, r).empty()) continue;
           const int w = d.VisibleColWidth(c);
-          if (w > 0 && !d.MergeInfo(c, r).Merged() && d.Style(c, r).HorzAlignment != TTextAlign::Trailing) {
+          if (w > 0 && !d.MergeInfo(c, r).Merged()) {
             const TCellStyle& st = d.Style(c, r);
             const QFont cellFont = CellFont(font(), st);
             const QString text = Q(d.CellText(c, r));
@@ -627,8 +638,11 @@ void TSheetGrid::paintEvent(QPaintEvent*) {
               const int needed = QFontMetrics(cellFont).horizontalAdvance(text) + 4;
               if (needed > w) {
                 const QRect room = SpillRect({c, r, 1, 1}, rect, st.HorzAlignment, needed);
-                spills.push_back({room.adjusted(2, 1, -2, -1), text, cellFont, C(st.FontColor),
-                                  static_cast<int>(AlignmentOf(st))});
+                if (room.right() > rect.right()) {
+                  spills.push_back(
+                      {room.adjusted(2, 1, -2, -1), text, cellFont, C(st.FontColor),
+                       SpillFlags(static_cast<int>(AlignmentOf(st)), st.HorzAlignment, room, needed)});
+                }
               }
             }
           }

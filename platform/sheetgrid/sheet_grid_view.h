@@ -121,7 +121,8 @@ class TSheetGrid : public QAbstractScrollArea {
   };
   void PaintCell(QPainter& p, int col, int row, const QRect& rect, std::vector<TSpill>* spills = nullptr);
   // The room a text that does not fit its cells (one cell or a merged area) may take: their rectangle
-  // widened over the empty neighbours on the side its alignment runs to (`needed` pixels at most).
+  // widened over the empty neighbours on the side its alignment runs to (`needed` pixels at most); a
+  // right-aligned text takes on its right what its left lacks.
   QRect SpillRect(const TMergeArea& cells, const QRect& rect, TTextAlign align, int needed) const;
   // The nearest row (column) from `row` (`col`) on in the direction `step` (+1 or -1) that takes room
   // on screen, not before `first`; the other direction when there is none that way.

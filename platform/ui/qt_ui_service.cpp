@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace ui {
@@ -107,7 +108,32 @@ bool QtUiService::ShellOpen(const QString& path, const QStringList& args, const 
   if (info.isFile() && info.isExecutable()) {
     return QProcess::startDetached(info.absoluteFilePath(), args, workDir);
   }
-  return QDesktopServices::openUrl(ShellOpenUrl(path));
+  const QUrl url = ShellOpenUrl(path);
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  // The desktop's opener finds the program for the file, and fails when there is none: that comes
+  // after the call, so it is watched and the user told. The watch goes once the opener ends.
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the application object, its Qt parent, owns it
+  auto* run = new QProcess(QCoreApplication::instance());
+  run->setProgram(opener);
+  run->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString()});
+  run->setProcessChannelMode(QProcess::MergedChannels);
+  run->setStandardInputFile(QProcess::nullDevice());
+  if (!workDir.isEmpty()) run->setWorkingDirectory(workDir);
+  QObject::connect(run, &QProcess::finished, run, [run, path](int code, QProcess::ExitStatus status) {
+    run->deleteLater();
+    if (status == QProcess::NormalExit && code == 0) return;
+    const QString said = QString::fromLocal8Bit(run->readAll()).trimmed();
+    QString text = ShellOpenFailureText(path);
+    if (!said.isEmpty()) text += QLatin1Char('\n') + said;
+    ShowMessage(QApplication::activeWindow(), text);
+  });
+  run->start();
+  if (!run->waitForStarted()) {
+    run->deleteLater();
+    return QDesktopServices::openUrl(url);
+  }
+  return true;
 }
 
 }  // namespace ui

@@ -61,6 +61,10 @@ void SetStyleFromFile(const QString& path) {
 
 QString CurrentStyleFile() { return CurrentStyle(); }
 
+QString ShellOpenFailureText(const QString& path) {
+  return QStringLiteral("No program is set up to open %1.").arg(path);
+}
+
 QUrl ShellOpenUrl(const QString& path) {
   QUrl url(path, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();

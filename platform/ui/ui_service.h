@@ -48,9 +48,14 @@ class UiService {
   // Returns the chosen folder without a trailing "/", empty when cancelled.
   virtual QString SelectFolder(QWidget* parent, const QString& title, const QString& initialDir) = 0;
   // The shell "open" verb: starts the program associated with the file (or the program itself) in
-  // workDir without waiting. Returns false when nothing could be started.
+  // workDir without waiting. Returns false when nothing could be started (the caller tells the user);
+  // when the desktop's opener starts but then finds no program for the file, the service tells the
+  // user itself.
   virtual bool ShellOpen(const QString& path, const QStringList& args, const QString& workDir) = 0;
 };
+
+// What the user is told when nothing could open a file or address with the shell.
+QString ShellOpenFailureText(const QString& path);
 
 // What the shell "open" verb opens for a path: a web or mail address (http, https, mailto) as that
 // address, anything else as the local file it names (relative to the current folder).

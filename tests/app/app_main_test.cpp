@@ -1,4 +1,9 @@
 // The program's start-up, main window state, options file and closing.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -10,14 +15,20 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include "app/centering_panel.h"
 #include "app/companion_windows.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/help_win.h"
+#include "app/style_list.h"
+#include "platform/rtl/files.h"
 #include "platform/ui/exception_box.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/text_contrast.h"
 
 namespace {
 
@@ -165,6 +176,40 @@ TEST_F(StartUp, TokenFilesOfThePreviousRunAreDeleted) {
   EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("google.ini"))));
 }
 
+// A save killed half-way leaves its temporary file beside the target, wherever the target is; the next
+// start removes it, and no file of the user's with a name of that kind.
+TEST_F(StartUp, TheNextStartRemovesWhatASaveKilledHalfWayLeft) {
+  Start();
+  const QString folder = File(QStringLiteral("work"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/book.xls");
+  const QString users = folder + QStringLiteral("/notes.txt.0123456789abcdef.tmp");
+  for (const QString& f : {target, users}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+  }
+  // The save runs in a child process whose files may not grow past 4 KB: the limit kills it mid-write.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const struct rlimit limit { 4096, 4096 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    rtl::WriteFileAtomic(target.toStdString(), std::vector<uint8_t>(2 << 20, 0x5A));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const QStringList left = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(left.size(), 3) << left.join(QLatin1Char(' ')).toStdString();
+
+  Restart();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+            (QStringList{QStringLiteral("book.xls"), QStringLiteral("notes.txt.0123456789abcdef.tmp")}));
+  EXPECT_EQ(ReadAll(target), QByteArray("kept"));
+}
+
 TEST_F(StartUp, WithFileNamesOnlyTheLastIsOpenedAndNoConfigurationIsLoaded) {
   cds::TFieldDefs defs;
   defs.Add(u"Name", cds::ftString, 20);
@@ -228,6 +273,39 @@ TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
   EXPECT_TRUE(Main().USETOEMAIL_FLG);
   EXPECT_EQ(Main().NUMEMAIL_READ, 25);
+}
+
+// A style stored in the options is the one the lists are drawn in after a restart: their text takes
+// the stored style's colour, readable on its backgrounds, not the colour of the style the start began
+// with.
+TEST_F(Options, TheListsOfAStoredStyleAreReadableAfterARestart) {
+  InstallStyles();
+  for (const char* style :
+       {"Light.Style", "Copper.Style", "WedgewoodLight.Style", "Diamond.Style", "Dark.style", "Air.Style"}) {
+    SCOPED_TRACE(style);
+    const int index = static_cast<int>(app::StyleFileNames().indexOf(QLatin1String(style)));
+    ASSERT_GE(index, 0);
+    QFile::remove(File(QStringLiteral("Options.cds")));
+    WriteCds(File(QStringLiteral("Options.cds")), app::OptionsFieldDefs(),
+             {{1, QString::number(index).toStdU16String()}});
+    if (app::Tesselyn1) {
+      Restart();
+    } else {
+      Start();
+    }
+    Main().show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Main().ListBox7->currentRow(), index);
+    const QColor want = QColor::fromRgba(app::StyleTextColor(index));
+    const std::vector<QWidget*> lists = {Main().ListBox7, Main().TreeView1, Main().ListBox1,
+                                         Main().ListBox3, Main().Grid2,     Main().StringGrid2};
+    for (QWidget* list : lists) {
+      EXPECT_EQ(list->palette().color(QPalette::Text), want) << list->objectName().toStdString();
+    }
+    Main().TabControl1->setCurrentWidget(Main().TabItem5);
+    QCoreApplication::processEvents();
+    for (double c : apptest::ShownContrasts(Main().ListBox7)) EXPECT_GE(c, 3.0);
+  }
 }
 
 TEST_F(Options, WithoutAUserNameTheIdentityIsTheNumberAlone) {

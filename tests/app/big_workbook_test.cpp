@@ -5,10 +5,12 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -280,6 +282,8 @@ TEST_F(BigWorkbook, RowsScrolledToWhileTheSheetIsReadShowThereAndTheWholeSheetIs
 // While the whole sheet goes into the grid on screen, that grid is drawn again only when rows copied
 // into it since are in sight: a view that stays at the top is not drawn again at each pass of the
 // event loop. Moved down past the rows copied so far, the view is drawn once the rows there are copied.
+// The events are processed at every step of the load, so what is drawn follows the steps alone, not
+// how fast the machine runs them.
 TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDrawnAgain) {
   const QString book = BigWorkbookFile();
   ASSERT_FALSE(book.isEmpty());
@@ -288,6 +292,7 @@ TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDra
   like.SetFixedColumns(1);
   grid_excel::TSheetGridExcelImport options(&like);
   app::TWorkbookLoad load(like, options);
+  load.PumpInterval = std::chrono::milliseconds(0);
   sheetgrid::TSheetGridData shown;
   load.FirstScreenRows = 64;
   load.OnFirstScreen = [&shown](std::unique_ptr<sheetgrid::TSheetGridData> first) {
@@ -350,4 +355,44 @@ TEST_F(BigWorkbook, CellsReadAfterTheLoadAreMarkedBesideTheGridShownAndSaved) {
   EXPECT_EQ(saved.GetRowCount(), 1000);
   EXPECT_EQ(saved.GetStringFromCellOnSheet(1, 500, 2), u"row 500");
   EXPECT_EQ(saved.GetStringFromCellOnSheet(1, 1000, 1), u"1000");
+}
+
+// The status bar's "row R of N" names the sheet's row count, whatever the file says about it: the
+// range the sheet covers as written, none at all (rows read so far are no count), or a range smaller
+// than the rows that are there. Every text told while the load runs is looked at.
+TEST_F(BigWorkbook, TheRowsOfTheProgressTextAreOfTheSheetsRowCount) {
+  constexpr int kSheetRows = 40000;
+  struct TCase {
+    const char* name;
+    const char* dimension;  // as make_big_xlsx.py takes it
+  };
+  const TCase cases[] = {{"said.xlsx", "A1:B40000"}, {"unsaid.xlsx", "-"}, {"short.xlsx", "A1:B10"}};
+  Start();
+  Main().show();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString book = File(QString::fromLatin1(c.name));
+    const std::string command =
+        "/usr/bin/python3 " +
+        tess_test::ShellQuote(TESS_SOURCE_DIR "/tests/fixtures/viewedit/make_big_xlsx.py") + " " +
+        tess_test::ShellQuote(book.toStdString()) + " " + std::to_string(kSheetRows) + " " + c.dimension;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    QStringList texts;
+    const QMetaObject::Connection seen = QObject::connect(Main().LoadProgress, &QProgressBar::valueChanged,
+                                                          [&] { texts << Main().Label1->text(); });
+    OpenWithButton(book);
+    QObject::disconnect(seen);
+    ASSERT_EQ(Main().DATABASE_FILE, book);
+    ASSERT_FALSE(texts.isEmpty());
+    const QRegularExpression rowOf(QStringLiteral(": row (\\d+)( of (\\d+))?$"));
+    bool whole = false;
+    for (const QString& text : texts) {
+      const QRegularExpressionMatch m = rowOf.match(text);
+      if (!m.hasMatch()) continue;
+      if (m.captured(2).isEmpty()) continue;  // no count: the sheet does not say it yet
+      EXPECT_EQ(m.captured(3).toInt(), kSheetRows) << text.toStdString();
+      whole = whole || m.captured(1).toInt() == kSheetRows;
+    }
+    EXPECT_TRUE(whole) << texts.join(QLatin1Char('\n')).toStdString();
+  }
 }

@@ -1,6 +1,8 @@
 // Copy / Convert, the query window, text output, printing to PDF and the graphs window.
 #include "app/copy_convert.h"
 
+#include <unistd.h>
+
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -22,6 +24,7 @@
 #include <QTreeWidget>
 #include <random>
 
+#include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
 #include "app/graph_win.h"
@@ -50,6 +53,11 @@ QString RunProgram(const QString& program, const QStringList& args, const QByteA
 
 QString Sqlite(const QString& file, const QString& sql) {
   return RunProgram(QStringLiteral("sqlite3"), {file, sql}).trimmed();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString Dump(const QString& file) { return RunProgram(QStringLiteral(TESS_DUMP), {file}); }
@@ -163,6 +171,35 @@ class CopyConvert : public ProgramFolder {
     script->QueueFile({true, to, 1});
     Main().OpenCopyFile(4);
   }
+  // A workbook made by the program itself (book.xls, the sheet People: a header row and two records)
+  // and a client data set of two text fields (people.cds) to copy it into, the two copy sides opened
+  // and their first two fields paired.
+  void OpenPeopleSides() {
+    sheetgrid::TSheetGridData grid;
+    app::ResetGrid(grid, 3, 4);
+    const char16_t* cells[3][2] = {{u"Name", u"Qty"}, {u"Ann", u"3"}, {u"Ben", u"4"}};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) grid.SetCells(c + 1, r + 1, cells[r][c]);
+    peopleBook = File(QStringLiteral("book.xls"));
+    grid_excel::TSheetGridExcelIO io(&grid);
+    app::ExportGridToXls(io, peopleBook, QStringLiteral("People"));
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Who", cds::ftString, 10);
+    ds.FieldDefs().Add(u"Count", cds::ftString, 10);
+    ds.CreateDataSet();
+    peopleCds = File(QStringLiteral("people.cds"));
+    ds.SaveToFile(peopleCds.toStdString());
+    ds.Close();
+    OpenSides(peopleBook, peopleCds);
+    auto& m = Main();
+    EXPECT_EQ(Lines(m.ListBox1), (QStringList{QStringLiteral("Field1 - String - 255"),
+                                              QStringLiteral("Field2 - String - 255")}));
+    m.ListBox1->setCurrentRow(0);
+    m.ListBox2->setCurrentRow(0);
+    m.CpySelMatBtnClick();
+    m.CpySelMatBtnClick();
+  }
+  QString peopleBook, peopleCds;
   // Answers the query window with one condition and OK.
   void OnQuery(const QString& field, const QString& value) {
     QTimer::singleShot(0, [field, value] {
@@ -546,6 +583,56 @@ TEST_F(CopyConvert, PrintToPdfShowsTheFieldNamesAndEveryRecord) {
   app::PrntTabl1->close();
 }
 
+// Create Text and Print to PDF replace a file the user already has as every save does: the old file
+// stays whole until the new one is complete, and the file keeps its other hard links and its mode.
+TEST_F(CopyConvert, TextAndPdfOutputReplaceAnOldFileWholeKeepingItsLinksAndMode) {
+  Start();
+  Main().show();
+  const QString cds = OutputCds(File(QStringLiteral("out.cds")), 60);
+  Main().OpenViewFile(cds);
+  Main().Label1->setText(cds);
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const QString&)> write;
+    const char* starts;  // the new file's first bytes
+  };
+  const Case cases[] = {
+      {"Create Text", "out.txt", [&](const QString& f) { Main().WriteDelimitedText(f); }, "\"Month\""},
+      {"Print to PDF", "out.pdf",
+       [&](const QString& f) {
+         Main().TPrintBtnClick();
+         app::PrntTabl1->OutputFileName = f;
+         app::PrntTabl1->OKBtnClick();
+         app::PrntTabl1->close();
+       },
+       "%PDF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString target = File(QLatin1String(c.file)), link = target + QStringLiteral(".link");
+    {
+      QFile old(target);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old content");
+    }
+    ASSERT_EQ(::link(target.toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    // What the file holds while the records are read for it (at the last move over them).
+    QByteArray meanwhile;
+    const int listener =
+        Main().ClientDataSet1->AddListener([&](cds::TDataEvent) { meanwhile = ReadFile(target); });
+    c.write(target);
+    Main().ClientDataSet1->RemoveListener(listener);
+    EXPECT_EQ(meanwhile, QByteArray("old content"));
+    const QByteArray now = ReadFile(target);
+    EXPECT_TRUE(now.startsWith(c.starts)) << now.left(20).toStdString();
+    EXPECT_EQ(ReadFile(link), now);
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QDir(root).entryList({QLatin1String(c.file) + QStringLiteral("*")}, QDir::Files).size(), 2);
+  }
+}
+
 TEST_F(CopyConvert, ABarGraphOf25RowsHas25Points) {
   Start();
   Main().show();
@@ -605,39 +692,17 @@ TEST_F(CopyConvert, CreateExcelFirstShowsTheTableInTheSheetGridThenWritesItWithI
 
 TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   Start();
-  // A workbook made by the program itself: a header row and two records.
-  sheetgrid::TSheetGridData grid;
-  app::ResetGrid(grid, 3, 4);
-  const char16_t* cells[3][2] = {{u"Name", u"Qty"}, {u"Ann", u"3"}, {u"Ben", u"4"}};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 2; ++c) grid.SetCells(c + 1, r + 1, cells[r][c]);
-  const QString xls = File(QStringLiteral("book.xls"));
-  grid_excel::TSheetGridExcelIO io(&grid);
-  app::ExportGridToXls(io, xls, QStringLiteral("People"));
-  cds::TClientDataSet ds;
-  ds.FieldDefs().Add(u"Who", cds::ftString, 10);
-  ds.FieldDefs().Add(u"Count", cds::ftString, 10);
-  ds.CreateDataSet();
-  const QString cdsFile = File(QStringLiteral("people.cds"));
-  ds.SaveToFile(cdsFile.toStdString());
-  ds.Close();
-  OpenSides(xls, cdsFile);
+  OpenPeopleSides();
   auto& m = Main();
-  EXPECT_EQ(Lines(m.ListBox1),
-            (QStringList{QStringLiteral("Field1 - String - 255"), QStringLiteral("Field2 - String - 255")}));
-  m.ListBox1->setCurrentRow(0);
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
-  m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   // Every sheet row is a record, the header row included.
-  const QString dump = Dump(cdsFile);
+  const QString dump = Dump(peopleCds);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("3: Who=Ben | Count=4"))) << dump.toStdString();
 
   // A table into the sheet: appended below the last used row, each value in its To field's column.
   const QString src = SourceDb();
-  OpenSides(src, xls);
+  OpenSides(src, peopleBook);
   EXPECT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
   // The sheet's field lines repeat the From lines, each with the sheet field suffix.
   EXPECT_EQ(Lines(m.ListBox2), (QStringList{QStringLiteral("ID - Integer - 0 - String - 255"),
@@ -648,13 +713,36 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   m.CpySelMatBtnClick();
   m.CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
-            src + QStringLiteral(" - Items Copied 4 To: ") + xls + QStringLiteral(" - People"));
+            src + QStringLiteral(" - Items Copied 4 To: ") + peopleBook + QStringLiteral(" - People"));
   const QString report = Python(QStringLiteral("import sys, xlrd\n"
                                                "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('People')\n"
                                                "print(s.nrows, s.col_values(0))\n"),
-                                {xls});
+                                {peopleBook});
   EXPECT_EQ(report, QStringLiteral("7 ['Name', 'Ann', 'Ben', 'Bob', \"O'Brien\", 'Bob', 'Carla']"))
       << report.toStdString();
+}
+
+// ---- Fault: the copy took whatever View/Edit's sheet grid held, also another workbook shown there
+// after the From file was opened ----
+
+// View/Edit shows another workbook after the From file was opened: the copy reads the From file's sheet
+// again and copies its cells, and View/Edit then shows the From file.
+TEST_F(CopyConvert, ASheetCopyTakesTheFromFilesCellsAfterViewEditShowedAnotherWorkbook) {
+  Start();
+  Main().show();
+  OpenPeopleSides();
+  QString other;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), other));
+  OpenWithButton(other);
+  ASSERT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Region");
+  Main().CpyCopyBtnClick();
+  const QString dump = Dump(peopleCds);
+  EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("1: Who=Name | Count=Qty"))) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(QStringLiteral("3: Who=Ben | Count=4"))) << dump.toStdString();
+  EXPECT_FALSE(dump.contains(QStringLiteral("Region"))) << dump.toStdString();
+  EXPECT_EQ(Main().DATABASE_FILE.toStdString(), peopleBook.toStdString());
+  EXPECT_TRUE(script->Messages().empty());
 }
 
 }  // namespace
@@ -811,6 +899,84 @@ TEST_F(CopyConvert, GraphsOfAWorkbookReadItsSheetGrid) {
   g.CMBGRPH->setCurrentIndex(1);
   g.TGoBtnClick();
   EXPECT_GE(g.PointCount(), 1);
+}
+
+// ---- Fault: the graphs read the texts the grids show: a number shown rounded was drawn rounded, and
+// a column of amounts shown with a currency sign drew nothing, without a word ----
+
+// Each row's value is the number its cell holds, whatever its format shows; a column without numbers
+// says so.
+TEST_F(CopyConvert, GraphsDrawTheNumbersTheSheetsCellsHold) {
+  Start();
+  Main().show();
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("graph_values.xlsx"), book));
+  Main().OpenViewFile(book);
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid3->isVisible());
+  const struct {
+    int y;  // the column drawn against the months (column A)
+    int kind;
+    std::vector<double> values;
+  } cases[] = {
+      {2, 1, {-42.25, 3.14159, 10}},  // shown "0.0": -42.3, 3.1, 10.0
+      {3, 1, {1234.5, 99.99, 0.5}},   // shown as dollar amounts
+      {3, 2, {1234.5, 99.99, 0.5}},  {3, 0, {1234.5, 99.99, 0.5}}, {4, 1, {}},  // texts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.y << ", kind " << c.kind);
+    const size_t messages = script->Messages().size();
+    g.CMBXAXIS->setCurrentIndex(1);
+    g.CMBYAXIS->setCurrentIndex(c.y);
+    g.CMBGRPH->setCurrentIndex(c.kind);
+    g.TGoBtnClick();
+    ASSERT_EQ(g.PointCount(), static_cast<int>(c.values.size()));
+    for (size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_EQ(g.PointValue(static_cast<int>(i)), c.values[i]) << i;
+    if (c.values.empty()) {
+      ASSERT_EQ(script->Messages().size(), messages + 1);
+      EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("nothing to draw")))
+          << script->Messages().back().text.toStdString();
+    } else {
+      EXPECT_EQ(script->Messages().size(), messages);
+    }
+  }
+}
+
+// A client data set's currency amounts are drawn as the field holds them, not as the grid shows them
+// (two decimals).
+TEST_F(CopyConvert, GraphsDrawTheNumbersTheFieldsHold) {
+  Start();
+  Main().show();
+  const QString file = File(QStringLiteral("amounts.cds"));
+  {
+    cds::TClientDataSet ds;
+    ds.FieldDefs().Add(u"Month", cds::ftString, 20);
+    ds.FieldDefs().Add(u"Amount", cds::ftCurrency);
+    ds.CreateDataSet();
+    for (const auto& [month, amount] : {std::pair{u"Jan", 1234.5678}, std::pair{u"Feb", -0.125}}) {
+      ds.Append();
+      ds.Fields(0).SetAsString(month);
+      ds.Fields(1).SetAsFloat(amount);
+      ds.Post();
+    }
+    ds.SaveToFile(file.toStdString());
+    ds.Close();
+  }
+  Main().OpenViewFile(file);
+  ASSERT_EQ(Main().BindSourceDB1->index(0, 1).data().toString(), QStringLiteral("1234.57"));
+  app::TGraphs1& g = *app::Graphs1;
+  g.show();
+  ASSERT_TRUE(g.Grid2->isVisible());
+  g.CMBXAXIS->setCurrentIndex(0);
+  g.CMBYAXIS->setCurrentIndex(1);
+  g.CMBGRPH->setCurrentIndex(1);
+  g.TGoBtnClick();
+  ASSERT_EQ(g.PointCount(), 2);
+  EXPECT_EQ(g.PointValue(0), 1234.5678);
+  EXPECT_EQ(g.PointValue(1), -0.125);
+  EXPECT_TRUE(script->Messages().empty());
 }
 
 // Each bar takes the colour of its row's place in the colour table: a row with an empty cell is passed

@@ -20,11 +20,13 @@
 #include <functional>
 #include <random>
 
+#include "app/companion_windows.h"
 #include "app/data_entry_form.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/design_text.h"
 #include "app/excel_grid_panel.h"
+#include "app/style_list.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -160,7 +162,7 @@ TEST_F(CreateEdit, TheLookUpsOverTheFieldTypeTable) {
   EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("Text")), -1);
 }
 
-TEST_F(CreateEdit, ASqliteDesignHasThePartsColumnTypes) {
+TEST_F(CreateEdit, ASqliteDesignGetsTheColumnTypesOfItsFieldTypes) {
   const QString db = File(QStringLiteral("cust.sdb"));
   DesignCust(db);
   Main().TDsgnSaveBtn->click();
@@ -174,6 +176,35 @@ TEST_F(CreateEdit, ASqliteDesignHasThePartsColumnTypes) {
   EXPECT_EQ(Main().DesignCell(0, 1), QStringLiteral("LargeInt"));
   EXPECT_TRUE(Main().Grid3->isVisible());
   EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), kDatabaseLayout);
+}
+
+// An InterBase (.gdb) table gets the designed sizes divided by 4, halves rounded to even; the same
+// design as a SQLite table keeps them.
+TEST_F(CreateEdit, AnInterBaseDesignQuartersItsSizes) {
+  const std::vector<FieldSpec> fields = {{"A", "String", "30"},
+                                         {"B", "String", "10"},
+                                         {"C", "String", "40"},
+                                         {"D", "String", "6"},
+                                         {"E", "String", "14"}};
+  struct Case {
+    const char* file;
+    std::vector<std::string> layout;
+  };
+  const Case cases[] = {
+      {"sizes.gdb", {"A:String(8)", "B:String(2)", "C:String(10)", "D:String(2)", "E:String(4)"}},
+      {"sizes.sdb", {"A:String(30)", "B:String(10)", "C:String(40)", "D:String(6)", "E:String(14)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = File(QLatin1String(c.file));
+    Design(file, QStringLiteral("sizes"), fields);
+    Main().TDsgnSaveBtn->click();
+    ASSERT_EQ(Messages(), "");
+    EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), c.layout);
+    // The design on the tab is the table's now.
+    EXPECT_EQ(Main().DesignCell(0, 2),
+              QString::fromStdString(c.layout[0].substr(9, c.layout[0].size() - 10)));
+  }
 }
 
 TEST_F(CreateEdit, AClientDataSetDesignKeepsAutoIncAndSizes) {
@@ -292,6 +323,24 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(Main().Label15->text(), file);
   EXPECT_EQ(Main().ListBox1->count(), 3);  // the backup's fields, ready to be matched
   EXPECT_EQ(Main().ListBox2->count(), 3);
+}
+
+// The backup made when a file is chosen for redesign may be read by whoever may read the file, and by
+// no one else.
+TEST_F(CreateEdit, TheBackupOfAFileTakesItsAccess) {
+  for (const QFile::Permissions access :
+       {QFile::ReadOwner | QFile::WriteOwner, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup}) {
+    SCOPED_TRACE(static_cast<int>(access));
+    const QString file = MakeCustCds(File(QStringLiteral("cust.cds")));
+    const QString backup = File(QStringLiteral("cust@1.CDS"));
+    QFile::remove(backup);
+    ASSERT_TRUE(QFile::setPermissions(file, access));
+    Choose(file);
+    ASSERT_TRUE(Main().Edit3DblClick());
+    ASSERT_TRUE(QFileInfo::exists(backup)) << Messages();
+    EXPECT_EQ(QFile::permissions(backup) & 0x7077, access & 0x7077);
+    EXPECT_EQ(ReadAll(backup), ReadAll(file));
+  }
 }
 
 TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
@@ -420,7 +469,7 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
   EXPECT_FALSE(Main().LOADFRTXT_FLG);
 }
 
-TEST_F(CreateEdit, TheSecondLineOfThePartProposesItsTypes) {
+TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
   const QString csv = File(QStringLiteral("t.csv"));
   {
     QFile f(csv);
@@ -557,6 +606,97 @@ TEST_F(CreateEdit, ThePanelFormatsTheChosenScope) {
   EXPECT_EQ(p.SpFntHgt->value(), 25);
 }
 
+// Apply formats the chosen column or row in the chosen font and font style, under the formatting style
+// (on Create/Edit the one STYLE_NAME names, on View/Edit Air, which stays the name), and loads the style
+// chosen in the list again afterwards.
+TEST_F(CreateEdit, ThePanelsFormatAColumnOrARowUnderTheFormattingStyle) {
+  InstallStyles();
+  app::TTesselyn1& m = Main();
+  const int light = static_cast<int>(app::StyleFileNames().indexOf(QStringLiteral("Light.Style")));
+  struct Panel {
+    const char* name;
+    app::TExcelGridPanel* panel;
+    sheetgrid::TSheetGrid* grid;
+    void (app::TTesselyn1::*select)(int, int);
+    const char* formattingStyle;
+  };
+  const Panel panels[] = {
+      {"Create/Edit", m.Panel2, m.GridExl2, &app::TTesselyn1::GridExl2SelectCell, "Copper.Style"},
+      {"View/Edit", m.Panel3, m.GridExl1, &app::TTesselyn1::GridExl1SelectCell, "Air.Style"},
+  };
+  struct Scope {
+    const char* name;
+    bool column;
+    bool bold, italic;
+    uint8_t fontStyle;
+  };
+  const Scope scopes[] = {
+      {"column, bold and italic", true, true, true, sheetgrid::fsBold | sheetgrid::fsItalic},
+      {"column, italic", true, false, true, sheetgrid::fsItalic},
+      {"row, bold", false, true, false, sheetgrid::fsBold},
+      {"row, plain where the cells were bold", false, false, false, 0},
+  };
+  for (const Panel& pp : panels) {
+    for (const Scope& sc : scopes) {
+      SCOPED_TRACE(std::string(pp.name) + ", " + sc.name);
+      app::TExcelGridPanel& p = *pp.panel;
+      sheetgrid::TSheetGridData& g = pp.grid->GridData();
+      // A 4 by 5 grid, bold Arial everywhere.
+      p.SpCol->setValue(5);
+      p.SpRow->setValue(6);
+      p.RdAll->setChecked(true);
+      p.ChkBold->setChecked(true);
+      p.ChkItalic->setChecked(false);
+      p.CmbFont->setCurrentText(QStringLiteral("Arial"));
+      p.ApplyBtn->click();
+      // Column 3, row 4 chosen; another style shown than the one chosen in the list.
+      pp.grid->SetCurrent(3, 4);
+      (m.*pp.select)(3, 4);
+      m.STYLE_NAME = QStringLiteral("Copper.Style");
+      m.ListBox7->setCurrentRow(light);
+      ui::SetStyleFromFile(m.STYLE_PATH + QStringLiteral("Dark.style"));
+      (sc.column ? p.RdCol : p.RdRow)->setChecked(true);
+      p.ChkBold->setChecked(sc.bold);
+      p.ChkItalic->setChecked(sc.italic);
+      p.CmbFont->setCurrentText(QStringLiteral("Verdana"));
+      p.SpFntHgt->setValue(11);
+      p.SpColSl->setValue(120);
+      p.SpRowSl->setValue(30);
+      QStringList stylesWhileFormatting;
+      const std::function<void()> shown = g.OnChange;
+      g.OnChange = [&] {
+        stylesWhileFormatting << ui::CurrentStyleFile();
+        if (shown) shown();
+      };
+      p.ApplyBtn->click();
+      g.OnChange = shown;
+
+      EXPECT_EQ(stylesWhileFormatting.join(QLatin1Char(' ')).toStdString(),
+                (m.STYLE_PATH + QLatin1String(pp.formattingStyle)).toStdString());
+      EXPECT_EQ(ui::CurrentStyleFile().toStdString(),
+                (m.STYLE_PATH + QStringLiteral("Light.Style")).toStdString());
+      if (pp.panel == m.Panel3) {
+        EXPECT_EQ(m.STYLE_NAME, QStringLiteral("Air.Style"));
+      }
+      for (int col = 1; col <= 4; ++col) {
+        for (int row = 1; row <= 5; ++row) {
+          const bool inScope = sc.column ? col == 3 : row == 4;
+          SCOPED_TRACE(QStringLiteral("cell %1,%2").arg(col).arg(row).toStdString());
+          EXPECT_EQ(g.FontStyles(col, row), inScope ? sc.fontStyle : uint8_t{sheetgrid::fsBold});
+          EXPECT_EQ(g.FontNames(col, row), inScope ? u"Verdana" : u"Arial");
+          if (inScope) {
+            EXPECT_EQ(g.FontSizes(col, row), 11);
+          }
+        }
+      }
+      EXPECT_EQ(g.ColWidths(3), 120);
+      EXPECT_EQ(g.RowHeights(4), 30);
+      EXPECT_EQ(g.ColWidths(2), sc.column ? 100 : 120);
+      EXPECT_EQ(g.RowHeights(2), sc.column ? 30 : 25);
+    }
+  }
+}
+
 TEST_F(CreateEdit, TwoPictureCellsShowThePictureLoadedLast) {
   QImage red(4, 4, QImage::Format_RGB32), blue(4, 4, QImage::Format_RGB32);
   red.fill(Qt::red);
@@ -665,6 +805,25 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   EXPECT_EQ(g.Cells(2, 2), u"Total");
   EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
   EXPECT_EQ(g.FontStyles(2, 2) & sheetgrid::fsBold, sheetgrid::fsBold);
+}
+
+// When no program opens what the shell is asked to open (a workbook written, the mail setup's server
+// page), the user is told in the window.
+TEST_F(CreateEdit, WhenNoProgramOpensAWrittenWorkbookOrAPageTheUserIsTold) {
+  script->SetShellResult(false);
+  const QString book = File(QStringLiteral("shown.xls"));
+  Choose(book);
+  Main().TDsgnNewBtn->click();
+  Main().GridExl2->GridData().SetCells(1, 1, u"first");
+  Main().TDsgnSaveBtn->click();
+  ASSERT_TRUE(QFileInfo::exists(book));
+  ASSERT_EQ(script->ShellCalls().size(), 1u);
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_EQ(script->Messages().back().text, ui::ShellOpenFailureText(book));
+
+  app::EMailSet1->GoBtn->click();
+  ASSERT_EQ(script->ShellCalls().size(), 2u);
+  EXPECT_EQ(script->Messages().back().text, ui::ShellOpenFailureText(script->ShellCalls()[1].path));
 }
 
 // Replacing a sheet of an existing workbook asks first; No writes nothing, Yes rewrites that sheet and

@@ -8,9 +8,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -162,6 +165,90 @@ TEST_F(MailWindows, ReceiveShowsSavesUnpacksAndDeletes) {
   EXPECT_TRUE(fake.Received("DELE 2"));
   Main().POP->Disconnect();
   EXPECT_EQ(fake.Deleted(), std::vector<int>{2});
+}
+
+// The message grid shows a message when its row is chosen by the keyboard as well as by a click; a
+// click on another row retrieves that message once.
+TEST_F(MailWindows, AMessageChosenByTheKeyboardIsShownToo) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start();
+  Main().show();
+  TFakeServerOptions o = Fake(TFakeServerOptions::Pop3);
+  o.Messages = {Plain(1), Plain(2), Plain(3)};
+  TFakeMailServer fake(o);
+  UsePop(fake);
+  Main().EMRecvBtn->click();
+  ASSERT_EQ(Main().StringGrid4->rowCount(), 4);
+  QTableWidget* grid = Main().StringGrid4;
+  const auto retrieved = [&](int n) {
+    const std::vector<std::string> commands = fake.Commands();
+    return std::count(commands.begin(), commands.end(), "RETR " + std::to_string(n));
+  };
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(1, 2)).center());
+  EXPECT_EQ(Main().Edit17->text(), QStringLiteral("Message 1"));
+  EXPECT_EQ(retrieved(1), 1);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_EQ(Main().Edit17->text(), QStringLiteral("Message 2"));
+  EXPECT_EQ(Main().Memo4->toPlainText().trimmed(), QStringLiteral("body 2"));
+  // A click on the row shown already shows it again.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(2, 2)).center());
+  EXPECT_EQ(retrieved(2), 2);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(3, 2)).center());
+  EXPECT_EQ(Main().Edit17->text(), QStringLiteral("Message 3"));
+  EXPECT_EQ(retrieved(3), 1);
+}
+
+// The attachment list's Send: the file of the entry clicked last joins the list as a file to send (an
+// attachment of the message shown is saved first, inside the attachment folder), and the Share Files
+// tab comes up.
+TEST_F(MailWindows, SendPutsTheClickedAttachmentsFileOnTheListToSend) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  Start();
+  Main().show();
+  const QString zipPath = File(QStringLiteral("bundle.zip"));
+  const QString inner = WriteFile(QStringLiteral("inner.txt"), "inside");
+  mail::WriteZipFile(zipPath.toStdString(), {{"a.txt", inner.toStdString()}});
+  TFakeServerOptions o = Fake(TFakeServerOptions::Pop3);
+  o.Messages = {WithAttachments(Bytes(zipPath))};
+  TFakeMailServer fake(o);
+  UsePop(fake);
+  Main().EMRecvBtn->click();
+  Main().StringGrid4->setCurrentCell(1, 0);
+  ASSERT_EQ(Entries(Main().ListBox6).size(), 3);
+  Main().TabControl1->setCurrentWidget(Main().TabItem1);
+
+  // A received attachment, not saved yet: saved inside the attachment folder, its file listed.
+  QListWidget* list = Main().ListBox6;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(Main().CURRENT_PATH, QStringLiteral("pic.png"));
+  Main().SendBtn->trigger();
+  const QString saved = File(QStringLiteral("EMailAttm/pic.png"));
+  EXPECT_EQ(Entries(list).last(), saved);
+  EXPECT_EQ(Bytes(saved), kPng);
+  EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabItem4);
+  // A name that climbs out is saved inside the folder, never taken from elsewhere.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  Main().SendBtn->trigger();
+  EXPECT_EQ(Entries(list).last(), File(QStringLiteral("EMailAttm/evil.txt")));
+  // A file the list holds already (unpacked from the zip) is listed as that file.
+  list->setCurrentRow(2);
+  Main().ListBox6DblClick();
+  ASSERT_EQ(Entries(list), QStringList{QStringLiteral("a.txt")});
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(Main().CURRENT_PATH, File(QStringLiteral("EMailAttm/a.txt")));
+  Main().SendBtn->trigger();
+  EXPECT_EQ(Entries(list), (QStringList{QStringLiteral("a.txt"), File(QStringLiteral("EMailAttm/a.txt"))}));
+  // A name no message holds and no file has is refused, and nothing joins the list.
+  Main().CURRENT_PATH = QStringLiteral("EMailCfg.cds");
+  Main().SendBtn->trigger();
+  EXPECT_EQ(list->count(), 2);
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("EMailCfg.cds")));
 }
 
 TEST_F(MailWindows, NoLogInReachesAnUntrustedOrUnencryptedServerAndTheUserSeesWhy) {

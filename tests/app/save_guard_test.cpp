@@ -450,4 +450,94 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
   }
 }
 
+// ---- Fault: a sheet read on Copy / Convert went into View/Edit's sheet grid under the name of the file
+// shown there, and the question about changes a later open asked saved it over that file ----
+
+// A workbook shown on View/Edit, then another read as the copy's From file: View/Edit shows the From
+// file as its open file, so nothing of it goes into the file shown before. Opening a third file asks
+// nothing, and the first keeps every byte, whether the program can write its form or not.
+TEST_F(SaveGuard, ACopySourceReadIntoTheSheetGridIsNeverSavedOverTheFileShownBefore) {
+  const struct {
+    const char* shown;
+    const char* source;
+  } cases[] = {{"keep_values.xls", "sales_costs.xls"}, {"sales_costs.xlsx", "keep_values.xls"}};
+  Start();
+  Main().show();
+  QString other;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("layout.xls"), other));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    QString shown, source;
+    ASSERT_TRUE(CopyGridFixture(QLatin1String(c.shown), shown));
+    ASSERT_TRUE(CopyGridFixture(QLatin1String(c.source), source));
+    const QByteArray before = Bytes(shown);
+    const size_t messages = script->Messages().size();
+    OpenWithButton(shown);
+    ASSERT_EQ(Main().DATABASE_FILE, shown);
+
+    Main().TabControl1->setCurrentWidget(Main().TabItem3);
+    script->QueueFile({true, source, 5});
+    Main().TOpenFrBtn->click();
+    ASSERT_EQ(Main().Label14->text(), source);
+    ASSERT_TRUE(Main().FREXL_FLG);
+    // View/Edit shows the From file's first sheet as that file's, its sheets listed.
+    Main().TabControl1->setCurrentWidget(Main().TabItem1);
+    EXPECT_EQ(Main().DATABASE_FILE.toStdString(), source.toStdString());
+    EXPECT_EQ(Main().Label1->text().toStdString(), source.toStdString());
+    EXPECT_EQ(Main().CMBDATATBL->count(), Main().CMBCOPYFRTBL->count());
+    EXPECT_EQ(Main().CMBDATATBL->currentText(), Main().CMBCOPYFRTBL->itemText(0));
+    EXPECT_FALSE(Main().SheetChanged());
+
+    OpenWithButton(other);
+    EXPECT_EQ(Main().DATABASE_FILE, other);
+    EXPECT_EQ(script->Messages().size(), messages) << script->Messages().back().text.toStdString();
+    EXPECT_TRUE(Bytes(shown) == before);
+  }
+}
+
+// An edit of the sheet shown on View/Edit is asked about before the copy's From file takes the grid:
+// Cancel leaves both tabs as they were, Yes saves the edit into the workbook it was made in. An edit
+// made afterwards in the From file's sheet is asked about as that file's and saved into it, its other
+// cells kept.
+TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhereItWasMade) {
+  const QString book = OpenBook();  // keep_values.xls
+  QString source, other;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), source));
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("layout.xls"), other));
+  const QByteArray sourceBytes = Bytes(source);
+  Type(1, 2, QStringLiteral("kept"));
+
+  script->QueueFile({true, source, 5});
+  script->QueueAnswer(ui::MsgButton::Cancel);
+  Main().TOpenFrBtn->click();
+  EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
+  EXPECT_FALSE(Main().FREXL_FLG);
+  EXPECT_EQ(Main().CMBCOPYFRTBL->count(), 0);
+  EXPECT_EQ(Main().ViewFile(), book);
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"kept");
+  EXPECT_TRUE(Main().SheetChanged());
+
+  script->QueueFile({true, source, 5});
+  script->QueueAnswer(ui::MsgButton::Yes);
+  Main().TOpenFrBtn->click();
+  const QString values = Xlrd(book, QStringLiteral("Values"));
+  EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("A2='kept'"))) << values.toStdString();
+  EXPECT_EQ(Main().ViewFile(), source);
+  EXPECT_EQ(Main().GridExl1->GridData().Cells(2, 2), u"North");
+  EXPECT_TRUE(Bytes(source) == sourceBytes);
+
+  Type(2, 4, QStringLiteral("typed"));
+  script->QueueAnswer(ui::MsgButton::Yes);
+  OpenWithButton(other);
+  EXPECT_TRUE(Asked(QStringLiteral("\"Sales\" of ") + source));
+  EXPECT_EQ(Main().DATABASE_FILE, other);
+  const QString sales = Xlrd(source, QStringLiteral("Sales"));
+  EXPECT_TRUE(sales.startsWith(QStringLiteral("Sales|Costs A1='Region' B2='North'"))) << sales.toStdString();
+  EXPECT_TRUE(sales.contains(QStringLiteral("B4='typed'"))) << sales.toStdString();
+  EXPECT_TRUE(sales.contains(QStringLiteral("E2=2.5"))) << sales.toStdString();
+  EXPECT_EQ(Xlrd(book, QStringLiteral("Values")), values);
+  EXPECT_EQ(script->PendingAnswers(), 0u);
+}
+
 }  // namespace

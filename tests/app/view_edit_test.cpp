@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -28,8 +29,10 @@
 #include "app/db_login.h"
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
+#include "app/graph_win.h"
 #include "app/query_win.h"
 #include "platform/data/connection.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/ci_required.h"
 
@@ -133,6 +136,40 @@ TEST_F(ViewEdit, SqliteFileShowsItsTablesAndAPostedEditReachesTheFile) {
   EXPECT_TRUE(script->Messages().empty());
 }
 
+// While the sheet grid shows a copy of the table (Create Excel's first press), choosing another table
+// copies that one into the sheet grid: the table grid stays hidden, and the graphs read the new table.
+TEST_F(ViewEdit, AnotherTableChosenWhileTheSheetGridShowsACopyIsCopiedThere) {
+  Start();
+  Main().show();
+  const QString file = Fixture(QStringLiteral("sales.sdb"));
+  OpenWithButton(file);
+  auto& m = Main();
+  m.TCrtExlBtnClick();
+  const sheetgrid::TSheetGridData& g = m.GridExl1->GridData();
+  ASSERT_TRUE(m.GridExl1->isVisible());
+  ASSERT_EQ(g.Cells(2, 1), u"Name");
+
+  m.CMBDATATBL->setCurrentIndex(1);  // Costs
+  EXPECT_TRUE(m.GridExl1->isVisible());
+  EXPECT_FALSE(m.Grid1->isVisible());
+  EXPECT_EQ(g.Cells(1, 1), u"Item");
+  EXPECT_EQ(g.Cells(2, 1), u"Cost");
+  EXPECT_EQ(g.Cells(1, 3), u"Power");
+  EXPECT_EQ(g.RowCount(), 4);  // the margin, the header and the two records
+  app::TGraphs1& graphs = *app::Graphs1;
+  graphs.show();
+  ASSERT_TRUE(graphs.Grid3->isVisible());
+  EXPECT_EQ(graphs.Grid3->item(3, 1)->text(), QStringLiteral("Power"));
+  graphs.hide();
+
+  // With the table grid shown, another table shows there as before.
+  OpenWithButton(file);
+  m.CMBDATATBL->setCurrentIndex(1);
+  EXPECT_TRUE(m.Grid1->isVisible());
+  EXPECT_FALSE(m.GridExl1->isVisible());
+  EXPECT_TRUE(script->Messages().empty());
+}
+
 TEST_F(ViewEdit, MemoCellOfATableShowsTheSelectedRowsTextAndWritesItBackOnLeaving) {
   Start();
   Main().show();
@@ -196,6 +233,23 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   app::DbMemo1->show();
   app::DbMemo1->hide();
   EXPECT_FALSE(QFileInfo::exists(file));
+  EXPECT_TRUE(script->Messages().empty());
+}
+
+// The memo window names the file open on View/Edit, also when it stays on screen while another file
+// is opened.
+TEST_F(ViewEdit, TheMemoWindowsCaptionFollowsTheFileOpened) {
+  const QString first = MakeMemoCds(QStringLiteral("first.cds"));
+  const QString second = MakeMemoCds(QStringLiteral("second.cds"));
+  Start();
+  Main().show();
+  OpenWithButton(first);
+  Select(Main().Grid2, 1, 1);
+  ASSERT_TRUE(app::DbMemo1->isVisible());
+  EXPECT_EQ(app::DbMemo1->windowTitle().toStdString(), first.toStdString());
+
+  OpenWithButton(second);
+  EXPECT_EQ(app::DbMemo1->windowTitle().toStdString(), second.toStdString());
   EXPECT_TRUE(script->Messages().empty());
 }
 
@@ -300,10 +354,10 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   Main().show();
   OpenWithButton(first);
   app::TDataSetModel* grid = Main().BindSourceDB1;
-  ASSERT_TRUE(grid->setData(grid->index(0, 0), QStringLiteral("Edited"), Qt::EditRole));
-  Main().ClientDataSet1->Post();
-  // The first file's folder disappears, so its changes cannot be written.
+  // The first file's folder disappears, so its changes cannot be written: the post says so.
   ASSERT_TRUE(QDir(File(QStringLiteral("gone"))).removeRecursively());
+  ASSERT_TRUE(grid->setData(grid->index(0, 0), QStringLiteral("Edited"), Qt::EditRole));
+  EXPECT_THROW(Main().ClientDataSet1->Post(), cds::EDatabaseError);
 
   OpenWithButton(second);
   ASSERT_EQ(script->Messages().size(), 1u);
@@ -478,6 +532,9 @@ TEST_F(ViewEdit, ANumberTypedIntoAFormattedCellShowsFormatted) {
   EXPECT_TRUE(g.ShowsReadNumber(5, 2));
   ASSERT_NO_FATAL_FAILURE(type(5, 4, QStringLiteral("n/a")));
   EXPECT_EQ(g.Cells(5, 4), u"n/a");
+  // A text typed over a number of the General alignment shows on the left, as texts do.
+  EXPECT_EQ(g.Style(5, 2).HorzAlignment, sheetgrid::TTextAlign::Trailing);
+  EXPECT_EQ(g.Style(5, 4).HorzAlignment, sheetgrid::TTextAlign::Leading);
   EXPECT_TRUE(script->Messages().empty());
 }
 
@@ -659,6 +716,8 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   nav->PostBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 4);
   EXPECT_EQ(Cell(m.BindSourceDB1, 3, 0), QStringLiteral("Dee"));
+  // The posted record is in the file at once: a crash now loses nothing.
+  EXPECT_EQ(OpenCds(file)->RecordCount(), 4);
   nav->FirstBtn->click();
   EXPECT_EQ(m.Grid2->currentIndex().row(), 0);
   script->QueueAnswer(ui::MsgButton::No);
@@ -667,9 +726,10 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   script->QueueAnswer(ui::MsgButton::Yes);
   nav->DeleteBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 3);
+  EXPECT_EQ(OpenCds(file)->RecordCount(), 3);
   EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("second"));
   EXPECT_EQ(Cell(m.BindSourceDB1, 2, 0), QStringLiteral("Dee"));
-  m.close();  // the client data set writes its file when it closes
+  m.close();
   auto ds = OpenCds(file);
   ASSERT_EQ(ds->RecordCount(), 3);
   ds->Last();
@@ -1100,8 +1160,7 @@ TEST_F(ViewEdit, AChartSheetShowsAnEmptyGridOfItsOwn) {
   Main().show();
   const QString book = File(QStringLiteral("chart.xls"));
   ASSERT_TRUE(QFile::copy(
-      QStringLiteral(TESS_FIXTURES_DIR "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"),
-      book));
+      QStringLiteral(TESS_FIXTURES_DIR "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"), book));
   OpenWithButton(book);
   const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
   ASSERT_EQ(Main().CMBDATATBL->count(), 2);

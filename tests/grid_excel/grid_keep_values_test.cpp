@@ -48,6 +48,13 @@ std::string XlrdValues(const fs::path& file, const std::string& sheet) {
 
 fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls"; }
 
+// The sheet Values of the fixture read into a grid as View/Edit shows it (formula cells their results).
+void ImportValues(TSheetGridData& g) {
+  TSheetGridExcelImport in(&g);
+  in.ImportOptions().Formulas = false;
+  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+}
+
 // What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
 // font weight, font colour index (32767: automatic), borders (left, top, right, bottom). A16 and A17 are
 // typed over by the tests ("08/04/2008" and "1,234.50").
@@ -341,9 +348,7 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
 // it do, and is written back as that number with the format; other typing is left as typed.
 TEST(GridKeepValues, ATypedNumberShowsThroughTheCellsFormat) {
   TSheetGridData g;
-  TSheetGridExcelImport in(&g);
-  in.ImportOptions().Formulas = false;
-  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+  ImportValues(g);
   struct TCase {
     int row;
     const char16_t* typed;
@@ -387,6 +392,61 @@ TEST(GridKeepValues, ATypedNumberShowsThroughTheCellsFormat) {
        {"A17\tnumber\t2500.5\t#,##0.00\t", "A6\tnumber\t-3.0\t#,##0.00\t",
         "A7\txldate\t39546.0\tdd/mm/yyyy\t", "A14\tnumber\t2.5\t0.00\t", "A1\tnumber\t2500.5\tGeneral\t"})
     EXPECT_NE(back.find(std::string("\n") + line), std::string::npos) << line << "\n" << back;
+}
+
+// ---- Fault: text typed into a cell that held a number showed right-aligned, as the number had
+// (General alignment resolved once, when the sheet was read) ----
+
+// A cell of the General alignment is aligned as what is typed into it: a text on the left, a number on
+// the right. A cell the user aligned keeps that. A save writes the General alignment still.
+TEST(GridKeepValues, ACellOfTheGeneralAlignmentIsAlignedAsWhatIsTypedIntoIt) {
+  using sheetgrid::TTextAlign;
+  TSheetGridData g;
+  ImportValues(g);
+  struct TCase {
+    int row;
+    const char16_t* typed;
+    TTextAlign before, after;
+    bool userAligned;  // the user centred the cell before typing
+  } const cases[] = {
+      {1, u"TEXTLONGER", TTextAlign::Trailing, TTextAlign::Leading, false},  // a number, General
+      {12, u"42", TTextAlign::Leading, TTextAlign::Trailing, false},         // the text "007"
+      {6, u"2500.5", TTextAlign::Trailing, TTextAlign::Trailing, false},     // #,##0.00, formatted
+      {6, u"abc", TTextAlign::Trailing, TTextAlign::Leading, false},
+      {15, u"more", TTextAlign::Leading, TTextAlign::Leading, false},
+      {2, u"text", TTextAlign::Center, TTextAlign::Center, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.typed));
+    if (c.userAligned) {
+      sheetgrid::TCellStyle style = g.Style(1, c.row);
+      style.HorzAlignment = TTextAlign::Center;
+      g.SetStyle(1, c.row, style);
+    }
+    EXPECT_EQ(g.Style(1, c.row).HorzAlignment, c.before);
+    g.SetCells(1, c.row, c.typed);
+    ShowTypedNumberFormatted(g, 1, c.row);
+    AlignTypedCell(g, 1, c.row);
+    EXPECT_EQ(g.Style(1, c.row).HorzAlignment, c.after);
+  }
+  AlignTypedCell(g, 3, 30);  // no cell there: nothing happens
+
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  TempDir dir("typed_alignment");
+  const fs::path written = dir.path / "typed.xls";
+  TSheetGridExcelIO out(&g);
+  out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Values");
+  const std::string script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "s = b.sheet_by_name('Values')\n"
+      "print(' '.join('A%d=%r:%d' % (r + 1, s.cell_value(r, 0), b.xf_list[s.cell_xf_index(r, "
+      "0)].alignment.hor_align)"
+      " for r in (0, 11, 5, 14, 1)))\n";
+  const std::string back =
+      RunAndRead("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(written.string()) + " 2>&1");
+  // General (0) where the file had it; the centred cell centred (2).
+  EXPECT_EQ(back, "A1='TEXTLONGER':0 A12=42.0:0 A6='abc':0 A15='more':0 A2='text':2\n") << back;
 }
 
 TEST(GridKeepValues, TypedDateFollowsTheCellsFormat) {

@@ -28,6 +28,49 @@ TEST(SaveAttachment, KeepsTheFileInsideTheFolder) {
   EXPECT_THROW(sharing::SaveAttachment(part, folder), std::runtime_error);
 }
 
+// A link that stands in the folder under the attachment's name is not written through, as zip
+// extraction never writes through one either.
+TEST(SaveAttachment, RefusesALinkInTheFolder) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QStringLiteral("/EMailAttm");
+  QDir().mkpath(folder);
+  const QString outside = dir.path() + QStringLiteral("/profile.txt");
+  {
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+  }
+  ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/report.txt")));
+  ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/later.txt"), folder + QStringLiteral("/new.txt")));
+  mail::TMailPart part;
+  part.Data = {'e', 'v', 'i', 'l'};
+  for (const char* name : {"report.txt", "new.txt"}) {
+    SCOPED_TRACE(name);
+    part.FileName = name;
+    EXPECT_THROW(sharing::SaveAttachment(part, folder), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + QLatin1String(name)).isSymLink());
+  }
+  EXPECT_EQ(Read(outside), QByteArray("mine"));
+  EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/later.txt")));
+
+  // The same links in a zip's way: the entries are refused.
+  const QString zip = dir.path() + QStringLiteral("/in.zip");
+  QProcess py;
+  py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                QStringLiteral("import zipfile,sys\n"
+                                                               "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                               "z.writestr('report.txt','evil')\n"
+                                                               "z.writestr('new.txt','evil')\n"
+                                                               "z.close()\n"),
+                                                zip});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  const sharing::TZipExtraction got = sharing::ExtractZip(zip, folder);
+  EXPECT_TRUE(got.Entries.isEmpty());
+  EXPECT_EQ(got.Refused, (QStringList{QStringLiteral("report.txt"), QStringLiteral("new.txt")}));
+  EXPECT_EQ(Read(outside), QByteArray("mine"));
+  EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/later.txt")));
+}
+
 // A zip made by another program: entries that climb out of the folder are refused, the rest land
 // inside it with their bytes.
 TEST(ExtractZip, RefusesEntriesThatLeaveTheFolder) {
@@ -76,8 +119,8 @@ void MakeZip(const QString& zip, const QString& body) {
 
 // Entries are streamed to their files: what fits the limit arrives whole; the entry that would pass it
 // is not written (nor a temporary file of it), unpacking stops there with a message naming it, and the
-// entries before it stay. The limit counts the bytes that really arrive, not only the sizes the archive
-// declares.
+// entries before it stay. An entry whose data goes on past the size it declares is a damaged entry:
+// unpacking raises, and nothing of it is written.
 TEST(ExtractZip, UnpacksWithinALimitAndStopsAtTheEntryThatPassesIt) {
   constexpr uint64_t kLimit = 1u << 20;
   struct Case {
@@ -85,6 +128,7 @@ TEST(ExtractZip, UnpacksWithinALimitAndStopsAtTheEntryThatPassesIt) {
     const char* script;
     QStringList written;
     const char* stoppedAt;  // nullptr: no stop
+    bool raises = false;
   };
   const Case cases[] = {
       {"within the limit",
@@ -120,7 +164,8 @@ TEST(ExtractZip, UnpacksWithinALimitAndStopsAtTheEntryThatPassesIt) {
        "struct.pack_into('<I', b, c + 24, 100)\n"
        "open(sys.argv[1], 'wb').write(b)\n",
        {},
-       "liar.bin"},
+       nullptr,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,17 +175,15 @@ TEST(ExtractZip, UnpacksWithinALimitAndStopsAtTheEntryThatPassesIt) {
     const QString zip = dir.path() + QStringLiteral("/in.zip");
     MakeZip(zip, QString::fromUtf8(c.script));
     sharing::TZipExtraction got;
-    try {
+    if (c.raises) {
+      EXPECT_THROW(got = sharing::ExtractZip(zip, folder, kLimit), std::runtime_error);
+    } else {
       got = sharing::ExtractZip(zip, folder, kLimit);
-    } catch (const std::runtime_error& e) {
-      // The archive reader may find the lie first: then nothing of that entry is written either.
-      ASSERT_STREQ(c.name, "an entry whose declared size lies") << e.what();
     }
     EXPECT_EQ(got.Entries, c.written);
-    if (c.stoppedAt && !got.Stopped.isEmpty()) {
+    if (c.stoppedAt) {
       EXPECT_TRUE(got.Stopped.contains(QString::fromUtf8(c.stoppedAt))) << got.Stopped.toStdString();
-    }
-    if (!c.stoppedAt) {
+    } else {
       EXPECT_TRUE(got.Stopped.isEmpty()) << got.Stopped.toStdString();
     }
     // Only the entries written are in the folder: no part of the refused one, no temporary file.

@@ -10,9 +10,7 @@
 
 namespace tess_test {
 
-inline std::filesystem::path RealFolder() {
-  return std::filesystem::path(TESS_FIXTURES_DIR) / "real";
-}
+inline std::filesystem::path RealFolder() { return std::filesystem::path(TESS_FIXTURES_DIR) / "real"; }
 
 // Every file of the real folder whose extension is .xls, .XLS or .xlt, sorted.
 inline std::vector<std::filesystem::path> RealXlsFiles() {

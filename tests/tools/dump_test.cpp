@@ -320,8 +320,7 @@ TEST(DumpTool, RealXlsFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xls_dumps").siz
 class RealXlsGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealXlsGolden, DumpEqualsTheGolden) {
-  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/"))
-    GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/")) GTEST_SKIP() << "no real files";
   static GoldenDumps dumps("xls_dumps", "");
   CompareRealGolden(GetParam(), dumps);
 }
@@ -339,8 +338,7 @@ TEST(DumpTool, RealXlsxFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xlsx_dumps").s
 class RealXlsxGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealXlsxGolden, DumpEqualsTheGolden) {
-  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/"))
-    GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/")) GTEST_SKIP() << "no real files";
   static GoldenDumps dumps("xlsx_dumps", "--parts all ");
   CompareRealGolden(GetParam(), dumps);
 }

@@ -1,6 +1,6 @@
-// The drawings of the real BIFF8 files (tests/fixtures/real): every file with pictures, comments, charts or other shapes
-// loads with its drawing read into the record tree, saves as a fixed point, and its drawing data (the
-// escher bytes of the drawing group and of every sheet drawing) come out as they went in.
+// The drawings of the real BIFF8 files (tests/fixtures/real): every file with pictures, comments, charts or
+// other shapes loads with its drawing read into the record tree, saves as a fixed point, and its drawing data
+// (the escher bytes of the drawing group and of every sheet drawing) come out as they went in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

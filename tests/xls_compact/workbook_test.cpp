@@ -100,8 +100,7 @@ TEST(Workbook, ExternalCachedValuesAreKept) {
     return n;
   };
   TWorkbook wb;
-  wb.LoadFromFile(std::string(TESS_FIXTURES_DIR) +
-                  "/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
+  wb.LoadFromFile(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/multibookFormulaB.xls");
   EXPECT_EQ(count(wb.SaveWorkbookStream()), 5);
 }
 

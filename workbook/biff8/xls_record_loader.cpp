@@ -207,10 +207,6 @@ TRecordPtr<TBaseRowColRecord> TXlsRecordLoader::LoadRowColRecord(TRCX& position)
       SetCellPosition(position, body);
       return body.Reader().At<uint8_t>(7) ? TBoolErrRecord::CreateError(body.Reader().At<uint8_t>(6))
                                           : TBoolErrRecord::CreateBoolean(body.Reader().At<uint8_t>(6) != 0);
-    case Biff8Id::Label:
-      body.Require(9);
-      SetCellPosition(position, body);
-      return TLabelRecord::CreateOnData(body.Copy());
     default:
       return nullptr;
   }

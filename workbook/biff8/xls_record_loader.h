@@ -69,8 +69,8 @@ class TXlsRecordLoader : public TBaseRecordLoader {
   TRecordPtr<TxBaseRecord> LoadContinue() override;
   TRecordPtr<TBaseRecord> LoadTxoRecord() override;
   TRecordPtr<TBaseRecord> LoadBofRecord() override;
-  // A cell record (BLANK, NUMBER, LABEL, BOOLERR, RK, RSTRING) as its record object with the position
-  // set; nil for other ids (consumed).
+  // A cell record (BLANK, NUMBER, BOOLERR, RK) as its record object with the position set; nil for other
+  // ids (consumed).
   using TBaseRecordLoader::LoadRowColRecord;
   TRecordPtr<TBaseRowColRecord> LoadRowColRecord(TRCX& position);
 

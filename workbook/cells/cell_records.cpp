@@ -12,6 +12,7 @@
 #include "workbook/cells/formula_cells.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -77,7 +78,8 @@ TBlankRecord* TBlankRecord::Instance() {
 }
 
 void TBoolErrRecord::GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const {
-  value = IsError ? TCellValue::FromError(Value) : TCellValue::FromBoolean(Value != 0);
+  // A code no error has reads as #N/A.
+  value = IsError ? TCellValue::FromError(NormalizeErrorCode(Value)) : TCellValue::FromBoolean(Value != 0);
 }
 
 void TLabelRecord::GetCellValue(TCellValue& value, const ICellList*, const TFormulaTextSettings*) const {

@@ -78,6 +78,25 @@ const T& TNullable<T>::Value(const char* recordName) const {
   return *value_;
 }
 
+// An optional value named for its errors: reading an absent one raises "Invalid operation, <Name> has no
+// value". Two are equal when both hold equal values or neither holds one.
+template <class T, const char* Name>
+class TNamedNullable {
+ public:
+  TNamedNullable() = default;
+  TNamedNullable(const T& value) : data_(value) {}  // NOLINT: set from a value
+  static TNamedNullable FromValue(const T& value) { return TNamedNullable(value); }
+  void Clear() { data_.Clear(); }
+  bool HasValue() const { return data_.HasValue(); }
+  const T& Value() const { return data_.Value(Name); }
+  T ValueOr(const T& fallback) const { return data_.GetValueOrDefault(fallback); }
+  bool Equals(const TNamedNullable& o) const { return data_.Optional() == o.data_.Optional(); }
+  bool operator==(const TNamedNullable& o) const { return Equals(o); }
+
+ private:
+  TNullable<T> data_;
+};
+
 struct NullableTDrawingCoordinate {
   TNullable<TDrawingCoordinate> Data;
   bool HasValue() const { return Data.HasValue(); }

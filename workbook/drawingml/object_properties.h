@@ -72,16 +72,24 @@ class TXlsxObjectExtension {
 struct TDrawingPoint {
   int64_t X = 0;
   int64_t Y = 0;
+  bool operator==(const TDrawingPoint&) const = default;
 };
 
 struct TDrawingSize {
   int64_t Width = 0;
   int64_t Height = 0;
+  bool operator==(const TDrawingSize&) const = default;
 };
 
+inline constexpr char NullableVertOverflowName[] = "NullableTTextVertOverflow";
+inline constexpr char NullableHorzOverflowName[] = "NullableTTextHorzOverflow";
+inline constexpr char NullablePointName[] = "NullableTDrawingPoint";
+inline constexpr char NullableSizeName[] = "NullableTUISize";
 // 0 overflow, 1 clip, 2 ellipsis; 0 overflow, 1 clip (absent: not said).
-using NullableTTextVertOverflow = std::optional<TTextVertOverflow>;
-using NullableTTextHorzOverflow = std::optional<TTextHorzOverflow>;
+using NullableTTextVertOverflow = TNamedNullable<TTextVertOverflow, NullableVertOverflowName>;
+using NullableTTextHorzOverflow = TNamedNullable<TTextHorzOverflow, NullableHorzOverflowName>;
+using NullableTDrawingPoint = TNamedNullable<TDrawingPoint, NullablePointName>;
+using NullableTUISize = TNamedNullable<TDrawingSize, NullableSizeName>;
 
 class TObjectProperties;
 using IObjectProperties = std::shared_ptr<TObjectProperties>;
@@ -136,8 +144,8 @@ class TObjectProperties : public TImageProperties {
   const IShapeProperties& GetShapeProperties() const { return ShapeProperties; }
   void SetShapeProperties(IShapeProperties v) { ShapeProperties = std::move(v); }
   // The group's child coordinate space; its own position and size where the space is not given.
-  TDrawingPoint GetChildOffset() const { return ChildOffset.value_or(Offset); }
-  TDrawingSize GetChildExtent() const { return ChildExtent.value_or(Extent); }
+  TDrawingPoint GetChildOffset() const { return ChildOffset.ValueOr(Offset); }
+  TDrawingSize GetChildExtent() const { return ChildExtent.ValueOr(Extent); }
   // The DrawingML paragraphs of the text body.
   const TDrawingRichString& GetDrawingText() const { return TextBody.Text; }
   // The text as a cell rich string: empty without paragraphs; else the runs with the workbook's fonts,
@@ -202,8 +210,8 @@ class TObjectProperties : public TImageProperties {
   std::vector<IObjectProperties> Children;
   TDrawingPoint Offset;
   TDrawingSize Extent;
-  std::optional<TDrawingPoint> ChildOffset;
-  std::optional<TDrawingSize> ChildExtent;
+  NullableTDrawingPoint ChildOffset;
+  NullableTUISize ChildExtent;
   // Inside a group: the rectangle in the group's child coordinates (left, top, width, height).
   std::optional<TAnchorRect> ChildAnchorRect;
   // A header or footer picture's size (width, height); empty elsewhere.

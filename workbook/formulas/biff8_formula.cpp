@@ -1,5 +1,6 @@
 #include "workbook/formulas/biff8_formula.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -56,6 +57,7 @@ class TConverter {
     }
     offsets_[pos] = builder_.Count();
     FixJumpTargets();
+    flags_.End = std::max(end, extra_);
     return builder_.ToParsedTokenList();
   }
 

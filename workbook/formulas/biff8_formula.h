@@ -17,6 +17,8 @@ class TParsedTokenList;
 struct TBiff8FormulaFlags {
   bool UsesSubtotal = false;
   bool UsesAggregate = false;
+  // Where the record goes on past the expression and the extra data its tokens read.
+  size_t End = 0;
 };
 
 struct TBiff8FormulaInput {

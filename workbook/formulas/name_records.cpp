@@ -63,6 +63,7 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
   r->SheetIndex = static_cast<int32_t>(rtl::LoadLE<uint16_t>(data + 8)) - 1;
   if (pos < size) {  // only when the record goes on past its 14-byte header and the name
     if (formulaSize > size - pos) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    size_t extra = 0;
     if (formulaSize > 0) {
       TBiff8FormulaInput in;
       in.Data = data;
@@ -72,14 +73,17 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(IFormulaWorkbook& work
       in.RelativeMode = true;
       // A formula that cannot be converted leaves the name with an empty formula (tolerant
       // loading reports it; otherwise the conversion raises).
-      r->tokens_ = ParseBiff8Formula(workbook, in);
+      TBiff8FormulaFlags read;
+      r->tokens_ = ParseBiff8Formula(workbook, in, &read);
       if (!r->tokens_) r->tokens_ = std::make_unique<TParsedTokenList>();
+      // The texts follow the array constants of the expression.
+      if (read.End > pos + formulaSize) extra = read.End - pos - formulaSize;
       // Relative parts are offsets in the file's sheet: they wrap there when the name is shown.
       for (int32_t i = 0; i < r->tokens_->Count(); ++i)
         if (auto* ref = dynamic_cast<TBaseRefToken*>(r->tokens_->GetToken(i)); ref && ref->IsRelativeForm())
           ref->WrapKind = 1;
     }
-    pos += formulaSize;
+    pos += formulaSize + extra;
     std::u16string* texts[4] = {&r->CustomMenu, &r->Description, &r->HelpTopic, &r->StatusBar};
     for (int i = 0; i < 4; ++i) {
       const uint8_t count = data[10 + i];

@@ -261,6 +261,10 @@ std::u16string ErrorCodeToText(int32_t code) {
   return ErrorValues().texts[static_cast<size_t>(code)];
 }
 
+int32_t NormalizeErrorCode(int32_t code) {
+  return code >= 0 && code <= 50 && !ErrorValues().texts[static_cast<size_t>(code)].empty() ? code : 42;
+}
+
 int32_t TextToErrorCode(std::u16string_view text, bool raiseIfUnknown) {
   static const int32_t order[] = {7, 42, 29, 0, 36, 23, 15, 43, 48, 49, 50};
   const auto& table = ErrorValues();

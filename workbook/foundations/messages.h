@@ -99,6 +99,8 @@ std::u16string GetConditionalFormatCheckMessage(TCFCheck index);
 
 // Error values of cells ("#DIV/0!" is code 7).
 std::u16string ErrorCodeToText(int32_t code);
+// A code of the table (0, 7, 15, 23, 29, 36, 42, 43, 48, 49, 50) as it is; any other reads as 42 (#N/A).
+int32_t NormalizeErrorCode(int32_t code);
 int32_t TextToErrorCode(std::u16string_view text, bool raiseIfUnknown);
 
 // Formula punctuation and keywords (0 to 38); an index outside raises ERangeError.

@@ -11,16 +11,20 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/xml/xml_reader.h"
+#include "workbook/model/calc_support.h"
 
 namespace workbook {
 
@@ -60,9 +64,21 @@ TRuleFormula ParseFormula(const std::u16string& text, IFormulaWorkbook& workbook
   if (text.empty()) return {};
   const std::u16string body = Body(text);
   std::u16string items;
-  if (explicitList && Unquote(body, items)) return TRuleFormula::FromText(items);
+  if (explicitList && Unquote(body, items)) {
+    if (items.size() <= kMaxFormulaLength) return TRuleFormula::FromText(items);
+    // A list longer than a BIFF8 text constant holds (a file may have one): kept as a parsed constant.
+    TParsedTokenListBuilder list;
+    list.Add(MakeToken<TStrDataToken>(items));
+    return TRuleFormula::FromTokens(list.ToParsedTokenList());
+  }
   bool externSheets = false;
   return ParseRuleFormula(&workbook, u"=" + body, row, col, false, externSheets);
+}
+
+// A rule's formula as text; a file's explicit list may be longer than a formula's text constants.
+std::u16string ValidationFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
+                                     int32_t col) {
+  return RuleFormulaText(formula, workbook, row, col, 0);
 }
 
 std::u16string Upper(std::u16string_view text) { return StrToUpperInvariant(text); }
@@ -87,14 +103,44 @@ bool ConstantValue(const std::u16string& body, TCellValue& value) {
   return false;
 }
 
-// The value of a stored formula at the cell; false when it cannot be had.
+// The value a cell holds for the check: a formula's cached result.
+TCellValue PlainValue(const TCellValue& value) {
+  if (value.IsFormula()) return TCellValue::FromFormulaValue(value.AsFormula().Result);
+  return value;
+}
+
+// The cached values of a plain reference into this workbook ("$E$1:$E$3", "Sheet2!A1"): false when
+// the formula is something else or the cells cannot be read. Rows past those in use hold nothing.
+bool ReferencedValues(const std::u16string& body, const TDataValidationContext& c,
+                      std::vector<TCellValue>& values) {
+  if (!c.CellValue || !c.UsedRows) return false;
+  TRangeReference r;
+  if (!TryParseRangeReference(c.Workbook, body, c.Sheet, r) || !r.FileName.empty()) return false;
+  if (r.FirstSheet < 1 || r.LastSheet < r.FirstSheet) return false;
+  values.clear();
+  for (int32_t sheet = r.FirstSheet; sheet <= r.LastSheet; ++sheet) {
+    const int32_t lastRow = std::min(r.LastRow, c.UsedRows(sheet));
+    for (int32_t row = r.FirstRow; row <= lastRow; ++row)
+      for (int32_t col = r.FirstCol; col <= r.LastCol; ++col)
+        values.push_back(PlainValue(c.CellValue(sheet, row - 1, col - 1)));
+  }
+  // An empty range still stands for its cells: one empty value.
+  if (values.empty()) values.emplace_back();
+  return true;
+}
+
+// The value of a stored formula at the cell: a constant as it stands, else what the evaluator gives,
+// else the cells of a plain reference. False when the formula cannot be read or the evaluator cannot
+// evaluate it; a formula that needs a calculation with no evaluator installed raises
+// ECalculationNotAvailable (the program has no calculation of its own). With cellsFirst the cells of
+// a plain reference are read before the evaluator is asked (a list over cells needs no calculation).
 bool FormulaValues(const TRuleFormula& formula, int32_t row, int32_t col, const TDataValidationContext& c,
-                   std::vector<TCellValue>& values) {
+                   std::vector<TCellValue>& values, bool cellsFirst = false) {
   values.clear();
   if (!formula.Present || !c.Workbook) return false;
   std::u16string text;
   try {
-    text = RuleFormulaText(formula, *c.Workbook, row, col);
+    text = ValidationFormulaText(formula, *c.Workbook, row, col);
   } catch (const EVadiDazException&) {
     return false;
   }
@@ -103,13 +149,10 @@ bool FormulaValues(const TRuleFormula& formula, int32_t row, int32_t col, const 
     values.push_back(v);
     return true;
   }
-  return c.Evaluator && c.Evaluator->Evaluate(text, c.Sheet, row, col, values) && !values.empty();
-}
-
-// The value a cell holds for the check: a formula's cached result.
-TCellValue PlainValue(const TCellValue& value) {
-  if (value.IsFormula()) return TCellValue::FromFormulaValue(value.AsFormula().Result);
-  return value;
+  if (cellsFirst && ReferencedValues(Body(text), c, values)) return true;
+  if (c.Evaluator) return c.Evaluator->Evaluate(text, c.Sheet, row, col, values) && !values.empty();
+  if (ReferencedValues(Body(text), c, values)) return true;
+  throw ECalculationNotAvailable();
 }
 
 bool AsNumber(const TCellValue& v, double& d) {
@@ -190,9 +233,11 @@ void TDataValidationInfo::Create(TDataValidationDataType validationType,
 
 TDataValidationRule RuleFromInfo(const TDataValidationInfo& info, IFormulaWorkbook& workbook, int32_t row,
                                  int32_t col, bool loading) {
-  if (info.FirstFormula.size() > kMaxFormulaLength)
+  // A rule a file holds is kept whole, however long its formulas (an explicit list may run past 255
+  // characters); only a rule set through the interface is held to the limit.
+  if (!loading && info.FirstFormula.size() > kMaxFormulaLength)
     RaiseXlsAdapterError(TXlsAdapterError::ValidationFirstFormulaTooLong, {info.FirstFormula});
-  if (info.SecondFormula.size() > kMaxFormulaLength)
+  if (!loading && info.SecondFormula.size() > kMaxFormulaLength)
     RaiseXlsAdapterError(TXlsAdapterError::ValidationSecondFormulaTooLong, {info.SecondFormula});
   const TDataValidationDataType type = info.ValidationType;
   if (!loading && Body(info.FirstFormula).empty() && type != TDataValidationDataType::AnyValue)
@@ -226,8 +271,8 @@ TDataValidationInfo InfoFromRule(const TDataValidationRule& r, IFormulaWorkbook&
   TDataValidationInfo info;
   info.ValidationType = r.ValidationType;
   info.Condition = r.Condition;
-  info.FirstFormula = RuleFormulaText(r.FirstFormula, workbook, row, col);
-  info.SecondFormula = RuleFormulaText(r.SecondFormula, workbook, row, col);
+  info.FirstFormula = ValidationFormulaText(r.FirstFormula, workbook, row, col);
+  info.SecondFormula = ValidationFormulaText(r.SecondFormula, workbook, row, col);
   info.IgnoreEmptyCells = r.IgnoreEmptyCells;
   info.InCellDropDown = r.InCellDropDown;
   info.ExplicitList = r.ExplicitList;
@@ -299,7 +344,7 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
       if (rule.ExplicitList && rule.FirstFormula.Present && c.Workbook) {
         TCellValue items;
         try {
-          if (!ConstantValue(Body(RuleFormulaText(rule.FirstFormula, *c.Workbook, row, col)), items) ||
+          if (!ConstantValue(Body(ValidationFormulaText(rule.FirstFormula, *c.Workbook, row, col)), items) ||
               !items.IsString())
             return true;
         } catch (const EVadiDazException&) {
@@ -317,7 +362,7 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
         }
         return false;
       }
-      if (!FormulaValues(rule.FirstFormula, row, col, c, first)) return true;
+      if (!FormulaValues(rule.FirstFormula, row, col, c, first, true)) return true;
       return std::any_of(first.begin(), first.end(), [&](const TCellValue& v) { return SameItem(value, v); });
     }
     case T::Custom: {
@@ -332,16 +377,58 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
   return true;
 }
 
-std::vector<uint8_t> TDataValidationList::DefaultHeader() {
-  std::vector<uint8_t> h(14, 0);
-  std::fill(h.begin() + 10, h.end(), 0xFF);
-  return h;
+TDValRecord::TDValRecord() : data_(KeptSize, 0) { std::fill(data_.begin() + 10, data_.end(), 0xFF); }
+
+TDValRecord TDValRecord::CreateFromData(const std::vector<uint8_t>& data) {
+  if (data.size() < KeptSize) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+  TDValRecord r;
+  r.data_.assign(data.begin(), data.begin() + KeptSize);
+  return r;
+}
+
+void TDValRecord::SetPromptsDisabled(bool value) {
+  data_[0] = static_cast<uint8_t>(value ? (data_[0] | 1) : (data_[0] & ~1));
+}
+
+int64_t TDValRecord::WindowX() const { return rtl::LoadLE<uint32_t>(data_.data() + 2); }
+int64_t TDValRecord::WindowY() const { return rtl::LoadLE<uint32_t>(data_.data() + 6); }
+void TDValRecord::SetWindowX(int64_t value) { SetWindow(2, value); }
+void TDValRecord::SetWindowY(int64_t value) { SetWindow(6, value); }
+uint32_t TDValRecord::DropDownObjectId() const { return rtl::LoadLE<uint32_t>(data_.data() + 10); }
+void TDValRecord::ClearDropDownObject() { std::fill(data_.begin() + 10, data_.end(), 0xFF); }
+
+void TDValRecord::SetWindow(size_t at, int64_t value) {
+  if (value < 0 || value > 65535)
+    RaiseCoreError(TCoreError::ParameterOutOfRange,
+                   {std::u16string(u"xyWindow"), value, int32_t{0}, int32_t{65535}});
+  for (size_t k = 0; k < 4; ++k) data_[at + k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+std::vector<uint8_t> TDataValidationList::DefaultHeader() { return TDValRecord().Data(); }
+
+const std::vector<uint8_t>& TDataValidationList::Header() const {
+  static const std::vector<uint8_t> none;
+  return dval_ ? dval_->Data() : none;
+}
+
+TDValRecord& TDataValidationList::EnsureHeader() {
+  if (!dval_) dval_.emplace();
+  return *dval_;
+}
+
+int32_t TDataValidationList::CountInArea(const TXlsCellRange& area) const {
+  int32_t count = 0;
+  for (const TDataValidation& v : items_)
+    if (std::any_of(v.Ranges.begin(), v.Ranges.end(), [&](const TXlsCellRange& r) {
+          return r.Top >= area.Top && r.Bottom <= area.Bottom && r.Left >= area.Left && r.Right <= area.Right;
+        }))
+      ++count;
+  return count;
 }
 
 void TDataValidationList::Clear() {
   items_.clear();
-  header_.clear();
-  hasHeader_ = false;
+  dval_.reset();
 }
 
 std::vector<TXlsCellRange> SubtractRange(const TXlsCellRange& from, const TXlsCellRange& cut) {
@@ -367,10 +454,7 @@ void TDataValidationList::ClearRange(const TXlsCellRange& range) {
     v.Ranges = std::move(kept);
   }
   std::erase_if(items_, [](const TDataValidation& v) { return v.Ranges.empty(); });
-  if (items_.empty()) {
-    header_.clear();
-    hasHeader_ = false;
-  }
+  if (items_.empty()) dval_.reset();
 }
 
 void TDataValidationList::Append(const TXlsCellRange& range, TDataValidationRule rule) {
@@ -384,10 +468,7 @@ void TDataValidationList::Append(const TXlsCellRange& range, TDataValidationRule
   v.Rule = std::move(rule);
   v.Ranges.push_back(range);
   items_.push_back(std::move(v));
-  if (!hasHeader_) {
-    header_ = DefaultHeader();
-    hasHeader_ = true;
-  }
+  EnsureHeader();
 }
 
 void TDataValidationList::Add(const TXlsCellRange& range, TDataValidationRule rule) {
@@ -401,20 +482,17 @@ int32_t TDataValidationList::Find(int32_t row, int32_t col) const {
   return -1;
 }
 
-void TDataValidationList::KeepBiff8Header(std::vector<uint8_t> data) {
-  header_ = std::move(data);
-  hasHeader_ = true;
+void TDataValidationList::KeepBiff8Header(const std::vector<uint8_t>& data) {
+  dval_ = TDValRecord::CreateFromData(data);
 }
 
 void TDataValidationList::KeepXlsxValidations(const TXlsxDataValidations& validations) {
   if (validations.HasSettings) {
-    std::vector<uint8_t> h = DefaultHeader();
-    h[0] = validations.DisablePrompts ? 1 : 0;
-    for (int k = 0; k < 4; ++k) {
-      h[2 + k] = static_cast<uint8_t>((validations.XWindow >> (8 * k)) & 0xFF);
-      h[6 + k] = static_cast<uint8_t>((validations.YWindow >> (8 * k)) & 0xFF);
-    }
-    KeepBiff8Header(std::move(h));
+    // The reader has left out a position out of range.
+    dval_.emplace();
+    SetPromptsDisabled(validations.DisablePrompts);
+    SetWindowX(validations.XWindow);
+    SetWindowY(validations.YWindow);
   }
   pendingXlsx_.insert(pendingXlsx_.end(), validations.Items.begin(), validations.Items.end());
 }
@@ -581,10 +659,7 @@ void TDataValidationList::Arrange(const TStructuralEdit& edit) {
     }
     if (ranges.empty()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  if (items_.empty()) {
-    header_.clear();
-    hasHeader_ = false;
-  }
+  if (items_.empty()) dval_.reset();
 }
 
 void TDataValidationList::CopyRanges(const TXlsCellRange& block, int32_t rowOffset, int32_t colOffset) {

@@ -2,11 +2,13 @@
 // the stored rules with their ranges (TDataValidationList, which keeps the DVAL header), the readers
 // of BIFF8 DV records and of xlsx dataValidations elements, and the check of a value against a rule.
 // Formulas of a rule are evaluated through IDataValidationEvaluator: the engine has no calculation of
-// its own, so only constants are understood without one.
+// its own, so only constants and plain references to cells are understood without one.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,8 +121,8 @@ struct TDataValidation {
 };
 
 // What a validation formula stands for at a cell: a single value or the cells of a range. The
-// program has no formula evaluator; the check asks an installed one and understands constants alone
-// without it.
+// program has no formula evaluator; the check asks an installed one and understands constants and
+// plain references alone without it.
 class IDataValidationEvaluator {
  public:
   virtual ~IDataValidationEvaluator() = default;
@@ -131,18 +133,52 @@ class IDataValidationEvaluator {
 };
 
 // The parts of a check: the workbook the formulas are written against, the sheet (1-based), the
-// evaluator (may be nil) and the date system.
+// evaluator (may be nil), the date system, and the cells a plain reference of a formula reads: a
+// cell's value (sheet 1-based, row and column 0-based) and the rows a sheet has in use (nil: no cells
+// are read).
 struct TDataValidationContext {
   IFormulaWorkbook* Workbook = nullptr;
   int32_t Sheet = 1;
   IDataValidationEvaluator* Evaluator = nullptr;
   bool Dates1904 = false;
+  std::function<TCellValue(int32_t sheet, int32_t row, int32_t col)> CellValue;
+  std::function<int32_t(int32_t sheet)> UsedRows;
 };
 
-// True when the value passes the rule at the cell (0-based). A formula that cannot be evaluated
-// lets the value pass (nothing is reported that cannot be shown to fail).
+// True when the value passes the rule at the cell (0-based). Constants and plain references to cells
+// are read here; any other formula goes to the evaluator, and with none installed the check raises
+// ECalculationNotAvailable. A formula the evaluator cannot evaluate lets the value pass (nothing is
+// reported that cannot be shown to fail).
 bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& value, int32_t row, int32_t col,
                           const TDataValidationContext& context);
+
+// The DVAL record a sheet's validations keep: its first 14 bytes (flags, input window position, the
+// drop-down object id); the count of DV records is written from the validations.
+class TDValRecord {
+ public:
+  static constexpr size_t KeptSize = 14;
+  static constexpr uint32_t NoObject = 0xFFFFFFFF;
+  // A record made anew: every byte 0 but the object id, which names no object.
+  TDValRecord();
+  // The first 14 bytes of a DVAL body; a shorter body is TXlsAdapterError::ErrorReadingRecord.
+  static TDValRecord CreateFromData(const std::vector<uint8_t>& data);
+
+  bool PromptsDisabled() const { return (data_[0] & 1) != 0; }
+  void SetPromptsDisabled(bool value);
+  int64_t WindowX() const;
+  int64_t WindowY() const;
+  // Outside 0..65535 TCoreError::ParameterOutOfRange naming "xyWindow" (the record as it was).
+  void SetWindowX(int64_t value);
+  void SetWindowY(int64_t value);
+  uint32_t DropDownObjectId() const;
+  void ClearDropDownObject();
+  const std::vector<uint8_t>& Data() const { return data_; }
+  bool operator==(const TDValRecord&) const = default;
+
+ private:
+  void SetWindow(size_t at, int64_t value);
+  std::vector<uint8_t> data_;
+};
 
 class TDataValidationList {
  public:
@@ -170,12 +206,27 @@ class TDataValidationList {
   // validation lying wholly inside it is given, moved, to the same rule with its relative references
   // following the copy (a moved range that would leave the sheet is left out).
   void CopyRanges(const TXlsCellRange& block, int32_t rowOffset, int32_t colOffset);
-  const std::vector<uint8_t>& Header() const { return header_; }
-  bool HasHeader() const { return hasHeader_; }
+  // The DVAL bytes kept (empty without a header).
+  const std::vector<uint8_t>& Header() const;
+  bool HasHeader() const { return dval_.has_value(); }
+  // The DVAL settings; without a header the position reads 0 and prompts are not disabled, and a
+  // setter makes the default header first.
+  int64_t GetWindowX() const { return dval_ ? dval_->WindowX() : 0; }
+  int64_t GetWindowY() const { return dval_ ? dval_->WindowY() : 0; }
+  void SetWindowX(int64_t value) { EnsureHeader().SetWindowX(value); }
+  void SetWindowY(int64_t value) { EnsureHeader().SetWindowY(value); }
+  bool GetPromptsDisabled() const { return dval_ && dval_->PromptsDisabled(); }
+  void SetPromptsDisabled(bool value) { EnsureHeader().SetPromptsDisabled(value); }
+  // The drop-down object the header names is forgotten (a copied sheet's objects are numbered anew).
+  void ClearDropDownObject() {
+    if (dval_) dval_->ClearDropDownObject();
+  }
+  // The validations with at least one range lying wholly inside the area (0-based).
+  int32_t CountInArea(const TXlsCellRange& area) const;
 
   // Records of a file, read later against the workbook: the BIFF8 DVAL and DV records and the xlsx
-  // dataValidations elements.
-  void KeepBiff8Header(std::vector<uint8_t> data);
+  // dataValidations elements. A DVAL shorter than 14 bytes is TXlsAdapterError::ErrorReadingRecord.
+  void KeepBiff8Header(const std::vector<uint8_t>& data);
   void KeepBiff8Record(std::vector<uint8_t> data) { pendingBiff8_.push_back(std::move(data)); }
   // The validations of an xlsx sheet; the list settings of the sheet become the header at once.
   void KeepXlsxValidations(const TXlsxDataValidations& validations);
@@ -186,9 +237,9 @@ class TDataValidationList {
 
  private:
   void Append(const TXlsCellRange& range, TDataValidationRule rule);
+  TDValRecord& EnsureHeader();
   std::vector<TDataValidation> items_;
-  std::vector<uint8_t> header_;
-  bool hasHeader_ = false;
+  std::optional<TDValRecord> dval_;
   std::vector<std::vector<uint8_t>> pendingBiff8_;
   std::vector<TXlsxDataValidation> pendingXlsx_;
 };

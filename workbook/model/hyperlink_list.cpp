@@ -13,19 +13,67 @@
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
 
+THLinkList& THLinkList::operator=(const THLinkList& other) {
+  if (this != &other) {
+    Loaded = other.Loaded;
+    items_ = other.items_;
+    Changed();
+  }
+  return *this;
+}
+
+void THLinkList::SetLinkRange(int32_t index, const TXlsCellRange& range) {
+  items_.at(static_cast<size_t>(index)).Range = range;
+  Changed();
+}
+
+void THLinkList::Add(const TXlsCellRange& range, const THyperLink& link) {
+  items_.push_back({range, link});
+  Changed();
+}
+
+void THLinkList::Delete(int32_t index) {
+  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException("Index out of bounds");
+  items_.erase(items_.begin() + index);
+  Changed();
+}
+
+void THLinkList::Clear() {
+  items_.clear();
+  Changed();
+}
+
 void THLinkList::Visit(const TXlsCellRange& g, bool containedOnly,
                        const std::function<void(const TSheetHyperLink&)>& fn) const {
   for (const TSheetHyperLink& h : items_) {
-    const TXlsCellRange& r = h.Range;
-    const bool inside = r.Top >= g.Top && r.Bottom <= g.Bottom && r.Left >= g.Left && r.Right <= g.Right;
-    const bool overlaps = r.Top <= g.Bottom && r.Bottom >= g.Top && r.Left <= g.Right && r.Right >= g.Left;
-    if (containedOnly ? inside : overlaps) fn(h);
+    const TExcelRange r(h.Range.Top, h.Range.Left, h.Range.Bottom, h.Range.Right);
+    if (r.MatchesArea(g.Top, g.Left, g.Bottom, g.Right, containedOnly)) fn(h);
   }
+}
+
+void THLinkList::Search(const TXlsCellRange& g, bool containedOnly,
+                        const std::function<void(const TSheetHyperLink&)>& fn) const {
+  if (treeStale_) {
+    // The entries are made whole before the tree takes pointers to them.
+    tree_.Clear();
+    entries_.clear();
+    entries_.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i)
+      entries_.emplace_back(items_[i].Range, static_cast<int32_t>(i));
+    for (TEntry& e : entries_) tree_.Insert(&e);
+    treeStale_ = false;
+  }
+  // The callback may change the list: the links found are gathered first.
+  std::vector<int32_t> found;
+  tree_.Search(g.Top, g.Left, g.Bottom, g.Right, containedOnly,
+               [&](TEntry* e) { found.push_back(e->Index); });
+  for (int32_t index : found) fn(items_[static_cast<size_t>(index)]);
 }
 
 namespace {
@@ -153,6 +201,8 @@ void TakeScreenTip(const std::vector<uint8_t>* screenTip, THyperLink& link) {
 }
 
 }  // namespace
+
+void ReadBiff8ScreenTip(const std::vector<uint8_t>& data, THyperLink& link) { TakeScreenTip(&data, link); }
 
 bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint8_t>* screenTip,
                         TSheetHyperLink& out, std::u16string& reason) {
@@ -297,6 +347,7 @@ std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& h) {
 }
 
 void THLinkList::Arrange(const TStructuralEdit& edit) {
+  Changed();
   for (size_t i = items_.size(); i-- > 0;) {
     TXlsCellRange& r = items_[i].Range;
     if (ArrangeArea(edit, r.Top, r.Left, r.Bottom, r.Right) == TEditResult::Deleted)

@@ -55,7 +55,16 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
   if (IsSkippedBiff8Record(id)) return;
   // Validations are read against the workbook once it is loaded; the records stay kept as read.
   if (id == Biff8Id::Dv) DataValidations.KeepBiff8Record(data);
-  if (id == Biff8Id::DVal) DataValidations.KeepBiff8Header(data);
+  if (id == Biff8Id::DVal) {
+    if (data.size() >= TDValRecord::KeptSize) {
+      DataValidations.KeepBiff8Header(data);
+    } else {
+      // Too short to hold the settings: the validations go on without a header of the file's.
+      if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord), u"DVAL"));
+    }
+  }
   if (id == Biff8Id::Feat) {
     // A feature record may run on into CONTINUE records: read as one body.
     for (const TContinueRecord* c = chain.get(); c != nullptr; c = c->Continue())
@@ -122,12 +131,27 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
     case Biff8Id::SheetExt:
       SheetExt = std::move(data);
       return;
-    case Biff8Id::HLink:
-      Hyperlinks.push_back({MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)), nullptr});
+    case Biff8Id::HLink: {
+      // The link is read now: a record that cannot be read ends a strict load; loading tolerantly it
+      // is kept as read (and written back so) but makes no link.
+      THyperlinkRecords records{MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain)), nullptr, {}};
+      TSheetHyperLink link;
+      std::u16string reason;
+      if (ReadBiff8HyperLink(records.Link->Data, nullptr, link, reason)) {
+        records.Parsed = std::move(link);
+      } else {
+        if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+        ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) + u" " + reason, u"HLINK"));
+      }
+      Hyperlinks.push_back(std::move(records));
       return;
+    }
     case Biff8Id::HLinkTooltip:
       if (LastRecordId == Biff8Id::HLink && !Hyperlinks.empty() && !Hyperlinks.back().ScreenTip) {
-        Hyperlinks.back().ScreenTip = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
+        THyperlinkRecords& records = Hyperlinks.back();
+        records.ScreenTip = MakeRecord<TxBaseRecord>(id, std::move(data), std::move(chain));
+        if (records.Parsed) ReadBiff8ScreenTip(records.ScreenTip->Data, records.Parsed->Link);
         return;
       }
       if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);

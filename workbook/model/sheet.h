@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,10 +301,12 @@ class TSheet : public TBaseSection {
   std::u16string CodeName;
   std::vector<uint8_t> SheetExt;
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
-  // HLINK records as read, each with the SCREENTIP record that followed it (nil without one).
+  // HLINK records as read, each with the SCREENTIP record that followed it (nil without one) and the
+  // link read from them (none for a record that could not be read, kept only to be written back).
   struct THyperlinkRecords {
     TRecordPtr<TxBaseRecord> Link;
     TRecordPtr<TxBaseRecord> ScreenTip;
+    std::optional<TSheetHyperLink> Parsed;
   };
   std::vector<THyperlinkRecords> Hyperlinks;
   // BGPIC: the sheet's background picture (a later record replaces an earlier one).
@@ -317,8 +320,8 @@ class TSheet : public TBaseSection {
   TSheetProtection Protection;
   // The sheet's data validations (records of a file are read on first use through the file object).
   TDataValidationList DataValidations;
-  // The hyperlinks as links with ranges (an xlsx load fills them; the HLINK records above are read
-  // into them on first use through the file object).
+  // The hyperlinks as links with ranges (an xlsx load fills them; the links read from the HLINK
+  // records above join them on first use through the file object).
   THLinkList HLinks;
   TSortAndFilter SortAndFilter;
   TCustomViewList CustomViews;

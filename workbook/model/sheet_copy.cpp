@@ -293,6 +293,7 @@ void CopyChartSheet(const TWbChart& from, TSheet& to, TRecordCopyContext& record
   copy->ChartDef = std::move(*from.ChartDef.Clone(&records));
   copy->FormulaBook = from.FormulaBook;
   copy->KeptBeforeChart = from.KeptBeforeChart;
+  copy->SetSeriesDataRange(from.SeriesDataRange());
 }
 
 // The tables a copy carries that took a new name: old name, new name.
@@ -412,8 +413,10 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   copy->MergedCells.CopyFrom(MergedCells);
   copy->HLinks = HLinks;
   for (const THyperlinkRecords& h : Hyperlinks)
-    copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip)});
+    copy->Hyperlinks.push_back({CopyRecord(h.Link), CopyRecord(h.ScreenTip), h.Parsed});
   copy->DataValidations = DataValidations;
+  // The copy's drawing objects are numbered anew: the drop-down object of the validations is made again.
+  copy->DataValidations.ClearDropDownObject();
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
   copy->SlicerList = SlicerList;
   copy->TableSlicerList = TableSlicerList;

@@ -11,18 +11,23 @@
 namespace workbook {
 
 TRecordPtr<TBoundSheetRecord> TBoundSheetRecord::CreateFromData(const std::vector<uint8_t>& data) {
-  if (data.size() < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (data.size() < 7) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   uint32_t pos = rtl::LoadLE<uint32_t>(data.data());
   uint16_t options = rtl::LoadLE<uint16_t>(data.data() + 4);
-  size_t count = data[6];
-  bool wide = (data[7] & 0x01) != 0;
-  size_t need = 8 + count * (wide ? 2 : 1);
-  if (need > data.size()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   std::u16string name;
-  name.reserve(count);
-  for (size_t k = 0; k < count; ++k) {
-    name.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(data.data() + 8 + 2 * k))
-                        : static_cast<char16_t>(data[8 + k]));
+  // A record that ends after the count byte names the sheet with the empty text; 8-bit characters are
+  // read as far as they go, 16-bit ones must all be there.
+  if (data.size() > 7) {
+    const size_t count = data[6];
+    const bool wide = (data[7] & 0x01) != 0;
+    const size_t present = wide ? count : std::min(count, data.size() - 8);
+    if (8 + present * (wide ? 2 : 1) > data.size())
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    name.reserve(present);
+    for (size_t k = 0; k < present; ++k) {
+      name.push_back(wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(data.data() + 8 + 2 * k))
+                          : static_cast<char16_t>(data[8 + k]));
+    }
   }
   return MakeRecord<TBoundSheetRecord>(pos, options, std::move(name));
 }

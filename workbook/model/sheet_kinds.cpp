@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -162,8 +163,19 @@ void TWbChart::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> 
     }
     LoadRecord(id, std::move(data), std::move(chain));
   }
+  // The series data range: rows rwMic to rwMac - 1, columns colMic to colMac - 1 of DIMENSIONS.
+  if (Dimensions.size() >= 12)
+    seriesDataRange_ =
+        TXlsCellRange::Create(static_cast<int32_t>(rtl::LoadLE<uint32_t>(Dimensions.data())),
+                              rtl::LoadLE<uint16_t>(Dimensions.data() + 8),
+                              static_cast<int32_t>(rtl::LoadLE<uint32_t>(Dimensions.data() + 4)) - 1,
+                              rtl::LoadLE<uint16_t>(Dimensions.data() + 10) - 1);
   EnsureDefaults();
   if (bof) SetBof(std::move(bof));
+}
+
+TXlsCellRange TWbChart::SeriesDataRange() const {
+  return seriesDataRange_ ? *seriesDataRange_ : TXlsCellRange::Create(0, 0, 0, 0);
 }
 
 void TWbChart::EnsureDefaults() {

@@ -93,6 +93,13 @@ class TWbChart : public TSheet {
   IFormulaWorkbook* FormulaBook = nullptr;
   // How many of the kept records came before the chart definition (they are written before it).
   size_t KeptBeforeChart = 0;
+  // The cells the series data sets cover (0-based): from the sheet's DIMENSIONS record once the sheet
+  // is read, the all-zero range without one; the DIMENSIONS record a save writes.
+  TXlsCellRange SeriesDataRange() const;
+  void SetSeriesDataRange(const TXlsCellRange& range) { seriesDataRange_ = range; }
+
+ private:
+  std::optional<TXlsCellRange> seriesDataRange_;
 };
 
 class TMacroSheet : public TSheet {

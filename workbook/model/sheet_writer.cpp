@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "workbook/foundations/biff8_record_ids.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -294,7 +295,17 @@ void WriteChartSheet(TWbChart& sheet, IRecordWriter& writer, const TXlsCellRange
   for (size_t i = 0; i < before; ++i)
     if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
   WriteKept(writer, sheet.ChartDef.Records);
-  if (!sheet.Dimensions.empty()) WriteRecord(writer, Biff8Id::Dimensions, sheet.Dimensions);
+  // DIMENSIONS from the series data range, its bounds clamped to BIFF8's rows and columns.
+  const TXlsCellRange data = sheet.SeriesDataRange();
+  using record_bytes::Put16;
+  using record_bytes::Put32;
+  std::vector<uint8_t> dimensions;
+  Put32(dimensions, static_cast<uint32_t>(std::clamp(data.Top, 0, 65535)));
+  Put32(dimensions, static_cast<uint32_t>(std::clamp(data.Bottom + 1, 0, 65536)));
+  Put16(dimensions, std::clamp(data.Left, 0, 255));
+  Put16(dimensions, std::clamp(data.Right + 1, 0, 256));
+  Put16(dimensions, 0);
+  WriteRecord(writer, Biff8Id::Dimensions, dimensions);
   for (size_t i = before; i < sheet.KeptRecords.size(); ++i)
     if (sheet.KeptRecords[i]) sheet.KeptRecords[i]->SaveToStream(writer, nullptr);
   for (const auto& w : sheet.Windows)

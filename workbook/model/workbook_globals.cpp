@@ -5,6 +5,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/cells/sst.h"
+#include "workbook/formulas/formula_workbook.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -46,7 +47,10 @@ std::vector<uint8_t> WithContinues(std::vector<uint8_t> data, const TContinueRec
   return data;
 }
 
-void ReportBadRecord(const EVadiDazException& e, const char16_t* what) {
+// A reference or name record that cannot be read ends a strict load with its error; loading
+// tolerantly it goes to the error trace and the caller puts an empty entry in its place.
+void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& e, const char16_t* what) {
+  if (!workbook.TolerantLoading()) throw;
   ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(e.Message(), what, -1, u""));
 }
 
@@ -279,14 +283,15 @@ void TWorkbookGlobals::LoadExternalCacheRecord(int32_t id, const std::vector<uin
 
 void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t id,
                                            const std::vector<uint8_t>& data) {
-  // Name tokens and 3-D references count entries by position: a record that cannot be read leaves
-  // an empty entry in its place, with an error-trace entry, and the workbook still opens.
+  // Name tokens and 3-D references count entries by position: loading tolerantly, a record that cannot
+  // be read leaves an empty entry in its place, with an error-trace entry, and the workbook still
+  // opens; loading strictly it ends the load.
   switch (id) {
     case Biff8Id::SupBook:
       try {
         References.AddSupBook(TSupBookRecord::CreateFromData(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(e, u"SUPBOOK");
+        ReportBadRecord(workbook, e, u"SUPBOOK");
         References.AddSupBook(TSupBookRecord::CreateExternal(u"", u""));
       }
       return;
@@ -294,7 +299,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.LoadExternSheet(data.data(), data.size());
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(e, u"EXTERNSHEET");
+        ReportBadRecord(workbook, e, u"EXTERNSHEET");
         if (data.size() >= 2) {
           // The entries the data holds.
           std::vector<uint8_t> present = data;
@@ -308,6 +313,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
     case Biff8Id::ExternName:
       if (References.SupBookCount() == 0) {
         // No book to name into: skipped.
+        if (!workbook.TolerantLoading()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
             FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"EXTERNNAME", -1, u""));
         return;
@@ -315,7 +321,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.AddExternName(data.data(), data.size());
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(e, u"EXTERNNAME");
+        ReportBadRecord(workbook, e, u"EXTERNNAME");
         const uint8_t empty[8] = {};
         References.AddExternName(empty, sizeof empty);
       }
@@ -324,7 +330,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         Names.Add(TNameRecord::CreateFromBiff8(workbook, data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(e, u"NAME");
+        ReportBadRecord(workbook, e, u"NAME");
         Names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"", u"", -1));
       }
       return;
@@ -332,7 +338,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         Names.AttachComment(*TNameCmtRecord::Create(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(e, u"NAMECMT");
+        ReportBadRecord(workbook, e, u"NAMECMT");
       }
       return;
     default:

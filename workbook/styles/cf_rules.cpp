@@ -128,7 +128,7 @@ std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& fo
 }
 
 std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
-                               int32_t col) {
+                               int32_t col, int32_t maxStringLength) {
   if (!formula.Present || (formula.Tokens.empty() && !formula.Parsed)) return {};
   std::shared_ptr<const TParsedTokenList> tokens;
   if (formula.Parsed) {
@@ -145,7 +145,7 @@ std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& wo
   }
   if (!tokens) return {};
   TFormulaTextOptions options;
-  options.MaxStringLength = 255;
+  options.MaxStringLength = maxStringLength;
   return TFormulaConvertInternalToText::TokensToText(*tokens, row, col, &workbook, nullptr, options);
 }
 

@@ -122,4 +122,22 @@ void TWorkbookStyles::MakeXFsUnique() {
   }
 }
 
+void TWorkbookStyles::ApplyPocketExcelFormats() {
+  // Every text is taken before any FORMAT record is added, so that no new index is read as an old one.
+  std::vector<std::u16string> styleTexts, cellTexts;
+  for (int32_t i = 0; i < StyleXFs.Count(); ++i)
+    styleTexts.push_back(Formats.GetPxlFormatString(StyleXFs.GetItem(i)->FormatIndex));
+  for (int32_t i = 0; i < CellXFs.Count(); ++i)
+    cellTexts.push_back(Formats.GetPxlFormatString(CellXFs.GetItem(i)->FormatIndex));
+  const auto apply = [this](TXFRecordList& list, const std::vector<std::u16string>& texts) {
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const int32_t index = Formats.FindOrAddFormat(texts[static_cast<size_t>(i)]);
+      if (index != list.GetItem(i)->FormatIndex)
+        list.UpdateXF(i, [index](TXFRecord& x) { x.FormatIndex = index; });
+    }
+  };
+  apply(StyleXFs, styleTexts);
+  apply(CellXFs, cellTexts);
+}
+
 }  // namespace workbook

@@ -240,6 +240,61 @@ TEST(CdsFile, CloseWritesOnlyWhenChangedOrMissing) {
   EXPECT_EQ(ReadAll(path), before);
 }
 
+// The file names the records another reader finds in it while the data set is still open.
+std::vector<std::u16string> FileNamesInFile(const std::string& path) {
+  TClientDataSet reader;
+  reader.SetFileName(path);
+  reader.Open();
+  std::vector<std::u16string> names;
+  for (reader.First(); !reader.Eof(); reader.Next())
+    names.push_back(reader.FieldByName(u"FileName").AsString());
+  reader.SetFileName({});
+  reader.Close();
+  return names;
+}
+
+// A record posted is in the file at once, not only when the data set closes: a crash loses nothing
+// posted. Edits and deletes are written the same way; a bulk change writes when its caller saves.
+TEST(CdsFile, EveryPostAndDeleteReachesTheFileAtOnce) {
+  TempDir dir;
+  const std::string path = dir.File("EMailAddr.cds");
+  TClientDataSet ds;
+  ds.SetFileName(path);
+  DefineHistory(ds);
+  ds.CreateDataSet();
+  AddHistory(ds, u"a", u"S", u"1");
+  EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"a"}));
+  AddHistory(ds, u"b", u"S", u"2");
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(u"FileName").SetAsString(u"a2");
+  ds.Post();
+  EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"a2", u"b"}));
+  ds.Delete();
+  EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"b"}));
+  // A cancelled record never reaches the file.
+  ds.Append();
+  ds.FieldByName(u"FileName").SetAsString(u"dropped");
+  ds.Cancel();
+  EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"b"}));
+  {
+    TBulkChange bulk(ds);
+    for (const char16_t* name : {u"c", u"d"}) AddHistory(ds, name, u"R", u"3");
+    EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"b"}));
+  }
+  ds.SaveToFile();
+  EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"b", u"c", u"d"}));
+
+  // A write that fails is told by the post; the record stays, and the next write takes it along.
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_THROW(AddHistory(ds, u"e", u"S", u"4"), EDatabaseError);
+  EXPECT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(ds.State(), dsBrowse);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  AddHistory(ds, u"f", u"S", u"5");
+  EXPECT_EQ(FileNamesInFile(path), (std::vector<std::u16string>{u"b", u"c", u"d", u"e", u"f"}));
+}
+
 TEST(CdsFile, DestroyingAChangedDataSetWritesItsFile) {
   TempDir dir;
   std::string path = dir.File("EMailAddr.cds");

@@ -212,7 +212,9 @@ TEST_P(DataSetBehaviour, MovingWhileEditingPostsFirst) {
   EXPECT_EQ(ds_->RecNo(), 2);
   ds_->First();
   EXPECT_EQ(NameNow(), u"Anna");
-  EXPECT_TRUE(ds_->Changed());
+  // A client data set writes its file at the post, so nothing is left unsaved there; a table's records
+  // are the database's.
+  EXPECT_EQ(ds_->Changed(), GetParam() != Backend::Cds);
   // And it reached the storage: a fresh open reads it.
   ds_->Close();
   ds_->Open();

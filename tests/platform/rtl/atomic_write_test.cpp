@@ -81,6 +81,42 @@ TEST(AtomicWrite, ModeOfTheTargetOrOfANewFile) {
   ::umask(umaskNow);
 }
 
+// A copy (a backup) is readable by the users who may read its source, not by those the umask or an older
+// copy would let in.
+TEST(AtomicWrite, ACopyTakesItsSourcesMode) {
+  struct TCase {
+    const char* Name;
+    mode_t Umask, Source;
+    int OldCopy;  // -1: no copy yet
+  };
+  const TCase cases[] = {
+      {"a private file, no copy yet", 022, 0600, -1},
+      {"a private file over an older, wider copy", 022, 0600, 0644},
+      {"a shared file over an older, private copy", 022, 0644, 0600},
+      {"bits the umask would take", 077, 0640, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const mode_t umaskNow = ::umask(c.Umask);
+    TTempDir dir;
+    const std::string source = dir.Path + "/cust.cds", copy = dir.Path + "/cust@1.CDS";
+    WriteFileAtomic(source, std::vector<uint8_t>{1, 2, 3});
+    ASSERT_EQ(::chmod(source.c_str(), c.Source), 0);
+    if (c.OldCopy >= 0) {
+      WriteFileAtomic(copy, std::vector<uint8_t>{9});
+      ASSERT_EQ(::chmod(copy.c_str(), static_cast<mode_t>(c.OldCopy)), 0);
+    }
+    CopyFileAtomic(source, copy);
+    ::umask(umaskNow);
+    EXPECT_EQ(ModeOf(copy), c.Source);
+    EXPECT_EQ(ReadFileBytes(copy), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"cust.cds", "cust@1.CDS"}));
+  }
+  TTempDir dir;
+  EXPECT_THROW(CopyFileAtomic(dir.Path + "/missing.cds", dir.Path + "/copy.cds"), EFileError);
+  EXPECT_TRUE(Entries(dir.Path).empty());
+}
+
 TEST(AtomicWrite, WritesThroughSymbolicLinks) {
   TTempDir dir;
   fs::create_directories(dir.Path + "/real");
@@ -171,6 +207,58 @@ TEST(AtomicWrite, KilledSaveLeavesTargetAndANarrowTemporaryThatTheNextSaveRemove
   WriteFileAtomic(p, std::vector<uint8_t>{4});
   EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.cds", "u.cds.0123456789abcdef.tmp"}));
   EXPECT_EQ(ReadFileBytes(p), std::vector<uint8_t>{4});
+}
+
+// A save leaves a note of its temporary file while it runs; the next run removes what a killed save left
+// from its note, in whatever folder the save wrote, and nothing that is not exactly that file.
+TEST(AtomicWrite, TheTemporaryFileOfAKilledSaveIsRemovedFromItsNote) {
+  TTempDir dir;
+  const std::string notes = dir.Path + "/Temp/Saves", data = dir.Path + "/data";
+  fs::create_directories(notes);
+  fs::create_directories(data);
+  const std::string p = data + "/t.cds";
+  WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
+  SetSaveNoteFolder(notes);
+  // A save that ends leaves no note.
+  WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
+  EXPECT_TRUE(Entries(notes).empty());
+
+  ASSERT_TRUE(WIFSIGNALED(SaveUnderSizeLimit(p, 100000, false)));
+  ASSERT_TRUE(WIFSIGNALED(SaveUnderSizeLimit(data + "/u.cds", 100000, false)));
+  ASSERT_EQ(Entries(data).size(), 3u);
+  ASSERT_EQ(Entries(notes).size(), 2u);
+  // A file of the user's with a temporary file's name is no save's; nor is the file the user put where
+  // a killed save's temporary file was.
+  const std::string users = data + "/v.cds.0123456789abcdef.tmp";
+  WriteFileAtomic(users, std::vector<uint8_t>{7});
+  std::string replaced;
+  for (const std::string& name : Entries(data))
+    if (name.compare(0, 6, "u.cds.") == 0) replaced = data + "/" + name;
+  ASSERT_FALSE(replaced.empty());
+  WriteFileAtomic(data + "/mine", std::vector<uint8_t>{8});
+  fs::rename(data + "/mine", replaced);
+  // A note that names a file of another kind is passed over too.
+  const std::string other = notes + "/00000000000000ff.note";
+  WriteFileAtomic(other, std::string("1 2 " + p).data(), 4 + p.size());
+  // A save still running keeps its file and its note.
+  TAtomicFileWriter running(data + "/w.cds");
+  running.Write("x", 1);
+
+  RemoveTemporaryFilesOfKilledSaves(notes);
+  // Only the killed save's file of t.cds went.
+  const std::vector<std::string> left = Entries(data);
+  EXPECT_EQ(left.size(), 4u);
+  EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                          [](const std::string& n) { return n.compare(0, 6, "t.cds.") == 0; }),
+            0);
+  EXPECT_TRUE(fs::exists(users));
+  EXPECT_EQ(ReadFileBytes(replaced), std::vector<uint8_t>{8});
+  EXPECT_TRUE(fs::exists(running.TemporaryPath()));
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Entries(notes).size(), 1u);
+  running.Commit();
+  EXPECT_TRUE(Entries(notes).empty());
+  SetSaveNoteFolder(std::string());
 }
 
 TEST(AtomicWrite, RunningSaveKeepsItsTemporaryFile) {

@@ -40,6 +40,21 @@ QImage Paint(sheetgrid::TSheetGrid& grid) {
   return image;
 }
 
+// The red pixels of an image in a rectangle; the leftmost and rightmost of them widen first and last.
+int RedPixels(const QImage& image, const QRect& rect, int& first, int& last) {
+  int red = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QColor px = image.pixelColor(x, y);
+      if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
+        ++red;
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  return red;
+}
+
 TEST(SheetGridView, OnlyTheCellsInSightAreLaidOutAtEitherEndOfAMillionCells) {
   sheetgrid::TSheetGrid grid;
   auto& d = grid.GridData();
@@ -464,17 +479,9 @@ TEST(SheetGridView, AMergedAreasTextRunsOnIntoEmptyNeighbours) {
     int first = image.width(), last = -1;
     auto redIn = [&](int col) {
       const QRect cell = grid.CellRect(col, 0);  // the heading row: one column, never merged
-      int red = 0;
-      for (int y = area.top() + 2; y <= area.bottom() - 2; ++y)
-        for (int x = cell.left() + 3; x <= cell.right() - 3; ++x) {
-          const QColor px = image.pixelColor(x, y);
-          if (px.red() > 150 && px.green() < 120 && px.blue() < 120) {
-            ++red;
-            first = std::min(first, x);
-            last = std::max(last, x);
-          }
-        }
-      return red;
+      return RedPixels(
+          image, QRect(QPoint(cell.left() + 3, area.top() + 2), QPoint(cell.right() - 3, area.bottom() - 2)),
+          first, last);
     };
     for (int col = 1; col < 9; ++col) redIn(col);
     EXPECT_GT(redIn(4), 0);
@@ -518,6 +525,66 @@ TEST(SheetGridView, TextDoesNotRunOnOverTheRowHeadings) {
         if (px.red() > 150 && px.green() < 120 && px.blue() < 120) ++red;
       }
     EXPECT_EQ(red, 0);
+  }
+}
+
+// ---- Fault: a right-aligned text in the first column, wider than it, was cut at its left edge: its
+// start was never shown ----
+
+// A right-aligned text with no room on its left runs on over the empty neighbours on its right; with no
+// room there either it shows its start, as a left-aligned text does, cut at the right. With room on its
+// left it runs on there, as before.
+TEST(SheetGridView, ARightAlignedTextWithoutRoomOnItsLeftShowsItsStart) {
+  const QString text = QStringLiteral("TEXTLONGER than the column");
+  struct TCase {
+    const char* Name;
+    int Col;                 // of the text
+    bool RightFull;          // the neighbour on its right holds text
+    bool LeftRed, RightRed;  // the text reaches the neighbour on that side
+  } const cases[] = {
+      {"first column", 1, false, false, true},
+      {"first column, right full", 1, true, false, false},
+      {"fourth column", 4, false, true, false},
+  };
+  auto paint = [&](const TCase& c, sheetgrid::TTextAlign align, sheetgrid::TSheetGrid& grid) {
+    auto& d = grid.GridData();
+    d.SetColumnCount(6);
+    d.SetRowCount(3);
+    d.SetFixedRows(1);
+    d.SetFixedColumns(1);
+    d.SetDefaultColumnWidth(60);
+    d.SetCells(c.Col, 1, text.toStdU16String());
+    d.SetFontColors(c.Col, 1, 0xFFFF0000);
+    sheetgrid::TCellStyle style = d.Style(c.Col, 1);
+    style.HorzAlignment = align;
+    d.SetStyle(c.Col, 1, style);
+    if (c.RightFull) d.SetCells(c.Col + 1, 1, u"x");
+    grid.resize(600, 150);
+    grid.show();
+    return Paint(grid);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sheetgrid::TSheetGrid grid;
+    const QImage image = paint(c, sheetgrid::TTextAlign::Trailing, grid);
+    int first = image.width(), last = -1;
+    auto redIn = [&](int col) {
+      return RedPixels(image, grid.CellRect(col, 1).adjusted(1, 2, -1, -2), first, last);
+    };
+    for (int col = 1; col < 6; ++col) redIn(col);
+    EXPECT_GT(redIn(c.Col), 0);
+    EXPECT_EQ(redIn(c.Col - 1) > 0, c.LeftRed);
+    EXPECT_EQ(redIn(c.Col + 1) > 0, c.RightRed);
+    if (!c.RightFull) {
+      // Drawn whole.
+      EXPECT_GE(last - first, QFontMetrics(grid.font()).horizontalAdvance(text) - 8);
+    } else {
+      // Its own cell shows what a left-aligned text shows there: the start.
+      sheetgrid::TSheetGrid leading;
+      const QImage left = paint(c, sheetgrid::TTextAlign::Leading, leading);
+      const QRect cell = grid.CellRect(c.Col, 1);
+      EXPECT_EQ(image.copy(cell), left.copy(leading.CellRect(c.Col, 1)));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -48,6 +49,61 @@ class ScriptedUi : public ::testing::Test {
   void TearDown() override { ui::SetUi(nullptr); }
   ui::ScriptedUiService* script = nullptr;
 };
+
+// The desktop's opener starts, then finds no program for the file: the user is told in a message,
+// with what the opener said. An opener that succeeds tells nothing; with no opener at all, nothing
+// starts and the call says so.
+TEST_F(ScriptedUi, AFileNoProgramOpensIsToldToTheUser) {
+  QTemporaryDir bin;
+  const QByteArray path = qgetenv("PATH");
+  struct Case {
+    const char* name;
+    const char* opener;  // the script's body; nullptr: no opener on the path
+    bool started;
+    const char* told;  // in the message; nullptr: no message
+  };
+  const Case cases[] = {
+      {"no program for the kind", "echo 'xdg-open: no method available for opening' >&2; exit 3", true,
+       "xdg-open: no method available for opening"},
+      {"a program opens it", "exit 0", true, nullptr},
+      {"no opener", nullptr, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString opener = bin.path() + QStringLiteral("/xdg-open");
+    QFile::remove(opener);
+    if (c.opener) {
+      QFile f(opener);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+      f.close();
+      f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const size_t before = script->Messages().size();
+    const QString book = bin.path() + QStringLiteral("/book.xls");
+    ui::QtUiService shell;
+    const bool started = shell.ShellOpen(book, {}, QString());
+    qputenv("PATH", path);
+    EXPECT_EQ(started, c.started);
+    if (!started) continue;
+    // The opener's end arrives as an event: events are handled until the message comes (or, where
+    // none is to come, for a while after the opener ended).
+    for (int i = 0; i < (c.told ? 500 : 20) && script->Messages().size() == before; ++i) {
+      QEventLoop wait;
+      QTimer::singleShot(20, &wait, &QEventLoop::quit);
+      wait.exec();
+    }
+    if (c.told) {
+      ASSERT_EQ(script->Messages().size(), before + 1);
+      const QString text = script->Messages().back().text;
+      EXPECT_TRUE(text.startsWith(ui::ShellOpenFailureText(book))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QLatin1String(c.told))) << text.toStdString();
+    } else {
+      EXPECT_EQ(script->Messages().size(), before);
+    }
+  }
+}
 
 TEST_F(ScriptedUi, OkOnlyMessagesAreRecordedWithoutAnAnswer) {
   ui::ShowMessage(nullptr, QStringLiteral(" File not found"));

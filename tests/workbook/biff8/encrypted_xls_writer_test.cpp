@@ -22,8 +22,7 @@
 namespace workbook {
 namespace {
 
-const std::string kPlain =
-    std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/inputs/plain.xls";
+const std::string kPlain = std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/inputs/plain.xls";
 
 // Every cell of every sheet as text, sheet by sheet.
 std::u16string Cells(TXlsFile& xls) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cell_store_doubles.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
@@ -712,6 +713,24 @@ TEST(CellRecords, BaseSizesValuesAndRowRecords) {
   EXPECT_EQ(r->GetFormatXF(), 21);
   EXPECT_TRUE(r->DiffersFromDefault(300, true));
   EXPECT_EQ(XlsErrorCode([] { TRowRecord::CreateFromBiff(std::vector<uint8_t>{1, 2, 3}); }), 4);
+}
+
+// Error codes of BOOLERR cells: the known ones as they are, any other as #N/A.
+TEST(CellRecords, BoolErrCodesNoErrorHasReadAsNotAvailable) {
+  const struct {
+    int32_t Stored, Read;
+    const char* Text;
+  } cases[] = {{0, 0, "#NULL!"},    {7, 7, "#DIV/0!"},         {3, 42, "#N/A"},
+               {42, 42, "#N/A"},    {43, 43, "#GETTING_DATA"}, {49, 49, "#SPILL!"},
+               {50, 50, "#FIELD!"}, {51, 42, "#N/A"},          {255, 42, "#N/A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    TCellValue v;
+    TBoolErrRecord::CreateError(c.Stored)->GetCellValue(v, nullptr, nullptr);
+    ASSERT_TRUE(v.IsError());
+    EXPECT_EQ(v.AsError(), c.Read);
+    EXPECT_EQ(rtl::Utf16ToUtf8(v.ToString()), c.Text);
+  }
 }
 
 TEST_F(CellStore, ClearingResultsEmptiesEveryFormulaOfTheSheet) {

@@ -51,8 +51,8 @@ TEST(XlsxDrawingObject, PropertiesCarryPictureTextMembersAndStyleFill) {
 
   IObjectProperties p = XlsxDrawingObjectToProperties(group);
   ASSERT_EQ(p->Children.size(), 2u);
-  ASSERT_TRUE(p->ChildExtent.has_value());
-  EXPECT_EQ(p->ChildExtent->Width, 1000);
+  ASSERT_TRUE(p->ChildExtent.HasValue());
+  EXPECT_EQ(p->ChildExtent.Value().Width, 1000);
   const IObjectProperties& pic = p->Children[0];
   EXPECT_TRUE(pic->HasPicture());
   ASSERT_TRUE(pic->ChildAnchorRect.has_value());

@@ -502,3 +502,42 @@ TEST(Biff8ChartSeries, LibreOfficeReadsTheEditedCharts) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A chart sheet's series data range is the range its DIMENSIONS record gives (last row and column one
+// past), and the DIMENSIONS record a save writes; a copy of the sheet keeps it.
+TEST(ChartSheetSeriesData, TheDataRangeComesFromDimensionsAndIsWrittenBack) {
+  struct TCapture : IRecordWriter {
+    std::vector<std::pair<int32_t, Bytes>> Records;
+    void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
+    void WriteBytes(const uint8_t* data, size_t count) override {
+      Records.back().second.insert(Records.back().second.end(), data, data + count);
+    }
+    Bytes Dimensions() const {
+      for (const auto& [id, body] : Records)
+        if (id == Biff8Id::Dimensions) return body;
+      return {};
+    }
+  };
+  TXlsFile xls;
+  xls.Open(kSingleChart);
+  auto& sheet = dynamic_cast<TWbChart&>(xls.GetSheet(2));
+  ASSERT_GE(sheet.Dimensions.size(), 12u);
+  const Bytes& d = sheet.Dimensions;
+  const auto word = [&](size_t at) { return static_cast<int32_t>(d[at] | (d[at + 1] << 8)); };
+  EXPECT_EQ(sheet.SeriesDataRange(), TXlsCellRange::Create(word(0), word(8), word(4) - 1, word(10) - 1));
+  EXPECT_GT(sheet.SeriesDataRange().Bottom, sheet.SeriesDataRange().Top);
+  // Rows 0 to 2 and columns 1 to 3 are written as rows 0 and 3, columns 1 and 4.
+  sheet.SetSeriesDataRange(TXlsCellRange::Create(0, 1, 2, 3));
+  TCapture capture;
+  sheet.SaveToStream(capture, nullptr, nullptr);
+  EXPECT_EQ(capture.Dimensions(), (Bytes{0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 4, 0, 0, 0}));
+  // A chart sheet made without a DIMENSIONS record covers the all-zero range.
+  TWbChart empty(sheet.Globals);
+  EXPECT_EQ(empty.SeriesDataRange(), TXlsCellRange::Create(0, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace workbook

@@ -14,15 +14,12 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/compound_file_builder.h"
-#include "tests/support/file_bytes.h"
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
-#include "workbook/foundations/ole2/ole2_file.h"
-#include "workbook/foundations/streams.h"
+#include "tests/workbook/model/record_splicer.h"
 
 namespace controls_test {
 
@@ -32,8 +29,6 @@ using escher_test::Put16;
 using escher_test::Put32;
 using escher_test::Sub;
 using escher_test::W;
-
-inline uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 // A BIFF record.
 inline Bytes Record(uint16_t id, const Bytes& body) {
@@ -157,65 +152,18 @@ inline Bytes DrawingGroupRecord(uint32_t shapes) {
 }
 
 // Splices records into the workbook stream of an .xls file; the sheets' positions follow.
-class TSplicer {
- public:
-  explicit TSplicer(const std::string& file) {
-    const Bytes bytes = tess_test::ReadFileBytes(file);
-    workbook::TReadOnlyMemoryStream in(bytes.data(), bytes.size());
-    std::unique_ptr<workbook::TOle2File> ole = workbook::TOle2File::CreateOnStream(in);
-    if (!ole->TrySelectWorkbookStream()) throw std::runtime_error("no workbook stream");
-    stream_ = ole->ReadBytes(ole->GetLength());
-  }
-  // Before the globals' EOF.
-  void IntoGlobals(const Bytes& records) {
-    size_t at = 0;
-    while (Get16(stream_, at) != 0x000A) at += 4 + Get16(stream_, at + 2);
-    Insert(at, records);
-  }
-  // Before the record of the id in the sheet (0-based).
-  void IntoSheet(int32_t sheet, uint16_t beforeId, const Bytes& records) {
-    size_t at = SheetStart(sheet);
-    while (Get16(stream_, at) != beforeId) at += 4 + Get16(stream_, at + 2);
-    Insert(at, records);
-  }
-  Bytes File() const { return cfbtest::BuildCompoundFile({{u"Workbook", stream_}}).Data; }
-
- private:
-  std::vector<size_t> BoundSheets() const {
-    std::vector<size_t> out;
-    for (size_t at = 0; at + 4 <= stream_.size();) {
-      const uint16_t id = Get16(stream_, at);
-      if (id == 0x0085) out.push_back(at + 4);
-      if (id == 0x000A) break;
-      at += 4 + Get16(stream_, at + 2);
-    }
-    return out;
-  }
-  size_t SheetStart(int32_t sheet) const {
-    return cfbtest::Get32(stream_, BoundSheets().at(static_cast<size_t>(sheet)));
-  }
-  void Insert(size_t at, const Bytes& records) {
-    for (size_t body : BoundSheets()) {
-      const uint32_t pos = cfbtest::Get32(stream_, body);
-      if (pos >= at) cfbtest::Put32(stream_, body, pos + static_cast<uint32_t>(records.size()));
-    }
-    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
-  }
-  Bytes stream_;
-};
-
 // controls.xls as bytes.
 inline Bytes BuildControlsWorkbook(const std::string& fiveSheets) {
-  TSplicer splicer(fiveSheets);
+  workbook::TRecordSplicer splicer(fiveSheets);
   const std::vector<TShape> shapes = ControlShapes();
-  splicer.IntoGlobals(DrawingGroupRecord(static_cast<uint32_t>(shapes.size())));
+  splicer.IntoGlobals(0x000A, DrawingGroupRecord(static_cast<uint32_t>(shapes.size())));
   Bytes number = W({0, 4, 15});
   const double two = 2;
   const auto* p = reinterpret_cast<const uint8_t*>(&two);
   number.insert(number.end(), p, p + 8);
   const Bytes cells = Cat({Record(0x0205, Cat({W({0, 0, 15}), Bytes{1, 0}})), Record(0x0203, number)});
   // The drawing goes before the sheet's window settings, the cells with it.
-  splicer.IntoSheet(0, 0x023E, Cat({cells, DrawingRecords(shapes)}));
+  splicer.IntoSheetBefore(0, 0x023E, Cat({cells, DrawingRecords(shapes)}));
   return splicer.File();
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/ci_required.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/calc_support.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/xlsx/custom_xml.h"
@@ -219,9 +220,42 @@ TEST_F(DataValidationFile, FormulasGoThroughTheEvaluatorAndInvalidCellWalksStopA
   EXPECT_EQ(xls.GetInvalidCellsInWorkbook(1).size(), 1u);
   EXPECT_EQ(xls.GetInvalidCellsOnSheet(1, 0).size(), 2u);
   EXPECT_NE(ErrorCode([&] { xls.GetInvalidCellsOnSheet(2, 0); }), -1);
-  // Without an evaluator nothing can be shown to fail.
+  // Without an evaluator a rule that needs a calculation says so; it never lets every value pass.
   xls.SetDataValidationEvaluator(nullptr);
-  EXPECT_TRUE(xls.GetInvalidCellsOfValidation(1, 0).empty());
+  EXPECT_THROW(xls.GetInvalidCellsOfValidation(1, 0), ECalculationNotAvailable);
+  EXPECT_THROW(xls.CheckDataValidationValue(1, 1, TCellValue(100), false), ECalculationNotAvailable);
+  EXPECT_EQ(xls.GetCellValue(1, 1).AsNumber(), 1);  // the value is put back
+}
+
+// Lists over cells and bounds in a cell are read from the cells, with no evaluator: a list over
+// $E$1:$E$3 refuses what those cells do not hold, one over another sheet reads that sheet.
+TEST_F(DataValidationFile, ListsAndBoundsOverCellsNeedNoEvaluator) {
+  xls.SetCellValue(1, 5, TCellValue(u"apple"));
+  xls.SetCellValue(2, 5, TCellValue(7));
+  xls.SetCellValue(
+      3, 5,
+      TCellValue::FromFormula(TFormula::Create(u"=\"pe\"&\"ar\"", TSingleFormulaValue::FromString(u"pear"),
+                                               TFormulaSpan::CreateSingleCell())));
+  xls.SetCellValue(1, 6, TCellValue(10));
+  xls.AddDataValidation(R(1, 1, 1, 1), Rule(DT::List, CT::Between, u"=$E$1:$E$3"));
+  xls.AddDataValidation(R(2, 1, 2, 1), Rule(DT::WholeNumber, CT::LessThan, u"=$F$1"));
+  xls.InsertAndCopySheets(0, 2, 1);
+  xls.SetActiveSheet(2);
+  xls.SetCellValue(1, 1, TCellValue(u"other"));
+  xls.SetActiveSheet(1);
+  xls.AddDataValidation(R(3, 1, 3, 1), Rule(DT::List, CT::Between, u"=Sheet2!$A$1:$A$5"));
+  const struct {
+    int32_t Row;
+    TCellValue Value;
+    bool Obeyed;
+  } cases[] = {
+      {1, TCellValue(u"zzz"), false}, {1, TCellValue(u"APPLE"), true}, {1, TCellValue(7), true},
+      {1, TCellValue(u"pear"), true}, {1, TCellValue(8), false},       {2, TCellValue(9), true},
+      {2, TCellValue(10), false},     {3, TCellValue(u"other"), true}, {3, TCellValue(u"apple"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.Value.ToString()));
+    EXPECT_EQ(xls.CheckDataValidationValue(c.Row, 1, c.Value, false) == -1, c.Obeyed);
+  }
 }
 
 // Stands for the calculation by a table: each formula text gives the values listed for it (a range
@@ -240,14 +274,14 @@ struct TTableEvaluator : IDataValidationEvaluator {
 // The checks by type, with every formula answered by the evaluator double.
 TEST_F(DataValidationFile, ChecksByTypeAgainstTheEvaluator) {
   auto evaluator = std::make_shared<TTableEvaluator>();
-  evaluator->Results = {{u"=$Z$1", {TCellValue(1)}},
-                        {u"=$Z$2", {TCellValue(10)}},
-                        {u"=$Z$3", {TCellValue(u"x")}},
-                        {u"=$Z$4", {TCellValue(3)}},
-                        {u"=$A$1:$A$3", {TCellValue(u"x"), TCellValue(2), TCellValue(true)}},
-                        {u"=A1>0", {TCellValue(true)}},
-                        {u"=B1>0", {TCellValue(u"maybe")}}};
+  evaluator->Results = {{u"=$Z$1", {TCellValue(1)}},    {u"=$Z$2", {TCellValue(10)}},
+                        {u"=$Z$3", {TCellValue(u"x")}}, {u"=$Z$4", {TCellValue(3)}},
+                        {u"=A1>0", {TCellValue(true)}}, {u"=B1>0", {TCellValue(u"maybe")}}};
   xls.SetDataValidationEvaluator(evaluator);
+  // A list over cells reads the cells themselves.
+  xls.SetCellValue(1, 1, TCellValue(u"x"));
+  xls.SetCellValue(2, 1, TCellValue(2));
+  xls.SetCellValue(3, 1, TCellValue(true));
   const TCellValue empty;
   struct TCase {
     const char* what;

@@ -313,8 +313,12 @@ TEST(SheetDirectory, VisibilityBits) {
   TBoundSheetRecord r(0, 0x0203, u"X");
   r.SetVisible(TXlsSheetVisible::VeryHidden);
   EXPECT_EQ(r.OptionFlags, 0x0202);
-  // A name longer than the data.
-  EXPECT_EQ(XlsErrorOf([] { TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0, 9, 0, 'a'}); }), 4);
+  // A name longer than the data: 8-bit characters are read as far as they go, 16-bit ones must all be
+  // there; a record that ends after its count byte names the sheet with the empty text.
+  EXPECT_EQ(TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0, 9, 0, 'a'})->Name, u"a");
+  EXPECT_EQ(XlsErrorOf([] { TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0, 2, 1, 'a', 0}); }), 4);
+  EXPECT_EQ(TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0, 5})->Name, u"");
+  EXPECT_EQ(XlsErrorOf([] { TBoundSheetRecord::CreateFromData({0, 0, 0, 0, 0, 0}); }), 4);
 }
 
 TEST(BofRecord, ExcelVersionAndDefaults) {

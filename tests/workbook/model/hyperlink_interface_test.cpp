@@ -2,8 +2,10 @@
 // adding over merged cells, replacing, moving, deleting and visiting links by range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/exceptions.h"
@@ -116,6 +118,32 @@ TEST_F(HyperLinkFile, LoopVisitsContainedOrOverlappingLinks) {
         contained ? std::set<std::string>{"in@A1"} : std::set<std::string>{"in@A1", "edge@D10:E10"};
     EXPECT_EQ(seen, expected);
   }
+}
+
+// The loop walks the list's spatial index: past ten links it visits the index's quadrants top-left
+// first, whatever order the links were added in; a link added or moved is in the next walk.
+TEST_F(HyperLinkFile, LoopVisitsInTheOrderOfTheSpatialIndexRebuiltAfterChanges) {
+  xls.AddHyperLink(R(60, 60, 60, 60), Web(u"far"));
+  for (int32_t k = 1; k <= 9; ++k)
+    xls.AddHyperLink(R(k, 1, k, 1), Web(u"near" + rtl::Utf8ToUtf16(std::to_string(k))));
+  const auto walk = [&] {
+    std::vector<std::string> seen;
+    xls.LoopHyperLinks(R(1, 1, 100, 100), false,
+                       [&](const THyperLink& link, const TXlsCellRange&) { seen.push_back(U8(link.Text)); });
+    return seen;
+  };
+  std::vector<std::string> seen = walk();
+  ASSERT_EQ(seen.size(), 10u);
+  EXPECT_EQ(seen.front(), "near1");
+  EXPECT_EQ(seen.back(), "far");
+  xls.AddHyperLink(R(30, 30, 30, 30), Web(u"added"));
+  seen = walk();
+  EXPECT_EQ(seen.size(), 11u);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "added"), seen.end());
+  xls.SetHyperLinkCellRange(1, R(200, 200, 200, 200));
+  seen = walk();
+  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), "far"), seen.end());
 }
 
 // Every shorter prefix of the HLINK and DV records of features.xls is refused without reading past it.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "workbook/model/facade/comment_properties.h"
 
 namespace workbook {
@@ -47,6 +51,33 @@ TEST(ObjectProperties, TheChildSpaceFallsBackToTheGroupsOwnPlace) {
   group->ChildExtent = TDrawingSize{100, 100};
   EXPECT_EQ(group->GetChildOffset().X, 0);
   EXPECT_EQ(group->GetChildExtent().Height, 100);
+}
+
+// Reading an empty optional value raises the message that names its type; two empty ones are equal, an
+// empty and a set one are not.
+TEST(ObjectProperties, EmptyOptionalValuesRaiseNamingTheirType) {
+  TObjectProperties p;
+  const std::pair<std::function<void()>, std::string> reads[] = {
+      {[&] { (void)p.VertOverflow.Value(); }, "Invalid operation, NullableTTextVertOverflow has no value"},
+      {[&] { (void)p.HorzOverflow.Value(); }, "Invalid operation, NullableTTextHorzOverflow has no value"},
+      {[&] { (void)p.ChildOffset.Value(); }, "Invalid operation, NullableTDrawingPoint has no value"},
+      {[&] { (void)p.ChildExtent.Value(); }, "Invalid operation, NullableTUISize has no value"},
+  };
+  for (const auto& [read, message] : reads) {
+    SCOPED_TRACE(message);
+    try {
+      read();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+  }
+  EXPECT_TRUE(p.ChildOffset == NullableTDrawingPoint());
+  EXPECT_FALSE(p.ChildOffset == NullableTDrawingPoint(TDrawingPoint{0, 0}));
+  p.VertOverflow = TTextVertOverflow::Clip;
+  EXPECT_EQ(p.VertOverflow.Value(), TTextVertOverflow::Clip);
+  p.VertOverflow.Clear();
+  EXPECT_FALSE(p.VertOverflow.HasValue());
 }
 
 }  // namespace

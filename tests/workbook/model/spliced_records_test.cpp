@@ -18,6 +18,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/le_append.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "tests/workbook/model/record_splicer.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -34,86 +35,17 @@ using Bytes = std::vector<uint8_t>;
 using tess_test::Put16;
 using tess_test::Put32;
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 void PutUtf16(Bytes& b, const std::u16string& s) {
   for (char16_t c : s) Put16(b, c);
 }
-uint16_t Get16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-
-// One record: header and body.
-Bytes Record(uint16_t id, const Bytes& body) {
-  Bytes r;
-  Put16(r, id);
-  Put16(r, static_cast<uint32_t>(body.size()));
-  r.insert(r.end(), body.begin(), body.end());
-  return r;
-}
-
-// Splices records into the workbook stream of an .xls file and builds a compound file around it. The
-// sheets' positions in their BOUNDSHEET records follow the bytes inserted before them.
-class TRecordSplicer {
- public:
-  explicit TRecordSplicer(const std::string& file) {
-    const Bytes bytes = tess_test::ReadFileBytes(file);
-    TReadOnlyMemoryStream in(bytes.data(), bytes.size());
-    std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(in);
-    if (!ole->TrySelectWorkbookStream()) throw std::runtime_error("no workbook stream");
-    stream_ = ole->ReadBytes(ole->GetLength());
-  }
-
-  // Before the first record of the globals with the id (the globals' EOF for 0x000A); after the BOF
-  // for 0x0809.
-  void IntoGlobals(uint16_t beforeId, const Bytes& records) {
-    size_t at = 0;
-    if (beforeId == 0x0809) {
-      at = 4 + Get16(stream_, 2);
-    } else {
-      while (at + 4 <= stream_.size() && Get16(stream_, at) != beforeId) at += 4 + Get16(stream_, at + 2);
-    }
-    Insert(at, records);
-  }
-
-  // Before the EOF of the sheet (0-based), past any substream nested in it.
-  void IntoSheet(int32_t sheet, const Bytes& records) {
-    size_t at = SheetStart(sheet);
-    int depth = 0;
-    for (;;) {
-      const uint16_t id = Get16(stream_, at);
-      if (id == 0x0809) ++depth;
-      if (id == 0x000A && --depth == 0) break;
-      at += 4 + Get16(stream_, at + 2);
-    }
-    Insert(at, records);
-  }
-
-  // The compound file with the spliced stream.
-  Bytes File() const { return cfbtest::BuildCompoundFile({{u"Workbook", stream_}}).Data; }
-
- private:
-  std::vector<size_t> BoundSheets() const {
-    std::vector<size_t> out;
-    for (size_t at = 0; at + 4 <= stream_.size();) {
-      const uint16_t id = Get16(stream_, at);
-      if (id == 0x0085) out.push_back(at + 4);
-      if (id == 0x000A) break;
-      at += 4 + Get16(stream_, at + 2);
-    }
-    return out;
-  }
-  size_t SheetStart(int32_t sheet) const {
-    return cfbtest::Get32(stream_, BoundSheets().at(static_cast<size_t>(sheet)));
-  }
-  void Insert(size_t at, const Bytes& records) {
-    for (size_t body : BoundSheets()) {
-      const uint32_t pos = cfbtest::Get32(stream_, body);
-      if (pos >= at) cfbtest::Put32(stream_, body, pos + static_cast<uint32_t>(records.size()));
-    }
-    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
-  }
-
-  Bytes stream_;
-};
 
 std::string Extras() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls"; }
 
@@ -621,6 +553,51 @@ TEST(SplicedRecords, AValidationMissingItsRequiredFormulaPassesWithoutEvaluating
   EXPECT_EQ(evaluator->Calls, 0);
 }
 
+// The DVAL settings: read from the record (prompts off, window at 300, 400, drop-down object 7), set
+// within 0..65535, and a sheet copy forgets the drop-down object (its objects are numbered anew).
+TEST(SplicedRecords, ValidationHeaderSettings) {
+  Bytes dval;
+  Put16(dval, 1);
+  Put32(dval, 300);
+  Put32(dval, 400);
+  Put32(dval, 7);
+  Put32(dval, 1);
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(1, Cat({Record(0x01B2, dval), Record(0x01BE, Dv(0x0001, 3))}));
+  TXlsFile xls;
+  xls.OpenBytes(splicer.File());
+  TDataValidationList& list = xls.Workbook().Sheets[1]->DataValidations;
+  EXPECT_TRUE(list.GetPromptsDisabled());
+  EXPECT_EQ(list.GetWindowX(), 300);
+  EXPECT_EQ(list.GetWindowY(), 400);
+  list.SetWindowX(65535);
+  EXPECT_EQ(list.GetWindowX(), 65535);
+  for (int64_t bad : {int64_t{65536}, int64_t{-1}}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(CoreErrorOf([&] { list.SetWindowY(bad); }),
+              static_cast<int32_t>(TCoreError::ParameterOutOfRange));
+  }
+  EXPECT_EQ(list.GetWindowY(), 400);
+  list.SetPromptsDisabled(false);
+  EXPECT_FALSE(list.GetPromptsDisabled());
+  EXPECT_EQ(cfbtest::Get32(list.Header(), 10), 7u);
+  xls.InsertAndCopySheets(2, 3, 1);
+  EXPECT_EQ(cfbtest::Get32(xls.Workbook().Sheets[2]->DataValidations.Header(), 10), 0xFFFFFFFFu);
+  EXPECT_EQ(cfbtest::Get32(list.Header(), 10), 7u);
+  // A list without a header reads the defaults; a setter makes the header, naming no object.
+  TDataValidationList fresh;
+  EXPECT_EQ(fresh.GetWindowX(), 0);
+  EXPECT_FALSE(fresh.GetPromptsDisabled());
+  fresh.SetPromptsDisabled(true);
+  ASSERT_TRUE(fresh.HasHeader());
+  EXPECT_EQ(cfbtest::Get32(fresh.Header(), 10), 0xFFFFFFFFu);
+  // The validations with a range wholly inside an area.
+  xls.SetActiveSheet(2);
+  EXPECT_EQ(xls.GetDataValidationCount(), 1);
+  EXPECT_EQ(list.CountInArea(TXlsCellRange::Create(0, 0, 10, 10)), 1);
+  EXPECT_EQ(list.CountInArea(TXlsCellRange::Create(4, 5, 10, 10)), 0);
+}
+
 // An INTERFACEHDR without data is kept with the code page 1200; one with data as it was.
 TEST(SplicedRecords, AnEmptyInterfaceHeaderGetsTheUtf16CodePage) {
   TRecordSplicer splicer(Extras());
@@ -702,6 +679,7 @@ TEST(SplicedRecords, AnExternNameBeforeAnySupBookIsSkippedWithATrace) {
   splicer.IntoGlobals(0x0809, Record(0x0023, name));
   TTrace trace;
   TXlsFile xls;
+  xls.RecoveryMode = true;
   xls.OpenBytes(splicer.File());
   EXPECT_TRUE(trace.Has("Error reading Excel records"));
   EXPECT_NE(ExternalBook(xls), nullptr);

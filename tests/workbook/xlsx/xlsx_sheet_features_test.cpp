@@ -314,36 +314,47 @@ TEST(XlsxSheetFeatures, ValidationsThroughTheOpen) {
        {"xl/worksheets/sheet2.xml",
         std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData/></worksheet>"}}));
   xls.SetActiveSheet(1);
-  // Two equal rules are one validation with two ranges; the long formula is left out with a trace.
-  ASSERT_EQ(xls.GetDataValidationCount(), 2);
+  // Two equal rules are one validation with two ranges; the long formula is kept as the file has it.
+  ASSERT_EQ(xls.GetDataValidationCount(), 3);
   EXPECT_EQ(xls.GetDataValidationRanges(1).size(), 2u);
-  const TDataValidationInfo x14 = xls.GetDataValidationInfo(2);
+  // (A number of 300 digits: it reads back in the shortest form of its value.)
+  EXPECT_EQ(xls.GetDataValidationInfo(2).ValidationType, TDataValidationDataType::Decimal);
+  EXPECT_EQ(xls.GetDataValidationInfo(2).FirstFormula, u"=1.11111111111111E+299");
+  EXPECT_EQ(xls.GetDataValidationRanges(2)[0], TXlsCellRange::Create(1, 4, 1, 4));
+  const TDataValidationInfo x14 = xls.GetDataValidationInfo(3);
   EXPECT_EQ(x14.FirstFormula, u"=Other!$A$1:$A$3");
   EXPECT_TRUE(x14.IgnoreEmptyCells);
-  EXPECT_EQ(xls.GetDataValidationRanges(2)[0], TXlsCellRange::Create(1, 5, 10, 5));
+  EXPECT_EQ(xls.GetDataValidationRanges(3)[0], TXlsCellRange::Create(1, 5, 10, 5));
   EXPECT_TRUE(log.Mentions(u"70000"));
-  EXPECT_TRUE(log.Mentions(u"more than 255 characters"));
+  EXPECT_FALSE(log.Mentions(u"more than 255 characters"));
   // The window past 65535 is left at 0 in the list header.
   const TDataValidationList& list = xls.GetSheet(1).DataValidations;
   ASSERT_TRUE(list.HasHeader());
   EXPECT_EQ(list.Header()[2] | list.Header()[3], 0);
 }
 
-// A list of more than 255 characters is more than a validation formula may hold: that validation is
-// refused with error 75 and the error trace says so; the short list beside it stays (openpyxl's file).
-TEST(XlsxSheetFeatures, AListLongerThanAFormulaHoldsIsRefusedAndTraced) {
+// A list of more than 255 characters (openpyxl's file: 40 items on A1:A5, 319 characters) is kept as
+// openpyxl and LibreOffice keep it, and checked like any list; only the interface refuses such a rule.
+TEST(XlsxSheetFeatures, AListLongerThan255CharactersIsKept) {
   TTraceLog log;
   TXlsFile xls;
   xls.Open(xlsxtest::FixturePath("long_list.xlsx"));
   xls.SetActiveSheet(1);
-  ASSERT_EQ(xls.GetDataValidationCount(), 1);
+  ASSERT_EQ(xls.GetDataValidationCount(), 2);
   TXlsCellRange range;
   const TDataValidationInfo kept = xls.GetDataValidation(1, 2, range);
   EXPECT_EQ(kept.ValidationType, TDataValidationDataType::List);
   EXPECT_EQ(range, TXlsCellRange::Create(1, 2, 5, 2));
-  EXPECT_EQ(xls.GetDataValidation(1, 1, range).ValidationType, TDataValidationDataType::AnyValue);
-  EXPECT_TRUE(log.Mentions(u"The first formula in the data validation has more than 255 characters"));
-  EXPECT_TRUE(log.Mentions(u"Item040"));
+  const TDataValidationInfo longList = xls.GetDataValidation(1, 1, range);
+  EXPECT_EQ(longList.ValidationType, TDataValidationDataType::List);
+  EXPECT_EQ(range, TXlsCellRange::Create(1, 1, 5, 1));
+  EXPECT_EQ(longList.FirstFormula.size(), 322u);  // "=" and the quoted list
+  EXPECT_FALSE(log.Mentions(u"more than 255 characters"));
+  EXPECT_EQ(xls.CheckDataValidationValue(3, 1, TCellValue(u"Item040"), false), -1);
+  EXPECT_EQ(xls.CheckDataValidationValue(3, 1, TCellValue(u"Item041"), false), 1);
+  xls.ClearDataValidations();
+  EXPECT_THROW(xls.AddDataValidation(TXlsCellRange::Create(1, 1, 1, 1), longList),
+               EVadiDazXlsAdapterException);
 }
 
 // ---------------------------------------------------------------- hyperlinks

@@ -434,8 +434,8 @@ TEscherContainerRecord* TDrawing::AddGroup(const TObjectProperties& p, TEscherCo
   TEscherContainerRecord* g = group.get();
   std::unique_ptr<TEscherSpContainerRecord> container = std::make_unique<TEscherSpContainerRecord>(
       TEscherRecordHeader::Create(0x0F, kSpContainer, 0), groupCache_, d, g);
-  const TDrawingPoint off = p.ChildOffset.value_or(p.Offset);
-  const TDrawingSize ext = p.ChildExtent.value_or(p.Extent);
+  const TDrawingPoint off = p.GetChildOffset();
+  const TDrawingSize ext = p.GetChildExtent();
   container->ContainedRecords.Add(TEscherBaseChildAnchorRecord::CreateGroupBounds(
       groupCache_, d, container.get(), off.X, off.Y, ext.Height, ext.Width));
   std::unique_ptr<TEscherOPTRecord> opt = NewPresetOpt(TPresetOpt::Group, groupCache_, d, container.get());

@@ -663,10 +663,26 @@ class TOldConverter {
     p.Sheet = sheetIndex_;
     p.Obj = std::move(pendingPicture_);
     pendingPicture_.clear();
-    // Names of pictures came with Excel 5.
+    // Names of pictures and their own link formulas came with Excel 5.
     if (Biff5()) {
-      const std::vector<uint8_t> name = TMsObj95(p.Obj).GetPictureNameBytes();
+      const TMsObj95 obj(p.Obj);
+      const std::vector<uint8_t> name = obj.GetPictureNameBytes();
       p.Name = DecodeOldText(name.data(), name.size(), codePage_);
+      const std::vector<uint8_t> link = obj.GetPictureFormulaTokens();
+      if (!link.empty()) {
+        try {
+          TBiff5FormulaConverter converter;
+          converter.ConvertToBiff8(link.data(), link.size(), 0, link.size(),
+                                   FormulaContext(codePage_, false));
+          p.LinkTokens = converter.Expression();
+        } catch (const std::exception& e) {
+          const std::string what = e.what();
+          ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+              u"The cells a picture shows cannot be read; it keeps its picture: " +
+                  std::u16string(what.begin(), what.end()),
+              u"OBJ"));
+        }
+      }
     }
     p.Version = Biff5() ? 5 : version_;
     p.ImData = std::move(joined);

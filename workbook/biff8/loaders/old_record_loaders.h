@@ -43,6 +43,10 @@ struct TOldPicture {
   std::u16string Name;
   // The file's Excel version (3, 4 or 5): the layout of the OBJ's picture link.
   int32_t Version = 5;
+  // Excel 5/95: the BIFF8 tokens of the cells the picture shows, converted with the file's other
+  // formulas (a reference to another sheet takes its place in the workbook's sheet references); empty
+  // for none or for a formula that could not be converted.
+  std::vector<uint8_t> LinkTokens;
 };
 
 class TXls95RecordLoader {

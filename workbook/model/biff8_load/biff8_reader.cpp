@@ -7,6 +7,7 @@
 #include "workbook/biff8/filepass_record.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
 #include "workbook/cells/excel_string.h"
+#include "workbook/cells/rich_string.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_records.h"
@@ -299,8 +300,10 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       break;
     case Biff8Id::Blank:
     case Biff8Id::BoolErr:
-    case Biff8Id::Label:
       LoadRowColCell(sheet, position);
+      break;
+    case Biff8Id::Label:
+      LoadLabel(sheet, position);
       break;
     case Biff8Id::LabelSst:
       LoadLabelSst(sheet, position);
@@ -335,6 +338,11 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       break;
     case Biff8Id::MergeCells:
       LoadMergedCells(sheet);
+      break;
+    case ChartIds::Chart:
+      // Only a chart sheet's substream holds a chart definition at its own level.
+      RecordOutOfPlace(u"CHART");
+      LoadOtherSheetRecord(sheet, id);
       break;
     case Biff8Id::Index:
     case Biff8Id::DbCell:
@@ -404,16 +412,51 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
   lastFormula_ = nullptr;
 }
 
+void TRecordDispatcher::LoadLabel(TSheet& sheet, TRCX& position) {
+  TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
+  TRecordBody body(record->Data.data(), record->Data.size());
+  // Eight bytes are a whole record: an empty text written without its option byte.
+  body.Require(8);
+  TXlsRecordLoader::SetCellPosition(position, body);
+  // The text alone: a CONTINUE record behind a LABEL belongs to no string of it.
+  TxBaseRecord label(Biff8Id::Label, std::move(record->Data));
+  TRichString text;
+  if (position.Col <= kMaxBiff8Col && ReadCellText(&label, false, u"LABEL", text))
+    AddSharedString(sheet, position, text);
+  else if (position.Col <= kMaxBiff8Col)
+    sheet.Cells.AddCell(TCell::CreateBlank(position.Col, CellXF(position.XF)), position.Row, virtualReader_);
+  lastFormula_ = nullptr;
+}
+
 void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
   TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
   TRecordBody body(record->Data.data(), record->Data.size());
   body.Require(8);
   TXlsRecordLoader::SetCellPosition(position, body);
-  TxBaseRecord* at = record.get();
+  TRichString text;
+  if (position.Col <= kMaxBiff8Col && ReadCellText(record.get(), true, u"RSTRING", text))
+    AddSharedString(sheet, position, text);
+  else if (position.Col <= kMaxBiff8Col)
+    sheet.Cells.AddCell(TCell::CreateBlank(position.Col, CellXF(position.XF)), position.Row, virtualReader_);
+  lastFormula_ = nullptr;
+}
+
+bool TRecordDispatcher::ReadCellText(TxBaseRecord* record, bool withRuns, const char16_t* name,
+                                     TRichString& text) {
+  TxBaseRecord* at = record;
   int64_t p = 6;
-  TExcelString text = TExcelString::CreateFromRecord(2, at, p, false);
+  TExcelString s;
+  try {
+    s = TExcelString::CreateFromRecord(2, at, p, false);
+  } catch (const EVadiDazXlsAdapterException& e) {
+    // Characters past the record: the file is damaged there; loading tolerantly the cell keeps only
+    // its format.
+    if (!book_.TolerantLoading()) throw;
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(e.Message(), name));
+    return false;
+  }
   std::vector<uint8_t> runs;
-  if (RecordChainBytesLeft(at, p) >= 2) {
+  if (withRuns && RecordChainBytesLeft(at, p) >= 2) {
     uint8_t count[2];
     ReadRecordChainData(at, p, count, 0, 2, nullptr);
     const int64_t n = int64_t{rtl::LoadLE<uint16_t>(count)} * 4;
@@ -422,11 +465,16 @@ void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
       ReadRecordChainData(at, p, runs.data(), 0, n, nullptr);
     }
   }
-  if (position.Col <= kMaxBiff8Col)
-    sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF),
-                                      MakeRecord<TRStringRecord>(std::move(text.Text), std::move(runs))),
-                        position.Row, virtualReader_);
-  lastFormula_ = nullptr;
+  IWorkbookFonts* fonts = book_.Globals->GetFonts();
+  text = runs.empty() || !fonts ? TRichString::FromString(s.Text)
+                                : TRichString::CreateFromBiffRuns(s.Text, runs, *fonts);
+  return true;
+}
+
+void TRecordDispatcher::AddSharedString(TSheet& sheet, const TRCX& position, const TRichString& text) {
+  // Every string cell of a loaded workbook is a shared string, whatever record it came in.
+  TSSTEntry* entry = book_.Globals->GetSST().AddString(text, book_.Globals->GetFonts());
+  sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row, virtualReader_);
 }
 
 void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position) {
@@ -446,13 +494,21 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
   lastFormula_ = nullptr;
 }
 
+void TRecordDispatcher::RecordOutOfPlace(const char16_t* name) {
+  if (!book_.TolerantLoading()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+      FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), name));
+}
+
 void TRecordDispatcher::LoadStringResult() {
   TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(nullptr);
-  if (lastFormula_) {
-    TxBaseRecord* at = record.get();
-    int64_t p = 0;
-    lastFormula_->SetStringResult(TExcelString::CreateFromRecord(2, at, p, false).Text);
+  if (!lastFormula_) {
+    RecordOutOfPlace(u"STRING");
+    return;
   }
+  TxBaseRecord* at = record.get();
+  int64_t p = 0;
+  lastFormula_->SetStringResult(TExcelString::CreateFromRecord(2, at, p, false).Text);
 }
 
 void TRecordDispatcher::LoadSharedFormula() {
@@ -471,9 +527,7 @@ void TRecordDispatcher::LoadSharedFormula() {
   // SHRFMLA behind anything else is out of place.
   const int64_t key = lastFormulaKey_;
   if (lastFormula_ == nullptr || key < 0) {
-    if (!book_.TolerantLoading()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), u"SHRFMLA"));
+    RecordOutOfPlace(u"SHRFMLA");
     return;
   }
   std::shared_ptr<const TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
@@ -485,13 +539,21 @@ void TRecordDispatcher::LoadSharedFormula() {
 void TRecordDispatcher::LoadArray() {
   TRecordBody body = loader_.ReadBody(nullptr);
   TRecordPtr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
-  if (lastFormula_ && array) lastFormula_->AttachArrayRecord(std::move(array));
+  if (!lastFormula_) {
+    RecordOutOfPlace(u"ARRAY");
+    return;
+  }
+  lastFormula_->AttachArrayRecord(std::move(array));
 }
 
 void TRecordDispatcher::LoadTable() {
   TRecordBody body = loader_.ReadBody(nullptr);
   TRecordPtr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
-  if (lastFormula_ && table) lastFormula_->AttachTableRecord(std::move(table));
+  if (!lastFormula_) {
+    RecordOutOfPlace(u"TABLE");
+    return;
+  }
+  lastFormula_->AttachTableRecord(std::move(table));
 }
 
 void TRecordDispatcher::LoadRow(TSheet& sheet) {

@@ -17,6 +17,7 @@ namespace workbook {
 
 class TBiff8XFMap;
 class TFormulaRecord;
+class TRichString;
 
 // Routes each record of a section to its handler: cell records into the sheet's cell store, every
 // other record to the model's loaders (TWorkbookGlobals::LoadRecord, TSheet::LoadRecord).
@@ -41,14 +42,24 @@ class TRecordDispatcher {
   void LoadSheetEof(TSheet& sheet, int32_t id);
   void LoadNumber(TSheet& sheet, TRCX& position);
   void LoadRk(TSheet& sheet, TRCX& position);
-  void LoadRowColCell(TSheet& sheet, TRCX& position);  // BLANK, BOOLERR, LABEL
+  void LoadRowColCell(TSheet& sheet, TRCX& position);  // BLANK, BOOLERR
   void LoadLabelSst(TSheet& sheet, TRCX& position);
+  // LABEL and RSTRING: their text (with its runs) becomes a shared-string entry.
+  void LoadLabel(TSheet& sheet, TRCX& position);
   void LoadRString(TSheet& sheet, TRCX& position);
+  void AddSharedString(TSheet& sheet, const TRCX& position, const TRichString& text);
+  // The text at offset 6 of a LABEL or RSTRING (with the runs after it); false, with an error-trace
+  // entry, for characters past the record when loading tolerantly (strictly they raise).
+  bool ReadCellText(TxBaseRecord* record, bool withRuns, const char16_t* name, TRichString& text);
   void LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position);  // MULRK, MULBLANK
   void LoadStringResult();                                            // STRING: the last formula's text
   void LoadSharedFormula();                                           // SHRFMLA
   void LoadArray();
   void LoadTable();
+  // A record that may not stand where it does (a STRING, ARRAY or TABLE with no formula before it, a
+  // SHRFMLA behind none of its cells, a CHART in a worksheet): TXlsAdapterError::ErrorReadingRecords
+  // when loading strictly, else an error-trace entry naming the record, and the load goes on.
+  void RecordOutOfPlace(const char16_t* name);
   void LoadRow(TSheet& sheet);
   void LoadColInfo(TSheet& sheet, int32_t id);
   // Any other record: to the sheet's own loader, which keeps raw what it does not read.

@@ -595,6 +595,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     // Excel 2 to 4 keep pieces of formulas in internal names.
     const std::string_view old = oldFormat ? oldFormat : "";
     if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
+    if (old == "pxl") wb->Globals->Styles.ApplyPocketExcelFormats();
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     wb->RowsRead = nullptr;

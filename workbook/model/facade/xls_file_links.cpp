@@ -1,6 +1,5 @@
 // Hyperlinks of the active sheet through the file object.
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
@@ -12,16 +11,8 @@ THLinkList& TXlsFile::HLinks() const {
   THLinkList& list = sheet.HLinks;
   if (!list.Loaded) {
     list.Loaded = true;
-    for (const TSheet::THyperlinkRecords& records : sheet.Hyperlinks) {
-      if (!records.Link) continue;
-      TSheetHyperLink link;
-      std::u16string reason;
-      const std::vector<uint8_t>* tip = records.ScreenTip ? &records.ScreenTip->Data : nullptr;
-      if (ReadBiff8HyperLink(records.Link->Data, tip, link, reason))
-        list.Add(link.Range, link.Link);
-      else
-        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, u"A hyperlink is left out: " + reason));
-    }
+    for (const TSheet::THyperlinkRecords& records : sheet.Hyperlinks)
+      if (records.Parsed) list.Add(records.Parsed->Range, records.Parsed->Link);
   }
   return list;
 }
@@ -50,7 +41,7 @@ THyperLink TXlsFile::GetHyperLink(int32_t index) const {
 void TXlsFile::SetHyperLink(int32_t index, const THyperLink& link) {
   THLinkList& list = HLinks();
   CheckIndexRange(index, 1, list.Count(), u"HyperLinkIndex");
-  THyperLink& stored = list.Item(index - 1).Link;
+  THyperLink& stored = list.Link(index - 1);
   stored = THyperLink::CreateEmpty();
   if (link.IsEmpty()) {
     stored.Hint = link.Hint;
@@ -73,7 +64,7 @@ TXlsCellRange TXlsFile::GetHyperLinkCellRange(int32_t index) const {
 void TXlsFile::SetHyperLinkCellRange(int32_t index, const TXlsCellRange& range) {
   THLinkList& list = HLinks();
   CheckIndexRange(index, 1, list.Count(), u"HyperLinkIndex");
-  list.Item(index - 1).Range = WidenRangeToMerged(range.Dec());
+  list.SetLinkRange(index - 1, WidenRangeToMerged(range.Dec()));
 }
 
 void TXlsFile::AddHyperLink(const TXlsCellRange& range, const THyperLink& link) {
@@ -94,7 +85,7 @@ void TXlsFile::LoopHyperLinks(
     const std::function<void(const THyperLink&, const TXlsCellRange&)>& action) const {
   const THLinkList& list = HLinks();
   const std::u16string base = GetHyperLinkBase();
-  list.Visit(range.Dec(), containedOnly, [&](const TSheetHyperLink& h) {
+  list.Search(range.Dec(), containedOnly, [&](const TSheetHyperLink& h) {
     THyperLink link = h.Link;
     link.HyperlinkBase = base;
     action(link, h.Range.Inc());

@@ -9,7 +9,6 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
-#include "workbook/biff8/loaders/old_formula_converter.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/name_records.h"
@@ -77,29 +76,11 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
 namespace {
 
 // The cells an old picture shows, as the BIFF8 tokens of its picture formula; empty for none. Excel 5
-// keeps a formula of its own after the picture's name (references to other sheets have no place in
-// this workbook's sheet references yet: such a picture keeps no link, with a trace entry); Excel 3 and
+// keeps a formula of its own after the picture's name, converted with the file's records; Excel 3 and
 // 4 name a defined name (1-based, byte 59): a hidden formula name (its text starting with 0x01) lends
 // its formula, any other is named by a name token.
 std::vector<uint8_t> OldPictureFormula(TWorkbook& book, const TOldPicture& p) {
-  if (p.Version >= 5) {
-    const std::vector<uint8_t> biff5 = TMsObj95(p.Obj).GetPictureFormulaTokens();
-    if (biff5.empty()) return {};
-    try {
-      TBiff5FormulaConverter converter;
-      TOldFormulaContext context;
-      context.Version = 5;
-      converter.ConvertToBiff8(biff5.data(), biff5.size(), 0, biff5.size(), context);
-      return converter.Expression();
-    } catch (const std::exception& e) {
-      const std::string what = e.what();
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          u"The cells a picture shows cannot be read; it keeps its picture: " +
-              std::u16string(what.begin(), what.end()),
-          u"OBJ"));
-      return {};
-    }
-  }
+  if (p.Version >= 5) return p.LinkTokens;
   if (TMsObj95(p.Obj).GetObjType() != 8 || p.Obj.size() < 60 || p.Obj[59] == 0) return {};
   const int32_t index = p.Obj[59];
   TNameRecordList& names = book.Globals->Names;

@@ -35,6 +35,13 @@ void TXlsFile::ValidationContext(int32_t sheet, TDataValidationContext& context)
   context.Sheet = sheet;
   context.Evaluator = validationEvaluator_.get();
   context.Dates1904 = book.Globals->Dates1904;
+  context.CellValue = [this](int32_t s, int32_t row, int32_t col) {
+    int32_t xf = -1;
+    return GetCellValueOnSheet(s, row + 1, col + 1, xf);
+  };
+  context.UsedRows = [&book](int32_t s) {
+    return s >= 1 && s <= book.SheetCount() ? book.Sheet(s - 1).Cells.Count() : 0;
+  };
 }
 
 int32_t TXlsFile::GetDataValidationCount() const {

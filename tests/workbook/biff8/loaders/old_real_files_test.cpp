@@ -1,5 +1,5 @@
-// The Excel 2-4 and Excel 5/95 files of the real-file fixtures (tests/fixtures/real): raw values equal to python3-xlrd's,
-// or, where xlrd refuses a file, shown texts equal to LibreOffice's (old_real_files.py).
+// The Excel 2-4 and Excel 5/95 files of the real-file fixtures (tests/fixtures/real): raw values equal to
+// python3-xlrd's, or, where xlrd refuses a file, shown texts equal to LibreOffice's (old_real_files.py).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

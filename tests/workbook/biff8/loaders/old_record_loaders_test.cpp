@@ -6,16 +6,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "tests/support/compound_file_builder.h"
 #include "tests/workbook/biff8/loaders/old_stream_builder.h"
 #include "tests/workbook/drawingml/test_graphics.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 
 using namespace workbook;
 using namespace oldtest;
@@ -628,18 +634,15 @@ TEST(OldRecordLoaders, Excel95PictureReachesTheSheetAsAPng) {
   EXPECT_EQ(p->ShapeName, u"Pic");
 }
 
-// The same bitmap picture linked to the cells B3 of its sheet: its OBJ carries the picture formula
-// after its name.
-TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
-  RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+// The OBJ (a picture named Pic over C2:E6) and IMDATA (a 1 by 1 bitmap) records of an Excel 5/95
+// picture linked to the cells of its formula: the formula's length word, four bytes, the BIFF5 tokens.
+Bytes LinkedPicture(const Bytes& formula) {
   Body obj;
   obj.U32(0).U16(8).U16(1).U16(0x0006).U16(2).U16(0).U16(1).U16(0).U16(4).U16(0).U16(5).U16(0);
   obj.b.resize(60, 0);
   obj.b[30] = 1;
-  obj.b[50] = 11;  // a picture formula follows
+  obj.b[50] = formula[0];  // a picture formula follows
   obj.Str8("Pic");
-  // Length 4, four bytes, then a BIFF5 reference: row 2 with both relative flags clear, column 1.
-  const Bytes formula = {4, 0, 0, 0, 0, 0, 0x44, 2, 0, 1};
   obj.b.insert(obj.b.end(), formula.begin(), formula.end());
   Bytes dib = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0};
   dib.resize(40, 0);
@@ -649,18 +652,81 @@ TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
   Stream extra;
   extra.Rec(0x005D, obj);
   extra.Rec(0x007F, im);
+  return extra.b;
+}
+
+// The same bitmap picture linked to the cells B3 of its sheet: its OBJ carries the picture formula
+// after its name; a link to another sheet (Sheet2!$B$3, a 3-D reference) is kept too, its reference
+// taking its place among the workbook's sheet references like those of the cell formulas.
+TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
+  // A BIFF5 reference: row 2 with both relative flags clear, column 1; then the 3-D form of this
+  // book, sheets 1 to 1.
+  const Bytes local = {4, 0, 0, 0, 0, 0, 0x44, 2, 0, 1};
+  const Bytes other = {18, 0, 0, 0, 0, 0, 0x5A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 2, 0, 1};
+  for (const Bytes& formula : {local, other}) {
+    SCOPED_TRACE(formula.size());
+    RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>());
+    std::vector<std::u16string> traced;
+    SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traced.push_back(info.Message); },
+                         nullptr);
+    TXlsFile xls;
+    xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(LinkedPicture(formula))}}).Data);
+    SetErrorTraceHandler(nullptr, nullptr);
+    RegisterGraphicsFactory(nullptr);
+    xls.SetActiveSheet(1);
+    ASSERT_EQ(xls.GetImageCount(), 1);
+    ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+    ASSERT_NE(drawing, nullptr);
+    // The picture, then the box of the sheet's note on C3.
+    ASSERT_EQ(drawing->ObjectCount(), 2);
+    EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
+    EXPECT_FALSE(drawing->Object(1)->IsLinkedToRange());
+    EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
+    for (const std::u16string& m : traced) EXPECT_EQ(m.find(u"cells a picture shows"), std::u16string::npos);
+  }
+}
+
+// An Excel 5/95 name whose formula is an array constant (Gnumeric's g5_names.xls: Arr = {1}), with its
+// menu, description, help and status texts after the constant: the texts start past the constant.
+TEST(OldRecordLoaders, Excel95NameTextsFollowItsArrayConstant) {
+  const std::string path = std::string(OLD_XLS_FIXTURES) + "/g5_names.xls";
+  std::ifstream in(path, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TReadOnlyMemoryStream stream(file.data(), file.size());
+  std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(stream);
+  ASSERT_TRUE(ole->TrySelectStream(u"Book", true));
+  Bytes book = ole->ReadBytes(ole->GetLength());
+  // The NAME record of Arr gets the four texts' lengths and the texts themselves.
+  bool found = false;
+  for (size_t at = 0; at + 4 <= book.size();) {
+    const uint16_t id = static_cast<uint16_t>(book[at] | (book[at + 1] << 8));
+    const size_t size = static_cast<size_t>(book[at + 2] | (book[at + 3] << 8));
+    if (id == 0x0018 && size > 17 && book[at + 4 + 14] == 'A' && book[at + 4 + 15] == 'r') {
+      const std::string texts = "MenuDescriptionHelpTopicStatus";
+      for (size_t k = 0; k < 4; ++k)
+        book[at + 4 + 10 + k] = static_cast<uint8_t>(std::string("\x04\x0B\x09\x06")[k]);
+      book.insert(book.begin() + static_cast<std::ptrdiff_t>(at + 4 + size), texts.begin(), texts.end());
+      const size_t grown = size + texts.size();
+      book[at + 2] = static_cast<uint8_t>(grown);
+      book[at + 3] = static_cast<uint8_t>(grown >> 8);
+      found = true;
+      break;
+    }
+    at += 4 + size;
+  }
+  ASSERT_TRUE(found);
   TXlsFile xls;
-  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book(extra.b)}}).Data);
-  RegisterGraphicsFactory(nullptr);
-  xls.SetActiveSheet(1);
-  ASSERT_EQ(xls.GetImageCount(), 1);
-  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
-  ASSERT_NE(drawing, nullptr);
-  // The picture, then the box of the sheet's note on C3.
-  ASSERT_EQ(drawing->ObjectCount(), 2);
-  EXPECT_TRUE(drawing->Object(0)->IsLinkedToRange());
-  EXPECT_FALSE(drawing->Object(1)->IsLinkedToRange());
-  EXPECT_EQ(xls.GetImageProperties(1)->ShapeName, u"Pic");
+  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", book}}).Data);
+  ASSERT_GE(xls.GetNamedRangeCount(), 1);
+  const TXlsNamedRange range = xls.GetNamedRange(1);
+  EXPECT_EQ(range.Name, u"Arr");
+  EXPECT_EQ(range.RangeFormula, u"={1}");
+  const TNameRecord* name = xls.Workbook().Globals->Names.GetItem(0);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->CustomMenu, u"Menu");
+  EXPECT_EQ(name->Description, u"Description");
+  EXPECT_EQ(name->HelpTopic, u"HelpTopic");
+  EXPECT_EQ(name->StatusBar, u"Status");
 }
 
 // Excel 3 and 4 keep pictures as Excel 5 does: an OBJ of type 8 (C2:E6) and its IMDATA (cf 9). They have
