@@ -510,15 +510,12 @@ std::u16string TReferences::GetExternNameSheetText(int32_t index, int32_t nameIn
   return book->GetSheetName(n.SheetWord - 1, {});
 }
 
-void TReferences::GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
-                                  std::u16string& fileName, std::u16string& first,
-                                  std::u16string& last) const {
-  const TExternRef& r = SheetRef(index);
-  outside = !IsLocalSupBook(r.SupBook);
-  const TSupBookRecord* book = SupBook(r.SupBook);
-  fileName = GetSupBookFileName(r.SupBook);
-  first = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
-  last = book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef;
+void TReferences::GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside,
+                                  std::u16string& fileName, std::u16string& first, std::u16string& last) const {
+  GetSheetRefNames(index, ownSheets, first, last);
+  const int32_t book = SheetRef(index).SupBook;
+  outside = !IsLocalSupBook(book);
+  fileName = GetSupBookFileName(book);
 }
 
 void TReferences::GetSheetRefText(int32_t index, const IOwnSheetNames& ownSheets, bool fileForm,

@@ -91,7 +91,7 @@ TEST(SupBooks, SheetsAndPrefixes) {
   EXPECT_FALSE(refs.IsLocalSheetRef(2));
   bool outside = false;
   std::u16string file, first, last;
-  refs.GetSheetRefInfo(2, own, outside, file, first, last);
+  refs.GetSheetRefInfo(2, ownSheets, outside, file, first, last);
   EXPECT_TRUE(outside);
   EXPECT_EQ(file, u"C:\\dir\\Book.xls");
   EXPECT_EQ(first, u"Sheet1");

@@ -93,14 +93,11 @@ int32_t TWorkbook::GetSheetType(int32_t sheet) const {
 
 void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                    std::u16string& firstSheet, std::u16string& lastSheet) {
-  const TReferences& refs = Globals->References;
   // The names of the sheets: the workbook's own by their current names; 0xFFFE (the workbook) and
-  // 0xFFFF (a deleted sheet) and positions past the sheets read "#REF!".
-  refs.GetSheetRefNames(externSheet, *this, firstSheet, lastSheet);  // PropertyIndexOutOfRange past the table
-  outside = !refs.IsLocalSupBook(refs.SheetRef(externSheet).SupBook);
-  fileName.clear();
+  // 0xFFFF (a deleted sheet) and positions past the sheets read "#REF!". PropertyIndexOutOfRange past
+  // the table.
+  Globals->References.GetSheetRefInfo(externSheet, *this, outside, fileName, firstSheet, lastSheet);
   if (!outside) return;
-  fileName = refs.GetSupBookFileName(refs.SheetRef(externSheet).SupBook);
   // The file name as formulas show it: brackets around the name after the folder ("C:\dir\[Book.xls]").
   const size_t slash = fileName.rfind(u'\\');
   const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
