@@ -309,14 +309,22 @@ bool TCellAddress::SheetNameNeedsQuotes(std::u16string_view sheet) {
 }
 
 std::u16string TCellAddress::QuoteSheetName(std::u16string_view sheet) {
-  if (!SheetNameNeedsQuotes(sheet)) return std::u16string(sheet);
-  std::u16string out = u"'";
+  std::u16string out;
+  AppendQuotedSheetName(sheet, out);
+  return out;
+}
+
+void TCellAddress::AppendQuotedSheetName(std::u16string_view sheet, std::u16string& out) {
+  if (!SheetNameNeedsQuotes(sheet)) {
+    out += sheet;
+    return;
+  }
+  out += u'\'';
   for (char16_t c : sheet) {
     if (c == u'\'') out += u'\'';
     out += c;
   }
   out += u'\'';
-  return out;
 }
 
 std::u16string TCellAddress::SheetPrefix(const TCellAddress& address) {

@@ -104,6 +104,10 @@ class IFormulaWorkbook {
   // The text of a name as a formula writes it: externSheet -1 for the workbook's own names (0-based
   // nameIndex), else the external or sheet-level name of that EXTERNSHEET entry; quoted where needed.
   virtual std::u16string GetNameText(int32_t /*externSheet*/, int32_t /*nameIndex*/) const { return {}; }
+  // Appends the text GetNameText gives.
+  virtual void AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const {
+    out += GetNameText(externSheet, nameIndex);
+  }
   // The same for an external name reached through an EXTERNSHEET entry.
   virtual bool ExternNameIsFunction(int32_t /*externSheet*/, int32_t /*nameIndex*/, bool& notFound) {
     notFound = true;

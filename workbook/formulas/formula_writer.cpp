@@ -583,7 +583,7 @@ class TWriter {
     if (workbook_ == nullptr)
       out += u" <Name> ";
     else
-      out += workbook_->GetNameText(externSheet, nameIndex - 1);
+      workbook_->AppendNameText(externSheet, nameIndex - 1, out);
   }
 
   // A table reference, with its book in brackets when the table lives in another workbook.

@@ -212,17 +212,30 @@ void TSupBookRecord::SetStored(std::u16string stored) {
 }
 
 std::u16string TSupBookRecord::GetLinkText() const {
-  if (kind_ != Kind::Other || sheetCount_ != 0 || stored_.empty() || stored_.size() > 255) return {};
-  if (stored_[0] <= 2) return {};
-  const size_t sep = stored_.find(char16_t(3));
-  if (sep == std::u16string::npos) return stored_;
-  std::u16string topic = stored_.substr(sep + 1);
-  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2))
-    topic.clear();
-  else if (!topic.empty() && topic[0] == 1)
-    topic = DecodeFileName(topic.substr(1));
-  if (!topic.empty() && topic.find(u'\\') != std::u16string::npos) topic = u"file:///" + topic;
-  return stored_.substr(0, sep) + char16_t(3) + topic;
+  std::u16string text;
+  AppendLinkText(text);
+  return text;
+}
+
+void TSupBookRecord::AppendLinkText(std::u16string& out) const {
+  if (kind_ != Kind::Other || sheetCount_ != 0 || stored_.empty() || stored_.size() > 255) return;
+  if (stored_[0] <= 2) return;
+  const std::u16string_view stored(stored_);
+  const size_t sep = stored.find(char16_t(3));
+  if (sep == std::u16string_view::npos) {
+    out += stored;
+    return;
+  }
+  out += stored.substr(0, sep + 1);
+  std::u16string_view topic = stored.substr(sep + 1);
+  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2)) return;
+  std::u16string decoded;
+  if (!topic.empty() && topic[0] == 1) {
+    decoded = DecodeFileName(std::u16string(topic.substr(1)));
+    topic = decoded;
+  }
+  if (topic.find(u'\\') != std::u16string_view::npos) out += u"file:///";
+  out += topic;
 }
 
 std::u16string TSupBookRecord::GetSheetName(int32_t index,
@@ -511,7 +524,8 @@ std::u16string TReferences::GetExternNameSheetText(int32_t index, int32_t nameIn
 }
 
 void TReferences::GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside,
-                                  std::u16string& fileName, std::u16string& first, std::u16string& last) const {
+                                  std::u16string& fileName, std::u16string& first,
+                                  std::u16string& last) const {
   GetSheetRefNames(index, ownSheets, first, last);
   const int32_t book = SheetRef(index).SupBook;
   outside = !IsLocalSupBook(book);
@@ -610,10 +624,19 @@ std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16s
 }
 
 std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) const {
+  std::u16string text;
+  AppendExternNameText(index, nameIndex, text);
+  return text;
+}
+
+void TReferences::AppendExternNameText(int32_t index, int32_t nameIndex, std::u16string& out) const {
   const int32_t bookIndex = SheetRef(index).SupBook;
   const std::u16string& text = ExternNameAt(SupBook(bookIndex), bookIndex, nameIndex).Name;
   bool builtIn = false;
-  return IsValidDefinedName(text, builtIn) ? text : TCellAddress::QuoteSheetName(text);
+  if (IsValidDefinedName(text, builtIn))
+    out += text;
+  else
+    TCellAddress::AppendQuotedSheetName(text, out);
 }
 
 }  // namespace workbook

@@ -69,6 +69,7 @@ class TSupBookRecord {
   std::u16string GetFileName() const { return fileName_; }
   const std::u16string& FileName() const { return fileName_; }
   std::u16string GetLinkText() const;
+  void AppendLinkText(std::u16string& out) const;
   // A sheet name; "#REF!" outside the list. The workbook's own names come from ownSheets.
   std::u16string GetSheetName(int32_t index, const std::vector<std::u16string>& ownSheets) const;
   const std::u16string& GetSheetName(int32_t index, const IOwnSheetNames& ownSheets) const;
@@ -186,6 +187,7 @@ class TReferences {
   std::u16string GetBookPrefixText(int32_t book, const std::u16string& sheets, bool bookIndex) const;
   // The EXTERNNAME text of an entry's book (0-based name index), quoted where needed.
   std::u16string GetExternNameText(int32_t index, int32_t nameIndex) const;
+  void AppendExternNameText(int32_t index, int32_t nameIndex, std::u16string& out) const;
 
  private:
   const std::u16string& SheetName(int32_t book, int32_t sheet, const IOwnSheetNames& ownSheets) const;

@@ -103,6 +103,33 @@ TEST(SupBooks, SheetsAndPrefixes) {
   EXPECT_EQ(refs.GetExternNameText(4, 0), u"FOO");
 }
 
+TEST(SupBooks, LinkTexts) {
+  // A DDE or OLE link's application and topic: a topic written as an encoded path reads as a file URL,
+  // one that starts with 0 or 2 is dropped; a book of sheets or a file name links nothing.
+  const struct {
+    std::u16string Stored;
+    std::vector<std::u16string> Sheets;
+    std::u16string Link;
+  } cases[] = {
+      {u"MTX" + C(3) + u"DATA", {}, u"MTX" + C(3) + u"DATA"},
+      {u"Excel" + C(3) + C(1) + C(1) + u"C" + u"dir" + C(3) + u"f.xls",
+       {},
+       u"Excel" + C(3) + u"file:///C:\\dir\\f.xls"},
+      {u"App" + C(3) + C(2) + u"x", {}, u"App" + C(3)},
+      {u"Plain", {}, u"Plain"},
+      {C(1) + u"Book.xls", {}, u""},
+      {u"MTX" + C(3) + u"DATA", {u"S"}, u""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> data = ExternalBook(c.Stored, c.Sheets);
+    const auto book = TSupBookRecord::CreateFromData(data.data(), data.size());
+    EXPECT_EQ(book->GetLinkText(), c.Link);
+    std::u16string appended = u"x";
+    book->AppendLinkText(appended);
+    EXPECT_EQ(appended, u"x" + c.Link);
+  }
+}
+
 TEST(SupBooks, ShortRecordsAreErrors) {
   TReferences refs;
   const std::vector<uint8_t> name = {0, 0, 0, 0, 0, 0, 3, 0, 'F'};

@@ -237,28 +237,46 @@ bool TWorkbook::ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, boo
 }
 
 std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) const {
+  std::u16string text;
+  AppendNameText(externSheet, nameIndex, text);
+  return text;
+}
+
+void TWorkbook::AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const {
   const TNameRecordList& names = Globals->Names;
-  if (externSheet < 0) return names.GetNameText(nameIndex, false);
+  if (externSheet < 0) return names.AppendNameText(nameIndex, false, out);
   const TReferences& refs = Globals->References;
   const TExternRef& r = refs.SheetRef(externSheet);
   if (refs.IsLocalSupBook(r.SupBook)) {
     // A name of the workbook itself, reached through its own book: sheet-level names with their sheet.
-    std::u16string text = names.GetNameText(nameIndex, false);
+    const size_t start = out.size();
+    names.AppendNameText(nameIndex, false, out);  // the index checked before the name's sheet is read
     const int32_t scope = names.GetItem(nameIndex)->SheetIndex;
-    if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return text;
-    return TCellAddress::QuoteSheetName(Globals->GetBoundSheetName(scope)) + u"!" + text;
+    if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return;
+    out.resize(start);
+    TCellAddress::AppendQuotedSheetName(Globals->GetBoundSheetName(scope), out);
+    out += u'!';
+    return names.AppendNameText(nameIndex, false, out);
   }
   const TSupBookRecord* book = refs.SupBook(r.SupBook);
-  std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
-  if (book == nullptr || book->IsAddIn()) return text;
+  if (book == nullptr || book->IsAddIn()) return refs.AppendExternNameText(externSheet, nameIndex, out);
   // A DDE or OLE link: application|topic!item.
-  const std::u16string link = book->GetLinkText();
-  const size_t separator = link.find(char16_t(3));
-  if (separator != std::u16string::npos)
-    return link.substr(0, separator) + u"|" + TCellAddress::QuoteSheetName(link.substr(separator + 1)) +
-           u"!" + text;
+  const size_t start = out.size();
+  book->AppendLinkText(out);
+  const size_t separator = out.find(char16_t(3), start);
+  if (separator != std::u16string::npos) {
+    out[separator] = u'|';
+    const std::u16string_view topic(out.data() + separator + 1, out.size() - separator - 1);
+    if (TCellAddress::SheetNameNeedsQuotes(topic))
+      out.replace(separator + 1, topic.size(), TCellAddress::QuoteSheetName(topic));
+    out += u'!';
+    return refs.AppendExternNameText(externSheet, nameIndex, out);
+  }
+  out.resize(start);
   // A name of one sheet of the other book carries that sheet, a workbook-level one only the book.
-  return refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false) + text;
+  const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
+  out += refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false);
+  out += text;
 }
 
 TXlsFile::TXlsFile() : Protection(nullptr, this) { RegisterHLinkFactory(); }

@@ -230,6 +230,7 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   int32_t LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) override;
   bool NameIsFunction(int32_t nameIndex, bool& notFound) override;
   std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
+  void AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const override;
   bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
   bool HasTable(const std::u16string& name) const override;
   ITableDefinition* GetTable(const std::u16string& name) override;
