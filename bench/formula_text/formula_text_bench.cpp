@@ -1,4 +1,4 @@
-// Formula texts. Real .xls files of shared formulas (three of POI's, 57231_MixedGasReport.xls the
+// Formula texts. Real .xls files of shared formulas (three of the real fixtures, 57231_MixedGasReport.xls the
 // largest) are opened once each, and every formula cell's value is read with its formula text and,
 // apart, without it (the file object's omit option), so that the difference is what the texts cost;
 // python3-xlrd reads the whole file in the same run. Then 100,000 formulas of many kinds (functions,
