@@ -11,12 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "bench/common/count_allocations.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/formulas/formula_writer.h"
@@ -25,23 +24,12 @@
 #include "workbook/model/facade/xls_file.h"
 
 using bench::allocationCount;
+using bench::CpuSeconds;
+using bench::LoadAverage;
 
 namespace {
 
 using namespace workbook;
-
-double CpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
 
 struct TCellPosition {
   int32_t Sheet, Row, Col;  // 1-based
