@@ -252,9 +252,10 @@ bool ScanChildren(TCursor& in, TXlsxScannedCell& cell) {
   }
 }
 
-// A tag or element found whole. One that ends with the markup counts as cut: whether more follows
-// is not known, and at the end of the input the general reading decides.
-TXlsxScan Found(size_t length, std::u16string_view markup) {
+// A tag found whole. One that ends with the markup counts as cut: the general reading asks whether the
+// input ends before it takes a tag (and so decodes more, which may fail), and at the end of the input
+// it decides.
+TXlsxScan FoundTag(size_t length, std::u16string_view markup) {
   return length < markup.size() ? TXlsxScan::Found : TXlsxScan::Incomplete;
 }
 
@@ -268,7 +269,7 @@ TXlsxScan ScanXlsxRowStart(std::u16string_view markup, std::u16string_view prefi
     return in.Ended() ? TXlsxScan::Incomplete : TXlsxScan::Other;
   for (size_t k = 0; k < kXlsxRowAttributeCount; ++k) row.Values[k] = values[k];
   row.Length = in.Pos();
-  return Found(row.Length, markup);
+  return FoundTag(row.Length, markup);
 }
 
 TXlsxScan ScanXlsxEndTag(std::u16string_view markup, std::u16string_view rawName, size_t& length) {
@@ -277,7 +278,7 @@ TXlsxScan ScanXlsxEndTag(std::u16string_view markup, std::u16string_view rawName
   if (!(in.Chars(u'<', u'/') && in.Text(rawName) && in.Char(u'>')))
     return in.Ended() ? TXlsxScan::Incomplete : TXlsxScan::Other;
   length = in.Pos();
-  return Found(length, markup);
+  return FoundTag(length, markup);
 }
 
 TXlsxScan ScanXlsxCell(std::u16string_view markup, std::u16string_view prefix, TXlsxScannedCell& cell) {
@@ -294,7 +295,9 @@ TXlsxScan ScanXlsxCell(std::u16string_view markup, std::u16string_view prefix, T
   cell.Style = values[1];
   cell.Type = values[2];
   cell.Length = in.Pos();
-  return Found(cell.Length, markup);
+  // A cell with an end tag is whole where the markup ends with it (the general reading stores it
+  // before it reads on); an empty one is a tag as above.
+  return cell.Empty ? FoundTag(cell.Length, markup) : TXlsxScan::Found;
 }
 
 }  // namespace workbook

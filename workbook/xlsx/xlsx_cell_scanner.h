@@ -38,7 +38,7 @@ struct TXlsxScannedCell {
 enum class TXlsxScan : uint8_t {
   Found,       // the element (or tag) in one of the shapes, whole
   Other,       // something else: the general reading takes it
-  Incomplete,  // the markup ends before the element does, or with it
+  Incomplete,  // the markup ends before the element does, or with a tag (an empty cell, a row tag)
 };
 
 // The cell element at the front of markup (white space before it passed over). prefix: the prefix of

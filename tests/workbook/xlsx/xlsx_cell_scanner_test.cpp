@@ -103,12 +103,13 @@ TEST(XlsxCellScanner, Shapes) {
       {"</row>", "other"},
       {"text<c/>", "other"},
   };
-  // Each markup goes on after the element (one that ends with the markup counts as cut).
+  // Each markup goes on after the element. An empty cell that ends with the markup counts as cut, one
+  // with an end tag is whole.
   for (const Case& c : cases) EXPECT_EQ(Scan(std::string(c.markup) + "\n"), c.expected) << c.markup;
-  for (const char* cut :
-       {"", "  ", "<", "<c r=\"A1", "<c r=\"A1\"><v>1</v>", "<c r=\"A1\"><v>1</v></",
-        "<c r=\"A1\" t=\"inlineStr\"><is><t>al", "<c r=\"A1\"/>", "<c r=\"A1\"><v>1</v></c>"})
+  for (const char* cut : {"", "  ", "<", "<c r=\"A1", "<c r=\"A1\"><v>1</v>", "<c r=\"A1\"><v>1</v></",
+                          "<c r=\"A1\" t=\"inlineStr\"><is><t>al", "<c r=\"A1\"/>"})
     EXPECT_EQ(Scan(cut), "incomplete") << cut;
+  EXPECT_EQ(Scan("<c r=\"A1\"><v>1</v></c>"), "r=A1 s= t= v[1]");
   // A prefixed row's cells carry its prefix.
   EXPECT_EQ(Scan("<x:c r=\"A1\"><x:f>1+1</x:f><x:v>2</x:v></x:c> ", "x:"), "r=A1 s= t= f(,,,)[1+1] v[2]");
   EXPECT_EQ(Scan("<c r=\"A1\"><v>1</v></c>", "x:"), "other");
@@ -301,6 +302,21 @@ TEST(XlsxCellScanner, CellsAcrossTheDecodersBuffer) {
   const std::string read = ReadBothWays(SheetXml(data));
   EXPECT_EQ(read.find("error"), std::string::npos);
   EXPECT_NE(read.find("cell BH120 "), std::string::npos);
+}
+
+TEST(XlsxCellScanner, CellsBeforeAnUndecodableBufferAsTheGeneralReading) {
+  // A byte that is no UTF-8 in the decoder's second buffer, the rows before it shifted a character at a
+  // time so that a row tag, a cell or a row's end tag ends exactly where the first buffer does: the
+  // cells before it are stored before the same error.
+  std::string rows;
+  for (int r = 1; rows.size() < 45000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+            std::to_string(r * 7) + "</v></c><c r=\"B" + std::to_string(r) + "\" s=\"1\"/></row>";
+  rows += "<row r=\"9999\"><c r=\"A9999\" t=\"inlineStr\"><is><t>\xAE</t></is></c></row>";
+  for (size_t shift = 0; shift < 48; ++shift) {
+    const std::string read = ReadBothWays(SheetXml(std::string(shift, ' ') + rows));
+    EXPECT_NE(read.find("error"), std::string::npos) << shift;
+  }
 }
 
 TEST(XlsxCellScanner, SameCellsOnTheRealWorkbooks) {
