@@ -170,8 +170,8 @@ class TReferences {
   std::u16string GetExternNameSheetText(int32_t index, int32_t nameIndex) const;
 
   // Whether the entry is outside the workbook, its file name and its first and last sheet names.
-  void GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside, std::u16string& fileName,
-                       std::u16string& first, std::u16string& last) const;
+  void GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside,
+                       std::u16string& fileName, std::u16string& first, std::u16string& last) const;
   // Appends the sheet prefix of an entry as formulas show it (AppendSheetPrefix): "Sheet1!",
   // "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!", "#REF!" for a deleted sheet. In the file form
   // other books go by their number unless bookNames ("[1]Sheet1!": the links counted from 1, the
