@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
+#include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 
 namespace workbook {
@@ -87,8 +88,6 @@ class TXlsxSheetDataReader {
 
   // Positioned on sheetData: reads it with every row and moves past it.
   void ReadSheetData();
-  // Positioned on a row element: reads it with its cells and moves past it.
-  void ReadSheetRow();
 
   // The sheet's default row height in twips ("ht" falls back to it).
   int32_t DefaultRowHeight = 300;
@@ -99,6 +98,9 @@ class TXlsxSheetDataReader {
   std::function<void(int32_t rows)> OnRowsRead;
   // Formulas in document order.
   std::vector<TXlsxCellFormula> Formulas;
+  // Cells in the shapes writers mostly use are taken straight from the reader's markup
+  // (xlsx_cell_scanner.h); off, the general reading takes every cell.
+  bool ScanCellMarkup = true;
   int32_t LastRow() const { return lastRow_; }
 
  private:
@@ -113,8 +115,37 @@ class TXlsxSheetDataReader {
     FormulaString,
     Other
   };
+  // What one cell element held besides its attributes.
+  struct TCellParts {
+    bool HasValue = false, HasInline = false, HasFormula = false;
+    std::u16string_view Value, InlineText;
+    const std::vector<TRTFRun>* Runs = nullptr;
+  };
+  // On a row element: reads it with its cells, standing on its last tag afterwards.
+  void ReadSheetRow();
+  // The row record of a row's attributes as written; the row's 0-based index.
+  int32_t StartRow(const std::u16string_view (&attributes)[kXlsxRowAttributeCount]);
+  // The rest of a row after its start tag or a cell, through its end tag (standing on it afterwards).
+  void ReadRowContent(int32_t row, int32_t& col);
+  // Takes the rows the scanner recognises after the reader's current tag.
+  // Both answer whether they took any.
+  bool ScanRows(std::u16string_view sheetDataRaw);
+  void RowDone();
   static TCellType CellTypeOf(std::u16string_view t);
+  static void SetFormulaAttributes(TXlsxCellFormula& formula, int32_t row, int32_t col,
+                                   std::u16string_view type, std::u16string_view shared,
+                                   std::u16string_view ref, std::u16string_view calculate,
+                                   std::u16string_view arrayCalculate, std::u16string_view bx);
+  static bool IsCellFormula(const TXlsxCellFormula& formula);
+  // The cell's column (after col when the reference names none) and format.
+  void StartCell(std::u16string_view ref, std::u16string_view style, int32_t& col, int32_t& xf);
+  // On a cell's start tag: reads it, standing on its last tag afterwards.
   void ReadCell(int32_t row, int32_t& col);
+  // Takes the cells the scanner recognises after the reader's current tag.
+  bool ScanCells(int32_t row, int32_t& col);
+  void TakeScannedCell(int32_t row, int32_t& col);
+  void StoreCell(int32_t row, int32_t col, int32_t xf, TCellType type, const TCellParts& parts,
+                 TXlsxCellFormula& formula);
 
   TOpenXmlReader& reader_;
   TCellList& cells_;
@@ -133,6 +164,8 @@ class TXlsxSheetDataReader {
   // Buffers kept from cell to cell, so that reading a cell allocates nothing.
   std::u16string rowRaw_, cellRaw_, value_;
   TSharedStringBuffers inline_;
+  TXlsxScannedCell scanned_;
+  TXlsxScannedRow scannedRow_;
 };
 
 }  // namespace workbook

@@ -93,27 +93,24 @@ int32_t TWorkbook::GetSheetType(int32_t sheet) const {
 
 void TWorkbook::GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                    std::u16string& firstSheet, std::u16string& lastSheet) {
-  const TReferences& refs = Globals->References;
-  const TExternRef& r =
-      refs.SheetRef(externSheet);  // TXlsAdapterError::PropertyIndexOutOfRange outside the table
-  outside = !refs.IsLocalSupBook(r.SupBook);
-  if (!outside) {
-    // The workbook's own sheets by their current names; 0xFFFE (the workbook) and 0xFFFF (a deleted
-    // sheet) and positions past the sheets read "#REF!".
-    const int32_t count = Globals->GetBoundSheetCount();
-    auto name = [&](int32_t s) {
-      return s >= 0 && s < count ? Globals->GetBoundSheetName(s) : std::u16string(u"#REF!");
-    };
-    fileName.clear();
-    firstSheet = name(r.FirstSheet);
-    lastSheet = name(r.LastSheet);
-    return;
-  }
-  refs.GetSheetRefInfo(externSheet, {}, outside, fileName, firstSheet, lastSheet);
+  // The names of the sheets: the workbook's own by their current names; 0xFFFE (the workbook) and
+  // 0xFFFF (a deleted sheet) and positions past the sheets read "#REF!". PropertyIndexOutOfRange past
+  // the table.
+  Globals->References.GetSheetRefInfo(externSheet, *this, outside, fileName, firstSheet, lastSheet);
+  if (!outside) return;
   // The file name as formulas show it: brackets around the name after the folder ("C:\dir\[Book.xls]").
   const size_t slash = fileName.rfind(u'\\');
   const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
   fileName = fileName.substr(0, at) + u"[" + fileName.substr(at) + u"]";
+}
+
+void TWorkbook::GetSheetRefText(int32_t externSheet, bool fileForm, bool bookNames, std::u16string& out) {
+  Globals->References.GetSheetRefText(externSheet, *this, fileForm, bookNames, out);
+}
+
+int32_t TWorkbook::OwnSheetCount() const { return Globals->GetBoundSheetCount(); }
+const std::u16string& TWorkbook::OwnSheetName(int32_t index) const {
+  return Globals->GetBoundSheetName(index);
 }
 
 int32_t TWorkbook::AddLocalSheetReference(int32_t sheet) {
@@ -175,13 +172,8 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
     return refs.FindOrAddSheetRef(book, a - 1, b - 1);
   }
   // The n-th external link a package listed (its SUPBOOK follows the workbook's own).
-  if (linkNumber > 0 && linkNumber < refs.SupBookCount() && !refs.IsLocalSupBook(linkNumber) &&
-      refs.SupBook(linkNumber) != nullptr) {
-    TSupBookRecord& link = *refs.SupBook(linkNumber);
-    const int32_t a = link.FindOrAddSheetName(first);
-    const int32_t b = first == last ? a : link.FindOrAddSheetName(last);
-    return refs.FindOrAddSheetRef(linkNumber, a, b);
-  }
+  if (linkNumber > 0 && linkNumber < refs.SupBookCount() && !refs.IsLocalSupBook(linkNumber))
+    return refs.FindOrAddSheetRefByBookIndex(linkNumber, first, last, false);
   // An external book: kept by its link number or file name as text; nothing opens it.
   return refs.FindOrAddExternalSheetRef(bookText, first, last);
 }
@@ -245,28 +237,46 @@ bool TWorkbook::ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, boo
 }
 
 std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) const {
+  std::u16string text;
+  AppendNameText(externSheet, nameIndex, text);
+  return text;
+}
+
+void TWorkbook::AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const {
   const TNameRecordList& names = Globals->Names;
-  if (externSheet < 0) return names.GetNameText(nameIndex, false);
+  if (externSheet < 0) return names.AppendNameText(nameIndex, false, out);
   const TReferences& refs = Globals->References;
   const TExternRef& r = refs.SheetRef(externSheet);
   if (refs.IsLocalSupBook(r.SupBook)) {
     // A name of the workbook itself, reached through its own book: sheet-level names with their sheet.
-    std::u16string text = names.GetNameText(nameIndex, false);
+    const size_t start = out.size();
+    names.AppendNameText(nameIndex, false, out);  // the index checked before the name's sheet is read
     const int32_t scope = names.GetItem(nameIndex)->SheetIndex;
-    if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return text;
-    return TCellAddress::QuoteSheetName(Globals->GetBoundSheetName(scope)) + u"!" + text;
+    if (scope < 0 || scope >= Globals->GetBoundSheetCount()) return;
+    out.resize(start);
+    TCellAddress::AppendQuotedSheetName(Globals->GetBoundSheetName(scope), out);
+    out += u'!';
+    return names.AppendNameText(nameIndex, false, out);
   }
   const TSupBookRecord* book = refs.SupBook(r.SupBook);
-  std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
-  if (book == nullptr || book->IsAddIn()) return text;
+  if (book == nullptr || book->IsAddIn()) return refs.AppendExternNameText(externSheet, nameIndex, out);
   // A DDE or OLE link: application|topic!item.
-  const std::u16string link = book->GetLinkText();
-  const size_t separator = link.find(char16_t(3));
-  if (separator != std::u16string::npos)
-    return link.substr(0, separator) + u"|" + TCellAddress::QuoteSheetName(link.substr(separator + 1)) +
-           u"!" + text;
+  const size_t start = out.size();
+  book->AppendLinkText(out);
+  const size_t separator = out.find(char16_t(3), start);
+  if (separator != std::u16string::npos) {
+    out[separator] = u'|';
+    const std::u16string_view topic(out.data() + separator + 1, out.size() - separator - 1);
+    if (TCellAddress::SheetNameNeedsQuotes(topic))
+      out.replace(separator + 1, topic.size(), TCellAddress::QuoteSheetName(topic));
+    out += u'!';
+    return refs.AppendExternNameText(externSheet, nameIndex, out);
+  }
+  out.resize(start);
   // A name of one sheet of the other book carries that sheet, a workbook-level one only the book.
-  return refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false) + text;
+  const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
+  out += refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false);
+  out += text;
 }
 
 TXlsFile::TXlsFile() : Protection(nullptr, this) { RegisterHLinkFactory(); }

@@ -26,6 +26,7 @@
 #include "workbook/formulas/function_tokens.h"
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/public_tokens.h"
+#include "workbook/formulas/references.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
@@ -76,7 +77,7 @@ struct TIdAndShapeId {
   bool operator==(const TIdAndShapeId&) const = default;
 };
 
-class TWorkbook final : public IFormulaWorkbook {
+class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
  public:
   TWorkbook();
   ~TWorkbook() override;
@@ -223,6 +224,9 @@ class TWorkbook final : public IFormulaWorkbook {
   void SetFormulaActiveSheet(int32_t sheet) { activeSheet_ = sheet; }
   void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                           std::u16string& firstSheet, std::u16string& lastSheet) override;
+  void GetSheetRefText(int32_t externSheet, bool fileForm, bool bookNames, std::u16string& out) override;
+  int32_t OwnSheetCount() const override;
+  const std::u16string& OwnSheetName(int32_t index) const override;
   int32_t AddLocalSheetReference(int32_t sheet) override;
   int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
                                 bool externalFileNames, bool macroSheet, bool& isOwnWorkbook,
@@ -234,6 +238,7 @@ class TWorkbook final : public IFormulaWorkbook {
   int32_t LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) override;
   bool NameIsFunction(int32_t nameIndex, bool& notFound) override;
   std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
+  void AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const override;
   bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
   bool HasTable(const std::u16string& name) const override;
   ITableDefinition* GetTable(const std::u16string& name) override;
