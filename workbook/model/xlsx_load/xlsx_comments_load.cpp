@@ -61,14 +61,6 @@ class TLoadingSheetSizes final : public IRowColSize {
   TCachedFontWidth cache_;
 };
 
-TWbFont DefaultFontOf(const TWorkbookGlobals& g) {
-  const TWorkbookStyles& styles = g.Styles;
-  int32_t xf = styles.Styles.FindStyleXF(u"Normal");
-  if (xf < 0 || xf >= styles.StyleXFs.Count()) xf = 0;
-  if (styles.StyleXFs.Count() == 0) return styles.Fonts.GetWbFont(0);
-  return styles.Fonts.GetWbFont(styles.StyleXFs.GetItem(xf)->FontIndex);
-}
-
 void Trace(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
 }
@@ -202,7 +194,7 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
     }
   }
   TCommentLocator locator;
-  TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
+  TLoadingSheetSizes sizes(sheet, book.Globals->Styles.GetDefaultFont());
   for (const std::u16string& id : legacy.LegacyDrawingIds) {
     TVmlDrawing vml;
     std::u16string partName;
@@ -497,7 +489,7 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
             u" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
-  TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
+  TLoadingSheetSizes sizes(sheet, book.Globals->Styles.GetDefaultFont());
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TObjPropLoader& shapes = legacy.ObjectProperties;
   std::set<int64_t> vmlControls;
