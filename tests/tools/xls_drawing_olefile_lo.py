@@ -3,15 +3,20 @@
 
   xls_drawing_olefile_lo.py ole FILE...   python3-olefile: per sheet the objects of its OBJ records in stream
                                    order (type, id), the shape names (escher property 0x0380) and the
-                                   texts of its TXO records; per file the picture store's entries with
-                                   their size field and the length of their blip record
+                                   texts of its TXO records, the click hyperlinks of its shapes (escher
+                                   property 0x0382 read as HLINK data: a URL moniker's address with the
+                                   location after "#") with their tooltips (tertiary property 0x038D);
+                                   per file the picture store's entries with their size field and the
+                                   length of their blip record
   xls_drawing_olefile_lo.py lo FILE...    LibreOffice through python3-uno: per sheet the shapes of its draw page
-                                   in order (kind, name, first cell row and column, 0-based) and the
-                                   number of pictures
+                                   in order (kind, name, first cell row and column, 0-based), the
+                                   hyperlinks of the shapes that have one, and the number of pictures
 
 Lines, fields separated by tabs (sheets 1-based; texts with line feeds written \\n):
   file PATH
   sheet N object TYPE ID | sheet N name NAME | sheet N text TEXT       (ole)
+  sheet N link TARGET | sheet N tip TOOLTIP                             (ole)
+  sheet N link NAME TARGET                                              (lo)
   blip TYPE SIZE-FIELD BLIP-LENGTH+8                                    (ole)
   sheet N shape KIND NAME ROW COL | sheet N pictures COUNT              (lo)
   error TEXT                                                            (a file that cannot be read)
@@ -34,25 +39,73 @@ def records(stream):
         at += 4 + size
 
 
-def escher(data, at, end, out, depth=0):
-    """Walks the escher records of data[at:end], collecting shape names of the property tables."""
+URL_MONIKER = bytes.fromhex("E0C9EA79F9BACE118C8200AA004BA90B")
+
+
+def hlink_target(data):
+    """The address of HLINK data (class id, stream version, flags, ...) holding a URL moniker, with its
+    location after "#"; "?" for data this reader does not take."""
+    def text(at):
+        n = struct.unpack_from("<I", data, at)[0]
+        return data[at + 4:at + 4 + 2 * n].decode("utf-16-le", "replace").rstrip("\x00"), at + 4 + 2 * n
+    try:
+        flags = struct.unpack_from("<I", data, 20)[0]
+        at = 24
+        if flags & 0x10:
+            _, at = text(at)
+        if flags & 0x80:
+            _, at = text(at)
+        address = ""
+        if flags & 0x01:
+            if flags & 0x100:
+                address, at = text(at)
+            elif data[at:at + 16] == URL_MONIKER:
+                n = struct.unpack_from("<I", data, at + 16)[0]
+                address = data[at + 20:at + 20 + n].decode("utf-16-le", "replace").split("\x00")[0]
+                at += 20 + n
+            else:
+                return "?"
+        if flags & 0x08:
+            location, at = text(at)
+            address += "#" + location
+        return address
+    except (struct.error, IndexError):
+        return "?"
+
+
+def properties(data, body, end, count):
+    """The entries of a property table: (id, value, complex bytes or None)."""
+    complex_at = body + 6 * count
+    for k in range(count):
+        if body + 6 * k + 6 > end:
+            break
+        pid, value = struct.unpack_from("<HI", data, body + 6 * k)
+        if pid & 0x8000:
+            yield pid & 0x3FFF, value, data[complex_at:complex_at + value]
+            complex_at += value
+        else:
+            yield pid & 0x3FFF, value, None
+
+
+def escher(data, at, end, out, depth=0, links=None):
+    """Walks the escher records of data[at:end], collecting shape names of the property tables (and the
+    click hyperlinks with their tooltips into links)."""
     while at + 8 <= end:
         pre, rid, length = struct.unpack_from("<HHI", data, at)
         body = at + 8
         if pre & 0x0F == 0x0F:
             if depth < 64:
-                escher(data, body, min(body + length, end), out, depth + 1)
-        elif rid == 0xF00B:
-            count = pre >> 4
-            complex_at = body + 6 * count
-            for k in range(count):
-                if body + 6 * k + 6 > end:
-                    break
-                pid, value = struct.unpack_from("<HI", data, body + 6 * k)
-                if pid & 0x8000:
-                    if (pid & 0x3FFF) == 0x0380:
-                        out.append(data[complex_at:complex_at + value].decode("utf-16-le", "replace").rstrip("\x00"))
-                    complex_at += value
+                escher(data, body, min(body + length, end), out, depth + 1, links)
+        elif rid in (0xF00B, 0xF122):
+            for pid, value, complex in properties(data, body, min(body + length, end), pre >> 4):
+                if complex is None:
+                    continue
+                if pid == 0x0380 and rid == 0xF00B:
+                    out.append(complex.decode("utf-16-le", "replace").rstrip("\x00"))
+                elif pid == 0x0382 and rid == 0xF00B and links is not None:
+                    links.append(("link", hlink_target(complex)))
+                elif pid == 0x038D and rid == 0xF122 and links is not None:
+                    links.append(("tip", complex.decode("utf-16-le", "replace").rstrip("\x00")))
         at = body + length
 
 
@@ -83,11 +136,11 @@ def ole(path):
             depth += 1
             # A section of its own (not the globals, not a chart inside a sheet).
             if depth == 1 and len(body) >= 4 and struct.unpack_from("<H", body, 2)[0] != 0x0005:
-                current = {"objects": [], "names": [], "texts": []}
+                current = {"objects": [], "names": [], "texts": [], "links": []}
                 drawing = b""
         elif rid == 0x000A:
             if depth == 1 and current is not None:
-                escher(drawing, 0, len(drawing), current["names"])
+                escher(drawing, 0, len(drawing), current["names"], 0, current["links"])
                 sheets.append(current)
                 current = None
             depth -= 1
@@ -163,7 +216,7 @@ def lo(paths):
                 sheets = []
                 for s in range(doc.Sheets.getCount()):
                     page = doc.Sheets.getByIndex(s).DrawPage
-                    shapes, pictures = [], 0
+                    shapes, links, pictures = [], [], 0
                     for k in range(page.getCount()):
                         shape = page.getByIndex(k)
                         kind = shape.getShapeType().split(".")[-1]
@@ -177,7 +230,13 @@ def lo(paths):
                         except Exception:
                             pass
                         shapes.append([kind, shape.Name, row, col])
-                    sheets.append({"shapes": shapes, "pictures": pictures})
+                        try:
+                            target = shape.Hyperlink
+                        except Exception:
+                            target = ""
+                        if target:
+                            links.append([shape.Name, target])
+                    sheets.append({"shapes": shapes, "shape_links": links, "pictures": pictures})
                 out[path] = {"sheets": sheets}
                 doc.close(True)
             except Exception as e:
@@ -210,8 +269,12 @@ def lines_of(path, result):
             out.append("sheet\t%d\tname\t%s" % (n, field(name)))
         for text in sheet.get("texts", []):
             out.append("sheet\t%d\ttext\t%s" % (n, field(text)))
+        for kind, value in sheet.get("links", []):
+            out.append("sheet\t%d\t%s\t%s" % (n, kind, field(value)))
         for kind, name, row, col in sheet.get("shapes", []):
             out.append("sheet\t%d\tshape\t%s\t%s\t%d\t%d" % (n, kind, field(name), row, col))
+        for name, target in sheet.get("shape_links", []):
+            out.append("sheet\t%d\tlink\t%s\t%s" % (n, field(name), field(target)))
         if "pictures" in sheet:
             out.append("sheet\t%d\tpictures\t%d" % (n, sheet["pictures"]))
     for b in result.get("blips", []):

@@ -47,6 +47,17 @@ TDrawingCoordinate TDrawingCoordinate::UnitToEmu(double value, TDrawingUnit unit
   return TDrawingCoordinate{static_cast<int64_t>(RoundHalfEven(emu))};
 }
 
+TDrawingCoordinate TDrawingCoordinate::Parse(std::u16string_view text) {
+  if (text.size() >= 3) {
+    const std::u16string_view suffix = text.substr(text.size() - 2);
+    for (int32_t u = static_cast<int32_t>(TDrawingUnit::Cm); u <= static_cast<int32_t>(TDrawingUnit::Pi); ++u)
+      if (suffix == DrawingUnitSuffix(static_cast<TDrawingUnit>(u)))
+        return UnitToEmu(StrToDoubleCulture(text.substr(0, text.size() - 2), 0),
+                         static_cast<TDrawingUnit>(u));
+  }
+  return FromEmu(StrToInt64Culture(text, 0));
+}
+
 TDrawingCoordinate TDrawingCoordinate::PixelsToEmu(double pixels) {
   return PointsToEmu(pixels / 1.3333333333333333);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/drawingml/drawing_color.h"
@@ -32,6 +33,9 @@ struct TDrawingCoordinate {
   static TDrawingCoordinate PointsToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Point); }
   static TDrawingCoordinate PcToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Pc); }
   static TDrawingCoordinate PiToEmu(double v) { return UnitToEmu(v, TDrawingUnit::Pi); }
+  // A length as the XML coordinate syntax writes it: a number followed by a unit suffix (cm, mm, in,
+  // pt, pc, pi) in that unit, else a whole number of EMU; rtl::EConvertError for anything else.
+  static TDrawingCoordinate Parse(std::u16string_view text);
   // Pixels at 96 per inch.
   static TDrawingCoordinate PixelsToEmu(double pixels);
   double ToPixels() const;

@@ -327,6 +327,21 @@ IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string&
   return TXlsxShapeReader(reader).ReadShape(name);
 }
 
+IShapeGeom ReadShapeGeomText(const std::u16string& xml) {
+  const std::string utf8 = rtl::Utf16ToUtf8(xml);
+  TMemoryStream stream(TBytes(utf8.begin(), utf8.end()));
+  TXmlReader reader(stream);
+  const bool any = reader.Read();
+  const std::u16string root = any ? reader.LocalName() : std::u16string();
+  if (root != u"shapeGeom") RaiseCoreError(TCoreError::InvalidShapeGeomRoot, {root});
+  const bool inside = !reader.IsEmptyElement() && reader.Read() && !reader.IsEndElement();
+  const std::u16string element = inside ? reader.LocalName() : std::u16string();
+  if (element != u"prstGeom" && element != u"custGeom")
+    RaiseCoreError(TCoreError::InvalidShapeGeomElement, {element});
+  const std::u16string preset = element == u"prstGeom" ? reader.GetAttribute(u"prst") : std::u16string();
+  return TXlsxShapeReader(reader).ReadShape(preset);
+}
+
 // ---- presets
 
 std::unique_ptr<TShapePresetMap> TShapePresets::Build(TStream& xml) {

@@ -47,6 +47,10 @@ class TXlsxShapeReader {
 // A geometry read from the XML text of one custGeom or prstGeom element; text that ends before the
 // element does is file-format error 4.
 IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name);
+// A geometry given as the text of a "shapeGeom" element holding one prstGeom (named by its "prst"
+// attribute) or custGeom element: another first element is core error 199 naming it, another element
+// inside core error 200 naming that one (empty when there is none).
+IShapeGeom ReadShapeGeomText(const std::u16string& xml);
 // The formula of a guide's text against the geometry read so far.
 std::unique_ptr<TShapeFormula> ParseShapeFormula(const std::u16string& text, TShapeGeom& g);
 // The guide the text names (guides, adjust values, built-in names), else an unnamed literal;

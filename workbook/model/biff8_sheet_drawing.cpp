@@ -7,6 +7,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -128,10 +129,8 @@ class TBiff8DrawingShape final : public IDrawingShape {
   // and anchor type; an object that is no comment box keeps its rectangle in fixed units against the
   // sheet for later size changes. Members of groups lie where their group lies: they take none.
   void SetAnchor(const TClientAnchor& anchor) override {
-    TEscherImageAnchorRecord* a = TopLevel ? CellAnchor() : nullptr;
-    if (!a || anchor.IsNull()) RaiseEscherNotSupported();
-    a->SetAnchor(anchor);
-    if (!a->IsCommentAnchor()) SaveAbsolutePosition(*a, Sizes);
+    TEscherOPTRecord* opt = TopLevel ? Opt() : nullptr;
+    if (!opt || anchor.IsNull() || !SetShapeAnchor(*opt, anchor, Sizes)) RaiseEscherNotSupported();
   }
   TEscherImageAnchorRecord* CellAnchor() const {
     TEscherSpContainerRecord* sp = OwnShape(Container);
@@ -474,6 +473,42 @@ std::vector<TEscherClientDataRecord*> TBiff8SheetDrawing::ObjectsInReadingOrder(
   for (TEscherClientDataRecord* r : tree_->Cache()->ObjCache->Items)
     if (r->ClientData && r->ClientData->GetClientKind() == 2) out.push_back(r);
   return out;
+}
+
+TEscherOptByNameCache* TBiff8SheetDrawing::NameIndex() const {
+  return tree_ && tree_->Cache() ? tree_->Cache()->OptByNameCache.get() : nullptr;
+}
+
+namespace {
+TBiff8DrawingShape* WrapperOfShape(const std::vector<std::unique_ptr<TBiff8DrawingShape>>& list,
+                                   const TEscherContainerRecord* own, int32_t depth) {
+  for (const auto& s : list) {
+    if (OwnShape(s->Container) == own) return s.get();
+    if (depth < MaxEscherDepth)
+      if (TBiff8DrawingShape* found = WrapperOfShape(s->Members, own, depth + 1)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+IDrawingShape* TBiff8SheetDrawing::ShapeOfOpt(const TEscherOPTRecord* opt) {
+  const TEscherContainerRecord* own = opt ? opt->GetParent() : nullptr;
+  return own ? WrapperOfShape(objects_, own, 0) : nullptr;
+}
+
+IDrawingShape* TBiff8SheetDrawing::FindShapeByName(const std::u16string& name) {
+  TEscherOptByNameCache* index = NameIndex();
+  return index ? ShapeOfOpt(index->FindByName(name)) : nullptr;
+}
+
+std::u16string TBiff8SheetDrawing::NameReference(const std::u16string& name) {
+  TEscherOptByNameCache* index = NameIndex();
+  return index ? index->GetNameReference(name) : std::u16string();
+}
+
+IDrawingShape* TBiff8SheetDrawing::FindShapeByIdText(const std::u16string& text) {
+  TEscherOptByNameCache* index = NameIndex();
+  return index ? ShapeOfOpt(index->FindByIdText(text)) : nullptr;
 }
 
 int32_t TBiff8SheetDrawing::FindObjectByShapeId(int64_t shapeId) const {

@@ -14,6 +14,8 @@ class TObjFormula;
 
 class TEscherSheetDrawing;
 class TEscherContainerRecord;
+class TEscherOPTRecord;
+class TEscherOptByNameCache;
 class TEscherSpContainerRecord;
 class TFontRecordList;
 struct TWorkbookDrawingGroups;
@@ -82,6 +84,10 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   std::vector<TEscherClientDataRecord*> ObjectsInReadingOrder() const;
   // The 0-based top-level object whose shape has the id; -2 when none has it.
   int32_t FindObjectByShapeId(int64_t shapeId) const;
+  // Through the drawing's index of shapes by name and identifier.
+  IDrawingShape* FindShapeByName(const std::u16string& name) override;
+  std::u16string NameReference(const std::u16string& name) override;
+  IDrawingShape* FindShapeByIdText(const std::u16string& text) override;
 
  private:
   void Build();
@@ -95,6 +101,9 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   TDrawing* TreeDrawing() const;
   // Takes the top-level shape or member that holds the container out of the tree and the lists.
   void Remove(TEscherContainerRecord* container);
+  TEscherOptByNameCache* NameIndex() const;
+  // The object or member whose own shape holds the table; nil for none (or no table).
+  IDrawingShape* ShapeOfOpt(const TEscherOPTRecord* opt);
 
   std::shared_ptr<TWorkbookDrawingGroups> groups_;
   std::shared_ptr<TEscherSheetDrawing> tree_;

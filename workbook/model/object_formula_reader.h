@@ -1,4 +1,5 @@
-// Object formulas read against an open workbook: their text and the cells they name.
+// Object formulas read against an open workbook: their text and the cells they name, and the texts
+// linked to cells brought up to date.
 #pragma once
 
 #include "workbook/biff8/drawing/escher_opt.h"
@@ -6,6 +7,8 @@
 namespace workbook {
 
 class TWorkbook;
+class TXlsFile;
+class TEscherContainerRecord;
 
 class TWorkbookObjectFormulas final : public IObjectFormulaReader {
  public:
@@ -16,5 +19,9 @@ class TWorkbookObjectFormulas final : public IObjectFormulaReader {
  private:
   TWorkbook& book_;
 };
+
+// Every text box at or below the container whose text is linked to a cell takes the text the cell shows
+// (with the stored runs that still fit).
+void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container);
 
 }  // namespace workbook

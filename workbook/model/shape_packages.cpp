@@ -45,7 +45,7 @@ void ApplyOptions(const TXlsxDrawingObject& shape, TEscherOPTRecord& opt, const 
   const TObjectProperties& p = *shape.Properties;
   if (p.Fill) SetEscherFill(opt, p.Fill, nullptr, colors, kFallback, false);
   if (p.Line) SetEscherLine(opt, p.Line, nullptr, colors, kFallback);
-  if (shape.Shape().ShapeGeom) opt.ShapeGeometry = shape.Shape().ShapeGeom;
+  if (shape.Shape().ShapeGeom) opt.SetShapeGeometry(shape.Shape().ShapeGeom, nullptr);
 }
 
 }  // namespace

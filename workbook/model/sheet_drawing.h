@@ -84,6 +84,13 @@ class ISheetDrawing : public INoteDrawing {
   virtual void ExchangeObjects(int32_t /*first*/, int32_t /*second*/) {}
   // Adds a picture as the last top-level object.
   virtual void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) = 0;
+  // The shape (a top-level object or a group's member) that bears the name, compared ignoring case,
+  // when no other shape bears it; nil otherwise. "@" and the name as given when there is such a shape,
+  // else empty. The shape whose shape id (as ShapeId gives it) the text writes as a decimal number; nil
+  // when none has it or the text is no such number. A drawing that keeps no index walks its shapes.
+  virtual IDrawingShape* FindShapeByName(const std::u16string& name);
+  virtual std::u16string NameReference(const std::u16string& name);
+  virtual IDrawingShape* FindShapeByIdText(const std::u16string& text);
   // Adds the comment box of a note at (row, col) with the text; the object id of its client data is
   // returned through objectId.
   virtual TEscherClientDataRecord* AddCommentBox(int32_t row, int32_t col, const TRichString& text,

@@ -8,6 +8,7 @@
 
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/drawingml/drawing_values.h"
 #include "workbook/formulas/keywords.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
@@ -124,29 +125,6 @@ double ParseDrawingFraction(std::u16string_view text) {
   return StrToDoubleCulture(text, 0) / 100000.0;
 }
 
-int64_t ParseDrawingLength(std::u16string_view text) {
-  if (text.size() >= 3) {
-    const std::u16string_view unit = text.substr(text.size() - 2);
-    double emu = 0;
-    if (unit == u"cm")
-      emu = 360000;
-    else if (unit == u"mm")
-      emu = 36000;
-    else if (unit == u"in")
-      emu = 914400;
-    else if (unit == u"pt")
-      emu = 12700;
-    else if (unit == u"pc" || unit == u"pi")
-      emu = 152400;
-    if (emu != 0) {
-      const double v = RoundHalfEven(StrToDoubleCulture(text.substr(0, text.size() - 2), 0) * emu);
-      if (!(v >= -9.2e18 && v <= 9.2e18)) RaiseRangeError();
-      return static_cast<int64_t>(v);
-    }
-  }
-  return StrToInt64Culture(text, 0);
-}
-
 // ---------------------------------------------------------------- attributes
 
 std::u16string_view TDrawingMLReader::Text(std::u16string_view name) const {
@@ -172,13 +150,13 @@ double TDrawingMLReader::Angle(std::u16string_view name, double fallback) const 
 
 int64_t TDrawingMLReader::Length(std::u16string_view name, int64_t fallback) const {
   const std::u16string_view v = Text(name);
-  return v.empty() ? fallback : ParseDrawingLength(v);
+  return v.empty() ? fallback : TDrawingCoordinate::Parse(v).Emu;
 }
 
 std::optional<int64_t> TDrawingMLReader::NullableLength(std::u16string_view name) const {
   const std::u16string_view v = Text(name);
   if (v.empty()) return std::nullopt;
-  return ParseDrawingLength(v);
+  return TDrawingCoordinate::Parse(v).Emu;
 }
 
 bool TDrawingMLReader::Bool(std::u16string_view name, bool fallback) const {

@@ -105,9 +105,8 @@ class TDrawingMLReader {
   TTrace trace_;
 };
 
-// DrawingML numbers: a fraction ("50%" 0.5, "50000" 0.5) and a length in EMU (a plain number, or one
-// with the unit cm, mm, in, pt, pc or pi); rtl::EConvertError for anything else.
+// A DrawingML fraction ("50%" 0.5, "50000" 0.5); rtl::EConvertError for anything else. (Lengths are
+// TDrawingCoordinate::Parse.)
 double ParseDrawingFraction(std::u16string_view text);
-int64_t ParseDrawingLength(std::u16string_view text);
 
 }  // namespace workbook

@@ -7,6 +7,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
+#include "workbook/drawingml/drawing_values.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
@@ -72,29 +73,6 @@ double ParseDrawingPercent(std::u16string_view text) {
   if (!text.empty() && text.back() == u'%')
     return StrToDoubleCulture(text.substr(0, text.size() - 1), 0) / 100.0;
   return StrToDoubleCulture(text, 0) / 100000.0;
-}
-
-int64_t ParseDrawingCoordinate(std::u16string_view text) {
-  if (text.size() >= 3) {
-    std::u16string_view unit = text.substr(text.size() - 2);
-    double emu = 0;
-    if (unit == u"cm")
-      emu = 360000;
-    else if (unit == u"mm")
-      emu = 36000;
-    else if (unit == u"in")
-      emu = 914400;
-    else if (unit == u"pt")
-      emu = 12700;
-    else if (unit == u"pc" || unit == u"pi")
-      emu = 152400;
-    if (emu != 0) {
-      double v = RoundHalfEven(StrToDoubleCulture(text.substr(0, text.size() - 2), 0) * emu);
-      if (!(v >= -9.2e18 && v <= 9.2e18)) RaiseRangeError();
-      return static_cast<int64_t>(v);
-    }
-  }
-  return StrToInt64Culture(text, 0);
 }
 
 bool IsEncryptedOpenXmlPackage(TStream& stream) { return IsEncryptedPackageFile(stream); }
@@ -677,13 +655,13 @@ std::optional<double> TOpenXmlReader::GetAttributeNullablePercent(std::u16string
 
 int64_t TOpenXmlReader::GetAttributeCoordinate(std::u16string_view name, int64_t defaultValue) const {
   std::u16string t = GetAttribute(name);
-  return t.empty() ? defaultValue : ParseDrawingCoordinate(t);
+  return t.empty() ? defaultValue : TDrawingCoordinate::Parse(t).Emu;
 }
 
 std::optional<int64_t> TOpenXmlReader::GetAttributeNullableCoordinate(std::u16string_view name) const {
   std::u16string t = GetAttribute(name);
   if (t.empty()) return std::nullopt;
-  return ParseDrawingCoordinate(t);
+  return TDrawingCoordinate::Parse(t).Emu;
 }
 
 TCellAddress TOpenXmlReader::GetAttributeCellAddress(std::u16string_view name) const {

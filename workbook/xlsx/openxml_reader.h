@@ -40,8 +40,6 @@ enum class TExcelFileFormat : int32_t {
 // ParseXmlBoolean ("true", "1", "on" and "false", "0", "off"; else TCoreError::InvalidCellValue) is the
 // formula keywords' one. "50%" gives 0.5, "50000" (thousandths of a percent) gives 0.5.
 double ParseDrawingPercent(std::u16string_view text);
-// EMU from a plain integer or a number with a unit suffix (cm, mm, in, pt, pc, pi).
-int64_t ParseDrawingCoordinate(std::u16string_view text);
 
 // Whether the stream holds an encrypted OpenXML package (a compound file with "EncryptionInfo" and
 // "EncryptedPackage"). The stream's position is left moved.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/drawingml/drawing_values.h"
 #include "workbook/drawingml/image_data.h"
 #include "workbook/drawingml/line_style.h"
 #include "workbook/drawingml/shape_geometry_reader.h"
@@ -138,14 +139,10 @@ bool HoldsElement(const std::u16string& xml, std::u16string_view localName) {
 }  // namespace
 
 int32_t DrawingEmuToPixels(int64_t emu) {
-  const double px = RoundHalfEven(static_cast<double>(emu) / 12700.0 * 4.0 / 3.0);
+  const double px = RoundHalfEven(TDrawingCoordinate::FromEmu(emu).ToPixels());
   if (!(px >= std::numeric_limits<int32_t>::min() && px <= std::numeric_limits<int32_t>::max()))
     throw ERangeError("Range check error");
   return static_cast<int32_t>(px);
-}
-
-int64_t DrawingPixelsToEmu(double pixels) {
-  return static_cast<int64_t>(RoundHalfEven(pixels / (4.0 / 3.0) * 12700.0));
 }
 
 int32_t SchemeColorIndex(std::u16string_view name) {
@@ -352,7 +349,7 @@ void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a) {
     } else if (part == u"colOff" || part == u"rowOff") {
       const std::u16string text = reader_.ReadElementText();
       (part == u"colOff" ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
-          ParseDrawingCoordinate(text);
+          TDrawingCoordinate::Parse(text).Emu;
     } else {
       reader_.ReadOuterXml();
     }
@@ -371,8 +368,10 @@ void TXlsxDrawingLoader::ComputeAnchor(TXlsxDrawingObject& o, IRowColSize* sizes
           TWbAnchorType::MoveAndResize, 1, 0, 1, 0, DrawingEmuToPixels(a.Y), DrawingEmuToPixels(a.X), sizes);
       a.FromRow = at.Row2;
       a.FromCol = at.Col2;
-      a.FromRowOff = DrawingPixelsToEmu(RoundHalfEven(at.Dy2 * RowHeightPx(*sizes, at.Row2) / 255.0));
-      a.FromColOff = DrawingPixelsToEmu(RoundHalfEven(at.Dx2 * ColWidthPx(*sizes, at.Col2) / 1024.0));
+      a.FromRowOff =
+          TDrawingCoordinate::PixelsToEmu(RoundHalfEven(at.Dy2 * RowHeightPx(*sizes, at.Row2) / 255.0)).Emu;
+      a.FromColOff =
+          TDrawingCoordinate::PixelsToEmu(RoundHalfEven(at.Dx2 * ColWidthPx(*sizes, at.Col2) / 1024.0)).Emu;
     }
     if (a.Kind <= 1) {
       const TWbAnchorType type =

@@ -129,9 +129,8 @@ class TXlsxDrawingLoader {
   TDrawingMLReader elements_;
 };
 
-// EMU to 96-dpi pixels, rounded half to even (ERangeError outside the 32-bit range), and back.
+// EMU to 96-dpi pixels, rounded half to even (ERangeError outside the 32-bit range).
 int32_t DrawingEmuToPixels(int64_t emu);
-int64_t DrawingPixelsToEmu(double pixels);
 
 // The rotated text of a shape: the alignments exchanged for the rotation (tables of the text body).
 void RemapRotatedTextAlignment(TObjectTextProperties& text);

@@ -349,6 +349,23 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
          EXPECT_EQ(x.GetObjectText(1).Text(), u"42");
        },
        Replace({{"sheet\t1\ttext\tText", "sheet\t1\ttext\t42"}}), kNone},
+      {"shape hyperlink with its tooltip", Real("ruby-spreadsheet/test/data/test_text_drawing.xls"), 1,
+       [](TXlsFile& x) {
+         TDrawingHyperlink link;
+         link.Target = u"https://example.com/page#top";
+         link.Tooltip = u"Open the page";
+         x.SetObjectHyperlinkOption(1, u"", 898, link);
+       },
+       Same,
+       [](TXlsFile& x) {
+         const IShapeProperties p = x.GetObjectProperties(1, u"", true);
+         ASSERT_TRUE(p && p->ShapeOptions);
+         EXPECT_EQ(p->ShapeOptions->GetHyperlink(898, TDrawingHyperlink()).Target,
+                   u"https://example.com/page#top");
+       },
+       Add("sheet\t1\ttext",
+           {"sheet\t1\tlink\thttps://example.com/page#top", "sheet\t1\ttip\tOpen the page"}),
+       Add("sheet\t1\tshape", {"sheet\t1\tlink\tText 1\thttps://example.com/page#top"})},
       {"check box added beside pictures", Real("poi/test-data/spreadsheet/resize_compare.xls"), 1,
        [](TXlsFile& x) {
          x.AddCheckbox(At(20, 2), TRichString::Create(u"Tick"), TCheckboxState::Checked, TCellAddress(),

@@ -123,7 +123,8 @@ TEST(Biff8DrawingObjects, ShapePropertiesOfObjectsAndGroupMembers) {
   EXPECT_TRUE(box->IsInternal);
   EXPECT_TRUE(!box->ShapeOptions || box->ShapeOptions->Options().empty());
 
-  // The group: its members as children with their paths; a member alone answers the default anchor.
+  // The group: its members as children with their paths; a member alone answers the default anchor
+  // with its place within the group.
   const std::shared_ptr<TShapeProperties> group = xls.GetObjectShapeProperties(6, u"", false);
   ASSERT_TRUE(group);
   EXPECT_EQ(group->ObjectPath, u"\\6");
@@ -134,7 +135,10 @@ TEST(Biff8DrawingObjects, ShapePropertiesOfObjectsAndGroupMembers) {
   const std::shared_ptr<TShapeProperties> member = xls.GetObjectShapeProperties(1, u"\\6\\1", false);
   ASSERT_TRUE(member);
   EXPECT_EQ(member->ObjectPath, u"\\6\\1");
-  EXPECT_TRUE(member->Anchor.Equals(TClientAnchor::Init()));
+  TClientAnchor place = member->Anchor;
+  EXPECT_TRUE(place.ChildAnchor.HasValue());
+  place.ChildAnchor = TChildAnchor::CreateNull();
+  EXPECT_TRUE(place.Equals(TClientAnchor::Init()));
   EXPECT_EQ(member->ShapeId, group->GetChild(1)->ShapeId);
 }
 

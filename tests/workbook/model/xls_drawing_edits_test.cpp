@@ -284,11 +284,16 @@ TEST(XlsDrawingEdits, ShapeOptionsOneByOne) {
   EXPECT_FALSE(opt.HasProperty(0x0381));
   TDrawingHyperlink link;
   link.Target = u"https://example.com/";
+  link.Tooltip = u"Example";
   xls.SetObjectHyperlinkOption(picture, u"", 898, link);
-  EXPECT_EQ(opt.GetString(898), link.Target);
-  EXPECT_EQ(opt.Hyperlink.Target, link.Target);
+  // The property holds the link as HLINK data, the tool-tip goes beside the table.
+  opt.Hyperlink = TDrawingHyperlink();
+  const TDrawingHyperlink read = opt.GetHyperlink(u"");
+  EXPECT_EQ(read.Target, link.Target);
+  EXPECT_EQ(read.Tooltip, u"Example");
   xls.SetObjectHyperlinkOption(picture, u"", 898, TDrawingHyperlink());
   EXPECT_FALSE(opt.HasProperty(898));
+  EXPECT_TRUE(opt.GetHyperlink(u"").IsEmpty());
 }
 
 // The shape properties of a group and its members: every anchor that has a value 1-based, the members

@@ -29,7 +29,7 @@ namespace {
 constexpr int32_t kSpContainer = 0xF004, kSpgrContainer = 0xF003, kDgContainer = 0xF002, kOpt = 0xF00B;
 constexpr int32_t kClientAnchor = 0xF010;
 constexpr int32_t kPictureFrame = 75, kHostControl = 201;
-constexpr int32_t kPropRotation = 4, kPropDescription = 897, kPropHyperlink = 898;
+constexpr int32_t kPropRotation = 4, kPropDescription = 897;
 constexpr int32_t kPropConnectorStyle = 0x0303, kPropTextFit = 0x00BF;
 constexpr int32_t kPropLockAspect = 0x007F, kPropTextFlow = 0x0088, kPropHidden = 0x03BF;
 // The system colour (infoBk) standing in for colours that have no escher form.
@@ -244,20 +244,27 @@ void TDrawing::ApplyObjectProperties(const ITheme* theme, const TObjectPropertie
       SetEscherShadow(opt, true, color, opacity, nullptr, kDefaultColorCode);
     }
   }
-  if (p.ShapeProperties && p.ShapeProperties->ShapeGeom) opt.ShapeGeometry = p.ShapeProperties->ShapeGeom;
-  if (p.EffectStyleRef) opt.ShapeEffects = p.EffectStyleRef;
-  if (p.FontReference) opt.ShapeFont = p.FontReference;
+  if (p.ShapeProperties && p.ShapeProperties->ShapeGeom)
+    opt.SetShapeGeometry(p.ShapeProperties->ShapeGeom, p.ShapeProperties.get());
+  if (p.EffectStyleRef) opt.SetShapeEffects(p.EffectStyleRef);
+  if (p.FontReference) opt.SetShapeFont(p.FontReference);
   if (!p.TextBody.IsEmpty()) {
+    // The text given to the shape's text box stays the shape's DrawingML text.
+    const TDrawingRichString text = opt.GetTextProperties().Text;
     TTxPr::FromObjectText(p.TextBody, opt.TextProperties);
-    opt.TextPropertiesLoaded = true;
+    if (!text.IsEmpty()) opt.SetTextRichString(text);
   }
   if (p.TextBody.BodyPr.IsSet()) SetEscherTextBody(opt, p.TextBody.BodyPr, true);
   if (!p.HyperlinkClick.IsEmpty()) {
-    opt.SetString(kPropHyperlink, p.HyperlinkClick.Target);
-    opt.Hyperlink = p.HyperlinkClick;
-    if (!p.HyperlinkClick.Tooltip.empty()) opt.HyperlinkHint = p.HyperlinkClick.Tooltip;
+    try {
+      // The click hyperlink as HLINK data, its tool-tip beside the table.
+      opt.SetHyperlink(p.HyperlinkClick);
+    } catch (const std::exception&) {
+      opt.Hyperlink = p.HyperlinkClick;
+      Trace(u"A shape's hyperlink could not be written as link data; it is kept with the shape only.");
+    }
   }
-  if (!p.HyperlinkHover.IsEmpty()) opt.HoverHyperlink = p.HyperlinkHover;
+  if (!p.HyperlinkHover.IsEmpty()) opt.SetHoverHyperlink(p.HyperlinkHover);
   if (p.Hidden) opt.SetFlags(kPropHidden, 0x00020002, false, true);
 }
 

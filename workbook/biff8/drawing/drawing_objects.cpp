@@ -9,6 +9,7 @@
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_preset_opt.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/obj_templates.h"
@@ -107,7 +108,7 @@ void TDrawing::SetTxoText(TEscherSpContainerRecord& container, const TRichString
     runs.insert(runs.begin(), TRTFRun::Create(0, tahoma));
     text = TRichString::CreateWithRuns(text.Text(), runs);
   }
-  if (container.Opt) container.Opt->DrawingText = TDrawingRichString();
+  if (container.Opt) container.Opt->SetTextRichString(TDrawingRichString());
   for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i) {
     auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords.GetItem(i));
     auto* txo = box ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
@@ -166,11 +167,11 @@ void TDrawing::SetShapeTextFromDrawingText(
   }
   // The given text says everything the TXO's runs say, unless those runs are all the formatting.
   if (!formatted || text.IsEmpty() || runAdded) {
-    container.Opt->DrawingText = text;
+    container.Opt->SetTextRichString(text);
     return;
   }
   const int32_t alignment = textProperties ? textProperties->HAlignment : 1;
-  container.Opt->DrawingText = FromRichString(rich, workbook, CellHAlignToDrawingAlign(alignment));
+  container.Opt->SetTextRichString(FromRichString(rich, workbook, CellHAlignToDrawingAlign(alignment)));
 }
 
 // ---- comment boxes
@@ -433,10 +434,7 @@ void TDrawing::SetHeaderFooterImage(TDrawingGroup& group, int32_t pageKind, int3
     } else {
       opt->ReplacePicture(bytes, type);
     }
-    if (TEscherContainerRecord* sp = opt->GetParent())
-      for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
-        if (auto* a = dynamic_cast<TEscherHeaderAnchorRecord*>(sp->ContainedRecords.GetItem(i)))
-          a->SetSize(size.Width, size.Height);
+    SetHeaderAnchor(*opt, size.Width, size.Height);
     return;
   }
   CreateEmptyDrawing(group);
@@ -475,14 +473,10 @@ bool TDrawing::GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& b
 
 bool TDrawing::GetHeaderFooterImageSize(int32_t pageKind, int32_t section, TDrawingSize& size) const {
   const TEscherOPTRecord* opt = FindHeaderFooterOpt(pageKind, section);
-  if (!opt || !opt->GetParent()) return false;
-  const TEscherContainerRecord* sp = opt->GetParent();
-  for (int32_t i = 0; i < sp->ContainedRecords.GetCount(); ++i)
-    if (auto* a = dynamic_cast<TEscherHeaderAnchorRecord*>(sp->ContainedRecords.GetItem(i))) {
-      size = {a->Width, a->Height};
-      return true;
-    }
-  return false;
+  if (!opt) return false;
+  const auto [width, height] = GetHeaderAnchor(*opt);
+  size = {width, height};
+  return true;
 }
 
 IHeaderOrFooterImageProperties TDrawing::GetHeaderFooterImageProperties(int32_t pageKind,

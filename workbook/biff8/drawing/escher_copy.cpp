@@ -126,6 +126,14 @@ class TObjectCopier {
         if (r) chart.push_back(TRecordListFeed::CopyRecord(*r));
       copy->SetChartRecords(std::move(chart));
       if (const TxBaseRecord* imData = obj->ImData()) copy->SetImData(TRecordListFeed::CopyRecord(*imData));
+      if (obj->Extension) copy->Extension = std::shared_ptr<TXlsxObjectExtension>(obj->Extension->Clone());
+      copy->PropertiesText = obj->PropertiesText;
+      copy->OleClassName = obj->OleClassName;
+      copy->OleText2 = obj->OleText2;
+      copy->OleText3 = obj->OleText3;
+      // A copy into another workbook, or of an embedded object (whose storage only the original
+      // names), cannot keep what lives outside the drawing.
+      copy->IsDetachedCopy = obj->IsDetachedCopy || source.DwgGroupCache != g_ || obj->Obj().IsOleObject();
       return copy;
     }
     if (const auto* txo = dynamic_cast<const TTXO*>(source.ClientData.get())) {

@@ -505,9 +505,11 @@ void SetEscherFill(TEscherOPTRecord& opt, const IShapeFill& shapeFill, const ITh
     } else if (const auto* blip = dynamic_cast<const TBlipFill*>(fill.get())) {
       if (blip->GetBlip() && !blip->GetBlip()->GetData().empty() && !opt.HasProperty(FillBlip)) {
         try {
-          opt.SetBlipPropertyTyped(FillBlip, blip->GetBlip()->GetData(),
-                                   GetImageType(TByteView(blip->GetBlip()->GetData())));
-          opt.SetValue(FillType, 3, std::nullopt);
+          // The picture stretched or tiled, with what DrawingML says of it besides.
+          opt.SetFillBlip(*blip);
+          opt.SetFillTransforms(blip->GetBlip()->GetTransforms());
+          opt.SetFillPhotoLayer(blip->GetBlip()->GetPhotoLayer());
+          opt.SetFillExtraStrings(blip->GetBlip()->GetExtensionXml());
         } catch (const std::exception&) {
           ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
               u"A fill picture that could not be stored was left out.", u"drawing"));

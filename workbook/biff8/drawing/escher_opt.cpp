@@ -14,6 +14,7 @@
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/styles/drawing_fills.h"
 
 namespace workbook {
 
@@ -217,7 +218,8 @@ void TEscherOPTRecord::CopyFrom(const TEscherOPTRecord& source) {
   ImageIndex = source.ImageIndex;
   TBlipExtra::Copy(source.PictureExtra, PictureExtra);
   TBlipExtra::Copy(source.FillExtra, FillExtra);
-  DrawingText = source.DrawingText;
+  TextProperties = source.TextProperties;
+  TextPropertiesLoaded = source.TextPropertiesLoaded;
   ShapeFill = source.ShapeFill;
   ShapeLine = source.ShapeLine;
   Hyperlink = source.Hyperlink;
@@ -534,6 +536,14 @@ void TEscherOPTRecord::ReplaceBlip(TEscherBSERecord* bse) {
 
 void TEscherOPTRecord::SetBlipProperty(int32_t id, const std::vector<uint8_t>& bytes) {
   SetBlipPropertyTyped(id, bytes, GetImageType(TByteView(bytes)));
+}
+
+void TEscherOPTRecord::SetFillBlip(const TBlipFill& fill) {
+  constexpr int32_t kFillType = 384;
+  if (Properties.count(PropFillBlip)) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
+  static const std::vector<uint8_t> kNoBytes;
+  SetBlipProperty(PropFillBlip, fill.GetBlip() ? fill.GetBlip()->GetData() : kNoBytes);
+  SetValue(kFillType, dynamic_cast<const TBlipFillStretch*>(fill.GetFillMode()) ? 3 : 2, std::nullopt);
 }
 
 void TEscherOPTRecord::SetEmptyBlipProperty(int32_t id) {

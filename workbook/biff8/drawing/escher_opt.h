@@ -148,6 +148,9 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void ReplacePicture(const std::vector<uint8_t>& bytes, TXlsImgType type);
   void ReplaceBlip(TEscherBSERecord* bse);
   void SetBlipProperty(int32_t id, const std::vector<uint8_t>& bytes);
+  // The fill's picture as fillBlip, fillType a stretched picture (3) or a tiled texture (2); the property
+  // must not be present yet (TXlsAdapterError::ErrorProcessingEscherRecord).
+  void SetFillBlip(const TBlipFill& fill);
   // The same with the picture's type given.
   void SetBlipPropertyTyped(int32_t id, const std::vector<uint8_t>& bytes, TXlsImgType type);
   // A picture property without a picture (bytes nobody could read): the shape counts as a picture
@@ -270,8 +273,6 @@ class TEscherOPTRecord : public TEscherDataRecord {
   int32_t ImageIndex = 0;
   TBlipExtra PictureExtra;
   TBlipExtra FillExtra;
-  // The shape's text as DrawingML paragraphs, beside the TXO's plain runs.
-  TDrawingRichString DrawingText;
   // The DrawingML fill and line a shape came with; they win over the table's fill and line.
   IShapeFill ShapeFill;
   IShapeLine ShapeLine;

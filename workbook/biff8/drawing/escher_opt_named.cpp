@@ -372,11 +372,11 @@ void TEscherOPTRecord::SetShapeGeometry(IShapeGeom geometry, const TShapePropert
     sp->ContainedRecords.Insert(at + 1, std::move(record));
   }
   if (!x) return;
-  if (!x->DrawingMLShape) {
-    x->DrawingMLShape = TObjectProperties::NewAsInterface();
+  if (!x->DrawingMLShape) x->DrawingMLShape = TObjectProperties::NewAsInterface();
+  if (shape)
+    x->DrawingMLShape->ShapeProperties = shape->Clone();
+  else if (!x->DrawingMLShape->ShapeProperties)
     x->DrawingMLShape->ShapeProperties = TShapeProperties::CreateShapeProperties();
-  }
-  if (shape) x->DrawingMLShape->ShapeProperties = shape->Clone();
   x->DrawingMLShape->ShapeProperties->ShapeGeom = ShapeGeometry;
 }
 

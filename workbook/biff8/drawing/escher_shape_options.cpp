@@ -100,7 +100,13 @@ TClientAnchor GetShapeAnchor(const TEscherOPTRecord& opt, TGroupTransform& group
   TClientAnchor anchor = TClientAnchor::CreateNull();
   TEscherSpContainerRecord* sp = ShapeOf(opt);
   if (!sp || !opt.DwgCache || !opt.DwgCache->GetPatriarch()) return anchor;
-  if (auto* cell = dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor)) anchor = cell->GetAnchor();
+  if (auto* cell = dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor)) {
+    try {
+      anchor = cell->GetAnchor();
+    } catch (const std::exception&) {
+      anchor = TClientAnchor::CreateNull();  // cells the anchor cannot name: no cell anchor
+    }
+  }
   auto* group = dynamic_cast<TEscherSpgrContainerRecord*>(sp->GetParent());
   if (!group || group->ContainedRecords.GetCount() == 0) return anchor;
   auto* child = dynamic_cast<TEscherBaseChildAnchorRecord*>(sp->ChildAnchor);
@@ -121,7 +127,7 @@ bool SetShapeAnchor(const TEscherOPTRecord& opt, const TClientAnchor& anchor,
   auto* cell = sp ? dynamic_cast<TEscherImageAnchorRecord*>(sp->ClientAnchor) : nullptr;
   if (!cell) return false;
   cell->SetAnchor(anchor);
-  SaveAbsolutePosition(*cell, sheet);
+  if (!cell->IsCommentAnchor()) SaveAbsolutePosition(*cell, sheet);
   return true;
 }
 

@@ -37,13 +37,15 @@ using TGroupTransform = std::vector<int64_t>;
 // rectangle; none when the transform has fewer than four values or an empty width or height.
 TChildAnchor ChildAnchorInGroup(const TGroupTransform& group, int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 
-// The anchor of the shape owning the table: its cell anchor (empty without an anchor record or
-// outside a drawing) and, for a member of a group, its child anchor against `groupTransform`. Asked for
-// a group's own shape, it also replaces `groupTransform` by the group's child rectangle (the one
-// DrawingML gave the group, else the group's rectangle record), for the shapes inside that group.
+// The anchor of the shape owning the table: its cell anchor (empty without an anchor record, with one
+// whose cells cannot be named, or outside a drawing) and, for a member of a group, its child anchor against
+// `groupTransform`. Asked for a group's own shape, it also replaces `groupTransform` by the group's child
+// rectangle (the one DrawingML gave the group, else the group's rectangle record), for the shapes inside that
+// group.
 TClientAnchor GetShapeAnchor(const TEscherOPTRecord& opt, TGroupTransform& groupTransform);
 // Writes the anchor into the shape's anchor record (with the sheet's sizes, the rectangle of anchors
-// that keep their size is saved too); false when the shape has no anchor record.
+// that keep their size is saved too, unless the shape is a comment box, which follows its cell);
+// false when the shape has no anchor record.
 bool SetShapeAnchor(const TEscherOPTRecord& opt, const TClientAnchor& anchor, const IAnchorSheetSizes* sheet);
 // The width and height of a header or footer picture; (0, 0) without a header anchor.
 std::pair<int64_t, int64_t> GetHeaderAnchor(const TEscherOPTRecord& opt);

@@ -8,6 +8,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/escher_shape_options.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
@@ -125,7 +126,12 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
     obj->SetChartRecords(std::move(chart));
   }
   if (feed.Next() < list.size() && list[feed.Next()]->Id() == Biff8Id::ImData) {
-    obj->SetImData(TRecordListFeed::CopyRecord(*list[feed.Next()]));
+    // The picture data of an old-style picture; behind any other object it belongs to nothing.
+    if (obj->GetObjectType() == ObjType::Picture)
+      obj->SetImData(TRecordListFeed::CopyRecord(*list[feed.Next()]));
+    else
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          u"An IMDATA record after an object that is no picture was left out.", u"IMDATA"));
     feed.Skip();
   }
   return obj;
@@ -279,8 +285,8 @@ TClientAnchor TEscherSheetDrawing::GetImageAnchor(int32_t index) const {
 }
 
 std::pair<int64_t, int64_t> TEscherSheetDrawing::GetHeaderImageSize(int32_t index) const {
-  auto* anchor = dynamic_cast<TEscherHeaderAnchorRecord*>(AnchorOf(index));
-  return anchor ? anchor->GetSize() : std::pair<int64_t, int64_t>{0, 0};
+  const TEscherOPTRecord* opt = GetImageOpt(index);
+  return opt ? GetHeaderAnchor(*opt) : std::pair<int64_t, int64_t>{0, 0};
 }
 
 std::u16string TEscherSheetDrawing::GetImageFileName(int32_t index) const {

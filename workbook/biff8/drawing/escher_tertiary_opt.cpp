@@ -23,6 +23,12 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 std::unique_ptr<TEscherXlsxShapeRecord> TEscherXlsxShapeRecord::CreateWithTooltip(
     const std::u16string& tooltip, TEscherDwgGroupCache* g, TEscherDwgCache* d, TEscherContainerRecord* p) {
+  if (tooltip.empty()) {
+    auto r = std::make_unique<TEscherXlsxShapeRecord>(TEscherRecordHeader::Create(3, RecordType, 0), g, d, p,
+                                                      nullptr);
+    r->SetCompleteData({});
+    return r;
+  }
   const size_t textBytes = tooltip.size() * 2;
   auto r = std::make_unique<TEscherXlsxShapeRecord>(
       TEscherRecordHeader::Create((1 << 4) | 3, RecordType, static_cast<int64_t>(8 + textBytes)), g, d, p,

@@ -25,7 +25,8 @@ class TEscherXlsxShapeRecord : public TEscherDataRecord {
                          TEscherDwgCache* dwgCache, TEscherContainerRecord* parent,
                          TEscherOPTRecord* linkedOpt)
       : TEscherDataRecord(header, groupCache, dwgCache, parent), LinkedOpt(linkedOpt) {}
-  // A loaded record holding only the tooltip (version 3, one entry 0xC38D).
+  // A loaded record holding only the tooltip (version 3, one entry 0xC38D); without entries for an
+  // empty tooltip.
   static std::unique_ptr<TEscherXlsxShapeRecord> CreateWithTooltip(const std::u16string& tooltip,
                                                                    TEscherDwgGroupCache* groupCache,
                                                                    TEscherDwgCache* dwgCache,

@@ -10,6 +10,7 @@
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/biff8/drawing/obj_templates.h"
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/escher_shape_values.h"
@@ -183,6 +184,13 @@ class TEscherStreamWriter {
   void WriteClientData(const TBaseClientData& data) {
     Flush();
     if (const auto* obj = dynamic_cast<const TMsObj*>(&data)) {
+      if (obj->IsSavedAsPlaceholder()) {
+        // A copied control or embedded object goes out as a plain shape of the same id.
+        std::unique_ptr<TMsObj> shape = NewObjFromTemplate(TObjTemplate::Shape, nullptr, false);
+        shape->Obj().SetObjId(obj->GetId());
+        records_.push_back(MakeRecord<TxBaseRecord>(TObjRecord::RecordId, shape->Obj().ToBiff8()));
+        return;
+      }
       // An OBJ longer than a record goes on in CONTINUE records, cut where a reader takes them as
       // the OBJ's (the escher stream goes on in the next drawing record).
       const std::vector<uint8_t> bytes = obj->Obj().ToBiff8();

@@ -258,9 +258,10 @@ class TMsObj : public TBaseClientData {
     return Extension && !Extension->Xml.empty() && Extension->Kind != TExtensionType::None;
   }
   bool IsWebExtension() const { return Extension && Extension->Kind == TExtensionType::WebExtension; }
-  // A copy made into another workbook, or of an embedded object: saved as a placeholder shape.
+  // A copy made into another workbook, or of an embedded object: an ActiveX control or embedded
+  // object among them is saved as a placeholder shape (its storage stays with the original).
   bool IsDetachedCopy = false;
-  bool IsSavedAsPlaceholder() const { return IsDetachedCopy && (IsActiveXControl() || IsOleObject()); }
+  bool IsSavedAsPlaceholder() const { return IsDetachedCopy && (obj_->IsControl() || obj_->IsOleObject()); }
   // The texts of the object properties an object was made from: kept for saving.
   std::u16string PropertiesText, OleClassName, OleText2, OleText3;
 

@@ -154,7 +154,7 @@ constexpr int32_t kPropShapeName = 0x0380;
 IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std::u16string& path,
                                    const IWorkbookColors* colors, const IWorkbookFonts* fonts,
                                    const IAnchorSheetSizes* sheet, bool withDetails, bool topLevel,
-                                   int32_t depth) {
+                                   TGroupTransform groupTransform, int32_t depth) {
   IShapeProperties p = TShapeProperties::CreateShapeProperties();
   p->ObjectPath = path;
   TEscherSpContainerRecord* own = OwnShapeOf(container);
@@ -180,16 +180,24 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
       p->TextHorzOverflow = static_cast<int32_t>(opt->GetTextProperties().BodyPr.HorzOverflow);
     }
   }
-  if (topLevel) {
-    if (auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(own->ClientAnchor)) {
-      try {
-        p->Anchor = anchor->GetAnchor();
-      } catch (const std::exception&) {
-        p->Anchor = TClientAnchor::Init();
-      }
+  // The cell anchor of an object at the top, the child anchor within its group of a member; a group's
+  // own shape hands its child rectangle on to its members.
+  if (own->Opt) {
+    p->Anchor = GetShapeAnchor(*own->Opt, groupTransform);
+    if (!topLevel) {
+      // A member has no cell anchor of its own: the default anchor with its place in the group.
+      const TChildAnchor child = p->Anchor.ChildAnchor;
+      p->Anchor = TClientAnchor::Init();
+      p->Anchor.ChildAnchor = child;
     }
-  } else {
+  } else if (!topLevel) {
     p->Anchor = TClientAnchor::Init();
+  } else if (auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(own->ClientAnchor)) {
+    try {
+      p->Anchor = anchor->GetAnchor();
+    } catch (const std::exception&) {
+      p->Anchor = TClientAnchor::CreateNull();
+    }
   }
   if (TEscherSpRecord* sp = own->Sp) {
     p->ShapeId = sp->GetShapeId();
@@ -242,8 +250,9 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
     auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(own->ContainedRecords.GetItem(i));
     auto* txo = box ? dynamic_cast<TTXO*>(box->ClientData.get()) : nullptr;
     if (!txo) continue;
-    TDrawingRichString text = own->Opt ? own->Opt->DrawingText : TDrawingRichString();
-    TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, false,
+    TDrawingRichString text = own->Opt ? own->Opt->GetTextProperties().Text : TDrawingRichString();
+    // A text linked to a cell shows in a "TxLink" field run.
+    TxoTextToDrawingText(fonts, nullptr, txo, p->ObjectType, !txo->Formula.Empty(),
                          CellHAlignToDrawingAlign(txo->ShownHAlignment()), text);
     p->Text = text;
     p->SetTextHAlign(static_cast<THWbAlignment>(txo->GetHAlignment()));
@@ -258,7 +267,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
       if (!member) continue;
       const std::string position = std::to_string(i);
       p->AddChild(ShapePropertiesAt(member, path + u"\\" + std::u16string(position.begin(), position.end()),
-                                    colors, fonts, sheet, withDetails, false, depth + 1));
+                                    colors, fonts, sheet, withDetails, false, groupTransform, depth + 1));
     }
   }
   return p;
@@ -284,7 +293,14 @@ IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const 
     path.insert(0, level);
   }
   const bool topLevel = container->Parent && container->Parent == container->GetPatriarch();
-  return ShapePropertiesAt(container, path, colors, fonts, sheet, withDetails, topLevel, 0);
+  // The child rectangles of the groups above the container, from the top down.
+  TGroupTransform transform;
+  std::vector<TEscherContainerRecord*> groups;
+  for (TEscherContainerRecord* c = container->Parent; c && c->Parent && c->Parent->Parent; c = c->Parent)
+    groups.insert(groups.begin(), c);
+  for (TEscherContainerRecord* g : groups)
+    if (TEscherSpContainerRecord* own = OwnShapeOf(g); own && own->Opt) GetShapeAnchor(*own->Opt, transform);
+  return ShapePropertiesAt(container, path, colors, fonts, sheet, withDetails, topLevel, transform, 0);
 }
 
 // ---- Option-button groups

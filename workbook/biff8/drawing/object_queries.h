@@ -35,13 +35,14 @@ bool ShapeExtentPixels(TEscherContainerRecord* shape, const IAnchorSheetSizes& s
 
 // The shape properties of a top-level object or a group's member (its container) with its object
 // path (a backslash and the position within the parent, from the top down): anchor (a member: the
-// default anchor), name, visibility, shape id and type, flips, connector flag, the OBJ's type, print and lock
-// flags (an autofilter drop-down or a comment box flagged internal), the text box's text as DrawingML text
-// with its alignment and lock, and the group's members as children with their paths extended. With details
-// also the fill, the line the shape came with and the property table as an option list. colors
-// (nil: the default palette) resolves fill colours, fonts (may be nil) the text's runs. A container that is
-// not among its parent's children is core error 0. With the sheet's sizes, block arrows measure their
-// heads against their size on the sheet (without, against none: a head of 0).
+// default anchor with its child anchor, its place within its group's rectangle), name, visibility, shape id
+// and type, flips, connector flag, the OBJ's type, print and lock flags (an autofilter drop-down or a comment
+// box flagged internal), the text box's text as DrawingML text with its alignment and lock, and the group's
+// members as children with their paths extended. With details also the fill, the line the shape came with and
+// the property table as an option list. colors (nil: the default palette) resolves fill colours, fonts (may
+// be nil) the text's runs. A container that is not among its parent's children is core error 0. With the
+// sheet's sizes, block arrows measure their heads against their size on the sheet (without, against none: a
+// head of 0).
 IShapeProperties ObjectShapeProperties(TEscherContainerRecord* container, const IWorkbookColors* colors,
                                        const IWorkbookFonts* fonts, bool withDetails,
                                        const IAnchorSheetSizes* sheet = nullptr);

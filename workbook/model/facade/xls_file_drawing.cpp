@@ -20,6 +20,7 @@
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
+#include "workbook/drawingml/shape_geometry_reader.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/token_list.h"
@@ -128,6 +129,12 @@ IObjectProperties ObjectPropertiesFromShape(const TShapeProperties& shape) {
   return p;
 }
 
+// A geometry the properties give only as DrawingML text is read into them.
+void ReadGeometryText(TShapeProperties& shape) {
+  if (shape.ShapeGeom || shape.ShapeGeomXml.empty()) return;
+  shape.ShapeGeom = ReadShapeGeomText(shape.ShapeGeomXml);
+}
+
 bool TakesShapes(const TSheet& sheet) {
   return sheet.SheetType() == TSheetType::Worksheet || sheet.SheetType() == TSheetType::Chart;
 }
@@ -190,6 +197,8 @@ IShapeProperties TXlsFile::GetObjectProperties(int32_t objectIndex, const std::u
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   IShapeProperties p;
   if (TEscherContainerRecord* container = shape.EscherContainer()) {
+    // Text boxes linked to cells show the cells' texts.
+    ShowLinkedTexts(*this, container);
     p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, readOptions,
                               sheet.Drawing.SheetSizes);
   } else {
@@ -233,7 +242,14 @@ void TXlsFile::SetObjectDrawingText(int32_t objectIndex, const std::u16string& o
 
 void TXlsFile::SetObjectStringOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
                                      const std::u16string* text) {
+  constexpr int32_t kShapeName = 896;
   TEscherOPTRecord* opt = OptOf(ObjectShape(objectIndex, objectPath));
+  // The shape's name also moves the shape in the drawing's index by name.
+  if (option == kShapeName) {
+    opt->SetShapeNameProperty(text ? *text : std::u16string());
+    if (!text) opt->DeleteProperty(option);
+    return;
+  }
   if (!text) {
     opt->DeleteProperty(option);
     return;
@@ -283,15 +299,7 @@ void TXlsFile::SetObjectBoolOptionBit(int32_t objectIndex, const std::u16string&
 
 void TXlsFile::SetObjectHyperlinkOption(int32_t objectIndex, const std::u16string& objectPath, int32_t option,
                                         const TDrawingHyperlink& link) {
-  constexpr int32_t kShapeHyperlink = 898;
-  TEscherOPTRecord* opt = OptOf(ObjectShape(objectIndex, objectPath));
-  if (link.Target.empty()) {
-    opt->DeleteProperty(option);
-    if (option == kShapeHyperlink) opt->Hyperlink = TDrawingHyperlink();
-    return;
-  }
-  opt->SetString(option, link.Target);
-  if (option == kShapeHyperlink) opt->Hyperlink = link;
+  OptOf(ObjectShape(objectIndex, objectPath))->SetHyperlinkProperty(option, link);
 }
 
 // ---- objects from shape properties
@@ -321,6 +329,7 @@ void TXlsFile::SetObjectProperties(int32_t objectIndex, const std::u16string& ob
   if (!properties) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties")});
   if (!properties->ShapeOptions)
     RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties.ShapeOptions")});
+  ReadGeometryText(*properties);
   SetObjectShapeProperties(sheet, shape, *properties, changeAnchor);
   RefreshConnectorRules(sheet, *properties);
 }
@@ -331,6 +340,7 @@ int32_t TXlsFile::AddAutoShape(const IShapeProperties& properties) {
   if (!properties) RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties")});
   if (!properties->ShapeOptions)
     RaiseCoreError(TCoreError::ParameterNull, {std::u16string(u"shapeProperties.ShapeOptions")});
+  ReadGeometryText(*properties);
   if (!sheet.Globals->DrawingGroups)
     sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   const IObjectProperties p = ObjectPropertiesFromShape(*properties);

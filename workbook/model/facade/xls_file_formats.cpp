@@ -339,6 +339,8 @@ void TXlsFile::MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2
   const int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
   const int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
   sheet.MergedCells.MergeCells(t, l, b, r, true);
+  // The autofilter's drop-downs follow the blocks of its header row.
+  sheet.RefreshAutoFilter(CheckOpen(), activeSheet_, t, b, l, r, true);
 }
 
 void TXlsFile::UnmergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
@@ -350,6 +352,8 @@ void TXlsFile::UnmergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t co
   const int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
   const int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
   sheet.MergedCells.UnMergeCells(t, l, b, r);
+  // The autofilter's drop-downs follow the blocks of its header row.
+  sheet.RefreshAutoFilter(CheckOpen(), activeSheet_, t, b, l, r, true);
 }
 
 void TXlsFile::UnmergeCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool insideOnly) {
@@ -361,6 +365,8 @@ void TXlsFile::UnmergeCellsInRange(int32_t row1, int32_t col1, int32_t row2, int
   const int32_t t = std::min(row1, row2) - 1, b = std::max(row1, row2) - 1;
   const int32_t l = std::min(col1, col2) - 1, r = std::max(col1, col2) - 1;
   sheet.MergedCells.UnMergeAllInRange(t, l, b, r, insideOnly);
+  // The autofilter's drop-downs follow the blocks of its header row.
+  sheet.RefreshAutoFilter(CheckOpen(), activeSheet_, t, b, l, r, true);
 }
 
 int32_t TXlsFile::GetCellMergedListCount() const { return Active().MergedCells.Count(); }

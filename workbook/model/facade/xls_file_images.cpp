@@ -105,19 +105,10 @@ IDrawingShape* Resolve(ISheetDrawing& drawing, int32_t objectIndex, const std::u
   if (path.empty()) return TopObject(drawing, objectIndex, path);
   const std::u16string_view p(path);
   if (p[0] == u'@' || p[0] == u'|') {
-    const bool byName = p[0] == u'@';
-    int64_t id = 0;
-    if (!byName && !ParseNumber(p.substr(1), id)) PathNotFound(path);
-    IDrawingShape* found = nullptr;
-    int32_t count = 0;
-    for (const TPlacedShape& s : AllShapes(&drawing)) {
-      if (byName ? s.Shape->Name() == p.substr(1) : s.Shape->ShapeId() == id) {
-        found = s.Shape;
-        ++count;
-        if (!byName) break;
-      }
-    }
-    if (count != 1) PathNotFound(path);
+    // The shape the drawing finds by the name (borne by no other shape, in any case) or the identifier.
+    const std::u16string key(p.substr(1));
+    IDrawingShape* found = p[0] == u'@' ? drawing.FindShapeByName(key) : drawing.FindShapeByIdText(key);
+    if (!found) PathNotFound(path);
     return found;
   }
   if (p[0] == u'\\') {
@@ -322,10 +313,8 @@ int64_t TXlsFile::GetObjectShapeId(int32_t objectIndex) const {
 }
 
 std::u16string TXlsFile::ObjectPathFromName(const std::u16string& name) const {
-  int32_t count = 0;
-  for (const TPlacedShape& s : AllShapes(Active().DrawingObjects.get()))
-    if (s.Shape->Name() == name) ++count;
-  return count == 1 ? u"@" + name : std::u16string();
+  ISheetDrawing* drawing = Active().DrawingObjects.get();
+  return drawing ? drawing->NameReference(name) : std::u16string();
 }
 
 int32_t TXlsFile::FindObjectByShapeId(int64_t shapeId) const {

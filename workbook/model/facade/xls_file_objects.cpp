@@ -360,7 +360,7 @@ TRichString ShownObjectText(const TXlsFile& xls, TTXO& txo) {
 }
 
 // Every linked text box at or below the container takes the text it shows.
-void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container, int32_t depth) {
+void ShowLinkedTextsAt(const TXlsFile& xls, TEscherContainerRecord* container, int32_t depth) {
   if (!container || depth > MaxEscherDepth) return;
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(container)) {
     TTXO* txo = TextObjectOf(sp->FindClientData());
@@ -368,11 +368,15 @@ void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container, int
     return;
   }
   for (int32_t i = 0; i < container->ContainedRecords.GetCount(); ++i)
-    ShowLinkedTexts(xls, dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)),
-                    depth + 1);
+    ShowLinkedTextsAt(xls, dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)),
+                      depth + 1);
 }
 
 }  // namespace
+
+void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container) {
+  ShowLinkedTextsAt(xls, container, 0);
+}
 
 namespace {
 
@@ -662,7 +666,7 @@ std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t obj
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TEscherContainerRecord* container = shape.EscherContainer();
   // Text boxes linked to cells show the cells' texts here too.
-  ShowLinkedTexts(*this, container, 0);
+  ShowLinkedTexts(*this, container);
   IShapeProperties p =
       ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails, sheet.Drawing.SheetSizes);
   // The interface counts rows and columns from 1; a group's member keeps the default anchor.

@@ -137,7 +137,11 @@ class TXlsxDrawingShape final : public IDrawingShape {
     return copy;
   }
   std::u16string Name() const override { return object_->ShapeName(); }
-  void SetName(const std::u16string& name) override { object_->Properties->ShapeName = name; }
+  void SetName(const std::u16string& name) override {
+    object_->Properties->ShapeName = name;
+    // The escher shape is found by its name too.
+    if (TEscherOPTRecord* opt = Opt()) opt->SetShapeNameProperty(name);
+  }
   int64_t ShapeId() const override { return object_->ShapeId(); }
   bool HasPicture() const override {
     if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->HasPicture()) return false;
@@ -231,6 +235,8 @@ class TXlsxDrawingShape final : public IDrawingShape {
   void SetText(const TRichString& text) override {
     object_->Properties->TextBody.Text = TDrawingRichString::CreateFromText(text.AsString());
     object_->HasText = true;
+    // The escher shape's properties tell the new text too.
+    if (TEscherOPTRecord* opt = Opt()) opt->SetTextString(text.AsString());
   }
   std::u16string DrawingKind() const override {
     if (object_->Kind == TXlsxDrawingObjectKind::Shape && object_->TextBox) return u"textbox";
@@ -322,6 +328,39 @@ std::shared_ptr<TXlsxChartSpace> TXlsxSheetDrawing::ChartOf(const IDrawingShape*
   for (TXlsxDrawingShape* frame : ChartFrames())
     if (frame == shape) return frame->Chart();
   return nullptr;
+}
+
+namespace {
+
+TEscherOptByNameCache* NameIndexOf(TDrawing* drawing) {
+  const std::shared_ptr<TEscherSheetDrawing>& tree = drawing ? drawing->Tree() : nullptr;
+  return tree && tree->Cache() ? tree->Cache()->OptByNameCache.get() : nullptr;
+}
+
+IDrawingShape* ShapeOfOwn(IDrawingShape* shape, const TEscherContainerRecord* own, int32_t depth) {
+  if (!shape) return nullptr;
+  if (OwnShapeOf(shape->EscherContainer()) == own) return shape;
+  if (depth >= MaxEscherDepth) return nullptr;
+  for (int32_t i = 0; i < shape->MemberCount(); ++i)
+    if (IDrawingShape* found = ShapeOfOwn(shape->Member(i), own, depth + 1)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+IDrawingShape* TXlsxSheetDrawing::FindShapeByName(const std::u16string& name) {
+  TEscherOptByNameCache* index = NameIndexOf(escher_);
+  if (!index) return ISheetDrawing::FindShapeByName(name);
+  const TEscherOPTRecord* opt = index->FindByName(name);
+  const TEscherContainerRecord* own = opt ? opt->GetParent() : nullptr;
+  for (int32_t i = 0; own && i < ObjectCount(); ++i)
+    if (IDrawingShape* found = ShapeOfOwn(Object(i), own, 0)) return found;
+  return nullptr;
+}
+
+std::u16string TXlsxSheetDrawing::NameReference(const std::u16string& name) {
+  TEscherOptByNameCache* index = NameIndexOf(escher_);
+  return index ? index->GetNameReference(name) : ISheetDrawing::NameReference(name);
 }
 
 IDrawingShape* TXlsxSheetDrawing::Object(int32_t index) {

@@ -57,6 +57,10 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   // The sheet's escher drawing the objects' shapes were added to (nil: none).
   void SetEscherDrawing(TDrawing* drawing) { escher_ = drawing; }
   void AddPicture(const TDrawingPicture& picture, const TImageProperties& properties) override;
+  // By name through the index of the escher drawing the objects were added to (the names are those of
+  // the drawing parts); shape ids are those of the drawing parts.
+  IDrawingShape* FindShapeByName(const std::u16string& name) override;
+  std::u16string NameReference(const std::u16string& name) override;
   // No box is made: nil, object id 0 (the note keeps its text itself).
   TEscherClientDataRecord* AddCommentBox(int32_t row, int32_t col, const TRichString& text,
                                          const TCommentProperties& box, int32_t& objectId) override;

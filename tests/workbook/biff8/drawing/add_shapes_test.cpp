@@ -24,6 +24,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/styles/drawing_fills.h"
 
 using namespace workbook;
 using namespace escher_test;
@@ -721,4 +722,57 @@ TEST(AddShapesTest, XlsxConnectorsFindTheirShapesOnceEveryShapeIsAdded) {
   EXPECT_EQ(p->StartConnection.ShapeId(), static_cast<int32_t>(atom(2)->GetShapeId()));
   EXPECT_EQ(p->StartConnection.SiteIndex(), 2);
   EXPECT_FALSE(p->EndConnection.IsConnected());
+}
+
+// A shape filled with a picture: a tiled picture is a texture (fill type 2), a stretched one a picture
+// (3), and reads back placed the same way; the picture's transforms, photo layer and extension texts
+// stay with the fill, and what the table can say of them is written to it.
+TEST(AddShapesTest, PictureFillsAreTiledOrStretchedWithTheirExtras) {
+  const struct {
+    bool Tiled;
+    int32_t FillType;
+  } cases[] = {{true, 2}, {false, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FillType);
+    Fixture f;
+    TBlipTransformList::Slots slots;
+    slots.push_back(std::make_unique<TAlphaModFixBlipTransform>(0.5));
+    auto transforms = TBlipTransformList::CreateFromArray(std::move(slots), false);
+    const TBlipPhotoLayer layer({1, 2, 3}, u"media/layer.png", u"image/png", nullptr);
+    TBlipParts parts;
+    parts.Data = Png(200, 7);
+    parts.ContentType = u"image/png";
+    parts.Transforms = transforms.get();
+    parts.PhotoLayer = &layer;
+    parts.ExtensionXml = {u"<a:ext uri=\"{X}\"/>"};
+    std::unique_ptr<TBlipFillMode> mode;
+    if (c.Tiled)
+      mode = std::make_unique<TBlipFillTile>();
+    else
+      mode = std::make_unique<TBlipFillStretch>(TDrawingRelativeRect::Empty());
+    IObjectProperties p = Shape(1,
+                                TBlipFill::CreateFillStyle(0, true, TBlip::CreateBlipFull(std::move(parts)),
+                                                           std::nullopt, std::move(mode)),
+                                TClientAnchor::Create(TWbAnchorType::MoveAndResize, 1, 0, 1, 0, 3, 0, 3, 0));
+    p->ShapeName = u"Filled";
+    f.drawing.AddShapeFromProperties(f.group, *p);
+    TEscherOPTRecord* opt = f.OptNamed(u"Filled");
+    ASSERT_NE(opt, nullptr);
+    EXPECT_EQ(opt->GetValue(384, 0), c.FillType);
+    EXPECT_EQ(opt->GetValue(386, -1), 0x8000) << "the alpha of the picture as the fill's opacity";
+    ASSERT_TRUE(opt->GetFillTransforms());
+    EXPECT_EQ(opt->GetFillTransforms()->Count(), 1);
+    ASSERT_TRUE(opt->FillExtra.PhotoLayer);
+    EXPECT_EQ(opt->FillExtra.PhotoLayer->Target, u"media/layer.png");
+    EXPECT_EQ(opt->FillExtra.Strings, std::vector<std::u16string>{u"<a:ext uri=\"{X}\"/>"});
+    // The table alone tells the fill again.
+    opt->ShapeFill = nullptr;
+    const IShapeFill back = GetEscherFill(*opt, nullptr, true, false);
+    ASSERT_TRUE(back);
+    const IFillStyle style = back->GetFill(nullptr);
+    const auto* picture = dynamic_cast<const TBlipFill*>(style.get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetBlip()->GetData(), Png(200, 7));
+    EXPECT_EQ(dynamic_cast<const TBlipFillTile*>(picture->GetFillMode()) != nullptr, c.Tiled);
+  }
 }

@@ -137,6 +137,44 @@ TEST(SheetDrawing, DrawingThatCannotBeReadIsDroppedWithATrace) {
   EXPECT_EQ(drawing.GetImageCount(), 0);
 }
 
+// IMDATA after an OBJ is that object's picture data only when the object is a picture; after any other
+// object it is left out with a trace, and the drawing still loads.
+TEST(SheetDrawing, ImDataBelongsOnlyToAPictureObject) {
+  const struct {
+    uint16_t ObjType;
+    bool Taken;
+  } cases[] = {{8, true}, {2, false}, {30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ObjType);
+    Fixture f;
+    int32_t traces = 0;
+    SetErrorTraceHandler([](void* t, const TVadiDazErrorInfo&) { ++*static_cast<int32_t*>(t); }, &traces);
+    Bytes obj;
+    for (uint16_t w : {uint16_t{0x15}, uint16_t{0x12}, c.ObjType, uint16_t{1}, uint16_t{0x6011}})
+      Put16(obj, w);
+    obj.resize(obj.size() + 12 + 4, 0);
+    const Bytes imData = {9, 0, 1, 0, 4, 0, 0, 0, 1, 2, 3, 4};
+    std::vector<TRecordPtr<TxBaseRecord>> records;
+    records.push_back(Biff(0xEC, Rec(15, 0, 0xF002,
+                                     Cat({Rec(0, 1, 0xF008, {1, 0, 0, 0, 1, 4, 0, 0}),
+                                          Container(0xF003, {PictureShape(1025, 1, true)})}))));
+    records.push_back(Biff(0x5D, obj));
+    records.push_back(Biff(0x7F, imData));
+    TEscherSheetDrawing drawing;
+    drawing.LoadFromRecords(f.group, records, false, false);
+    SetErrorTraceHandler(nullptr, nullptr);
+    ASSERT_NE(drawing.Root(), nullptr);
+    ASSERT_TRUE(drawing.Cache()->ObjCache && drawing.Cache()->ObjCache->Count() == 1);
+    const auto* read = dynamic_cast<const TMsObj*>(drawing.Cache()->ObjCache->Item(0)->ClientData.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ImData() != nullptr, c.Taken);
+    if (c.Taken) {
+      EXPECT_EQ(read->ImData()->Data, imData);
+    }
+    EXPECT_EQ(traces, c.Taken ? 0 : 1);
+  }
+}
+
 namespace {
 
 // The escher stream of the records of that id (their CONTINUE records included), and the ids in order.

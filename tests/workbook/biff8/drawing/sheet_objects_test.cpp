@@ -307,7 +307,7 @@ TEST(SheetObjects, ShapeTextFromDrawingTextReplacesTheTextObject) {
   EXPECT_EQ(textBoxes(shapes[0]), 1);
   ASSERT_NE(TxoOf(shapes[0]), nullptr);
   EXPECT_EQ(TxoOf(shapes[0])->Text(), u"new text");
-  EXPECT_EQ(shapes[0]->Opt->DrawingText.Text(), u"new text");
+  EXPECT_EQ(shapes[0]->Opt->GetTextProperties().Text.Text(), u"new text");
 
   // A check box gets its caption, starting in Tahoma 8 pt, from the DrawingML text.
   d.drawing.SetShapeTextFromDrawingText(*shapes[1],
@@ -318,13 +318,13 @@ TEST(SheetObjects, ShapeTextFromDrawingTextReplacesTheTextObject) {
   EXPECT_EQ(caption.Text(), u"Tick");
   ASSERT_GE(caption.RunCount(), 1);
   EXPECT_EQ(caption.GetRun(0).Font.Name, u"Tahoma");
-  EXPECT_EQ(shapes[1]->Opt->DrawingText.Text(), u"Tick");
+  EXPECT_EQ(shapes[1]->Opt->GetTextProperties().Text.Text(), u"Tick");
 
   // An empty text takes the text object away.
   d.drawing.SetShapeTextFromDrawingText(*shapes[0], TDrawingRichString(), nullptr, nullptr, nullptr,
                                         &d.fonts);
   EXPECT_EQ(textBoxes(shapes[0]), 0);
-  EXPECT_TRUE(shapes[0]->Opt->DrawingText.IsEmpty());
+  EXPECT_TRUE(shapes[0]->Opt->GetTextProperties().Text.IsEmpty());
 }
 
 TEST(SheetObjects, HeaderPicturePropertiesOfItsSection) {
