@@ -404,6 +404,41 @@ TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
   }
 }
 
+// Where the user writes a decimal comma, General numbers shown with it are still rounded to their
+// width, not drawn as "#" marks, and keep the comma.
+TEST(SheetGridView, GeneralNumbersWithTheUsersDecimalSeparator) {
+  using Fit = sheetgrid::TSheetGrid::TTextFit;
+  QFont mono(QStringLiteral("DejaVu Sans Mono"));
+  mono.setPixelSize(12);
+  const QFontMetrics fm(mono);
+  if (!QFontInfo(mono).fixedPitch()) GTEST_SKIP() << "no fixed-pitch font";
+  auto room = [&fm](int n) { return fm.horizontalAdvance(QString(n, QLatin1Char('0'))); };
+  sheetgrid::TSheetGrid::SetDecimalSeparator(u',');
+  struct Case {
+    const char* text;
+    int chars;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"3,141592654", 8, "3,141593"},
+      {"0,000123456789", 8, "0,000123"},
+      {"123456789012345,6", 11, "1,23457E+14"},
+      {"12345678", 5, "1E+07"},
+  };
+  sheetgrid::TCellStyle right;
+  right.HorzAlignment = sheetgrid::TTextAlign::Trailing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromUtf8(c.text);
+    const Fit kind = sheetgrid::TSheetGrid::FitKindOf(text, right);
+    EXPECT_EQ(kind, Fit::GeneralNumber);
+    EXPECT_EQ(sheetgrid::TSheetGrid::FitCellText(text, kind, room(c.chars), fm).toStdString(), c.shown);
+  }
+  // A point is no decimal separator there: such a text is never cut.
+  EXPECT_EQ(sheetgrid::TSheetGrid::FitKindOf(QStringLiteral("3.141592654"), right), Fit::Number);
+  sheetgrid::TSheetGrid::SetDecimalSeparator(u'.');
+}
+
 // Text wider than its cell runs on over an empty neighbour and stops at one that holds text.
 TEST(SheetGridView, TextRunsOnIntoEmptyNeighboursOnly) {
   sheetgrid::TSheetGrid grid;
