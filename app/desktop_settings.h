@@ -4,7 +4,8 @@
 
 namespace app {
 
-// Installs the user's format settings (the locale the environment names) and Qt's font measuring.
+// Installs the user's format settings (the locale the environment names), with their decimal
+// separator for the numbers the grids fit to their columns, and Qt's font measuring.
 // The C library's own numeric conventions, which Qt's application object sets from the same locale,
 // go back to the portable ones, so that number texts of files and internal conversions never depend
 // on the machine. Call once, after the application object is made.

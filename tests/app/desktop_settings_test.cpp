@@ -11,6 +11,7 @@
 #include "app/qt_graphics.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/support/built_locale.h"
 #include "tests/support/ci_required.h"
 #include "workbook/cells/excel_metrics.h"
@@ -28,6 +29,7 @@ class DesktopSettings : public ::testing::Test {
   void TearDown() override {
     rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS());
     SetFontMeasuring(nullptr);
+    sheetgrid::TSheetGrid::SetDecimalSeparator(u'.');
     std::setlocale(LC_NUMERIC, "C");
   }
 };
@@ -53,6 +55,7 @@ TEST_F(DesktopSettings, AGermanDesktop) {
   EXPECT_EQ(rtl::Utf16ToUtf8(user.ShortDateFormat), "dd.MM.yyyy");
   EXPECT_EQ(GetInvariantFormatSettings().Format().DecimalSeparator, u'.');
   ASSERT_NE(GetFontMeasuring(), nullptr);
+  EXPECT_EQ(sheetgrid::TSheetGrid::DecimalSeparator(), u',');
 
   TXlsFile xls;
   xls.NewFileDefault();
