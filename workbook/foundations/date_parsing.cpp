@@ -577,8 +577,9 @@ Match::Result Matcher::Run(std::u16string_view first, std::u16string_view second
   return Match::Ok;
 }
 
-Match::Result MatchDateTimePattern(std::u16string_view text, const DateTimeFormatInfo& info, std::u16string_view a,
-                       std::u16string_view b, bool exact, int32_t styles, double& value) {
+Match::Result MatchDateTimePattern(std::u16string_view text, const DateTimeFormatInfo& info,
+                                   std::u16string_view a, std::u16string_view b, bool exact, int32_t styles,
+                                   double& value) {
   Matcher m(text, info, exact, styles);
   return m.Run(a, b, value);
 }
@@ -625,7 +626,8 @@ int FreeParse(std::u16string_view text, const rtl::TFormatSettings& settings, in
       for (const auto& S : shorts)
         if (MatchDateTimePattern(text, info, T, S, false, styles, value) == Match::Ok) return 0;
       for (const auto& D : *dates)
-        if (!D.empty() && D.back() != u'T' && MatchDateTimePattern(text, info, T, D, false, styles, value) == Match::Ok)
+        if (!D.empty() && D.back() != u'T' &&
+            MatchDateTimePattern(text, info, T, D, false, styles, value) == Match::Ok)
           return 0;
     }
   }
