@@ -340,14 +340,30 @@ TEST(SheetGridView, TextTypedIntoAMergedAreaReachedByTheKeysGoesToItsShownCell) 
 
 // ---- Fault: numbers too wide for their column lost their leading digits ----
 
+namespace {
+
+// A fixed-pitch font of 12 pixels, in which the fitting of texts is measured.
+struct TMonoFont {
+  static QFont Make() {
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setPixelSize(12);
+    return f;
+  }
+  QFont Font = Make();
+  QFontMetrics Metrics{Font};
+  bool Available() const { return QFontInfo(Font).fixedPitch(); }
+  // The room of n characters of the font.
+  int Room(int n) const { return Metrics.horizontalAdvance(QString(n, QLatin1Char('0'))); }
+};
+
+}  // namespace
+
 TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
   using Fit = sheetgrid::TSheetGrid::TTextFit;
-  QFont mono(QStringLiteral("DejaVu Sans Mono"));
-  mono.setPixelSize(12);
-  const QFontMetrics fm(mono);
-  if (!QFontInfo(mono).fixedPitch()) GTEST_SKIP() << "no fixed-pitch font";
-  // The room of n characters of the font.
-  auto room = [&fm](int n) { return fm.horizontalAdvance(QString(n, QLatin1Char('0'))); };
+  const TMonoFont mono;
+  if (!mono.Available()) GTEST_SKIP() << "no fixed-pitch font";
+  const QFontMetrics& fm = mono.Metrics;
+  auto room = [&mono](int n) { return mono.Room(n); };
   struct Case {
     const char* text;
     Fit kind;
@@ -408,11 +424,8 @@ TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
 // width, not drawn as "#" marks, and keep the comma.
 TEST(SheetGridView, GeneralNumbersWithTheUsersDecimalSeparator) {
   using Fit = sheetgrid::TSheetGrid::TTextFit;
-  QFont mono(QStringLiteral("DejaVu Sans Mono"));
-  mono.setPixelSize(12);
-  const QFontMetrics fm(mono);
-  if (!QFontInfo(mono).fixedPitch()) GTEST_SKIP() << "no fixed-pitch font";
-  auto room = [&fm](int n) { return fm.horizontalAdvance(QString(n, QLatin1Char('0'))); };
+  const TMonoFont mono;
+  if (!mono.Available()) GTEST_SKIP() << "no fixed-pitch font";
   sheetgrid::TSheetGrid::SetDecimalSeparator(u',');
   struct Case {
     const char* text;
@@ -432,7 +445,8 @@ TEST(SheetGridView, GeneralNumbersWithTheUsersDecimalSeparator) {
     const QString text = QString::fromUtf8(c.text);
     const Fit kind = sheetgrid::TSheetGrid::FitKindOf(text, right);
     EXPECT_EQ(kind, Fit::GeneralNumber);
-    EXPECT_EQ(sheetgrid::TSheetGrid::FitCellText(text, kind, room(c.chars), fm).toStdString(), c.shown);
+    EXPECT_EQ(sheetgrid::TSheetGrid::FitCellText(text, kind, mono.Room(c.chars), mono.Metrics).toStdString(),
+              c.shown);
   }
   // A point is no decimal separator there: such a text is never cut.
   EXPECT_EQ(sheetgrid::TSheetGrid::FitKindOf(QStringLiteral("3.141592654"), right), Fit::Number);
