@@ -174,6 +174,43 @@ bool ReadCategory(int mask, const std::string& name, void (*read)(const TLocaleH
   return true;
 }
 
+// The conversions of the C library's date and time formats: the pattern, and the one of an unpadded
+// ("%-d") conversion.
+struct TStrftimeCode {
+  char16_t Letter;
+  const char16_t* Padded;
+  const char16_t* Unpadded;
+};
+constexpr TStrftimeCode kStrftimeCodes[] = {
+    {u'a', u"ddd", u"ddd"},
+    {u'A', u"dddd", u"dddd"},
+    {u'b', u"MMM", u"MMM"},
+    {u'h', u"MMM", u"MMM"},
+    {u'B', u"MMMM", u"MMMM"},
+    {u'd', u"dd", u"d"},
+    {u'e', u"d", u"d"},
+    {u'm', u"MM", u"M"},
+    {u'y', u"yy", u"yy"},
+    {u'Y', u"yyyy", u"yyyy"},
+    {u'G', u"yyyy", u"yyyy"},
+    {u'H', u"HH", u"H"},
+    {u'k', u"H", u"H"},
+    {u'I', u"hh", u"h"},
+    {u'l', u"h", u"h"},
+    {u'M', u"mm", u"m"},
+    {u'S', u"ss", u"s"},
+    {u'p', u"AMPM", u"AMPM"},
+    {u'P', u"AMPM", u"AMPM"},
+    {u'T', u"HH:mm:ss", u"HH:mm:ss"},
+    {u'R', u"HH:mm", u"HH:mm"},
+    {u'r', u"hh:mm:ss AMPM", u"hh:mm:ss AMPM"},
+    {u'D', u"MM/dd/yy", u"MM/dd/yy"},
+    {u'F', u"yyyy-MM-dd", u"yyyy-MM-dd"},
+    {u'n', u" ", u" "},
+    {u't', u" ", u" "},
+    {u'%', u"%", u"%"},
+};
+
 }  // namespace
 
 std::u16string StrftimeToDatePattern(std::u16string_view format) {
@@ -214,83 +251,12 @@ std::u16string StrftimeToDatePattern(std::u16string_view format) {
       ++i;
     }
     if (i >= format.size()) break;
-    switch (format[i]) {
-      case u'a':
-        code(u"ddd");
+    // Zones, week numbers and the like have no place in these patterns.
+    for (const TStrftimeCode& k : kStrftimeCodes)
+      if (k.Letter == format[i]) {
+        code(unpadded ? k.Unpadded : k.Padded);
         break;
-      case u'A':
-        code(u"dddd");
-        break;
-      case u'b':
-      case u'h':
-        code(u"MMM");
-        break;
-      case u'B':
-        code(u"MMMM");
-        break;
-      case u'd':
-        code(unpadded ? u"d" : u"dd");
-        break;
-      case u'e':
-        code(u"d");
-        break;
-      case u'm':
-        code(unpadded ? u"M" : u"MM");
-        break;
-      case u'y':
-        code(u"yy");
-        break;
-      case u'Y':
-      case u'G':
-        code(u"yyyy");
-        break;
-      case u'H':
-        code(unpadded ? u"H" : u"HH");
-        break;
-      case u'k':
-        code(u"H");
-        break;
-      case u'I':
-        code(unpadded ? u"h" : u"hh");
-        break;
-      case u'l':
-        code(u"h");
-        break;
-      case u'M':
-        code(unpadded ? u"m" : u"mm");
-        break;
-      case u'S':
-        code(unpadded ? u"s" : u"ss");
-        break;
-      case u'p':
-      case u'P':
-        code(u"AMPM");
-        break;
-      case u'T':
-        code(u"HH:mm:ss");
-        break;
-      case u'R':
-        code(u"HH:mm");
-        break;
-      case u'r':
-        code(u"hh:mm:ss AMPM");
-        break;
-      case u'D':
-        code(u"MM/dd/yy");
-        break;
-      case u'F':
-        code(u"yyyy-MM-dd");
-        break;
-      case u'n':
-      case u't':
-        code(u" ");
-        break;
-      case u'%':
-        code(u"%");
-        break;
-      default:
-        break;  // zones, week numbers and the like have no place in these patterns
-    }
+      }
   }
   flushLiteral();
   return out;
