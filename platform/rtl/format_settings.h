@@ -46,8 +46,6 @@ void SetUserFormatSettings(const TFormatSettings& settings);
 // separators, currency, date and time patterns, designators and names. A category whose locale is
 // "C", "POSIX" or not installed keeps the en-US values; the century window stays 50.
 TFormatSettings SystemFormatSettings();
-// The same for every category of one locale ("de_DE.UTF-8"); false when it is not installed.
-bool TryFormatSettingsOfLocale(const std::string& name, TFormatSettings& out);
 // A C library date or time format ("%d.%m.%Y") as a pattern of FormatDateTime ("dd.MM.yyyy"); letters
 // written as they are go in quotes, conversions without a place in a date pattern are left out.
 std::u16string StrftimeToDatePattern(std::u16string_view format);

@@ -262,16 +262,6 @@ std::u16string StrftimeToDatePattern(std::u16string_view format) {
   return out;
 }
 
-bool TryFormatSettingsOfLocale(const std::string& name, TFormatSettings& out) {
-  TFormatSettings fs = TFormatSettings::EnUS();
-  if (!ReadCategory(LC_NUMERIC_MASK, name, ReadNumeric, fs) ||
-      !ReadCategory(LC_MONETARY_MASK, name, ReadMonetary, fs) ||
-      !ReadCategory(LC_TIME_MASK, name, ReadTime, fs))
-    return false;
-  out = fs;
-  return true;
-}
-
 TFormatSettings SystemFormatSettings() {
   TFormatSettings fs = TFormatSettings::EnUS();
   // A category whose locale is not installed keeps the en-US values.

@@ -37,18 +37,19 @@ TEST(SystemLocale, StrftimeFormatsBecomePatterns) {
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(StrftimeToDatePattern(c.format)), Utf16ToUtf8(c.pattern));
 }
 
+// The settings of the locale that LC_ALL names.
+TFormatSettings SettingsOfLocale(const char* name) {
+  const tess_test::TEnvironment env{{"LC_ALL", name}};
+  return SystemFormatSettings();
+}
+
 TEST(SystemLocale, PortableLocaleIsEnUs) {
   for (const char* name : {"C", "POSIX", "C.UTF-8"}) {
-    TFormatSettings fs;
-    ASSERT_TRUE(TryFormatSettingsOfLocale(name, fs)) << name;
+    const TFormatSettings fs = SettingsOfLocale(name);
     EXPECT_EQ(fs.ShortDateFormat, TFormatSettings::EnUS().ShortDateFormat) << name;
     EXPECT_EQ(fs.DecimalSeparator, u'.') << name;
     EXPECT_EQ(fs.CurrencyString, u"$") << name;
   }
-  TFormatSettings untouched;
-  untouched.ShortDateFormat = u"kept";
-  EXPECT_FALSE(TryFormatSettingsOfLocale("xx_YY.UTF-8", untouched));
-  EXPECT_EQ(untouched.ShortDateFormat, u"kept");
 }
 
 // One German locale, made once for the suite.
@@ -65,8 +66,7 @@ class GermanLocale : public ::testing::Test {
 std::unique_ptr<tess_test::TBuiltLocale> GermanLocale::locale_;
 
 TEST_F(GermanLocale, EveryMemberTheEngineReads) {
-  TFormatSettings fs;
-  ASSERT_TRUE(TryFormatSettingsOfLocale(german_.Name(), fs));
+  const TFormatSettings fs = SettingsOfLocale(german_.Name().c_str());
   EXPECT_EQ(fs.DecimalSeparator, u',');
   EXPECT_EQ(fs.ThousandSeparator, u'.');
   EXPECT_EQ(fs.ListSeparator, u';');
