@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ class TLocaleHandle {
     const std::string_view codeset = Item(CODESET);
     if (codeset == "UTF-8") return Utf8ToUtf16(text);
     iconv_t cd = iconv_open("UTF-8", std::string(codeset).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return Utf8ToUtf16(text);
+    if (reinterpret_cast<intptr_t>(cd) == -1) return Utf8ToUtf16(text);  // (iconv_t)-1: no such conversion
     std::string in = text, out(in.size() * 4 + 4, '\0');
     char* src = in.data();
     char* dst = out.data();
