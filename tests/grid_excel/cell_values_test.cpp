@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "grid_excel/grid_import.h"
 #include "platform/rtl/datetime.h"
@@ -76,6 +77,27 @@ TEST(StoredValue, ACellGivesWhatTheSheetHoldsAndAnEditedCellItsText) {
   EXPECT_EQ(StoredText({K::svDate, rtl::EncodeDate(2000, 2, 28) + 0.99999999999, {}}), u"2000-02-29");
 }
 
+// The picture, comment and hyperlinks of a sheet go with their cells, a picture's cell without text too.
+TEST(CopyGridCell, CarriesPicturesCommentsAndHyperlinks) {
+  TSheetGridData from;
+  TSheetGridExcelImport in(&from);
+  in.Import(u"" TESS_SOURCE_DIR "/tests/fixtures/grid_excel/notes_links.xlsx", u"");
+  ASSERT_NE(from.Bitmap(3, 5), nullptr);
+  TSheetGridData to;
+  to.SetColumnCount(6);
+  to.SetRowCount(12);
+  for (int r = 1; r < from.RowCount(); ++r)
+    for (int c = 1; c < from.TotalColCount(); ++c) CopyGridCell(from, c, r, to, c, r + 4);
+  EXPECT_EQ(to.Comments(1, 6), u"first note\nsecond line");
+  ASSERT_NE(to.Hyperlink(2, 6), nullptr);
+  EXPECT_EQ(to.Hyperlink(2, 6)->Target, u"https://example.com/page");
+  ASSERT_NE(to.Hyperlink(2, 7), nullptr);
+  EXPECT_EQ(to.Hyperlink(2, 7)->Location, u"Data!A1");
+  ASSERT_NE(to.Bitmap(3, 9), nullptr);
+  EXPECT_EQ(to.Bitmap(3, 9)->Bytes, from.Bitmap(3, 5)->Bytes);
+  EXPECT_EQ(to.Bitmap(3, 9)->Width, from.Bitmap(3, 5)->Width);
+}
+
 TEST(CopyGridCell, CarriesValueLookAndAFormulaThatKeepsItsPlace) {
   TSheetGridData from;
   TSheetGridExcelImport in(&from);
@@ -95,14 +117,18 @@ TEST(CopyGridCell, CarriesValueLookAndAFormulaThatKeepsItsPlace) {
   }
   EXPECT_EQ(to.Source(1, 14)->Kind, sheetgrid::TCellSource::skFormula);
   EXPECT_EQ(to.Source(1, 14)->Formula, u"=A1*3");
-  // Elsewhere: the formula's result, with its number format; the value of a plain cell unchanged.
-  CopyGridCell(from, 1, 14, to, 2, 30);
-  const sheetgrid::TCellSource moved = *to.Source(2, 30);
-  EXPECT_EQ(moved.Kind, sheetgrid::TCellSource::skNumber);
-  EXPECT_EQ(moved.Number, 1.0);
-  EXPECT_TRUE(moved.Formula.empty());
-  EXPECT_EQ(moved.NumberFormat, u"0.00");
-  EXPECT_EQ(StoredValue(to, 2, 30).Number, 1.0);
+  // Elsewhere (another column, another row, or both): the formula's result, with its number format;
+  // the value of a plain cell unchanged.
+  for (const auto& [col, row] : {std::pair{2, 30}, std::pair{1, 35}, std::pair{3, 14}}) {
+    SCOPED_TRACE(testing::Message() << "column " << col << ", row " << row);
+    CopyGridCell(from, 1, 14, to, col, row);
+    const sheetgrid::TCellSource moved = *to.Source(col, row);
+    EXPECT_EQ(moved.Kind, sheetgrid::TCellSource::skNumber);
+    EXPECT_EQ(moved.Number, 1.0);
+    EXPECT_TRUE(moved.Formula.empty());
+    EXPECT_EQ(moved.NumberFormat, u"0.00");
+    EXPECT_EQ(StoredValue(to, col, row).Number, 1.0);
+  }
   CopyGridCell(from, 1, 7, to, 3, 31);
   EXPECT_EQ(StoredText(StoredValue(to, 3, 31)), u"2008-04-07");
   // A cell with nothing leaves the target as it was.
