@@ -50,6 +50,9 @@ class TWorkbookStyles : public IWorkbookColors {
   // The resolved format of a cell XF; an index outside the list reads XF 0.
   TWbFormat GetCellFormat(int32_t xf) const;
   TWbFormat GetStyleFormat(int32_t xf) const;
+  // The font of the "Normal" style (of style XF 0 when there is no such style; font 0 without style
+  // XFs): the workbook's default font, on which column widths and row heights are measured.
+  TWbFont GetDefaultFont() const;
   // The number format of a cell XF, parsed once and kept until the XF or its format changes (an
   // index outside the list reads XF 0). The text of a cell is this format applied to its value.
   const TCompiledNumberFormat& GetCompiledFormat(int32_t xf) const;

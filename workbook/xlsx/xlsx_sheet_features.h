@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -215,6 +216,11 @@ struct TXlsxSheetReadSettings {
   // A hyperlink without a relationship id is TXlsAdapterError::InvalidHyperlink instead of a link to
   // a place in the workbook.
   bool InvalidHyperlinkIsError = false;
+  // The workbook's default font, for the sheets' default sizes: the maximum width of its digits in
+  // pixels at the workbook's screen scaling, and its default row height in twips. Asked only by a
+  // sheet whose format properties leave the size out; without them 7 pixels and 255 twips.
+  std::function<double()> DefaultFontDigitWidth;
+  std::function<int32_t()> DefaultFontRowHeight;
 };
 
 // Reads the element the reader stands on when it is one of the sheet features above (moving past it)

@@ -356,6 +356,77 @@ TEST(XlsxWorkbookOpen, DefaultColumnWidthOfTheBaseWidth) {
   EXPECT_EQ(XlsxDefaultColWidth(10, 7), 2925);  // 11.42 characters
 }
 
+// Fonts whose "0" is 9 pixels at 96 dots per inch (in proportion at other resolutions) and whose
+// line is 15 pixels at 75 dots per inch.
+class TFixedMeasuring final : public IFontMeasuring {
+  class TFont final : public IMeasuringFont {
+   public:
+    double TextWidth(std::u16string_view, double dpi) const override { return 9 * dpi / 96; }
+    double LineHeight(double dpi) const override { return 15 * dpi / 75; }
+  };
+
+ public:
+  std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view, double, bool, bool) override {
+    ++Created;
+    return std::make_unique<TFont>();
+  }
+  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double, bool, bool) override {
+    return std::make_unique<TFont>();
+  }
+  int Created = 0;
+};
+
+// A sheet whose format properties leave a size out takes it from the workbook's default font: the
+// digit width of the font at the file's screen scaling for the default column width, the font's
+// default row height for the default row height.
+TEST(XlsxWorkbookOpen, SheetDefaultsFollowTheDefaultFont) {
+  const std::shared_ptr<IFontMeasuring> before = GetFontMeasuring();
+  auto measuring = std::make_shared<TFixedMeasuring>();
+  SetFontMeasuring(measuring);
+  auto font = [](const char* name, const char* size) {
+    return std::string("<fonts><font><sz val=\"") + size + "\"/><name val=\"" + name +
+           "\"/></font></fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs><cellXfs><xf/></cellXfs>"
+           "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+  };
+  struct Case {
+    const char* what;
+    std::string fonts;
+    std::string formatPr;
+    int32_t scaling;
+    int32_t colWidth, rowHeight;
+  };
+  const Case cases[] = {
+      {"Calibri 11", font("Calibri", "11"), "baseColWidth=\"8\" defaultRowHeight=\"15\"", 100, 2340, 300},
+      {"Calibri 9", font("Calibri", "9"), "baseColWidth=\"8\" defaultRowHeight=\"12\"", 100, 2389, 240},
+      {"Calibri 12", font("Calibri", "12"), "baseColWidth=\"8\" defaultRowHeight=\"15.75\"", 100, 2304, 315},
+      {"Arial 10 without a row height", font("Arial", "10"), "baseColWidth=\"10\"", 100, 2925, 255},
+      {"a measured font", font("Fixed", "10"), "baseColWidth=\"8\"", 100, 2275, 318},
+      {"at 150 %", font("Fixed", "10"), "baseColWidth=\"8\"", 150, XlsxDefaultColWidth(8, 14), 318},
+      {"widths given", font("Fixed", "10"), "defaultColWidth=\"12.5\" defaultRowHeight=\"20\"", 100, 3200,
+       400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    measuring->Created = 0;
+    TXlsFile xls;
+    xls.SetScreenScaling(c.scaling);
+    xls.OpenBytes(OneSheet("<sheetFormatPr " + c.formatPr + "/><sheetData/>", c.fonts));
+    EXPECT_EQ(xls.GetDefaultColWidth(), c.colWidth);
+    EXPECT_EQ(xls.GetDefaultRowHeight(), c.rowHeight);
+
+    if (c.fonts.find("Calibri") != std::string::npos || c.fonts.find("Arial") != std::string::npos) {
+      EXPECT_EQ(measuring->Created, 0);  // the fonts whose sizes are known need no measuring
+    }
+  }
+  // Without a way to measure fonts the sizes of the common default stay.
+  SetFontMeasuring(nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet("<sheetFormatPr baseColWidth=\"8\"/><sheetData/>", font("Fixed", "10")));
+  EXPECT_EQ(xls.GetDefaultColWidth(), 2340);
+  EXPECT_EQ(xls.GetDefaultRowHeight(), 255);
+  SetFontMeasuring(before);
+}
+
 TEST(XlsxWorkbookOpen, LayoutFixtureOpens) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/layout/layout.xlsx");

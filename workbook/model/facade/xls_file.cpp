@@ -441,6 +441,7 @@ void TXlsFile::OpenStream(TStream& stream, TFileFormats format, const TTextOpenO
 
 // Reads an xlsx package into `wb`; in virtual mode its cells go to the cell-read event as they are read.
 void TXlsFile::LoadXlsx(TWorkbook& wb, TStream& stream) {
+  wb.ScreenScaling = screenScaling_;
   std::unique_ptr<TVirtualCellReading> reading;
   if (VirtualMode) {
     reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);

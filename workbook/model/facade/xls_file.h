@@ -259,6 +259,8 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   bool MacroEnabled = false;
   // Set for an open in virtual mode: the sheets' cells go there instead of the cell stores.
   TVirtualCellReading* VirtualReading = nullptr;
+  // The file object's screen scaling in percent, at which the load measures the default font.
+  int32_t ScreenScaling = 100;
   // The password holder of the load in progress (not owned); none: only the default password opens.
   TEncryptionData* Encryption = nullptr;
   // Told by the loaders while a sheet's cells are read, every few thousand cells and when the cells

@@ -47,11 +47,7 @@ TXlsxLoadingSheetSizes::TXlsxLoadingSheetSizes(const TSheet& sheet, const TWorkb
     : sheet_(sheet), styles_(styles) {}
 
 TWbFont TXlsxLoadingSheetSizes::GetDefaultFont() const {
-  int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
-  if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
-  TWbFont font = styles_.StyleXFs.Count() == 0
-                     ? styles_.Fonts.GetWbFont(0)
-                     : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
+  TWbFont font = styles_.GetDefaultFont();
   // Without a font measurer (the program installs one; tools and tests may not) a font whose digit
   // width is not known is measured as the default Calibri 11, so that anchors are still placed.
   if (!GetFontMeasuring()) {

@@ -2,8 +2,10 @@
 // and each sheet part, and this file puts what they read into the globals and the sheets.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_records.h"
@@ -139,6 +141,25 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   for (const std::u16string& kept : v.KeptElements) w->AddExtraElement(kept);
   return w;
 }
+
+// What measuring the default font asks of the workbook being loaded: its font and screen scaling.
+class TDefaultFontSizes final : public IRowColSize {
+ public:
+  TDefaultFontSizes(const TWorkbookStyles& styles, int32_t screenScaling)
+      : styles_(styles), screenScaling_(screenScaling) {}
+  TWbFont GetDefaultFont() const override { return styles_.GetDefaultFont(); }
+  int32_t GetScreenScaling() const override { return screenScaling_; }
+  double GetColWidthFactor() const override { return 1; }
+  double GetRowHeightFactor() const override { return 1; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
+  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
+
+ private:
+  const TWorkbookStyles& styles_;
+  int32_t screenScaling_;
+  TCachedFontWidth cache_;
+};
 
 void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookViews) {
   TSheetGlobals& sg = sheet.SheetGlobals;
@@ -468,6 +489,29 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   TXlsxSheetReadSettings sheetSettings;
   if (XlsxProperties->Extended) sheetSettings.HyperlinkBase = XlsxProperties->Extended->HyperlinkBase;
   sheetSettings.InvalidHyperlinkIsError = (ErrorActions() & kInvalidHyperlinkAction) != 0;
+  TDefaultFontSizes fontSizes(g.Styles, ScreenScaling);
+  std::optional<double> digitWidth;
+  std::optional<int32_t> rowHeight;
+  sheetSettings.DefaultFontDigitWidth = [&] {
+    if (!digitWidth) {
+      try {
+        digitWidth = ExcelMetrics::DigitWidthEx(fontSizes, true);
+      } catch (const std::exception&) {
+        digitWidth = 7;  // the font cannot be measured here
+      }
+    }
+    return *digitWidth;
+  };
+  sheetSettings.DefaultFontRowHeight = [&] {
+    if (!rowHeight) {
+      try {
+        rowHeight = ExcelMetrics::DefaultRowHeightForFont(g.Styles.GetDefaultFont());
+      } catch (const std::exception&) {
+        rowHeight = 255;
+      }
+    }
+    return *rowHeight;
+  };
   const int32_t views = g.WindowCount();
   // Formulas are read once every sheet's tables are known: a structured reference may name a table
   // of a later sheet.
