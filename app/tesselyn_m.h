@@ -66,7 +66,35 @@ class TGridLink;
 class TExcelGridPanel;
 class TPasswordCheck1;
 
-class TTesselyn1 : public QMainWindow {
+// The state the main window's handlers share and no other window touches: where the Copy / Convert
+// sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
+// the options kept between runs. Each member starts with its value for a new window.
+struct THandlerState {
+  bool SKIP_FLG = false;
+  bool DBASE_FLG = false;
+  bool FRCDS_FLG = false, TOCDS_FLG = false, FREXL_FLG = false, TOEXL_FLG = false;
+  bool FRDBASE_FLG = false, TODBASE_FLG = false;
+  bool FRMCONVRT_FLG = false;
+  bool ADDSHEET_FLG = false, LOADFRTXT_FLG = false;
+  bool USEGMAIL_FLG = false;
+  bool USETOEMAIL_FLG = false;
+  // The mail panel's reply or forward ("R", "F"; empty for a new message) and the mailbox's counts.
+  QString REPLYFORWRD_FLG;
+  int FMsgCount = 0;
+  int FMailBoxSize = 0;
+  int HLDFILE_INDEX = 0;
+  int HLDFILE_INDEX2 = 1, HLDFILE_INDEX3 = 1, HLDFILE_INDEX4 = 1;
+  int NUMTYPES = 16;
+  int NUMFIELDS = 150;
+  int WKST2ROW = 0;
+  int STYLE_INDEX = 0;
+  int NUMEMAIL_READ = 10;
+  int WKRDBTN = 3;
+  quint32 FONT_COLOR = 0xFF000000;
+  QString BKUPDNEWDSGN_FILE;
+};
+
+class TTesselyn1 : public QMainWindow, private THandlerState {
   Q_OBJECT
 
  public:
@@ -75,6 +103,11 @@ class TTesselyn1 : public QMainWindow {
   explicit TTesselyn1(const QStringList& args, const QString& rootPath = QString(),
                       QWidget* parent = nullptr);
   ~TTesselyn1() override;
+
+  // The handlers' shared state, for the window tests to read. DBASE_FLG stays writable: the tests
+  // stand for a dBase conversion still running when the window is activated.
+  const THandlerState& HandlerState() const { return *this; }
+  using THandlerState::DBASE_FLG;
 
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;
@@ -121,34 +154,12 @@ class TTesselyn1 : public QMainWindow {
   QVariant MULTPLYFONT = 3;
   QString FROM_EMAIL;
   QString EMAIL_MODE;
-  QString REPLYFORWRD_FLG;
   QString SELECT_EMAILADDR;
   bool EMSETUP_FLG = false;
   bool EMAILADDR_FLG = false;
-  bool USETOEMAIL_FLG = false;
-  int FMsgCount = 0;
-  int FMailBoxSize = 0;
   std::array<QString, 93> ALPHA_ARR;
   std::array<QString, 93> ALPHCNV_ARR;
 
-  // --- State the main window's handlers share ---
-  bool SKIP_FLG = false;
-  bool DBASE_FLG = false;
-  bool FRCDS_FLG = false, TOCDS_FLG = false, FREXL_FLG = false, TOEXL_FLG = false;
-  bool FRDBASE_FLG = false, TODBASE_FLG = false;
-  bool FRMCONVRT_FLG = false;
-  bool ADDSHEET_FLG = false, LOADFRTXT_FLG = false;
-  bool USEGMAIL_FLG = false;
-  int HLDFILE_INDEX = 0;
-  int HLDFILE_INDEX2 = 1, HLDFILE_INDEX3 = 1, HLDFILE_INDEX4 = 1;
-  int NUMTYPES = 16;
-  int NUMFIELDS = 150;
-  int WKST2ROW = 0;
-  int STYLE_INDEX = 0;
-  int NUMEMAIL_READ = 10;
-  int WKRDBTN = 3;
-  quint32 FONT_COLOR = 0xFF000000;
-  QString BKUPDNEWDSGN_FILE;
   // The field-type table: names (also the items of the design grid's type list) and kinds.
   std::array<QString, 17> DATATYPSTR_ARR;
   std::array<cds::TFieldType, 17> DATATYP_ARR{};
