@@ -125,7 +125,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Says that a workbook's password is being checked, with a Cancel button (the grid bridges' key
   // progress).
   TPasswordCheck1* PasswordCheck1 = nullptr;
-  QString FRMTAB_FLG;
+  // The data tab last shown: "1" View/Edit, "2" Create/Edit.
+  QString FRMTAB_FLG = QStringLiteral("1");
   QString ROOTPATH;
   QString FILE_DELIM;
   QChar FILE_DELIM2;
@@ -153,7 +154,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   bool FORMENTRY_FLG = false;
   QVariant MULTPLYFONT = 3;
   QString FROM_EMAIL;
-  QString EMAIL_MODE;
+  // The mail panel's mode: "R" reading, "N" composing, "S" a message sent.
+  QString EMAIL_MODE = QStringLiteral("R");
   QString SELECT_EMAILADDR;
   bool EMSETUP_FLG = false;
   bool EMAILADDR_FLG = false;
