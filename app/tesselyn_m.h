@@ -92,6 +92,15 @@ struct THandlerState {
   int WKRDBTN = 3;
   quint32 FONT_COLOR = 0xFF000000;
   QString BKUPDNEWDSGN_FILE;
+  // Whether the first line of the text file shown on the design grid is a header (not a record).
+  bool TEXTHEADER_FLG = false;
+  // The file of the last transfer on the local network (for its history record), and the base name
+  // of the file opened on the Copy / Convert To side.
+  QString WKTRFILENAME;
+  QString WKNAMEXL;
+  // A mail or cloud operation is running: its buttons stay disabled and a second click does nothing.
+  bool MAIL_BUSY = false;
+  bool CLOUD_BUSY = false;
 };
 
 class TTesselyn1 : public QMainWindow, private THandlerState {
@@ -306,7 +315,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Asked about each file a peer offers (its safe name, size and the sender's user name); the user's
   // answer. Unset, a Yes/No question is shown; tests answer through it.
   std::function<bool(const QString&, qint64, const QString&)> AcceptIncomingFile;
-  QString WKTRFILENAME;
   // The last account list a peer sent (without passwords), kept apart from the text import's memo.
   QStringList ReceivedAccounts;
   void Panel10Resize();
@@ -435,8 +443,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Told after a save that re-created a backed-up design (backup, new file): Copy / Convert takes them
   // as the source and target of a copy.
   std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
-  // Whether the first line of the text file shown on the design grid is a header (not a record).
-  bool TEXTHEADER_FLG = false;
 
   // Options
   void SetDefaultOptions();
@@ -492,7 +498,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Values and records a copy could not store, and the first reason.
   int SKIPPED_VALUES = 0, SKIPPED_RECORDS = 0;
   QString SKIP_REASON;
-  QString WKNAMEXL;
   bool COPY_RUNNING = false;
 
   void OpenCopyFile(int side);
@@ -564,8 +569,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QString CURRENT_PATH;
   mail::TMailMessage Msg;
   std::unique_ptr<mail::TPop3Client> POP;
-  // A mail operation is running: the mail buttons stay disabled and a second click does nothing.
-  bool MAIL_BUSY = false;
   QComboBox* CMBEMADDR = nullptr;
   QLineEdit *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr, *Edit18 = nullptr, *Edit20 = nullptr;
   QPlainTextEdit* Memo4 = nullptr;
@@ -635,8 +638,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   std::function<void(const std::string& url)> OpenConsentPage;
   std::unique_ptr<cloud::TOAuthClient> CloudGMail1, CloudGDrive1;
   std::vector<cloud::TGmailMessage> GMailList;
-  // A cloud operation is running: the cloud buttons stay disabled and a second click does nothing.
-  bool CLOUD_BUSY = false;
   QPushButton *EMGMailBtn = nullptr, *TCConnectBtn = nullptr, *TCUploadBtn = nullptr, *TCDwnLdBtn = nullptr;
   QLabel *FileName = nullptr, *Created = nullptr, *Size = nullptr;
   // The file the cloud settings are read from.

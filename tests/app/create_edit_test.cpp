@@ -455,7 +455,7 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
   ASSERT_EQ(g.RowCount(), 4);  // every line, the last one too
   EXPECT_EQ(g.Cells(0, 2), u"Bo, Jr.");
   EXPECT_EQ(g.Cells(3, 3), u"1");
-  EXPECT_TRUE(Main().TEXTHEADER_FLG);
+  EXPECT_TRUE(Main().HandlerState().TEXTHEADER_FLG);
 
   // Saved as a SQLite table: the header line is no record, the quoted comma stays in its value.
   Main().Edit3->setText(File(QStringLiteral("people.sdb")));
@@ -480,7 +480,7 @@ TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
   Main().TDsgnOpenBtn->click();
   EXPECT_EQ(StructureRows(),
             (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
-  EXPECT_FALSE(Main().TEXTHEADER_FLG);
+  EXPECT_FALSE(Main().HandlerState().TEXTHEADER_FLG);
   EXPECT_EQ(Main().GridExl2->GridData().RowCount(), 2);
 }
 
