@@ -35,12 +35,17 @@ void TOtherSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
       continue;
     }
     if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
+    if (auto* d = dynamic_cast<TDimensionsRecord*>(r.get())) {
+      if (d->DataSize() >= 14) OriginalDimensions = d->Dim();
+      continue;
+    }
     FRecords.Add(std::move(r));
   }
 }
 
 std::unique_ptr<TSheet> TOtherSheet::CopySheet() const {
   auto copy = std::make_unique<TOtherSheet>();
+  copy->OriginalDimensions = OriginalDimensions;
   copy->FBOF.reset(static_cast<TBOFRecord*>(FBOF->CopyTo().release()));
   copy->FEOF.reset(static_cast<TEOFRecord*>(FEOF->CopyTo().release()));
   const TBaseRecord* codeName = FindRecord(RecordId::CodeName);  // two sheets may not share one

@@ -180,6 +180,9 @@ class TOtherSheet : public TSheet {
   TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
                                   std::initializer_list<uint16_t> beforeIds) override;
   void DeleteRecords(uint16_t id) override;
+  // The DIMENSIONS values the loaded sheet held. A chart or other sheet keeps no DIMENSIONS record: its
+  // values are taken here and the sheet is written back without one.
+  std::optional<TDimensionsRec> OriginalDimensions;
   // A chart sheet's series references follow the rows and columns of the sheets they point at.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {
     ArrangeChartFormulas(FRecords, rowPos, rowCount, colPos, colCount, info);

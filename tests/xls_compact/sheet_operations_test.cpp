@@ -664,6 +664,44 @@ TEST(SheetCopies, ChartAndMacroSheetsAreCopiedWithTheirRecords) {
   }
 }
 
+// A chart or macro sheet keeps the DIMENSIONS values it was loaded with apart, and is written back
+// without the record (a copy keeps them too); the worksheets keep theirs.
+TEST(SheetCopies, ChartAndMacroSheetsAreWrittenWithoutDimensions) {
+  const std::pair<const char*, std::function<void(TWorkbook&)>> cases[] = {
+      {"a chart sheet", [](TWorkbook& wb) { wb.LoadFromFile(kChart); }},
+      {"a macro sheet", LoadWithMacroSheet},
+  };
+  for (const auto& [what, load] : cases) {
+    SCOPED_TRACE(what);
+    TWorkbook wb;
+    load(wb);
+    auto* other = dynamic_cast<TOtherSheet*>(&wb.Sheet(1));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->OriginalDimensions.has_value());
+    wb.InsertSheets(1, 2, 1);
+    auto* copy = dynamic_cast<TOtherSheet*>(&wb.Sheet(2));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->OriginalDimensions.has_value());
+    EXPECT_EQ(copy->OriginalDimensions->LastRow, other->OriginalDimensions->LastRow);
+    EXPECT_EQ(copy->OriginalDimensions->LastCol, other->OriginalDimensions->LastCol);
+    const std::vector<TSection> sections = Sections(wb.SaveWorkbookStream());
+    ASSERT_EQ(sections.size(), 4u);
+    auto dimensions = [](const TSection& section) {
+      // Only the sheet's own records: a chart's inner substream is not counted.
+      int depth = 0, n = 0;
+      for (const auto& [id, body] : section) {
+        if (id == RecordId::Bof) ++depth;
+        if (id == RecordId::Dimensions && depth == 1) ++n;
+        if (id == RecordId::Eof) --depth;
+      }
+      return n;
+    };
+    EXPECT_EQ(dimensions(sections[1]), 1);  // the worksheet
+    EXPECT_EQ(dimensions(sections[2]), 0);
+    EXPECT_EQ(dimensions(sections[3]), 0);
+  }
+}
+
 // A sheet number past the last sheet is refused with the range of numbers that may be copied; every
 // sheet in that range may be.
 TEST(SheetCopies, OnlySheetsPastTheLastAreRefused) {

@@ -548,7 +548,8 @@ TEST(Workbook, CellsWithAnXFOutOfRangeAreWrittenWithTheDefault) {
   fs::remove(file);
 }
 
-// A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged.
+// A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged, but for its
+// DIMENSIONS record: the values are kept apart and the record is left out.
 TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
   TWorkbook wb;
   wb.NewFile();
@@ -565,7 +566,13 @@ TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
   again.LoadFromWorkbookStream(stream);
   ASSERT_EQ(again.SheetCount(), 1);
   EXPECT_EQ(again.WorkSheet(0), nullptr);
-  EXPECT_EQ(again.SaveWorkbookStream(), stream);
+  std::vector<TRec> want = RecordsOf(stream);
+  bofs = 0;
+  std::erase_if(want, [&](const TRec& r) {
+    if (r.Id == RecordId::Bof) ++bofs;
+    return bofs == 2 && r.Id == RecordId::Dimensions;
+  });
+  EXPECT_EQ(again.SaveWorkbookStream(), StreamOf(want));
 }
 
 // In a workbook with macros a worksheet's new code name differs from the code names of its other sheets,
