@@ -12,6 +12,8 @@
 namespace workbook {
 namespace {
 
+using xml::TXmlStreamReader;
+
 // A reader over UTF-8 text; the stream lives with it.
 struct Doc {
   explicit Doc(const std::string& text) : bytes(text.begin(), text.end()), stream(bytes), xml(stream) {}
@@ -582,9 +584,10 @@ TEST(XmlReaderTest, ReplacingRequotesValues) {
 
 // Decoder: encodings, block boundaries, damaged bytes.
 struct Bytes {
-  explicit Bytes(TBytes b) : bytes(std::move(b)), stream(bytes) {}
+  explicit Bytes(TBytes b) : bytes(std::move(b)), stream(bytes), source(stream) {}
   TBytes bytes;
   TReadOnlyMemoryStream stream;
+  TStreamByteSource source;
 };
 
 std::u16string ReadRoot(const TBytes& bytes) {
@@ -640,7 +643,7 @@ TEST(XmlStreamReaderTest, CharactersAcrossBlocksAndDamage) {
 // The decoder's Latin-1 fallback and the tokenizer's text: every character of the document's text.
 std::u16string TokenText(const std::string& bytes, TXmlTokenizer::TOptions options = {}) {
   Bytes b(TBytes(bytes.begin(), bytes.end()));
-  TXmlStreamReader chars(b.stream, TXmlStreamReader::TInvalidUtf8::Latin1);
+  TXmlStreamReader chars(b.source, TXmlStreamReader::TInvalidUtf8::Latin1);
   TXmlTokenizer tokens(chars, options);
   std::u16string text;
   while (tokens.Next(TXmlTextMode::Decode, &text) != TXmlTokenKind::End) {
@@ -671,7 +674,7 @@ TEST(XmlStreamReaderTest, Latin1FallbackTakesEachByteThatStartsNoCharacter) {
   for (const auto& c : cases) EXPECT_EQ(TokenText(c.bytes), c.text) << c.what;
   // Without the fallback the same bytes are damage.
   Bytes b(TBytes{'<', 'a', '>', 0xE9, '<', '/', 'a', '>'});
-  TXmlStreamReader strict(b.stream);
+  TXmlStreamReader strict(b.source);
   EXPECT_THROW(strict.ReadChar(), rtl::Exception);
 }
 
@@ -696,7 +699,7 @@ TEST(XmlTokenizerTest, PlainXmlTakesNoEscapesAndAnyCharacterReference) {
     for (bool isPlain : {false, true}) {
       SCOPED_TRACE(c.xml + (isPlain ? " plain" : " OpenXML"));
       Bytes b(TBytes(c.xml.begin(), c.xml.end()));
-      TXmlStreamReader chars(b.stream);
+      TXmlStreamReader chars(b.source);
       TXmlTokenizer tokens(chars, isPlain ? plain : TXmlTokenizer::TOptions{});
       ASSERT_EQ(tokens.Next(TXmlTextMode::Skip, nullptr), TXmlTokenKind::EmptyTag);
       std::u16string value;
@@ -739,7 +742,7 @@ TEST(XmlStreamReaderTest, TextImportLinesAndMarks) {
 TEST(XmlStreamReaderTest, PushBackAfterRefill) {
   std::string text(TXmlStreamReader::ByteBufferSize + 10, 'q');
   Bytes b(TBytes(text.begin(), text.end()));
-  TXmlStreamReader r(b.stream, 65001, false);
+  TXmlStreamReader r(b.source, 65001, false);
   for (int i = 0; i < TXmlStreamReader::ByteBufferSize; ++i) r.ReadChar();
   char16_t c = r.ReadChar();  // first character of the second block
   r.PushBackChar(c);
