@@ -24,9 +24,9 @@
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook.h"
 
 namespace workbook {
 

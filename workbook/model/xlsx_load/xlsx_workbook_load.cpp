@@ -15,7 +15,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/facade/xls_file.h"
+#include "workbook/model/workbook.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xlsx_load/xlsx_chart_load.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
