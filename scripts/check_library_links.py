@@ -3,12 +3,14 @@
 
 Usage: check_library_links.py BUILD_DIR [ROOT]   (ROOT defaults to the repository this script lives in)
 
-Each folder of workbook/ builds into its own static library (BUILD_DIR/workbook/libworkbook_<folder>.a).
+Each folder of workbook/ builds into its own static library (BUILD_DIR/workbook/libworkbook_<folder>.a),
+and so does a sub-folder built above its folder (workbook/model/facade: libworkbook_model_facade.a).
 A static library may leave a symbol undefined that only a library above it defines; the program then
 links or not depending on the order of the libraries and on which objects it pulls in. This check
 makes the rule hold whatever the program: every symbol a library leaves undefined and another folder's
 library defines must come from a folder its "May use" line names (the line of the folder's README.md
-or of one of its sub-folders' READMEs). Exit status 0 when every call goes down, 1 otherwise (the
+or of one of its sub-folders' READMEs, but for the sub-folders that are libraries of their own); a folder
+named there stands for the library that holds it. Exit status 0 when every call goes down, 1 otherwise (the
 calls that go up are printed, a few per pair of folders), 2 when the libraries are missing.
 """
 import glob
@@ -20,10 +22,36 @@ import sys
 MAY_USE_RE = re.compile(r"^\s*May use:\s*(.*)$")
 
 
-def allowed_folders(root, folder):
-    """The workbook/ folders the READMEs of FOLDER and its sub-folders may use."""
+def library_folder(root, name):
+    """The folder under workbook/ whose library is libworkbook_NAME.a ("model_facade": "model/facade")."""
+    base = os.path.join(root, "workbook")
+    for dirpath, dirs, _files in os.walk(base):
+        dirs.sort()
+        rel = os.path.relpath(dirpath, base)
+        if rel != "." and rel.replace(os.sep, "_") == name:
+            return rel.replace(os.sep, "/")
+    return name
+
+
+def owning_library(folder, libraries):
+    """The library folder holding FOLDER: the longest library folder that is FOLDER or a parent of it."""
+    best = None
+    for lib in libraries:
+        if (folder == lib or folder.startswith(lib + "/")) and (best is None or len(lib) > len(best)):
+            best = lib
+    return best
+
+
+def allowed_folders(root, folder, libraries):
+    """The libraries (by folder) the READMEs of FOLDER and its sub-folders, but for the sub-folders that
+    are libraries of their own, may use."""
     allowed = set()
-    for dirpath, _dirs, files in os.walk(os.path.join(root, "workbook", folder)):
+    top = os.path.join(root, "workbook", folder)
+    for dirpath, dirs, files in os.walk(top):
+        rel = os.path.relpath(dirpath, os.path.join(root, "workbook")).replace(os.sep, "/")
+        if rel != folder and rel in libraries:
+            dirs[:] = []
+            continue
         if "README.md" not in files:
             continue
         with open(os.path.join(dirpath, "README.md"), encoding="utf-8") as fh:
@@ -35,7 +63,9 @@ def allowed_folders(root, folder):
                 for item in items.split(","):
                     parts = item.strip().rstrip(".").split("/")
                     if len(parts) >= 2 and parts[0] == "workbook":
-                        allowed.add(parts[1])
+                        lib = owning_library("/".join(parts[1:]), libraries)
+                        if lib:
+                            allowed.add(lib)
     return allowed
 
 
@@ -67,7 +97,7 @@ def main():
         return 2
     libs = {}
     for archive in archives:
-        folder = os.path.basename(archive)[len("libworkbook_"):-len(".a")]
+        folder = library_folder(root, os.path.basename(archive)[len("libworkbook_"):-len(".a")])
         libs[folder] = symbols(archive)
     owner = {}
     for folder, (defined, _undefined) in libs.items():
@@ -75,7 +105,7 @@ def main():
             owner.setdefault(name, folder)
     bad = 0
     for folder, (defined, undefined) in sorted(libs.items()):
-        allowed = allowed_folders(root, folder)
+        allowed = allowed_folders(root, folder, libs)
         up = {}
         for name in undefined - defined:
             other = owner.get(name)
