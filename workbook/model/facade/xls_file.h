@@ -1,5 +1,5 @@
-// The workbook container (globals and sheets in tab order, read from a BIFF8 workbook stream) and the
-// file object that opens a workbook from a file or from bytes, detects its format and selects sheets.
+// The file object: opens a workbook (the model of ../workbook.h) from a file or from bytes, detects its
+// format, selects sheets and reaches every part of the workbook through its operations.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +54,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   TXlsFile();
   ~TXlsFile();
 
-  // Opens a workbook: a compound file with a BIFF8 workbook stream, or an xlsx package (zip). Errors:
-  // 84 zero bytes, 65 no reader for the bytes (random bytes), 7 a compound file without workbook stream when
-  // the format is Xls, 52 an encrypted workbook, 4 a broken one. On any failure the object holds no file
+  // Opens a workbook: a compound file with a BIFF8 workbook stream, or an xlsx package (zip). Errors
+  // (TXlsAdapterError): FileHasZeroBytes, UnsupportedFileFormat when no reader takes the bytes (random
+  // bytes), NotXls2OrUp for a compound file without workbook stream when the format is Xls,
+  // InvalidPassword for an encrypted workbook without its password, ErrorReadingRecords for a broken
+  // one. On any failure the object holds no file
   // (every sheet operation then raises TCoreError::NoOpenFile).
   void Open(const std::string& fileName, TFileFormats format = TFileFormats::Automatic);
   void OpenBytes(std::vector<uint8_t> bytes, TFileFormats format = TFileFormats::Automatic);
@@ -1238,7 +1240,7 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   static int32_t FixedOptionValue(double value);
   // Worksheets and chart sheets only: the object rebuilt from the shape properties (the anchor too
   // with changeAnchor), or a new object made of them (its object index; -1 on other sheets). Nil
-  // properties, or properties without shape options, are core error 171.
+  // properties, or properties without shape options, are TCoreError::ParameterNull.
   void SetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
                            const std::shared_ptr<TShapeProperties>& properties, bool changeAnchor);
   int32_t AddAutoShape(const std::shared_ptr<TShapeProperties>& properties);
@@ -1303,7 +1305,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // Takes the range out of every validation (validations left without cells go).
   void ClearDataValidation(const TXlsCellRange& range);
   // The rule given to the range: an existing validation with an equal rule takes the range, else a new
-  // one does. Xls errors 75 to 78 for formulas too long or missing; the parser's error for a formula
+  // one does. TXlsAdapterError::ValidationFirstFormulaTooLong, ValidationSecondFormulaTooLong,
+  // ValidationFirstFormulaNull or ValidationSecondFormulaNull for formulas too long or missing; the
+  // parser's error for a formula
   // it rejects.
   void AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info);
   // The rule of the first validation holding the cell and in range the validation's range holding it;
@@ -1485,26 +1489,29 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void DeleteTableStyle(const std::u16string& name);
   // The workbook's own table style of that name (ignoring case) as a value, or nil.
   std::shared_ptr<ICustomTableStyle> GetTableStyle(const std::u16string& name) const;
-  // The style at a 1-based position (engine error 5 outside 1..count, 6 when there is none).
+  // The style at a 1-based position (TCoreError::ParameterOutOfRange outside 1..count,
+  // ParameterEmptyList when there is none).
   std::shared_ptr<ICustomTableStyle> GetTableStyleAt(int32_t index) const;
-  // Replaces the style of the same name in its place, or appends it (engine errors 202, 158 for the name).
+  // Replaces the style of the same name in its place, or appends it (TCoreError::TableStyleNameEmpty,
+  // NameTooLong for the name).
   void SetTableStyle(const ICustomTableStyle& style);
   void DeleteTableStyleAt(int32_t index);
   void ClearTableStyles();
   // The document properties of an xlsx package; nil for other files.
   const TFileProps* GetXlsxProperties() const;
-  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and hands the
+  // Charts: GetChart checks the active sheet and the object (TCoreError::NoOpenFile,
+  // ParameterOutOfRange, ParameterEmptyList) and hands the
   // chart and its cells (ChooseChart) over to a chart adapter; nil when the object holds no chart.
   std::shared_ptr<IExcelChart> GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
   // The chart of the object (1-based; with an empty path on a chart sheet, the sheet's own chart) and
   // the cells it reads; none when the object holds no chart.
   std::optional<TChartChoice> ChooseChart(int32_t objectIndex, const std::u16string& objectPath) const;
-  // A new DrawingML chart on the active worksheet (engine error 210 on any other sheet, TCoreError::
-  // ParameterNull for a null anchor): its chart space takes the workbook's date system, the style (100
-  // and more: the extended style numbering) and the rounded-corners flag; its plot area one chart group of
-  // the options' kind (none without options). Placed at the anchor (1-based) as the last object of the
-  // sheet's drawing; the new object's chart is answered (engine error 0 when the object count did not
-  // grow by one). A sheet whose drawing was read from an .xls file takes no DrawingML chart.
+  // A new DrawingML chart on the active worksheet (TCoreError::ChartOnlyInWorksheets on any other sheet,
+  // TCoreError:: ParameterNull for a null anchor): its chart space takes the workbook's date system, the
+  // style (100 and more: the extended style numbering) and the rounded-corners flag; its plot area one chart
+  // group of the options' kind (none without options). Placed at the anchor (1-based) as the last object of
+  // the sheet's drawing; the new object's chart is answered (TCoreError::InternalError when the object count
+  // did not grow by one). A sheet whose drawing was read from an .xls file takes no DrawingML chart.
   std::shared_ptr<IExcelChart> AddChart(const TClientAnchor& anchor, const IChartOptions& options,
                                         int32_t chartStyle, bool roundedCorners);
   // The workbook's data connections read from its kept connections part (nil when it has none), and
@@ -1739,7 +1746,8 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void ApplyRadioButtonLinkedCells();
   // Header and footer pictures of the active sheet by page kind (0 all pages, 1 first, 2 even) and
   // section (0 left, 1 centre, 2 right header; 3-5 the footers). Get: false (bytes untouched) without
-  // a picture. Set: empty bytes delete the section's picture; bytes nobody can read are core error 47.
+  // a picture. Set: empty bytes delete the section's picture; bytes nobody can read are
+  // TCoreError::ImageInvalid.
   bool GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes, TXlsImgType& type) const;
   void SetHeaderFooterImage(int32_t pageKind, int32_t section, const TBytes& bytes, TXlsImgType type,
                             int64_t width, int64_t height);
@@ -1756,8 +1764,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void SetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath,
                            const TCellAddressRange& range);
   // Controls added to the active sheet; each answers the new control's 1-based object index. The
-  // anchor (1-based cells) is checked first: one without a value is core error 171 naming "anchor",
-  // even when no file is open. A sheet whose drawing came from an xlsx drawing part takes no controls
+  // anchor (1-based cells) is checked first: one without a value is TCoreError::ParameterNull naming
+  // "anchor", even when no file is open. A sheet whose drawing came from an xlsx drawing part takes no
+  // controls
   // ("not supported").
   int32_t AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TCheckboxState state,
                       const TCellAddress& linkedCell, const std::u16string& name);
