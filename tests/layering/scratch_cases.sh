@@ -46,6 +46,7 @@ cases=(
   "tests/platform/rtl|#include \"platform/cds/dataset.h\"|tests/platform/rtl/ may not include \"platform/cds/dataset.h\""
   "workbook/model|#include \"workbook/model/facade/xls_file.h\"|workbook/model/ may not include \"workbook/model/facade/xls_file.h\" (workbook/model/facade/ is not on its"
   "workbook/model/xlsx_load|#include \"workbook/model/facade/udf.h\"|workbook/model/xlsx_load/ may not include \"workbook/model/facade/udf.h\""
+  "grid_excel|#include \"workbook/model/sheet.h\"|grid_excel/ may not include \"workbook/model/sheet.h\" (workbook/model/ is not on its"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r folder line text <<<"$c"

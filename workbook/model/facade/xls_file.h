@@ -769,6 +769,20 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // The column of the index-th cell of the row; 0 for a row without cells there.
   int32_t ColFromIndex(int32_t row, int32_t index) const;
   int32_t ColFromIndexOnSheet(int32_t sheet, int32_t row, int32_t index) const;
+  // The walk over the active sheet's stored cells for a reader that goes over them once, row by row
+  // (1-based rows and columns). The columns of the row's stored cells, in order, replace cols; false,
+  // with cols untouched, for a row the sheet does not hold (the row after its last, one released).
+  bool GetRowCellColumns(int32_t row, std::vector<int32_t>& cols) const;
+  // The sheet lets go of a row's cells once a reader needs them no more: the row is not held
+  // afterwards. A sheet with formula cells keeps every row (a formula may read any of them).
+  void ReleaseRowCells(int32_t row);
+  // Whether any cell of the active sheet holds a formula.
+  bool HasFormulaCells() const;
+  // The table styles of the active sheet's tables, and the format one gives a cell (1-based) of its
+  // range over the cell's own format (empty when the style has none for the cell).
+  std::vector<TTableStyleTarget> GetTableStyleTargets() const;
+  TWbFormat GetTableStyleFormat(const TTableStyleTarget& table, int32_t row, int32_t col,
+                                const TWbFormat& own) const;
   // The number-format string of a cell XF (an XF outside the list reads XF 0).
   std::u16string GetXFFormatString(int32_t xf) const;
   // The cell as the text a user sees, formatted with its XF's number format; colour gets the colour
