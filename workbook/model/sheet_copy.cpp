@@ -7,6 +7,7 @@
 
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/charts/xlsx_chart_space.h"
@@ -219,6 +220,12 @@ class TGlobalsCopyContext final : public TRecordCopyContext {
   TFunctionCache* targetCache_;
 };
 
+// The palettes shapes copied from one sheet to the other pass between: none within one workbook.
+TCopyPalettes ShapePalettes(const TSheet& from, const TSheet& to) {
+  if (!from.Globals || !to.Globals || from.Globals == to.Globals) return {};
+  return {&from.Globals->Styles, &to.Globals->Styles};
+}
+
 // An .xls sheet's drawing: every top-level object of its escher drawing (a picture, a shape, a group
 // with its members, a chart frame with its chart's records, a control, a comment box with its text)
 // copied into the copy's drawing; then the charts of the copied chart objects. An object that cannot
@@ -228,12 +235,13 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
   TShapeCopies copies;
+  const TCopyPalettes palettes = ShapePalettes(from, to);
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
     const TEscherContainerRecord* container = shape ? shape->EscherContainer() : nullptr;
     if (!container) continue;
     try {
-      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies);
+      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies, &palettes);
     } catch (const EVadiDazException& e) {
       Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
@@ -245,8 +253,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
     Trace(u"The rules of the drawing's shapes are left out of the sheet's copy: " + e.Message());
   }
   if (!to.Drawing.Tree()) return;
-  to.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(to.Globals->DrawingGroups, to.Drawing.Tree(),
-                                                           &to.Globals->Styles.Fonts, &to.Drawing);
+  to.DrawingObjects = NewBiff8SheetDrawing(to);
   for (size_t i = 0; i < from.EmbeddedCharts.size(); ++i) {
     const TEscherClientDataRecord* object =
         i < from.EmbeddedChartObjects.size() ? from.EmbeddedChartObjects[i] : nullptr;
@@ -503,12 +510,13 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     TObjectIds ids;
     std::vector<std::shared_ptr<TChartDef>> charts;
     TShapeCopies copies;
+    const TCopyPalettes palettes = ShapePalettes(other, *this);
     for (int32_t i : chosen) {
       const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
       if (!container) continue;
       try {
         Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids,
-                           &copies);
+                           &copies, &palettes);
       } catch (const EVadiDazException& e) {
         Trace(u"A drawing object is left out of the copied range: " + e.Message());
       }
@@ -519,8 +527,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
       Trace(u"The rules of the copied shapes are left out of the copied range: " + e.Message());
     }
     if (!DrawingObjects && Drawing.Tree())
-      DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
-                                                            &Globals->Styles.Fonts, &Drawing);
+      DrawingObjects = NewBiff8SheetDrawing(*this);
     else if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get()))
       drawing->Refresh();
     // The charts of the copied chart objects.
@@ -584,6 +591,10 @@ void TSheet::ClearContents() {
   Cells.Clear();
   Notes.Clear();
   DrawingObjects.reset();
+  EmbeddedCharts.clear();
+  EmbeddedChartObjects.clear();
+  // A worksheet's xlsx charts are those its frames show; a chart sheet keeps its own.
+  if (!IsChartSheet()) XlsxCharts.clear();
   for (TDrawing* d : {&Drawing, &HeaderImages}) d->Clear();
   if (Globals)
     for (int32_t i = 0; i < TableList.Count(); ++i) Globals->TableCache.Remove(TableList.GetItem(i).Name);

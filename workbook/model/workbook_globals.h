@@ -44,6 +44,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TExcelFile* GetWorkbook() const override { return Workbook; }
   bool GetDates1904() const override { return Dates1904; }
   int32_t GetSheetCount() const override { return SheetCount; }
+  bool GetStoreEmptyStrings() const override { return StoreEmptyStrings; }
   // The source XF's format (font, fill, borders, number format, parent style by name) as a cell XF of
   // these globals, an equal one reused.
   int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) override;
@@ -131,6 +132,8 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   IWorkbookFonts* Fonts = nullptr;
   bool Dates1904 = false;
   int32_t SheetCount = 0;
+  // The file object's setting, given to the workbook it opens.
+  bool StoreEmptyStrings = false;
 
   TWorkbookStyles Styles;
   TBoundSheetList BoundSheets;

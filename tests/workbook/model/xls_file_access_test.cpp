@@ -296,6 +296,31 @@ TEST(XlsFileRowFormat, ResetRemovesBlanksTheirColumnShows) {
   }
 }
 
+// A negative column format gives a column with settings format 0 and leaves one without settings
+// alone; with the reset, the column's cells take format 0 either way.
+TEST(XlsFileColFormat, NegativeFormat) {
+  struct TCase {
+    const char* What;
+    bool hasSettings;
+    int32_t colCount;  // afterwards
+  };
+  for (const TCase& c : {TCase{"no settings", false, 0}, TCase{"a width set", true, 5}}) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    xls.NewFile(1);
+    if (c.hasSettings) {
+      xls.SetColWidth(5, 4000);
+      xls.SetColFormat(5, 2, false);
+    }
+    xls.SetCellValue(1, 5, TCellValue::FromNumber(1), 3);
+    xls.SetColFormat(5, -1, true);
+    EXPECT_EQ(xls.GetColInfoColCount(), c.colCount);
+    EXPECT_EQ(xls.GetColFormat(5), 0);
+    EXPECT_EQ(xls.GetColWidth(5), c.hasSettings ? 4000 : xls.GetDefaultColWidth());
+    EXPECT_EQ(xls.GetCellFormat(1, 5), 0);
+  }
+}
+
 TEST_F(XlsFileAccess, ColumnsAndTheirWidths) {
   const int32_t col = 200;
   xls.SetColWidth(col, 4000);

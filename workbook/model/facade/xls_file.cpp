@@ -217,6 +217,7 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   if (active >= wb->SheetCount()) active = 0;
   // The file's own formulas are read in A1; texts written later in the interface's mode.
   wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
   fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
   strictXml_ = wb->XlsxStrict;
   workbook_ = std::move(wb);
@@ -378,6 +379,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
       active = 0;
     }
     wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+    wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
     workbook_ = std::move(wb);
     activeSheet_ = active;
     formatName_ = oldFormat ? oldFormat : "xls8";

@@ -48,6 +48,7 @@ class TWorkspace;
 class TOle2File;
 class TOle2Properties;
 struct TCustomXmlPart;
+struct TRangeAside;
 
 class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  public:
@@ -603,7 +604,8 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   bool GetBackupFile() const;
   void SetBackupFile(bool value);
   bool GetStoreEmptyStrings() const { return storeEmptyStrings_; }
-  void SetStoreEmptyStrings(bool value) { storeEmptyStrings_ = value; }
+  // Also for the open workbook; a workbook opened later takes the setting too.
+  void SetStoreEmptyStrings(bool value);
   int32_t GetScreenScaling() const { return screenScaling_; }
   // 100..500, else TCoreError::ParameterOutOfRange naming "ScreenScaling".
   void SetScreenScaling(int32_t percent);
@@ -1479,8 +1481,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // The 1-based sheet of the table; TCoreError::TableNotFound for an unknown name.
   int32_t GetTableSheet(const std::u16string& name) const;
   bool HasTable(const std::u16string& name) const;
-  // The tables of the active sheet, 1-based.
+  // The tables of the whole workbook.
   int32_t GetTableCount() const;
+  // The tables of the active sheet, 1-based.
+  int32_t GetSheetTableCount() const;
   TTableDefinition GetTableAt(int32_t index) const;
   // The table covering a 1-based cell of a 1-based sheet: its name (empty when none) or definition.
   std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const;
@@ -1586,9 +1590,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
                           int32_t insertMode, int32_t copyMode = 0, const TXlsFile* source = nullptr,
                           int32_t sourceSheet = 0);
-  // Copies one block of the source's sheet to the active sheet at (destRow, destCol).
+  // Copies one block of the source's sheet to the active sheet at (destRow, destCol); the cells and row
+  // settings from the range taken aside before the copy began when it is given.
   void CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t insertMode,
-                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet);
+                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet,
+                      const TRangeAside* aside = nullptr);
   // Deletes the range on the active sheet.
   void DeleteRange(const TXlsCellRange& range, int32_t insertMode);
   // Deletes the range on each sheet from firstSheet to lastSheet (nothing when lastSheet < firstSheet):
@@ -1805,6 +1811,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  private:
   // The object just added to the sheet's escher drawing joins the sheet's drawing objects.
   void TakeAddedObject(TSheet& sheet);
+  // The shapes drawn over an xlsx chart sheet's chart follow the sheet's drawing: the object just
+  // added gets an entry in the chart's user shapes (its anchor in fractions of the chart area), and a
+  // top-level object about to be deleted takes the entry at its position with it.
+  static void AddUserShapeOfLastObject(TSheet& sheet);
+  static void RemoveUserShapeOf(TSheet& sheet, const IDrawingShape& shape);
   void RefreshConnectorRules(TSheet& sheet, const TShapeProperties& properties);
   void MoveObject(int32_t objectIndex, int32_t to);
   int32_t AddControl(const TClientAnchor& anchor, int32_t objType, const TRichString* text,

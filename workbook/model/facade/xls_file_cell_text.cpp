@@ -133,9 +133,7 @@ bool TXlsFile::CellMatchesAlignment(int32_t row, int32_t col, int32_t alignment)
   const int32_t xf = GetCellFormat(row, col);
   if (xf < 0 || xf >= GetFormatCount()) return false;
   const TWbFormat f = GetFormat(xf);
-  const int32_t h = static_cast<int32_t>(f.HAlignment);
-  const int32_t v = static_cast<int32_t>(f.VAlignment);
-  return h == alignment || f.WrapText || h == 5 || h == 7 || v == 3 || v == 4 || f.Rotation == 255;
+  return static_cast<int32_t>(f.HAlignment) == alignment || f.WrapsText() || f.Rotation == 255;
 }
 
 }  // namespace workbook
