@@ -226,6 +226,29 @@ TCopyPalettes ShapePalettes(const TSheet& from, const TSheet& to) {
   return {&from.Globals->Styles, &to.Globals->Styles};
 }
 
+// A copy of a source workbook's drawings and comments begins: the shapes' copies of earlier copies no
+// longer count. The stamp of this copy is given back.
+TCopyStamp IncSourceChangeCount(TWorkbookGlobals* source) {
+  if (!source) return UnsharedCopyStamp();
+  source->CopyStamp.IncCopyCount();
+  return source->CopyStamp;
+}
+
+// A chart copied inside a copy is an operation of its own: its records do not take the copies of the
+// enclosing one, which goes on with its own stamp afterwards.
+std::shared_ptr<TChartDef> CopyChart(const TChartDef& chart, TWorkbookGlobals* source,
+                                     TRecordCopyContext& records) {
+  if (!source) return std::shared_ptr<TChartDef>(chart.Clone(&records));
+  const TCopyStamp saved = source->CopyStamp;
+  source->CopyStamp.BeginNested();
+  struct TRestore {
+    TWorkbookGlobals* Globals;
+    TCopyStamp Stamp;
+    ~TRestore() { Globals->CopyStamp = Stamp; }
+  } restore{source, saved};
+  return std::shared_ptr<TChartDef>(chart.Clone(&records));
+}
+
 // An .xls sheet's drawing: every top-level object of its escher drawing (a picture, a shape, a group
 // with its members, a chart frame with its chart's records, a control, a comment box with its text)
 // copied into the copy's drawing; then the charts of the copied chart objects. An object that cannot
@@ -234,7 +257,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals) return;
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
-  TShapeCopies copies;
+  TShapeCopies copies(IncSourceChangeCount(from.Globals));
   const TCopyPalettes palettes = ShapePalettes(from, to);
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
@@ -260,7 +283,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
     const int32_t copied = object ? CopiedObjectId(ids, object->GetObjId()) : -1;
     if (copied < 0) continue;
     const std::shared_ptr<TChartDef>& chart = from.EmbeddedCharts[i];
-    to.EmbeddedCharts.push_back(chart ? std::shared_ptr<TChartDef>(chart->Clone(&records)) : nullptr);
+    to.EmbeddedCharts.push_back(chart ? CopyChart(*chart, from.Globals, records) : nullptr);
     to.EmbeddedChartObjects.push_back(to.Drawing.FindClientDataByObjId(copied));
   }
 }
@@ -509,7 +532,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     TGlobalsCopyContext records(other.Globals, Globals, nullptr);
     TObjectIds ids;
     std::vector<std::shared_ptr<TChartDef>> charts;
-    TShapeCopies copies;
+    TShapeCopies copies(IncSourceChangeCount(other.Globals));
     const TCopyPalettes palettes = ShapePalettes(other, *this);
     for (int32_t i : chosen) {
       const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
@@ -537,7 +560,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
           i < other.EmbeddedChartObjects.size() ? other.EmbeddedChartObjects[i] : nullptr;
       const int32_t copied = object ? CopiedObjectId(ids, object->GetObjId()) : -1;
       if (copied < 0 || !other.EmbeddedCharts[i]) continue;
-      std::shared_ptr<TChartDef> chart(other.EmbeddedCharts[i]->Clone(&records));
+      std::shared_ptr<TChartDef> chart = CopyChart(*other.EmbeddedCharts[i], other.Globals, records);
       if (chart->Chart) chart->Chart->Cache().ArrangeCopyRowsAndCols(rowOffset, colOffset);
       EmbeddedCharts.push_back(std::move(chart));
       EmbeddedChartObjects.push_back(Drawing.FindClientDataByObjId(copied));

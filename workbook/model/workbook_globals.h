@@ -12,6 +12,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/formulas/name_records.h"
 #include "workbook/formulas/references.h"
+#include "workbook/foundations/package/copy_stamp.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/calc_options.h"
 #include "workbook/model/column_info.h"
@@ -197,6 +198,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.
   std::shared_ptr<TWorkbookDrawingGroups> DrawingGroups;
+  // Tells one copy of this workbook's drawings and comments from the next: one more for every copy,
+  // a nested operation for the charts a copy carries.
+  TCopyStamp CopyStamp;
   // Before a save: the kept records hold each drawing group as its tree stands now, in place of the
   // records read or, for a group made since, before the shared strings and the records after them.
   // A group without a tree (one that could not be read) keeps its records as read.

@@ -25,8 +25,10 @@ namespace {
 class TObjectCopier {
  public:
   TObjectCopier(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache, int32_t rowOffset,
-                int32_t colOffset, const IAnchorSheetSizes* sizes, const TCopyPalettes& palettes)
-      : g_(groupCache),
+                int32_t colOffset, const IAnchorSheetSizes* sizes, const TCopyPalettes& palettes,
+                const TCopyStamp& stamp)
+      : Copies(stamp),
+        g_(groupCache),
         d_(dwgCache),
         rowOffset_(rowOffset),
         colOffset_(colOffset),
@@ -179,8 +181,10 @@ TEscherContainerRecord* TDrawing::CopyObject(TDrawingGroup& group, const TEscher
   groupCache_ = group.GroupCache();
   TEscherContainerRecord* patriarch = Patriarch();
   if (!patriarch || !tree_->Cache()) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
+  // Without the operation's copies, the shapes remember theirs under a stamp no other copy has.
   TObjectCopier copier(groupCache_, tree_->Cache(), rowOffset, colOffset, SheetSizes,
-                       palettes ? *palettes : TCopyPalettes());
+                       palettes ? *palettes : TCopyPalettes(),
+                       copies ? copies->Stamp() : UnsharedCopyStamp());
   std::unique_ptr<TEscherRecord> copy = copier.Copy(source, patriarch, 0);
   auto* container = dynamic_cast<TEscherContainerRecord*>(copy.get());
   if (!container) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);

@@ -240,8 +240,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   TRichString GetRichStringFromCellEx(int32_t row, int32_t col, int32_t xf, TUIColor& color) const {
     return GetRichStringFromCellOnSheet(GetActiveSheet(), row, col, xf, color);
   }
-  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style) const {
-    return GetCellHtml(row, col, version, style, false);
+  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                                 IHtmlFontEvent* fontEvent = nullptr) const {
+    return GetCellHtml(row, col, version, style, false, fontEvent);
   }
   // The cell's XF on a sheet, else the row's, else the column's, else 0.
   int32_t GetCellVisibleXFOnSheet(int32_t sheet, int32_t row, int32_t col) const;
@@ -290,9 +291,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void SetCellFromHtml(int32_t row, int32_t col, const std::u16string& html, int32_t xf = -1);
   // The cell of the active sheet as HTML: a string with its runs, another value as the text its number
   // format shows (with the section's colour); withFormat wraps it in the tags of the cell's format
-  // (table styles and conditional formats applied) against the default font.
+  // (table styles and conditional formats applied) against the default font. The font event is told of
+  // every font family written and may change it.
   std::u16string GetCellHtml(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
-                             bool withFormat) const;
+                             bool withFormat, IHtmlFontEvent* fontEvent = nullptr) const;
   // One cell of a sheet of another file copied into a sheet of this one under the cell store's copy mode.
   void CopyCellFromFile(const TXlsFile& source, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow,
                         int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode);
@@ -494,11 +496,13 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void OptimizeColorPalette();
   // Entry k (1..56) is true when a cell format uses palette entry k as an indexed colour.
   std::vector<bool> GetUsedPaletteColors() const;
-  // Theme colours: the mapped forms read 256..259 as 0..3.
-  TUIColor GetThemeColor(int32_t mappedIndex) const;
-  TUIColor GetThemeColorRaw(int32_t index) const;
-  void SetThemeColor(int32_t mappedIndex, TUIColor color);
-  void SetThemeColorRaw(int32_t index, TUIColor color);
+  // Theme colours as the theme's colour scheme holds them (scheme, system or preset colours with
+  // their transforms, not resolved); the mapped forms read 256..259 as 0..3. A write flags the theme
+  // as changed, so that it is written from its objects.
+  TDrawingColor GetThemeColor(int32_t mappedIndex) const;
+  TDrawingColor GetThemeColorRaw(int32_t index) const;
+  void SetThemeColor(int32_t mappedIndex, const TDrawingColor& color);
+  void SetThemeColorRaw(int32_t index, const TDrawingColor& color);
   // The nearest theme colour (mapped index) and the tint that brings it nearest.
   int32_t GetNearestThemeColor(TUIColor color, double& tint) const;
   // The workbook theme itself (shared), a copy of it, and replacing it (the theme is then written from
@@ -506,9 +510,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   std::shared_ptr<ITheme> GetTheme() const;
   std::shared_ptr<ITheme> GetThemeCopy() const;
   void SetTheme(const std::shared_ptr<ITheme>& theme);
-  // 1 the major font, 2 the minor font; empty for any other kind.
-  std::u16string GetThemeFont(int32_t kind) const;
-  void SetThemeFont(int32_t kind, const std::u16string& latinName);
+  // A copy of the theme's major font (kind 1) or minor font (kind 2); nil for any other kind.
+  std::unique_ptr<TThemeFont> GetThemeFont(int32_t kind) const;
+  // Kind 1 sets the major font, 2 the minor font (a copy of the given one); other kinds do nothing.
+  void SetThemeFont(int32_t kind, const TThemeFont& font);
 
   // ---- Workbook and sheet properties of the active sheet and the workbook.
   // Kind 0 normal, 1 page layout, 2 page-break preview; zooms 0 are the defaults.
@@ -1695,10 +1700,13 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   THeaderAndFooter GetPageHeaderAndFooter() const;
   void SetPageHeaderAndFooter(const THeaderAndFooter& value);
   // One section of a header or footer as HTML ("" for an empty section); &A is the sheet's name, &Z and
-  // &F the file's, &G the picture HTML.
+  // &F the file's, &G the picture HTML, &D and &T the current date and time, &K colours resolve through
+  // the workbook's palette and theme. The encoding changes nothing (as for cell HTML); the font event
+  // is told of every font a font code names and may change the family written.
   std::u16string GetPageHeaderOrFooterAsHtml(const std::u16string& section, const std::u16string& pictureHtml,
-                                             int32_t pageNumber, int32_t pageCount,
-                                             int32_t htmlVersion) const;
+                                             int32_t pageNumber, int32_t pageCount, int32_t htmlVersion,
+                                             std::optional<TTextEncoding> encoding = std::nullopt,
+                                             IHtmlFontEvent* fontEvent = nullptr) const;
   TXlsMargins GetPrintMargins() const;
   void SetPrintMargins(const TXlsMargins& margins);
   // Empty settings when the sheet has none; setting empty ones removes them.
