@@ -49,6 +49,9 @@ cases=(
   "workbook/foundations|#include \"workbook/cells/cell_value.h\"|workbook/foundations/ may not include \"workbook/cells/cell_value.h\""
   "platform/rtl|#include <unicode/ucnv.h>|platform/rtl/ may not include <unicode/ucnv.h> (ICU is not"
   "tests/platform/rtl|#include \"platform/cds/dataset.h\"|tests/platform/rtl/ may not include \"platform/cds/dataset.h\""
+  "workbook/model|#include \"workbook/model/facade/xls_file.h\"|workbook/model/ may not include \"workbook/model/facade/xls_file.h\" (workbook/model/facade/ is not on its"
+  "workbook/model/xlsx_load|#include \"workbook/model/facade/udf.h\"|workbook/model/xlsx_load/ may not include \"workbook/model/facade/udf.h\""
+  "grid_excel|#include \"workbook/model/sheet.h\"|grid_excel/ may not include \"workbook/model/sheet.h\" (workbook/model/ is not on its"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r folder line text <<<"$c"
@@ -80,6 +83,11 @@ sed -i 's|^May use: .*|May use: platform/rtl, platform/xml, workbook/foundations
 echo '#include "workbook/foundations/streams.h"' >"$tree/platform/cds/scratch_layering.cpp"
 expect "platform line naming an engine" fail "platform/cds/README.md: 'May use' item 'workbook/foundations' lies above platform/" "$tree"
 expect "platform include allowed by its line" fail "platform/cds/ may not include \"workbook/foundations/streams.h\" (platform/ lies below" "$tree"
+
+# A "Part of" line that names no parent folder.
+fresh_copy "$tree"
+sed -i 's|^Part of: .*|Part of: workbook/cells.|' "$tree/workbook/model/xlsx_load/README.md"
+expect "part of a folder that is no parent" fail "'Part of: workbook/cells' names no parent folder" "$tree"
 
 [ $failures -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all layering cases behave"

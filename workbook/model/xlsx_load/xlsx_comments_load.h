@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/xlsx_load/xlsx_legacy_info.h"
 #include "workbook/xlsx/vml_reader.h"
 

@@ -23,7 +23,7 @@
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
