@@ -277,6 +277,15 @@ TEST(XmlReaderTest, MalformedInputRaises) {
       {"<a b=\"x", "Invalid XML file."},
       {"<p:a/>", ""},  // the reader only resolves when asked
       {"<a>&#xZZ;</a><t>&#xZZ;</t>", "'xZZ' is not a valid integer value"},
+      // A decimal reference: a sign may come first, the value is an int32, no hexadecimal form.
+      {"<t>&#+66;</t>", ""},
+      {"<t>&#-66;</t>", "Invalid XML file."},
+      {"<t>&#-2147483648;</t>", "Invalid XML file."},
+      {"<t>&#2147483648;</t>", "'2147483648' is not a valid integer value"},
+      {"<t>&#99999999999999999999;</t>", "'99999999999999999999' is not a valid integer value"},
+      {"<t>&#$41;</t>", "'$41' is not a valid integer value"},
+      {"<t>&#0x41;</t>", "'0x41' is not a valid integer value"},
+      {"<t>&#6a;</t>", "'6a' is not a valid integer value"},
       {"xy", ""},
       {"x", "Invalid XML file."},
   };
