@@ -22,6 +22,7 @@
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
 #include "grid_excel/grid_export.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -248,34 +249,41 @@ bool TTesselyn1::ValidateConvertTarget() {
 }
 
 void TTesselyn1::NameConvertTargetAfterSource() {
-  // The location dialog asks the user to leave the word "FileName": it stands for the name of the first
-  // file to convert, never for a file called FileName.
-  const QString target = Edit7->text().trimmed();
-  const QString ext = FileExtension(target);
-  QString base = FileNamePart(target).trimmed();
+  // The target is the name in the file-name box, in the folder of the location box: a name the user
+  // typed there holds. Only the location dialog's word "FileName", left as it was, stands for the name
+  // of the first file to convert, never for a file called FileName.
+  const QString typed = Edit8->text().trimmed();
+  const QString ext = FileExtension(typed);
+  QString base = typed;
   if (!ext.isEmpty()) base.chop(ext.size());
-  if (base.compare(QLatin1String("FileName"), Qt::CaseInsensitive) != 0) return;
-  QString source;
-  for (int i = 0; i < TreeView1->topLevelItemCount() && source.isEmpty(); ++i)
-    if (TreeView1->topLevelItem(i)->childCount() > 0) source = TreeView1->topLevelItem(i)->child(0)->text(0);
-  if (source.isEmpty()) return;
-  QString name = FileNamePart(source).trimmed();
-  const qsizetype dot = name.indexOf(QLatin1Char('.'));
-  if (dot > 0) name = name.left(dot);
-  name = SafeNameComponent(name);
-  const QString suffix = target.right(ext.size());
-  QString named = FolderOf(target) + name + suffix;
-  // The source itself is never the target.
-  if (QFileInfo(named) == QFileInfo(source))
-    named = FolderOf(target) + name + QStringLiteral("-converted") + suffix;
+  QString named = FolderOf(Edit7->text().trimmed()) + typed;
+  if (base.compare(QLatin1String("FileName"), Qt::CaseInsensitive) == 0) {
+    QString source;
+    for (int i = 0; i < TreeView1->topLevelItemCount() && source.isEmpty(); ++i)
+      if (TreeView1->topLevelItem(i)->childCount() > 0)
+        source = TreeView1->topLevelItem(i)->child(0)->text(0);
+    if (!source.isEmpty()) {
+      QString name = FileNamePart(source).trimmed();
+      const qsizetype dot = name.indexOf(QLatin1Char('.'));
+      if (dot > 0) name = name.left(dot);
+      name = SafeNameComponent(name);
+      const QString suffix = typed.right(ext.size());
+      named = FolderOf(Edit7->text().trimmed()) + name + suffix;
+      // The source itself is never the target.
+      if (QFileInfo(named) == QFileInfo(source))
+        named = FolderOf(Edit7->text().trimmed()) + name + QStringLiteral("-converted") + suffix;
+    }
+  }
   Edit7->setText(named);
   Edit8->setText(FileNamePart(named));
 }
 
 void TTesselyn1::ConvertBtnClick() {
   if (COPY_RUNNING) return;
-  NameConvertTargetAfterSource();
   if (!ValidateConvertTarget()) return;
+  NameConvertTargetAfterSource();
+  // An encrypted workbook, read and written several times over the conversion, asks its password once.
+  const grid_excel::TWorkbookPasswordMemo passwords;
   // The workbook written is opened in the desktop's program once, when the conversion ends, not after
   // each of its sheets.
   grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();

@@ -272,7 +272,10 @@ bool TTesselyn1::CopyExcelToTable() {
 // column of its To field; then the sheet is written back into the workbook, which keeps its other sheets.
 namespace {
 
-void TrimGrid(sheetgrid::TSheetGridData& grid) { grid.SetRowCount(LastUsedGridRow(grid) + 1); }
+// The rows past the last one holding text (or keepRow) go.
+void TrimGrid(sheetgrid::TSheetGridData& grid, int keepRow = 0) {
+  grid.SetRowCount(std::max(LastUsedGridRow(grid), keepRow) + 1);
+}
 
 }  // namespace
 
@@ -283,6 +286,9 @@ bool TTesselyn1::CopyExcelToExcel() {
   GridExl2TextCells.DropFormulaResults();
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   int row = start;
+  // The last row that took a picture, comment or hyperlink: the grid keeps it, text or not.
+  int lastObjectRow = 0;
+  const bool objects = !from.Pictures().empty() || from.CommentCount() > 0 || from.HyperlinkCount() > 0;
   to.BeginUpdate();
   for (int r = 1; r < from.RowCount(); ++r, ++row) {
     for (size_t k = 0; k < pairs; ++k) {
@@ -293,6 +299,8 @@ bool TTesselyn1::CopyExcelToExcel() {
       // The cell goes with what the sheet holds for it: its value, number format, look and, where it
       // keeps its place, its formula.
       grid_excel::CopyGridCell(from, fc, r, to, tc, row);
+      if (objects && (from.Bitmap(fc, r) || from.HasComment(fc, r) || from.Hyperlink(fc, r)))
+        lastObjectRow = row;
       // A text of the source sheet stays a text.
       if (GridExl1TextCells.Contains(fc, r))
         GridExl2TextCells.Mark(tc, row);
@@ -326,7 +334,7 @@ bool TTesselyn1::CopyExcelToExcel() {
     GrowGrid(to, tc + m.ColSpan - 1, tr + m.RowSpan - 1);
     to.MergeCells(tc, tr, m.ColSpan, m.RowSpan);
   }
-  TrimGrid(to);
+  TrimGrid(to, lastObjectRow);
   to.EndUpdate();
   ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
   TellFormulasKeptAsValues(this, SheetGridExcelIO2, Label15->text());

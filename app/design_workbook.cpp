@@ -13,6 +13,7 @@
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/typed_number.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -83,6 +84,8 @@ void TTesselyn1::SaveDesignToWorkbook() {
   QString name = CMBDATATBL2->currentText().trimmed();
   if (name.isEmpty()) name = QStringLiteral("Sheet1");
   SKIP_FLG = true;
+  // An encrypted workbook asks its password once: for its sheet names and for its writing.
+  const grid_excel::TWorkbookPasswordMemo passwords;
   std::vector<std::u16string> loaded;
   if (QFileInfo(DATABASE_FILE2).isFile()) loaded = grid_excel::ReadSheetNames(U16(DATABASE_FILE2)).Names;
   int position = -1;

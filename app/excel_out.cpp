@@ -1,12 +1,15 @@
 #include "app/excel_out.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <algorithm>
+#include <utility>
 
 #include "grid_excel/grid_import.h"
 #include "grid_excel/grid_io.h"
 #include "grid_excel/workbook_password.h"
+#include "platform/rtl/abort.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid.h"
@@ -19,6 +22,48 @@ namespace {
 constexpr int kXlsMaxRows = 65536;
 constexpr int kXlsMaxCols = 256;
 
+TExportProgressReport& ProgressReport() {
+  static TExportProgressReport report;
+  return report;
+}
+
+// The export's reports, every kCellsPerReport cells (or rows read), each followed by the window's paint
+// and timer events; the last report (Done) is made on every way out once any was made.
+class TExportPump {
+ public:
+  TExportPump(const QString& file, const QString& sheet) : report_(ProgressReport()) {
+    progress_.File = file;
+    progress_.Sheet = sheet;
+  }
+  ~TExportPump() {
+    if (!reported_) return;
+    progress_.Done = true;
+    report_(progress_);
+  }
+  TExportPump(const TExportPump&) = delete;
+  TExportPump& operator=(const TExportPump&) = delete;
+
+  // More cells done (written, or read in the rows the grid owed).
+  void Step(bool writing, int row, int lastRow, int cells = 1) {
+    steps_ += cells;
+    if (!report_ || steps_ < kCellsPerReport) return;
+    steps_ = 0;
+    progress_.Writing = writing;
+    progress_.Row = std::min(row, lastRow);
+    progress_.LastRow = lastRow;
+    reported_ = true;
+    report_(progress_);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+ private:
+  static constexpr int kCellsPerReport = 8192;
+  const TExportProgressReport report_;
+  TExportProgress progress_;
+  int64_t steps_ = 0;
+  bool reported_ = false;
+};
+
 int LastUsedGridColumn(const sheetgrid::TSheetGridData& grid) {
   for (int c = grid.TotalColCount() - 1; c >= 1; --c)
     for (int r = 1; r < grid.RowCount(); ++r)
@@ -27,6 +72,10 @@ int LastUsedGridColumn(const sheetgrid::TSheetGridData& grid) {
 }
 
 }  // namespace
+
+TExportProgressReport SetExportProgressReport(TExportProgressReport report) {
+  return std::exchange(ProgressReport(), std::move(report));
+}
 
 QString ExcelTargetName(const QString& chosen) {
   const QFileInfo info(chosen);
@@ -70,6 +119,8 @@ bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& she
   std::vector<std::u16string> names;
   try {
     names = grid_excel::ReadSheetNames(file.toStdU16String()).Names;
+  } catch (const rtl::EAbort&) {
+    return false;  // the password of an encrypted workbook was not given: nothing is written
   } catch (const std::exception& e) {
     replaceFile = true;
     return ui::AskYesNo(parent, QStringLiteral("%1 already exists and cannot be read as a workbook (%2). "
@@ -280,6 +331,17 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
                      bool replaceFile, const TTextCells* textCells) {
   sheetgrid::TSheetGridData* grid = io.Grid();
   if (!grid) throw rtl::Exception("There is no SheetGrid assigned to this component");
+  // An encrypted target asks its password once for the whole save.
+  const grid_excel::TWorkbookPasswordMemo passwords;
+  TExportPump pump(fileName, sheetName);
+  // The rows the grid still owes the workbook it shows are read first, a block at a time.
+  for (int r = 0; r < grid->RowCount(); r += sheetgrid::TSheetGridData::kFillBlockRows) {
+    if (!grid->RowOwed(r)) continue;
+    grid->HasCell(0, r);  // a read of the row fills its block
+    // Counted from the first sheet row (grid row 1), as the rows written are.
+    pump.Step(false, std::max(r - 1, 0) + sheetgrid::TSheetGridData::kFillBlockRows - 1, grid->RowCount() - 2,
+              sheetgrid::TSheetGridData::kFillBlockRows * std::max(1, grid->ColumnCount()));
+  }
   // Said with the sheet and the file before the bridge is asked: an Excel 97-2003 sheet holds 65,536
   // rows and 256 columns.
   const int lastRow = LastUsedGridRow(*grid), lastCol = LastUsedGridColumn(*grid);
@@ -302,6 +364,16 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
     ~TRestore() { o.ExportOverwrite = mode; }
   } restore{o, mode};
   const TWriteAsText asText(io, textCells);
+  const grid_excel::TASGIOProgressEvent progress = io.OnProgress;
+  struct TRestoreProgress {
+    grid_excel::TSheetGridExcelIO& io;
+    grid_excel::TASGIOProgressEvent progress;
+    ~TRestoreProgress() { io.OnProgress = std::move(progress); }
+  } restoreProgress{io, progress};
+  io.OnProgress = [&pump, progress](void* sender, int sheet, int sheets, int row, int rows) {
+    if (progress) progress(sender, sheet, sheets, row, rows);
+    pump.Step(true, row, rows);
+  };
   io.XLSExport(fileName.toStdU16String(), sheetName.toStdU16String());
 }
 

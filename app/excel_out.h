@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -74,12 +75,31 @@ class TWriteAsText {
   grid_excel::TGetCellFormulaResultEvent formulaResult_;
 };
 
+// How far an export into a workbook is: the rows the grid still owed its workbook being read (Writing
+// false) or the grid's rows being written (Writing true), Row of LastRow (both counted from 0, the first
+// sheet row); Done once at the end, however it ends.
+struct TExportProgress {
+  QString File;
+  QString Sheet;
+  bool Writing = false;
+  int Row = 0;
+  int LastRow = 0;
+  bool Done = false;
+};
+using TExportProgressReport = std::function<void(const TExportProgress&)>;
+// The report every ExportGridToXls makes (process-wide; the main window installs its status bar). While
+// an export runs it is told every few thousand cells, and after each report the program's paint and
+// timer events are processed (clicks and keys wait until the export ends), so the window repaints.
+// Returns the report it replaces.
+TExportProgressReport SetExportProgressReport(TExportProgressReport report);
+
 // Writes the bridge's grid into the sheet of that name (compared case-insensitively): an existing
 // workbook keeps its other sheets and the named sheet is replaced in place or added at the end; a
 // missing file becomes a new workbook with that one sheet; replaceFile starts a new workbook even when
 // the file exists. A grid that does not fit on an Excel 97-2003 sheet is refused before anything is
-// written. The cells of textCells are written as text. The bridge's overwrite mode and cell events
-// are restored afterwards.
+// written. The cells of textCells are written as text. An encrypted workbook is written encrypted
+// again with the password that opens it (asked once, see TWorkbookPasswordMemo). The bridge's overwrite
+// mode and cell events are restored afterwards.
 void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName, const QString& sheetName,
                      bool replaceFile = false, const TTextCells* textCells = nullptr);
 // The name Create Excel writes for the name the user chose: an Excel 97-2003 workbook, so any other
@@ -92,7 +112,8 @@ QString ProposedExcelName(const QString& shown, const QString& openFile);
 // Asks before a grid is written as sheet `sheet` of an existing file, saying what happens to it: a
 // workbook keeps its other sheets (named in the question); a file that cannot be read as a workbook is
 // replaced whole (replaceFile set). A read-only file is refused with a message. True to go on; a file
-// that does not exist needs no question.
+// that does not exist needs no question; false, with nothing asked further, when the password of an
+// encrypted workbook is not given.
 bool ConfirmExcelTarget(QWidget* parent, const QString& file, const QString& sheet, bool& replaceFile);
 // The question before a grid replaces sheet `sheet` of the existing workbook `file` whose sheets are
 // `names`: which sheet is replaced, and that the others stay as they are.

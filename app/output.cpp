@@ -12,6 +12,7 @@
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_html.h"
+#include "grid_excel/workbook_password.h"
 #include "platform/rtl/files.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/ui/ui_service.h"
@@ -188,6 +189,8 @@ bool TTesselyn1::SaveGridAsXls(const QString& title, const QString& sheet) {
   if (!chosen.accepted || chosen.path.isEmpty()) return false;
   const QString file = ExcelTargetName(chosen.path);
   bool replaceFile = false;
+  // The question about an existing encrypted workbook and its writing ask its password once.
+  const grid_excel::TWorkbookPasswordMemo passwords;
   if (!ConfirmExcelTarget(this, file, sheet, replaceFile)) return false;
   ExportGridToXls(SheetGridExcelIO1, file, sheet, replaceFile, &GridExl1TextCells);
   TellFormulasKeptAsValues(this, SheetGridExcelIO1, file);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -18,7 +19,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/app_windows.h"
@@ -27,6 +31,7 @@
 #include "app/db_memo.h"
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
+#include "app/excel_out.h"
 #include "app/help_win.h"
 #include "app/workbook_password_dlg.h"
 #include "grid_excel/workbook_password.h"
@@ -101,6 +106,28 @@ void TTesselyn1::InstallGridExportServices() {
       [this](const std::u16string& fileName, const std::u16string& message, std::u16string& password) {
         return AskWorkbookPassword(this, fileName, message, password);
       });
+  // A long export into a workbook tells in the status bar and its progress bar how far it is, while the
+  // window repaints; the status bar's text comes back when it ends.
+  auto before = std::make_shared<std::optional<QString>>();
+  SetExportProgressReport([this, before](const TExportProgress& p) {
+    if (p.Done) {
+      if (*before) Label1->setText(**before);
+      before->reset();
+      LoadProgress->hide();
+      LoadProgress->reset();
+      return;
+    }
+    if (!*before) {
+      *before = Label1->text();
+      LoadProgress->show();
+    }
+    const QString file = QFileInfo(p.File).fileName();
+    Label1->setText((p.Writing ? QStringLiteral("Writing sheet \"%1\" of %2: row %3 of %4")
+                               : QStringLiteral("Reading the rows of sheet \"%1\" for %2: row %3 of %4"))
+                        .arg(p.Sheet, file, QString::number(p.Row + 1), QString::number(p.LastRow + 1)));
+    LoadProgress->setRange(0, std::max(1, p.LastRow + 1));
+    LoadProgress->setValue(std::clamp(p.Row + 1, 0, std::max(1, p.LastRow + 1)));
+  });
   // Checking a password can take a moment: a window says so and its Cancel ends the open.
   if (!PasswordCheck1) PasswordCheck1 = new TPasswordCheck1(this);
   grid_excel::SetWorkbookKeyProgress(
@@ -112,6 +139,7 @@ void TTesselyn1::InstallGridExportServices() {
 TTesselyn1::~TTesselyn1() {
   rtl::SetSaveNoteFolder(std::string());
   grid_excel::GridExportServices() = {};
+  SetExportProgressReport(nullptr);
   grid_excel::SetWorkbookPasswordRequest(nullptr);
   grid_excel::SetWorkbookKeyProgress(nullptr);
   // The grids let go of their data sets before these go.

@@ -514,7 +514,8 @@ class TTesselyn1 : public QMainWindow {
   void AddFileToConvert(const QString& fileName);
   void TDelFileBtnClick();
   bool ValidateConvertTarget();
-  // A target named "FileName" (as the location dialog proposes) takes the first source file's name.
+  // The conversion's target: the file-name box's name in the location box's folder; the location
+  // dialog's word "FileName", left in the file-name box, takes the first source file's name.
   void NameConvertTargetAfterSource();
   void ConvertBtnClick();
   void ConvertTable(const QString& target, const QString& table);

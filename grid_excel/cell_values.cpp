@@ -114,7 +114,19 @@ std::u16string StoredText(const TStoredValue& value) {
 
 void CopyGridCell(const TSheetGridData& from, int fromCol, int fromRow, TSheetGridData& to, int toCol,
                   int toRow) {
-  if (!InGrid(from, fromCol, fromRow) || !from.HasCell(fromCol, fromRow)) return;
+  if (!InGrid(from, fromCol, fromRow)) return;
+  // The cell's picture, comment and hyperlink go with it, a cell without text too.
+  if (!from.Pictures().empty()) {
+    if (const sheetgrid::TCellPicture* p = from.Bitmap(fromCol, fromRow))
+      to.CreateBitmap(toCol, toRow, p->Bytes, p->Width, p->Height, p->Dx, p->Dy);
+  }
+  if (from.CommentCount() > 0 && from.HasComment(fromCol, fromRow))
+    to.SetComments(toCol, toRow, from.Comments(fromCol, fromRow));
+  if (from.HyperlinkCount() > 0) {
+    if (const sheetgrid::TCellHyperlink* link = from.Hyperlink(fromCol, fromRow))
+      to.SetHyperlink(toCol, toRow, *link);
+  }
+  if (!from.HasCell(fromCol, fromRow)) return;
   const std::u16string_view text = from.CellText(fromCol, fromRow);
   std::optional<TCellSource> source = from.Source(fromCol, fromRow);
   if (text.empty() && !source) return;

@@ -30,10 +30,11 @@ TStoredValue StoredValue(const sheetgrid::TSheetGridData& grid, int col, int row
 std::u16string StoredText(const TStoredValue& value);
 
 // Copies cell (fromCol, fromRow) of `from` to (toCol, toRow) of `to` (which must have that cell): its
-// text, look, comment and what the workbook held for it, so that writing `to` writes the stored value
-// with its number format. A formula goes with it only when the cell keeps its place; moved, it would
-// read other cells, so it arrives as the result it had. A cell with neither text nor source leaves the
-// target cell as it was.
+// text, look, comment, hyperlink, picture and what the workbook held for it, so that writing `to` writes
+// the stored value with its number format. A formula goes with it only when the cell keeps its place;
+// moved, it would read other cells, so it arrives as the result it had. A cell with neither text nor
+// source leaves the target cell's text and look as they were (its picture, comment or hyperlink still
+// goes).
 void CopyGridCell(const sheetgrid::TSheetGridData& from, int fromCol, int fromRow,
                   sheetgrid::TSheetGridData& to, int toCol, int toRow);
 

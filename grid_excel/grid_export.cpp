@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include "grid_excel/workbook_password.h"
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/encrypted_xls_writer.h"
+#include "workbook/foundations/ole2/encryption_engine.h"
 #include "xls_compact/vocabulary/xls_message.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 #include "xls_compact/xls_file.h"
@@ -68,19 +71,6 @@ std::u16string ReplaceNoCase(std::u16string_view text, std::u16string_view lower
     }
   }
   return out;
-}
-
-// The sheet cell's format: its own, else the row's, else the column's, else the default.
-TWbFormat SheetCellFormat(TExcelFile& wb, int r, int c) {
-  int index = wb.GetCellFormat(r, c);
-  if (index < 0) {
-    index = wb.GetRowFormat(r);
-    if (index <= 0) {
-      index = wb.GetColumnFormat(c);
-      if (index < 0) index = wb.DefaultFormatId();
-    }
-  }
-  return wb.GetFormatList(index);
 }
 
 // Earlier saves wrote "NAME.~PID.tmp" beside the target and renamed it over the target; one killed on
@@ -148,7 +138,12 @@ int MatchPaletteColor(TExcelFile& workbook, TUIColor color, std::vector<bool>* u
   int best = -1;
   for (int i = ColorPaletteFirst; i <= ColorPaletteLast; ++i) {
     const int d = distance(i);
-    if (d == 0) return i;
+    if (d == 0) {
+      // An entry that shows the colour is in use from now on: redefining it for another colour would
+      // change the cells that have it.
+      if (used && static_cast<size_t>(i) < used->size()) (*used)[static_cast<size_t>(i)] = true;
+      return i;
+    }
     if (best < 0 || d < best) {
       best = d;
       nearest = i;
@@ -396,8 +391,20 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   wb->Connect();
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const bool exists = rtl::FileExists(path) && !ignoreExisting;
+  // An encrypted workbook is read with its password and written encrypted again with it.
+  std::unique_ptr<workbook::TEncryptionEngine> encrypt;
   if (exists) {
-    wb->OpenFile(FileName);
+    try {
+      wb->OpenFile(FileName);
+    } catch (const rtl::Exception&) {
+      // The engine reads no encrypted workbook: the file is looked at only when it failed.
+      std::vector<uint8_t> file = rtl::ReadFileBytes(path);
+      if (!workbook::IsEncryptedXls(file)) throw;
+      TWorkbookForWriting plain = DecryptForWriting(file, FileName);
+      TMemoryStream stream(std::move(plain.PlainFile));
+      wb->LoadFromStream(stream);
+      encrypt = std::move(plain.Writer);
+    }
     const std::u16string wanted = XlsUpperCase(SheetName);
     int found = 0;
     for (int i = 1; i <= wb->SheetCount(); ++i) {
@@ -461,7 +468,10 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   TMemoryStream bytes;
   wb->Save(true, FileName, nullptr, nullptr, &bytes);
   RemoveOldTemporaries(path);
-  rtl::WriteFileAtomic(path, bytes.Bytes());
+  if (encrypt)
+    rtl::WriteFileAtomic(path, workbook::WriteEncryptedXls(bytes.Bytes(), *encrypt));
+  else
+    rtl::WriteFileAtomic(path, bytes.Bytes());
 
   if (o.ExportShowInExcel && GridExportServices().ShellOpen) GridExportServices().ShellOpen(FileName);
 }
@@ -498,6 +508,7 @@ void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
   wb.SetOutlineSummaryColsRightOfDetail(o.ExportSummaryRowsBelowDetail);
   wb.SetShowGridLines(o.ExportShowGridLines);
 
+  sheetLinks_ = g.HyperlinkCount() > 0 ? wb.HyperLinkCount() : 0;
   hasUsedColors_ = !o.UseExcelStandardColorPalette;
   if (hasUsedColors_) usedColors_ = wb.GetUsedPaletteColors();
 
@@ -634,7 +645,6 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
                               int r, int c) {
   TSheetGridData& g = *io_.Grid();
   const TASGIOOptions& o = io_.Options();
-  std::vector<bool>* used = hasUsedColors_ ? &usedColors_ : nullptr;
 
   const sheetgrid::TMergeInfo merge = g.MergeInfo(realCol, realRow);
   if (merge.Merged()) {
@@ -658,7 +668,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
       const int size20 = RoundEven(style.FontSize * 20);
       format.Font.Size20 = static_cast<uint16_t>(std::clamp(size20, 20, 8191));
     }
-    format.Font.ColorIndex = MatchPaletteColor(wb, style.FontColor, used);
+    format.Font.ColorIndex = PaletteEntry(wb, style.FontColor);
     format.FillPattern.Pattern = 1;
     switch (style.HorzAlignment) {
       case TTextAlign::Center:
@@ -691,7 +701,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
 
   if (style.Color != sheetgrid::kNoColor && o.ExportCellProperties) {
     format.FillPattern.Pattern = 2;
-    format.FillPattern.FgColorIndex = MatchPaletteColor(wb, style.Color, used);
+    format.FillPattern.FgColorIndex = PaletteEntry(wb, style.Color);
   } else {
     format.FillPattern.Pattern = 1;
   }
@@ -720,6 +730,8 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
     WriteSourceCell(wb, *source, g.Unchanged(realCol, realRow), text, realCol, realRow, r, c, format);
     ApplyMergedFormat(wb, merge, r, c, format);
     if (picture) ExportCellImage(wb, *picture, r, c);
+    ExportCellNoteAndLink(wb, realCol, realRow, r, c);
+    ReportCellWritten(displayedRow);
     return;
   }
   if (!text.empty()) ++valuesTyped_;
@@ -745,7 +757,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
     else
       wb.SetCellValue(r, c, rtl::Variant::FromString(text));
     if (o.ExportCellProperties) {
-      wb.SetCellFormat(r, c, wb.AddFormat(format));
+      wb.SetCellFormat(r, c, AddFormat(wb, format));
       ApplyMergedFormat(wb, merge, r, c, format);
     }
   } else {
@@ -753,7 +765,7 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
     if (io_.OnDateTimeFormat) io_.OnDateTimeFormat(&g, realCol, realRow, c, r, text, dateFormat, timeFormat);
     if (isFormula) {
       writeFormula();
-      if (o.ExportCellProperties) wb.SetCellFormat(r, c, wb.AddFormat(format));
+      if (o.ExportCellProperties) wb.SetCellFormat(r, c, AddFormat(wb, format));
     } else if (o.ExportCellProperties) {
       wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
     } else {
@@ -764,12 +776,57 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   }
 
   if (picture) ExportCellImage(wb, *picture, r, c);
-
-  if (io_.OnProgress) {
-    io_.OnProgress(&io_, io_.WorkSheet(), io_.WorkSheetCount(), displayedRow - io_.GridStartRow(),
-                   g.RowCount() - io_.GridStartRow() - 1);
-  }
+  ExportCellNoteAndLink(wb, realCol, realRow, r, c);
+  ReportCellWritten(displayedRow);
   (void)displayedCol;
+}
+
+void TGridExporter::ReportCellWritten(int displayedRow) {
+  if (!io_.OnProgress) return;
+  io_.OnProgress(&io_, io_.WorkSheet(), io_.WorkSheetCount(), displayedRow - io_.GridStartRow(),
+                 io_.Grid()->RowCount() - io_.GridStartRow() - 1);
+}
+
+void TGridExporter::ExportCellNoteAndLink(TExcelFile& wb, int realCol, int realRow, int r, int c) {
+  const TSheetGridData& g = *io_.Grid();
+  if (g.CommentCount() > 0 && g.HasComment(realCol, realRow)) {
+    // The note's box beside the cell, to its right (to its left at the sheet's last columns), from the
+    // row above, as Excel places a new note.
+    TImageProperties box;
+    box.Col1 = c + 3 <= kMaxSheetCol ? c + 1 : std::max(1, c - 3);
+    box.Col2 = box.Col1 + 2;
+    box.Row1 = std::clamp(r - 1, 1, kMaxSheetRow - 4);
+    box.Row2 = box.Row1 + 4;
+    box.dx1 = 15;
+    box.dy1 = 10;
+    box.dx2 = 15;
+    box.dy2 = 4;
+    wb.SetCellComment(r, c, NormaliseLineBreaks(g.Comments(realCol, realRow)), box);
+  }
+  if (g.HyperlinkCount() == 0) return;
+  const sheetgrid::TCellHyperlink* link = g.Hyperlink(realCol, realRow);
+  if (!link) return;
+  THyperLink out;
+  out.LinkType =
+      link->Kind <= sheetgrid::TCellHyperlink::hkWorkbook ? static_cast<THyperLinkType>(link->Kind) : hl_URL;
+  out.Text = link->Target;
+  out.TextMark = link->Location;
+  out.Description = link->Description;
+  out.TargetFrame = link->TargetFrame;
+  out.Hint = link->Hint;
+  TXlsCellRange range;
+  range.Top = r;
+  range.Left = c;
+  range.Bottom = std::min(r + std::max(link->RowSpan, 1) - 1, kMaxSheetRow);
+  range.Right = std::min(c + std::max(link->ColSpan, 1) - 1, kMaxSheetCol);
+  // A sheet written over in place keeps one link for these cells: the grid's. (The links written here
+  // follow the sheet's own.)
+  for (int i = sheetLinks_; i >= 1; --i) {
+    if (wb.GetHyperLinkCellRange(i) != range) continue;
+    wb.DeleteHyperLink(i);
+    --sheetLinks_;
+  }
+  wb.AddHyperLink(range, out);
 }
 
 void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
@@ -795,11 +852,10 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
   if (!o.ExportHardBorders) {
     TWbOneBorder* sides[4] = {&format.Borders.Left, &format.Borders.Top, &format.Borders.Right,
                               &format.Borders.Bottom};
-    std::vector<bool>* used = hasUsedColors_ ? &usedColors_ : nullptr;
     for (int i = 0; i < 4; ++i) {
       if (source.BorderStyles[i] == 0 || source.BorderStyles[i] > fbs_Slanted_dash_dot) continue;
       sides[i]->Style = static_cast<TWbBorderStyle>(source.BorderStyles[i]);
-      sides[i]->ColorIndex = MatchPaletteColor(wb, source.BorderColors[i], used);
+      sides[i]->ColorIndex = PaletteEntry(wb, source.BorderColors[i]);
     }
   }
 
@@ -853,7 +909,7 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
     } else if (source.Kind != TCellSource::skBlank) {
       wb.SetCellValue(r, c, valueOf(source.Kind, source.Number, source.Text));
     }
-    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    wb.SetCellFormat(r, c, AddFormat(wb, format));
     return;
   }
 
@@ -862,20 +918,78 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
   if (o.ExportFormulas && !text.empty() && text[0] == u'=') {
     wb.SetCellFormula(r, c, text);
     ++formulasWithoutResult_;
-    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    wb.SetCellFormat(r, c, AddFormat(wb, format));
     return;
   }
   if (text.empty()) {
-    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    wb.SetCellFormat(r, c, AddFormat(wb, format));
     return;
   }
   if (format.Format == u"@") {
     wb.SetCellValue(r, c, rtl::Variant::FromString(text));
-    wb.SetCellFormat(r, c, wb.AddFormat(format));
+    wb.SetCellFormat(r, c, AddFormat(wb, format));
     return;
   }
   const std::u16string dateFormat = IsDateNumberFormat(format.Format) ? format.Format : io_.DateFormat;
   wb.SetCellString(r, c, text, format, dateFormat, io_.TimeFormat);
+}
+
+size_t TGridExporter::TWbFormatHash::operator()(const TWbFormat& f) const {
+  size_t h = std::hash<std::u16string>()(f.Format) ^ (std::hash<std::u16string>()(f.Font.Name) << 1);
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; };
+  mix(f.Font.Size20 | uint64_t(uint32_t(f.Font.ColorIndex)) << 16 | uint64_t(f.Font.Style.Bits()) << 48 |
+      uint64_t(f.Font.Underline) << 56);
+  mix(uint64_t(uint32_t(f.FillPattern.FgColorIndex)) | uint64_t(f.FillPattern.Pattern) << 32 |
+      uint64_t(f.HAlignment) << 40 | uint64_t(f.VAlignment) << 48 | uint64_t(f.Rotation) << 56);
+  const TWbOneBorder* sides[5] = {&f.Borders.Left, &f.Borders.Right, &f.Borders.Top, &f.Borders.Bottom,
+                                  &f.Borders.Diagonal};
+  for (const TWbOneBorder* b : sides) mix(uint64_t(b->Style) | uint64_t(uint32_t(b->ColorIndex)) << 8);
+  mix(uint64_t(f.Locked) | uint64_t(f.WrapText) << 1 | uint64_t(f.Hidden) << 2 | uint64_t(f.Indent) << 3);
+  return h;
+}
+
+int TGridExporter::AddFormat(TExcelFile& wb, const TWbFormat& format) {
+  // The workbook finds an equal format among its own before it adds one, and what it added stays: an
+  // equal format has the index the workbook gave the first.
+  if (const auto it = added_.find(format); it != added_.end()) return it->second;
+  const int index = wb.AddFormat(format);
+  added_.emplace(format, index);
+  return index;
+}
+
+TWbFormat TGridExporter::SheetCellFormat(TExcelFile& wb, int r, int c) {
+  int index = wb.GetCellFormat(r, c);
+  if (index < 0) {
+    if (r != formatRow_) {
+      formatRow_ = r;
+      rowFormat_ = wb.GetRowFormat(r);
+    }
+    index = rowFormat_;
+    if (index <= 0) {
+      if (columnFormats_.size() <= static_cast<size_t>(c))
+        columnFormats_.resize(static_cast<size_t>(c) + 1, -2);
+      int& column = columnFormats_[static_cast<size_t>(c)];
+      if (column == -2) column = wb.GetColumnFormat(c);
+      index = column;
+      if (index < 0) {
+        if (defaultFormat_ < 0) defaultFormat_ = wb.DefaultFormatId();
+        index = defaultFormat_;
+      }
+    }
+  }
+  const auto it = formats_.find(index);
+  if (it != formats_.end()) return it->second;
+  return formats_.emplace(index, wb.GetFormatList(index)).first->second;
+}
+
+int TGridExporter::PaletteEntry(TExcelFile& wb, TUIColor color) {
+  // A colour keeps the entry it was matched to: an entry redefined for it, or one that showed it, is in
+  // use from then on, and the entries in use are never redefined.
+  const TUIColor rgb = color & 0xFFFFFF;
+  if (const auto it = paletteEntries_.find(rgb); it != paletteEntries_.end()) return it->second;
+  const int entry = MatchPaletteColor(wb, color, hasUsedColors_ ? &usedColors_ : nullptr);
+  paletteEntries_.emplace(rgb, entry);
+  return entry;
 }
 
 void TGridExporter::ExportCellBorders(TExcelFile& wb, int realCol, int /*rowExtent*/, int colExtent,
@@ -883,7 +997,7 @@ void TGridExporter::ExportCellBorders(TExcelFile& wb, int realCol, int /*rowExte
   const int length = static_cast<int>(borders_.size());
   int n = std::clamp(colExtent, 0, std::max(length - realCol - 1, 0));
   if (!io_.Options().ExportHardBorders) return;
-  const int black = MatchPaletteColor(wb, sheetgrid::kBlack, hasUsedColors_ ? &usedColors_ : nullptr);
+  const int black = PaletteEntry(wb, sheetgrid::kBlack);
   const TWbOneBorder thin{fbs_Thin, black};
   const sheetgrid::TCellBorders mode = io_.Grid()->CellBorders();
   const bool horizontal =
@@ -913,7 +1027,7 @@ void TGridExporter::ApplyMergedFormat(TExcelFile& wb, const sheetgrid::TMergeInf
   // Every cell of the area takes the base cell's format as it was written (a number format that typing
   // the base cell's text chose included).
   int index = wb.GetCellFormat(r, c);
-  if (index < 0) index = wb.AddFormat(format);
+  if (index < 0) index = AddFormat(wb, format);
   const int lastRow = std::min(r + merge.RowSpan - 1, kMaxSheetRow);
   const int lastCol = std::min(c + merge.ColSpan - 1, kMaxSheetCol);
   for (int row = r; row <= lastRow; ++row)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,8 +91,29 @@ class TGridExporter {
   void ApplyMergedFormat(xls_compact::TExcelFile& wb, const sheetgrid::TMergeInfo& merge, int r, int c,
                          const xls_compact::TWbFormat& format);
   void ExportCellImage(xls_compact::TExcelFile& wb, const sheetgrid::TCellPicture& picture, int r, int c);
+  // The cell's comment as a note of sheet cell (r, c), and its hyperlink over the cells it covers.
+  void ExportCellNoteAndLink(xls_compact::TExcelFile& wb, int realCol, int realRow, int r, int c);
+  // OnProgress, once a cell of displayed row displayedRow is written.
+  void ReportCellWritten(int displayedRow);
+  // The workbook's formats and palette as the export meets them, each asked of the workbook once: the
+  // index of a format added, the format of an index, the sheet's row and column formats and the palette
+  // entry of a colour.
+  int AddFormat(xls_compact::TExcelFile& wb, const xls_compact::TWbFormat& format);
+  // The sheet cell's format: its own, else the row's, else the column's, else the default.
+  xls_compact::TWbFormat SheetCellFormat(xls_compact::TExcelFile& wb, int r, int c);
+  int PaletteEntry(xls_compact::TExcelFile& wb, sheetgrid::TUIColor color);
+
+  struct TWbFormatHash {
+    size_t operator()(const xls_compact::TWbFormat& f) const;
+  };
 
   TSheetGridExcelIO& io_;
+  std::unordered_map<xls_compact::TWbFormat, int, TWbFormatHash> added_;
+  std::unordered_map<int, xls_compact::TWbFormat> formats_;
+  int formatRow_ = 0, rowFormat_ = 0, defaultFormat_ = -1;
+  std::vector<int> columnFormats_;  // by column, -2 when not asked yet
+  std::unordered_map<sheetgrid::TUIColor, int> paletteEntries_;
+  int sheetLinks_ = 0;  // the hyperlinks the sheet held before the grid's
   TRowBorderArray borders_;
   std::vector<bool> usedColors_;
   bool hasUsedColors_ = false;

@@ -173,6 +173,9 @@ class TSheetReader {
   bool KeepPlainSource(int gc, int gr, int32_t xf, const workbook::TCellValue& value, uint32_t style,
                        std::u16string_view shown);
   void ReadComments(int32_t r);
+  // The sheet's hyperlinks, each on the first cell of its range; links whose first cell is outside the
+  // grid are left out.
+  void ReadHyperlinks();
   // Each picture of the sheet in the cell its anchor starts in, at the anchor's offset and size.
   void ReadPictures();
   // Rows and columns grow to the cells the pictures start in: a picture below or right of the last
@@ -649,6 +652,36 @@ void TSheetReader::ReadComments(int32_t r) {
   }
 }
 
+void TSheetReader::ReadHyperlinks() {
+  int32_t count = 0;
+  try {
+    count = xls_.GetHyperLinkCount();
+  } catch (const rtl::Exception&) {
+    return;  // links that cannot be read are left out; the sheet still opens
+  }
+  for (int32_t i = 1; i <= count; ++i) {
+    const workbook::TXlsCellRange range = xls_.GetHyperLinkCellRange(i);
+    const int gr = range.Top + rowOffset_, gc = range.Left + colOffset_;
+    if (range.Top < plan_.XlsStartRow || range.Left < plan_.XlsStartCol || gr >= grid_.RowCount() ||
+        gc >= grid_.TotalColCount() || range.Bottom < range.Top || range.Right < range.Left)
+      continue;
+    const workbook::THyperLink link = xls_.GetHyperLink(i);
+    sheetgrid::TCellHyperlink cell;
+    const auto kind = static_cast<int32_t>(link.LinkType);
+    cell.Kind = kind >= 0 && kind <= sheetgrid::TCellHyperlink::hkWorkbook
+                    ? static_cast<sheetgrid::TCellHyperlink::TKind>(kind)
+                    : sheetgrid::TCellHyperlink::hkUrl;
+    cell.Target = link.Text;
+    cell.Location = link.Location;
+    cell.Description = link.Description;
+    cell.TargetFrame = link.TargetFrame;
+    cell.Hint = link.Hint;
+    cell.ColSpan = static_cast<int>(std::min<int64_t>(int64_t(range.Right) - range.Left + 1, 1 << 20));
+    cell.RowSpan = static_cast<int>(std::min<int64_t>(int64_t(range.Bottom) - range.Top + 1, 1 << 22));
+    grid_.SetHyperlink(gc, gr, std::move(cell));
+  }
+}
+
 void TSheetReader::ExtendToComments(int32_t& rows, int32_t& cols) {
   const int32_t last = xls_.GetCommentRowCount();
   for (int32_t r = 1; r <= last; ++r) {
@@ -930,6 +963,7 @@ void TSheetReader::Run() {
       static_cast<int>(std::min<int64_t>(cols, int64_t(grid_.TotalColCount()) - colOffset_ - 1));
   if (plan_.Sizes) ReadSizes(plan_.XlsStartRow, lastRow, lastCol);
   ReadMerges(lastRow, lastCol);
+  if (plan_.Comments) ReadHyperlinks();
 
   workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
   // A kept workbook fills the cells of a grid started afresh as their rows are first asked for.

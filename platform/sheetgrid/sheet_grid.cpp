@@ -122,6 +122,16 @@ void TSheetGridData::DropBeyond() {
     const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
     it = (col >= cols || row >= rows) ? comments_.erase(it) : std::next(it);
   }
+  for (auto it = links_.begin(); it != links_.end();) {
+    const int col = static_cast<int>(it->first & 0xFFFFFFFFu), row = static_cast<int>(it->first >> 32);
+    if (col >= cols || row >= rows) {
+      it = links_.erase(it);
+      continue;
+    }
+    it->second.ColSpan = std::min(it->second.ColSpan, cols - col);
+    it->second.RowSpan = std::min(it->second.RowSpan, rows - row);
+    ++it;
+  }
   const auto outside = [rows, cols](const TCellPicture& p) { return p.Col >= cols || p.Row >= rows; };
   if (std::any_of(pictures_.begin(), pictures_.end(), outside)) {
     pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(), outside), pictures_.end());
@@ -892,6 +902,23 @@ void TSheetGridData::SetComments(int col, int row, std::u16string text) {
 
 bool TSheetGridData::HasComment(int col, int row) const { return comments_.count(Key(col, row)) != 0; }
 
+const TCellHyperlink* TSheetGridData::Hyperlink(int col, int row) const {
+  const auto it = links_.find(Key(col, row));
+  return it == links_.end() ? nullptr : &it->second;
+}
+
+void TSheetGridData::SetHyperlink(int col, int row, TCellHyperlink link) {
+  CheckCell(col, row);
+  link.ColSpan = std::clamp(link.ColSpan, 1, colCount_ - col);
+  link.RowSpan = std::clamp(link.RowSpan, 1, rowCount_ - row);
+  links_[Key(col, row)] = std::move(link);
+  Changed();
+}
+
+void TSheetGridData::RemoveHyperlink(int col, int row) {
+  if (links_.erase(Key(col, row)) != 0) Changed();
+}
+
 int TSheetGridData::CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width, int height, int dx,
                                  int dy) {
   CheckCell(col, row);
@@ -1080,6 +1107,7 @@ void TSheetGridData::Clear() {
   mergeAt_.clear();
   bigMerges_.clear();
   comments_.clear();
+  links_.clear();
   sources_.clear();
   shownApart_.clear();
   lastLook_ = UINT32_MAX;

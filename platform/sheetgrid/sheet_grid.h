@@ -1,6 +1,6 @@
 // The sheet grid's data: what a grid holding a worksheet shows, without any drawing. Cells hold a
 // stored text and a shared style (fill and font colours, font name, size and style, alignment, text
-// angle, wrapping, borders, read-only flag); the grid holds merged areas, comments, pictures, row
+// angle, wrapping, borders, read-only flag); the grid holds merged areas, comments, hyperlinks, pictures, row
 // heights and column widths in pixels, hidden columns, fixed rows and columns, and outline nodes.
 //
 // Cells are addressed (column, row), both 0-based, as the grid counts; columns are real columns (a
@@ -91,6 +91,21 @@ struct TCellPicture {
   int Width = 0, Height = 0;  // drawn size, pixels (0: the picture's own size)
 };
 
+// A hyperlink of a cell, as a workbook holds it: where it leads and the cells it covers from its cell
+// on. A link is text only: the grid never opens, resolves or follows it.
+struct TCellHyperlink {
+  // Numbered as both workbook formats number their link kinds.
+  enum TKind : uint8_t { hkUrl = 0, hkFile = 1, hkUnc = 2, hkWorkbook = 3 };
+  TKind Kind = hkUrl;
+  std::u16string Target;       // the address or file (empty for a place in this workbook)
+  std::u16string Location;     // the place inside the target ("Sheet2!A1"); empty for none
+  std::u16string Description;  // the text the link was given
+  std::u16string TargetFrame;
+  std::u16string Hint;  // the screen tip
+  int ColSpan = 1, RowSpan = 1;
+  bool operator==(const TCellHyperlink&) const = default;
+};
+
 // An outline node: row `Row` heads a group spanning itself and the following rows (`Span` rows in
 // all); a collapsed node hides the rows after it.
 struct TOutlineNode {
@@ -155,7 +170,7 @@ class TSheetGridData {
 
   // ---- size ----
   int RowCount() const { return rowCount_; }
-  void SetRowCount(int rows);  // cells, merges, comments and pictures beyond it are dropped
+  void SetRowCount(int rows);  // cells, merges, comments, hyperlinks and pictures beyond it are dropped
   // Columns shown (hidden columns are not counted); TotalColCount counts them too.
   int ColumnCount() const { return colCount_ - static_cast<int>(hidden_.size()); }
   int TotalColCount() const { return colCount_; }
@@ -324,11 +339,16 @@ class TSheetGridData {
   // Merged areas that overlap the cells [col1..col2] x [row1..row2].
   std::vector<TMergeArea> MergesIn(int col1, int row1, int col2, int row2) const;
 
-  // ---- comments and pictures ----
+  // ---- comments, hyperlinks and pictures ----
   const std::u16string& Comments(int col, int row) const;
   void SetComments(int col, int row, std::u16string text);  // empty removes it
   bool HasComment(int col, int row) const;
   int CommentCount() const { return static_cast<int>(comments_.size()); }
+  // The hyperlink of a cell (the first cell of the cells it covers); nullptr when it has none.
+  const TCellHyperlink* Hyperlink(int col, int row) const;
+  void SetHyperlink(int col, int row, TCellHyperlink link);
+  void RemoveHyperlink(int col, int row);
+  int HyperlinkCount() const { return static_cast<int>(links_.size()); }
   // Puts a picture into a cell (replacing the one it had); returns its index.
   int CreateBitmap(int col, int row, std::vector<uint8_t> bytes, int width = 0, int height = 0, int dx = 0,
                    int dy = 0);
@@ -350,8 +370,8 @@ class TSheetGridData {
   int DisplRowIndex(int real) const;
 
   // ---- whole grid ----
-  // Empties every cell, merge, comment, picture, node and size, and shows hidden columns again (the
-  // row and column counts stay).
+  // Empties every cell, merge, comment, hyperlink, picture, node and size, and shows hidden columns again
+  // (the row and column counts stay).
   void Clear();
   // Takes every cell, style, size and setting of `other`, which is left empty; this grid keeps its
   // change listener and tells the whole exchange as one change. A grid filled away from the screen
@@ -484,6 +504,7 @@ class TSheetGridData {
   std::unordered_map<uint64_t, uint32_t> mergeAt_;
   std::vector<uint32_t> bigMerges_;
   std::unordered_map<uint64_t, std::u16string> comments_;
+  std::unordered_map<uint64_t, TCellHyperlink> links_;
   std::vector<TKeptSource, TLargeAllocator<TKeptSource>> sources_;  // [0] unused
   std::unordered_map<uint32_t, uint32_t> shownApart_;               // source index -> text id
   std::vector<TSourceLook> sourceLooks_;

@@ -395,6 +395,33 @@ TEST_F(Convert, ToAnXlsWorkbookOneSheetPerTableWithAHeaderRow) {
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Num");
 }
 
+// An .xlsx converted into an .xls keeps its picture, its note and its hyperlinks with the cells.
+TEST_F(Convert, AnXlsxConvertedToXlsKeepsItsPictureNoteAndLinks) {
+  Start();
+  auto& m = Main();
+  QString source;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("notes_links.xlsx"), source));
+  m.AddFileToConvert(source);
+  m.CMBCNVTOFILE->setCurrentIndex(4);
+  const QString target = File(QStringLiteral("converted.xls"));
+  m.Edit7->setText(target);
+  m.Edit8->setText(app::FileNamePart(target));
+  m.ConvertBtnClick();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const QString report = Python(
+      QStringLiteral("import sys, xlrd, olefile\n"
+                     "s = xlrd.open_workbook(sys.argv[1]).sheet_by_name('Data')\n"
+                     "print(s.cell_value(1, 0), [n.text for n in s.cell_note_map.values()])\n"
+                     "print([(h.frowx, h.fcolx, h.url_or_path, h.textmark) for h in s.hyperlink_list])\n"
+                     "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                     "print(d.count(b'\\x89PNG'))\n"),
+      {target});
+  EXPECT_EQ(report, QStringLiteral("alpha ['first note\\nsecond line']\n"
+                                   "[(1, 1, 'https://example.com/page', None), (2, 1, None, 'Data!A1')]\n"
+                                   "1"))
+      << report.toStdString();
+}
+
 // ---- Fault: following the location dialog's hint wrote a workbook called FileName.xls ----
 
 TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
@@ -408,6 +435,42 @@ TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
   EXPECT_EQ(Main().Edit8->text(), QStringLiteral("three.xls"));
   EXPECT_EQ(Main().Label1->text(), named);
   EXPECT_EQ(Main().CMBDATATBL->count(), 3);
+}
+
+// ---- Fault: the name typed in the file-name box gave way to the first source's name ----
+
+// The location dialog leaves "FileName" in the location box; the name the user then types in the
+// file-name box is the target's, for a database and for a workbook alike.
+TEST_F(Convert, TheNameTypedInTheFileNameBoxHolds) {
+  Start();
+  struct Case {
+    int type;
+    const char* location;  // what the location dialog put in the location box
+    const char* typed;     // what the user typed in the file-name box
+  };
+  const Case cases[] = {
+      {4, "FileName.xls", "Budget.xls"},
+      {1, "FileName.sdb", "Budget.sdb"},
+      {4, "other.xls", "mine.xls"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto& m = Main();
+    m.TClrCnvBtnClick();
+    m.AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
+    m.CMBCNVTOFILE->setCurrentIndex(c.type);
+    m.Edit7->setText(File(QString::fromLatin1(c.location)));
+    m.Edit8->setText(QString::fromLatin1(c.typed));
+    m.ConvertBtnClick();
+    ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+    const QString typed = File(QString::fromLatin1(c.typed));
+    EXPECT_TRUE(QFileInfo::exists(typed));
+    EXPECT_FALSE(QFileInfo::exists(File(QString::fromLatin1(c.location))));
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("three.xls"))));
+    EXPECT_EQ(m.Edit7->text(), typed);
+    EXPECT_EQ(m.Edit8->text(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(m.Label1->text(), typed);
+  }
 }
 
 // Text that looks like a number, a formula or a date stays text in a sheet; numbers stay numbers. The

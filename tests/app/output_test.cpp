@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "app/data_entry_form.h"
+#include "app/excel_out.h"
 #include "app/graph_win.h"
 #include "app/query_win.h"
 #include "app/style_list.h"
@@ -98,6 +101,70 @@ TEST_F(Output, CreateExcelOfAWorkbookKeepsATextFormulaResultText) {
   script->QueueFile({true, xls, 1});
   Main().TCrtExlBtnClick();
   EXPECT_EQ(XlrdCells(xls), "A1:text:Code B1:text:Sum C1:empty: A2:text:007 B2:number:2.0 C2:text:abc");
+}
+
+// A workbook opened on View/Edit and written by Create Excel keeps its note, its hyperlinks and its
+// picture, as python3-xlrd and olefile read them.
+TEST_F(Output, CreateExcelOfAWorkbookKeepsItsNotesLinksAndPicture) {
+  Start();
+  Main().show();
+  Main().OpenViewFile(CopyFixture(root, "notes_links.xlsx"));
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  const QString xls = File(QStringLiteral("out.xls"));
+  script->QueueFile({true, xls, 1});
+  Main().TCrtExlBtnClick();
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const QString report = RunProgram(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral("-c"),
+       QStringLiteral("import sys, xlrd, olefile\n"
+                      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                      "for (r, c), n in sorted(s.cell_note_map.items()): print('note', r, c, repr(n.text))\n"
+                      "for h in s.hyperlink_list: print('link', h.frowx, h.fcolx, h.type, h.url_or_path,"
+                      " h.textmark)\n"
+                      "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                      "print('png', d.find(b'\\x89PNG') >= 0)\n"),
+       xls});
+  EXPECT_EQ(report.toStdString(),
+            "note 1 0 'first note\\nsecond line'\n"
+            "link 1 1 url https://example.com/page None\n"
+            "link 2 1 workbook None Data!A1\n"
+            "png True\n");
+}
+
+// A big grid written by Create Excel tells its progress in the status bar while it runs, and the window
+// goes on processing its events meanwhile; the status bar's text comes back at the end.
+TEST_F(Output, CreateExcelOfABigGridShowsItsProgressWhileTheWindowRepaints) {
+  Start();
+  Main().show();
+  sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  app::ResetGrid(g, 9, 3001);
+  for (int r = 1; r < 3001; ++r)
+    for (int c = 1; c < 9; ++c) g.SetCells(c, r, std::u16string(u"v") + char16_t(u'a' + c));
+  Main().Grid1->hide();
+  Main().Grid2->hide();
+  Main().GridExl1->show();
+  Main().Label1->setText(QStringLiteral("shown"));
+  QStringList seen;
+  bool ranDuring = false, exporting = false;
+  // Told on the window's event loop, which only runs during the export if the export lets it.
+  QTimer::singleShot(0, &Main(), [&] {
+    ranDuring = exporting;
+    seen << Main().Label1->text();
+  });
+  const QString xls = File(QStringLiteral("big.xls"));
+  script->QueueFile({true, xls, 1});
+  exporting = true;
+  Main().TCrtExlBtnClick();
+  exporting = false;
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_TRUE(ranDuring);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].startsWith(QStringLiteral("Writing sheet \"Sheet1\" of big.xls: row ")))
+      << seen[0].toStdString();
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("shown"));
+  EXPECT_FALSE(Main().LoadProgress->isVisible());
+  EXPECT_TRUE(QFile::exists(xls));
 }
 
 // Saving a workbook opened on Create/Edit rewrites its formulas with their cached results: a text

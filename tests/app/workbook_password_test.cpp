@@ -19,8 +19,11 @@
 
 #include "app/workbook_password_dlg.h"
 #include "platform/rtl/abort.h"
+#include "platform/rtl/files.h"
 #include "platform/ui/exception_box.h"
 #include "tests/app/app_test_support.h"
+#include "workbook/biff8/encrypted_xls_writer.h"
+#include "workbook/model/facade/xls_file.h"
 
 namespace {
 
@@ -136,6 +139,73 @@ TEST_F(WorkbookPassword, CancelKeepsTheWorkbookShownAndSaysNothing) {
   EXPECT_EQ(ViewCell(1, 3), u"row 3");
   EXPECT_TRUE(Main().GridExl1->isVisible());
   EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Data"));
+}
+
+// The sheet of an encrypted workbook changed on View/Edit and saved into it: its password is asked once
+// for the save, and the workbook is written encrypted again with it.
+TEST_F(WorkbookPassword, ASheetSavedIntoItsEncryptedWorkbookIsWrittenEncryptedAgain) {
+  for (const char* name : {"cryptoapi40.xls", "rc4md5.xls"}) {
+    SCOPED_TRACE(name);
+    Start();
+    Main().show();
+    const QString book = Encrypted(QString::fromLatin1(name));
+    {
+      TDialogAnswers answers({QStringLiteral("secret")});
+      ViewOpen(book);
+      ASSERT_EQ(answers.Seen.size(), 1u);
+    }
+    ASSERT_EQ(ViewCell(1, 1), u"name");
+    Main().GridExl1->GridData().SetCells(1, 1, u"changed");
+    const size_t said = script->Messages().size();
+    {
+      TDialogAnswers answers({QStringLiteral("secret")});
+      script->QueueAnswer(ui::MsgButton::Yes);
+      EXPECT_TRUE(Main().KeepOrDropSheetChanges(QStringLiteral("leaving")));
+      EXPECT_EQ(answers.Seen.size(), 1u);
+    }
+    ASSERT_EQ(script->Messages().size(), said + 1) << Messages().toStdString();  // the question alone
+    EXPECT_TRUE(workbook::IsEncryptedXls(rtl::ReadFileBytes(book.toStdString())));
+    workbook::TXlsFile xls;
+    xls.Protection.OpenPassword = u"secret";
+    xls.Open(book.toStdString());
+    EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"changed");
+    EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 2), u"12.5");
+    app::DestroyApplicationWindows();
+  }
+}
+
+// Create Excel into an existing encrypted workbook asks its password once, for the question about the
+// file and the writing; Cancel there writes nothing and asks nothing more.
+TEST_F(WorkbookPassword, CreateExcelIntoAnEncryptedWorkbookAsksOnce) {
+  Start();
+  Main().show();
+  Main().OpenViewFile(Encrypted(QStringLiteral("plain.xlsx")));
+  const QString book = Encrypted(QStringLiteral("cryptoapi40.xls"));
+  const std::vector<uint8_t> before = rtl::ReadFileBytes(book.toStdString());
+  {
+    TDialogAnswers answers({std::nullopt});
+    script->QueueFile({true, book, 1});
+    Main().TCrtExlBtnClick();
+    EXPECT_EQ(answers.Seen.size(), 1u);
+  }
+  EXPECT_EQ(Messages(), QString());
+  EXPECT_EQ(rtl::ReadFileBytes(book.toStdString()), before);
+  {
+    TDialogAnswers answers({QStringLiteral("secret")});
+    script->QueueFile({true, book, 1});
+    script->QueueAnswer(ui::MsgButton::Yes);
+    Main().TCrtExlBtnClick();
+    EXPECT_EQ(answers.Seen.size(), 1u);
+  }
+  ASSERT_EQ(script->Messages().size(), 1u) << Messages().toStdString();
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("the sheet \"Sheet1\"")))
+      << Messages().toStdString();
+  workbook::TXlsFile xls;
+  xls.Protection.OpenPassword = u"secret";
+  xls.Open(book.toStdString());
+  ASSERT_EQ(xls.SheetCount(), 2);
+  EXPECT_EQ(xls.GetSheetName(2), u"Sheet1");
+  EXPECT_EQ(xls.GetStringFromCellOnSheet(2, 1, 1), u"name");
 }
 
 // A password check that takes a moment says so in a window with a Cancel button; Cancel stops the key

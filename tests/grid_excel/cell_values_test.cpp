@@ -76,6 +76,27 @@ TEST(StoredValue, ACellGivesWhatTheSheetHoldsAndAnEditedCellItsText) {
   EXPECT_EQ(StoredText({K::svDate, rtl::EncodeDate(2000, 2, 28) + 0.99999999999, {}}), u"2000-02-29");
 }
 
+// The picture, comment and hyperlinks of a sheet go with their cells, a picture's cell without text too.
+TEST(CopyGridCell, CarriesPicturesCommentsAndHyperlinks) {
+  TSheetGridData from;
+  TSheetGridExcelImport in(&from);
+  in.Import(u"" TESS_SOURCE_DIR "/tests/fixtures/grid_excel/notes_links.xlsx", u"");
+  ASSERT_NE(from.Bitmap(3, 5), nullptr);
+  TSheetGridData to;
+  to.SetColumnCount(6);
+  to.SetRowCount(12);
+  for (int r = 1; r < from.RowCount(); ++r)
+    for (int c = 1; c < from.TotalColCount(); ++c) CopyGridCell(from, c, r, to, c, r + 4);
+  EXPECT_EQ(to.Comments(1, 6), u"first note\nsecond line");
+  ASSERT_NE(to.Hyperlink(2, 6), nullptr);
+  EXPECT_EQ(to.Hyperlink(2, 6)->Target, u"https://example.com/page");
+  ASSERT_NE(to.Hyperlink(2, 7), nullptr);
+  EXPECT_EQ(to.Hyperlink(2, 7)->Location, u"Data!A1");
+  ASSERT_NE(to.Bitmap(3, 9), nullptr);
+  EXPECT_EQ(to.Bitmap(3, 9)->Bytes, from.Bitmap(3, 5)->Bytes);
+  EXPECT_EQ(to.Bitmap(3, 9)->Width, from.Bitmap(3, 5)->Width);
+}
+
 TEST(CopyGridCell, CarriesValueLookAndAFormulaThatKeepsItsPlace) {
   TSheetGridData from;
   TSheetGridExcelImport in(&from);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "grid_excel/grid_import.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/grid_test_support.h"
@@ -199,6 +200,20 @@ TEST(GridExport, MatchPaletteColor) {
   EXPECT_EQ(xls.GetColorPalette(second), 0x573412u);
   // Once the exact colour is in the palette it matches at distance 0.
   EXPECT_EQ(MatchPaletteColor(xls, 0xFF123456, &used), first);
+
+  // An entry no format used that shows a colour exactly is in use from then on: a colour next to it
+  // takes another entry, and the cells of the first keep their colour.
+  std::vector<bool> fresh = xls.GetUsedPaletteColors();
+  int unused = 3;
+  while (unused <= 56 && fresh[static_cast<size_t>(unused)]) ++unused;
+  ASSERT_LE(unused, 56);
+  const uint32_t shown = xls.GetColorPalette(unused);
+  const sheetgrid::TUIColor exact =
+      0xFF000000u | (shown & 0xFF) << 16 | (shown & 0xFF00) | (shown >> 16 & 0xFF);
+  EXPECT_EQ(MatchPaletteColor(xls, exact, &fresh), unused);
+  const int neighbour = MatchPaletteColor(xls, exact ^ 1u, &fresh);
+  EXPECT_NE(neighbour, unused);
+  EXPECT_EQ(xls.GetColorPalette(unused), shown);
 }
 
 // An existing file: a sheet is found by name without regard to case and cleared, or a new one is
@@ -353,6 +368,126 @@ TEST(GridExport, MergedAreaWritesOneRangeAndFiresNoProgressForCoveredCells) {
   EXPECT_EQ(xls.GetFormatList(xls.GetCellFormat(1, 1)).Format, u"0%");
   for (int r = 1; r <= 3; ++r)
     for (int c = 1; c <= 2; ++c) EXPECT_EQ(xls.GetCellFormat(r, c), xls.GetCellFormat(1, 1)) << r << "," << c;
+}
+
+// A grid read from a workbook fires the progress once for each cell written, as a typed grid does.
+TEST(GridExport, CellsReadFromAWorkbookFireTheProgressToo) {
+  TempDir dir("progress");
+  TSheetGridData g;
+  TSheetGridExcelImport in(&g);
+  in.Import(u"" TESS_SOURCE_DIR "/tests/fixtures/grid_excel/notes_links.xls", u"");
+  ASSERT_TRUE(g.Source(1, 1).has_value());
+  TSheetGridExcelIO io(&g);
+  int progress = 0;
+  int lastRow = -1;
+  io.OnProgress = [&](void*, int, int, int row, int) {
+    ++progress;
+    lastRow = row;
+  };
+  io.XLSExport(dir.File("p.xls"));
+  EXPECT_EQ(progress, (g.RowCount() - 1) * (g.ColumnCount() - 1));
+  EXPECT_EQ(lastRow, g.RowCount() - 2);
+}
+
+// The cells' comments go out as notes, their hyperlinks as links over the cells they cover, beside the
+// pictures; xlrd, the compact engine and LibreOffice read them back.
+TEST(GridExport, CommentsAndHyperlinksGoOutWithTheCells) {
+  TempDir dir("notes");
+  TSheetGridData g;
+  g.SetColumnCount(7);
+  g.SetRowCount(7);
+  g.SetCells(2, 2, u"alpha");
+  g.SetComments(2, 2, u"first note\r\nsecond line");
+  g.SetComments(4, 2, u"on an empty cell");
+  g.SetCells(3, 3, u"example");
+  sheetgrid::TCellHyperlink web;
+  web.Target = u"https://example.com/page";
+  web.Description = u"example";
+  web.Hint = u"Go there";
+  web.ColSpan = 2;
+  g.SetHyperlink(3, 3, web);
+  g.SetCells(3, 4, u"home");
+  sheetgrid::TCellHyperlink place;
+  place.Kind = sheetgrid::TCellHyperlink::hkWorkbook;
+  place.Location = u"Data!A1";
+  place.Description = u"home";
+  g.SetHyperlink(3, 4, place);
+  g.CreateBitmap(5, 5, kRedPng);
+  TSheetGridExcelIO io(&g);
+  const std::u16string file = dir.File("notes.xls");
+  io.XLSExport(file, u"Data", -1, 1, InsertInSheet_Clear);
+
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(file);
+  EXPECT_EQ(xls.GetCellComment(2, 2), u"first note\nsecond line");
+  EXPECT_EQ(xls.GetCellComment(2, 4), u"on an empty cell");
+  EXPECT_EQ(xls.GetCommentsCount(3), 0);
+  ASSERT_EQ(xls.HyperLinkCount(), 2);
+  EXPECT_EQ(xls.GetHyperLinkCellRange(1), (TXlsCellRange{3, 3, 4, 3}));
+  EXPECT_EQ(xls.GetHyperLink(1).Text, u"https://example.com/page");
+  EXPECT_EQ(xls.GetHyperLink(1).Hint, u"Go there");
+  EXPECT_EQ(xls.GetHyperLink(2).LinkType, hl_CurrentWorkbook);
+  EXPECT_EQ(xls.GetHyperLink(2).TextMark, u"Data!A1");
+  xls.BeginSheet();
+  EXPECT_EQ(xls.GetPicturesCount(5), 1);
+
+  if (HaveXlrd()) {
+    const std::string s = XlrdSummary(file);
+    EXPECT_TRUE(Has(s, "note\tB2\tfirst note\\nsecond line\n")) << s;
+    EXPECT_TRUE(Has(s, "note\tD2\ton an empty cell\n")) << s;
+    EXPECT_TRUE(Has(s, "link\tC3:D3\turl\thttps://example.com/page\t\texample\tGo there\n")) << s;
+    EXPECT_TRUE(Has(s, "link\tC4:C4\tworkbook\t\tData!A1\thome\t\n")) << s;
+  }
+
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
+  const std::string cmd = "cd " + ShellQuote(dir.path.string()) +
+                          " && soffice -env:UserInstallation=file://" + (dir.path / "profile").string() +
+                          " --headless --convert-to ods --outdir . notes.xls >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string content =
+      RunAndRead("unzip -p " + ShellQuote((dir.path / "notes.ods").string()) + " content.xml");
+  EXPECT_TRUE(Has(content, "<office:annotation")) << content;
+  EXPECT_TRUE(Has(content, "second line")) << content;
+  EXPECT_TRUE(Has(content, "xlink:href=\"https://example.com/page\"")) << content;
+  EXPECT_TRUE(Has(content, "<draw:image")) << content;
+}
+
+// A workbook read into the grid and written again keeps its comment, hyperlinks and picture, from an
+// .xls and from an .xlsx alike.
+TEST(GridExport, AWorkbookReadAndWrittenKeepsItsNotesLinksAndPicture) {
+  TempDir dir("keepnotes");
+  for (const char* name : {"notes_links.xls", "notes_links.xlsx"}) {
+    SCOPED_TRACE(name);
+    TSheetGridData g;
+    TSheetGridExcelImport in(&g);
+    in.Import(rtl::Utf8ToUtf16(std::string(TESS_SOURCE_DIR "/tests/fixtures/grid_excel/") + name), u"");
+    TSheetGridExcelIO io(&g);
+    const std::u16string file = dir.File(std::string(name) + ".xls");
+    io.XLSExport(file, u"Data", -1, 1, InsertInSheet_Clear);
+    TXLSFile xls;
+    xls.Connect();
+    xls.OpenFile(file);
+    EXPECT_EQ(xls.GetCellComment(2, 1), u"first note\nsecond line");
+    ASSERT_EQ(xls.HyperLinkCount(), 2);
+    EXPECT_EQ(xls.GetHyperLink(1).Text, u"https://example.com/page");
+    EXPECT_EQ(xls.GetHyperLink(2).TextMark, u"Data!A1");
+    xls.BeginSheet();
+    ASSERT_EQ(xls.GetPicturesCount(5), 1);
+    TMemoryStream pic;
+    TXlsImgTypes type = xli_Unknown;
+    TClientAnchor anchor;
+    xls.GetPicture(5, 0, &pic, type, anchor);
+    EXPECT_EQ(type, xli_Png);
+    EXPECT_EQ(anchor.Col1, 3);
+    if (HaveXlrd()) {
+      const std::string s = XlrdSummary(file);
+      EXPECT_TRUE(Has(s, "note\tA2\tfirst note\\nsecond line\n")) << s;
+      EXPECT_TRUE(Has(s, "link\tB2:B2\turl\thttps://example.com/page\t")) << s;
+      EXPECT_TRUE(Has(s, "link\tB3:B3\tworkbook\t\tData!A1\t")) << s;
+    }
+  }
 }
 
 TEST(GridExport, PrintTitlesFromFixedRowsAndColumns) {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Prints what python3-xlrd reads from an .xls: sheet names, then for the first sheet its merged
-# ranges, row heights, column widths and, for every cell, its kind, value, font (name, height in twips,
+# ranges, row heights, column widths, notes (cell and text, line feeds as \n), hyperlinks (range, kind,
+# address, place, text and tip) and, for every cell, its kind, value, font (name, height in twips,
 # weight) and fill (pattern, colour).
 # Used by the grid export tests as an independent reader.
 import os
@@ -22,6 +23,12 @@ def main():
         print("rowheight\t%d\t%d" % (row + 1, sheet.rowinfo_map[row].height))
     for col in sorted(sheet.colinfo_map):
         print("colwidth\t%d\t%d" % (col + 1, sheet.colinfo_map[col].width))
+    for (row, col), note in sorted(sheet.cell_note_map.items()):
+        print("note\t%s\t%s" % (a1(row, col), note.text.replace("\n", "\\n")))
+    for h in sheet.hyperlink_list:
+        print("link\t%s:%s\t%s\t%s\t%s\t%s\t%s" % (
+            a1(h.frowx, h.fcolx), a1(h.lrowx, h.lcolx), h.type, h.url_or_path or "", h.textmark or "",
+            h.desc or "", h.quicktip or ""))
     for row in range(sheet.nrows):
         for col in range(sheet.ncols):
             cell = sheet.cell(row, col)

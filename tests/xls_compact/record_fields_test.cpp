@@ -398,6 +398,19 @@ TEST(FormatRecords, FontsFormatsAndXf) {
   EXPECT_EQ(formats.AddFormat(u"0.000"), 164);
   EXPECT_EQ(formats.GetFormat(50), u"");
   EXPECT_EQ(formats.GetFormat(171), u"0.0000");
+  // A record replaced or taken out no longer answers for its text; the first of two equal texts does.
+  TFormatRecordList changed;
+  EXPECT_EQ(changed.AddFormat(u"0.000"), 164);
+  int at = -1;
+  ASSERT_TRUE(changed.Find(164, at));
+  changed.SetItems(at, TFormatRecord::CreateFromData(u"0.0", 164));
+  EXPECT_EQ(changed.AddFormat(u"0.0"), 164);
+  EXPECT_EQ(changed.AddFormat(u"0.000"), 165);
+  changed.Add(TFormatRecord::CreateFromData(u"0.0", 180));
+  EXPECT_EQ(changed.AddFormat(u"0.0"), 164);
+  ASSERT_TRUE(changed.Find(164, at));
+  changed.Delete(at);
+  EXPECT_EQ(changed.AddFormat(u"0.0"), 180);
   EXPECT_EQ(formats.GetFormat(13), u"# ?\?/?\?");
 
   TWbFormat fmt;

@@ -24,6 +24,21 @@ std::unique_ptr<TEncryptionEngine> TryPassword(const TFilePassRecord& record,
 
 }  // namespace
 
+bool RecordBodyInClear(int32_t id) {
+  switch (id) {
+    case Biff8Id::Bof:
+    case Biff8Id::InterfaceHdr:
+    case Biff8Id::FilePass:
+    case Biff8Id::RrdHead:
+    case Biff8Id::UsrExcl:
+    case Biff8Id::FileLock:
+    case Biff8Id::RrdInfo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::unique_ptr<TEncryptionEngine> OpenFilePassEngine(const TFilePassRecord& record,
                                                       TEncryptionData* encryption) {
   record.EncryptionKind();  // a body too short or of an unknown method fails here

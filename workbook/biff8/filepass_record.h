@@ -33,6 +33,11 @@ class TFilePassRecord : public TxBaseRecord {
   bool ShortLayout;
 };
 
+// Whether the FILEPASS scheme leaves a record's body in clear: BOF, FILEPASS, INTERFACEHDR and the
+// lock and revision-header records of shared workbooks. (Of a BOUNDSHEET only its first four bytes, the
+// sheet's stream position, stay in clear.)
+bool RecordBodyInClear(int32_t id);
+
 // The engine of a FILEPASS record for the password that opens the file: the default password, then
 // the holder's (nil: none), then the one the password event gives, which the holder keeps. A wrong
 // password is TXlsAdapterError::InvalidPassword.

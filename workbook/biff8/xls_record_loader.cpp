@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/biff8/filepass_record.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -133,19 +134,7 @@ void TXlsRecordLoader::DecodeFollowingRecords(TEncryptionEngine& engine) {
     const size_t start = p + TRecordHeader::ByteSize;
     const size_t length = std::min(stored, size_ - start);
     p = start + length;
-    switch (id) {
-      case Biff8Id::Bof:
-      case Biff8Id::InterfaceHdr:
-      case Biff8Id::FilePass:
-      case Biff8Id::RrdHead:
-      case Biff8Id::UsrExcl:
-      case Biff8Id::FileLock:
-      case Biff8Id::RrdInfo:
-        continue;
-      default:
-        break;
-    }
-    if (length == 0) continue;
+    if (RecordBodyInClear(id) || length == 0) continue;
     body.assign(data_ + start, data_ + start + length);
     const TBytes plain = engine.DecodeBytes(body, static_cast<int64_t>(start), 0,
                                             static_cast<int32_t>(length), static_cast<int32_t>(length));

@@ -270,12 +270,50 @@ int32_t TChartLegendRecord::Position() const {
   return B(16);
 }
 
-TBaseRecord* TChartLegendRecord::Layout() const {
+const TCrtLayout12Record* TChartLegendRecord::Layout() const {
   if (!ChildRecords) return nullptr;
   const auto& records = ChildRecords->Records();
   for (size_t i = records.size(); i-- > 0;)
-    if (records[i]->Id() == ChartIds::CrtLayout12) return records[i].get();
+    if (const auto* layout = dynamic_cast<const TCrtLayout12Record*>(records[i].get())) return layout;
   return nullptr;
+}
+
+bool TCrtLayout12Record::ChecksumMatches(int32_t a, int32_t b, int32_t c) const {
+  const auto x = static_cast<int16_t>(static_cast<uint16_t>(a ^ b ^ c));
+  return Data.size() >= 16 && static_cast<int32_t>(x) == SC(12);
+}
+
+int32_t TCrtLayout12Record::AutoLayoutType() const {
+  for (size_t offset : {18u, 20u, 22u, 24u})
+    if (W(offset) != 0) return 7;
+  return (W(16) >> 1) & 0xF;
+}
+
+TChartLayoutMode TCrtLayout12Record::Mode(size_t offset) const {
+  const int32_t m = W(offset);
+  return m == 1 || m == 2 ? static_cast<TChartLayoutMode>(m) : TChartLayoutMode::Automatic;
+}
+
+bool TCrtLayout12Record::IsAutomaticPosition() const {
+  return Mode(18) == TChartLayoutMode::Automatic || Mode(20) == TChartLayoutMode::Automatic;
+}
+
+TChartRelativeRectangle TCrtLayout12Record::GetPosition() const {
+  TChartRelativeRectangle r;
+  r.XMode = Mode(18);
+  r.YMode = Mode(20);
+  r.X = D(26);
+  r.Y = D(34);
+  return r;
+}
+
+TChartRelativeRectangle TCrtLayout12Record::GetLayout() const {
+  TChartRelativeRectangle r = GetPosition();
+  r.WidthMode = Mode(22);
+  r.HeightMode = Mode(24);
+  r.Width = D(42);
+  r.Height = D(50);
+  return r;
 }
 
 void TChartDataFormatRecord::SetSeriesIndex(uint16_t v) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/charts/chart_options.h"
 #include "workbook/charts/chart_records.h"
 
 namespace workbook {
@@ -15,6 +16,7 @@ struct TXlsxDrawingObject;
 class IWorkbookColors;
 
 class IWorkbookGlobals;
+class TCrtLayout12Record;
 
 // A typed chart record class: the same-class copy every typed record needs.
 template <class Self, class Base = TxChartBaseRecord>
@@ -353,7 +355,7 @@ class TChartLegendRecord : public TChartRecordOf<TChartLegendRecord> {
   // 7 (not docked) when the last FRAME child has automatic size clear, else byte 16.
   int32_t Position() const;
   // The last CRTLAYOUT12 child, or nil.
-  TBaseRecord* Layout() const;
+  const TCrtLayout12Record* Layout() const;
 };
 class TChartLegendXnRecord : public TChartRecordOf<TChartLegendXnRecord> {
  public:
@@ -454,9 +456,25 @@ class TChartChartRecord : public TChartRecordOf<TChartChartRecord> {
  public:
   using TChartRecordOf::TChartRecordOf;
 };
+// The manual layout of a legend or a text: the checksum at 12 of the values of the element it lays
+// out, the automatic layout type in bits 1-4 of the flags at 16, the x, y, width and height modes at
+// 18-24 (1 and 2 read as themselves, anything else as 0) and x, y, width and height as doubles from 26.
 class TCrtLayout12Record : public TChartRecordOf<TCrtLayout12Record> {
  public:
   using TChartRecordOf::TChartRecordOf;
+  bool IsValid() const { return true; }
+  // The 16-bit exclusive-or of the three, sign-extended, is the checksum.
+  bool ChecksumMatches(int32_t a, int32_t b, int32_t c) const;
+  // 7 when a mode word is not 0; else the flags' type bits.
+  int32_t AutoLayoutType() const;
+  // False only when both the x and the y mode are set.
+  bool IsAutomaticPosition() const;
+  // The x and y with their modes (width and height 0, automatic).
+  TChartRelativeRectangle GetPosition() const;
+  TChartRelativeRectangle GetLayout() const;
+
+ private:
+  TChartLayoutMode Mode(size_t offset) const;
 };
 // The manual layout of a chart's plot area: the flags at 16 (bit 0: the inner plot area), the corners
 // xTL, yTL, xBR, yBR at 18-24, the x, y, width and height modes at 26-32 (1 and 2 read as themselves,

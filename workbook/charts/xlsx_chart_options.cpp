@@ -406,6 +406,23 @@ IChart3DOptions XlsxChart3DOptions(const TXlsxChartView3D& view) {
                                            view.DepthPercent * 100.0, view.Perspective);
 }
 
+IChartPlotArea XlsxChartPlotAreaOptions(const TXlsxChartPlotArea& plotArea) {
+  TChartPlotAreaLayout layout;
+  if (plotArea.Layout && plotArea.Layout->ManualLayout) {
+    const TXlsxChartManualLayout& manual = *plotArea.Layout->ManualLayout;
+    layout.Position = TChartPlotAreaPosition::Manual;
+    layout.Rectangle = XlsxChartLayoutRectangle(manual);
+    layout.Target = manual.LayoutTarget == TXlsxChartLayoutTarget::Inner ? TChartLayoutTarget::Inner
+                                                                         : TChartLayoutTarget::Outer;
+    layout.LayoutKind = 1;
+  }
+  return std::make_shared<TChartPlotArea>(nullptr, layout, 0);
+}
+
+std::unique_ptr<TChartWallOptions> XlsxChartWallOptions(const TXlsxChartSurface&) {
+  return std::make_unique<TChartWallOptions>(nullptr, nullptr);
+}
+
 std::unique_ptr<TXlsxChartTrendlineLbl> XlsxTrendlineLabelFromOptions(const TChartTrendlineLabel& label) {
   auto made = std::make_unique<TXlsxChartTrendlineLbl>();
   made->NumFmt.FormatCode = label.NumberFormat;

@@ -34,6 +34,11 @@ std::vector<IChartAxis> XlsxChartAxesOptions(const TXlsxChartPlotArea& plotArea)
 // The groups in document order: ZOrder their position, AxisGroup the axis group of their axes.
 std::vector<IChartOptions> XlsxChartGroupOptions(const TXlsxChartPlotArea& plotArea);
 IChart3DOptions XlsxChart3DOptions(const TXlsxChartView3D& view);
+// The plot area placed by its manual layout (inner or outer as the layout's target says), else
+// automatic.
+IChartPlotArea XlsxChartPlotAreaOptions(const TXlsxChartPlotArea& plotArea);
+// A wall or the floor (its fill and line stay with the stored model).
+std::unique_ptr<TChartWallOptions> XlsxChartWallOptions(const TXlsxChartSurface& wall);
 TChartRelativeRectangle XlsxChartLayoutRectangle(const TXlsxChartManualLayout& layout);
 
 }  // namespace workbook

@@ -1,7 +1,6 @@
 #include "workbook/charts/xlsx_chart_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <new>
 
@@ -350,15 +349,7 @@ void TXlsxChartReader::ReadStyle(TXlsxChartSpace& space) {
 void TXlsxChartReader::ReadClrMapOvr(TXlsxChartSpace& space) {
   space.ClrMapOvr = std::make_unique<TColorMapOvr>();
   TColorMapOvr& o = *space.ClrMapOvr;
-  auto slot = [&](std::u16string_view attribute) {
-    static constexpr std::array<std::u16string_view, 12> kTheme = {
-        u"lt1",     u"dk1",     u"lt2",     u"dk2",     u"accent1", u"accent2",
-        u"accent3", u"accent4", u"accent5", u"accent6", u"hlink",   u"folHlink"};
-    const std::u16string_view v = xml_.AttributeView(attribute);
-    for (size_t i = 0; i < kTheme.size(); ++i)
-      if (kTheme[i] == v) return static_cast<int32_t>(i);
-    return 0;
-  };
+  auto slot = [&](std::u16string_view attribute) { return SchemeColorIndex(xml_.AttributeView(attribute)); };
   o.Bg1 = slot(u"bg1");
   o.Tx1 = slot(u"tx1");
   o.Bg2 = slot(u"bg2");

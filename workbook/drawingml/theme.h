@@ -178,8 +178,4 @@ TUIColor ResolveThemeColor(const ITheme* theme, int32_t index);
 // The scheme's DrawingML colour, with the same checks.
 TDrawingColor ThemeSchemeColor(const ITheme* theme, int32_t index);
 
-// Reads the name, colour scheme and font scheme of a theme part (XML bytes) into the theme; other
-// elements are passed over. Malformed XML raises the XML reader's engine error.
-void ReadThemePart(const std::vector<uint8_t>& xml, ITheme& theme);
-
 }  // namespace workbook

@@ -309,6 +309,7 @@ bool EraseWrapper(std::vector<std::unique_ptr<TBiff8DrawingShape>>& list, TEsche
 
 void TBiff8SheetDrawing::Remove(TEscherContainerRecord* container) {
   if (!container) return;
+  if (onRemove_) onRemove_(*container);
   // The shape atoms going with the container clear themselves from the connector rules.
   EraseWrapper(objects_, container, 0);
   if (container->Parent) container->Parent->ContainedRecords.Remove(container);
@@ -525,11 +526,18 @@ void TSheet::LoadDrawingObjects() {
   Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
   if (!Drawing.Tree()) return;
   ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
-  auto objects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
-                                                      &Globals->Styles.Fonts, &Drawing);
+  std::unique_ptr<TBiff8SheetDrawing> objects = NewBiff8SheetDrawing(*this);
   // The notes find their boxes after this; comment boxes never keep a fixed rectangle.
   objects->SaveAnchorPositions();
   DrawingObjects = std::move(objects);
+}
+
+std::unique_ptr<TBiff8SheetDrawing> NewBiff8SheetDrawing(TSheet& sheet) {
+  auto drawing = std::make_unique<TBiff8SheetDrawing>(sheet.Globals->DrawingGroups, sheet.Drawing.Tree(),
+                                                      &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+  drawing->SetOnRemove(
+      [&sheet](const TEscherContainerRecord& removed) { sheet.ForgetEmbeddedChartsIn(removed); });
+  return drawing;
 }
 
 }  // namespace workbook

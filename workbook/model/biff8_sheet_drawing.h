@@ -3,6 +3,7 @@
 // comment boxes with their texts for the sheet's notes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace workbook {
 
 class TObjFormula;
+class TSheet;
 
 class TEscherSheetDrawing;
 class TEscherContainerRecord;
@@ -84,6 +86,10 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   std::vector<TEscherClientDataRecord*> ObjectsInReadingOrder() const;
   // The 0-based top-level object whose shape has the id; -2 when none has it.
   int32_t FindObjectByShapeId(int64_t shapeId) const;
+  // Told of every shape or group about to leave the tree.
+  void SetOnRemove(std::function<void(const TEscherContainerRecord&)> onRemove) {
+    onRemove_ = std::move(onRemove);
+  }
   // Through the drawing's index of shapes by name and identifier.
   IDrawingShape* FindShapeByName(const std::u16string& name) override;
   std::u16string NameReference(const std::u16string& name) override;
@@ -110,6 +116,11 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
   TFontRecordList* fonts_;
   TDrawing* drawing_;
   std::vector<std::unique_ptr<TBiff8DrawingShape>> objects_;
+  std::function<void(const TEscherContainerRecord&)> onRemove_;
 };
+
+// The drawing objects of the sheet's escher drawing (its tree, the workbook's drawing groups and
+// fonts); an object taken out of it takes its embedded chart out of the sheet's lists.
+std::unique_ptr<TBiff8SheetDrawing> NewBiff8SheetDrawing(TSheet& sheet);
 
 }  // namespace workbook

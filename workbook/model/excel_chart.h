@@ -4,12 +4,17 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "workbook/charts/chart_elements.h"
 #include "workbook/charts/chart_enums.h"
 #include "workbook/charts/chart_records.h"
 #include "workbook/model/chart_access.h"
 
 namespace workbook {
+
+// The walls and the floor of a 3-D chart.
+enum class TChartWall : int32_t { Back = 0, Side = 1, Floor = 2 };
 
 // What a series links to the cells: its title, its values, its categories or its bubble sizes.
 enum class TChartLinkKind : int32_t { Title = 0, Values = 1, Categories = 2, BubbleSizes = 3 };
@@ -47,6 +52,28 @@ class IExcelChart {
   // BIFF8 chart puts it into its second axis group; one that has that already refuses
   // (TCoreError::ParameterOutOfRange).
   virtual void AddChartGroup(TChartType kind) = 0;
+
+  // ---- The chart's data and formatting as option objects, built afresh from the stored chart on
+  // every request: the chart keeps no reference to them, and changing them changes nothing stored.
+  // The series (numbered as above) as data: formulas, values, indexes, the options of the series
+  // and of its points, legend entries and error bars.
+  virtual IChartSeries GetSeriesOptions(int32_t series) const = 0;
+  // The series' data labels as a whole; nil when it sets none.
+  virtual IDataLabel GetSeriesDataLabels(int32_t series) const = 0;
+  // The series' trendlines in order (a BIFF8 chart's are auxiliary series naming the series).
+  virtual std::vector<IChartTrendline> GetSeriesTrendlines(int32_t series) const = 0;
+  // The chart groups in document order.
+  virtual std::vector<IChartOptions> GetChartOptions() const = 0;
+  // One category and one value axis for each axis group.
+  virtual std::vector<IChartAxis> GetChartAxes() const = 0;
+  // Nil without a legend, or without a 3-D view.
+  virtual IChartLegend GetLegend() const = 0;
+  virtual IChart3DOptions Get3DOptions() const = 0;
+  // The plot area with its layout.
+  virtual IChartPlotArea GetPlotArea() const = 0;
+  // A wall or the floor of a 3-D xlsx chart; nil when the chart has none (a BIFF8 chart keeps its
+  // walls with its axes' records).
+  virtual std::unique_ptr<TChartWallOptions> GetWall(TChartWall wall) const = 0;
 };
 
 // The adapter for the chosen chart: the xlsx adapter for a DrawingML chart, the BIFF8 one otherwise.

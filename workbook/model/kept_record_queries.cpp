@@ -9,7 +9,6 @@ namespace {
 bool Has(const std::vector<uint8_t>& b, size_t offset, size_t count) {
   return rtl::BytesFit(b.size(), static_cast<int64_t>(offset), count);
 }
-int32_t Mode(uint16_t word) { return word == 1 || word == 2 ? word : 0; }
 
 }  // namespace
 
@@ -25,113 +24,6 @@ TGuid AutoFilter12ViewGuid(const std::vector<uint8_t>& body) {
   g.Data3 = rtl::ReadLEOr<uint16_t>(body, 50);
   for (size_t i = 0; i < 8; ++i) g.Data4[i] = body[52 + i];
   return g;
-}
-
-uint32_t CrtMlFrtChainSize(const std::vector<uint8_t>& body) { return rtl::ReadLEOr<uint32_t>(body, 12); }
-int32_t CrtMlFrtChainKind(const std::vector<uint8_t>& body) { return rtl::ReadLEOr<uint16_t>(body, 18); }
-
-int32_t CrtMlFrtChartStyle(const std::vector<uint8_t>& body, int32_t defaultStyle) {
-  if (body.size() < 29 || CrtMlFrtChainKind(body) != 2 || rtl::ReadLEOr<uint16_t>(body, 22) != 3)
-    return defaultStyle;
-  const int32_t style = static_cast<int32_t>(rtl::ReadLEOr<uint16_t>(body, 24)) + 100;
-  return (style >= 1 && style <= 48) || (style >= 101 && style <= 148) ? style : 2;
-}
-
-int32_t CrtMlFrtTag34Value(const std::vector<uint8_t>& body, int32_t defaultValue) {
-  if (body.size() != 30 || CrtMlFrtChainKind(body) != 19 || rtl::ReadLEOr<uint16_t>(body, 22) != 34)
-    return defaultValue;
-  static constexpr int32_t kMap[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9};
-  const int32_t v = rtl::ReadLEOr<uint16_t>(body, 24);
-  return v >= 35 && v <= 44 ? kMap[v - 35] : defaultValue;
-}
-
-std::optional<bool> CrtMlFrtTag46Flag(const std::vector<uint8_t>& body) {
-  const uint32_t size = CrtMlFrtChainSize(body);
-  if (CrtMlFrtChainKind(body) != 4 || size <= 4 || size > body.size() || body.size() <= 23 ||
-      rtl::ReadLEOr<uint16_t>(body, 22) != 46)
-    return std::nullopt;
-  if (body.size() <= 25) return std::nullopt;
-  return body[24] == 1;
-}
-
-std::optional<int32_t> CrtMlFrtPlotEmptyCells(const std::vector<uint8_t>& body) {
-  const uint32_t size = CrtMlFrtChainSize(body);
-  if (CrtMlFrtChainKind(body) != 5 || size > body.size()) return std::nullopt;
-  uint64_t consumed = 4;
-  size_t p = 20;
-  while (consumed < size) {
-    if (!Has(body, p, 4)) return std::nullopt;
-    const uint16_t tag = rtl::ReadLEOr<uint16_t>(body, p + 2);
-    size_t step = 0;
-    switch (tag) {
-      case 89:
-        step = 4;
-        break;
-      case 53:
-      case 54:
-        step = 8;
-        break;
-      case 91:
-        step = 6;
-        break;
-      case 30:
-      case 32:
-        if (!Has(body, p, 8)) return std::nullopt;
-        step = 8 + rtl::ReadLEOr<uint16_t>(body, p + 4);
-        break;
-      case 100:
-        if (!Has(body, p, 8)) return std::nullopt;
-        step = 8 + 2 * static_cast<size_t>(rtl::ReadLEOr<uint16_t>(body, p + 4));
-        break;
-      case 102: {
-        if (!Has(body, p, 6)) return std::nullopt;
-        const uint16_t v = rtl::ReadLEOr<uint16_t>(body, p + 4);
-        if (v == 103) return 0;
-        if (v == 105) return 2;
-        step = 6;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-    consumed += step;
-    p += step;
-  }
-  return std::nullopt;
-}
-
-bool CrtLayout12ChecksumMatches(const std::vector<uint8_t>& body, int32_t a, int32_t b, int32_t c) {
-  const int16_t x = static_cast<int16_t>(static_cast<uint16_t>(a ^ b ^ c));
-  return Has(body, 12, 4) &&
-         static_cast<uint32_t>(static_cast<int32_t>(x)) == rtl::ReadLEOr<uint32_t>(body, 12);
-}
-
-int32_t CrtLayout12AutoLayoutType(const std::vector<uint8_t>& body) {
-  for (size_t off : {18u, 20u, 22u, 24u})
-    if (rtl::ReadLEOr<uint16_t>(body, off) != 0) return 7;
-  return (rtl::ReadLEOr<uint16_t>(body, 16) >> 1) & 0xF;
-}
-
-bool CrtLayout12IsAutomaticPosition(const std::vector<uint8_t>& body) {
-  return !(Mode(rtl::ReadLEOr<uint16_t>(body, 18)) != 0 && Mode(rtl::ReadLEOr<uint16_t>(body, 20)) != 0);
-}
-
-TChartLayoutRect CrtLayout12Position(const std::vector<uint8_t>& body) {
-  TChartLayoutRect r;
-  r.XMode = Mode(rtl::ReadLEOr<uint16_t>(body, 18));
-  r.YMode = Mode(rtl::ReadLEOr<uint16_t>(body, 20));
-  r.X = rtl::ReadLEOr<double>(body, 26);
-  r.Y = rtl::ReadLEOr<double>(body, 34);
-  return r;
-}
-
-TChartLayoutRect CrtLayout12Layout(const std::vector<uint8_t>& body) {
-  TChartLayoutRect r = CrtLayout12Position(body);
-  r.WidthMode = Mode(rtl::ReadLEOr<uint16_t>(body, 22));
-  r.HeightMode = Mode(rtl::ReadLEOr<uint16_t>(body, 24));
-  r.Width = rtl::ReadLEOr<double>(body, 42);
-  r.Height = rtl::ReadLEOr<double>(body, 50);
-  return r;
 }
 
 }  // namespace workbook

@@ -16,6 +16,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/biff8_formula_writer.h"
@@ -24,6 +25,7 @@
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
@@ -58,25 +60,41 @@ bool PassNames(TParsedTokenList& tokens, TDeletedRanges& ranges) {
   return ranges.Renumbering && NameIndexes(tokens) != before;
 }
 
-// Runs BIFF8 expression bytes through the pass; answers the new bytes when the pass changed the
-// tokens. A formula that cannot be read or written back is traced and left as it stands.
-std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::vector<uint8_t>& data,
-                                            size_t start, size_t length, bool objectFormula,
-                                            const TTokenPass& pass) {
-  if (length == 0 || start > data.size() || length > data.size() - start) return std::nullopt;
+// The tokens of BIFF8 expression bytes; nil when there are none, or (traced) when they cannot be read.
+std::unique_ptr<TParsedTokenList> ReadBiff8Expression(IFormulaWorkbook& book,
+                                                      const std::vector<uint8_t>& data, size_t start,
+                                                      size_t length, bool objectFormula) {
+  if (length == 0 || start > data.size() || length > data.size() - start) return nullptr;
   TBiff8FormulaInput input;
   input.Data = data.data();
   input.DataSize = data.size();
   input.Start = start;
   input.Length = length;
   input.ObjFormulaMode = objectFormula;
-  std::unique_ptr<TParsedTokenList> tokens;
   try {
-    tokens = ParseBiff8Formula(book, input);
+    return ParseBiff8Formula(book, input);
   } catch (const EVadiDazException& e) {
     TraceObjectFormula(e.Message());
-    return std::nullopt;
+    return nullptr;
   }
+}
+
+// An AI record's body takes the expression and its extra data after its fixed fields.
+void SetAiExpression(std::vector<uint8_t>& data, const TBiff8FormulaBytes& expression) {
+  data.resize(kAiFixed);
+  data[6] = static_cast<uint8_t>(expression.Tokens.size());
+  data[7] = static_cast<uint8_t>(expression.Tokens.size() >> 8);
+  data.insert(data.end(), expression.Tokens.begin(), expression.Tokens.end());
+  data.insert(data.end(), expression.Extra.begin(), expression.Extra.end());
+}
+
+// Runs BIFF8 expression bytes through the pass; answers the new bytes when the pass changed the
+// tokens. A formula that cannot be read or written back is traced and left as it stands.
+std::optional<TBiff8FormulaBytes> PassBiff8(IFormulaWorkbook& book, const std::vector<uint8_t>& data,
+                                            size_t start, size_t length, bool objectFormula,
+                                            const TTokenPass& pass) {
+  const std::unique_ptr<TParsedTokenList> tokens =
+      ReadBiff8Expression(book, data, start, length, objectFormula);
   if (!tokens || !pass(*tokens)) return std::nullopt;
   TBiff8FormulaBytes out;
   int32_t failed = 0;
@@ -125,14 +143,8 @@ void PassKeptRecords(IFormulaWorkbook& book, std::vector<TRecordPtr<TxBaseRecord
     std::vector<uint8_t>& data = r->Data;
     if (r->Id() == kAiId && data.size() >= kAiFixed) {
       const size_t length = rtl::LoadLE<uint16_t>(data.data() + 6);
-      if (auto changed = PassBiff8(book, data, kAiFixed, length, false, pass)) {
-        // The expression and its extra data replace everything after the fixed fields.
-        data.resize(kAiFixed);
-        data[6] = static_cast<uint8_t>(changed->Tokens.size());
-        data[7] = static_cast<uint8_t>(changed->Tokens.size() >> 8);
-        data.insert(data.end(), changed->Tokens.begin(), changed->Tokens.end());
-        data.insert(data.end(), changed->Extra.begin(), changed->Extra.end());
-      }
+      if (auto changed = PassBiff8(book, data, kAiFixed, length, false, pass))
+        SetAiExpression(data, *changed);
     } else if (r->Id() == Biff8Id::Obj) {
       std::unique_ptr<TObjRecord> obj = TObjRecord::CreateFromBiff8(data);
       if (PassObjRecord(book, *obj, pass)) data = obj->ToBiff8();
@@ -216,7 +228,10 @@ void TChartDef::UpdateDeletedRanges(TDeletedRanges& ranges, IFormulaWorkbook& bo
   PassFormulas(book, [&](TParsedTokenList& t) { return PassNames(t, ranges); });
 }
 
-bool TChartDef::UsesExternSheets() const { return Chart && Chart->Cache().HasExternRefs(); }
+bool TChartDef::UsesExternSheets() const {
+  if (ChartSpace) return ChartSpace->HasExternRefs();
+  return Chart && Chart->Cache().HasExternRefs();
+}
 
 void TWorkbook::PassObjectFormulas(int32_t sheetIndex, const TFormulaPass& pass) {
   TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
@@ -228,11 +243,97 @@ void TWorkbook::PassObjectFormulas(int32_t sheetIndex, const TFormulaPass& pass)
 void TWorkbook::ForEachChart(int32_t sheetIndex, const std::function<void(TChartDef&)>& biff8,
                              const std::function<void(TXlsxChartSpace&)>& xlsx) {
   TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
-  for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts)
-    if (chart) biff8(*chart);
+  for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts) {
+    if (!chart) continue;
+    if (chart->ChartSpace)
+      xlsx(*chart->ChartSpace);
+    else
+      biff8(*chart);
+  }
   if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) biff8(chartSheet->ChartDef);
   for (const std::shared_ptr<TXlsxChartSpace>& chart : sheet.XlsxCharts)
     if (chart) xlsx(*chart);
+}
+
+namespace {
+
+// The AI records among records kept for saving, read against the source workbook: each link formula
+// that names other sheets or defined names said again through say. One that cannot be said leaves its
+// link automatic, without a formula.
+void TakeCopiedLinks(IFormulaWorkbook& source, std::vector<TRecordPtr<TxBaseRecord>>& records,
+                     const TWorkbook::TLinkTranslation& say) {
+  for (TRecordPtr<TxBaseRecord>& r : records) {
+    if (!r || r->Id() != kAiId || r->Data.size() < kAiFixed) continue;
+    std::vector<uint8_t>& data = r->Data;
+    const std::unique_ptr<TParsedTokenList> tokens =
+        ReadBiff8Expression(source, data, kAiFixed, rtl::LoadLE<uint16_t>(data.data() + 6), false);
+    if (!tokens || !UsesExternSheets(*tokens, true)) continue;
+    const std::unique_ptr<TParsedTokenList> said = say(*tokens);
+    TBiff8FormulaBytes out;
+    int32_t failed = 0;
+    if (said && EncodeBiff8Formula(*said, out, failed)) {
+      SetAiExpression(data, out);
+      continue;
+    }
+    TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");
+    SetAiExpression(data, {});
+    data[1] = 0;  // automatic
+  }
+}
+
+}  // namespace
+
+void TWorkbook::TakeCopiedChartLinks(int32_t sheetIndex, IFormulaWorkbook& source,
+                                     const TLinkTranslation& say) {
+  TSheet& sheet = *Sheets.at(static_cast<size_t>(sheetIndex));
+  const std::shared_ptr<TEscherSheetDrawing>& tree = sheet.Drawing.Tree();
+  if (tree && tree->Cache() && tree->Cache()->ObjCache)
+    for (TEscherClientDataRecord* record : tree->Cache()->ObjCache->Items)
+      if (auto* obj = record ? dynamic_cast<TMsObj*>(record->ClientData.get()) : nullptr)
+        TakeCopiedLinks(source, obj->ChartRecordsForEdit(), say);
+  TakeCopiedLinks(source, sheet.Drawing.Records, say);
+  TakeCopiedLinks(source, sheet.KeptRecords, say);
+  if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
+    TakeCopiedLinks(source, chartSheet->ChartDef.Records, say);
+    chartSheet->FormulaBook = this;
+    const size_t first = FindChartRecord(chartSheet->ChartDef.Records);
+    if (first < chartSheet->ChartDef.Records.size())
+      chartSheet->ChartDef.BuildChart(first, ChartLoadContextOf(sheet.Globals, this));
+  }
+  const auto sayXlsx = [&](TXlsxChartSpace& chart) {
+    ForEachXlsxChartFormula(chart, [&](TXlsxChartFormulaRecord& formula) {
+      if (!formula.Tokens || !UsesExternSheets(*formula.Tokens, true)) return;
+      std::unique_ptr<TParsedTokenList> said = say(*formula.Tokens);
+      if (!said)
+        TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");
+      formula.Tokens = std::move(said);
+    });
+  };
+  for (const std::shared_ptr<TXlsxChartSpace>& chart : sheet.XlsxCharts)
+    if (chart) sayXlsx(*chart);
+  // The typed charts of the chart objects read again from their substreams; the charts read from
+  // other records (they follow those of the objects) read again from those.
+  const TChartLoadContext context = ChartLoadContextOf(sheet.Globals, this);
+  size_t i = 0;
+  for (; i < sheet.EmbeddedChartObjects.size() && i < sheet.EmbeddedCharts.size(); ++i) {
+    TChartDef* def = sheet.EmbeddedCharts[i].get();
+    if (!def) continue;
+    if (def->ChartSpace) {
+      sayXlsx(*def->ChartSpace);
+      continue;
+    }
+    const TEscherClientDataRecord* object = sheet.EmbeddedChartObjects[i];
+    if (const auto* obj = object ? dynamic_cast<const TMsObj*>(object->ClientData.get()) : nullptr)
+      def->LoadFromSubstream(obj->ChartRecords(), context);
+  }
+  if (i < sheet.EmbeddedCharts.size()) {
+    sheet.EmbeddedCharts.resize(i);
+    std::vector<std::unique_ptr<TChartDef>> others;
+    if (!dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
+      others = LoadEmbeddedCharts(sheet.Drawing.Records, context);
+    for (auto& def : LoadEmbeddedCharts(sheet.KeptRecords, context)) others.push_back(std::move(def));
+    for (auto& def : others) sheet.EmbeddedCharts.push_back(std::move(def));
+  }
 }
 
 void TWorkbook::WalkObjectFormulaNames(TDeletedRanges& ranges) {

@@ -10,8 +10,10 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/code_name.h"
 #include "workbook/model/workbook_globals.h"
+#include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
 #include "workbook/xlsx/custom_xml.h"
 
 namespace workbook {
@@ -27,7 +29,13 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool isMacroSheet)
 int64_t TSheetAnchorSizes::ColumnWidth(int32_t col) const { return sheet_.GetColWidth(col, true); }
 int64_t TSheetAnchorSizes::RowHeight(int32_t row) const { return sheet_.GetRowHeight(row, true); }
 
-TSheet::~TSheet() = default;
+TSheet::~TSheet() {
+  // The drawing objects tell the sheet's chart lists of objects they lose, and the notes still take
+  // their boxes out of them while the sheet goes, after those lists: the drawing tells no one then.
+  if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get())) drawing->SetOnRemove(nullptr);
+  if (auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(DrawingObjects.get()))
+    drawing->SetOnChartRemoved(nullptr);
+}
 
 void TSheet::LoadFromStream(TBiffRecordStream& stream, TRecordPtr<TBOFRecord> bof) {
   while (!Eof()) {

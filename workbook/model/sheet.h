@@ -367,8 +367,12 @@ class TSheet : public TBaseSection {
   // them; these are not written.
   std::vector<std::shared_ptr<TChartDef>> EmbeddedCharts;
   // For each embedded chart read from the drawing, the object that holds it (compared, never
-  // followed: the object may have been deleted since); nil for charts from other records.
+  // followed); nil for charts from other records. An object taken out of the drawing takes its chart
+  // out of both lists (ForgetEmbeddedChartsIn), so a later object at the same address never finds it.
   std::vector<const TEscherClientDataRecord*> EmbeddedChartObjects;
+  // The embedded charts of the objects inside the container (a shape, or a group with its members)
+  // leave the two lists.
+  void ForgetEmbeddedChartsIn(const TEscherContainerRecord& container);
   // Whether a chart of the sheet (a chart sheet's own, the embedded ones, the xlsx ones) or a formula
   // of one of its drawing objects goes through the external-sheet table: to other sheets or workbooks.
   bool HasExternRefs() const;

@@ -245,8 +245,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
     Trace(u"The rules of the drawing's shapes are left out of the sheet's copy: " + e.Message());
   }
   if (!to.Drawing.Tree()) return;
-  to.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(to.Globals->DrawingGroups, to.Drawing.Tree(),
-                                                           &to.Globals->Styles.Fonts, &to.Drawing);
+  to.DrawingObjects = NewBiff8SheetDrawing(to);
   for (size_t i = 0; i < from.EmbeddedCharts.size(); ++i) {
     const TEscherClientDataRecord* object =
         i < from.EmbeddedChartObjects.size() ? from.EmbeddedChartObjects[i] : nullptr;
@@ -519,8 +518,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
       Trace(u"The rules of the copied shapes are left out of the copied range: " + e.Message());
     }
     if (!DrawingObjects && Drawing.Tree())
-      DrawingObjects = std::make_unique<TBiff8SheetDrawing>(Globals->DrawingGroups, Drawing.Tree(),
-                                                            &Globals->Styles.Fonts, &Drawing);
+      DrawingObjects = NewBiff8SheetDrawing(*this);
     else if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get()))
       drawing->Refresh();
     // The charts of the copied chart objects.
@@ -584,6 +582,10 @@ void TSheet::ClearContents() {
   Cells.Clear();
   Notes.Clear();
   DrawingObjects.reset();
+  EmbeddedCharts.clear();
+  EmbeddedChartObjects.clear();
+  // A worksheet's xlsx charts are those its frames show; a chart sheet keeps its own.
+  if (!IsChartSheet()) XlsxCharts.clear();
   for (TDrawing* d : {&Drawing, &HeaderImages}) d->Clear();
   if (Globals)
     for (int32_t i = 0; i < TableList.Count(); ++i) Globals->TableCache.Remove(TableList.GetItem(i).Name);

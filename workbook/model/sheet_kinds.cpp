@@ -1,17 +1,19 @@
 #include "workbook/model/sheet_kinds.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/charts/biff8_chart_options.h"
+#include "workbook/charts/crtmlfrt_queries.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/chart_series_data.h"
-#include "workbook/model/kept_record_queries.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
@@ -102,23 +104,16 @@ std::optional<int32_t> TChartDef::GetPlotEmptyCells() const {
 }
 
 std::optional<TCrtLayoutRect> TChartDef::GetPlotAreaLayout() const {
-  const TCrtLayout12ARecord* inner = nullptr;
-  const TCrtLayout12ARecord* outer = nullptr;
-  VisitChartRecords(
-      Chart.get(),
-      [&](const TBaseRecord& r) {
-        if (const auto* layout = dynamic_cast<const TCrtLayout12ARecord*>(&r))
-          (layout->IsInnerTarget() ? inner : outer) = layout;
-        return inner != nullptr;
-      },
-      0);
-  const TCrtLayout12ARecord* layout = inner ? inner : outer;
+  const TCrtLayout12ARecord* layout = Chart ? PlotAreaLayoutRecord(*Chart) : nullptr;
   if (!layout || !layout->HasLayout() || layout->IsAutoLayout()) return std::nullopt;
   return layout->GetLayout();
 }
 
 std::unique_ptr<TChartDef> TChartDef::Clone(TRecordCopyContext* context) const {
   auto copy = std::make_unique<TChartDef>();
+  if (ChartSpace)
+    copy->ChartSpace =
+        ChartSpace->Clone(context && !context->SameWorkbook() ? context->TargetFunctionCache() : nullptr);
   for (const TRecordPtr<TxBaseRecord>& r : Records)
     if (r) copy->Records.push_back(TRecordListFeed::CopyRecord(*r));
   copy->MaxDepth = MaxDepth;
@@ -275,15 +270,41 @@ const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& 
   auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get());
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
   TEscherClientDataRecord* own = sp ? sp->FindClientData() : nullptr;
-  if (!drawing || !own || !ChartObjectOf(own)) return nullptr;
-  // Found by the object that held it when the workbook opened: positions shift once an object is
-  // deleted.
+  if (!drawing || !own) return nullptr;
+  // Found by the object that holds it: positions shift once an object is deleted.
   for (size_t i = 0; i < sheet.EmbeddedChartObjects.size() && i < sheet.EmbeddedCharts.size(); ++i) {
     if (sheet.EmbeddedChartObjects[i] != own) continue;
     const TChartDef* def = sheet.EmbeddedCharts[i].get();
-    return def && def->Chart ? def : nullptr;
+    return def && (def->ChartSpace || (def->Chart && ChartObjectOf(own))) ? def : nullptr;
   }
   return nullptr;
+}
+
+namespace {
+
+// The client data of every shape inside the container (its own, its members').
+void CollectClientData(const TEscherContainerRecord& container,
+                       std::vector<const TEscherClientDataRecord*>& out, int32_t depth) {
+  if (depth > 64) return;
+  if (const auto* sp = dynamic_cast<const TEscherSpContainerRecord*>(&container))
+    if (const TEscherClientDataRecord* own = sp->FindClientData()) out.push_back(own);
+  for (int32_t i = 0; i < container.ContainedRecords.GetCount(); ++i)
+    if (const auto* child =
+            dynamic_cast<const TEscherContainerRecord*>(container.ContainedRecords.GetItem(i)))
+      CollectClientData(*child, out, depth + 1);
+}
+
+}  // namespace
+
+void TSheet::ForgetEmbeddedChartsIn(const TEscherContainerRecord& container) {
+  std::vector<const TEscherClientDataRecord*> removed;
+  CollectClientData(container, removed, 0);
+  for (size_t i = EmbeddedChartObjects.size(); i-- > 0;) {
+    if (std::find(removed.begin(), removed.end(), EmbeddedChartObjects[i]) == removed.end()) continue;
+    EmbeddedChartObjects.erase(EmbeddedChartObjects.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < EmbeddedCharts.size())
+      EmbeddedCharts.erase(EmbeddedCharts.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 bool TSheet::HasExternRefs() const {

@@ -18,6 +18,7 @@
 namespace workbook {
 
 class IDrawingShape;
+class TXlsxChartSpace;
 struct TStructuralEdit;
 struct TDeletedRanges;
 
@@ -79,6 +80,9 @@ class TChartDef : public TCoreChartDef {
   int32_t MaxDepth = 0;
   // The typed chart: the CHART record with its block, and the cache of AI and SERIES records.
   std::unique_ptr<TChartRecordList> Chart;
+  // A DrawingML chart the chart interface added to an .xls sheet's drawing object (no BIFF8 records
+  // then); nil for a chart read from records.
+  std::shared_ptr<TXlsxChartSpace> ChartSpace;
 };
 
 class TWbChart : public TSheet {
@@ -139,7 +143,8 @@ TChartLoadContext ChartLoadContextOf(TWorkbookGlobals* globals, IFormulaWorkbook
 // are read; then those among the sheet's other records.
 void LoadEmbeddedChartsAtOpen(TSheet& sheet, IFormulaWorkbook* workbook);
 // The embedded chart of a BIFF8 worksheet that the drawing object shows; nil when the object is no
-// chart object of the sheet's drawing or its chart could not be read.
+// chart object of the sheet's drawing or its chart could not be read (a chart added through the chart
+// interface holds its DrawingML chart in ChartSpace).
 const TChartDef* EmbeddedChartOfShape(const TSheet& sheet, const IDrawingShape& shape);
 // The substream a save writes for that chart (the chart object's records), or nil.
 std::vector<TRecordPtr<TxBaseRecord>>* EmbeddedChartRecordsOfShape(const TSheet& sheet,

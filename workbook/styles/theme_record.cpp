@@ -127,14 +127,13 @@ struct BuiltinThemes {
 const BuiltinThemes& GetBuiltinThemes() {
   static const BuiltinThemes themes = [] {
     BuiltinThemes t;
+    // Each built-in theme is labelled with the theme version of the Excel version that made it.
     struct Member {
-      int32_t Version;
+      int32_t ExcelVersion;
       const char16_t* Name;
     };
-    static const Member members[] = {{124226, u"theme2010.xml"},
-                                     {153222, u"theme2013.xml"},
-                                     {164011, u"theme2016.xml"},
-                                     {166925, u"theme2019.xml"}};
+    static const Member members[] = {
+        {2, u"theme2010.xml"}, {3, u"theme2013.xml"}, {4, u"theme2016.xml"}, {5, u"theme2019.xml"}};
     const std::vector<uint8_t>& zipBytes = EmptyThemesZip();
     TReadOnlyMemoryStream stream(zipBytes.data(), zipBytes.size());
     TZippyReader zip(true);
@@ -142,8 +141,9 @@ const BuiltinThemes& GetBuiltinThemes() {
     for (const Member& m : members) {
       auto r = MakeRecord<TThemeRecord>();
       r->LoadThemePart(zip.ReadEntryBytes(m.Name));
-      r->Theme->SetThemeVersion(m.Version);
-      t.Records[m.Version] = std::move(r);
+      const int32_t version = ThemeVersionOfExcelVersion(m.ExcelVersion);
+      r->Theme->SetThemeVersion(version);
+      t.Records[version] = std::move(r);
     }
     return t;
   }();

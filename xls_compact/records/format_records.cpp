@@ -305,9 +305,14 @@ bool TFormatRecordList::Find(int id, int& index) {
 }
 
 int TFormatRecordList::AddFormat(std::u16string_view text) {
-  for (int i = 0; i < Count(); ++i) {
-    if (Format(i)->Value() == text) return Format(i)->FormatId();
+  // Every cell written with a format asks this: the records' texts are decoded once, not per call.
+  if (idsStamp_ != ChangeStamp() || idsSorted_ != Sorted) {
+    idOfText_.clear();
+    for (int i = 0; i < Count(); ++i) idOfText_.emplace(Format(i)->Value(), Format(i)->FormatId());
+    idsStamp_ = ChangeStamp();
+    idsSorted_ = Sorted;
   }
+  if (const auto it = idOfText_.find(std::u16string(text)); it != idOfText_.end()) return it->second;
   for (int id = 0; id <= 49; ++id) {
     if (BuiltInFormatText(id) == text) return id;
   }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <unordered_map>
 
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/vocabulary/xls_formats.h"
@@ -69,8 +71,16 @@ class TFormatRecordList : public TBaseRecordList {
   }
   void Sort();
   bool Find(int id, int& index);
+  // The id of the first record holding the text, else of the built-in format of that text, else of a
+  // record added for it.
   int AddFormat(std::u16string_view text);
   std::u16string GetFormat(int id);
+
+ private:
+  // The first record's id for each text, as the list stood (its stamp and order) when it was made.
+  std::unordered_map<std::u16string, int> idOfText_;
+  uint64_t idsStamp_ = 0;
+  bool idsSorted_ = false;
 };
 
 class TXFRecord : public TBaseRecord {

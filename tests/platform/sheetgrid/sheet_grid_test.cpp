@@ -227,6 +227,34 @@ TEST(SheetGridData, CommentsPicturesAndClear) {
   EXPECT_EQ(g.FixedRows(), 1);
 }
 
+// A hyperlink sits on the first cell it covers; its cells are cut to the grid, a link whose first cell
+// falls outside goes, and Clear empties them.
+TEST(SheetGridData, HyperlinksAreCutToTheGrid) {
+  TSheetGridData g = Grid(6, 6);
+  sheetgrid::TCellHyperlink link;
+  link.Target = u"https://example.com/";
+  link.ColSpan = 9;  // past the grid's last column
+  link.RowSpan = 2;
+  g.SetHyperlink(2, 3, link);
+  ASSERT_NE(g.Hyperlink(2, 3), nullptr);
+  EXPECT_EQ(g.Hyperlink(2, 3)->ColSpan, 4);
+  EXPECT_EQ(g.Hyperlink(2, 3)->RowSpan, 2);
+  EXPECT_EQ(g.Hyperlink(3, 3), nullptr);
+  g.SetHyperlink(1, 5, link);
+  EXPECT_EQ(g.HyperlinkCount(), 2);
+  g.SetRowCount(4);  // row 5 goes, the link of row 3 keeps one row
+  EXPECT_EQ(g.Hyperlink(1, 5), nullptr);
+  EXPECT_EQ(g.Hyperlink(2, 3)->RowSpan, 1);
+  g.SetColumnCount(4);
+  EXPECT_EQ(g.Hyperlink(2, 3)->ColSpan, 2);
+  EXPECT_THROW(g.SetHyperlink(4, 0, link), sheetgrid::ESheetGridError);
+  g.RemoveHyperlink(2, 3);
+  EXPECT_EQ(g.HyperlinkCount(), 0);
+  g.SetHyperlink(1, 1, link);
+  g.Clear();
+  EXPECT_EQ(g.HyperlinkCount(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,6 @@
-// Encrypted .xls files written with the three methods of FILEPASS: they open here with their password
-// and, for the RC4 methods, msoffcrypto-tool decrypts them to the workbook that was encrypted.
+// Encrypted .xls files written with the three methods of FILEPASS: they open here with their password,
+// their streams are whole records with the sheet directory in clear, and, for the RC4 methods,
+// msoffcrypto-tool decrypts them to the workbook that was encrypted, which xlrd reads too.
 #include "workbook/biff8/encrypted_xls_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/files.h"
+#include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
@@ -107,30 +113,194 @@ TEST(EncryptedXlsWriter, XorOfARealFileWithAFifteenCharacterPassword) {
   EXPECT_NE(std::search(file.begin(), file.end(), record.begin(), record.end()), file.end());
 }
 
+// The workbook stream of a compound file.
+std::vector<uint8_t> WorkbookStream(const std::vector<uint8_t>& file) {
+  TReadOnlyMemoryStream input(file);
+  std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(input);
+  ole->SelectStream(u"Workbook");
+  return ole->ReadBytes(ole->GetLength());
+}
+
+// Plain workbooks of three shapes: a stream of more than 4096 bytes, one far shorter (the compound
+// file pads it), and one whose writer left a byte of padding after its last record.
+const char* const kPlainFiles[] = {
+    "/real/msoffcrypto-tool/tests/inputs/plain.xls",
+    "/real/ruby-spreadsheet/test/data/test_adding_data_to_existing_file.xls",
+    "/grid_excel/layout.xls",
+};
+
+// Walked record by record, the encrypted stream ends on a record's end, and every sheet's position in
+// the sheet directory (kept in clear) is a BOF.
+TEST(EncryptedXlsWriter, StreamIsWholeRecordsAndSheetPositionsPointAtBofs) {
+  for (const char* name : kPlainFiles) {
+    const std::vector<uint8_t> bytes = rtl::ReadFileBytes(std::string(TESS_FIXTURES_DIR) + name);
+    for (const TMethod& m : kMethods) {
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::vector<uint8_t> stream = WorkbookStream(WriteEncryptedXls(bytes, *engine));
+      const std::vector<tess_test::BiffRecord> records = tess_test::BiffRecords(stream);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().Offset + 4 + records.back().Body.size(), stream.size());
+      std::vector<uint32_t> sheets;
+      for (const tess_test::BiffRecord& r : records)
+        if (r.Id == Biff8Id::BoundSheet) sheets.push_back(r.U32(0));
+      ASSERT_FALSE(sheets.empty());
+      for (uint32_t p : sheets) {
+        ASSERT_LE(size_t{p} + 2, stream.size());
+        EXPECT_EQ(rtl::LoadLE<uint16_t>(stream.data() + p), Biff8Id::Bof) << "sheet at " << p;
+      }
+    }
+  }
+}
+
+// The records whose bodies readers take in clear (those of shared workbooks' locks and revision
+// headers too) are written in clear; the others are encoded.
+TEST(EncryptedXlsWriter, RecordsReadInClearAreWrittenInClear) {
+  std::vector<uint8_t> plain;
+  auto add = [&plain](uint16_t id, std::vector<uint8_t> body) {
+    const size_t at = plain.size();
+    plain.resize(at + 4);
+    rtl::StoreLE<uint16_t>(plain.data() + at, id);
+    rtl::StoreLE<uint16_t>(plain.data() + at + 2, static_cast<uint16_t>(body.size()));
+    plain.insert(plain.end(), body.begin(), body.end());
+  };
+  const std::vector<uint8_t> body = {1, 2, 3, 4, 5, 6, 7, 8};
+  add(Biff8Id::Bof, std::vector<uint8_t>(16, 0));
+  for (uint16_t id :
+       {uint16_t(Biff8Id::InterfaceHdr), uint16_t(Biff8Id::UsrExcl), uint16_t(Biff8Id::FileLock),
+        uint16_t(Biff8Id::RrdInfo), uint16_t(Biff8Id::RrdHead), uint16_t(Biff8Id::Window1)})
+    add(id, body);
+  add(Biff8Id::Eof, {});
+  std::unique_ptr<TEncryptionEngine> engine = kMethods[2].Make(u"Secret1");
+  const std::vector<uint8_t> out = EncryptWorkbookStream(plain, *engine);
+  int seen = 0;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(out)) {
+    if (r.Body.size() != body.size()) continue;
+    ++seen;
+    EXPECT_EQ(std::equal(body.begin(), body.end(), r.Body.begin()), r.Id != Biff8Id::Window1)
+        << "record " << r.Id;
+  }
+  EXPECT_EQ(seen, 6);
+}
+
+// What is written decrypts back to the workbook stream that was encrypted (its records, padding aside),
+// with the method the file had, for the password that opens it only.
+TEST(EncryptedXlsWriter, DecryptsBackToThePlainStream) {
+  for (const char* name : kPlainFiles) {
+    const std::vector<uint8_t> bytes = rtl::ReadFileBytes(std::string(TESS_FIXTURES_DIR) + name);
+    const std::vector<uint8_t> plain = WorkbookStream(bytes);
+    EXPECT_FALSE(IsEncryptedXls(bytes)) << name;
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      const TMethod& m = kMethods[kind];
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::vector<uint8_t> encrypted = WriteEncryptedXls(bytes, *engine);
+      EXPECT_TRUE(IsEncryptedXls(encrypted));
+      TEncryptionData holder;
+      holder.SetPassword(u"Secret1");
+      const TDecryptedXls decrypted = DecryptXls(encrypted, holder);
+      EXPECT_EQ(decrypted.Kind, kind);
+      EXPECT_FALSE(IsEncryptedXls(decrypted.PlainFile));
+      const std::vector<uint8_t> stream = WorkbookStream(decrypted.PlainFile);
+      // The plain stream's whole records, then at most padding: a record of id 0 and zeros, and the
+      // zeros the compound file adds.
+      const tess_test::BiffRecord last = tess_test::BiffRecords(plain).back();
+      const size_t records = last.Offset + 4 + last.Body.size();
+      ASSERT_GE(stream.size(), records);
+      EXPECT_TRUE(
+          std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(records), stream.begin()));
+      size_t zeros = records;
+      if (stream.size() - records >= 4 && rtl::LoadLE<uint16_t>(stream.data() + records) == 0) zeros += 4;
+      EXPECT_TRUE(std::all_of(stream.begin() + static_cast<std::ptrdiff_t>(zeros), stream.end(),
+                              [](uint8_t b) { return b == 0; }));
+      TEncryptionData wrong;
+      wrong.SetPassword(u"secret1");
+      try {
+        DecryptXls(encrypted, wrong);
+        ADD_FAILURE() << "decrypted with a wrong password";
+      } catch (const EVadiDazXlsAdapterException& e) {
+        EXPECT_EQ(e.ErrorCode(), 52);
+      }
+    }
+  }
+}
+
+// Files encrypted by other programs decrypt to the cells their decrypted copies hold, and a new engine of
+// the method writes them encrypted again under the same password.
+TEST(EncryptedXlsWriter, RealEncryptedFilesDecryptAndEncryptAgain) {
+  const std::string dir = std::string(TESS_FIXTURES_DIR) + "/real/msoffcrypto-tool/tests/";
+  struct Case {
+    const char* encrypted;
+    const char16_t* password;
+    const char* plain;
+    int32_t kind;
+  };
+  const Case cases[] = {
+      {"inputs/rc4cryptoapi_password.xls", u"Password1234_", "outputs/rc4cryptoapi_password_plain.xls", 2},
+      {"inputs/xor_password_123456789012345.xls", u"123456789012345",
+       "outputs/xor_password_123456789012345_plain.xls", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypted);
+    TXlsFile expected;
+    expected.Open(dir + c.plain);
+    TEncryptionData holder;
+    holder.SetPassword(c.password);
+    const TDecryptedXls decrypted = DecryptXls(rtl::ReadFileBytes(dir + c.encrypted), holder);
+    EXPECT_EQ(decrypted.Kind, c.kind);
+    TXlsFile opened;
+    opened.OpenBytes(decrypted.PlainFile);
+    EXPECT_EQ(Cells(opened), Cells(expected));
+    std::unique_ptr<TEncryptionEngine> writer = CreateWritingEngine(decrypted.Kind, c.password);
+    TXlsFile again;
+    again.Protection.OpenPassword = c.password;
+    again.OpenBytes(WriteEncryptedXls(decrypted.PlainFile, *writer));
+    EXPECT_EQ(Cells(again), Cells(expected));
+  }
+}
+
+// msoffcrypto-tool decrypts what is written (RC4 methods) to the workbook that was encrypted: the
+// engine reads the same cells and xlrd the same sheets.
 TEST(EncryptedXlsWriter, MsoffcryptoToolDecryptsWhatIsWritten) {
   if (std::system("/usr/bin/msoffcrypto-tool --help > /dev/null 2>&1") != 0)
     TESS_SKIP_UNLESS_CI("msoffcrypto-tool is not installed");
-  TXlsFile plain;
-  plain.Open(kPlain);
-  const std::u16string expected = Cells(plain);
-  const std::vector<uint8_t> bytes = rtl::ReadFileBytes(kPlain);
+  auto xlrdSheets = [](const std::string& file) {
+    int code = -1;
+    const std::string out = tess_test::RunAndRead(
+        "/usr/bin/python3 -c 'import sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1])\n"
+        "print(\",\".join(\"%s:%d:%d\" % (s.name, s.nrows, s.ncols) for s in b.sheets()))' " +
+            tess_test::ShellQuote(file) + " 2>&1",
+        &code);
+    return code == 0 ? out : "failed: " + out;
+  };
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tess-encrypted-xls";
   std::filesystem::create_directories(dir);
-  for (const TMethod& m : kMethods) {
-    if (!m.Oracle) continue;
-    SCOPED_TRACE(m.Name);
-    std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
-    const std::string in = (dir / (std::string(m.Name) + ".xls")).string();
-    const std::string out = (dir / (std::string(m.Name) + "-plain.xls")).string();
-    rtl::WriteFileAtomic(in, WriteEncryptedXls(bytes, *engine));
-    int code = -1;
-    tess_test::RunAndRead("/usr/bin/msoffcrypto-tool -p Secret1 " + tess_test::ShellQuote(in) + " " +
-                              tess_test::ShellQuote(out) + " 2>&1",
-                          &code);
-    ASSERT_EQ(code, 0);
-    TXlsFile decrypted;
-    decrypted.Open(out);
-    EXPECT_EQ(Cells(decrypted), expected);
+  for (const char* name : kPlainFiles) {
+    const std::string plainFile = std::string(TESS_FIXTURES_DIR) + name;
+    TXlsFile plain;
+    plain.Open(plainFile);
+    const std::u16string expected = Cells(plain);
+    const std::string expectedSheets = xlrdSheets(plainFile);
+    const std::vector<uint8_t> bytes = rtl::ReadFileBytes(plainFile);
+    for (const TMethod& m : kMethods) {
+      if (!m.Oracle) continue;
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::string in = (dir / (std::string(m.Name) + ".xls")).string();
+      const std::string out = (dir / (std::string(m.Name) + "-plain.xls")).string();
+      rtl::WriteFileAtomic(in, WriteEncryptedXls(bytes, *engine));
+      int code = -1;
+      const std::string said =
+          tess_test::RunAndRead("/usr/bin/msoffcrypto-tool -p Secret1 " + tess_test::ShellQuote(in) + " " +
+                                    tess_test::ShellQuote(out) + " 2>&1",
+                                &code);
+      ASSERT_EQ(code, 0) << said;
+      TXlsFile decrypted;
+      decrypted.Open(out);
+      EXPECT_EQ(Cells(decrypted), expected);
+      EXPECT_EQ(xlrdSheets(out), expectedSheets);
+    }
   }
   std::filesystem::remove_all(dir);
 }

@@ -308,6 +308,21 @@ TEST(XlsxChartPart, StyleTakesTheUnderstoodChoice) {
   EXPECT_FALSE(space->RoundedCorners);
 }
 
+// A colour-map override names scheme slots; bg1/tx1 and the like, and names no scheme has, read as 0.
+TEST(XlsxChartPart, ColourMapOverrideNamesSchemeSlots) {
+  auto space = ReadPart(
+      "<c:clrMapOvr bg1=\"dk1\" tx1=\"lt1\" bg2=\"dk2\" tx2=\"lt2\" accent1=\"accent6\" accent2=\"accent5\" "
+      "accent3=\"tx1\" accent4=\"phClr\" accent5=\"accent1\" accent6=\"Accent2\" hlink=\"folHlink\" "
+      "folHlink=\"hlink\"/>");
+  ASSERT_NE(space->ClrMapOvr, nullptr);
+  const TColorMapOvr& o = *space->ClrMapOvr;
+  EXPECT_EQ(std::vector<int32_t>({o.Bg1, o.Tx1, o.Bg2, o.Tx2}), (std::vector<int32_t>{1, 0, 3, 2}));
+  EXPECT_EQ(std::vector<int32_t>(std::begin(o.Accent), std::end(o.Accent)),
+            (std::vector<int32_t>{9, 8, 0, 0, 4, 0}));
+  EXPECT_EQ(o.Hlink, 11);
+  EXPECT_EQ(o.FolHlink, 10);
+}
+
 TEST(XlsxChartPart, CachesKeepTheirOrderAndValues) {
   auto space = ReadPlot(
       "<c:lineChart><c:ser><c:cat><c:strRef><c:f>Sheet1!A1:A3</c:f><c:strCache>"

@@ -190,3 +190,45 @@ TEST(ChartSeriesAndGroups, AddedAndDeletedOnAnXlsxChart) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Series of an xlsx chart with two groups: a new series is numbered after every series of the chart
+// (whichever group holds it, whatever the file numbered them), and a series number counts through the
+// groups in order when one is deleted.
+TEST(ChartSeriesAndGroups, NumberedAndDeletedAcrossGroups) {
+  TXlsFile xls;
+  xls.Open(Fixture("parts.xlsx"));
+  xls.SetActiveSheet(1);
+  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  ASSERT_NE(chart, nullptr);
+  auto& plot = *chart->XlsxChart()->Chart->PlotArea;
+  // The file's series: order above its index.
+  plot.ChartGroups[0]->Series[0]->Order = 4;
+  EXPECT_EQ(chart->AddSeries(0, u"=Data!$C$2:$C$6", u"", u"Second"), 1);
+  EXPECT_EQ(plot.ChartGroups[0]->Series[1]->Idx, 5);
+  EXPECT_EQ(plot.ChartGroups[0]->Series[1]->Order, 5);
+  chart->AddChartGroup(TChartType::Line);
+  EXPECT_EQ(chart->AddSeries(1, u"=Data!$B$2:$B$6", u"", u"Third"), 2);
+  EXPECT_EQ(chart->AddSeries(1, u"=Data!$C$2:$C$6", u"", u"Fourth"), 3);
+  EXPECT_EQ(plot.ChartGroups[1]->Series[0]->Idx, 6);
+  EXPECT_EQ(plot.ChartGroups[1]->Series[1]->Idx, 7);
+
+  const auto titles = [&] {
+    std::vector<std::string> out;
+    for (int32_t s = 0; s < chart->SeriesCount(); ++s)
+      out.push_back(U8(chart->GetSeriesLink(s, TChartLinkKind::Title)));
+    return out;
+  };
+  // The first series of the second group, then the last of the first.
+  chart->DeleteSeries(2);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"=Data!$B$1", "Second", "Fourth"}));
+  chart->DeleteSeries(1);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"=Data!$B$1", "Fourth"}));
+  EXPECT_EQ(plot.ChartGroups[0]->SeriesCount(), 1);
+  EXPECT_EQ(plot.ChartGroups[1]->SeriesCount(), 1);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/charts/chart_typed_records.h"
+#include "workbook/charts/crtmlfrt_queries.h"
 #include "workbook/formulas/external_sheet_data.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/code_name.h"
@@ -256,36 +258,45 @@ TEST(KeptRecordQueries, CrtMlFrtSettings) {
   EXPECT_EQ(CrtMlFrtPlotEmptyCells(only), std::nullopt);
 }
 
+// CRTLAYOUT12 answers from its bytes: the automatic layout type, whether the position is automatic,
+// the position and the layout as chart relative rectangles, and its checksum.
 TEST(KeptRecordQueries, CrtLayout12Layouts) {
+  const auto record = [](const Bytes& b) { return MakeRecord<TCrtLayout12Record>(ChartIds::CrtLayout12, b); };
   Bytes b(58, 0);
   Put16(b, 16, 3 << 1);
-  EXPECT_EQ(CrtLayout12AutoLayoutType(b), 3);
+  EXPECT_TRUE(record(b)->IsValid());
+  EXPECT_EQ(record(b)->AutoLayoutType(), 3);
   Put16(b, 24, 1);  // height mode
-  EXPECT_EQ(CrtLayout12AutoLayoutType(b), 7);
+  EXPECT_EQ(record(b)->AutoLayoutType(), 7);
   Put16(b, 18, 2);
-  EXPECT_TRUE(CrtLayout12IsAutomaticPosition(b));
+  EXPECT_TRUE(record(b)->IsAutomaticPosition());
   Put16(b, 18, 1);
   Put16(b, 20, 2);
-  EXPECT_FALSE(CrtLayout12IsAutomaticPosition(b));
+  EXPECT_FALSE(record(b)->IsAutomaticPosition());
   PutDouble(b, 26, 0.25);
   PutDouble(b, 34, 0.5);
   PutDouble(b, 42, 0.75);
   PutDouble(b, 50, 0.125);
-  TChartLayoutRect position;
-  position.XMode = 1;
-  position.YMode = 2;
+  TChartRelativeRectangle position;
+  position.XMode = TChartLayoutMode::Factor;
+  position.YMode = TChartLayoutMode::Edge;
   position.X = 0.25;
   position.Y = 0.5;
-  EXPECT_EQ(CrtLayout12Position(b), position);
-  TChartLayoutRect layout = position;
-  layout.HeightMode = 1;
+  EXPECT_EQ(record(b)->GetPosition(), position);
+  TChartRelativeRectangle layout = position;
+  layout.HeightMode = TChartLayoutMode::Factor;
   layout.Width = 0.75;
   layout.Height = 0.125;
-  EXPECT_EQ(CrtLayout12Layout(b), layout);
+  EXPECT_EQ(record(b)->GetLayout(), layout);
+  Put16(b, 22, 7);  // a mode that is neither 1 nor 2 reads as automatic
+  EXPECT_EQ(record(b)->GetLayout().WidthMode, TChartLayoutMode::Automatic);
   Put32(b, 12, 0xFFFFFFFF);  // -1 sign-extended
-  EXPECT_TRUE(CrtLayout12ChecksumMatches(b, 0xFF00, 0x00FF, 0));
-  EXPECT_FALSE(CrtLayout12ChecksumMatches(b, 1, 2, 3));
-  EXPECT_EQ(CrtLayout12Layout(Bytes(30, 0)).Width, 0);  // short: zeros
+  EXPECT_TRUE(record(b)->ChecksumMatches(0xFF00, 0x00FF, 0));
+  EXPECT_FALSE(record(b)->ChecksumMatches(1, 2, 3));
+  Put32(b, 12, 0x7FFF);
+  EXPECT_TRUE(record(b)->ChecksumMatches(0x17FFF, 0, 0));  // only the low 16 bits count
+  EXPECT_EQ(record(Bytes(30, 0))->GetLayout().Width, 0);   // short: zeros
+  EXPECT_FALSE(record(Bytes(14, 0xFF))->ChecksumMatches(-1, 0, 0));
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TScript ThreeSheetWorkbook(bool withChartSubstream = true) {
   s.Eof();
   s.Bof(0x0010);
   s.Record(0x0208, {});  // ROW without data
-  s.Stream.resize(s.Stream.size() - 4);
+  s.Stream.erase(s.Stream.end() - 4, s.Stream.end());
   s.Eof();
   s.Bof(0x0006);
   s.Record(0x0999, {});

@@ -184,3 +184,54 @@ TEST(ThemePartReader, BuiltinThemesCarryTheirFormatSchemes) {
     EXPECT_EQ(formats.GetFillStyles().GetItem(1)->GetFillType(), TFillStyleType::GradientFill) << version;
   }
 }
+
+TEST(ThemePartReader, NamesColourSlotsAndFonts) {
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' name='Mine'><a:themeElements>"
+      "<a:clrScheme name='C'><a:dk1><a:sysClr val='windowText' lastClr='111111'/></a:dk1>"
+      "<a:lt1><a:sysClr val='window'/></a:lt1><a:accent1><a:srgbClr val='123456'/></a:accent1></a:clrScheme>"
+      "<a:fontScheme name='F'><a:majorFont/><a:minorFont><a:latin typeface='Arial' panose='020B'/>"
+      "<a:ea typeface=''/><a:font script='Jpan' typeface='J'/></a:minorFont></a:fontScheme>"
+      "</a:themeElements></a:theme>";
+  auto theme = TTheme::CreateDefaultTheme();
+  theme->GetElements()->GetFontScheme()->GetMajorFont()->Latin.Typeface = u"Changed";
+  ReadThemePartXml(Bytes(xml), *theme, nullptr);
+  EXPECT_EQ(theme->GetName(), u"Mine");
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 1).ToArgb(), 0xFF111111u);
+  EXPECT_EQ(theme->GetElements()->GetColorScheme()->GetColor(0).System(), 28);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb(), 0xFF123456u);
+  const auto& fonts = theme->GetElements()->GetFontScheme();
+  // An empty majorFont element gives the default major font.
+  EXPECT_EQ(fonts->GetMajorFont()->Latin.Typeface, u"Cambria");
+  EXPECT_EQ(fonts->GetMinorFont()->Latin.Typeface, u"Arial");
+  EXPECT_EQ(fonts->GetMinorFont()->Latin.Panose, u"020B");
+  EXPECT_EQ(fonts->GetMinorFont()->GetFont(u"Jpan"), u"J");
+  EXPECT_EQ(fonts->GetMinorFont()->GetScripts().size(), 1u);
+}
+
+TEST(ThemePartReader, ColourKindsTransformsAndFaultySlots) {
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+      "<a:clrScheme name='C'>"
+      "<a:accent1><a:prstClr val='red'/></a:accent1>"
+      "<a:accent2><a:srgbClr val='FF0000'><a:lumMod val='50000'/></a:srgbClr></a:accent2>"
+      "<a:accent3><a:schemeClr val='accent1'/></a:accent3>"
+      "<a:accent4><a:prstClr val='notAColour'/></a:accent4>"
+      "<a:accent5><a:scrgbClr r='0' g='100000' b='0'/></a:accent5>"
+      "</a:clrScheme></a:themeElements></a:theme>";
+  std::vector<std::u16string> traced;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& info) { traced.push_back(info.Message); },
+                       nullptr);
+  auto theme = TTheme::CreateDefaultTheme();
+  const uint32_t accent3 = ResolveThemeColor(theme.get(), 6).ToArgb();
+  const uint32_t accent4 = ResolveThemeColor(theme.get(), 7).ToArgb();
+  ReadThemePartXml(Bytes(xml), *theme, nullptr);
+  SetErrorTraceHandler(nullptr, nullptr);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb(), 0xFFFF0000u);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 5).ToArgb(), 0xFF800000u);
+  // A scheme colour inside the scheme and an unknown preset leave their slots as they were.
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 6).ToArgb(), accent3);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 7).ToArgb(), accent4);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 8).ToArgb(), 0xFF00FF00u);
+  EXPECT_EQ(traced.size(), 2u);
+}

@@ -196,6 +196,14 @@ class TWorkbook final : public IFormulaWorkbook {
   // records), and the charts of its xlsx drawings.
   void ForEachChart(int32_t sheet, const std::function<void(TChartDef&)>& biff8,
                     const std::function<void(TXlsxChartSpace&)>& xlsx);
+  // A link formula of a chart copied from another workbook said again in this workbook's terms: its
+  // new tokens, or nil when this workbook cannot read it.
+  using TLinkTranslation = std::function<std::unique_ptr<TParsedTokenList>(const TParsedTokenList& tokens)>;
+  // The charts of a sheet (0-based) copied from the source workbook: every link formula that names
+  // other sheets or defined names (BIFF8 charts: in the records kept for saving, which the typed charts
+  // are then read again from; xlsx charts: in their model) is said again through say. A link this
+  // workbook cannot read is left without its formula, with a trace entry.
+  void TakeCopiedChartLinks(int32_t sheet, IFormulaWorkbook& source, const TLinkTranslation& say);
 
   // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
   // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
@@ -2089,6 +2097,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  private:
   // The object just added to the sheet's escher drawing joins the sheet's drawing objects.
   void TakeAddedObject(TSheet& sheet);
+  // The shapes drawn over an xlsx chart sheet's chart follow the sheet's drawing: the object just
+  // added gets an entry in the chart's user shapes (its anchor in fractions of the chart area), and a
+  // top-level object about to be deleted takes the entry at its position with it.
+  static void AddUserShapeOfLastObject(TSheet& sheet);
+  static void RemoveUserShapeOf(TSheet& sheet, const IDrawingShape& shape);
   void RefreshConnectorRules(TSheet& sheet, const TShapeProperties& properties);
   void MoveObject(int32_t objectIndex, int32_t to);
   int32_t AddControl(const TClientAnchor& anchor, int32_t objType, const TRichString* text,

@@ -2,19 +2,26 @@
 // new DrawingML chart added to a worksheet.
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_record.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/charts/biff8_chart_options.h"
 #include "workbook/charts/chart_options.h"
 #include "workbook/charts/chart_records.h"
 #include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_style.h"
 #include "workbook/charts/chart_typed_records.h"
+#include "workbook/charts/xlsx_chart_options.h"
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/excel_chart.h"
@@ -154,7 +161,13 @@ class TChartAdapter final : public IExcelChart {
                     const std::u16string& title) override {
     if (!choice_.XlsxChart) return AddBiff8Series(group, values, categories, title);
     TXlsxChartDefinition& g = XlsxGroup(group);
+    // Series are numbered through the whole chart: the new one after every series of every group.
+    int64_t next = 0;
+    for (const TXlsxChartSerBaseWithAxis* s : choice_.XlsxChart->AllSeries())
+      next = std::max({next, s->Idx + 1, s->Order + 1});
     TXlsxChartSerBaseWithAxis& added = g.AddSeries();
+    added.Idx = std::max(added.Idx, next);
+    added.Order = std::max(added.Order, next);
     try {
       SetXlsxLink(added, TChartLinkKind::Values, values);
       SetXlsxLink(added, TChartLinkKind::Categories, categories);
@@ -184,6 +197,99 @@ class TChartAdapter final : public IExcelChart {
       }
       left -= group->SeriesCount();
     }
+  }
+
+  IChartSeries GetSeriesOptions(int32_t series) const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartPlotArea& plot = *choice_.XlsxChart->Chart->PlotArea;
+      int32_t left = CheckSeries(series);
+      for (size_t g = 0; g < plot.ChartGroups.size(); ++g) {
+        const auto& group = plot.ChartGroups[g];
+        if (!group) continue;
+        if (left < group->SeriesCount())
+          return XlsxChartSeriesOptions(*group->SeriesAt(left), static_cast<int32_t>(g), choice_.Book);
+        left -= group->SeriesCount();
+      }
+      RaiseBrokenInvariant();
+    }
+    const TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    std::vector<TCellValue> values;
+    try {
+      for (const auto& row : GetSeriesValues(series, TChartLinkKind::Values).Array)
+        for (const TSingleFormulaValue& v : row) values.push_back(TCellValue::FromFormulaValue(v));
+    } catch (const ECalculationNotAvailable&) {
+      values.clear();  // a link that is no range of the workbook: no values to hand out
+    }
+    return Biff8ChartSeriesOptions(s, choice_.Book, std::move(values));
+  }
+
+  IDataLabel GetSeriesDataLabels(int32_t series) const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartSerBaseWithAxis& s = XlsxSeries(series);
+      return s.DLbls ? XlsxChartDataLabelOptions(*s.DLbls) : nullptr;
+    }
+    const TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+    const IChartSeries data = Biff8ChartSeriesOptions(s, choice_.Book, {});
+    return Biff8ChartDataLabelOptions(*choice_.Biff8Chart->Chart, s, data->SeriesIndex);
+  }
+
+  std::vector<IChartTrendline> GetSeriesTrendlines(int32_t series) const override {
+    std::vector<IChartTrendline> out;
+    if (!choice_.XlsxChart) {
+      // A BIFF8 series' trendlines are auxiliary series naming it as their parent.
+      const TChartSeriesRecord& s = *Biff8Series().at(static_cast<size_t>(CheckSeries(series)));
+      for (const TChartSeriesRecord* auxiliary : s.AuxiliarySeries())
+        if (IChartTrendline trendline =
+                auxiliary ? Biff8ChartTrendlineOptions(*auxiliary, choice_.Book) : nullptr)
+          out.push_back(std::move(trendline));
+      return out;
+    }
+    const auto* s = dynamic_cast<const TXlsxChartSerBaseWithAxisAndErrBars*>(&XlsxSeries(series));
+    if (s && s->Trendline) out.push_back(XlsxChartTrendlineOptions(*s->Trendline));
+    return out;
+  }
+
+  std::vector<IChartOptions> GetChartOptions() const override {
+    if (const TXlsxChartPlotArea* plot = XlsxPlot()) return XlsxChartGroupOptions(*plot);
+    if (choice_.XlsxChart) return {};
+    return Biff8ChartGroupOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  std::vector<IChartAxis> GetChartAxes() const override {
+    if (const TXlsxChartPlotArea* plot = XlsxPlot()) return XlsxChartAxesOptions(*plot);
+    if (choice_.XlsxChart) return {};
+    return Biff8ChartAxesOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  IChartLegend GetLegend() const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartChartRecord* chart = choice_.XlsxChart->Chart.get();
+      return chart && chart->Legend ? XlsxChartLegendOptions(*chart->Legend) : nullptr;
+    }
+    return Biff8ChartLegendOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  IChart3DOptions Get3DOptions() const override {
+    if (choice_.XlsxChart) {
+      const TXlsxChartChartRecord* chart = choice_.XlsxChart->Chart.get();
+      return chart && chart->View3D ? XlsxChart3DOptions(*chart->View3D) : nullptr;
+    }
+    return Biff8Chart3DOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  IChartPlotArea GetPlotArea() const override {
+    if (const TXlsxChartPlotArea* plot = XlsxPlot()) return XlsxChartPlotAreaOptions(*plot);
+    if (choice_.XlsxChart) return std::make_shared<TChartPlotArea>(nullptr, TChartPlotAreaLayout(), 0);
+    return Biff8ChartPlotAreaOptions(*choice_.Biff8Chart->Chart);
+  }
+
+  std::unique_ptr<TChartWallOptions> GetWall(TChartWall wall) const override {
+    const TXlsxChartChartRecord* chart = choice_.XlsxChart ? choice_.XlsxChart->Chart.get() : nullptr;
+    if (!chart) return nullptr;
+    const TXlsxChartSurface* surface = wall == TChartWall::Back   ? chart->BackWall.get()
+                                       : wall == TChartWall::Side ? chart->SideWall.get()
+                                                                  : chart->Floor.get();
+    return surface ? XlsxChartWallOptions(*surface) : nullptr;
   }
 
   void AddChartGroup(TChartType kind) override {
@@ -395,6 +501,11 @@ class TChartAdapter final : public IExcelChart {
     return const_cast<TXlsxChartSerBaseWithAxis&>(*all[static_cast<size_t>(series)]);
   }
 
+  const TXlsxChartPlotArea* XlsxPlot() const {
+    const TXlsxChartChartRecord* chart = choice_.XlsxChart ? choice_.XlsxChart->Chart.get() : nullptr;
+    return chart ? chart->PlotArea.get() : nullptr;
+  }
+
   TXlsxChartDefinition& XlsxGroup(int32_t group) const {
     const TXlsxChartChartRecord* chart = choice_.XlsxChart->Chart.get();
     const int32_t count =
@@ -485,6 +596,37 @@ class TChartAdapter final : public IExcelChart {
   TChartChoice choice_;
 };
 
+// A frame showing the chart at the anchor (0-based) added to an .xls sheet's escher drawing as its last
+// object: the frame's object holds the chart, as a chart read with the sheet's objects does.
+void AddEscherChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
+  auto& drawing = dynamic_cast<TBiff8SheetDrawing&>(*sheet.DrawingObjects);
+  if (!sheet.Globals->DrawingGroups)
+    sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TXlsxDrawingObject frame;
+  frame.Kind = TXlsxDrawingObjectKind::GraphicFrame;
+  auto extension = std::make_shared<TXlsxObjectExtension>();
+  extension->Kind = TExtensionType::Chart;
+  frame.Properties->Extension = std::move(extension);
+  frame.Properties->Anchor = anchor;
+  if (frame.Properties->ShapeProperties) frame.Properties->ShapeProperties->ShapeType = 201;
+  const IObjectProperties properties = XlsxDrawingObjectToProperties(frame);
+  sheet.Drawing.AddShapeFromProperties(sheet.Globals->DrawingGroups->Sheets, *properties, nullptr, true,
+                                       sheet.Globals->Styles.GetTheme().Theme.get());
+  drawing.Refresh();
+  const IDrawingShape* added =
+      drawing.ObjectCount() > 0 ? drawing.Object(drawing.ObjectCount() - 1) : nullptr;
+  auto* sp = added ? dynamic_cast<TEscherSpContainerRecord*>(added->EscherContainer()) : nullptr;
+  const TEscherClientDataRecord* own = sp ? sp->FindClientData() : nullptr;
+  if (!own) RaiseBrokenInvariant();
+  auto def = std::make_shared<TChartDef>();
+  def->ChartSpace = std::move(chart);
+  // The charts of objects come before those read from other records.
+  const size_t at = std::min(sheet.EmbeddedChartObjects.size(), sheet.EmbeddedCharts.size());
+  sheet.EmbeddedCharts.insert(sheet.EmbeddedCharts.begin() + static_cast<std::ptrdiff_t>(at), std::move(def));
+  sheet.EmbeddedChartObjects.insert(sheet.EmbeddedChartObjects.begin() + static_cast<std::ptrdiff_t>(at),
+                                    own);
+}
+
 }  // namespace
 
 const char16_t* ChartGroupElement(TChartType kind) {
@@ -537,14 +679,20 @@ std::shared_ptr<IExcelChart> TXlsFile::AddChart(const TClientAnchor& anchor, con
   if (options) {
     const TChartType kind =
         options->GetChartType() == TChartType::None ? TChartType::Bar : options->GetChartType();
-    auto group = std::make_unique<TXlsxChartDefinition>(kind, ChartGroupElement(kind));
-    group->VaryColors = options->VaryColors != 0;
-    chart->Chart->PlotArea->ChartGroups.push_back(std::move(group));
+    // The group with the axes it is plotted on.
+    TXlsxChartDefinition& group = chart->Chart->PlotArea->AddGroupWithAxes(kind, ChartGroupElement(kind));
+    group.VaryColors = options->VaryColors != 0;
   }
   // The drawing keeps its anchors counting rows and columns from 0.
-  if (!AddXlsxChartFrame(sheet, anchor.DecCellRefs(), chart)) RaiseEscherNotSupported();
+  const TClientAnchor at = anchor.DecCellRefs();
+  if (dynamic_cast<TBiff8SheetDrawing*>(sheet.DrawingObjects.get()))
+    AddEscherChartFrame(sheet, at, chart);
+  else if (!AddXlsxChartFrame(sheet, at, chart))
+    RaiseEscherNotSupported();
   const int32_t after = GetObjectCount();
   if (after != before + 1) RaiseBrokenInvariant();
+  IDrawingShape& added = ObjectShape(after, u"");
+  if (added.Name().empty()) added.SetName(u"Chart " + rtl::IntToStr(added.ShapeId()));
   return GetChart(after, u"");
 }
 

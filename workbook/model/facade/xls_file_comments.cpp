@@ -65,8 +65,7 @@ void TXlsFile::AddComment(int32_t row0, int32_t col0, const TRichString& text, c
     if (!sheet.Globals->DrawingGroups)
       sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
     sheet.Drawing.CreateEmptyDrawing(sheet.Globals->DrawingGroups->Sheets);
-    sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-        sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+    sheet.DrawingObjects = NewBiff8SheetDrawing(sheet);
   }
   if (sheet.DrawingObjects) {
     int32_t objectId = 0;

@@ -19,6 +19,7 @@
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/drawing_rich_convert.h"
 #include "workbook/drawingml/shape_geometry_reader.h"
 #include "workbook/formulas/biff8_formula.h"
@@ -157,10 +158,48 @@ void TXlsFile::TakeAddedObject(TSheet& sheet) {
                           &sheet.Drawing, &sheet.Globals->Styles.Fonts);
     return;
   }
-  sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-      sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+  sheet.DrawingObjects = NewBiff8SheetDrawing(sheet);
   // The notes are shown through the sheet's drawing objects: they move to the new ones.
   sheet.Notes.FixUp(sheet.DrawingObjects.get(), nullptr);
+}
+
+namespace {
+
+// The chart a chart sheet's drawing objects are drawn over: its xlsx chart; nil for any other sheet.
+TXlsxChartSpace* ChartUnderShapes(const TSheet& sheet) {
+  if (!sheet.IsChartSheet() || sheet.XlsxCharts.empty()) return nullptr;
+  return sheet.XlsxCharts.front().get();
+}
+
+}  // namespace
+
+void TXlsFile::AddUserShapeOfLastObject(TSheet& sheet) {
+  TXlsxChartSpace* chart = ChartUnderShapes(sheet);
+  if (!chart || !sheet.DrawingObjects || sheet.DrawingObjects->ObjectCount() == 0) return;
+  const IDrawingShape* added = sheet.DrawingObjects->Object(sheet.DrawingObjects->ObjectCount() - 1);
+  if (!added) return;
+  if (!chart->UserShapes) chart->UserShapes = std::make_unique<TChartShapePropsList>();
+  // Inside a chart the anchor's rows and columns count positions on the chart's 4000-unit scale.
+  auto entry = std::make_unique<TChartShapeProps>();
+  entry->Anchor = added->Anchor();
+  entry->FromX = entry->Anchor.Col1 / 4000.0;
+  entry->FromY = entry->Anchor.Row1 / 4000.0;
+  entry->ToX = entry->Anchor.Col2 / 4000.0;
+  entry->ToY = entry->Anchor.Row2 / 4000.0;
+  entry->AbsoluteSize = 0;
+  entry->ShapeRecord = added->EscherContainer();
+  chart->UserShapes->push_back(std::move(entry));
+}
+
+void TXlsFile::RemoveUserShapeOf(TSheet& sheet, const IDrawingShape& shape) {
+  TXlsxChartSpace* chart = ChartUnderShapes(sheet);
+  if (!chart || !chart->UserShapes || !sheet.DrawingObjects) return;
+  for (int32_t i = 0; i < sheet.DrawingObjects->ObjectCount(); ++i) {
+    if (sheet.DrawingObjects->Object(i) != &shape) continue;
+    if (static_cast<size_t>(i) < chart->UserShapes->size())
+      chart->UserShapes->erase(chart->UserShapes->begin() + i);
+    return;
+  }
 }
 
 // ---- pictures
@@ -347,6 +386,7 @@ int32_t TXlsFile::AddAutoShape(const IShapeProperties& properties) {
   sheet.Drawing.AddShapeFromProperties(sheet.Globals->DrawingGroups->Sheets, *p, nullptr, false,
                                        sheet.Globals->Styles.GetTheme().Theme.get());
   TakeAddedObject(sheet);
+  AddUserShapeOfLastObject(sheet);
   RefreshConnectorRules(sheet, *properties);
   return GetObjectCount();
 }

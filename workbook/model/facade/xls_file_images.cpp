@@ -245,10 +245,13 @@ void TXlsFile::AddImage(const std::vector<uint8_t>& bytes, int32_t imageType,
   const IImageProperties zeroBased =
       properties ? properties->DecCellRefs() : std::make_shared<TImageProperties>();
   drawing.AddPicture({imageType, bytes}, *zeroBased);
+  // A picture added with its properties is drawn over a chart sheet's chart like a shape.
+  if (properties) AddUserShapeOfLastObject(Active());
 }
 
 void TXlsFile::DeleteImage(int32_t imageIndex, bool byObject, const std::u16string& objectPath) {
   IDrawingShape& shape = ImageShape(imageIndex, byObject, objectPath);
+  RemoveUserShapeOf(Active(), shape);
   Drawing().DeleteObject(&shape);
 }
 
@@ -352,6 +355,7 @@ void TXlsFile::SetObjectRichText(int32_t objectIndex, const std::u16string& obje
 
 void TXlsFile::DeleteObject(int32_t objectIndex, const std::u16string& objectPath) {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
+  RemoveUserShapeOf(Active(), shape);
   Drawing().DeleteObject(&shape);
 }
 

@@ -67,8 +67,7 @@ void TXlsFile::AddOldNotes(const std::vector<TOldNote>& notes) {
   for (int32_t index : boxedSheets) {
     TSheet& sheet = book.Sheet(index);
     if (!sheet.Drawing.Tree()) continue;
-    sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-        sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+    sheet.DrawingObjects = NewBiff8SheetDrawing(sheet);
     sheet.LinkNotes();
   }
 }
@@ -118,9 +117,7 @@ void AddOldPictures(TWorkbook& book, const std::vector<TOldPicture>& pictures) {
       properties.HasLinkedRange = !link.Empty();
       sheet.Drawing.AddImage(sheet.Globals->DrawingGroups->Sheets, std::move(bytes), type, properties,
                              nullptr, false, TJpegOrientation::Normal, link.Empty() ? nullptr : &link);
-      if (!sheet.DrawingObjects && sheet.Drawing.Tree())
-        sheet.DrawingObjects = std::make_unique<TBiff8SheetDrawing>(
-            sheet.Globals->DrawingGroups, sheet.Drawing.Tree(), &sheet.Globals->Styles.Fonts, &sheet.Drawing);
+      if (!sheet.DrawingObjects && sheet.Drawing.Tree()) sheet.DrawingObjects = NewBiff8SheetDrawing(sheet);
     } catch (const std::exception& e) {
       const std::string what = e.what();
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "workbook/charts/chart_records.h"
+#include "workbook/charts/chart_style.h"
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
@@ -245,9 +247,23 @@ void TXlsFile::CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet)
   const TXlsCellRange whole = TXlsCellRange::Create(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount);
   InsertAndCopyRange(whole, 1, 1, 1, 0, 4, &source, sourceSheet);
   TranslateCopiedFormulas(source, sourceSheet);
-  // The sheet's own names, their formulas read here with the copy's name for the source sheet.
   const std::u16string sourceName = from.Globals->GetBoundSheetName(sourceSheet - 1);
   const std::u16string destName = book.Globals->GetBoundSheetName(activeSheet_);
+  // The charts' links, read against the source, said again here with the copy's name for the source
+  // sheet.
+  if (&from != &book)
+    book.TakeCopiedChartLinks(
+        activeSheet_, from, [&](const TParsedTokenList& tokens) -> std::unique_ptr<TParsedTokenList> {
+          try {
+            const std::u16string text = RenameSheetInFormulaText(
+                TFormulaConvertInternalToText::FormulaToText(tokens, 0, 0, &from, nullptr), sourceName,
+                destName);
+            return ParseChartLinkFormula(&book, activeSheet_ + 1, text);
+          } catch (const EVadiDazException&) {
+            return nullptr;
+          }
+        });
+  // The sheet's own names, their formulas read here with the copy's name for the source sheet.
   for (int32_t i = 1; i <= source.GetNamedRangeCount(); ++i) {
     TXlsNamedRange name = source.GetNamedRange(i);
     if (name.NameSheetIndex != sourceSheet) continue;
@@ -313,8 +329,7 @@ std::shared_ptr<TXlsxChartSpace> TXlsFile::AddChartSheet(int32_t position, TChar
   CheckIndexRange(position, 1, GetSheetCount() + 1, u"SheetDest");
   auto chart = std::make_shared<TXlsxChartSpace>();
   chart->Date1904 = book.Globals->Dates1904;
-  const bool styled = (chartStyle >= 1 && chartStyle <= 48) || (chartStyle >= 101 && chartStyle <= 148);
-  chart->Style = styled ? chartStyle : chartStyle >= 100 ? 102 : 2;
+  chart->Style = StoredChartStyle(chartStyle);
   chart->Chart = std::make_unique<TXlsxChartChartRecord>();
   chart->Chart->PlotArea = std::make_unique<TXlsxChartPlotArea>();
   const TChartType kind = chartType == TChartType::None ? TChartType::Bar : chartType;

@@ -98,8 +98,10 @@ std::optional<TChartChoice> TXlsFile::ChooseChart(int32_t objectIndex,
     const IDrawingShape& shape = ObjectShape(objectIndex, objectPath, true);
     if (auto* xlsx = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get()))
       choice.XlsxChart = xlsx->ChartOf(&shape);
-    else {
-      choice.Biff8Chart = EmbeddedChartOfShape(sheet, shape);
+    else if (const TChartDef* def = EmbeddedChartOfShape(sheet, shape); def && def->ChartSpace) {
+      choice.XlsxChart = def->ChartSpace;
+    } else {
+      choice.Biff8Chart = def;
       choice.Biff8Kept = EmbeddedChartRecordsOfShape(sheet, shape);
     }
     if (!choice.XlsxChart && !choice.Biff8Chart) return std::nullopt;

@@ -409,6 +409,12 @@ std::unique_ptr<IDrawingShape> ExtractObject(std::vector<std::unique_ptr<IDrawin
 void TXlsxSheetDrawing::DeleteObject(IDrawingShape* shape) {
   std::unique_ptr<IDrawingShape> removed = ExtractObject(objects_, shape);
   if (!removed) return;
+  if (auto* x = dynamic_cast<TXlsxDrawingShape*>(removed.get()); x && onChartRemoved_) {
+    std::vector<TXlsxDrawingShape*> frames;
+    x->CollectChartFrames(frames);
+    for (TXlsxDrawingShape* frame : frames)
+      if (frame->Chart()) onChartRemoved_(frame->Chart().get());
+  }
   // The shape atoms going with the container clear themselves from the connector rules.
   TEscherContainerRecord* container = removed->EscherContainer();
   if (container && container->Parent) container->Parent->ContainedRecords.Remove(container);
@@ -474,8 +480,26 @@ TEscherContainerRecord* AddToEscherDrawing(TSheet& sheet, const TXlsxDrawingObje
 
 }  // namespace
 
+namespace {
+
+// The sheet's DrawingML objects, made on first use; a chart frame taken out of a worksheet's objects
+// takes its chart out of the sheet's charts.
+void EnsureXlsxSheetDrawing(TSheet& sheet) {
+  if (sheet.DrawingObjects) return;
+  auto drawing = std::make_unique<TXlsxSheetDrawing>();
+  drawing->SetOnChartRemoved([&sheet](const TXlsxChartSpace* chart) {
+    // A chart sheet keeps its own chart.
+    if (sheet.IsChartSheet()) return;
+    std::erase_if(sheet.XlsxCharts,
+                  [chart](const std::shared_ptr<TXlsxChartSpace>& c) { return c.get() == chart; });
+  });
+  sheet.DrawingObjects = std::move(drawing);
+}
+
+}  // namespace
+
 void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> object, const ITheme* theme) {
-  if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  EnsureXlsxSheetDrawing(sheet);
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) {
     Trace(u"A drawing object is left out: the sheet's drawing takes no DrawingML objects.");
@@ -486,11 +510,29 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
   drawing->Add(std::move(object), container);
 }
 
+namespace {
+
+// The largest shape id of the object and its members (0 without one).
+int64_t LargestShapeId(IDrawingShape* shape, int32_t depth) {
+  if (!shape || depth > 64) return 0;
+  int64_t id = std::max<int64_t>(shape->ShapeId(), 0);
+  for (int32_t i = 0; i < shape->MemberCount(); ++i)
+    id = std::max(id, LargestShapeId(shape->Member(i), depth + 1));
+  return id;
+}
+
+}  // namespace
+
 bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
-  if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  EnsureXlsxSheetDrawing(sheet);
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) return false;
   auto frame = std::make_unique<TXlsxDrawingObject>();
+  // An id no object of the drawing has.
+  int64_t largest = 1;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    largest = std::max(largest, LargestShapeId(drawing->Object(i), 0));
+  frame->Properties->ShapeId = largest + 1;
   frame->Kind = TXlsxDrawingObjectKind::GraphicFrame;
   auto extension = std::make_shared<TXlsxObjectExtension>();
   extension->Kind = TExtensionType::Chart;

@@ -3,6 +3,7 @@
 // media parts; shapes their text and their fill and line as escher options.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
   // Takes the object (a top-level object or a group member) out of the drawing together with its escher
   // shape and the connector rules that name it.
   void DeleteObject(IDrawingShape* shape) override;
+  // Told of the chart of every chart frame that leaves the drawing (the frame or a group holding it).
+  void SetOnChartRemoved(std::function<void(const TXlsxChartSpace*)> onChartRemoved) {
+    onChartRemoved_ = std::move(onChartRemoved);
+  }
   void ExchangeObjects(int32_t first, int32_t second) override;
   // The sheet's escher drawing the objects' shapes were added to (nil: none).
   void SetEscherDrawing(TDrawing* drawing) { escher_ = drawing; }
@@ -78,6 +83,7 @@ class TXlsxSheetDrawing final : public ISheetDrawing {
  private:
   std::vector<std::unique_ptr<IDrawingShape>> objects_;
   TDrawing* escher_ = nullptr;
+  std::function<void(const TXlsxChartSpace*)> onChartRemoved_;
 };
 
 // Places an object read from a drawing part in the sheet's drawing (made on first use) and adds it to
