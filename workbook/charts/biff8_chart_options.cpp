@@ -54,10 +54,6 @@ std::vector<const std::vector<uint8_t>*> CrtMlFrtChildren(const TChartBaseRecord
   return out;
 }
 
-uint16_t Word(const TxBaseRecord& r, size_t offset) {
-  return rtl::ReadLEOr<uint16_t>(r.Data, static_cast<int64_t>(offset));
-}
-
 // A colour of a chart record (red, green, blue in its low bytes).
 TUIColor ColorOf(uint32_t rgb) {
   return TUIColor::FromRgb(static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
@@ -214,7 +210,7 @@ IChartSeries Biff8ChartSeriesOptions(const TChartSeriesRecord& series, IFormulaW
                                    std::make_unique<TLegendEntryOptions>(legend->Deleted(), nullptr));
     } else if (const auto* x = dynamic_cast<const TxBaseRecord*>(r.get());
                x && x->Id() == ChartIds::SerToCrt) {
-      out->ChartGroupIndex = Word(*x, 0);
+      out->ChartGroupIndex = rtl::ReadLEOr<uint16_t>(x->Data, 0);
     }
   }
   out->ValuesEmpty = values.empty() && !out->ValuesFormula.empty() ? 1 : 0;
@@ -322,7 +318,7 @@ IDataLabel Biff8ChartDataLabelOptions(const TChartRecordList& chart, const TChar
     const auto* attached =
         format && format->PointIndex() < 0 ? ChildOf<TChartAttachedLabelRecord>(*format) : nullptr;
     if (!attached) continue;
-    const int32_t flags = Word(*attached, 0);
+    const int32_t flags = rtl::ReadLEOr<uint16_t>(attached->Data, 0);
     out = TDataLabel::Create();
     out->LinkKind = 4;
     out->SeriesIndex = seriesIndex;

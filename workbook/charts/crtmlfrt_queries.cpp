@@ -10,35 +10,30 @@ namespace {
 bool Has(const std::vector<uint8_t>& b, size_t offset, size_t count) {
   return rtl::BytesFit(b.size(), static_cast<int64_t>(offset), count);
 }
-// The value at offset, 0 past the end of the body.
-uint16_t W(const std::vector<uint8_t>& b, size_t offset) {
-  return rtl::ReadLEOr<uint16_t>(b, static_cast<int64_t>(offset));
-}
-uint32_t U(const std::vector<uint8_t>& b, size_t offset) {
-  return rtl::ReadLEOr<uint32_t>(b, static_cast<int64_t>(offset));
-}
 
 }  // namespace
 
-uint32_t CrtMlFrtChainSize(const std::vector<uint8_t>& body) { return U(body, 12); }
-int32_t CrtMlFrtChainKind(const std::vector<uint8_t>& body) { return W(body, 18); }
+uint32_t CrtMlFrtChainSize(const std::vector<uint8_t>& body) { return rtl::ReadLEOr<uint32_t>(body, 12); }
+int32_t CrtMlFrtChainKind(const std::vector<uint8_t>& body) { return rtl::ReadLEOr<uint16_t>(body, 18); }
 
 int32_t CrtMlFrtChartStyle(const std::vector<uint8_t>& body, int32_t defaultStyle) {
-  if (body.size() < 29 || CrtMlFrtChainKind(body) != 2 || W(body, 22) != 3) return defaultStyle;
-  return NormalizeChartStyle(static_cast<int32_t>(W(body, 24)) + 100);
+  if (body.size() < 29 || CrtMlFrtChainKind(body) != 2 || rtl::ReadLEOr<uint16_t>(body, 22) != 3)
+    return defaultStyle;
+  return NormalizeChartStyle(static_cast<int32_t>(rtl::ReadLEOr<uint16_t>(body, 24)) + 100);
 }
 
 int32_t CrtMlFrtTag34Value(const std::vector<uint8_t>& body, int32_t defaultValue) {
-  if (body.size() != 30 || CrtMlFrtChainKind(body) != 19 || W(body, 22) != 34) return defaultValue;
+  if (body.size() != 30 || CrtMlFrtChainKind(body) != 19 || rtl::ReadLEOr<uint16_t>(body, 22) != 34)
+    return defaultValue;
   static constexpr int32_t kMap[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9};
-  const int32_t v = W(body, 24);
+  const int32_t v = rtl::ReadLEOr<uint16_t>(body, 24);
   return v >= 35 && v <= 44 ? kMap[v - 35] : defaultValue;
 }
 
 std::optional<bool> CrtMlFrtTag46Flag(const std::vector<uint8_t>& body) {
   const uint32_t size = CrtMlFrtChainSize(body);
   if (CrtMlFrtChainKind(body) != 4 || size <= 4 || size > body.size() || body.size() <= 23 ||
-      W(body, 22) != 46)
+      rtl::ReadLEOr<uint16_t>(body, 22) != 46)
     return std::nullopt;
   if (body.size() <= 25) return std::nullopt;
   return body[24] == 1;
@@ -51,7 +46,7 @@ std::optional<int32_t> CrtMlFrtPlotEmptyCells(const std::vector<uint8_t>& body) 
   size_t p = 20;
   while (consumed < size) {
     if (!Has(body, p, 4)) return std::nullopt;
-    const uint16_t tag = W(body, p + 2);
+    const uint16_t tag = rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 2));
     size_t step = 0;
     switch (tag) {
       case 89:
@@ -67,15 +62,15 @@ std::optional<int32_t> CrtMlFrtPlotEmptyCells(const std::vector<uint8_t>& body) 
       case 30:
       case 32:
         if (!Has(body, p, 8)) return std::nullopt;
-        step = 8 + W(body, p + 4);
+        step = 8 + rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 4));
         break;
       case 100:
         if (!Has(body, p, 8)) return std::nullopt;
-        step = 8 + 2 * static_cast<size_t>(W(body, p + 4));
+        step = 8 + 2 * static_cast<size_t>(rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 4)));
         break;
       case 102: {
         if (!Has(body, p, 6)) return std::nullopt;
-        const uint16_t v = W(body, p + 4);
+        const uint16_t v = rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 4));
         if (v == 103) return 0;
         if (v == 105) return 2;
         step = 6;
