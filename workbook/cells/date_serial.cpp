@@ -1,5 +1,6 @@
 #include "workbook/cells/date_serial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,14 +89,10 @@ bool IsOutOfRange(double x, int d, bool dates1904) {
 
 bool ReadInt(std::u16string_view t, size_t& pos, size_t digits, int& out) {
   if (pos + digits > t.size()) return false;
-  int v = 0;
-  for (size_t i = 0; i < digits; ++i) {
-    char16_t c = t[pos + i];
-    if (c < u'0' || c > u'9') return false;
-    v = v * 10 + (c - u'0');
-  }
+  const rtl::TDigitRun run = rtl::ReadDigits(t.substr(0, pos + digits), pos);
+  if (run.Count != digits) return false;
   pos += digits;
-  out = v;
+  out = static_cast<int>(run.Value);
   return true;
 }
 
@@ -325,12 +322,9 @@ bool LooksLikeNumber(std::u16string_view text, const rtl::TFormatSettings& fs) {
 bool TryParseWholeNumber(std::u16string_view t, double& v) {
   if (t.empty() || t.size() > 9) return false;
   if (t.size() > 2 && t[0] == u'0') return false;
-  int64_t n = 0;
-  for (char16_t c : t) {
-    if (!IsDigitChar(c)) return false;
-    n = n * 10 + (c - u'0');
-  }
-  v = static_cast<double>(n);
+  const rtl::TDigitRun digits = rtl::ReadDigits(t);
+  if (!digits.WholeOf(t.size())) return false;
+  v = static_cast<double>(digits.Value);
   return true;
 }
 
@@ -386,12 +380,11 @@ bool TryParseExact(std::u16string_view text, std::u16string_view pattern, TDateT
     if (c == u'y' || c == u'M' || c == u'd' || c == u'H' || c == u'h' || c == u'm' || c == u's') {
       size_t maxDigits = c == u'y' ? (run <= 2 ? 2 : 4) : 2;
       size_t minDigits = run >= 2 ? (c == u'y' && run > 2 ? 4 : 2) : 1;
-      size_t n = 0;
-      int v = 0;
-      while (n < maxDigits && tp < text.size() && IsDigitChar(text[tp])) {
-        v = v * 10 + (text[tp++] - u'0');
-        ++n;
-      }
+      const rtl::TDigitRun digits =
+          rtl::ReadDigits(text.substr(0, std::min(text.size(), tp + maxDigits)), tp);
+      const size_t n = digits.Count;
+      const int v = static_cast<int>(digits.Value);
+      tp += n;
       if (n < minDigits) return false;
       switch (c) {
         case u'y':

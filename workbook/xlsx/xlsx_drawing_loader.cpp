@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/drawingml/image_data.h"
@@ -67,14 +68,9 @@ bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
     negative = text.front() == u'-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
-    if (value > limit) return false;
-  }
-  if (negative) value = -value;
+  const rtl::TDigitRun digits = rtl::ReadDigits(text);
+  if (!digits.WholeOf(text.size()) || digits.Value > limit) return false;
+  value = negative ? -digits.Value : digits.Value;
   return true;
 }
 

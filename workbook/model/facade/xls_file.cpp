@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
@@ -151,14 +152,8 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
     if (!allowRanges && first != last) RaiseCoreError(TCoreError::InvalidCell, {sheets});
     if (allowRanges && (first.empty() || last.empty())) RaiseCoreError(TCoreError::SheetDoesNotExist, {u""});
     if (readingMode && !externalFileNames && bookText.size() <= 9) {
-      linkNumber = 0;
-      for (char16_t c : bookText) {
-        if (c < u'0' || c > u'9') {
-          linkNumber = -1;
-          break;
-        }
-        linkNumber = linkNumber * 10 + (c - u'0');
-      }
+      const rtl::TDigitRun digits = rtl::ReadDigits(bookText);
+      linkNumber = digits.WholeOf(bookText.size()) ? static_cast<int32_t>(digits.Value) : -1;
     }
   }
   if (!hasBook || linkNumber == 0) {

@@ -66,11 +66,9 @@ bool PathSkipsIndexCheck(const std::u16string& path) {
 // A decimal number of the path; false for anything else.
 bool ParseNumber(std::u16string_view text, int64_t& value) {
   if (text.empty() || text.size() > 19) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(text);
+  if (!digits.WholeOf(text.size())) return false;
+  value = digits.Value;
   return true;
 }
 
