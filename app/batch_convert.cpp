@@ -23,6 +23,7 @@
 #include "grid_excel/cell_values.h"
 #include "grid_excel/grid_export.h"
 #include "grid_excel/workbook_password.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -178,10 +179,7 @@ void TTesselyn1::AddFileToConvert(const QString& file) {
                          : ext == QLatin1String(".FDB") ? 4
                                                         : 2;
     // The listing connection is closed on every way out.
-    struct CloseListing {
-      data::TConnection& c;
-      ~CloseListing() { c.Close(); }
-    } closeListing{*FDConnection5};
+    const rtl::TScopeExit closeListing([c = FDConnection5.get()] { c->Close(); });
     QStringList children;
     try {
       QComboBox names;
@@ -287,11 +285,7 @@ void TTesselyn1::ConvertBtnClick() {
   // The workbook written is opened in the desktop's program once, when the conversion ends, not after
   // each of its sheets.
   grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
-  struct TShowOnce {
-    grid_excel::TASGIOOptions& o;
-    bool show;
-    ~TShowOnce() { o.ExportShowInExcel = show; }
-  } showOnce{o, o.ExportShowInExcel};
+  const rtl::TScopeExit showOnce([&o, show = o.ExportShowInExcel] { o.ExportShowInExcel = show; });
   o.ExportShowInExcel = false;
   QString lastTable;
   for (int i = 0; i < TreeView1->topLevelItemCount() && i < 7; ++i) {

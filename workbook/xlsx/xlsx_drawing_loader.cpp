@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/drawingml/image_data.h"
@@ -200,10 +201,7 @@ void TXlsxDrawingLoader::LoadDrawingPart(std::u16string_view relationshipId, IRo
     reader_.HandleMissingPart(id);
     return;
   }
-  struct TPop {
-    TOpenXmlReader& r;
-    ~TPop() { r.PopState(); }
-  } pop{reader_};
+  const rtl::TScopeExit pop([this] { reader_.PopState(); });
   ReadDrawingPartContent(sizes, chartSheet, sink);
 }
 
@@ -247,10 +245,7 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchorIsolated(int32
                                                                            std::u16string& fault) {
   const std::string xml = rtl::Utf16ToUtf8(reader_.ReadOuterXml());
   reader_.PushContentOfCurrentPart(xml, reader_.DefaultNamespace());
-  struct TPop {
-    TOpenXmlReader& r;
-    ~TPop() { r.PopState(); }
-  } pop{reader_};
+  const rtl::TScopeExit pop([this] { reader_.PopState(); });
   try {
     while (reader_.Read()) {
       if (reader_.IsEndElement()) continue;
@@ -289,10 +284,7 @@ void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, TXlsx
   if (fill.empty()) return;
   const std::string bytes = rtl::Utf16ToUtf8(fill);
   reader_.PushContentOfCurrentPart(bytes, reader_.DefaultNamespace());
-  struct TPop {
-    TOpenXmlReader& r;
-    ~TPop() { r.PopState(); }
-  } pop{reader_};
+  const rtl::TScopeExit pop([this] { reader_.PopState(); });
   while (reader_.Read()) {
     if (reader_.IsEndElement()) continue;
     if (IBlipFill picture = ReadBlipFill()) o.Properties->SetPicture(std::move(picture));

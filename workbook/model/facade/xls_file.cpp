@@ -5,6 +5,7 @@
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
 #include "workbook/biff8/loaders/pxl_record_loader.h"
@@ -54,14 +55,10 @@ void TWorkbook::ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int
   // The sheet joins the list for the call and goes back to its loader afterwards, also when the call
   // throws.
   Sheets.push_back(std::move(sheet));
-  struct TGiveBack {
-    TWorkbook& book;
-    std::unique_ptr<TSheet>& sheet;
-    ~TGiveBack() {
-      sheet = std::move(book.Sheets.back());
-      book.Sheets.pop_back();
-    }
-  } giveBack{*this, sheet};
+  const rtl::TScopeExit giveBack([this, &sheet] {
+    sheet = std::move(Sheets.back());
+    Sheets.pop_back();
+  });
   RowsRead(SheetCount(), rows, expectedRows);
 }
 
@@ -466,10 +463,7 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
 
 void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpenOptions& text) {
   // The open password serves this open only: it is wiped when the open ends, however it ends.
-  struct TWipeOpenPassword {
-    std::u16string& password;
-    ~TWipeOpenPassword() { SecureWipe(password); }
-  } wipeOpenPassword{Protection.OpenPassword};
+  const rtl::TScopeExit wipeOpenPassword([this] { SecureWipe(Protection.OpenPassword); });
   Reset();
   if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
     RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
@@ -513,10 +507,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     // settings; the password is wiped when the load ends, however it ends.
     std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
     TEncryptionData encryption(passwordSource.get());
-    struct TWipe {
-      TEncryptionData& Data;
-      ~TWipe() { Data.WipePassword(); }
-    } wipe{encryption};
+    const rtl::TScopeExit wipe([&encryption] { encryption.WipePassword(); });
     std::vector<uint8_t> oldStream;
     if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
         TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
@@ -640,14 +631,10 @@ void TXlsFile::TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_
   const int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
   event.FileActiveSheet = active >= 0 && active < g.GetBoundSheetCount() ? active + 1 : 1;
   // The workbook read so far answers for the call, with the sheet being read active.
-  struct TRestore {
-    TXlsFile& file;
-    int32_t active;
-    ~TRestore() {
-      file.loading_ = nullptr;
-      file.activeSheet_ = active;
-    }
-  } restore{*this, activeSheet_};
+  const rtl::TScopeExit restore([this, active = activeSheet_] {
+    loading_ = nullptr;
+    activeSheet_ = active;
+  });
   loading_ = &book;
   activeSheet_ = sheet - 1;
   OnRowsRead(event);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/scope_exit.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_record.h"
@@ -187,10 +188,7 @@ bool TXlsFile::GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* byt
     return true;
   }
   ++PictureNesting;
-  struct TRestore {
-    int32_t& n;
-    ~TRestore() { --n; }
-  } restore{PictureNesting};
+  const rtl::TScopeExit restore([this] { --PictureNesting; });
   RenderCells(range.Top, range.Left, range.Bottom, range.Right, GetLinkedImageResolution());
   return true;
 }
