@@ -20,6 +20,7 @@
 #include "platform/cds/dataset.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
+#include "workbook/drawingml/image_data.h"
 
 namespace app {
 
@@ -208,7 +209,8 @@ void TTblEntrFrm1::BuildEntryControls() {
         img->setGeometry(200, y, 70, 65);
         img->setScaledContents(true);
         if (live && field && !field->IsNull()) {
-          const std::vector<uint8_t> bytes = field->AsBytes();
+          // A picture in a database's OLE-object field comes behind the field's OLE header.
+          const std::vector<uint8_t> bytes = workbook::StripOleObjectHeader(field->AsBytes());
           QPixmap pm;
           if (pm.loadFromData(bytes.data(), static_cast<uint>(bytes.size()))) img->setPixmap(pm);
         }

@@ -15,6 +15,7 @@
 #include "platform/cds/client_dataset.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
+#include "workbook/drawingml/image_data.h"
 
 namespace app {
 
@@ -182,7 +183,9 @@ bool TDbMemo1::PostMemo() {
   return true;
 }
 
-bool TDbMemo1::LoadPicture(const std::vector<uint8_t>& bytes) {
+bool TDbMemo1::LoadPicture(const std::vector<uint8_t>& field) {
+  // A picture in a database's OLE-object field comes behind the field's OLE header.
+  const std::vector<uint8_t> bytes = workbook::StripOleObjectHeader(field);
   QImage image;
   if (bytes.empty() ||
       !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {

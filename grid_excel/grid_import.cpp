@@ -47,7 +47,7 @@ class TWorkbookColors final : public workbook::IWorkbookColors {
     return xls_.GetNearestPaletteIndex(color);
   }
   workbook::TUIColor GetThemeColor(workbook::TThemeColor theme) const override {
-    return xls_.GetThemeColor(theme);
+    return xls_.GetThemeColor(theme).ToUIColor(this);
   }
   int32_t GetCustomPaletteCount() const override { return xls_.GetCustomPaletteCount(); }
 

@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""Checks that the workbook engine's folder libraries call only down the layers their READMEs draw.
+"""Checks that the engines' folder libraries call only down the layers their READMEs draw.
 
 Usage: check_library_links.py BUILD_DIR [ROOT]   (ROOT defaults to the repository this script lives in)
 
-Each folder of workbook/ builds into its own static library (BUILD_DIR/workbook/libworkbook_<folder>.a).
-A static library may leave a symbol undefined that only a library above it defines; the program then
-links or not depending on the order of the libraries and on which objects it pulls in. This check
-makes the rule hold whatever the program: every symbol a library leaves undefined and another folder's
-library defines must come from a folder its "May use" line names (the line of the folder's README.md
-or of one of its sub-folders' READMEs). Exit status 0 when every call goes down, 1 otherwise (the
-calls that go up are printed, a few per pair of folders), 2 when the libraries are missing.
+Each folder of an engine builds into its own static library: workbook/<folder> into
+BUILD_DIR/workbook/libworkbook_<folder>.a, xls_compact/<folder> into
+BUILD_DIR/xls_compact/libxls_compact_<folder>.a, and the files of xls_compact/ itself into
+BUILD_DIR/xls_compact/libxls_compact.a, the engine's top, which may use every folder below it. A static
+library may leave a symbol undefined that only a library above it defines; the program then links or
+not depending on the order of the libraries and on which objects it pulls in. This check makes the rule
+hold whatever the program: every symbol a library leaves undefined and another folder's library defines
+must come from a folder its "May use" line names (the line of the folder's README.md or of one of its
+sub-folders' READMEs; an item naming an engine's folder covers the folder's library, one naming the
+engine itself its top). Exit status 0 when every call goes down, 1 otherwise (the calls that go up are
+printed, a few per pair of folders), 2 when the libraries are missing.
 """
 import glob
 import os
@@ -18,12 +22,33 @@ import subprocess
 import sys
 
 MAY_USE_RE = re.compile(r"^\s*May use:\s*(.*)$")
+ENGINES = ("workbook", "xls_compact")
 
 
-def allowed_folders(root, folder):
-    """The workbook/ folders the READMEs of FOLDER and its sub-folders may use."""
+def name_of(lib):
+    engine, folder = lib
+    return f"{engine}/{folder}" if folder else engine
+
+
+def libraries(build):
+    """(engine, folder) -> archive, folder "" for an engine's top library."""
+    found = {}
+    for engine in ENGINES:
+        for archive in sorted(glob.glob(os.path.join(build, engine, f"lib{engine}_*.a"))):
+            found[(engine, os.path.basename(archive)[len(f"lib{engine}_"):-len(".a")])] = archive
+        top = os.path.join(build, engine, f"lib{engine}.a")
+        if os.path.exists(top):
+            found[(engine, "")] = top
+    return found
+
+
+def allowed_libraries(root, lib, libs):
+    """The libraries the READMEs of a library's folder and of its sub-folders let it use."""
+    engine, folder = lib
+    if not folder:  # an engine's top assembles the folders below it
+        return {other for other in libs if other[0] == engine}
     allowed = set()
-    for dirpath, _dirs, files in os.walk(os.path.join(root, "workbook", folder)):
+    for dirpath, _dirs, files in os.walk(os.path.join(root, engine, folder)):
         if "README.md" not in files:
             continue
         with open(os.path.join(dirpath, "README.md"), encoding="utf-8") as fh:
@@ -33,9 +58,9 @@ def allowed_folders(root, folder):
                     continue
                 items = re.sub(r"\([^)]*\)", "", m.group(1)).split(". ")[0]
                 for item in items.split(","):
-                    parts = item.strip().rstrip(".").split("/")
-                    if len(parts) >= 2 and parts[0] == "workbook":
-                        allowed.add(parts[1])
+                    parts = item.strip().rstrip(".").replace("`", "").split("/")
+                    if parts[0] in ENGINES:
+                        allowed.add((parts[0], parts[1] if len(parts) >= 2 else ""))
     return allowed
 
 
@@ -61,31 +86,28 @@ def main():
         return 2
     build = sys.argv[1]
     root = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    archives = sorted(glob.glob(os.path.join(build, "workbook", "libworkbook_*.a")))
+    archives = libraries(build)
     if not archives:
-        print(f"check_library_links: no workbook folder libraries under {build}/workbook", file=sys.stderr)
+        print(f"check_library_links: no engine folder libraries under {build}", file=sys.stderr)
         return 2
-    libs = {}
-    for archive in archives:
-        folder = os.path.basename(archive)[len("libworkbook_"):-len(".a")]
-        libs[folder] = symbols(archive)
+    libs = {lib: symbols(archive) for lib, archive in archives.items()}
     owner = {}
-    for folder, (defined, _undefined) in libs.items():
+    for lib, (defined, _undefined) in sorted(libs.items()):
         for name in defined:
-            owner.setdefault(name, folder)
+            owner.setdefault(name, lib)
     bad = 0
-    for folder, (defined, undefined) in sorted(libs.items()):
-        allowed = allowed_folders(root, folder)
+    for lib, (defined, undefined) in sorted(libs.items()):
+        allowed = allowed_libraries(root, lib, libs)
         up = {}
         for name in undefined - defined:
             other = owner.get(name)
-            if other and other != folder and other not in allowed:
+            if other and other != lib and other not in allowed:
                 up.setdefault(other, []).append(name)
         for other, names in sorted(up.items()):
             bad += len(names)
             shown = subprocess.run(["c++filt", *sorted(names)[:5]], capture_output=True, text=True).stdout
-            print(f"workbook/{folder} calls {len(names)} symbol(s) of workbook/{other}, which its "
-                  f"README does not let it use:")
+            print(f"{name_of(lib)} calls {len(names)} symbol(s) of {name_of(other)}, which its README does not "
+                  f"let it use:")
             for line in shown.splitlines():
                 print(f"    {line}")
     if bad:

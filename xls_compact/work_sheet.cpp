@@ -35,8 +35,25 @@ void TOtherSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header,
       continue;
     }
     if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
+    if (auto* d = dynamic_cast<TDimensionsRecord*>(r.get())) {
+      if (d->DataSize() >= 14) OriginalDimensions = d->Dim();
+      continue;
+    }
     FRecords.Add(std::move(r));
   }
+}
+
+std::unique_ptr<TSheet> TOtherSheet::CopySheet() const {
+  auto copy = std::make_unique<TOtherSheet>();
+  copy->OriginalDimensions = OriginalDimensions;
+  copy->FBOF.reset(static_cast<TBOFRecord*>(FBOF->CopyTo().release()));
+  copy->FEOF.reset(static_cast<TEOFRecord*>(FEOF->CopyTo().release()));
+  const TBaseRecord* codeName = FindRecord(RecordId::CodeName);  // two sheets may not share one
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] != codeName) copy->FRecords.Add(FRecords[i]->CopyTo());
+  }
+  if (auto* w = dynamic_cast<TWindow2Record*>(copy->FindRecord(RecordId::Window2))) w->SetSelected(false);
+  return copy;
 }
 
 void TOtherSheet::SaveToStream(TBiffStream& stream) {
@@ -827,6 +844,11 @@ TWindow2Record* TWorkSheet::Window2() const {
   return nullptr;
 }
 
+void TWorkSheet::ArrangeCopySheet(const TSheetInfo& info) {
+  CellList().ArrangeInsertSheet(info);
+  FDrawing->ArrangeCopySheet(info);  // embedded charts that show the source's cells
+}
+
 void TWorkSheet::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount,
                                           const TSheetInfo& info) {
   FCells->CellList().ArrangeInsertRowsAndCols(rowPos, rowCount, colPos, colCount, info);
@@ -904,10 +926,15 @@ void TWorkSheet::InsertAndCopyRowsAndCols(int firstRow, int lastRow, int destRow
 }
 
 std::u16string TOtherSheet::CodeName() const {
-  for (int i = 0; i < FRecords.Count(); ++i) {
-    if (auto* c = dynamic_cast<TCodeNameRecord*>(FRecords[i])) return c->SheetName();
-  }
-  return {};
+  const auto* c = dynamic_cast<const TCodeNameRecord*>(FindRecord(RecordId::CodeName));
+  return c ? c->SheetName() : std::u16string();
+}
+
+void TOtherSheet::SetCodeName(std::u16string_view name) {
+  if (auto* c = dynamic_cast<TCodeNameRecord*>(FindRecord(RecordId::CodeName)))
+    c->SetSheetName(name);
+  else
+    InsertRecordBefore(TCodeNameRecord::CreateNew(name), {});
 }
 
 std::u16string TWorkSheet::CodeName() const {

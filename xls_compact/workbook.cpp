@@ -171,6 +171,7 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   if (FGlobals->BoundSheets().Count() != static_cast<int>(FSheets.size())) RaiseMessage(ErrWrongExcelRecords);
   FixVisibility();
   FixCodeNames();
+  FixCellFormats();
   TMemoryBiffStream out;
   // Room for what the cells and the drawings will take, so the buffer is seldom copied while it grows.
   size_t cells = 0, drawings = static_cast<size_t>(FGlobals->DrawingGroup().TotalSize());
@@ -210,6 +211,7 @@ void TWorkbook::SaveRangeToStream(TMemoryBiffStream& out, int sheet, const TXlsC
   // there. The workbook itself keeps its settings.
   if (FGlobals->BoundSheets().GetSheetVisible(sheet) != 0) RaiseMessage(ErrNoSheetVisible);
   FixCodeNames();
+  FixCellFormats();
   TWindow1Record* w1 = FGlobals->Window1();
   auto* ws = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(sheet)].get());
   TWindow2Record* w2 = ws ? ws->Window2() : nullptr;
@@ -303,21 +305,17 @@ void TWorkbook::FixCodeNames() {
   std::vector<std::u16string> used;
   if (auto* c = dynamic_cast<TCodeNameRecord*>(FGlobals->FindRecord(RecordId::CodeName)))
     used.push_back(XlsUpperCase(c->SheetName()));
-  // Chart, macro and dialog sheets keep their code names; a worksheet's new one must differ from them.
   for (auto& s : FSheets) {
-    std::u16string name;
-    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get()))
-      name = ws->CodeName();
-    else if (auto* other = dynamic_cast<TOtherSheet*>(s.get()))
-      name = other->CodeName();
+    const std::u16string name = s->CodeName();
     if (!name.empty()) used.push_back(XlsUpperCase(name));
   }
   auto isUsed = [&](const std::u16string& n) {
     return std::find(used.begin(), used.end(), XlsUpperCase(n)) != used.end();
   };
+  // Sheets of every kind without one (a copied sheet, a sheet added after the macro project was made).
   for (size_t i = 0; i < FSheets.size(); ++i) {
-    auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
-    if (!ws || !ws->CodeName().empty()) continue;
+    TSheet* ws = FSheets[i].get();
+    if (!ws->CodeName().empty()) continue;
     std::u16string digits;
     const std::u16string base = IdentifierBase(FGlobals->SheetNameByIndex(static_cast<int>(i)), digits);
     long long number = rtl::ReadDigits(std::u16string_view(digits).substr(0, 9)).Value;
@@ -467,12 +465,10 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
   if (copyFrom >= sheets) RaiseMessage(ErrInvalidSheetNo, {copyFrom, -1, sheets - 1});
   if (before < 0 || before > sheets) RaiseMessage(ErrInvalidSheetNo, {before, 0, sheets});
   if (count <= 0) return;
-  TWorkSheet* source = nullptr;
+  // A sheet of any kind is copied: a worksheet with its cells, drawing and notes, a chart or other
+  // sheet with the records it was read with.
+  const TSheet* source = copyFrom >= 0 ? FSheets[static_cast<size_t>(copyFrom)].get() : nullptr;
   TWorkbook empty;
-  if (copyFrom >= 0) {
-    source = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(copyFrom)].get());
-    if (!source) RaiseMessage(ErrInvalidSheetNo, {copyFrom, -1, sheets - 1});
-  }
   // The new names: "Sheet" with the first free number.
   std::vector<std::u16string> names;
   for (int k = 1; static_cast<int>(names.size()) < count; ++k) {
@@ -483,35 +479,31 @@ void TWorkbook::InsertSheets(int copyFrom, int before, int count) {
     for (const auto& n : names) taken |= XlsUpperCase(n) == XlsUpperCase(name);
     if (!taken) names.push_back(std::move(name));
   }
-  const uint16_t flags = source ? FGlobals->BoundSheets().Sheet(copyFrom)->OptionFlags() : 0;
-  std::vector<std::unique_ptr<TWorkSheet>> made;
+  // A copy is of its source's kind (the high byte); it is visible.
+  const uint16_t flags = source ? FGlobals->BoundSheets().Sheet(copyFrom)->OptionFlags() & 0xFF00 : 0;
+  std::vector<std::unique_ptr<TSheet>> made;
   for (int i = 0; i < count; ++i) {
     if (source) {
-      made.push_back(source->CopyTo());
+      made.push_back(source->CopySheet());
     } else {
       // A new empty sheet is the built-in template's sheet.
       if (empty.SheetCount() == 0) empty.NewFile();
-      auto sheet = empty.WorkSheet(0)->CopyTo();
-      made.push_back(std::move(sheet));
+      made.push_back(empty.WorkSheet(0)->CopyTo());
     }
   }
   const int sourceAfter = copyFrom >= before ? copyFrom + count : copyFrom;
-  FGlobals->InsertBoundSheets(before, names, static_cast<uint16_t>(flags & 0x0300));
+  FGlobals->InsertBoundSheets(before, names, flags);
   for (int i = 0; i < count; ++i) {
-    auto& ws = made[static_cast<size_t>(i)];
-    ws->Rebind(FGlobals.get());
-    FSheets.insert(FSheets.begin() + before + i, std::move(ws));
+    auto& sheet = made[static_cast<size_t>(i)];
+    if (auto* ws = dynamic_cast<TWorkSheet*>(sheet.get())) ws->Rebind(FGlobals.get());
+    FSheets.insert(FSheets.begin() + before + i, std::move(sheet));
   }
   // References to sheets at or after the insertion point moved with the extern-sheet entries; the
   // copies' own references to their source now point at themselves, and the source's local names follow.
   if (source) {
-    for (int i = 0; i < count; ++i) {
-      TSheetInfo info = SheetInfoFor(before + i, sourceAfter);
-      auto* copy =
-          static_cast<TWorkSheet*>(FSheets[static_cast<size_t>(before) + static_cast<size_t>(i)].get());
-      copy->CellList().ArrangeInsertSheet(info);
-      copy->Drawing().ArrangeCopySheet(info);  // embedded charts that show the source's cells
-    }
+    for (int i = 0; i < count; ++i)
+      FSheets[static_cast<size_t>(before) + static_cast<size_t>(i)]->ArrangeCopySheet(
+          SheetInfoFor(before + i, sourceAfter));
   }
   FGlobals->Names().InsertSheets(source ? sourceAfter : -1, before, count, SheetInfoFor(before, sourceAfter));
 }
@@ -552,6 +544,15 @@ void TWorkbook::RemoveSheets(int first, int count) {
   FGlobals->Names().DeleteSheets(first, count);
   FSheets.erase(FSheets.begin() + first, FSheets.begin() + first + count);
   if (ActiveSheet() >= static_cast<int>(FSheets.size()) && !FSheets.empty()) SetActiveSheet(0);
+}
+
+void TWorkbook::FixCellFormats() {
+  // The first cell XF of every workbook Excel or LibreOffice writes (the first fifteen are styles).
+  const int xfs = FGlobals->XFs().Count();
+  const int defaultXF = xfs > 15 ? 15 : 0;
+  for (auto& s : FSheets) {
+    if (auto* ws = dynamic_cast<TWorkSheet*>(s.get())) ws->CellList().FixFormats(xfs, defaultXF);
+  }
 }
 
 void TWorkbook::FixVisibility() {

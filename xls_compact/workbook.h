@@ -146,6 +146,14 @@ class TSheet {
   virtual ~TSheet() = default;
   virtual void SaveToStream(TBiffStream& stream) = 0;
   virtual bool IsWorksheet() const { return false; }
+  // A deep copy for a copied sheet over the same globals: not selected, without a code name.
+  virtual std::unique_ptr<TSheet> CopySheet() const = 0;
+  // The sheet was inserted as a copy of sheet info.FormulaSheet at info.InsSheet: its references to
+  // the source sheet now name the copy.
+  virtual void ArrangeCopySheet(const TSheetInfo& info) = 0;
+  // The sheet's code name (CODENAME), empty without one; setting adds the record when missing.
+  virtual std::u16string CodeName() const = 0;
+  virtual void SetCodeName(std::u16string_view name) = 0;
   // The first record of the sheet itself with the id (not of a substream kept inside it), or none.
   virtual TBaseRecord* FindRecord(uint16_t id) const = 0;
   // Inserts a record before the first of the sheet's own records whose id is one of beforeIds (at the
@@ -161,13 +169,20 @@ class TSheet {
 class TOtherSheet : public TSheet {
  public:
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
-  // The sheet's code name (CODENAME), empty without one.
-  std::u16string CodeName() const;
+  // Its records copied, substreams and drawing records included, all but its own CODENAME.
+  std::unique_ptr<TSheet> CopySheet() const override;
+  // A chart sheet's series that show the source sheet show the copy.
+  void ArrangeCopySheet(const TSheetInfo& info) override { ArrangeChartFormulasCopySheet(FRecords, info); }
+  std::u16string CodeName() const override;
+  void SetCodeName(std::u16string_view name) override;
   void SaveToStream(TBiffStream& stream) override;
   TBaseRecord* FindRecord(uint16_t id) const override;
   TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
                                   std::initializer_list<uint16_t> beforeIds) override;
   void DeleteRecords(uint16_t id) override;
+  // The DIMENSIONS values the loaded sheet held. A chart or other sheet keeps no DIMENSIONS record: its
+  // values are taken here and the sheet is written back without one.
+  std::optional<TDimensionsRec> OriginalDimensions;
   // A chart sheet's series references follow the rows and columns of the sheets they point at.
   void ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount, const TSheetInfo& info) {
     ArrangeChartFormulas(FRecords, rowPos, rowCount, colPos, colCount, info);
@@ -180,11 +195,13 @@ class TOtherSheet : public TSheet {
 class TWorkSheet : public TSheet {
  public:
   explicit TWorkSheet(TWorkbookGlobals* globals);
-  // The sheet's code name (CODENAME), empty without one; setting adds the record when missing.
-  std::u16string CodeName() const;
-  void SetCodeName(std::u16string_view name);
+  std::u16string CodeName() const override;
+  void SetCodeName(std::u16string_view name) override;
   // A deep copy for a copied sheet (not selected).
   std::unique_ptr<TWorkSheet> CopyTo() const;
+  std::unique_ptr<TSheet> CopySheet() const override { return CopyTo(); }
+  // Formulas and embedded charts that read the source sheet read the copy.
+  void ArrangeCopySheet(const TSheetInfo& info) override;
   // Ties a sheet copied from another workbook to these globals (its cells are not carried over).
   void Rebind(TWorkbookGlobals* globals);
   bool IsWorksheet() const override { return true; }
@@ -454,6 +471,8 @@ class TWorkbook {
   void FixVisibility();
   // Before a save of a workbook with macros: every worksheet without a code name gets a free one.
   void FixCodeNames();
+  // Before a save: cells whose XF names no XF record (read as the default) take the default cell XF.
+  void FixCellFormats();
 
   std::vector<uint8_t> FContainer;           // the compound file the workbook came from
   std::u16string FStreamName{WorkbookStrS};  // the container's name of the workbook stream

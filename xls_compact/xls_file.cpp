@@ -181,34 +181,17 @@ void TXLSFile::SetActiveSheetName(const std::u16string& value) {
   Book().SetSheetName(FActiveSheet - 1, name);
 }
 
-namespace {
-// The code name of a sheet of any kind (its CODENAME record), empty without one.
-std::u16string SheetCodeName(TSheet& sheet) {
-  if (sheet.IsWorksheet()) return static_cast<TWorkSheet&>(sheet).CodeName();
-  auto* c = dynamic_cast<TCodeNameRecord*>(sheet.FindRecord(RecordId::CodeName));
-  return c ? c->SheetName() : std::u16string();
-}
-}  // namespace
-
 std::u16string TXLSFile::GetActiveSheetCodeName() {
   TSheet* s = ActiveAnySheet();
-  return s ? SheetCodeName(*s) : std::u16string();
+  return s ? s->CodeName() : std::u16string();
 }
 
 void TXLSFile::SetActiveSheetCodeName(const std::u16string& value) {
   TWorkbook& book = Book();
   for (int i = 0; i < book.SheetCount(); ++i) {
-    if (SheetCodeName(book.Sheet(i)) == value) RaiseMessage(ErrDuplicatedSheetName, {value});
+    if (book.Sheet(i).CodeName() == value) RaiseMessage(ErrDuplicatedSheetName, {value});
   }
-  TSheet* s = ActiveAnySheet();
-  if (!s) return;
-  if (s->IsWorksheet()) {
-    static_cast<TWorkSheet*>(s)->SetCodeName(value);
-  } else if (auto* c = dynamic_cast<TCodeNameRecord*>(s->FindRecord(RecordId::CodeName))) {
-    c->SetSheetName(value);
-  } else {
-    s->InsertRecordBefore(TCodeNameRecord::CreateNew(value), {});
-  }
+  if (TSheet* s = ActiveAnySheet()) s->SetCodeName(value);
 }
 
 TXlsSheetVisible TXLSFile::GetActiveSheetVisible() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/rtl/convert.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/number_format.h"
 #include "xls_compact/records/formula_records.h"
 #include "xls_compact/vocabulary/xls_message.h"
@@ -137,7 +138,7 @@ void TXLSFile::SetBounds(int aRangePos) {
 std::u16string TXLSFile::GetCellFormula(int aRow, int aCol) {
   TWorkSheet* ws = ActiveWorkSheet();
   if (!ws) return {};
-  return ws->CellList().GetFormula(aRow - 1, aCol - 1);
+  return TCellFormulas(ws->CellList()).GetFormula(aRow - 1, aCol - 1);
 }
 
 void TXLSFile::SetCellFormula(int aRow, int aCol, const std::u16string& value) {
@@ -146,15 +147,16 @@ void TXLSFile::SetCellFormula(int aRow, int aCol, const std::u16string& value) {
   if (value.empty())
     ws->CellList().SetValueX2(aRow - 1, aCol - 1, TXlsVariant(), -1, nullptr, false);
   else
-    ws->CellList().SetFormula(aRow - 1, aCol - 1, value, -1);
+    TCellFormulas(ws->CellList()).SetFormula(aRow - 1, aCol - 1, value, -1);
   IsFileModified = true;
 }
 
 void TXLSFile::SetCellFormulaX(int aRow, int aCol, const std::u16string& Formula, const rtl::Variant& Value) {
   TWorkSheet* ws = ActiveWorkSheet();
   if (!ws) return;
-  ws->CellList().AssignFormulaX(aRow - 1, aCol - 1, Formula, TXlsVariant::FromVariant(Value), -1,
-                                GetOptions1904Dates());
+  TCellFormulas(ws->CellList())
+      .AssignFormulaX(aRow - 1, aCol - 1, Formula, TXlsVariant::FromVariant(Value), -1,
+                      GetOptions1904Dates());
 }
 
 void TXLSFile::SetCellError(int aRow, int aCol, const std::u16string& Formula,
@@ -164,8 +166,9 @@ void TXLSFile::SetCellError(int aRow, int aCol, const std::u16string& Formula,
   if (Formula.empty())
     StoreValue(aRow - 1, aCol - 1, TXlsVariant::FromError(ErrorText), -1, nullptr);
   else
-    ws->CellList().AssignFormulaX(aRow - 1, aCol - 1, Formula, TXlsVariant::FromError(ErrorText), -1,
-                                  GetOptions1904Dates());
+    TCellFormulas(ws->CellList())
+        .AssignFormulaX(aRow - 1, aCol - 1, Formula, TXlsVariant::FromError(ErrorText), -1,
+                        GetOptions1904Dates());
   IsFileModified = true;
 }
 

@@ -520,6 +520,12 @@ TEST_F(GridEdit, PicturesInTheMemoWindowFollowTheWindowsSize) {
   app::DbMemo1->resize(200, 300);
   QApplication::processEvents();
   EXPECT_LT(app::DbMemo1->Image6->pixmap().width(), large);
+  // An Access OLE-object field: a header of 20 bytes (signature 15 1C, its length at byte 2) before
+  // the picture.
+  std::vector<uint8_t> ole = {0x15, 0x1C, 20, 0};
+  ole.resize(20, 0);
+  ole.insert(ole.end(), png.begin(), png.end());
+  EXPECT_TRUE(app::DbMemo1->LoadPicture(ole));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "grid_excel/grid_import.h"
 #include "platform/rtl/datetime.h"
@@ -116,14 +117,18 @@ TEST(CopyGridCell, CarriesValueLookAndAFormulaThatKeepsItsPlace) {
   }
   EXPECT_EQ(to.Source(1, 14)->Kind, sheetgrid::TCellSource::skFormula);
   EXPECT_EQ(to.Source(1, 14)->Formula, u"=A1*3");
-  // Elsewhere: the formula's result, with its number format; the value of a plain cell unchanged.
-  CopyGridCell(from, 1, 14, to, 2, 30);
-  const sheetgrid::TCellSource moved = *to.Source(2, 30);
-  EXPECT_EQ(moved.Kind, sheetgrid::TCellSource::skNumber);
-  EXPECT_EQ(moved.Number, 1.0);
-  EXPECT_TRUE(moved.Formula.empty());
-  EXPECT_EQ(moved.NumberFormat, u"0.00");
-  EXPECT_EQ(StoredValue(to, 2, 30).Number, 1.0);
+  // Elsewhere (another column, another row, or both): the formula's result, with its number format;
+  // the value of a plain cell unchanged.
+  for (const auto& [col, row] : {std::pair{2, 30}, std::pair{1, 35}, std::pair{3, 14}}) {
+    SCOPED_TRACE(testing::Message() << "column " << col << ", row " << row);
+    CopyGridCell(from, 1, 14, to, col, row);
+    const sheetgrid::TCellSource moved = *to.Source(col, row);
+    EXPECT_EQ(moved.Kind, sheetgrid::TCellSource::skNumber);
+    EXPECT_EQ(moved.Number, 1.0);
+    EXPECT_TRUE(moved.Formula.empty());
+    EXPECT_EQ(moved.NumberFormat, u"0.00");
+    EXPECT_EQ(StoredValue(to, col, row).Number, 1.0);
+  }
   CopyGridCell(from, 1, 7, to, 3, 31);
   EXPECT_EQ(StoredText(StoredValue(to, 3, 31)), u"2008-04-07");
   // A cell with nothing leaves the target as it was.

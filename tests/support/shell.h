@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace tess_test {
 
@@ -31,6 +32,16 @@ inline std::string RunAndRead(const std::string& cmd, int* code = nullptr) {
   const int status = pclose(p);
   if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+// Runs a Python program given as text with Debian's interpreter (/usr/bin/python3, which holds the
+// oracle readers' packages), the arguments as its sys.argv[1:]; returns what it writes on standard output
+// and standard error, `code` (when given) its exit code.
+inline std::string RunPython(const std::string& program, const std::vector<std::string>& args,
+                             int* code = nullptr) {
+  std::string cmd = "/usr/bin/python3 -c " + ShellQuote(program);
+  for (const std::string& a : args) cmd += " " + ShellQuote(a);
+  return RunAndRead(cmd + " 2>&1", code);
 }
 
 // The whole content of a file as text; empty when it cannot be read.

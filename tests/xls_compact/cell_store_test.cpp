@@ -542,6 +542,50 @@ TEST(RowColSettings, StandardWidthDecidesOnlyWhenDefColWidthIsEight) {
   }
 }
 
+// Copied columns take the widths of their source, also when the source lies right of the copies (it
+// moves right with the inserted columns first); settings pushed past the last column leave the sheet.
+TEST(RowColSettings, ColumnWidthsFollowInsertedAndCopiedColumns) {
+  TSheetInfo info;
+  info.InsSheet = 0;
+  info.FormulaSheet = 0;
+  struct Case {
+    const char* what;
+    int first, last, dest, count;
+    std::vector<std::pair<int, int>> widths;  // column, width (-1: no entry)
+  };
+  const Case cases[] = {
+      {"column 2 copied to column 6", 2, 2, 6, 1, {{2, 1000}, {5, 2000}, {6, 1000}, {7, -1}, {255, 4000}}},
+      {"column 5 copied to column 1", 5, 5, 1, 1, {{1, 2000}, {3, 1000}, {6, 2000}, {255, 4000}}},
+      {"column 5 copied twice to column 1",
+       5,
+       5,
+       1,
+       2,
+       {{1, 2000}, {2, 2000}, {4, 1000}, {7, 2000}, {255, -1}}},
+      {"the empty last column inserted 3 times at 0",
+       255,
+       255,
+       0,
+       3,
+       {{0, -1}, {5, 1000}, {8, 2000}, {255, -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsSheet sh;
+    sh.s.SetColWidth(2, 1000);
+    sh.s.SetColWidth(5, 2000);
+    sh.s.SetColWidth(254, 4000);
+    sh.s.SetColWidth(255, 5000);
+    sh.cells.InsertAndCopyCols(c.first, c.last, c.dest, c.count, info);
+    for (const auto& [col, width] : c.widths) {
+      int index;
+      const bool found = sh.cols.Find(col, index);
+      EXPECT_EQ(found ? sh.cols[index].Width : -1, width) << "column " << col;
+    }
+    for (int i = 0; i < sh.cols.Count(); ++i) EXPECT_LE(sh.cols[i].Column, 255);
+  }
+}
+
 TEST(RowColSettings, ColumnsAndRows) {
   SettingsSheet sh;
   EXPECT_EQ(sh.s.GetColFormat(2), -1);

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/formulas/formula_text.h"
 #include "xls_compact/records/cell_store.h"
@@ -259,12 +260,12 @@ TEST(TokenArrange, InsertedAndDeletedRowsMoveReferences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.formula));
     Sheet sheet;
-    sheet.list().SetFormula(0, 5, c.formula);  // F1 holds the formula, above every moved row
+    TCellFormulas(sheet.list()).SetFormula(0, 5, c.formula);  // F1 holds the formula, above every moved row
     TSheetInfo info;
     info.InsSheet = 0;
     info.FormulaSheet = 0;
     sheet.list().ArrangeInsertRowsAndCols(c.rowPos, c.rowCount, 0x10000, 0, info);
-    EXPECT_EQ(U8(sheet.list().GetFormula(0, 5)), c.after);
+    EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(0, 5)), c.after);
   }
 }
 
@@ -295,11 +296,11 @@ TEST(TokenArrange, DeletedColumnsShrinkAreas) {
   }
   // Through the cell store: the formula in A5 follows column B's deletion.
   Sheet sheet;
-  sheet.list().SetFormula(4, 0, u"=SUM(C1:E1)");
+  TCellFormulas(sheet.list()).SetFormula(4, 0, u"=SUM(C1:E1)");
   TSheetInfo info;
   info.InsSheet = info.FormulaSheet = 0;
   sheet.cells.DeleteCols(1, 1, info);
-  EXPECT_EQ(U8(sheet.list().GetFormula(4, 0)), "=SUM(B1:D1)");
+  EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(4, 0)), "=SUM(B1:D1)");
 }
 
 TEST(TokenArrange, CopiesSharedFormulasAndBadTokens) {
@@ -404,7 +405,7 @@ TEST(FormulaRecords, SharedFormulasExpandIntoTheirCells) {
   s->Key = (3u << 16) | 10u;
   shared.Add(std::move(s));
   sheet.list().FixFormulas(shared);
-  EXPECT_EQ(U8(sheet.list().GetFormula(10, 3)), "=D10");
+  EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(10, 3)), "=D10");
 }
 
 TEST(FormulaRecords, NamesAndTables) {
@@ -462,17 +463,17 @@ TEST(FormulaRecords, NamesAndTables) {
 TEST(CellStoreFormulas, AssignFormulaKeepsTheOldCellOnError) {
   Sheet sheet;
   sheet.list().SetValueX2(0, 0, TXlsVariant::FromDouble(4), -1, nullptr, false);
-  EXPECT_THROW(sheet.list().SetFormula(0, 0, u"=ROUND(1)"), rtl::Exception);
+  EXPECT_THROW(TCellFormulas(sheet.list()).SetFormula(0, 0, u"=ROUND(1)"), rtl::Exception);
   int xf;
   bool isFormula;
   EXPECT_EQ(sheet.list().GetValueX2(0, 0, xf, isFormula).AsDouble(), 4);
-  sheet.list().AssignFormulaX(0, 0, u"=1+2*3", TXlsVariant::FromDouble(7), -1, false);
+  TCellFormulas(sheet.list()).AssignFormulaX(0, 0, u"=1+2*3", TXlsVariant::FromDouble(7), -1, false);
   EXPECT_EQ(sheet.list().GetValueX2(0, 0, xf, isFormula).AsDouble(), 7);
   EXPECT_TRUE(isFormula);
-  EXPECT_EQ(U8(sheet.list().GetFormula(0, 0)), "=1+2*3");
+  EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(0, 0)), "=1+2*3");
   EXPECT_EQ(MessageOf([&] { sheet.list().ArrayFormula(0, 0); }),
             "Formula at Row 0, column 0 is not supported. Token Id: 0x 1");
-  EXPECT_EQ(MessageOf([&] { sheet.list().GetFormula(65536, 0); }), "Invalid Row (65536)");
+  EXPECT_EQ(MessageOf([&] { TCellFormulas(sheet.list()).GetFormula(65536, 0); }), "Invalid Row (65536)");
 }
 
 }  // namespace
@@ -535,8 +536,10 @@ TEST(FormulaText, ArrayFormulasPrintInBraces) {
     if (c.arrayTokens) anchor->SetArrayRecord(array(c.arrayTokens, c.extra));
     sheet.cells.AddCell(std::move(anchor), 0);
     sheet.cells.AddCell(expFormula(1, 7, 0, 7), 1);
-    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(sheet.list().GetFormula(0, 7))); }), c.anchorText);
-    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(sheet.list().GetFormula(1, 7))); }), c.otherText);
+    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(TCellFormulas(sheet.list()).GetFormula(0, 7))); }),
+              c.anchorText);
+    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(TCellFormulas(sheet.list()).GetFormula(1, 7))); }),
+              c.otherText);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 #include "tests/support/shell.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/workbook.h"
 
@@ -314,8 +315,8 @@ TEST(ResaveAcceptance, WorkbooksMadeByTheEngineOpenElsewhere) {
     cells.SetValueX2(0, 4, TXlsVariant::FromBoolean(true), -1, nullptr, false);
     cells.SetValueX2(0, 5, TXlsVariant{}, 20, nullptr, false);
     cells.SetValueX2(1, 0, TXlsVariant::FromText(std::u16string(20000, u'x')), -1, nullptr, false);
-    cells.AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
-    cells.AssignFormulaX(2, 1, u"=C1&\"!\"", TXlsVariant::FromText(u"text!"), -1, false);
+    TCellFormulas(cells).AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
+    TCellFormulas(cells).AssignFormulaX(2, 1, u"=C1&\"!\"", TXlsVariant::FromText(u"text!"), -1, false);
     for (int r = 3; r < 3000; ++r) {
       cells.SetValueX2(r, 0, TXlsVariant::FromDouble(r * 1.5), -1, nullptr, false);
       cells.SetValueX2(

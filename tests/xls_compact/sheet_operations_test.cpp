@@ -1,8 +1,19 @@
-// Merged cells, sheet names, the active sheet, and rows and columns deleted or copied in a workbook.
+// Merged cells, page breaks, sheet names, the active sheet, sheets copied, and rows and columns deleted or
+// copied in a workbook.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/errors.h"
 #include "tests/support/biff_records.h"
+#include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
 #include "xls_compact/vocabulary/record_ids.h"
@@ -61,6 +72,10 @@ TEST(MergedCells, RowsInsertedDeletedAndCopied) {
       {2, 5, 0, 0, "delete 2..4", ""},  // one column wide: would become one cell
       {2, 5, 0, 1, "delete 2..4", "R2C0:R2C1 "},
       {2, 3, 0, 1, "copy 2..3 twice to 10", "R2C0:R3C1 R10C0:R11C1 R12C0:R13C1 "},
+      // Copies above their source: the source moves down with the inserted rows, the copies go above it.
+      {10, 11, 0, 1, "copy 10..11 to 2", "R12C0:R13C1 R2C0:R3C1 "},
+      {10, 11, 0, 1, "copy 10..11 twice to 2", "R14C0:R15C1 R4C0:R5C1 R2C0:R3C1 "},
+      {0, 1, 10, 11, "copy columns 10..11 to 2", "R0C12:R1C13 R0C2:R1C3 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);
@@ -71,6 +86,12 @@ TEST(MergedCells, RowsInsertedDeletedAndCopied) {
       m.ArrangeInsertRowsAndCols(10, 3, 0x10000, 0);
     else if (op == "delete 2..4")
       m.DeleteRowsOrCols(2, 3, false);
+    else if (op == "copy 10..11 to 2")
+      m.InsertAndCopyRowsOrCols(10, 11, 2, 1, false);
+    else if (op == "copy 10..11 twice to 2")
+      m.InsertAndCopyRowsOrCols(10, 11, 2, 2, false);
+    else if (op == "copy columns 10..11 to 2")
+      m.InsertAndCopyRowsOrCols(10, 11, 2, 1, true);
     else
       m.InsertAndCopyRowsOrCols(2, 3, 10, 2, false);
     EXPECT_EQ(Ranges(m), c.after);
@@ -129,12 +150,108 @@ TEST(PageBreaks, AddedMovedAndWritten) {
   EXPECT_TRUE(loaded.HasPageBreak(2));
 }
 
+// Deleting rows removes the breaks above the deleted rows (first to first + count - 1) and moves the
+// ones below up; the break above the first deleted row and the one just below the band stay.
+TEST(PageBreaks, DeletedRowsAtTheEdgesOfTheBand) {
+  struct Case {
+    int key;
+    int after;  // -1: removed
+  };
+  // Rows 10..12 deleted (first 10, count 3).
+  for (const Case& c : {Case{9, 9}, Case{10, -1}, Case{12, -1}, Case{13, 10}}) {
+    SCOPED_TRACE(c.key);
+    TPageBreakList h(true);
+    h.AddBreak(c.key);
+    h.DeleteRows(10, 3);
+    if (c.after < 0) {
+      EXPECT_EQ(h.Count(), 0);
+    } else {
+      ASSERT_EQ(h.Count(), 1);
+      EXPECT_EQ(h.Key(0), c.after);
+    }
+  }
+}
+
+// n breaks above the rows 1, 3, 5, ... read from HORIZONTALPAGEBREAKS records of up to 5000 breaks each.
+void LoadBreaks(TPageBreakList& list, int n) {
+  for (int done = 0; done < n;) {
+    const int m = std::min(n - done, 5000);
+    TRecordData d(2 + 6 * static_cast<size_t>(m));
+    rtl::StoreLE<uint16_t>(d.data(), static_cast<uint32_t>(m));
+    for (int i = 0; i < m; ++i) {
+      rtl::StoreLE<uint16_t>(&d[2 + 6 * static_cast<size_t>(i)], 2 * (done + i) + 1);
+      rtl::StoreLE<uint16_t>(&d[6 + 6 * static_cast<size_t>(i)], 255);
+    }
+    list.LoadFromRecord(TBaseRecord(0x001B, d));
+    done += m;
+  }
+}
+
+// A sheet read with more breaks than Excel allows (1026 a sheet) writes the first 1026: one record of
+// 6158 data bytes, never one past BIFF8's 8224 bytes or one whose length word wraps.
+TEST(PageBreaks, ASaveWritesTheBreaksExcelKeeps) {
+  for (const int n : {1400, 11000}) {
+    SCOPED_TRACE(n);
+    TPageBreakList h(true);
+    LoadBreaks(h, n);
+    EXPECT_EQ(h.Count(), n);
+    TMemoryBiffStream out;
+    h.SaveToStream(out);
+    const auto& b = out.Bytes();
+    ASSERT_EQ(static_cast<int64_t>(b.size()), h.TotalSize());
+    ASSERT_EQ(b.size(), 4u + 6158u);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[2]), 6158);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[4]), 1026);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[6]), 1);                // the first break
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&b[6 + 6 * 1025]), 2051);  // the 1026th
+    // A range save keeps to the same count.
+    TMemoryBiffStream range;
+    h.SaveRangeToStream(range, TXlsCellRange{0, 100, 255, 65535});
+    EXPECT_EQ(static_cast<int64_t>(range.Bytes().size()),
+              h.TotalRangeSize(TXlsCellRange{0, 100, 255, 65535}));
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&range.Bytes()[4]), 1026);
+    EXPECT_EQ(rtl::LoadLE<uint16_t>(&range.Bytes()[6]), 101);
+  }
+}
+
+// A sheet loaded with 11,000 breaks above rows saves a file that xlrd opens and LibreOffice converts,
+// both with the 1026 breaks written.
+TEST(PageBreaksOracles, ManyLoadedBreaksSaveAFileOthersRead) {
+  if (!std::filesystem::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
+  namespace fs = std::filesystem;
+  using tess_test::ShellQuote;
+  const fs::path dir = fs::temp_directory_path() / ("tess_breaks_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  TWorkbook wb;
+  wb.NewFile();
+  LoadBreaks(wb.WorkSheet(0)->HPageBreaks(), 11000);
+  wb.WorkSheet(0)->CellList().SetValueX2(0, 0, TXlsVariant::FromDouble(1), -1, nullptr, false);
+  const std::string saved = (dir / "breaks.xls").string();
+  wb.SaveToFile(saved);
+  int code = -1;
+  const std::string xlrd = tess_test::RunPython(
+      "import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], formatting_info=True); "
+      "h = b.sheet_by_index(0).horizontal_page_breaks; print(len(h), h[0][0], h[-1][0])",
+      {saved}, &code);
+  EXPECT_EQ(code, 0) << xlrd;
+  EXPECT_EQ(xlrd, "1026 1 2051\n");
+  const std::string office =
+      "cd " + ShellQuote(dir.string()) + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
+      (dir / "profile").string() + " --headless --convert-to xlsx breaks.xls > log.txt 2>&1";
+  ASSERT_EQ(std::system(office.c_str()), 0) << tess_test::ReadText((dir / "log.txt").string());
+  const std::string count = tess_test::RunAndRead("unzip -p " + ShellQuote((dir / "breaks.xlsx").string()) +
+                                                  " xl/worksheets/sheet1.xml | grep -o '<brk ' | wc -l");
+  EXPECT_EQ(count, "1026\n");
+  fs::remove_all(dir);
+}
+
 TEST(WorkbookOperations, CopiesThatWouldLeaveTheSheetFail) {
   TWorkbook wb;
   wb.NewFile();
   TCellList& cells = wb.WorkSheet(0)->CellList();
   cells.SetValueX2(0, 250, TXlsVariant::FromDouble(1), -1, nullptr, false);
-  cells.SetFormula(1, 250, u"=1");
+  TCellFormulas(cells).SetFormula(1, 250, u"=1");
   EXPECT_EQ(MessageOf([&] { cells.Row(0)->ArrangeCopyRowsAndCols(0, 10); }),
             "Too many entries for this kind of record (260 out of a maximum of 255)");
   EXPECT_EQ(MessageOf([&] { cells.Row(1)->ArrangeCopyRowsAndCols(65535, 0); }),
@@ -211,21 +328,22 @@ TEST(WorkbookOperations, DeletedRowsMoveCellsFormulasAndMerges) {
   wb.NewFile();
   TCellList& cells = wb.WorkSheet(0)->CellList();
   for (int r = 0; r < 10; ++r) cells.SetValueX2(r, 0, TXlsVariant::FromDouble(r), -1, nullptr, false);
-  cells.SetFormula(0, 1, u"=SUM(A2:A10)");
-  cells.SetFormula(9, 1, u"=A10");
+  TCellFormulas(cells).SetFormula(0, 1, u"=SUM(A2:A10)");
+  TCellFormulas(cells).SetFormula(9, 1, u"=A10");
   wb.WorkSheet(0)->MergedCells().MergeCells(7, 2, 8, 3);
   wb.DeleteRowsAndCols(0, 3, 3, 0, 0);  // rows 4..6
   int xf;
   bool isFormula;
   EXPECT_EQ(cells.GetValueX2(3, 0, xf, isFormula).AsDouble(), 6);
-  EXPECT_EQ(cells.GetFormula(0, 1), u"=SUM(A2:A7)");
-  EXPECT_EQ(cells.GetFormula(6, 1), u"=A7");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(0, 1), u"=SUM(A2:A7)");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(6, 1), u"=A7");
   EXPECT_EQ(Ranges(wb.WorkSheet(0)->MergedCells()), "R4C2:R5C3 ");
 
   wb.InsertAndCopyRowsAndCols(0, 0, 0, 2, 1, 0, 0, 0, 0, false);  // row 1 copied once to row 3
   EXPECT_EQ(cells.GetValueX2(2, 0, xf, isFormula).AsDouble(), 0);
-  EXPECT_EQ(cells.GetFormula(0, 1), u"=SUM(A2:A8)");
-  EXPECT_EQ(cells.GetFormula(2, 1), u"=SUM(A4:A9)");  // the copy's relative references moved with it
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(0, 1), u"=SUM(A2:A8)");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(2, 1),
+            u"=SUM(A4:A9)");  // the copy's relative references moved with it
 
   EXPECT_EQ(MessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 5, 9, 7, 1, 0, 0, 0, 0, false); }),
             "Ivalid arguments to call InsertAndCopyRows");
@@ -233,6 +351,36 @@ TEST(WorkbookOperations, DeletedRowsMoveCellsFormulasAndMerges) {
             "Ivalid arguments to call InsertAndCopyRows");
   EXPECT_EQ(MessageOf([&] { wb.DeleteRowsAndCols(3, 0, 1, 0, 0); }),
             "Sheet number \"3\" invalid. Must be between 0 and 0");
+}
+
+// Merged rows copied above themselves: the copied merge covers the copied cells, in the engine and as
+// xlrd reads the saved file.
+TEST(WorkbookOperations, MergedRowsCopiedAboveKeepTheirCells) {
+  TWorkbook wb;
+  wb.NewFile();
+  TWorkSheet& ws = *wb.WorkSheet(0);
+  ws.CellList().SetValueX2(10, 0, TXlsVariant::FromText(u"merged"), -1, nullptr, false);
+  ws.MergedCells().MergeCells(10, 0, 11, 1);                        // A11:B12
+  wb.InsertAndCopyRowsAndCols(0, 10, 11, 2, 1, 0, 0, 0, 0, false);  // to row 3
+  int xf;
+  bool isFormula;
+  EXPECT_EQ(ws.CellList().GetValueX2(2, 0, xf, isFormula).Text(), u"merged");
+  TXlsCellRange bounds;
+  ASSERT_TRUE(ws.MergedCells().CheckCell(2, 0, bounds));
+  EXPECT_EQ(bounds, (TXlsCellRange{0, 2, 1, 3}));  // A3:B4
+  ASSERT_TRUE(ws.MergedCells().CheckCell(12, 0, bounds));
+  EXPECT_EQ(bounds, (TXlsCellRange{0, 12, 1, 13}));  // the source, moved to A13:B14
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tess_merged_" + std::to_string(::getpid()) + ".xls");
+  wb.SaveToFile(file.string());
+  int code = -1;
+  const std::string xlrd = tess_test::RunPython(
+      "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0); "
+      "print(sorted(s.merged_cells), s.cell_value(2, 0))",
+      {file.string()}, &code);
+  EXPECT_EQ(code, 0) << xlrd;
+  EXPECT_EQ(xlrd, "[(2, 4, 0, 2), (12, 14, 0, 2)] merged\n");  // rows and columns end exclusive
+  std::filesystem::remove(file);
 }
 
 TEST(WorkbookOperations, SheetNamesAreUniqueWithoutRegardToCase) {
@@ -270,12 +418,12 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   wb.NewFile();
   TCellList& first = wb.WorkSheet(0)->CellList();
   first.SetValueX2(0, 0, TXlsVariant::FromDouble(5), -1, nullptr, false);
-  first.SetFormula(1, 0, u"=Sheet1!A1+1");
+  TCellFormulas(first).SetFormula(1, 0, u"=Sheet1!A1+1");
   wb.InsertSheets(-1, 1, 2);  // two empty sheets after Sheet1
   ASSERT_EQ(wb.SheetCount(), 3);
   EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
   EXPECT_EQ(wb.Globals().SheetNameByIndex(2), u"Sheet3");
-  wb.WorkSheet(2)->CellList().SetFormula(0, 0, u"=Sheet1!A1*2");
+  TCellFormulas(wb.WorkSheet(2)->CellList()).SetFormula(0, 0, u"=Sheet1!A1*2");
 
   wb.InsertSheets(0, 0, 1);  // a copy of Sheet1 in front of it
   ASSERT_EQ(wb.SheetCount(), 4);
@@ -283,19 +431,21 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   int xf;
   bool isFormula;
   EXPECT_EQ(wb.WorkSheet(0)->CellList().GetValueX2(0, 0, xf, isFormula).AsDouble(), 5);
-  EXPECT_EQ(wb.WorkSheet(0)->CellList().GetFormula(1, 0), u"='Sheet4'!A1+1");  // the copy points at itself
-  EXPECT_EQ(wb.WorkSheet(1)->CellList().GetFormula(1, 0), u"='Sheet1'!A1+1");
-  EXPECT_EQ(wb.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");  // moved with its sheet
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(0)->CellList()).GetFormula(1, 0),
+            u"='Sheet4'!A1+1");  // the copy points at itself
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(1)->CellList()).GetFormula(1, 0), u"='Sheet1'!A1+1");
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(3)->CellList()).GetFormula(0, 0),
+            u"='Sheet1'!A1*2");  // moved with its sheet
 
   TWorkbook again;
   again.LoadFromBytes(wb.SaveToBytes());
   ASSERT_EQ(again.SheetCount(), 4);
-  EXPECT_EQ(again.WorkSheet(3)->CellList().GetFormula(0, 0), u"='Sheet1'!A1*2");
+  EXPECT_EQ(TCellFormulas(again.WorkSheet(3)->CellList()).GetFormula(0, 0), u"='Sheet1'!A1*2");
 
   wb.DeleteSheets(1, 1);  // Sheet1 goes: references to it break
   ASSERT_EQ(wb.SheetCount(), 3);
   EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
-  EXPECT_EQ(wb.WorkSheet(2)->CellList().GetFormula(0, 0), u"=#REF!A1*2");
+  EXPECT_EQ(TCellFormulas(wb.WorkSheet(2)->CellList()).GetFormula(0, 0), u"=#REF!A1*2");
   EXPECT_EQ(MessageOf([&] { wb.DeleteSheets(5, 1); }), "Sheet number \"5\" invalid. Must be between 0 and 3");
   EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }),
             "Sheet number \"7\" invalid. Must be between -1 and 2");
@@ -397,11 +547,11 @@ TEST(WorkbookOperations, DeletedSheetsLeaveDeletedReferences) {
   wb.NewFile();
   wb.InsertSheets(-1, 1, 2);
   TCellList& cells = wb.WorkSheet(0)->CellList();
-  cells.SetFormula(0, 0, u"=Sheet2!A1");
-  cells.SetFormula(1, 0, u"=Sheet3!A1");
+  TCellFormulas(cells).SetFormula(0, 0, u"=Sheet2!A1");
+  TCellFormulas(cells).SetFormula(1, 0, u"=Sheet3!A1");
   wb.DeleteSheets(1, 1);
-  EXPECT_EQ(cells.GetFormula(0, 0), u"=#REF!A1");
-  EXPECT_EQ(cells.GetFormula(1, 0), u"='Sheet3'!A1");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(0, 0), u"=#REF!A1");
+  EXPECT_EQ(TCellFormulas(cells).GetFormula(1, 0), u"='Sheet3'!A1");
   const std::vector<uint8_t> s = wb.SaveWorkbookStream();
   std::vector<uint16_t> entries;
   int supBookSheets = -1;
@@ -413,6 +563,209 @@ TEST(WorkbookOperations, DeletedSheetsLeaveDeletedReferences) {
   }
   EXPECT_EQ(supBookSheets, 2);
   EXPECT_EQ(entries, (std::vector<uint16_t>{0, 0xFFFF, 0xFFFF, 0, 1, 1}));
+}
+
+}  // namespace
+}  // namespace xls_compact
+
+// Sheets of every kind copied within a workbook: chart sheets and the sheets kept as records (macro
+// sheets) as well as worksheets, read back by the engine, by the workbook engine (the dump tool), by
+// xlrd and by LibreOffice.
+namespace xls_compact {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Sheets "auto_1" (a worksheet) and "Graph2" (a chart sheet of two series over auto_1), made by Excel.
+const std::string kChart =
+    std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
+
+// The records of each section of a workbook stream (the globals first), as id and body.
+using TSection = std::vector<std::pair<uint16_t, Bytes>>;
+std::vector<TSection> Sections(const Bytes& stream) {
+  std::vector<TSection> out;
+  int depth = 0;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(stream)) {
+    if (r.Id == RecordId::Bof && depth++ == 0) out.emplace_back();
+    if (!out.empty()) out.back().emplace_back(r.Id, Bytes(r.Body.begin(), r.Body.end()));
+    if (r.Id == RecordId::Eof) --depth;
+  }
+  return out;
+}
+
+// A workbook of two worksheets whose second is turned into a macro sheet (its BOF type and its
+// BOUNDSHEET's sheet type): the engine keeps it as records.
+void LoadWithMacroSheet(TWorkbook& wb) {
+  TWorkbook made;
+  made.NewFile();
+  made.InsertSheets(-1, 1, 1);
+  made.WorkSheet(1)->CellList().SetValueX2(0, 0, TXlsVariant::FromDouble(7), -1, nullptr, false);
+  Bytes stream = made.SaveWorkbookStream();
+  int bofs = 0, sheets = 0;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(stream)) {
+    if (r.Id == RecordId::Bof && bofs++ == 2) stream[r.Offset + 6] = 0x40;
+    if (r.Id == RecordId::BoundSheet && sheets++ == 1) stream[r.Offset + 4 + 5] = 0x01;
+  }
+  wb.LoadFromWorkbookStream(std::move(stream));
+}
+
+// A chart sheet or a macro sheet copied twice after itself: the copies are of its kind, carry its
+// records (less its code name; their windows are not selected) and are written as their own sections.
+TEST(SheetCopies, ChartAndMacroSheetsAreCopiedWithTheirRecords) {
+  struct TCase {
+    const char* What;
+    std::function<void(TWorkbook&)> Load;
+    int Source;
+    uint8_t Kind;          // the BOUNDSHEET's sheet type
+    const char16_t* Name;  // the first copy's
+  };
+  const TCase cases[] = {
+      {"a chart sheet", [](TWorkbook& wb) { wb.LoadFromFile(kChart); }, 1, 0x02, u"Sheet1"},
+      {"a macro sheet", LoadWithMacroSheet, 1, 0x01, u"Sheet3"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TWorkbook wb;
+    c.Load(wb);
+    ASSERT_EQ(wb.WorkSheet(c.Source), nullptr);
+    wb.Sheet(c.Source).SetCodeName(u"Kept");
+    wb.InsertSheets(c.Source, c.Source + 1, 2);
+    ASSERT_EQ(wb.SheetCount(), 4);
+    for (int copy = c.Source + 1; copy <= c.Source + 2; ++copy) {
+      EXPECT_EQ(wb.WorkSheet(copy), nullptr);
+      EXPECT_TRUE(wb.Sheet(copy).CodeName().empty());
+      EXPECT_EQ(wb.Globals().BoundSheets().Sheet(copy)->OptionFlags() >> 8, c.Kind);
+    }
+    // (A save gives the copies code names of their own where the workbook has a macro project.)
+    const Bytes stream = wb.SaveWorkbookStream();
+    std::vector<TSection> sections = Sections(stream);
+    ASSERT_EQ(sections.size(), 5u);
+    for (TSection& section : sections)
+      std::erase_if(section, [](const auto& r) { return r.first == RecordId::CodeName; });
+    const TSection& source = sections[1 + static_cast<size_t>(c.Source)];
+    for (int copy = c.Source + 1; copy <= c.Source + 2; ++copy) {
+      SCOPED_TRACE(copy);
+      const TSection& section = sections[1 + static_cast<size_t>(copy)];
+      ASSERT_EQ(section.size(), source.size());
+      for (size_t i = 0; i < section.size(); ++i) {
+        Bytes want = source[i].second;
+        if (source[i].first == RecordId::Window2) want[1] &= ~0x06;  // not selected, not shown
+        EXPECT_EQ(section[i].first, source[i].first) << i;
+        EXPECT_EQ(section[i].second, want) << i;
+      }
+    }
+    // Read again, the copies are sheets of the same kind.
+    TWorkbook back;
+    back.LoadFromWorkbookStream(stream);
+    ASSERT_EQ(back.SheetCount(), 4);
+    EXPECT_EQ(back.WorkSheet(c.Source + 2), nullptr);
+    EXPECT_EQ(back.Globals().SheetNameByIndex(c.Source + 1), c.Name);
+  }
+}
+
+// A chart or macro sheet keeps the DIMENSIONS values it was loaded with apart, and is written back
+// without the record (a copy keeps them too); the worksheets keep theirs.
+TEST(SheetCopies, ChartAndMacroSheetsAreWrittenWithoutDimensions) {
+  const std::pair<const char*, std::function<void(TWorkbook&)>> cases[] = {
+      {"a chart sheet", [](TWorkbook& wb) { wb.LoadFromFile(kChart); }},
+      {"a macro sheet", LoadWithMacroSheet},
+  };
+  for (const auto& [what, load] : cases) {
+    SCOPED_TRACE(what);
+    TWorkbook wb;
+    load(wb);
+    auto* other = dynamic_cast<TOtherSheet*>(&wb.Sheet(1));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->OriginalDimensions.has_value());
+    wb.InsertSheets(1, 2, 1);
+    auto* copy = dynamic_cast<TOtherSheet*>(&wb.Sheet(2));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->OriginalDimensions.has_value());
+    EXPECT_EQ(copy->OriginalDimensions->LastRow, other->OriginalDimensions->LastRow);
+    EXPECT_EQ(copy->OriginalDimensions->LastCol, other->OriginalDimensions->LastCol);
+    const std::vector<TSection> sections = Sections(wb.SaveWorkbookStream());
+    ASSERT_EQ(sections.size(), 4u);
+    auto dimensions = [](const TSection& section) {
+      // Only the sheet's own records: a chart's inner substream is not counted.
+      int depth = 0, n = 0;
+      for (const auto& [id, body] : section) {
+        if (id == RecordId::Bof) ++depth;
+        if (id == RecordId::Dimensions && depth == 1) ++n;
+        if (id == RecordId::Eof) --depth;
+      }
+      return n;
+    };
+    EXPECT_EQ(dimensions(sections[1]), 1);  // the worksheet
+    EXPECT_EQ(dimensions(sections[2]), 0);
+    EXPECT_EQ(dimensions(sections[3]), 0);
+  }
+}
+
+// A sheet number past the last sheet is refused with the range of numbers that may be copied; every
+// sheet in that range may be.
+TEST(SheetCopies, OnlySheetsPastTheLastAreRefused) {
+  TWorkbook wb;
+  wb.LoadFromFile(kChart);
+  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(2, 0, 1); }),
+            "Sheet number \"2\" invalid. Must be between -1 and 1");
+  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(1, 0, 1); }), "(no error)");
+  EXPECT_EQ(wb.WorkSheet(0), nullptr);
+  EXPECT_EQ(wb.Globals().SheetNameByIndex(2), u"Graph2");
+}
+
+// In a workbook with a macro project (the chart file has one), a copied chart sheet gets a code name of
+// its own on save.
+TEST(SheetCopies, CopiesGetFreeCodeNamesInAMacroWorkbook) {
+  TWorkbook wb;
+  wb.LoadFromFile(kChart);
+  wb.Sheet(0).SetCodeName(u"Sheet1");
+  wb.Sheet(1).SetCodeName(u"Chart1");
+  wb.InsertSheets(1, 2, 1);
+  (void)wb.SaveWorkbookStream();
+  EXPECT_EQ(wb.Sheet(1).CodeName(), u"Chart1");
+  EXPECT_EQ(wb.Sheet(2).CodeName(), u"Sheet2");  // its name is "Sheet1", whose code name is taken
+}
+
+// The workbook engine (the dump tool) reads the copied chart sheet with the series of its source;
+// xlrd opens the file; LibreOffice converts it with a chart on each chart sheet.
+TEST(SheetCopiesOracles, ACopiedChartSheetIsReadByOthers) {
+  const fs::path dump = fs::path(TESS_BINARY_DIR) / "tests" / "tools" / "tesselyn-dump";
+  if (!fs::exists(dump)) TESS_SKIP_UNLESS_CI("tesselyn-dump is not built");
+  if (!fs::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
+  const fs::path dir = fs::temp_directory_path() / ("tess_sheet_copies_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  TWorkbook wb;
+  wb.LoadFromFile(kChart);
+  wb.InsertSheets(1, 2, 1);
+  const std::string saved = (dir / "copied.xls").string();
+  wb.SaveToFile(saved);
+
+  int code = -1;
+  const std::string lines = tess_test::RunAndRead(
+      tess_test::ShellQuote(dump.string()) + " --parts series " + tess_test::ShellQuote(saved), &code);
+  EXPECT_EQ(code, 0);
+  for (const char* want : {"sheet\t2\tGraph2\tchart\tvisible\n", "sheet\t3\tSheet1\tchart\tvisible\n",
+                           "series\t3\t1\t0\tauto_1!$C$1\t\tauto_1!$C$2:$C$10\n",
+                           "series\t3\t1\t1\tauto_1!$D$1\t\tauto_1!$D$2:$D$10\n"}) {
+    EXPECT_NE(lines.find(want), std::string::npos) << want << lines;
+  }
+  const std::string xlrd = tess_test::RunPython(
+      "import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); print(b.nsheets, b.sheet_by_index(0).nrows)",
+      {saved}, &code);
+  EXPECT_EQ(code, 0) << xlrd;
+  EXPECT_EQ(xlrd, "1 10\n");  // xlrd lists the worksheet only
+  const std::string office = "cd " + tess_test::ShellQuote(dir.string()) +
+                             " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
+                             (dir / "profile").string() +
+                             " --headless --convert-to xlsx copied.xls > log.txt 2>&1";
+  ASSERT_EQ(std::system(office.c_str()), 0) << tess_test::ReadText((dir / "log.txt").string());
+  const std::string parts =
+      tess_test::RunAndRead("unzip -l " + tess_test::ShellQuote((dir / "copied.xlsx").string()));
+  for (const char* part : {"xl/worksheets/sheet3.xml", "xl/charts/chart1.xml", "xl/charts/chart2.xml"})
+    EXPECT_NE(parts.find(part), std::string::npos) << part << parts;
+  fs::remove_all(dir);
 }
 
 }  // namespace

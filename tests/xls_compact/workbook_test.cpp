@@ -15,6 +15,8 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
+#include "tests/support/shell.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/xls_stream.h"
 
@@ -44,8 +46,8 @@ TEST(Workbook, CellsAndFormulasSurviveASave) {
   TCellList& cells = wb.WorkSheet(0)->CellList();
   cells.SetValueX2(0, 0, TXlsVariant::FromDouble(2), -1, nullptr, false);
   cells.SetValueX2(1, 0, TXlsVariant::FromText(u"text"), -1, nullptr, false);
-  cells.AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
-  cells.AssignFormulaX(3, 0, u"=Sheet1!A1+1", TXlsVariant::FromDouble(3), -1, false);
+  TCellFormulas(cells).AssignFormulaX(2, 0, u"=A1*3", TXlsVariant::FromDouble(6), -1, false);
+  TCellFormulas(cells).AssignFormulaX(3, 0, u"=Sheet1!A1+1", TXlsVariant::FromDouble(3), -1, false);
   TWorkbook again;
   again.LoadFromBytes(wb.SaveToBytes());
   TCellList& c2 = again.WorkSheet(0)->CellList();
@@ -55,8 +57,8 @@ TEST(Workbook, CellsAndFormulasSurviveASave) {
   EXPECT_EQ(c2.GetValueX2(1, 0, xf, isFormula).AsText(), u"text");
   EXPECT_EQ(c2.GetValueX2(2, 0, xf, isFormula).AsDouble(), 6);
   EXPECT_TRUE(isFormula);
-  EXPECT_EQ(c2.GetFormula(2, 0), u"=A1*3");
-  EXPECT_EQ(c2.GetFormula(3, 0), u"='Sheet1'!A1+1");
+  EXPECT_EQ(TCellFormulas(c2).GetFormula(2, 0), u"=A1*3");
+  EXPECT_EQ(TCellFormulas(c2).GetFormula(3, 0), u"='Sheet1'!A1+1");
 }
 
 TEST(Workbook, SeventyThousandIdenticalTextsReadBack) {
@@ -155,7 +157,7 @@ TEST(Workbook, RealFilesSaveStably) {
         for (int i = 0; row && i < row->Count(); ++i) {
           if (!row->IsFormula(i)) continue;
           try {
-            const std::u16string text = cells.GetFormula(r, row->Column(i));
+            const std::u16string text = TCellFormulas(cells).GetFormula(r, row->Column(i));
             EXPECT_TRUE(!text.empty() && (text[0] == u'=' || text[0] == u'{'));
           } catch (const rtl::Exception&) {
           }
@@ -498,7 +500,56 @@ TEST(Workbook, InterruptedFontRecordsAreWrittenTogether) {
   EXPECT_EQ(hideObjs(saved), hideObjs(records));
 }
 
-// A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged.
+// Cells whose XF names no XF record (0xFFFF; they read as the default) are written with the default
+// cell XF: xlrd refuses a file with such a cell.
+TEST(Workbook, CellsWithAnXFOutOfRangeAreWrittenWithTheDefault) {
+  TWorkbook wb;
+  wb.NewFile();
+  TCellList& cells = wb.WorkSheet(0)->CellList();
+  cells.SetValueX2(0, 0, TXlsVariant::FromDouble(1.0 / 3), -1, nullptr, false);  // NUMBER
+  cells.SetValueX2(1, 0, TXlsVariant::FromDouble(1), -1, nullptr, false);        // RK
+  cells.SetValueX2(1, 1, TXlsVariant::FromDouble(2), -1, nullptr, false);        // with the RK, a MULRK
+  cells.SetValueX2(2, 0, TXlsVariant::FromText(u"text"), -1, nullptr, false);    // LABELSST
+  cells.SetValueX2(3, 0, TXlsVariant::FromBoolean(true), -1, nullptr, false);    // BOOLERR
+  TCellFormulas(cells).SetFormula(4, 0, u"=1+1");                                // FORMULA
+  const std::set<unsigned> cellIds = {0x0203, 0x027E, 0x00BD, 0x00FD, 0x0205, 0x0006};
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  int patched = 0;
+  for (TRec& r : records) {
+    if (!cellIds.count(r.Id)) continue;
+    r.Body[4] = r.Body[5] = 0xFF;
+    if (r.Id == 0x00BD) r.Body[10] = r.Body[11] = 0xFF;  // the MULRK's second cell
+    ++patched;
+  }
+  ASSERT_EQ(patched, 5);
+  TWorkbook read;
+  read.LoadFromWorkbookStream(StreamOf(records));
+  int xf;
+  bool isFormula;
+  read.WorkSheet(0)->CellList().GetValueX2(0, 0, xf, isFormula);
+  EXPECT_EQ(xf, 0xFFFF);  // kept as read until the save
+  const fs::path file = fs::temp_directory_path() / ("tess_xf_" + std::to_string(::getpid()) + ".xls");
+  read.SaveToFile(file.string());
+  TWorkbook back;
+  back.LoadFromFile(file.string());
+  for (const auto& [row, col] : {std::pair{0, 0}, {1, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 0}}) {
+    back.WorkSheet(0)->CellList().GetValueX2(row, col, xf, isFormula);
+    EXPECT_EQ(xf, 15) << row << "," << col;
+  }
+  if (fs::exists("/usr/bin/python3")) {
+    int code = -1;
+    const std::string xlrd = tess_test::RunPython(
+        "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0); "
+        "print(s.cell_value(2, 0), s.cell_xf_index(0, 0), s.cell_xf_index(1, 1))",
+        {file.string()}, &code);
+    EXPECT_EQ(code, 0) << xlrd;
+    EXPECT_EQ(xlrd, "text 15 15\n");
+  }
+  fs::remove(file);
+}
+
+// A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged, but for its
+// DIMENSIONS record: the values are kept apart and the record is left out.
 TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
   TWorkbook wb;
   wb.NewFile();
@@ -515,7 +566,13 @@ TEST(Workbook, AMacroSheetSubstreamIsWrittenBackUnchanged) {
   again.LoadFromWorkbookStream(stream);
   ASSERT_EQ(again.SheetCount(), 1);
   EXPECT_EQ(again.WorkSheet(0), nullptr);
-  EXPECT_EQ(again.SaveWorkbookStream(), stream);
+  std::vector<TRec> want = RecordsOf(stream);
+  bofs = 0;
+  std::erase_if(want, [&](const TRec& r) {
+    if (r.Id == RecordId::Bof) ++bofs;
+    return bofs == 2 && r.Id == RecordId::Dimensions;
+  });
+  EXPECT_EQ(again.SaveWorkbookStream(), StreamOf(want));
 }
 
 // In a workbook with macros a worksheet's new code name differs from the code names of its other sheets,

@@ -729,6 +729,30 @@ TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
   EXPECT_TRUE(again->GetPageFooter().empty());
 }
 
+// A chart sheet copied through the file interface gives chart sheets with its settings and names of
+// their own, also once saved and opened again.
+TEST(XlsFile, ChartSheetsAreCopied) {
+  auto xls = NewBook(2);
+  xls->SetActiveSheet(2);
+  xls->SetSheetZoom(150);
+  xls->SetPageHeader(u"&CChart");
+  MakeChartSheet(*xls, 2);
+  xls->InsertAndCopySheets(2, 1, 2);
+  ASSERT_EQ(xls->SheetCount(), 4);
+  auto again = Reopened(*xls);
+  ASSERT_EQ(again->SheetCount(), 4);
+  EXPECT_TRUE(again->IsWorksheet(3));
+  const std::pair<int, const char*> charts[] = {{1, "Sheet3"}, {2, "Sheet4"}, {4, "Sheet2"}};
+  for (const auto& [sheet, name] : charts) {
+    SCOPED_TRACE(sheet);
+    EXPECT_FALSE(again->IsWorksheet(sheet));
+    again->SetActiveSheet(sheet);
+    EXPECT_EQ(U8(again->GetActiveSheetName()), name);
+    EXPECT_EQ(again->GetSheetZoom(), 150);
+    EXPECT_EQ(U8(again->GetPageHeader()), "&CChart");
+  }
+}
+
 // Code names are read, set and kept unique over every sheet kind.
 TEST(XlsFile, CodeNamesOfAChartSheet) {
   auto xls = NewBook(2);

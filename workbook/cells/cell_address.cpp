@@ -4,6 +4,7 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/core_error_bridge.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -26,28 +27,6 @@ std::u16string_view Trim(std::u16string_view s) {
   return s.substr(b, e - b);
 }
 
-// Removes the quotes around a sheet name and undoubles inner quotes.
-bool UnquoteSheetName(std::u16string_view raw, std::u16string& out) {
-  if (raw.empty() || raw[0] != u'\'') {
-    out.assign(raw);
-    return true;
-  }
-  if (raw.size() <= 1) return false;
-  out.clear();
-  for (size_t i = 1; i + 1 < raw.size(); ++i) {
-    if (raw[i] == u'\'') {
-      if (i + 2 < raw.size() && raw[i + 1] == u'\'') {
-        out += u'\'';
-        ++i;
-        continue;
-      }
-      break;
-    }
-    out += raw[i];
-  }
-  return true;
-}
-
 bool SplitSheetName(std::u16string_view text, std::u16string& sheet, std::u16string_view& rest) {
   size_t bang = text.find(u'!');
   if (bang == std::u16string_view::npos) {
@@ -57,8 +36,7 @@ bool SplitSheetName(std::u16string_view text, std::u16string& sheet, std::u16str
   }
   std::u16string_view raw = text.substr(0, bang);
   rest = text.substr(bang + 1);
-  if (raw.size() > 2) return UnquoteSheetName(raw, sheet);
-  sheet.assign(raw);
+  sheet = raw.size() > 2 ? UnquoteText(raw, u'\'') : std::u16string(raw);
   return true;
 }
 

@@ -54,6 +54,12 @@ int32_t TCellList::WritingDefaultXF(int32_t row, int32_t col) const {
   return 0;
 }
 
+int32_t TCellList::KeptXF(int32_t row, int32_t col) const {
+  int32_t index;
+  if (TBaseRowColRecordList* r = RowOrNull(row); r && r->FindCol(col, index)) return r->At(index).XF();
+  return WritingDefaultXF(row, col);
+}
+
 bool TCellList::IsDataTableFormula(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput,
                                    TReferenceStyle style, int32_t row, int32_t col) {
   static constexpr std::u16string_view prefix = u"{=TABLE(";
@@ -98,7 +104,8 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
   StoreValue(row, col, value, xf);
 }
 
-void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf,
+                           const TParsedTokenList* tokens) {
   CheckPosition(row, col);
   // The record is made before the row changes: a formula that cannot be read leaves the cell as it was.
   const int32_t defaultXF = WritingDefaultXF(row, col);
@@ -109,42 +116,46 @@ void TCellList::StoreValue(int32_t row, int32_t col, const TCellValue& value, in
 
   TCell cell;
   bool hasCell = true;
-  switch (value.Kind()) {
-    case TCellValueType::Empty:
-      hasCell = xf != defaultXF;
-      if (hasCell) cell = TCell::CreateBlank(col, xf);
-      break;
-    case TCellValueType::Number:
-      cell = TCell::CreateNumber(col, xf, value.AsNumber());
-      break;
-    case TCellValueType::DateTime: {
-      double serial = 0;
-      if (!WbDateTime::TryToSerial(value.AsDateTime(), Dates1904(), serial)) serial = value.AsDateTime();
-      cell = TCell::CreateNumber(col, xf, serial);
-      break;
-    }
-    case TCellValueType::StringValue:
-      // Empty texts are not kept: they write as an empty value.
-      if (value.RawText().Text().empty()) {
+  if (tokens) {
+    cell = TCell::Create(col, xf, Factory(formulaFactory_).FormulaFromTokens(row, col, *tokens));
+  } else {
+    switch (value.Kind()) {
+      case TCellValueType::Empty:
         hasCell = xf != defaultXF;
         if (hasCell) cell = TCell::CreateBlank(col, xf);
-      } else {
-        if (!globals_) RaiseCoreError(TCoreError::InternalError);
-        cell = TCell::Create(col, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
+        break;
+      case TCellValueType::Number:
+        cell = TCell::CreateNumber(col, xf, value.AsNumber());
+        break;
+      case TCellValueType::DateTime: {
+        double serial = 0;
+        if (!WbDateTime::TryToSerial(value.AsDateTime(), Dates1904(), serial)) serial = value.AsDateTime();
+        cell = TCell::CreateNumber(col, xf, serial);
+        break;
       }
-      break;
-    case TCellValueType::Boolean:
-      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(value.AsBoolean()));
-      break;
-    case TCellValueType::Error:
-      cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(value.AsError()));
-      break;
-    case TCellValueType::Formula: {
-      const TFormula f = value.AsFormula();
-      std::u16string_view text = f.Text;
-      if (!text.empty() && text[0] == u'=') text.remove_prefix(1);
-      cell = TCell::Create(col, xf, Factory(formulaFactory_).ParseFormula(text, row, col, f.Result));
-      break;
+      case TCellValueType::StringValue:
+        // Empty texts are kept only when the workbook says so; else they write as an empty value.
+        if (value.RawText().Text().empty() && !(globals_ && globals_->GetStoreEmptyStrings())) {
+          hasCell = xf != defaultXF;
+          if (hasCell) cell = TCell::CreateBlank(col, xf);
+        } else {
+          if (!globals_) RaiseCoreError(TCoreError::InternalError);
+          cell = TCell::Create(col, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
+        }
+        break;
+      case TCellValueType::Boolean:
+        cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(value.AsBoolean()));
+        break;
+      case TCellValueType::Error:
+        cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(value.AsError()));
+        break;
+      case TCellValueType::Formula: {
+        const TFormula f = value.AsFormula();
+        std::u16string_view text = f.Text;
+        if (!text.empty() && text[0] == u'=') text.remove_prefix(1);
+        cell = TCell::Create(col, xf, Factory(formulaFactory_).ParseFormula(text, row, col, f.Result));
+        break;
+      }
     }
   }
 
@@ -194,24 +205,34 @@ void TCellList::ClearFormats(const TXlsCellRange& range) {
   }
 }
 
-void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf) {
+TXlsCellRange TCellList::WriteArrayPointers(int32_t row, int32_t col, const TFormulaSpan& span, int32_t xf) {
   ICellFormulaFactory& factory = Factory(formulaFactory_);
-  const int32_t lastRow = row + formula.Span.GetRowSpan() - 1, lastCol = col + formula.Span.GetColSpan() - 1;
+  const int32_t lastRow = row + span.GetRowSpan() - 1, lastCol = col + span.GetColSpan() - 1;
   CheckPosition(row, col);
   CheckPosition(lastRow, lastCol);
   for (int32_t r = lastRow; r >= row; --r) {
     for (int32_t c = lastCol; c >= col; --c) {
       EnsureRowRecord(r);
-      if (xf < 0) xf = WritingDefaultXF(r, c);
-      GetRow(r).AddOrReplace(TCell::Create(c, xf, factory.NewArrayPointer(r, c, row, col)));
+      const int32_t cellXF = xf < 0 ? KeptXF(r, c) : xf;
+      GetRow(r).AddOrReplace(TCell::Create(c, cellXF, factory.NewArrayPointer(r, c, row, col)));
     }
   }
+  return TXlsCellRange::Create(row, col, lastRow, lastCol);
+}
+
+void TCellList::SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf) {
+  const TXlsCellRange range = WriteArrayPointers(row, col, formula.Span, xf);
   std::u16string_view text = formula.Text;
   if (!text.empty() && text.front() == u'{') text.remove_prefix(1);
   if (!text.empty() && text.back() == u'}') text.remove_suffix(1);
   if (!text.empty() && text.front() == u'=') text.remove_prefix(1);
-  factory.AttachArray(*GetCell(row, col).FormulaRecord(), TXlsCellRange::Create(row, col, lastRow, lastCol),
-                      text);
+  Factory(formulaFactory_).AttachArray(*GetCell(row, col).FormulaRecord(), range, text);
+}
+
+void TCellList::SetArrayFormulaTokens(int32_t row, int32_t col, const TParsedTokenList& tokens,
+                                      const TFormulaSpan& span, int32_t xf) {
+  const TXlsCellRange range = WriteArrayPointers(row, col, span, xf);
+  Factory(formulaFactory_).AttachArrayTokens(*GetCell(row, col).FormulaRecord(), range, tokens);
 }
 
 void TCellList::SetDataTable(const TXlsCellRange& range, const TCellAddress& rowInput,
@@ -223,7 +244,7 @@ void TCellList::SetDataTable(const TXlsCellRange& range, const TCellAddress& row
   for (int32_t r = range.Bottom; r >= range.Top; --r) {
     for (int32_t c = range.Right; c >= range.Left; --c) {
       EnsureRowRecord(r);
-      const int32_t cellXF = xf < 0 ? WritingDefaultXF(r, c) : xf;
+      const int32_t cellXF = xf < 0 ? KeptXF(r, c) : xf;
       GetRow(r).AddOrReplace(TCell::Create(c, cellXF, factory.NewTablePointer(r, c, range.Top, range.Left)));
     }
   }
@@ -322,17 +343,16 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
   }
   int32_t xf = s.XF();
   if (source.globals_ != globals_) xf = MapXF(source, xf);
-  DeleteCell(destRow, destCol);
 
+  // The copy is made before the destination goes: the source may be the destination itself.
   TCell copy;
   if (s.IsInline()) {
     copy = s.WithCol(destCol).WithXF(xf);
-  } else if (TSSTEntry* entry = s.SSTEntry()) {
+  } else if (s.SSTEntry()) {
     if (!globals_) RaiseCoreError(TCoreError::InternalError);
     TCellValue value;
     s.GetValue(value, &source, nullptr);
     copy = TCell::Create(destCol, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
-    (void)entry;
   } else if (TFormulaCellRecord* f = s.FormulaRecord()) {
     copy = TCell::Create(destCol, xf,
                          Factory(formulaFactory_).CopyMoved(*f, destRow - sourceRow, destCol - sourceCol));
@@ -340,6 +360,7 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
     copy = s.Clone(nullptr).WithCol(destCol).WithXF(xf);
     if (copy.IsBlank() && xf == 0) {
       copy.FreeRecord();
+      DeleteCell(destRow, destCol);
       return;
     }
   }
@@ -381,6 +402,8 @@ void TCellList::ArrangeReferences(const TStructuralEdit& edit, int32_t ownSheet)
 void TCellList::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                    const TSheetInfo& info) {
   if (!range.IsNull() && range.Bottom >= range.Top && range.Right >= range.Left) {
+    // Cells that cannot move stop the edit before the formulas follow it.
+    CheckShiftRight(range, colCount, info);
     const int32_t sheet = info.DestSheet, own = info.OwnSheet();
     if (rowCount != 0) {
       const bool whole = SpansAllColumns(range);

@@ -4,6 +4,7 @@
 
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/formula_cells.h"
+#include "workbook/cells/formula_values.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -160,7 +161,7 @@ void TCellList::AddCellWithSST(const TCell& incoming, int32_t row, bool mergeInt
       const TOwnedCell label(cell);  // the label record gives way to a shared string
       label.Get().GetValue(value, this, nullptr);
     }
-    TSSTEntry* entry = sst->AddString(TRichString::FromString(value.ToString()), nullptr);
+    TSSTEntry* entry = sst->AddString(TRichString::FromString(CellValueToString(value)), nullptr);
     list.AddOrReplace(TCell::Create(cell.Col(), cell.XF(), entry));
   } else {
     list.AddOrReplace(cell);

@@ -32,6 +32,9 @@ class IWorkbookGlobals {
   virtual bool GetDates1904() const = 0;
   // The number of sheets read so far.
   virtual int32_t GetSheetCount() const = 0;
+  // Whether an empty text written into a cell is kept as a string cell (else it writes as an empty
+  // value).
+  virtual bool GetStoreEmptyStrings() const { return false; }
   // The cell XF of this workbook that looks like XF xf of another workbook's globals (found, or
   // added); the index unchanged where the globals cannot tell.
   virtual int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
@@ -111,6 +114,12 @@ class ICellFormulaFactory {
   // Parses the text for the top-left cell and attaches an ARRAY record over the range to it.
   virtual void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range,
                            std::u16string_view text) = 0;
+  // The formula of a copy of parsed tokens at the cell, with an empty result.
+  virtual TRecordPtr<TFormulaCellRecord> FormulaFromTokens(int32_t row, int32_t col,
+                                                           const TParsedTokenList& tokens) = 0;
+  // Attaches an ARRAY record over the range with a copy of parsed tokens to the top-left cell.
+  virtual void AttachArrayTokens(TFormulaCellRecord& host, const TXlsCellRange& range,
+                                 const TParsedTokenList& tokens) = 0;
   // A copy of the formula moved by the offsets (its position, relative references and attached
   // TABLE or ARRAY record).
   virtual TRecordPtr<TFormulaCellRecord> CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
@@ -224,8 +233,9 @@ class TCellList final : public TBaseRowColList, public ICellList {
   ICellFormulaFactory* FormulaFactory() const { return formulaFactory_; }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   // A formula value's text is parsed at the cell; an empty value equal to the default format removes
-  // the cell.
-  void StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
+  // the cell. With tokens the cell takes a formula of a copy of them with an empty result instead.
+  void StoreValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf,
+                  const TParsedTokenList* tokens = nullptr);
   void SetString(int32_t row, int32_t col, std::u16string_view text, int32_t xf) {
     StoreValue(row, col, TCellValue::FromString(text), xf);
   }
@@ -241,9 +251,14 @@ class TCellList final : public TBaseRowColList, public ICellList {
   void ClearFormats(const TXlsCellRange& range);
   // The format writing gives a position: the row's format, else the column's, else 0.
   int32_t WritingDefaultXF(int32_t row, int32_t col) const;
+  // The format a write with XF -1 gives a cell: the cell's own, else WritingDefaultXF.
+  int32_t KeptXF(int32_t row, int32_t col) const;
   // An array formula over the span from the top-left cell: every cell a pointer to that cell, the
   // top-left one carrying the ARRAY record.
   void SetArrayFormula(int32_t row, int32_t col, const TFormula& formula, int32_t xf);
+  // The same from parsed tokens (copied), read for the top-left cell.
+  void SetArrayFormulaTokens(int32_t row, int32_t col, const TParsedTokenList& tokens,
+                             const TFormulaSpan& span, int32_t xf);
   // Input cells 1-based, either may be null; nothing for an inverted range.
   void SetDataTable(const TXlsCellRange& range, const TCellAddress& rowInput, const TCellAddress& colInput,
                     int32_t xf);
@@ -326,6 +341,8 @@ class TCellList final : public TBaseRowColList, public ICellList {
   std::unique_ptr<TBaseRowColRecordList> NewLoadingRow();
   TCellAndRowRecordList& RowForLoading(int32_t row);
   TFormulaCellRecord* FormulaAt(int32_t row, int32_t col) const;
+  // Every cell of the span from (row, col), bottom-right first, a pointer to the top-left cell; the range.
+  TXlsCellRange WriteArrayPointers(int32_t row, int32_t col, const TFormulaSpan& span, int32_t xf);
   TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset) override;
   void SyncFormulaPositions();
 

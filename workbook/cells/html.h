@@ -87,7 +87,7 @@ struct THtmlFontEventArgs {
 class IHtmlFontEvent {
  public:
   virtual ~IHtmlFontEvent() = default;
-  virtual void DoHtmlFont(THtmlFontEventArgs& args) = 0;
+  virtual void Invoke(THtmlFontEventArgs& args) = 0;
 };
 
 struct THtmlTagCreator {

@@ -4,6 +4,7 @@
 #include "platform/rtl/convert.h"
 #include "platform/rtl/markup.h"
 #include "workbook/cells/html.h"
+#include "workbook/cells/keywords.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -246,8 +247,9 @@ TUIColor THtmlColors::HtmlToColor(std::u16string_view text) {
   std::u16string lower(text);
   for (char16_t& c : lower)
     if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  for (const NamedColor& nc : kHtmlColors)
-    if (lower == nc.Name) return TUIColor::FromRgb(nc.R, nc.G, nc.B);
+  if (const int32_t tag = HtmlColorNameTag(lower))
+    for (const NamedColor& nc : kHtmlColors)
+      if (HtmlColorNameTag(nc.Name) == tag) return TUIColor::FromRgb(nc.R, nc.G, nc.B);
   return TUIColor::Empty();
 }
 

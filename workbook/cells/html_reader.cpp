@@ -5,6 +5,7 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/html.h"
+#include "workbook/cells/keywords.h"
 
 namespace workbook {
 
@@ -280,65 +281,105 @@ class FontState {
       else
         font.Style &= static_cast<TWbFontStyles>(~bit);
     };
-    if (name == u"b" || name == u"strong")
-      setStyle(TWbFontStyle::Bold, true);
-    else if (name == u"/b" || name == u"/strong")
-      setStyle(TWbFontStyle::Bold, false);
-    else if (name == u"i" || name == u"em")
-      setStyle(TWbFontStyle::Italic, true);
-    else if (name == u"/i" || name == u"/em")
-      setStyle(TWbFontStyle::Italic, false);
-    else if (name == u"s" || name == u"strike")
-      setStyle(TWbFontStyle::StrikeOut, true);
-    else if (name == u"/s" || name == u"/strike")
-      setStyle(TWbFontStyle::StrikeOut, false);
-    else if (name == u"u")
-      font.Underline = TWbUnderline::Single;
-    else if (name == u"/u")
-      font.Underline = TWbUnderline::None;
-    else if (name == u"sub")
-      setStyle(TWbFontStyle::Subscript, true);
-    else if (name == u"/sub")
-      setStyle(TWbFontStyle::Subscript, false);
-    else if (name == u"sup")
-      setStyle(TWbFontStyle::Superscript, true);
-    else if (name == u"/sup")
-      setStyle(TWbFontStyle::Superscript, false);
-    else if (name == u"font") {
-      stack_.push_back(font);
-      ApplyAttributes(font, tag, end);
-    } else if (name == u"big" || name == u"small") {
-      stack_.push_back(font);
-      ApplyAttributes(font, name == u"big" ? u"font size = \"+1\"" : u"font size = \"-1\"", 4);
-    } else if (name == u"tt") {
-      stack_.push_back(font);
-      font.Name = u"Courier New";
-    } else if (name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6') {
-      stack_.push_back(font);
-      font.Size20 = kHeadingSizes[name[1] - u'1'];
-      setStyle(TWbFontStyle::Bold, true);
-    } else if (name == u"/font" || name == u"/big" || name == u"/small" || name == u"/tt" ||
-               (name.size() == 3 && name[0] == u'/' && name[1] == u'h' && name[2] >= u'1' &&
-                name[2] <= u'6')) {
-      if (!stack_.empty()) {
-        font = stack_.back();
-        stack_.pop_back();
-      }
+    const int32_t element = HtmlElementTag(name);
+    switch (element) {
+      case 81:   // b
+      case 226:  // strong
+        setStyle(TWbFontStyle::Bold, true);
+        break;
+      case 34:  // /b
+      case 52:  // /strong
+        setStyle(TWbFontStyle::Bold, false);
+        break;
+      case 139:  // i
+      case 112:  // em
+        setStyle(TWbFontStyle::Italic, true);
+        break;
+      case 47:  // /i
+      case 38:  // /em
+        setStyle(TWbFontStyle::Italic, false);
+        break;
+      case 208:  // s
+      case 225:  // strike
+        setStyle(TWbFontStyle::StrikeOut, true);
+        break;
+      case 49:  // /s
+      case 51:  // /strike
+        setStyle(TWbFontStyle::StrikeOut, false);
+        break;
+      case 244:  // u
+        font.Underline = TWbUnderline::Single;
+        break;
+      case 59:  // /u
+        font.Underline = TWbUnderline::None;
+        break;
+      case 229:  // sub
+        setStyle(TWbFontStyle::Subscript, true);
+        break;
+      case 53:  // /sub
+        setStyle(TWbFontStyle::Subscript, false);
+        break;
+      case 231:  // sup
+        setStyle(TWbFontStyle::Superscript, true);
+        break;
+      case 54:  // /sup
+        setStyle(TWbFontStyle::Superscript, false);
+        break;
+      case 123:  // font
+        stack_.push_back(font);
+        ApplyAttributes(font, tag, end);
+        break;
+      case 86:   // big
+      case 219:  // small
+        stack_.push_back(font);
+        ApplyAttributes(font, element == 86 ? u"font size = \"+1\"" : u"font size = \"-1\"", 4);
+        break;
+      case 241:  // tt
+        stack_.push_back(font);
+        font.Name = u"Courier New";
+        break;
+      case 133:  // h1 .. h6
+      case 134:
+      case 135:
+      case 136:
+      case 137:
+      case 138:
+        stack_.push_back(font);
+        font.Size20 = kHeadingSizes[element - 133];
+        setStyle(TWbFontStyle::Bold, true);
+        break;
+      case 39:  // /font
+      case 35:  // /big
+      case 50:  // /small
+      case 57:  // /tt
+      case 40:  // /h1 .. /h6
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+      case 45:
+        if (!stack_.empty()) {
+          font = stack_.back();
+          stack_.pop_back();
+        }
+        break;
+      default:
+        break;
     }
   }
 
   void ApplyAttributes(TWbFont& font, std::u16string_view text, size_t index) {
     std::u16string name, value;
     while (NextAttribute(text, index, name, value)) {
-      name = LowerText(name);
-      if (name == u"color") {
+      const int32_t attribute = HtmlFontAttributeTag(LowerText(name));
+      if (attribute == 99) {  // color
         ApplyColor(font, value);
-      } else if (name == u"face") {
+      } else if (attribute == 116) {  // face
         ApplyFace(font, value);
-      } else if (name == u"point-size") {
+      } else if (attribute == 185) {  // point-size
         double points;
         if (Number(value, points)) font.Size20 = RoundEven(points * 20);
-      } else if (name == u"size") {
+      } else if (attribute == 216) {  // size
         double v;
         if (sizeMode_) {
           if (!Number(value, v)) return;
@@ -363,7 +404,7 @@ class FontState {
           index6 = std::max(0, std::min(6, index6));
           font.Size20 = kHtmlFontSizes[index6] * 20;
         }
-      } else if (name == u"style") {
+      } else if (attribute == 228) {  // style
         ApplyCss(font, value);
       }
     }
@@ -426,26 +467,28 @@ class FontState {
       start = semi == std::u16string_view::npos ? style.size() + 1 : semi + 1;
       size_t colon = part.find(u':');
       if (colon == std::u16string_view::npos || colon == 0) continue;
-      const std::u16string name = LowerText(Trim(part.substr(0, colon)));
+      const int32_t property = CssPropertyTag(LowerText(Trim(part.substr(0, colon))));
       const std::u16string_view value = Trim(part.substr(colon + 1));
-      if (name == u"color") {
+      if (property == 99) {  // color
         ApplyColor(font, value);
-      } else if (name == u"font-family") {
+      } else if (property == 124) {  // font-family
         ApplyFace(font, value);
-      } else if (name == u"font-size") {
+      } else if (property == 125) {  // font-size
         ApplyFontSize(font, value);
-      } else if (name == u"font-style") {
+      } else if (property == 126) {  // font-style
         const std::u16string v = LowerText(value);
-        if (v == u"italic" || v == u"oblique" || v.rfind(u"oblique", 0) == 0)
+        const int32_t fontStyle = CssFontStyleTag(v);
+        if (fontStyle == 147 || fontStyle == 177 || v.rfind(u"oblique", 0) == 0)  // italic, oblique
           font.Style |= TWbFontStyle::Italic;
-        else if (v == u"normal")
+        else if (fontStyle == 176)  // normal
           font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Italic);
-      } else if (name == u"font-weight") {
+      } else if (property == 127) {  // font-weight
         const std::u16string v = LowerText(value);
+        const int32_t weight = CssFontWeightTag(v);
         double w;
-        if (v == u"bold" || v == u"bolder")
+        if (weight == 89 || weight == 90)  // bold, bolder
           font.Style |= TWbFontStyle::Bold;
-        else if (v == u"lighter" || v == u"normal")
+        else if (weight == 159 || weight == 176)  // lighter, normal
           font.Style &= static_cast<TWbFontStyles>(~TWbFontStyle::Bold);
         else if (Number(v, w)) {
           if (w < 600)
@@ -463,24 +506,39 @@ class FontState {
       if (Number(value.substr(0, value.size() - 1), v)) font.Size20 = RoundEven(font.Size20 * v / 100.0);
       return;
     }
-    const std::u16string key = LowerText(value);
-    static const struct {
-      const char16_t* name;
-      int32_t size;
-    } keywords[] = {{u"xx-small", 135}, {u"x-small", 150}, {u"small", 195},    {u"medium", 240},
-                    {u"large", 270},    {u"x-large", 360}, {u"xx-large", 480}, {u"xxx-large", 720}};
-    for (const auto& k : keywords)
-      if (key == k.name) {
-        font.Size20 = k.size;
+    switch (CssFontSizeTag(LowerText(value))) {
+      case 258:  // xx-small
+        font.Size20 = 135;
         return;
-      }
-    if (key == u"larger") {
-      font.Size20 = RoundEven(font.Size20 * 1.2);
-      return;
-    }
-    if (key == u"smaller") {
-      font.Size20 = RoundEven(font.Size20 / 1.2);
-      return;
+      case 256:  // x-small
+        font.Size20 = 150;
+        return;
+      case 219:  // small
+        font.Size20 = 195;
+        return;
+      case 164:  // medium
+        font.Size20 = 240;
+        return;
+      case 153:  // large
+        font.Size20 = 270;
+        return;
+      case 255:  // x-large
+        font.Size20 = 360;
+        return;
+      case 257:  // xx-large
+        font.Size20 = 480;
+        return;
+      case 259:  // xxx-large
+        font.Size20 = 720;
+        return;
+      case 154:  // larger
+        font.Size20 = RoundEven(font.Size20 * 1.2);
+        return;
+      case 220:  // smaller
+        font.Size20 = RoundEven(font.Size20 / 1.2);
+        return;
+      default:
+        break;
     }
     if (value.size() <= 2) return;
     const std::u16string unit = LowerText(value.substr(value.size() - 2));

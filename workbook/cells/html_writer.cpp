@@ -106,7 +106,7 @@ std::u16string THtmlTagCreator::CssStyle(const IWorkbookColors* workbook, const 
     args.Font = run;
     std::u16string family = CssFamily(run.Name);
     args.FontFamily = run.Name.find(u' ') != std::u16string::npos ? u"\"" + family + u"\"" : family;
-    if (callback) callback->DoHtmlFont(args);
+    if (callback) callback->Invoke(args);
     out += u"font-family:" + args.FontFamily + u";";
   }
   if (!base.Color.Equals(run.Color))

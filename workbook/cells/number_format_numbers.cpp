@@ -9,6 +9,7 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/number_format_internal.h"
+#include "workbook/foundations/integer_lists.h"
 #include "workbook/foundations/number_utils.h"
 
 namespace workbook {
@@ -169,10 +170,11 @@ bool IsPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c > 0x7F; }
 
 struct DigitCollection {
-  std::vector<int32_t> positions;  // template index of every placeholder
+  UInt32List positions;  // template index of every placeholder
   int32_t DecimalCount = -1;
   int32_t DecimalPosition = -1;
-  int32_t Count() const { return static_cast<int32_t>(positions.size()); }
+  int32_t Count() const { return positions.Count(); }
+  int32_t At(int32_t k) const { return static_cast<int32_t>(positions.Get(k)); }
 };
 
 // Where the pieces of a fraction stand in the section.
@@ -307,7 +309,7 @@ bool DigitFor(const FillContext& c, int32_t m, char16_t& digit) {
 
 void FillCollection(Template& t, const DigitCollection& coll, const FillContext& c) {
   for (int32_t k = coll.Count() - 1; k >= 0; --k) {
-    const int32_t f = coll.positions[static_cast<size_t>(k)];
+    const int32_t f = coll.At(k);
     const int32_t m = coll.DecimalCount - k - 1;
     char16_t digit = u'0';
     const bool has = DigitFor(c, m, digit);
@@ -340,7 +342,7 @@ void FillCollection(Template& t, const DigitCollection& coll, const FillContext&
   }
   // Integer digits beyond the placeholders go in front of the first one.
   if (coll.Count() == 0) return;
-  int32_t at = coll.positions[0];
+  int32_t at = coll.At(0);
   if (coll.DecimalPosition >= 0 && coll.DecimalPosition < at) at = coll.DecimalPosition;
   for (int32_t m = std::max(coll.DecimalCount, 0);; ++m) {
     char16_t digit = u'0';
@@ -445,7 +447,7 @@ struct TNumberSection {
   Template t;
   DigitCollection mant, expo;
   // Template index of every thousands comma; -index - 1 for one between placeholders (grouping).
-  std::vector<int32_t> commas;
+  Int32List commas;
   int32_t expPos = -1;  // template index of the "E", -1 without exponent
   bool expNegativeOnly = false;
   int32_t percentCount = 0;
@@ -487,7 +489,7 @@ void ReadComma(std::u16string_view section, int32_t i, TNumberSection& s) {
   while (j >= 0 && section[j] == u',') --j;
   const bool prevIsPlaceholder = j >= 0 && IsPlaceholder(section[j]);
   const auto tl = static_cast<int32_t>(s.t.text.size());
-  s.commas.push_back(nextIsPlaceholder && prevIsPlaceholder ? -tl - 1 : tl);
+  s.commas.Add(nextIsPlaceholder && prevIsPlaceholder ? -tl - 1 : tl);
 }
 
 // One character of the section that is no placeholder, quote or locale bracket; returns the index
@@ -577,7 +579,7 @@ void ReadNumberSection(std::u16string_view section, int32_t position, SettingsHo
       s.t.text.append(section.substr(i + 1, close - i - 1));
       i = static_cast<int32_t>(close) + 1;
     } else if (IsPlaceholder(c)) {
-      (s.expPos >= 0 ? s.expo : s.mant).positions.push_back(static_cast<int32_t>(s.t.text.size()));
+      (s.expPos >= 0 ? s.expo : s.mant).positions.Add(static_cast<uint32_t>(s.t.text.size()));
       s.t.text += c;
       s.fr.Placeholder(i);
       s.anyPlaceholder = true;
@@ -601,9 +603,9 @@ void ReadNumberSection(std::u16string_view section, int32_t position, SettingsHo
 // Whether the commas group thousands; commas after the last mantissa placeholder (up to the last
 // grouping one) divide the value by 1000 each.
 bool ApplyCommas(const TNumberSection& s, double& value) {
-  const int32_t lastMantissa = s.mant.Count() > 0 ? s.mant.positions.back() : -1;
-  for (auto k = static_cast<int32_t>(s.commas.size()) - 1; k >= 0; --k) {
-    const int32_t v = s.commas[static_cast<size_t>(k)];
+  const int32_t lastMantissa = s.mant.Count() > 0 ? s.mant.At(s.mant.Count() - 1) : -1;
+  for (int32_t k = s.commas.Count() - 1; k >= 0; --k) {
+    const int32_t v = s.commas.Get(k);
     if (v < 0) return true;
     if (v > lastMantissa) value /= 1000;
   }

@@ -281,6 +281,27 @@ void CheckRowIndex(int64_t row) {
                          {static_cast<int32_t>(row + 1), WbConsts::MaxRowCount});
 }
 
+// Whether the row holds an entry in columns first..last.
+bool HasEntryIn(const TBaseRowColRecordList& r, int32_t first, int32_t last) {
+  int32_t index;
+  r.FindCol(std::max(first, 0), index);
+  return index < r.Count() && r.At(index).Col() <= last;
+}
+
+// Where the source of InsertAndCopyRange stands once the room is made: within one sheet, room made at
+// or before it pushes it on.
+TXlsCellRange SourceAfterRoom(TXlsCellRange src, const TXlsCellRange& dest, int32_t rowCopies,
+                              int32_t colCopies, const TSheetInfo& info) {
+  const int32_t h = src.RowCount(), w = src.ColCount();
+  if (!info.SameSheet()) return src;
+  if (colCopies > 0 && dest.Left <= src.Left && src.Top <= dest.Bottom && src.Bottom >= dest.Top)
+    src = TXlsCellRange::Create(src.Top, src.Left + colCopies * w, src.Bottom, src.Right + colCopies * w);
+  if (rowCopies > 0 && dest.Top <= src.Top &&
+      (TBaseRowColList::SpansAllColumns(src) || (src.Left <= dest.Right && src.Right >= dest.Left)))
+    src = TXlsCellRange::Create(src.Top + rowCopies * h, src.Left, src.Bottom + rowCopies * h, src.Right);
+  return src;
+}
+
 }  // namespace
 
 TBaseRowColRecordList& TBaseRowColList::EnsureRowList(int32_t row) {
@@ -319,9 +340,24 @@ void TBaseRowColList::BlankCellsInRange(const TXlsCellRange& range) {
   }
 }
 
+void TBaseRowColList::CheckShiftRight(const TXlsCellRange& range, int32_t colCount,
+                                      const TSheetInfo& info) const {
+  if (!info.SameSheet() || colCount <= 0) return;
+  const int64_t shift = static_cast<int64_t>(colCount) * range.ColCount();
+  const int32_t last = std::min(range.Bottom, Count() - 1);
+  for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
+    const TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r || r->Count() == 0) continue;
+    const int32_t lastCol = r->At(r->Count() - 1).Col();
+    if (lastCol >= std::max(range.Left, 0)) CheckColumn(lastCol + shift);
+  }
+}
+
 void TBaseRowColList::ArrangeInsertRange(const TXlsCellRange& range, int32_t, int32_t colCount,
                                          const TSheetInfo& info) {
   if (!info.SameSheet() || colCount == 0) return;
+  // Every row is checked before the first one moves.
+  CheckShiftRight(range, colCount, info);
   const int64_t shift = static_cast<int64_t>(colCount) * range.ColCount();
   const int32_t last = std::min(range.Bottom, Count() - 1);
   for (int32_t row = std::max(range.Top, 0); row <= last; ++row) {
@@ -330,7 +366,6 @@ void TBaseRowColList::ArrangeInsertRange(const TXlsCellRange& range, int32_t, in
     int32_t start;
     r->FindCol(std::max(range.Left, 0), start);
     if (shift > 0) {
-      CheckColumn(r->At(r->Count() - 1).Col() + shift);
       for (int32_t i = r->Count() - 1; i >= start; --i)
         r->SetCol(i, static_cast<int32_t>(r->At(i).Col() + shift));
     } else {
@@ -352,19 +387,18 @@ void TBaseRowColList::ShiftRowsInColumns(int32_t from, int32_t delta, int32_t fi
   if (delta == 0) return;
   auto moveRow = [&](int32_t row) {
     TBaseRowColRecordList* r = RowOrNull(row);
-    if (!r) return;
+    if (!r || !HasEntryIn(*r, first, last)) return;
+    const int64_t target = static_cast<int64_t>(row) + delta;
+    if (target >= 0) CheckRowIndex(target);
     std::vector<TCell> moving;
     for (int32_t i = r->Count() - 1; i >= 0; --i) {
       const int32_t c = r->At(i).Col();
       if (c >= first && c <= last) moving.push_back(r->Extract(i));
     }
-    if (moving.empty()) return;
-    const int64_t target = static_cast<int64_t>(row) + delta;
     if (target < 0) {
       for (const TCell& c : moving) c.FreeRecord();
       return;
     }
-    CheckRowIndex(target);
     TBaseRowColRecordList& dest = EnsureRowList(static_cast<int32_t>(target));
     for (const TCell& c : moving) dest.AddOrReplace(c);
   };
@@ -379,38 +413,82 @@ TCell TBaseRowColList::CopyEntry(const TCell& cell, int32_t newCol, int32_t, int
   return cell.CopyToCol(nullptr, newCol);
 }
 
-void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
-                                         int32_t rowCopies, int32_t colCopies, int32_t copyMode,
-                                         const TSheetInfo& info) {
+void TBaseRowColList::CheckInsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                              int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                                              const TSheetInfo& info) const {
   if (source.IsNull() || source.Bottom < source.Top || source.Right < source.Left) return;
   const int32_t h = source.RowCount(), w = source.ColCount();
   rowCopies = std::max(rowCopies, 0);
   colCopies = std::max(colCopies, 0);
   const bool wholeRows = SpansAllColumns(source), wholeCols = SpansAllRows(source);
   const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, destRow + h - 1, destCol + w - 1);
-  TXlsCellRange src = source;
-
-  // Columns first: the cells of the destination rows at or right of the destination column.
-  if (colCopies > 0) {
-    ArrangeInsertRange(dest, 0, colCopies, info);
-    if (info.SameSheet() && destCol <= src.Left && src.Top <= dest.Bottom && src.Bottom >= dest.Top) {
-      src = TXlsCellRange::Create(src.Top, src.Left + colCopies * w, src.Bottom, src.Right + colCopies * w);
+  // The room: columns first, then rows (the cells of the destination columns, or whole rows).
+  if (colCopies > 0) CheckShiftRight(dest, colCopies, info);
+  if (rowCopies > 0) {
+    const int64_t n = static_cast<int64_t>(rowCopies) * h;
+    if (wholeRows) {
+      if (destRow < Count()) CheckRowIndex(Count() + n - 1);
+    } else {
+      // Rows of the destination that made room to the right hold nothing in its columns any more.
+      const bool roomRight = colCopies > 0 && info.SameSheet();
+      for (int32_t row = Count() - 1; row >= std::max(destRow, 0) && row + n > WbConsts::MaxRowIndex; --row) {
+        if (roomRight && row >= dest.Top && row <= dest.Bottom) continue;
+        const TBaseRowColRecordList* r = RowOrNull(row);
+        if (r && HasEntryIn(*r, destCol, destCol + w - 1)) CheckRowIndex(row + n);
+      }
     }
   }
+  if (copyMode == 2 || (rowCopies == 0 && colCopies == 0)) return;
+  // The copies: the source's entries keep their places within the source, which the room may push on.
+  int64_t rowReach = -1, colReach = -1;
+  const int32_t last = std::min(source.Bottom, Count() - 1);
+  for (int32_t row = std::max(source.Top, 0); row <= last; ++row) {
+    const TBaseRowColRecordList* r = RowOrNull(row);
+    if (!r) continue;
+    for (int32_t i = 0; i < r->Count(); ++i) {
+      const TCell& c = r->At(i);
+      if (c.Col() < source.Left || c.Col() > source.Right) continue;
+      if ((copyMode == 1 || copyMode == 3) && !c.NeedsArrange()) continue;
+      rowReach = std::max<int64_t>(rowReach, row - source.Top);
+      colReach = std::max<int64_t>(colReach, c.Col() - source.Left);
+    }
+  }
+  if (rowReach < 0) return;
+  const TXlsCellRange src = SourceAfterRoom(source, dest, rowCopies, colCopies, info);
+  if (rowCopies > 0) {
+    CheckRowIndex(destRow + static_cast<int64_t>(rowCopies - 1) * h + rowReach);
+    CheckColumn((wholeRows ? src.Left : destCol) + colReach);
+  }
+  if (colCopies > 0) {
+    CheckRowIndex((wholeCols ? src.Top : destRow) + rowReach);
+    CheckColumn(destCol + static_cast<int64_t>(colCopies - 1) * w + colReach);
+  }
+}
+
+void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                         int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                                         const TSheetInfo& info) {
+  if (source.IsNull() || source.Bottom < source.Top || source.Right < source.Left) return;
+  // An edit that does not fit stops before anything moves.
+  CheckInsertAndCopyRange(source, destRow, destCol, rowCopies, colCopies, copyMode, info);
+  const int32_t h = source.RowCount(), w = source.ColCount();
+  rowCopies = std::max(rowCopies, 0);
+  colCopies = std::max(colCopies, 0);
+  const bool wholeRows = SpansAllColumns(source), wholeCols = SpansAllRows(source);
+  const TXlsCellRange dest = TXlsCellRange::Create(destRow, destCol, destRow + h - 1, destCol + w - 1);
+  const TXlsCellRange src = SourceAfterRoom(source, dest, rowCopies, colCopies, info);
+
+  // Columns first: the cells of the destination rows at or right of the destination column.
+  if (colCopies > 0) ArrangeInsertRange(dest, 0, colCopies, info);
   // Then rows: whole rows, or the cells of the destination columns, move down.
   if (rowCopies > 0) {
     const int32_t n = rowCopies * h;
     ArrangeInsertRange(dest, rowCopies, 0, info);
     if (wholeRows) {
-      CheckRowIndex(static_cast<int64_t>(Count()) + n - 1);
       if (destRow < Count())
         for (int32_t k = 0; k < n; ++k) InsertRow(destRow, CreateRowList(0));
     } else {
       ShiftRowsInColumns(destRow, n, destCol, destCol + w - 1);
-    }
-    if (info.SameSheet() && destRow <= src.Top &&
-        (wholeRows || (src.Left <= dest.Right && src.Right >= dest.Left))) {
-      src = TXlsCellRange::Create(src.Top + n, src.Left, src.Bottom + n, src.Right);
     }
   }
   if (copyMode == 2) return;
@@ -418,10 +496,11 @@ void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t de
   auto copyBlock = [&](int32_t toRow, int32_t toCol) {
     const int32_t last = std::min(src.Bottom, Count() - 1);
     struct TPending {
-      int32_t Row;
-      TCell Cell;
+      int32_t Row, NewRow, NewCol;
+      const TCell* Cell;
     };
-    std::vector<TPending> copies;
+    // Every place is checked before the first copy is made.
+    std::vector<TPending> places;
     for (int32_t row = std::max(src.Top, 0); row <= last; ++row) {
       TBaseRowColRecordList* r = RowOrNull(row);
       if (!r) continue;
@@ -432,12 +511,18 @@ void TBaseRowColList::InsertAndCopyRange(const TXlsCellRange& source, int32_t de
         const int32_t newRow = toRow + (row - src.Top), newCol = toCol + (c.Col() - src.Left);
         CheckRowIndex(newRow);
         CheckColumn(newCol);
-        TCell copy = copyMode == 5 && c.IsCellRecord() ? TCell::CreateBlank(newCol, c.XF())
-                                                       : CopyEntry(c, newCol, newRow - row, newCol - c.Col());
-        copies.push_back({newRow, copy});
+        places.push_back({row, newRow, newCol, &c});
       }
     }
-    for (const TPending& p : copies) EnsureRowList(p.Row).AddOrReplace(p.Cell);
+    std::vector<std::pair<int32_t, TCell>> copies;
+    copies.reserve(places.size());
+    for (const TPending& p : places) {
+      const TCell& c = *p.Cell;
+      copies.emplace_back(p.NewRow, copyMode == 5 && c.IsCellRecord()
+                                        ? TCell::CreateBlank(p.NewCol, c.XF())
+                                        : CopyEntry(c, p.NewCol, p.NewRow - p.Row, p.NewCol - c.Col()));
+    }
+    for (const auto& [row, copy] : copies) EnsureRowList(row).AddOrReplace(copy);
   };
   for (int32_t k = 0; k < rowCopies; ++k) copyBlock(destRow + k * h, wholeRows ? src.Left : destCol);
   for (int32_t k = 0; k < colCopies; ++k) copyBlock(wholeCols ? src.Top : destRow, destCol + k * w);

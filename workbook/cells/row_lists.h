@@ -148,6 +148,12 @@ class TBaseRowColList : public TVadiDazObject {
   virtual void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
                                   int32_t rowCopies, int32_t colCopies, int32_t copyMode,
                                   const TSheetInfo& info);
+  // Raises the error InsertAndCopyRange would meet on its way (an entry pushed or copied past the last
+  // row, TXlsAdapterError::TooManyRows, or the last column, TXlsAdapterError::TooManyColumns) without
+  // changing anything; InsertAndCopyRange runs it before it moves an entry.
+  void CheckInsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                               int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                               const TSheetInfo& info) const;
   // Deletes rowCount x height rows (or colCount x width columns) from the range's first row (column);
   // the cells below (right) move up (left).
   virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
@@ -164,6 +170,9 @@ class TBaseRowColList : public TVadiDazObject {
   virtual TCell CopyEntry(const TCell& cell, int32_t newCol, int32_t rowOffset, int32_t colOffset);
   // A row list at the row, made (with the empty rows above it) when missing.
   TBaseRowColRecordList& EnsureRowList(int32_t row);
+  // The error ArrangeInsertRange raises for entries it would push past the last column, before it
+  // moves any.
+  void CheckShiftRight(const TXlsCellRange& range, int32_t colCount, const TSheetInfo& info) const;
   // Moves the cells of columns first..last from row `from` on by delta rows (down for a positive
   // delta); a moved cell that meets an entry at its new place replaces it.
   void ShiftRowsInColumns(int32_t from, int32_t delta, int32_t first, int32_t last);

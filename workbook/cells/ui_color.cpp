@@ -38,12 +38,6 @@ double HueToChannel(double p, double q, double t) {
   return p;
 }
 
-double NormalizeHue(double h) {
-  if (!std::isfinite(h)) return 0;
-  if (h < 0) h += std::ceil(-h / 360) * 360;
-  return FloatModulo(h, 360);
-}
-
 size_t HashCombine(size_t seed, size_t v) {
   return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
@@ -75,7 +69,7 @@ uint8_t FractionToByte(double x) { return uint8_t(RoundHalfEven(Clamp01(x) * 255
 
 THSLColor THSLColor::Create(double hue, double saturation, double luminance) {
   THSLColor c;
-  c.Hue = NormalizeHue(hue);
+  c.Hue = PositiveModulo(hue, 360);
   c.Saturation = Clamp01(saturation);
   c.Luminance = Clamp01(luminance);
   const double s = c.Saturation, l = c.Luminance;

@@ -10,6 +10,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
@@ -253,7 +254,7 @@ TChartChartFormatRecord::TChartChartFormatRecord(int32_t id, std::vector<uint8_t
 
 void TChartChartFormatRecord::Normalize() {
   if (Data.size() < MinSize) Data.resize(MinSize, 0);
-  for (size_t i = 0; i < 16; ++i) Data[i] = 0;
+  FillZeroAt(Data, std::ssize(Data) - 1, 0, 16);
   Data[16] &= 0x01;
   Data[17] = 0;
 }

@@ -6,9 +6,9 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
+#include "workbook/cells/keywords.h"
 #include "workbook/charts/chart_user_shapes.h"
 #include "workbook/drawingml/chart_drawing_anchors.h"
-#include "workbook/formulas/keywords.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"

@@ -1,6 +1,7 @@
-// Small stateless routines the drawing model shares: byte-array and string-array equality and order,
-// a modulo that never goes negative, rounding to eight decimals (the quantum of colour and
-// coordinate comparison and hashing) and the removal of quotes around a text.
+// Small stateless routines the drawing model shares: string-array order and rounding to eight
+// decimals (the quantum of colour and coordinate comparison and hashing). Byte ranges compared, the
+// modulo that never goes negative and the removal of quotes around a text serve the lower layers too
+// and live with the foundations' byte, number and text helpers, included here.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +10,15 @@
 #include <vector>
 
 #include "workbook/foundations/byte_utils.h"
+#include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
-// False when either range runs past the end of its array.
-bool ByteRangesEqual(const TBytes& a, int64_t startA, const TBytes& b, int64_t startB, int64_t count);
 // Empty arrays first, then shorter arrays, then the first differing string (ordinal).
 int32_t CompareStringArrays(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b);
-// For a positive b a result in [0, b), also for a negative a; NaN or a zero b give 0.
-double PositiveModulo(double a, double b);
 // Rounded half to even at eight decimals; a value too large for that comes back as it is, NaN as 0.
 double RoundTo8Digits(double x);
-// Removes the quotes around a text; a doubled quote inside stands for one quote.
-std::u16string UnquoteText(const std::u16string& text, char16_t quote);
 
 // Ordering and hashing of doubles at eight decimals: a total order whose equality agrees with the
 // hash (values equal here hash equal).

@@ -151,16 +151,39 @@ bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream) {
   }
   const int32_t width = rtl::ReadLE<int32_t>(bitmapFile, 18, OutsideData);
   const int32_t height = rtl::ReadLE<int32_t>(bitmapFile, 22, OutsideData);
-  if (!Inside(bitmapFile, 26, 4) || !Inside(bitmapFile, 14 + int64_t{headerSize}, 0)) OutsideData();
+  const int64_t table = 14 + int64_t{headerSize};
+  if (!Inside(bitmapFile, 26, 4) || !Inside(bitmapFile, table, 0)) OutsideData();
   StreamWriteInt32(stream, 12);
   if (width < 0 || width > 32766 || height < 0 || height > 32766) return false;
+  // A core header says nothing of compression or bit fields, and knows 1, 4, 8 and 24 bits only.
+  const uint16_t bits = rtl::ReadLE<uint16_t>(bitmapFile, 28, OutsideData);
+  const int32_t compression = headerSize >= 20 ? rtl::ReadLE<int32_t>(bitmapFile, 30, OutsideData) : 0;
+  if (compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return false;
   const uint8_t size[4] = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
                            static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
   StreamWriteFully(stream, size, 4);
   StreamWriteFully(stream, bitmapFile.data() + 26, 4);
-  const int64_t rest = 14 + int64_t{headerSize};
-  if (rest < static_cast<int64_t>(bitmapFile.size()))
-    StreamWriteFully(stream, bitmapFile.data() + rest, static_cast<int64_t>(bitmapFile.size()) - rest);
+  // Behind a core header the colour table has an entry for every value the bits give, each of three
+  // bytes (blue, green, red): the file's four-byte entries lose their fourth byte, and a table shorter
+  // than the bits allow repeats its last colour.
+  int64_t tableEnd = table;
+  if (bits <= 8) {
+    const uint32_t entries = 1u << bits;
+    uint32_t used = headerSize >= 36 ? static_cast<uint32_t>(rtl::ReadLE<int32_t>(bitmapFile, 46, OutsideData)) : 0;
+    if (used == 0 || used > entries) used = entries;
+    if (!Inside(bitmapFile, table, 4 * int64_t{used})) OutsideData();
+    for (uint32_t i = 0; i < entries; ++i)
+      StreamWriteFully(stream, bitmapFile.data() + table + 4 * int64_t{std::min(i, used - 1)}, 3);
+    tableEnd = table + 4 * int64_t{used};
+  }
+  // The pixel rows, where the file header says they start (right after the table when it says
+  // nothing sensible).
+  const int64_t stride = (int64_t{width} * bits + 31) / 32 * 4;
+  const int64_t pixels = stride * height;
+  int64_t pixelsAt = static_cast<uint32_t>(rtl::ReadLE<int32_t>(bitmapFile, 10, OutsideData));
+  if (pixelsAt < tableEnd || !Inside(bitmapFile, pixelsAt, pixels)) pixelsAt = tableEnd;
+  if (!Inside(bitmapFile, pixelsAt, pixels)) OutsideData();
+  if (pixels > 0) StreamWriteFully(stream, bitmapFile.data() + pixelsAt, pixels);
   return true;
 }
 

@@ -63,8 +63,10 @@ int32_t GetBmpBitCount(TByteView data, int64_t position);
 bool IsBmpOver24Bits(TByteView data, int64_t position);
 // A bitmap file around the bare DIB at the offset, with the pixel-data offset filled in.
 TBytes DibToBmpFile(TByteView data, int64_t offset);
-// Writes the bitmap file's DIB with a 12-byte core header; false (the stream to be discarded) for a
-// header under 12 bytes or a width or height outside 0..32766.
+// Writes the bitmap file's DIB with a 12-byte core header, as BIFF8 background pictures keep it: a DIB
+// that has one already as it is; else the header, a colour table of three-byte entries (one for each
+// value the bits give) and the pixel rows. False (the stream to be discarded) for a header under 12
+// bytes, a width or height outside 0..32766, compression, or a bit count other than 1, 4, 8 or 24.
 bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream);
 
 TJpegOrientation GetJpegExifOrientation(TByteView data);

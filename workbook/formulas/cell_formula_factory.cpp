@@ -98,6 +98,16 @@ void TCellFormulaFactory::AttachArray(TFormulaCellRecord& host, const TXlsCellRa
   AsFormula(host).AttachArrayRecord(MakeRecord<TArrayRecord>(range, Parse(text, range.Top, range.Left), 0));
 }
 
+TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::FormulaFromTokens(int32_t row, int32_t col,
+                                                                      const TParsedTokenList& tokens) {
+  return FromTokens(row, col, tokens.Clone(false, nullptr), TSingleFormulaValue());
+}
+
+void TCellFormulaFactory::AttachArrayTokens(TFormulaCellRecord& host, const TXlsCellRange& range,
+                                            const TParsedTokenList& tokens) {
+  AsFormula(host).AttachArrayRecord(MakeRecord<TArrayRecord>(range, tokens.Clone(false, nullptr), 0));
+}
+
 TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::CopyMoved(const TFormulaCellRecord& source,
                                                               int32_t rowOffset, int32_t colOffset) {
   auto copy = RecordAs<TFormulaRecord>(AsFormula(source).NewInstanceCopy());

@@ -31,6 +31,10 @@ class TCellFormulaFactory final : public ICellFormulaFactory {
   TRecordPtr<TFormulaCellRecord> ParseFormula(std::u16string_view text, int32_t row, int32_t col,
                                               const TSingleFormulaValue& result) override;
   void AttachArray(TFormulaCellRecord& host, const TXlsCellRange& range, std::u16string_view text) override;
+  TRecordPtr<TFormulaCellRecord> FormulaFromTokens(int32_t row, int32_t col,
+                                                   const TParsedTokenList& tokens) override;
+  void AttachArrayTokens(TFormulaCellRecord& host, const TXlsCellRange& range,
+                         const TParsedTokenList& tokens) override;
   TRecordPtr<TFormulaCellRecord> CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
                                            int32_t colOffset) override;
   void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit, int32_t formulaSheet) override;

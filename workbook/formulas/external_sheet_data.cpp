@@ -9,11 +9,11 @@
 namespace workbook {
 
 void TExternalSheetData::Add(int32_t row, int32_t col, const TCellValue& value) {
-  cells_.insert_or_assign({row, col}, value);
+  cells_.insert_or_assign(TCellRowAndCol{row, col}, value);
 }
 
 const TCellValue* TExternalSheetData::Find(int32_t row, int32_t col) const {
-  auto it = cells_.find({row, col});
+  auto it = cells_.find(TCellRowAndCol{row, col});
   return it == cells_.end() ? nullptr : &it->second;
 }
 

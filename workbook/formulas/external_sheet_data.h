@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "workbook/cells/cell_row_and_col.h"
 #include "workbook/cells/cell_value.h"
 
 namespace workbook {
@@ -21,11 +22,9 @@ class TExternalSheetData {
   // nullptr when the cell holds no cached value.
   const TCellValue* Find(int32_t row, int32_t col) const;
   int32_t Count() const { return static_cast<int32_t>(cells_.size()); }
-  // Every cached cell in row-then-column order.
-  const std::map<std::pair<int32_t, int32_t>, TCellValue>& Cells() const { return cells_; }
 
  private:
-  std::map<std::pair<int32_t, int32_t>, TCellValue> cells_;
+  std::unordered_map<TCellRowAndCol, TCellValue, TCellRowAndColComparer, TCellRowAndColComparer> cells_;
 };
 
 // The cached sheets of one external workbook by 0-based sheet index; entries may be empty.

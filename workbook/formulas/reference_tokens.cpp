@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "workbook/cells/formula_values.h"
 #include "workbook/foundations/messages.h"
 
 namespace workbook {
@@ -15,11 +16,6 @@ int32_t WrapIndex(int64_t value, int64_t count) {
   int64_t r = value % count;
   if (r < 0) r += count;
   return static_cast<int32_t>(r);
-}
-
-int32_t WrapOffset(int64_t value, int64_t count) {
-  const int64_t half = count / 2;
-  return static_cast<int32_t>(WrapIndex(value + half, count) - half);
 }
 
 template <class T>
@@ -57,10 +53,10 @@ int32_t RelativeCol(int32_t col, bool isAbsolute, bool keepCol, int32_t baseCol,
 int32_t WrapRowIndex(int32_t value, int32_t kind) { return WrapIndex(value, RowCount(kind)); }
 int32_t WrapColIndex(int32_t value, int32_t kind) { return WrapIndex(value, ColCount(kind)); }
 int32_t WrapRowOffset(int32_t value, bool absolute, int32_t kind) {
-  return absolute ? value : WrapOffset(value, RowCount(kind));
+  return absolute ? value : WrapSignedOffset(value, static_cast<int32_t>(RowCount(kind) - 1));
 }
 int32_t WrapColOffset(int32_t value, bool absolute, int32_t kind) {
-  return absolute ? value : WrapOffset(value, ColCount(kind));
+  return absolute ? value : WrapSignedOffset(value, static_cast<int32_t>(ColCount(kind) - 1));
 }
 
 // TBaseRefToken

@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
+#include "workbook/cells/keywords.h"
 #include "workbook/formulas/formula_workbook.h"
-#include "workbook/formulas/keywords.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"

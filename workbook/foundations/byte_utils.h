@@ -27,6 +27,11 @@ inline void WriteLE(std::span<uint8_t> bytes, int64_t offset, T value) {
 
 void DoubleToByteArrayAt(TBytes& array, int64_t index, double value);
 
+// The count bytes from startA in a and from startB in b are the same; false when either range runs
+// past the end of its array. Every byte of the ranges is looked at (no early end), so that comparing
+// a password's hash takes the same time wherever it differs.
+bool ByteRangesEqual(const TBytes& a, int64_t startA, const TBytes& b, int64_t startB, int64_t count);
+
 // Appends to a record body being built, low byte first; a value wider than its field keeps its low
 // bytes. A namespace of their own keeps the short names out of the way of other code's helpers.
 namespace record_bytes {

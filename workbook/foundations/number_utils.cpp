@@ -342,4 +342,10 @@ double FloatModulo(double a, double b) {
   return (q - std::trunc(q)) * b;
 }
 
+double PositiveModulo(double a, double b) {
+  if (!std::isfinite(a) || !std::isfinite(b) || b == 0) return 0;
+  const double r = std::fmod(std::fmod(a, b) + b, b);
+  return r == 0 ? 0 : r;  // no negative zero
+}
+
 }  // namespace workbook

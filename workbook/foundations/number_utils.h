@@ -41,6 +41,9 @@ double RoundHalfEven(double x);
 double RoundHalfEvenDigits(double x, int32_t digits);  // digits -20..20, else ERangeError
 double FloorTolerant(double x, bool tolerant);
 double FloatModulo(double a, double b);
+// The modulo that never goes negative: for a positive b a result in [0, b), also for a negative a (an
+// angle of -90 by 360 is 270); a value that is not finite or a zero b gives 0.
+double PositiveModulo(double a, double b);
 inline double CurrencyToDouble(int64_t value) { return static_cast<double>(value) / 10000.0; }
 
 }  // namespace workbook

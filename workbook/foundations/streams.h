@@ -85,5 +85,13 @@ void StreamReadFully(TStream& stream, void* buffer, int64_t count);
 // Writes until all bytes are written; a write that accepts nothing raises EWriteError
 // "Stream write Error".
 void StreamWriteFully(TStream& stream, const void* buffer, int64_t count);
+// Reads (write = false) or writes count bytes of the array from offset: the whole-buffer transfer of
+// the container readers (the compound file's header, allocation tables and directory sectors).
+// Reading repeats partial reads; when the stream ends before count bytes arrived it raises EReadError
+// with core message 102 "End of stream reached with {0} bytes left to read" ({0} = the bytes still
+// missing). Writing raises EWriteError when the stream accepts nothing. The range must lie inside the
+// array (ERangeError otherwise).
+void StreamReadWriteBytes(TStream& stream, std::vector<uint8_t>& bytes, int64_t offset, int64_t count,
+                          bool write);
 
 }  // namespace workbook

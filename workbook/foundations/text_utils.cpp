@@ -371,4 +371,24 @@ const TWbIStringComparer& IgnoreCaseStringComparer() {
   return comparer;
 }
 
+std::u16string UnquoteText(std::u16string_view text, char16_t quote) {
+  if (text.empty() || text[0] != quote || text.size() == 1) return std::u16string(text);
+  std::u16string out;
+  size_t i = 1;
+  const size_t last = text.size() - 1;
+  while (i < last) {
+    if (text[i] == quote) {
+      if (text[i + 1] == quote) {
+        out += quote;
+        i += 2;
+        continue;
+      }
+      out += text.substr(i + 1);  // closing quote: the rest follows unchanged
+      return out;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 }  // namespace workbook

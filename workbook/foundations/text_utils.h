@@ -83,4 +83,9 @@ struct TWbIStringComparer {
 };
 const TWbIStringComparer& IgnoreCaseStringComparer();
 
+// The text between quotes: a text that does not open with the quote (or is the quote alone) as it is;
+// a doubled quote inside stands for one; after a closing quote before the end the rest follows
+// unchanged; without a closing quote the last character is taken for one.
+std::u16string UnquoteText(std::u16string_view text, char16_t quote);
+
 }  // namespace workbook

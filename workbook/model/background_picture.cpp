@@ -45,6 +45,19 @@ std::vector<uint8_t> AsBitmapFile(const std::vector<uint8_t>& bytes) {
   }
 }
 
+// A bitmap file as the BITMAP record holds it (a 12-byte core header); empty for other bytes or a
+// bitmap the record cannot hold.
+std::vector<uint8_t> CoreHeaderBitmap(const std::vector<uint8_t>& bmpFile) {
+  if (bmpFile.size() < 2 || bmpFile[0] != 'B' || bmpFile[1] != 'M') return {};
+  try {
+    TMemoryStream out;
+    if (!BmpToCoreHeaderBmp(bmpFile, out)) return {};
+    return out.Bytes();
+  } catch (const rtl::Exception&) {
+    return {};
+  }
+}
+
 // More than 24 bits per pixel; a header too short to tell says no.
 bool DeeperThan24Bits(const std::vector<uint8_t>& bytes, int64_t position) {
   try {
@@ -76,45 +89,6 @@ TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record) {
        c = c->Continue())
     append(c->Data);
   out.Complete = first.size() >= 8 && out.Data.size() == wanted;
-  return out;
-}
-
-std::vector<uint8_t> BmpToBiffBitmap(const std::vector<uint8_t>& bmp) {
-  // File header (14 bytes), then an info header of at least 40 bytes.
-  if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return {};
-  const uint32_t pixelsAt = rtl::LoadLE<uint32_t>(bmp.data() + 10);
-  const uint32_t headerSize = rtl::LoadLE<uint32_t>(bmp.data() + 14);
-  if (headerSize < 40 || headerSize > bmp.size() - 14) return {};
-  const auto width = static_cast<int32_t>(rtl::LoadLE<uint32_t>(bmp.data() + 18));
-  const auto height = static_cast<int32_t>(rtl::LoadLE<uint32_t>(bmp.data() + 22));
-  const uint32_t planesAndBits = rtl::LoadLE<uint32_t>(bmp.data() + 26);
-  const uint32_t bits = planesAndBits >> 16;
-  const uint32_t compression = rtl::LoadLE<uint32_t>(bmp.data() + 30);
-  // The core header holds 16-bit sizes of a bottom-up bitmap.
-  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || compression != 0) return {};
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return {};
-  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-  const uint64_t pixels = stride * static_cast<uint64_t>(height);
-  if (pixelsAt > bmp.size() || pixels > bmp.size() - pixelsAt) return {};
-  std::vector<uint8_t> out;
-  Put32(out, 12);
-  Put16(out, static_cast<uint32_t>(width));
-  Put16(out, static_cast<uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, bits);
-  if (bits <= 8) {
-    // The colour table as 3-byte entries: as many as the bits can index.
-    uint32_t colours = rtl::LoadLE<uint32_t>(bmp.data() + 46);
-    if (colours == 0 || colours > (1u << bits)) colours = 1u << bits;
-    const uint64_t table = 14 + static_cast<uint64_t>(headerSize);
-    if (table + 4ull * colours > pixelsAt) return {};
-    for (uint32_t i = 0; i < (1u << bits); ++i) {
-      const size_t at = static_cast<size_t>(table + 4ull * std::min(i, colours - 1));
-      out.insert(out.end(), bmp.begin() + static_cast<std::ptrdiff_t>(at),
-                 bmp.begin() + static_cast<std::ptrdiff_t>(at + 3));
-    }
-  }
-  out.insert(out.end(), bmp.begin() + pixelsAt, bmp.begin() + static_cast<std::ptrdiff_t>(pixelsAt + pixels));
   return out;
 }
 
@@ -185,7 +159,7 @@ const std::vector<uint8_t>& TBgPicRecord::GetBiffData() const {
     out = Data;
   } else if (ImageType != TXlsImgType::Bmp || DeeperThan24Bits(Data, 0)) {
     // Any other picture goes through the platform's graphics as a bitmap of at most 24 bits.
-    const std::vector<uint8_t> bitmap = BmpToBiffBitmap(AsBitmapFile(Data));
+    const std::vector<uint8_t> bitmap = CoreHeaderBitmap(AsBitmapFile(Data));
     if (!bitmap.empty()) {
       WriteBitmapHeader(out, bitmap.size());
       out.insert(out.end(), bitmap.begin(), bitmap.end());
@@ -193,7 +167,7 @@ const std::vector<uint8_t>& TBgPicRecord::GetBiffData() const {
   } else {
     // A bitmap of at most 24 bits: a bitmap file becomes the record's form; a bare bitmap is kept.
     const std::vector<uint8_t> bitmap =
-        Data.size() >= 2 && Data[0] == 'B' && Data[1] == 'M' ? BmpToBiffBitmap(Data) : Data;
+        Data.size() >= 2 && Data[0] == 'B' && Data[1] == 'M' ? CoreHeaderBitmap(Data) : Data;
     if (!bitmap.empty()) {
       WriteBitmapHeader(out, bitmap.size());
       out.insert(out.end(), bitmap.begin(), bitmap.end());

@@ -24,11 +24,6 @@ struct TGatheredBitmap {
 };
 TGatheredBitmap GatherBitmapRecord(const TxBaseRecord& record);
 
-// A bitmap file (BMP, a 40-byte or larger info header, at most 24 bits per pixel, no compression) as
-// the BITMAP record holds a bitmap: a 12-byte core header and the pixel rows (with the colour table of
-// a bitmap of 8 bits or fewer as 3-byte entries). Empty for any other bytes.
-std::vector<uint8_t> BmpToBiffBitmap(const std::vector<uint8_t>& bmpFile);
-
 class TBgPicRecord final : public TBaseRecord {
  public:
   // From a BITMAP record read: its data and CONTINUE records gathered up to the declared size + 8.

@@ -1,9 +1,8 @@
 #include "workbook/model/header_footer.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "platform/rtl/convert.h"
-#include "platform/rtl/markup.h"
 #include "workbook/cells/html.h"
 
 namespace workbook {
@@ -14,9 +13,9 @@ struct TState {
   bool Underline = false, DoubleUnderline = false, Subscript = false, Superscript = false;
   bool Italic = false, Bold = false, StrikeOut = false;
   int32_t FontSize = 10;
-  bool HasColor = false;
-  uint32_t Rgb = 0;
-  std::u16string FontName;
+  TExcelColor Color = TExcelColor::Automatic();
+  std::u16string FontName;   // the CSS family, as the font event left it
+  std::u16string NamedFont;  // the name the last font code gave, kept for "-"
 };
 
 std::u16string SafeFontName(std::u16string_view name) {
@@ -30,7 +29,7 @@ std::u16string SafeFontName(std::u16string_view name) {
   return out;
 }
 
-std::u16string Style(const TState& s) {
+std::u16string Style(const TState& s, const IWorkbookColors* workbook) {
   std::u16string css;
   if (s.Underline || s.DoubleUnderline || s.StrikeOut) {
     css += u"text-decoration:";
@@ -45,23 +44,23 @@ std::u16string Style(const TState& s) {
   if (s.Subscript) css += u"vertical-align:sub;";
   if (s.Superscript) css += u"vertical-align:super;";
   if (s.FontSize != 10) css += u"font-size:" + rtl::IntToStr(s.FontSize) + u"pt;";
-  if (s.HasColor) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%06X", s.Rgb & 0xFFFFFF);
-    css += u"color:";
-    for (const char* p = buf; *p; ++p) css.push_back(static_cast<char16_t>(*p));
-    css += u";";
-  }
-  if (!s.FontName.empty()) {
-    std::u16string name = s.FontName;
-    if (name.find(u' ') != std::u16string::npos) name = u"\"" + name + u"\"";
-    css += u"font-family:" + name + u";";
-  }
+  if (!s.Color.IsAutomatic()) css += u"color:" + THtmlColors::ExcelColorToHtml(workbook, s.Color) + u";";
+  if (!s.FontName.empty()) css += u"font-family:" + s.FontName + u";";
   return css;
 }
 
+// The CSS family of a font name: quoted when it has a blank, then what the caller's font event makes
+// of it.
+std::u16string FontFamily(const std::u16string& name, const THeaderFooterContext& ctx) {
+  THtmlFontEventArgs args;
+  args.Workbook = ctx.Workbook;
+  args.FontFamily = name.find(u' ') != std::u16string::npos ? u"\"" + name + u"\"" : name;
+  if (ctx.FontEvent) ctx.FontEvent->Invoke(args);
+  return args.FontFamily;
+}
+
 // &"Name,Style" at pos (just after the opening quote): the font name (kept for "-") and bold/italic.
-void ApplyFontCode(const std::u16string& text, size_t& pos, TState& state) {
+void ApplyFontCode(const std::u16string& text, size_t& pos, TState& state, const THeaderFooterContext& ctx) {
   size_t close = text.find(u'"', pos);
   if (close == std::u16string::npos) return;
   std::u16string spec = text.substr(pos, close - pos);
@@ -69,36 +68,13 @@ void ApplyFontCode(const std::u16string& text, size_t& pos, TState& state) {
   size_t comma = spec.find(u',');
   std::u16string name = comma == std::u16string::npos ? spec : spec.substr(0, comma);
   std::u16string style = comma == std::u16string::npos ? u"" : spec.substr(comma + 1);
-  bool keep = comma != std::u16string::npos && name.find_first_not_of(u' ') != std::u16string::npos &&
-              name.substr(name.find_first_not_of(u' '), 1) == u"-" &&
-              name.find_last_not_of(u' ') == name.find_first_not_of(u' ');
-  if (!keep) state.FontName = SafeFontName(name);
+  const size_t first = name.find_first_not_of(u' ');
+  const bool keep = comma != std::u16string::npos && first != std::u16string::npos && name[first] == u'-' &&
+                    name.find_last_not_of(u' ') == first;
+  if (!keep) state.NamedFont = SafeFontName(name);
+  state.FontName = FontFamily(state.NamedFont, ctx);
   state.Bold = style.find(u"Bold") != std::u16string::npos;
   state.Italic = style.find(u"Italic") != std::u16string::npos;
-}
-
-// &K followed by six characters: an RGB colour in hex, or a theme colour (none here).
-void ApplyColorCode(const std::u16string& text, size_t& pos, TState& state) {
-  if (pos + 6 > text.size() - 1) {
-    state.HasColor = false;
-    pos = text.size();
-    return;
-  }
-  std::u16string k = text.substr(pos, 6);
-  pos += 6;
-  if (k[2] == u'+' || k[2] == u'-') {
-    state.HasColor = false;  // theme colours need the workbook's theme
-    return;
-  }
-  uint32_t rgb = 0;
-  bool ok = true;
-  for (char16_t c : k) {
-    int d = rtl::HexDigitValue(c);
-    if (d < 0) ok = false;
-    rgb = (rgb << 4) | static_cast<uint32_t>(d < 0 ? 0 : d);
-  }
-  state.HasColor = ok;
-  state.Rgb = rgb;
 }
 
 // &nn: the font size in points; pos is just after the first digit.
@@ -117,18 +93,44 @@ void ApplyFontSize(const std::u16string& text, size_t& pos, TState& state) {
 }  // namespace
 
 std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFooterContext& ctx) {
+  const rtl::TDateTime now = ctx.Now ? *ctx.Now : rtl::Now();
   const std::u16string text = section + u"&";
   std::u16string result, current;
   TState state;
+  // A blank is a no-break space when it is the first or the last character of the section's text or
+  // follows another blank; the pieces between codes do not count on their own ("Page &P of &N" keeps
+  // its single blanks). A piece's last blank waits until it is known whether text follows.
+  bool started = false, previousBlank = false, heldBlank = false;
+  auto releaseBlank = [&] {
+    if (heldBlank) result += u" ";
+    heldBlank = false;
+  };
   auto emit = [&](std::u16string_view plain) {
     if (plain.empty()) return;
-    std::u16string css = Style(state);
+    std::u16string css = Style(state, ctx.Workbook);
+    releaseBlank();
     if (css != current) {
       if (!current.empty()) result += u"</span>";
       if (!css.empty()) result += u"<span style = '" + THtmlEntities::AttributeEncode(css) + u"'>";
       current = css;
     }
-    rtl::AppendMarkupEscaped(result, plain);
+    for (size_t i = 0; i < plain.size();) {
+      if (plain[i] == u' ') {
+        const bool single = started && !previousBlank;
+        if (single && i + 1 == plain.size())
+          heldBlank = true;
+        else
+          result += single ? u" " : u"&nbsp;";
+        started = previousBlank = true;
+        ++i;
+        continue;
+      }
+      const size_t blank = std::min(plain.find(u' ', i), plain.size());
+      result += THtmlEntities::HtmlEncode(plain.substr(i, blank - i), ctx.HtmlVersion, 0);
+      started = true;
+      previousBlank = false;
+      i = blank;
+    }
   };
   size_t pos = 0;
   std::u16string pending;  // a literal "&" carried to the next text
@@ -138,6 +140,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
     emit(pending + text.substr(pos, next - pos));
     pending.clear();
     if (text[next] == u'\n') {
+      releaseBlank();
       result += u"<br" + THtmlEntities::EmptyTagEnd(ctx.HtmlVersion);
       pos = next + 1;
       continue;
@@ -150,7 +153,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         pending = u"&";
         break;
       case u'"':
-        ApplyFontCode(text, pos, state);
+        ApplyFontCode(text, pos, state, ctx);
         break;
       case u'A':
         emit(ctx.SheetName);
@@ -160,7 +163,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         state.Bold = !state.Bold;
         break;
       case u'D':
-        emit(ctx.DateText);
+        emit(rtl::DateToStr(now));
         break;
       case u'E':
         state.DoubleUnderline = !state.DoubleUnderline;
@@ -172,15 +175,20 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         break;
       }
       case u'G':
+        releaseBlank();
         result += ctx.PictureHtml;
         break;
       case u'I':
       case u'i':
         state.Italic = !state.Italic;
         break;
-      case u'K':
-        ApplyColorCode(text, pos, state);
+      case u'K': {
+        // The code letter's position; six characters after it, else automatic and the rest dropped.
+        int32_t at = static_cast<int32_t>(next + 1);
+        state.Color = THtmlColors::ReadHeaderFooterColor(text, at);
+        pos = static_cast<size_t>(at);
         break;
+      }
       case u'N':
         emit(rtl::IntToStr(ctx.PageCount));
         break;
@@ -191,7 +199,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         state.StrikeOut = !state.StrikeOut;
         break;
       case u'T':
-        emit(ctx.TimeText);
+        emit(rtl::FormatDateTime(u"t", now));
         break;
       case u'U':
         state.Underline = !state.Underline;
@@ -213,6 +221,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         break;
     }
   }
+  if (heldBlank) result += u"&nbsp;";
   if (!current.empty()) result += u"</span>";
   return result;
 }
@@ -247,13 +256,6 @@ const std::u16string& THeaderAndFooter::GetFooter(int32_t page) const {
     default:
       return DefaultFooter;
   }
-}
-
-std::u16string HeaderFooterToHtml(const std::u16string& section, int32_t pageNumber, int32_t pageCount) {
-  THeaderFooterContext context;
-  context.PageNumber = pageNumber;
-  context.PageCount = pageCount;
-  return HeaderFooterToHtml(section, context);
 }
 
 }  // namespace workbook

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/rtl/datetime.h"
+#include "workbook/cells/html.h"
+#include "workbook/foundations/text_encoding.h"
 
 namespace workbook {
 
@@ -81,17 +86,25 @@ struct THeaderFooterContext {
   std::u16string SheetName;    // &A
   std::u16string FilePath;     // &Z (and &F: its file name part)
   std::u16string PictureHtml;  // &G, appended as given
-  std::u16string DateText;     // &D
-  std::u16string TimeText;     // &T
-  int32_t PageNumber = 1;      // &P
-  int32_t PageCount = 1;       // &N
-  int32_t HtmlVersion = 0;     // 1: XHTML empty elements
+  // &D and &T: this moment's date (short date) and time (short time) in the user's format settings;
+  // the current date and time when none is given.
+  std::optional<rtl::TDateTime> Now;
+  int32_t PageNumber = 1;   // &P
+  int32_t PageCount = 1;    // &N
+  int32_t HtmlVersion = 0;  // 1: XHTML empty elements
+  // As for cell HTML, the encoding changes nothing: code units without an entity are written as
+  // they are.
+  std::optional<TTextEncoding> Encoding;
+  // Colours of &K codes resolve through the workbook (its palette and theme); none resolves theme
+  // colours through the default theme.
+  const IWorkbookColors* Workbook = nullptr;
+  // Told of each font a font code names; may change the CSS family written.
+  IHtmlFontEvent* FontEvent = nullptr;
 };
 
-// The section as HTML: text HTML-encoded, style codes as span elements. Font names keep only letters,
-// digits, blanks, hyphens and underscores, so that no name from a file leaves its attribute.
+// The section as HTML: text HTML-encoded, style codes as span elements. Font names from the section
+// keep only letters, digits, blanks, hyphens and underscores, and the style text is escaped as an
+// attribute value, so that nothing from a file leaves its attribute.
 std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFooterContext& context);
-// The same for a page of a printout, without sheet or file names.
-std::u16string HeaderFooterToHtml(const std::u16string& section, int32_t pageNumber, int32_t pageCount);
 
 }  // namespace workbook

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/rtl/errors.h"
+#include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/ole2/xls_encryption.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/hyperlink_list.h"
@@ -26,7 +27,8 @@ TBytes THLinkFactoryImpl::WriteHLink(const THyperLink& link) {
   record.Link.HyperlinkBase.clear();
   TBytes bytes = WriteBiff8HyperLink(record);
   // The cells of the record: rows and columns 0.
-  for (size_t i = 0; i < 8 && i < bytes.size(); ++i) bytes[i] = 0;
+  if (!bytes.empty())
+    FillZeroAt(bytes, static_cast<int64_t>(bytes.size()) - 1, 0, std::min<int64_t>(8, std::ssize(bytes)));
   return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/biff8/mem_ole2.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -251,51 +252,51 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
 }
 
 namespace {
-using record_bytes::Put16;
-using record_bytes::Put32;
 
 constexpr uint8_t kStdLink[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
                                   0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
 constexpr uint32_t kAbsolute = 0x02;
 
-void PutUtf16(std::vector<uint8_t>& d, const std::u16string& s) {
-  for (char16_t c : s) Put16(d, c);
+void PutUtf16(MemOle2& d, const std::u16string& s) {
+  for (char16_t c : s) d.WriteWord(c);
 }
 
 // A length in characters with the terminating U+0000, then the characters and the U+0000.
-void PutHyperlinkString(std::vector<uint8_t>& d, const std::u16string& s) {
-  Put32(d, static_cast<uint32_t>(s.size() + 1));
+void PutHyperlinkString(MemOle2& d, const std::u16string& s) {
+  d.WriteCardinal(static_cast<uint32_t>(s.size() + 1));
   PutUtf16(d, s);
-  Put16(d, 0);
+  d.WriteWord(0);
 }
 
-void PutCells(std::vector<uint8_t>& d, const TXlsCellRange& r) {
-  Put16(d, static_cast<uint32_t>(std::clamp(r.Top, 0, 65535)));
-  Put16(d, static_cast<uint32_t>(std::clamp(r.Bottom, 0, 65535)));
-  Put16(d, static_cast<uint32_t>(std::clamp(r.Left, 0, 255)));
-  Put16(d, static_cast<uint32_t>(std::clamp(r.Right, 0, 255)));
+// The cells, each cut to what a BIFF8 sheet holds.
+void PutCells(MemOle2& d, const TXlsCellRange& r) {
+  d.WriteRow(std::clamp(r.Top, 0, 65535));
+  d.WriteRow(std::clamp(r.Bottom, 0, 65535));
+  d.WriteCol(std::clamp(r.Left, 0, 255));
+  d.WriteCol(std::clamp(r.Right, 0, 255));
 }
 
 // A file moniker: the count of leading "..\" parts, the path as 8-bit text (characters past 0xFF as
 // "?") and again as UTF-16.
-void PutFileMoniker(std::vector<uint8_t>& d, const std::u16string& target) {
+void PutFileMoniker(MemOle2& d, const std::u16string& target) {
   std::u16string path = target;
   uint32_t up = 0;
   while (path.rfind(u"..\\", 0) == 0) {
     path.erase(0, 3);
     ++up;
   }
-  d.insert(d.end(), kFileMoniker, kFileMoniker + 16);
-  Put16(d, up);
-  Put32(d, static_cast<uint32_t>(path.size() + 1));
-  for (char16_t c : path) d.push_back(c <= 0xFF ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
-  d.push_back(0);
-  Put16(d, 0xFFFF);
-  Put16(d, 0xDEAD);
-  d.insert(d.end(), 20, 0);
-  Put32(d, static_cast<uint32_t>(6 + 2 * path.size()));
-  Put32(d, static_cast<uint32_t>(2 * path.size()));
-  Put16(d, 3);
+  d.WriteRaw(kFileMoniker, 16);
+  d.WriteWord(static_cast<uint16_t>(up));
+  d.WriteCardinal(static_cast<uint32_t>(path.size() + 1));
+  for (char16_t c : path) d.WriteByte(c <= 0xFF ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
+  d.WriteByte(0);
+  d.WriteWord(0xFFFF);
+  d.WriteWord(0xDEAD);
+  const uint8_t reserved[20] = {};
+  d.WriteRaw(reserved, sizeof reserved);
+  d.WriteCardinal(static_cast<uint32_t>(6 + 2 * path.size()));
+  d.WriteCardinal(static_cast<uint32_t>(2 * path.size()));
+  d.WriteWord(3);
   PutUtf16(d, path);
 }
 
@@ -313,11 +314,12 @@ std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
   if (!link.Description.empty()) flags |= kHasDisplayName;
   if (!link.TargetFrame.empty()) flags |= kHasFrameName;
   if (!link.Location.empty()) flags |= kHasLocation;
-  std::vector<uint8_t> d;
+  // The record body serialised into memory.
+  MemOle2 d;
   PutCells(d, h.Range);
-  d.insert(d.end(), kStdLink, kStdLink + 16);
-  Put32(d, 2);
-  Put32(d, flags);
+  d.WriteRaw(kStdLink, 16);
+  d.WriteCardinal(2);
+  d.WriteCardinal(flags);
   if (flags & kHasDisplayName) PutHyperlinkString(d, link.Description);
   if (flags & kHasFrameName) PutHyperlinkString(d, link.TargetFrame);
   if (hasMoniker) {
@@ -326,24 +328,24 @@ std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
     } else if (link.LinkType == THyperLinkType::LocalFile) {
       PutFileMoniker(d, link.Text);
     } else {
-      d.insert(d.end(), kUrlMoniker, kUrlMoniker + 16);
-      Put32(d, static_cast<uint32_t>(2 * (link.Text.size() + 1)));
+      d.WriteRaw(kUrlMoniker, 16);
+      d.WriteCardinal(static_cast<uint32_t>(2 * (link.Text.size() + 1)));
       PutUtf16(d, link.Text);
-      Put16(d, 0);
+      d.WriteWord(0);
     }
   }
   if (flags & kHasLocation) PutHyperlinkString(d, link.Location);
-  return d;
+  return d.GetBytes();
 }
 
 std::vector<uint8_t> WriteBiff8ScreenTip(const TSheetHyperLink& h) {
-  std::vector<uint8_t> d;
-  if (h.Link.Hint.empty()) return d;
-  Put16(d, Biff8Id::HLinkTooltip);  // the record id again
+  if (h.Link.Hint.empty()) return {};
+  MemOle2 d;
+  d.WriteWord(Biff8Id::HLinkTooltip);  // the record id again
   PutCells(d, h.Range);
   PutUtf16(d, h.Link.Hint);
-  Put16(d, 0);
-  return d;
+  d.WriteWord(0);
+  return d.GetBytes();
 }
 
 void THLinkList::Arrange(const TStructuralEdit& edit) {

@@ -297,6 +297,9 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   }
   if (rowCount > 0 && SpansAllColumns(dest))
     s.SheetGlobals.HPageBreaks.CheckInsert(destRow, static_cast<int32_t>(rowCount * h));
+  // So do cells and notes pushed or copied off the sheet.
+  s.Cells.CheckInsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
+  s.Notes.CheckInsertAndCopyRange(range, destRow, destCol, rowCount, colCount, 2, info);
   TCommentBoxPlaces boxes(s);
   s.Cells.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, copyMode, info);
   // Comments make room like the cells; they are not copied.

@@ -7,6 +7,7 @@
 
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/charts/xlsx_chart_space.h"
@@ -219,6 +220,35 @@ class TGlobalsCopyContext final : public TRecordCopyContext {
   TFunctionCache* targetCache_;
 };
 
+// The palettes shapes copied from one sheet to the other pass between: none within one workbook.
+TCopyPalettes ShapePalettes(const TSheet& from, const TSheet& to) {
+  if (!from.Globals || !to.Globals || from.Globals == to.Globals) return {};
+  return {&from.Globals->Styles, &to.Globals->Styles};
+}
+
+// A copy of a source workbook's drawings and comments begins: the shapes' copies of earlier copies no
+// longer count. The stamp of this copy is given back.
+TCopyStamp IncSourceChangeCount(TWorkbookGlobals* source) {
+  if (!source) return UnsharedCopyStamp();
+  source->CopyStamp.IncCopyCount();
+  return source->CopyStamp;
+}
+
+// A chart copied inside a copy is an operation of its own: its records do not take the copies of the
+// enclosing one, which goes on with its own stamp afterwards.
+std::shared_ptr<TChartDef> CopyChart(const TChartDef& chart, TWorkbookGlobals* source,
+                                     TRecordCopyContext& records) {
+  if (!source) return std::shared_ptr<TChartDef>(chart.Clone(&records));
+  const TCopyStamp saved = source->CopyStamp;
+  source->CopyStamp.BeginNested();
+  struct TRestore {
+    TWorkbookGlobals* Globals;
+    TCopyStamp Stamp;
+    ~TRestore() { Globals->CopyStamp = Stamp; }
+  } restore{source, saved};
+  return std::shared_ptr<TChartDef>(chart.Clone(&records));
+}
+
 // An .xls sheet's drawing: every top-level object of its escher drawing (a picture, a shape, a group
 // with its members, a chart frame with its chart's records, a control, a comment box with its text)
 // copied into the copy's drawing; then the charts of the copied chart objects. An object that cannot
@@ -227,13 +257,14 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals) return;
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
-  TShapeCopies copies;
+  TShapeCopies copies(IncSourceChangeCount(from.Globals));
+  const TCopyPalettes palettes = ShapePalettes(from, to);
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
     const TEscherContainerRecord* container = shape ? shape->EscherContainer() : nullptr;
     if (!container) continue;
     try {
-      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies);
+      to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies, &palettes);
     } catch (const EVadiDazException& e) {
       Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
@@ -252,7 +283,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
     const int32_t copied = object ? CopiedObjectId(ids, object->GetObjId()) : -1;
     if (copied < 0) continue;
     const std::shared_ptr<TChartDef>& chart = from.EmbeddedCharts[i];
-    to.EmbeddedCharts.push_back(chart ? std::shared_ptr<TChartDef>(chart->Clone(&records)) : nullptr);
+    to.EmbeddedCharts.push_back(chart ? CopyChart(*chart, from.Globals, records) : nullptr);
     to.EmbeddedChartObjects.push_back(to.Drawing.FindClientDataByObjId(copied));
   }
 }
@@ -501,13 +532,14 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     TGlobalsCopyContext records(other.Globals, Globals, nullptr);
     TObjectIds ids;
     std::vector<std::shared_ptr<TChartDef>> charts;
-    TShapeCopies copies;
+    TShapeCopies copies(IncSourceChangeCount(other.Globals));
+    const TCopyPalettes palettes = ShapePalettes(other, *this);
     for (int32_t i : chosen) {
       const TEscherContainerRecord* container = other.DrawingObjects->Object(i)->EscherContainer();
       if (!container) continue;
       try {
         Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids,
-                           &copies);
+                           &copies, &palettes);
       } catch (const EVadiDazException& e) {
         Trace(u"A drawing object is left out of the copied range: " + e.Message());
       }
@@ -528,7 +560,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
           i < other.EmbeddedChartObjects.size() ? other.EmbeddedChartObjects[i] : nullptr;
       const int32_t copied = object ? CopiedObjectId(ids, object->GetObjId()) : -1;
       if (copied < 0 || !other.EmbeddedCharts[i]) continue;
-      std::shared_ptr<TChartDef> chart(other.EmbeddedCharts[i]->Clone(&records));
+      std::shared_ptr<TChartDef> chart = CopyChart(*other.EmbeddedCharts[i], other.Globals, records);
       if (chart->Chart) chart->Chart->Cache().ArrangeCopyRowsAndCols(rowOffset, colOffset);
       EmbeddedCharts.push_back(std::move(chart));
       EmbeddedChartObjects.push_back(Drawing.FindClientDataByObjId(copied));

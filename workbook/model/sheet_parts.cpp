@@ -322,7 +322,7 @@ std::u16string TPageSetup::ReadHeaderFooterText(const std::vector<uint8_t>& d) {
 bool TPageSetup::LoadRecord(int32_t id, const std::vector<uint8_t>& data) {
   switch (id) {
     case TSetupRecord::SetupId:
-      Setup = TSetupRecord(data);
+      SetSetupRecord(TSetupRecord(data));
       return true;
     case PlsId: {
       Pls = MakeRecord<TPlsRecord>(id, data, nullptr);

@@ -219,6 +219,8 @@ class TPageSetup {
   static double ReadMarginRecord(const std::vector<uint8_t>& data);
 
   void SetPrintMargins(const TPrintMargins& margins);
+  // The SETUP record read replaces the one the page setup had.
+  void SetSetupRecord(const TSetupRecord& setup) { Setup = setup; }
   // The PLS data with its CONTINUE records' data, empty without a PLS record.
   TPrinterDriverSettings GetPrinterDriverSettings() const;
   // Empty settings remove the PLS record; others replace it (a record and CONTINUE records of at most

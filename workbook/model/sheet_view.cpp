@@ -240,18 +240,31 @@ void SetActivePaneBySplits(TPaneRecord& pane) { pane.ActivePane = pane.BottomRig
 void TSheet::FreezePanes(int32_t rows, int32_t cols, int32_t window) {
   TWindow& w = WindowOf(Windows, window);
   const bool frozen = rows > 0 || cols > 0;
+  const bool hadPane = w.Pane != nullptr;
+  const bool wasFrozen = hadPane && (w.Options() & kFrozen) != 0;
+  const int32_t oldKind = GetFrozenPaneKind(window);
   const uint16_t bits = kFrozen | kFrozenNoSplit;
   w.SetOptions(static_cast<uint16_t>(frozen ? (w.Options() | bits) : (w.Options() & ~bits)));
-  if (frozen && !w.Pane) w.Selection.MovePaneSelection(true);
-  if (!frozen && w.Pane) w.Selection.MovePaneSelection(false);
   EnsurePane(frozen, window);
-  if (!w.Pane) return;
-  TPaneRecord& p = *w.Pane;
-  p.X = std::max(cols, 0);
-  p.Y = std::max(rows, 0);
-  p.FirstVisibleRow = std::max(p.FirstVisibleRow, std::max(rows, 1));
-  p.FirstVisibleCol = std::max(p.FirstVisibleCol, std::max(cols, 1));
-  SetActivePaneBySplits(p);
+  if (w.Pane) {
+    TPaneRecord& p = *w.Pane;
+    p.X = std::max(cols, 0);
+    p.Y = std::max(rows, 0);
+    p.FirstVisibleRow = std::max(p.FirstVisibleRow, std::max(rows, 1));
+    p.FirstVisibleCol = std::max(p.FirstVisibleCol, std::max(cols, 1));
+    p.ActivePane = GetFrozenPaneKind(window);
+  }
+  // The selection goes with the cursor: into the pane that holds it while frozen (rows only freeze
+  // into the lower left pane, columns only into the upper right one), and back when the panes go.
+  if (frozen && !hadPane) {
+    w.Selection.MovePaneSelection(true);
+    w.Selection.MovePane(0, GetFrozenPaneKind(window));
+  }
+  if (frozen && wasFrozen) w.Selection.MovePane(oldKind, GetFrozenPaneKind(window));
+  if (!frozen && hadPane) {
+    if (wasFrozen) w.Selection.MovePane(oldKind, 0);
+    w.Selection.MovePaneSelection(false);
+  }
 }
 
 void TSheet::SplitWindow(int32_t x, int32_t y, int32_t window) {

@@ -359,12 +359,54 @@ void TWorkbookGlobals::EnsureRequiredRecords(bool makeBof) {
   Styles.FinishLoad(false);
 }
 
+namespace {
+
+// A format of another workbook as this one must hold it to look the same: palette colours the two
+// palettes give differently become the source's colour, and so do theme colours the two themes give
+// differently (with their tint).
+TWbFormat FormatForWorkbook(const TWbFormat& source, const TWorkbookStyles& from, const TWorkbookStyles& to) {
+  TWbFormat format = source.DeepCopy();
+  TWbFormat::RebaseColors(format, &from, &to);
+  const auto translateTheme = [&](TExcelColor& c) {
+    if (c.Kind != TColorType::Theme) return;
+    const auto theme = static_cast<TThemeColor>(c.ThemeIndexOrZero());
+    if (from.GetThemeColor(theme).ToArgb() != to.GetThemeColor(theme).ToArgb())
+      c = TExcelColor::FromUIColor(c.ToColor(&from));
+  };
+  for (TExcelColor* c : {&format.Font.Color, &format.FillPattern.FgColor, &format.FillPattern.BgColor,
+                         &format.Borders.Left.Color, &format.Borders.Right.Color, &format.Borders.Top.Color,
+                         &format.Borders.Bottom.Color, &format.Borders.Diagonal.Color})
+    translateTheme(*c);
+  if (IExcelGradient gradient = format.FillPattern.GetGradient()) {
+    if (const std::vector<TGradientStop>* stops = gradient->GetStops()) {
+      std::vector<TGradientStop> copy = *stops;
+      for (TGradientStop& stop : copy) {
+        stop.Color = stop.Color.RebaseForWorkbook(&from, &to);
+        translateTheme(stop.Color);
+      }
+      gradient->SetStops(&copy);
+    }
+  }
+  return format;
+}
+
+}  // namespace
+
 int32_t TWorkbookGlobals::ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
   auto* from = dynamic_cast<TWorkbookGlobals*>(&source);
   // An XF the source does not have stays as it is.
   if (from == nullptr || from == this || xf < 0 || xf >= from->Styles.CellXFs.Count()) return xf;
-  TWbFormat format = from->GetCellFormat(xf);
+  TWbFormat format = FormatForWorkbook(from->GetCellFormat(xf), from->Styles, Styles);
   format.IsStyle = false;
+  // A cell style of the source this workbook does not know comes first, looking as it does there.
+  const std::u16string& parent = format.ParentStyle;
+  const int32_t ownStyle = Styles.Styles.FindStyleXF(parent);
+  const int32_t sourceStyle = from->Styles.Styles.FindStyleXF(parent);
+  if (!parent.empty() && (ownStyle < 0 || ownStyle >= Styles.StyleXFs.Count()) && sourceStyle >= 0 &&
+      sourceStyle < from->Styles.StyleXFs.Count()) {
+    const TWbFormat style = FormatForWorkbook(from->GetStyleFormat(sourceStyle), from->Styles, Styles);
+    Styles.Styles.SetStyle(parent, FindOrAddXF(style, parent));
+  }
   TRecordPtr<TXFRecord> record = TXFRecord::CreateFromWbFormat(format, false, Styles, true);
   int32_t index = 0;
   if (Styles.CellXFs.FindXF(*record, index)) return index;

@@ -12,6 +12,7 @@
 #include "workbook/cells/cell_list.h"
 #include "workbook/formulas/name_records.h"
 #include "workbook/formulas/references.h"
+#include "workbook/foundations/package/copy_stamp.h"
 #include "workbook/model/bof_record.h"
 #include "workbook/model/calc_options.h"
 #include "workbook/model/column_info.h"
@@ -44,6 +45,7 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TExcelFile* GetWorkbook() const override { return Workbook; }
   bool GetDates1904() const override { return Dates1904; }
   int32_t GetSheetCount() const override { return SheetCount; }
+  bool GetStoreEmptyStrings() const override { return StoreEmptyStrings; }
   // The source XF's format (font, fill, borders, number format, parent style by name) as a cell XF of
   // these globals, an equal one reused.
   int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) override;
@@ -131,6 +133,8 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   IWorkbookFonts* Fonts = nullptr;
   bool Dates1904 = false;
   int32_t SheetCount = 0;
+  // The file object's setting, given to the workbook it opens.
+  bool StoreEmptyStrings = false;
 
   TWorkbookStyles Styles;
   TBoundSheetList BoundSheets;
@@ -194,6 +198,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // The drawing groups read from the MSODRAWINGGROUP and HFPicture records (which stay in KeptRecords
   // for saving); nil when the file has none. Their picture stores hold the workbook's pictures.
   std::shared_ptr<TWorkbookDrawingGroups> DrawingGroups;
+  // Tells one copy of this workbook's drawings and comments from the next: one more for every copy,
+  // a nested operation for the charts a copy carries.
+  TCopyStamp CopyStamp;
   // Before a save: the kept records hold each drawing group as its tree stands now, in place of the
   // records read or, for a group made since, before the shared strings and the records after them.
   // A group without a tree (one that could not be read) keeps its records as read.

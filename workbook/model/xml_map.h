@@ -81,22 +81,4 @@ class TOpenXmlReader;
 // The MapInfo roots of the current part (an xlsx XML maps part) into the maps; other roots dropped.
 void ReadXlsxXmlMaps(TOpenXmlReader& reader, IXmlMap& maps);
 
-// A cell's row and column as a hash key.
-struct TCellRowAndCol {
-  int32_t Row = 0;
-  int32_t Col = 0;
-  // Row in the low 32 bits, column in the high 32 bits.
-  int64_t ToKey() const {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(Col)) << 32) |
-                                static_cast<uint32_t>(Row));
-  }
-  bool operator==(const TCellRowAndCol&) const = default;
-};
-
-struct TCellRowAndColComparer {
-  size_t operator()(const TCellRowAndCol& c) const {
-    return std::hash<uint64_t>()(static_cast<uint64_t>(c.ToKey()));
-  }
-};
-
 }  // namespace workbook

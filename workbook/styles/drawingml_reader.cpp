@@ -8,9 +8,9 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/excel_color.h"
+#include "workbook/cells/keywords.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/drawingml/drawing_values.h"
-#include "workbook/formulas/keywords.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"

@@ -214,7 +214,7 @@ void TCustomDataStorage::GetItemIdAndSchemas(TGuid& itemId, std::vector<std::u16
 }
 
 void TCustomDataStorage::ToCustomXmlPart(TCustomXmlPart& record) const {
-  GetItemIdAndSchemas(record.ItemId, record.Schemas);
+  GetItemIdAndSchemas(record.ItemId, record.SchemaRefs);
   record.Xml = GetXmlText();
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbook/foundations/core_types.h"
@@ -18,11 +19,21 @@ namespace workbook {
 
 class TOpenXmlReader;
 
-// The workbook interface's record of one custom XML part.
+// The workbook interface's record of one custom XML part: its item id, its XML text and the schemas
+// it refers to, in order.
 struct TCustomXmlPart {
   TGuid ItemId;
   std::u16string Xml;
-  std::vector<std::u16string> Schemas;
+  std::vector<std::u16string> SchemaRefs;
+
+  static TCustomXmlPart Create(const TGuid& itemId, std::u16string xml,
+                               std::vector<std::u16string> schemaRefs) {
+    return TCustomXmlPart{itemId, std::move(xml), std::move(schemaRefs)};
+  }
+  // A copy: changing it leaves the part as it is.
+  std::vector<std::u16string> GetSchemaRefs() const { return SchemaRefs; }
+  // None (an empty list) empties them.
+  void SetSchemaRefs(std::vector<std::u16string> schemaRefs) { SchemaRefs = std::move(schemaRefs); }
 };
 
 // One related part of a store: a properties part (PartName, XmlText) or a custom-data part (PartName,

@@ -16,7 +16,7 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/cell_value.h"
-#include "workbook/formulas/keywords.h"
+#include "workbook/cells/keywords.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"

@@ -6,7 +6,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/date_serial.h"
-#include "workbook/formulas/keywords.h"
+#include "workbook/cells/keywords.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"

@@ -16,11 +16,6 @@ namespace workbook {
 
 namespace {
 
-constexpr std::array<std::u16string_view, 14> kBuiltinNames = {
-    u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
-    u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
-    u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
-
 void ReadSheets(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"sheet") {
@@ -243,11 +238,10 @@ void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
 }  // namespace
 
 int32_t XlsxBuiltinNameCode(std::u16string_view name) {
-  if (name.size() <= 6 || name.substr(0, 6) != u"_xlnm.") return -1;
-  name.remove_prefix(6);
-  for (size_t i = 0; i < kBuiltinNames.size(); ++i)
-    if (kBuiltinNames[i] == name) return static_cast<int32_t>(i);
-  return -1;
+  // The keyword tags 60..73 of the built-in names, each with its BIFF8 one-character code.
+  static constexpr std::array<int32_t, 14> kCodeOfTag = {13, 10, 2, 11, 1, 0, 5, 9, 4, 3, 6, 7, 8, 12};
+  const int32_t tag = BuiltInNameTag(name);
+  return tag >= 60 && tag <= 73 ? kCodeOfTag[static_cast<size_t>(tag - 60)] : -1;
 }
 
 TXlsxWorkbookInfo ReadXlsxWorkbookInfo(TOpenXmlReader& reader) {

@@ -38,7 +38,6 @@ inline constexpr int kMaxFormulaLen = 1024;
 // Messages of the formula code that the engine's table does not list.
 inline constexpr std::u16string_view ErrStringStackEmpty = u"String Stack is empty";
 inline constexpr std::u16string_view ErrWhiteSpaceStackEmpty = u"WhiteSpace Stack is empty";
-inline constexpr std::u16string_view ErrReferencesNil = u"References must not be nil";
 inline constexpr std::u16string_view ErrArrayFormulasNotSupported =
     u"Writing array formulas is not yet supported";
 inline constexpr std::u16string_view ErrExternalNamesNotSupported = u"External names are not supported: ";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "xls_compact/records/formula_records.h"
 #include "xls_compact/vocabulary/record_ids.h"
@@ -48,17 +49,69 @@ void TBaseRowColList::DeleteCols(int aCol, int aCount, const TSheetInfo& info) {
 }
 
 namespace {
-// A deep copy of a row's cells (only its formula cells when asked).
-std::unique_ptr<TCellRecordList> CopyRow(const TCellRecordList* source, bool onlyFormulas, TSST* sst) {
+// A cell holding a value (an empty value or text: a blank) at a column with an XF; dates less 1462 in
+// 1904 mode. An error text that names no error code raises "Invalid error code".
+TPackedCell ValueCell(int col, int xf, const TXlsVariant& value, TSST* sst, bool options1904) {
+  switch (value.Kind()) {
+    case TXlsVarKind::Int64:
+    case TXlsVarKind::UInt64:
+    case TXlsVarKind::Double:
+    case TXlsVarKind::Currency:
+    case TXlsVarKind::Date: {
+      double number = value.AsDouble();
+      if (value.Kind() == TXlsVarKind::Date && options1904) number -= 1462;
+      uint32_t rk;
+      return EncodeRK(number, rk) ? TCellRecordList::MakeRK(col, xf, rk)
+                                  : TCellRecordList::MakeNumber(col, xf, number);
+    }
+    case TXlsVarKind::Text: {
+      if (value.Text().empty()) return TCellRecordList::MakeBlank(col, xf);
+      if (!sst) RaiseMessage(ErrWrongExcelRecords);
+      return TCellRecordList::MakeText(col, xf, sst->Item(sst->AddString(value.Text(), {})));
+    }
+    case TXlsVarKind::Boolean:
+      return TCellRecordList::MakeBoolErr(col, xf, value.AsBoolean() ? 1 : 0, false);
+    case TXlsVarKind::Error: {
+      const int code = ErrorTextToCode(value.Text());
+      if (code < 0) RaiseMessage(ErrInvalidErrorCode, {value.Text()});
+      return TCellRecordList::MakeBoolErr(col, xf, static_cast<uint8_t>(code), true);
+    }
+    default:
+      return TCellRecordList::MakeBlank(col, xf);
+  }
+}
+
+// A deep copy of a row's cells (only its formula cells when asked). The cells of an array formula or
+// data table that the copied band cuts are copied as their values: their block is not copied whole.
+std::unique_ptr<TCellRecordList> CopyRow(const TCellRecordList* source, bool onlyFormulas, TSST* sst,
+                                         const std::function<bool(const TCellRecord&)>& cut) {
   auto copy = std::make_unique<TCellRecordList>(sst);
   if (!source) return copy;
   for (int i = 0; i < source->Count(); ++i) {
+    const TCellRecord* record = source->Record(i);
+    if (record && cut(*record)) {
+      if (!onlyFormulas)
+        copy->Append(ValueCell(source->Column(i), source->XF(i), source->Value(i), sst, false));
+      continue;
+    }
     if (onlyFormulas && !source->IsFormula(i)) continue;
     copy->Append(source->CopyCell(i, source->Column(i)));
   }
   return copy;
 }
 }  // namespace
+
+bool TBaseRowColList::CutBlockCell(const TCellRecord& cell, const TXlsCellRange& band) const {
+  const auto* f = dynamic_cast<const TFormulaRecord*>(&cell);
+  int firstRow, firstCol;
+  if (!f || !f->BlockCell(firstRow, firstCol)) return false;
+  TCellRecordList* list = Row(firstRow);
+  int index;
+  if (!list || !list->Find(firstCol, index)) return true;
+  const auto* first = dynamic_cast<const TFormulaRecord*>(list->Record(index));
+  const TCellBlockRecord* block = first ? first->Block() : nullptr;
+  return !block || block->DataSize() < 6 || !block->Inside(band.Top, band.Bottom, band.Left, band.Right);
+}
 
 void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, int aCount,
                                         const TSheetInfo& info, bool onlyFormulas) {
@@ -70,8 +123,10 @@ void TBaseRowColList::InsertAndCopyRows(int firstRow, int lastRow, int destRow, 
   }
   // The sources as they are before anything moves (a source at or after the destination moves with
   // the rows below it, so its content is the same).
+  const TXlsCellRange band{0, firstRow, 255, lastRow};
+  const auto cut = [&](const TCellRecord& cell) { return CutBlockCell(cell, band); };
   std::vector<std::unique_ptr<TCellRecordList>> sources;
-  for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas, FRowSST));
+  for (int s = firstRow; s <= lastRow; ++s) sources.push_back(CopyRow(Row(s), onlyFormulas, FRowSST, cut));
   ArrangeInsertRowsAndCols(destRow, aCount * block, 0x10000, 0, info);
   while (Count() < destRow) rows_.emplace_back(FRowSST);
   int at = destRow;
@@ -89,14 +144,20 @@ void TBaseRowColList::InsertAndCopyCols(int firstCol, int lastCol, int destCol, 
                                         const TSheetInfo& info, bool onlyFormulas) {
   if (aCount <= 0 || firstCol < 0 || lastCol < firstCol || destCol < 0) return;
   const int block = lastCol - firstCol + 1;
+  const TXlsCellRange band{firstCol, 0, lastCol, 65535};
   std::vector<std::unique_ptr<TCellRecordList>> sources(rows_.size());
   for (size_t r = 0; r < rows_.size(); ++r) {
-    if (rows_[r].Count() == 0) continue;
+    const TCellRecordList& row = rows_[r];
+    if (row.Count() == 0) continue;
     sources[r] = std::make_unique<TCellRecordList>(FRowSST);
-    for (int i = 0; i < rows_[r].Count(); ++i) {
-      const int c = rows_[r].Column(i);
-      if (c >= firstCol && c <= lastCol && (!onlyFormulas || rows_[r].IsFormula(i))) {
-        sources[r]->Append(rows_[r].CopyCell(i, c));
+    for (int i = 0; i < row.Count(); ++i) {
+      const int c = row.Column(i);
+      if (c < firstCol || c > lastCol) continue;
+      // A block the copied columns cut is copied as the values of its cells.
+      if (row.Record(i) && CutBlockCell(*row.Record(i), band)) {
+        if (!onlyFormulas) sources[r]->Append(ValueCell(c, row.XF(i), row.Value(i), FRowSST, false));
+      } else if (!onlyFormulas || row.IsFormula(i)) {
+        sources[r]->Append(row.CopyCell(i, c));
       }
     }
   }
@@ -153,6 +214,14 @@ int TCellList::DefaultFormat(int row, int col) const {
   return 15;
 }
 
+void TCellList::FixFormats(int xfCount, int defaultXF) {
+  for (TCellRecordList& row : rows_) {
+    for (int i = 0; i < row.Count(); ++i) {
+      if (row.XF(i) >= xfCount) row.SetXF(i, defaultXF);
+    }
+  }
+}
+
 TXlsVariant TCellList::GetValueX2(int row, int col, int& xf, bool& isFormula, TRTFRunList* runs) {
   CheckRowCol(row, col);
   if (runs) runs->clear();
@@ -201,6 +270,14 @@ void TCellList::TrimEnd(int stopRow) {
   }
 }
 
+int TCellList::NewCellFormat(int row, int col, int xf) {
+  CheckRowCol(row, col);
+  if (xf >= 0) return xf;
+  TCellRecordList* list = Row(row);
+  int index = -1;
+  return list && list->Find(col, index) ? list->XF(index) : DefaultFormat(row, col);
+}
+
 void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, const TRTFRunList* runs,
                            bool options1904) {
   CheckRowCol(row, col);
@@ -212,48 +289,18 @@ void TCellList::SetValueX2(int row, int col, const TXlsVariant& value, int xf, c
   int f = hasCell ? list->XF(index) : d;
   if (xf >= 0) f = xf;
 
-  // The new cell, with its value, is complete before the old cell goes.
-  bool make = true;
+  // The new cell, with its value, is complete before the old cell goes. A blank in the position's own
+  // format is no cell at all.
+  const bool blank = value.Kind() == TXlsVarKind::Empty || value.Kind() == TXlsVarKind::Null ||
+                     (value.Kind() == TXlsVarKind::Text && value.Text().empty());
   TPackedCell cell;
-  switch (value.Kind()) {
-    case TXlsVarKind::Empty:
-    case TXlsVarKind::Null:
-      make = f != d;
-      cell = TCellRecordList::MakeBlank(col, f);
-      break;
-    case TXlsVarKind::Int64:
-    case TXlsVarKind::UInt64:
-    case TXlsVarKind::Double:
-    case TXlsVarKind::Currency:
-    case TXlsVarKind::Date: {
-      double number = value.AsDouble();
-      if (value.Kind() == TXlsVarKind::Date && options1904) number -= 1462;
-      uint32_t rk;
-      cell = EncodeRK(number, rk) ? TCellRecordList::MakeRK(col, f, rk)
-                                  : TCellRecordList::MakeNumber(col, f, number);
-      break;
-    }
-    case TXlsVarKind::Text:
-      if (value.Text().empty()) {
-        make = f != d;
-        cell = TCellRecordList::MakeBlank(col, f);
-      } else {
-        if (!FSST) RaiseMessage(ErrWrongExcelRecords);
-        const int at = FSST->AddString(value.Text(), runs ? *runs : TRTFRunList{});
-        cell = TCellRecordList::MakeText(col, f, FSST->Item(at));
-      }
-      break;
-    case TXlsVarKind::Boolean:
-      cell = TCellRecordList::MakeBoolErr(col, f, value.AsBoolean() ? 1 : 0, false);
-      break;
-    case TXlsVarKind::Error: {
-      const int code = ErrorTextToCode(value.Text());
-      if (code < 0) RaiseMessage(ErrInvalidErrorCode, {value.Text()});
-      cell = TCellRecordList::MakeBoolErr(col, f, static_cast<uint8_t>(code), true);
-      break;
-    }
+  if (value.Kind() == TXlsVarKind::Text && !blank && runs && !runs->empty()) {
+    if (!FSST) RaiseMessage(ErrWrongExcelRecords);
+    cell = TCellRecordList::MakeText(col, f, FSST->Item(FSST->AddString(value.Text(), *runs)));
+  } else {
+    cell = ValueCell(col, f, value, FSST, options1904);
   }
-  PlaceCell(row, col, hasCell ? index : -1, make ? &cell : nullptr);
+  PlaceCell(row, col, hasCell ? index : -1, blank && f == d ? nullptr : &cell);
 }
 
 void TCellList::PlaceRecord(int row, int col, int oldIndex, std::unique_ptr<TCellRecord> record) {
@@ -400,8 +447,11 @@ void TCells::InsertAndCopyCols(int firstCol, int lastCol, int destCol, int aCoun
                                bool onlyFormulas) {
   FCellList.InsertAndCopyCols(firstCol, lastCol, destCol, aCount, info, onlyFormulas);
   if (FColInfoList && info.InsSheet == info.FormulaSheet) {
-    FColInfoList->ArrangeInsertCols(destCol, aCount * (lastCol - firstCol + 1), info);
-    FColInfoList->CopyCols(firstCol, lastCol, destCol, aCount, info);
+    const int inserted = aCount * (lastCol - firstCol + 1);
+    FColInfoList->ArrangeInsertCols(destCol, inserted, info);
+    // Source columns at or right of the destination moved with the inserted columns.
+    const int moved = firstCol >= destCol ? inserted : 0;
+    FColInfoList->CopyCols(firstCol + moved, lastCol + moved, destCol, aCount, info);
   }
   RecalcRowBounds();
 }
@@ -440,22 +490,7 @@ int64_t TCells::SaveOrSize(TBiffStream* stream, const TXlsCellRange* range) {
   // In a range, an array formula or a table whose block is not wholly inside the range is written as
   // the values of its cells: the cells of the block outside the range are not in the file.
   const TCellRecordList::TValueOnlyTest cutBlock = [&](const TCellRecord& cell) {
-    // The cells of a block hold one token pointing at the block's first cell (array or table).
-    const auto* f = dynamic_cast<const TFormulaRecord*>(&cell);
-    if (!f || f->DataSize() != 27 || f->GetW(20) != 5 || (f->Data[22] != 0x01 && f->Data[22] != 0x02))
-      return false;
-    const int hostRow = f->GetW(23), hostCol = f->GetW(25);
-    TCellRecordList* hostList = FCellList.Row(hostRow);
-    int index;
-    if (!hostList || !hostList->Find(hostCol, index)) return true;
-    const auto* host = dynamic_cast<const TFormulaRecord*>(hostList->Record(index));
-    const TBaseRecord* block = nullptr;
-    if (host)
-      block =
-          host->ArrayRecord() ? static_cast<const TBaseRecord*>(host->ArrayRecord()) : host->TableRecord();
-    if (!block || block->DataSize() < 6) return true;
-    return !(block->GetW(0) >= range->Top && block->GetW(2) <= range->Bottom &&
-             block->GetByte(4) >= range->Left && block->GetByte(5) <= range->Right);
+    return FCellList.CutBlockCell(cell, *range);
   };
   const TCellRecordList::TValueOnlyTest* valueOnly = range ? &cutBlock : nullptr;
   int64_t total = 18;

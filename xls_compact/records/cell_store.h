@@ -17,6 +17,8 @@
 
 namespace xls_compact {
 
+class TFormulaRecord;
+
 // A list indexed by row whose items are the record lists of the rows, held in place (a row without
 // cells has an empty list). A row's list may move when rows are added, inserted or deleted.
 class TBaseRowColList {
@@ -47,6 +49,9 @@ class TBaseRowColList {
   void SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range);
   int64_t TotalSize() const;
   int64_t TotalRangeSize(const TXlsCellRange& range) const;
+  // Whether a cell belongs to an array formula or data table that does not lie wholly inside the band
+  // (or whose block is missing): such a cell cannot be written or copied as a formula without its block.
+  bool CutBlockCell(const TCellRecord& cell, const TXlsCellRange& band) const;
 
  protected:
   std::vector<TCellRecordList> rows_;
@@ -72,18 +77,22 @@ class TCellList : public TBaseRowColList {
   void SetFormat(int row, int col, int xf);
   // The XF a position has when it holds no cell.
   int DefaultFormat(int row, int col) const;
+  // Cells whose XF is not below xfCount (there is no such XF record) take defaultXF.
+  void FixFormats(int xfCount, int defaultXF);
 
-  // Formulas. The workbook answers the questions of sheets and names (none: no sheet is known).
+  // The XF a cell written at a position takes: xf when it is 0 or more, else the XF of the cell there,
+  // else the position's default. Rows and columns outside the sheet raise.
+  int NewCellFormat(int row, int col, int xf);
+
+  // Formula records (their texts are the formula side's: TCellFormulas). The workbook answers the
+  // questions of sheets and names (none: no sheet is known).
   void SetGlobals(TFormulaReferences* aGlobals) { FGlobals = aGlobals; }
   TFormulaReferences* Globals() const { return FGlobals; }
-  // The formula text of a formula cell, empty for other cells.
-  std::u16string GetFormula(int row, int col);
-  void SetFormula(int row, int col, std::u16string_view formula, int xf = -1);
-  // A formula with its cached value (an empty text: no formula, the position is emptied as a value).
-  void AssignFormulaX(int row, int col, std::u16string_view formula, const TXlsVariant& value, int xf,
-                      bool options1904);
+  // The FORMULA record of a cell, none for a cell without a formula. Rows and columns outside the sheet
+  // raise.
+  TFormulaRecord* FormulaRecord(int row, int col);
   // A copy of a formula cell's record as it is, cached result and array part included (none for a cell
-  // without a formula), and its return to the same position of a sheet.
+  // without a formula), and its return to the same position of a sheet (none: the position empties).
   std::unique_ptr<TCellRecord> CopyFormulaRecord(int row, int col);
   void PlaceFormulaRecord(int row, int col, std::unique_ptr<TCellRecord> record);
   const TRecordData& ArrayFormula(int row, int col);

@@ -81,8 +81,10 @@ int64_t TColInfoList::SaveOrSize(TBiffStream* stream, const TXlsCellRange& range
 
 void TColInfoList::ArrangeInsertCols(int destCol, int colCount, const TSheetInfo& info) {
   if (info.InsSheet != info.FormulaSheet) return;
+  // The settings of columns pushed past the last column leave the sheet with them.
+  std::erase_if(items_, [&](const TColInfo& c) { return c.Column >= destCol && c.Column + colCount > 255; });
   for (auto& c : items_) {
-    if (c.Column >= destCol) IncWordChecked(c.Column, colCount, 256);
+    if (c.Column >= destCol) c.Column = static_cast<uint16_t>(c.Column + colCount);
   }
 }
 
@@ -94,7 +96,7 @@ void TColInfoList::CopyCols(int firstCol, int lastCol, int destCol, int colCount
       const TColInfo src = items_[static_cast<size_t>(i)];
       if (src.Column < firstCol || src.Column > lastCol) continue;
       const int target = destCol + (src.Column - firstCol) + k * block;
-      if (target < 0 || target > 256 || target == src.Column) continue;
+      if (target < 0 || target > 255 || target == src.Column) continue;
       TColInfo copy = src;
       copy.Column = static_cast<uint16_t>(target);
       int index;

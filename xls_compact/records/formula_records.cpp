@@ -13,58 +13,119 @@ namespace xls_compact {
 
 // ---------------------------------------------------------------- TABLE, ARRAY, SHRFMLA
 
-TTableRecord::TTableRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+namespace {
+// A first and last bound moved for rows or columns inserted (count above 0) or deleted (below 0) at pos;
+// limit is the sheet's last row or column, where a bound stays.
+bool MoveBounds(int& first, int& last, int pos, int count, int limit) {
+  if (count >= 0) {
+    if (first >= pos && first != limit) first += count;
+    if (last >= pos && last != limit) last += count;
+  } else {
+    const int k = -count;
+    if (first != limit) first = first >= pos + k ? first - k : std::min(first, pos);
+    if (last != limit) last = std::max(last >= pos + k ? last - k : std::min(last, pos - 1), first);
+  }
+  return first >= 0 && first <= limit && last >= 0 && last <= limit;
+}
+
+// A TABLE input cell (row and column words at off) follows rows or columns inserted or deleted at a
+// position (a count below 0 deletes); one deleted or moved out of the sheet becomes absent (both words
+// 0xFFFF), as is one that was absent.
+void MoveInput(uint8_t* d, size_t off, int rowPos, int rowCount, int colPos, int colCount) {
+  const uint16_t row = rtl::LoadLE<uint16_t>(d + off), colWord = rtl::LoadLE<uint16_t>(d + off + 2);
+  if (row == 0xFFFF && colWord == 0xFFFF) return;
+  auto moved = [](int v, int pos, int count, int limit) {
+    if (v == limit || v < pos) return v;
+    if (count < 0 && v < pos - count) return -1;  // deleted
+    return v + count;
+  };
+  const int newRow = moved(row, rowPos, rowCount, 0xFFFF),
+            newCol = moved(colWord & 0xFF, colPos, colCount, 255);
+  if (newRow < 0 || newRow > 65535 || newCol < 0 || newCol > 255) {
+    BiffSetWord(d, off, 0xFFFF);
+    BiffSetWord(d, off + 2, 0xFFFF);
+    return;
+  }
+  BiffSetWord(d, off, static_cast<uint32_t>(newRow));
+  BiffSetWord(d, off + 2, static_cast<uint32_t>((colWord & 0xFF00) | newCol));
+}
+}  // namespace
+
+void TCellBlockRecord::MoveRange(int aRowPos, int aRowCount, int aColPos, int aColCount) {
+  CheckSize(6);
+  int r1 = FirstRow(), r2 = LastRow(), c1 = FirstCol(), c2 = LastCol();
+  if (!MoveBounds(r1, r2, aRowPos, aRowCount, 65535))
+    RaiseMessage(ErrTooManyEntries, {std::max(r1, r2), 65535});
+  if (!MoveBounds(c1, c2, aColPos, aColCount, 255)) RaiseMessage(ErrTooManyEntries, {std::max(c1, c2), 255});
+  SetW(0, static_cast<uint32_t>(r1));
+  SetW(2, static_cast<uint32_t>(r2));
+  Data[4] = static_cast<uint8_t>(c1);
+  Data[5] = static_cast<uint8_t>(c2);
+}
+
+void TCellBlockRecord::OffsetRange(int DeltaRow, int DeltaCol) {
+  CheckSize(6);
+  // Bounds at the sheet's end stay; the others move, all checked before the record changes.
+  uint16_t bounds[4] = {FirstRow(), LastRow(), FirstCol(), LastCol()};
+  for (int i = 0; i < 4; ++i) {
+    const int limit = i < 2 ? 65535 : 255;
+    if (bounds[i] != limit) IncWordChecked(bounds[i], i < 2 ? DeltaRow : DeltaCol, limit);
+  }
+  SetW(0, bounds[0]);
+  SetW(2, bounds[1]);
+  Data[4] = static_cast<uint8_t>(bounds[2]);
+  Data[5] = static_cast<uint8_t>(bounds[3]);
+}
+
+TTableRecord::TTableRecord(uint16_t id, TRecordData data) : TCellBlockRecord(id, std::move(data)) {
   CheckSize(16);
   Data[6] |= 0x03;  // calculate always and when opened
 }
 
-namespace {
-// A TABLE input cell moved out of the sheet becomes absent.
-void MoveInput(TRecordData& d, size_t off, int rowDelta, int rowPos, int colDelta, int colPos) {
-  const uint16_t row = rtl::LoadLE<uint16_t>(d.data() + off), col = rtl::LoadLE<uint16_t>(d.data() + off + 2);
-  int newRow = row, newCol = col & 0xFF;
-  if (row >= rowPos && row != 0xFFFF) newRow = row + rowDelta;
-  if ((col & 0xFF) >= colPos && (col & 0xFF) != 255) newCol = (col & 0xFF) + colDelta;
-  if (row == 0xFFFF && col == 0xFFFF) return;
-  if (newRow < 0 || newRow > 65535 || newCol < 0 || newCol > 255) {
-    BiffSetWord(d.data(), off, 0xFFFF);
-    BiffSetWord(d.data(), off + 2, 0xFFFF);
-    return;
-  }
-  BiffSetWord(d.data(), off, static_cast<uint32_t>(newRow));
-  BiffSetWord(d.data(), off + 2, static_cast<uint32_t>((col & 0xFF00) | newCol));
-}
-}  // namespace
-
 void TTableRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount) {
   CheckSize(16);
-  for (size_t off : {size_t{0}, size_t{2}}) {
-    const uint16_t r = GetW(off);
-    if (r >= aRowPos && r != 0xFFFF) BiffIncWordChecked(Data.data(), off, aRowCount, 65535);
-  }
-  for (size_t off : {size_t{4}, size_t{5}}) {
-    const uint8_t c = Data[off];
-    if (c >= aColPos && c != 255) BiffIncByteChecked(Data.data(), off, aColCount, 255);
-  }
-  MoveInput(Data, 8, aRowCount, aRowPos, aColCount, aColPos);
-  MoveInput(Data, 12, aRowCount, aRowPos, aColCount, aColPos);
+  MoveRange(aRowPos, aRowCount, aColPos, aColCount);
+  MoveInput(Data.data(), 8, aRowPos, aRowCount, aColPos, aColCount);
+  MoveInput(Data.data(), 12, aRowPos, aRowCount, aColPos, aColCount);
 }
 
 void TTableRecord::ArrangeCopyRowsAndCols(int DeltaRow, int DeltaCol) {
   CheckSize(16);
-  for (size_t off : {size_t{0}, size_t{2}}) {
-    if (GetW(off) != 0xFFFF) BiffIncWordChecked(Data.data(), off, DeltaRow, 65535);
-  }
-  for (size_t off : {size_t{4}, size_t{5}}) {
-    if (Data[off] != 255) BiffIncByteChecked(Data.data(), off, DeltaCol, 255);
-  }
-  MoveInput(Data, 8, DeltaRow, 0, DeltaCol, 0);
-  MoveInput(Data, 12, DeltaRow, 0, DeltaCol, 0);
+  OffsetRange(DeltaRow, DeltaCol);
+  MoveInput(Data.data(), 8, 0, DeltaRow, 0, DeltaCol);
+  MoveInput(Data.data(), 12, 0, DeltaRow, 0, DeltaCol);
 }
 
-TArrayRecord::TArrayRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
+TArrayRecord::TArrayRecord(uint16_t id, TRecordData data) : TCellBlockRecord(id, std::move(data)) {
   CheckSize(14);
   CheckSize(14 + static_cast<size_t>(GetW(12)));
+}
+
+size_t TArrayRecord::TokenEnd() const {
+  CheckSize(14);
+  const size_t end = 14 + static_cast<size_t>(GetW(12));
+  CheckSize(end);
+  return end;
+}
+
+void TArrayRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                            const TSheetInfo& SheetInfo) {
+  const size_t end = TokenEnd();
+  if (SheetInfo.InsSheet >= 0 && SheetInfo.FormulaSheet == SheetInfo.InsSheet)
+    MoveRange(aRowPos, aRowCount, aColPos, aColCount);
+  ArrangeTokensInsertRowsAndCols(Data.data(), 14, end, aRowPos, aRowCount, 0, aColPos, aColCount, 0,
+                                 SheetInfo, true);
+}
+
+void TArrayRecord::ArrangeCopyRowsAndCols(int DeltaRow, int DeltaCol) {
+  static const TSheetInfo ownSheet;
+  const size_t end = TokenEnd();
+  OffsetRange(DeltaRow, DeltaCol);
+  ArrangeTokensInsertRowsAndCols(Data.data(), 14, end, 0, 0, DeltaRow, 0, 0, DeltaCol, ownSheet, true);
+}
+
+void TArrayRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
+  ArrangeTokensCopySheet(Data.data(), 14, TokenEnd(), SheetInfo);
 }
 
 TShrFmlaRecord::TShrFmlaRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::move(data)) {
@@ -199,6 +260,18 @@ size_t TFormulaRecord::TokenEnd() const {
   return end;
 }
 
+bool TFormulaRecord::BlockCell(int& firstRow, int& firstCol) const {
+  if (Data.size() != 27 || GetW(20) != 5 || (Data[22] != 0x01 && Data[22] != 0x02)) return false;
+  firstRow = GetW(23);
+  firstCol = GetW(25);
+  return true;
+}
+
+const TCellBlockRecord* TFormulaRecord::Block() const {
+  if (FArrayRecord) return FArrayRecord.get();
+  return FTableRecord.get();
+}
+
 bool TFormulaRecord::IsExp(uint32_t& Key) const {
   if (Data.size() != 27 || GetW(20) != 5 || Data[22] != 0x01) return false;
   Key = GetDW(23);  // the row in the low word, the column in the high
@@ -230,13 +303,14 @@ void TFormulaRecord::ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aC
   try {
     ArrangeTokensInsertRowsAndCols(Data.data(), 22, TokenEnd(), aRowPos, aRowCount, 0, aColPos, aColCount, 0,
                                    SheetInfo, true);
+    // An array formula's references may point at any sheet; its block moves with its own sheet.
+    if (FArrayRecord)
+      FArrayRecord->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount, SheetInfo);
   } catch (const ETokenException& e) {
     RaiseBadFormula(e.Token);
   }
-  if (SheetInfo.FormulaSheet == SheetInfo.InsSheet) {
-    if (FTableRecord) FTableRecord->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount);
-    if (FArrayRecord) FArrayRecord->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount);
-  }
+  if (SheetInfo.InsSheet >= 0 && SheetInfo.FormulaSheet == SheetInfo.InsSheet && FTableRecord)
+    FTableRecord->ArrangeInsertRowsAndCols(aRowPos, aRowCount, aColPos, aColCount);
 }
 
 void TFormulaRecord::ArrangeCopyRowsAndCols(int RowOffset, int ColOffset) {
@@ -244,16 +318,17 @@ void TFormulaRecord::ArrangeCopyRowsAndCols(int RowOffset, int ColOffset) {
   try {
     ArrangeTokensInsertRowsAndCols(Data.data(), 22, TokenEnd(), 0, 0, RowOffset, 0, 0, ColOffset, ownSheet,
                                    true);
+    if (FArrayRecord) FArrayRecord->ArrangeCopyRowsAndCols(RowOffset, ColOffset);
   } catch (const ETokenException& e) {
     RaiseBadFormula(e.Token);
   }
   if (FTableRecord) FTableRecord->ArrangeCopyRowsAndCols(RowOffset, ColOffset);
-  if (FArrayRecord) FArrayRecord->ArrangeCopyRowsAndCols(RowOffset, ColOffset);
   TCellRecord::ArrangeCopyRowsAndCols(RowOffset, ColOffset);
 }
 
 void TFormulaRecord::ArrangeCopySheet(const TSheetInfo& SheetInfo) {
   ArrangeTokensCopySheet(Data.data(), 22, TokenEnd(), SheetInfo);
+  if (FArrayRecord) FArrayRecord->ArrangeCopySheet(SheetInfo);
 }
 
 void TFormulaRecord::SetAlwaysCalculate() {

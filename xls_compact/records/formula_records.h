@@ -14,23 +14,57 @@ namespace xls_compact {
 
 class TCellList;
 
-class TTableRecord : public TBaseRecord {
+// The rows and columns of a block of cells (an array formula's or a data table's: first and last row at
+// offsets 0 and 2, first and last column bytes at 4 and 5) that every cell of the block points at.
+class TCellBlockRecord : public TBaseRecord {
+ public:
+  using TBaseRecord::TBaseRecord;
+  uint16_t FirstRow() const { return GetW(0); }
+  uint16_t LastRow() const { return GetW(2); }
+  uint8_t FirstCol() const { return GetByte(4); }
+  uint8_t LastCol() const { return GetByte(5); }
+  // Whether the block lies wholly inside rows top..bottom and columns left..right.
+  bool Inside(int top, int bottom, int left, int right) const {
+    return FirstRow() >= top && LastRow() <= bottom && FirstCol() >= left && LastCol() <= right;
+  }
+
+ protected:
+  // The block follows rows or columns inserted (a count above 0) or deleted (below 0) at a position: a
+  // block that loses its end to a deletion ends before the deleted rows, never before its first row.
+  // Bounds at the sheet's end (row 65535, column 255) stay. Past the sheet: "Too many entries for this
+  // kind of record", with nothing changed.
+  void MoveRange(int aRowPos, int aRowCount, int aColPos, int aColCount);
+  // The block copied by a distance.
+  void OffsetRange(int DeltaRow, int DeltaCol);
+};
+
+class TTableRecord : public TCellBlockRecord {
  public:
   TTableRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TTableRecord)
   bool ProducesStringRecord() const override { return true; }
+  // The table and its input cells follow its sheet's rows and columns; an input cell deleted or moved
+  // out of the sheet becomes absent.
   void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount);
   void ArrangeCopyRowsAndCols(int DeltaRow, int DeltaCol);
 };
 
-class TArrayRecord : public TBaseRecord {
+class TArrayRecord : public TCellBlockRecord {
  public:
   TArrayRecord(uint16_t id, TRecordData data);
   XLS_RECORD_COPY(TArrayRecord)
   bool ProducesStringRecord() const override { return true; }
-  // The block keeps its range when rows or columns move; its cells move with their own anchors.
-  void ArrangeInsertRowsAndCols(int, int, int, int) {}
-  void ArrangeCopyRowsAndCols(int, int) {}
+  // The end of the formula's tokens (offset 14 on), checked against the data.
+  size_t TokenEnd() const;
+  // The block follows the rows and columns of its own sheet (SheetInfo.FormulaSheet equal to
+  // InsSheet); the formula's references follow those of the sheet that changed, whichever it is. A
+  // token that cannot be moved raises ETokenException.
+  void ArrangeInsertRowsAndCols(int aRowPos, int aRowCount, int aColPos, int aColCount,
+                                const TSheetInfo& SheetInfo);
+  // The block copied by a distance, its relative references moved with it.
+  void ArrangeCopyRowsAndCols(int DeltaRow, int DeltaCol);
+  // A copied sheet: references to the source sheet point at the copy.
+  void ArrangeCopySheet(const TSheetInfo& SheetInfo);
 };
 
 class TShrFmlaRecord : public TBaseRecord {
@@ -78,6 +112,11 @@ class TFormulaRecord : public TCellRecord {
 
   // The token length at offset 20 and the end of the tokens, checked against the data.
   size_t TokenEnd() const;
+  // A cell of an array formula or data table holds one token pointing at the block's first cell (the
+  // first cell too, which carries the block's ARRAY or TABLE record): true and that cell for those.
+  bool BlockCell(int& firstRow, int& firstCol) const;
+  // The ARRAY or TABLE record this formula carries, or none.
+  const TCellBlockRecord* Block() const;
   bool IsExp(uint32_t& Key) const;
   void MixShared(const uint8_t* PData, size_t aDataSize);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xls_compact/vocabulary/biff_buffer.h"
 #include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
@@ -35,8 +36,6 @@ void Write(TBiffStream& stream, const std::vector<TExcelRange>& ranges) {
     stream.WriteMem(d.data(), d.size());
   }
 }
-
-uint16_t Clamp(int v, int lo, int hi) { return static_cast<uint16_t>(std::clamp(v, lo, hi)); }
 
 }  // namespace
 
@@ -123,10 +122,10 @@ void TMergedCells::UnMergeCells(int firstRow, int firstCol, int lastRow, int las
 void TMergedCells::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, int colCount) {
   for (size_t i = FRanges.size(); i-- > 0;) {
     TExcelRange& r = FRanges[i];
-    if (r.R1 >= rowPos) r.R1 = Clamp(r.R1 + rowCount, rowPos, 65535);
-    if (r.R2 >= rowPos) r.R2 = Clamp(r.R2 + rowCount, r.R1, 65535);
-    if (r.C1 >= colPos) r.C1 = Clamp(r.C1 + colCount, colPos, 255);
-    if (r.C2 >= colPos) r.C2 = Clamp(r.C2 + colCount, r.C1, 255);
+    if (r.R1 >= rowPos) IncWordClamped(r.R1, rowCount, 65535, rowPos);
+    if (r.R2 >= rowPos) IncWordClamped(r.R2, rowCount, 65535, r.R1);
+    if (r.C1 >= colPos) IncWordClamped(r.C1, colCount, 255, colPos);
+    if (r.C2 >= colPos) IncWordClamped(r.C2, colCount, 255, r.C1);
   }
 }
 
@@ -160,17 +159,10 @@ void TMergedCells::InsertAndCopyRowsOrCols(int first, int last, int dest, int co
     const int a = useCols ? r.C1 : r.R1, b = useCols ? r.C2 : r.R2;
     if (a < lo || b > hi) continue;
     for (int k = 0; k < count; ++k) {
-      const int shift = first < dest ? (dest - first) + k * h : (dest - first) - h * (k + 1) + h * count;
-      const int na = a + shift, nb = b + shift;
-      if (na < 0 || nb > limit) RaiseMessage(ErrTooManyEntries, {nb, limit});
+      const int shift = first < dest ? (dest - first) + k * h : (dest - first) - h * (k + 1);
       TExcelRange c = r;
-      if (useCols) {
-        c.C1 = static_cast<uint16_t>(na);
-        c.C2 = static_cast<uint16_t>(nb);
-      } else {
-        c.R1 = static_cast<uint16_t>(na);
-        c.R2 = static_cast<uint16_t>(nb);
-      }
+      IncWordChecked(useCols ? c.C1 : c.R1, shift, limit);
+      IncWordChecked(useCols ? c.C2 : c.R2, shift, limit);
       FRanges.push_back(c);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xls_compact/vocabulary/biff_buffer.h"
 #include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
@@ -37,7 +38,7 @@ void TPageBreakList::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange&
 
 int64_t TPageBreakList::TotalRangeSize(const TXlsCellRange& range) const {
   size_t first, last;
-  return RangeRun(range, first, last) ? 6 + 6 * static_cast<int64_t>(last - first) : 0;
+  return RangeRun(range, first, last) ? SizeOf(last - first) : 0;
 }
 
 bool TPageBreakList::RangeRun(const TXlsCellRange& range, size_t& first, size_t& last) const {
@@ -52,7 +53,7 @@ bool TPageBreakList::RangeRun(const TXlsCellRange& range, size_t& first, size_t&
 
 void TPageBreakList::SaveBreaks(TBiffStream& stream, size_t first, size_t last) const {
   if (last <= first) return;
-  const size_t n = last - first;
+  const size_t n = std::min<size_t>(last - first, MaxBreaks);
   std::vector<uint8_t> d(6 + 6 * n);
   rtl::StoreLE<uint16_t>(&d[0], FHorizontal ? RecordId::HorizontalPageBreaks : RecordId::VerticalPageBreaks);
   rtl::StoreLE<uint16_t>(&d[2], static_cast<uint32_t>(2 + 6 * n));
@@ -82,16 +83,15 @@ bool TPageBreakList::HasPageBreak(int key) const {
 }
 
 void TPageBreakList::InsertRows(int dest, int count) {
-  const int limit = FHorizontal ? 65535 : 255;
-  for (auto& b : FBreaks) {
-    if (b[0] >= dest) {
-      const int v = b[0] + count;
-      if (v > limit) RaiseMessage(ErrTooManyEntries, {v, limit});
-    }
+  // Every break is checked before any moves: a failure leaves the list as it was.
+  std::vector<uint16_t> keys;
+  keys.reserve(FBreaks.size());
+  for (const auto& b : FBreaks) {
+    uint16_t key = b[0];
+    if (key >= dest) IncWordChecked(key, count, FHorizontal ? 65535 : 255);
+    keys.push_back(key);
   }
-  for (auto& b : FBreaks) {
-    if (b[0] >= dest) b[0] = static_cast<uint16_t>(b[0] + count);
-  }
+  for (size_t i = 0; i < FBreaks.size(); ++i) FBreaks[i][0] = keys[i];
 }
 
 void TPageBreakList::DeleteRows(int first, int count) {

@@ -160,6 +160,9 @@ inline constexpr std::u16string_view ErrEofReached = u"End of stream reached wit
 
 // ---- Internal consistency ----
 inline constexpr std::u16string_view ErrInternal = u"VadiDaz: Logical Error";
+// A cell store asked about sheets and names with no workbook to answer (not in the engine's table: the
+// formula code's own).
+inline constexpr std::u16string_view ErrReferencesNil = u"References must not be nil";
 
 // ---- Grid bridge ----
 inline constexpr std::u16string_view ErrNoSheetGridAssigned =

@@ -442,7 +442,7 @@ void DumpTables(const workbook::TSheet& sheet, int32_t n, std::ostream& out) {
 void DumpTableDefinitions(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   const int32_t active = xls.GetActiveSheet();
   xls.SetActiveSheet(n);
-  for (int32_t i = 1; i <= xls.GetTableCount(); ++i) {
+  for (int32_t i = 1; i <= xls.GetSheetTableCount(); ++i) {
     const workbook::TTableDefinition d = xls.GetTableAt(i);
     std::string range = CellText(d.Range.Top - 1, d.Range.Left - 1);
     if (d.Range.Bottom != d.Range.Top || d.Range.Right != d.Range.Left)

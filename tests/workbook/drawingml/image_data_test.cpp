@@ -146,6 +146,57 @@ TEST(ImageData, CoreHeaderBitmap) {
   EXPECT_THROW(BmpToCoreHeaderBmp(bigHeader, discarded), ERangeError);
 }
 
+// A bitmap file of 8 bits per pixel, 2 by 2, with a colour table of two entries used.
+TBytes PalettedBitmap(uint32_t compression = 0) {
+  TBytes b = {'B', 'M'};
+  const auto put32 = [&b](uint32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  put32(14 + 40 + 8 + 8);  // file size
+  put32(0);
+  put32(14 + 40 + 8);  // the pixels after the two table entries
+  put32(40);
+  put32(2);
+  put32(2);
+  put32(1 | (8u << 16));
+  put32(compression);
+  put32(8);
+  put32(0);
+  put32(0);
+  put32(2);  // colours used
+  put32(0);
+  b.insert(b.end(), {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00});  // blue, green, red, reserved
+  b.insert(b.end(), {0, 1, 0, 0, 1, 0, 0, 0});                          // two rows of 4 bytes
+  return b;
+}
+
+// Behind a core header the colour table has one three-byte entry for each value the bits give (as the
+// bitmap read back from the record expects): the file's four-byte entries lose their fourth byte and
+// the short table repeats its last colour; a bitmap that already has a core header passes as it is.
+TEST(ImageData, CoreHeaderBitmapOfAPalette) {
+  const TBytes bmp = PalettedBitmap();
+  TMemoryStream out;
+  ASSERT_TRUE(BmpToCoreHeaderBmp(bmp, out));
+  const TBytes core = out.Bytes();
+  ASSERT_EQ(core.size(), 12u + 256 * 3 + 8);
+  EXPECT_EQ(ReadLE<uint16_t>(core, 10), 8);
+  EXPECT_EQ(TBytes(core.begin() + 12, core.begin() + 18), (TBytes{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+  EXPECT_EQ(TBytes(core.begin() + 18, core.begin() + 21), (TBytes{0x40, 0x50, 0x60}));
+  EXPECT_EQ(TBytes(core.end() - 8, core.end()), (TBytes{0, 1, 0, 0, 1, 0, 0, 0}));
+  // Read back as a bitmap file: the pixels where the file header says.
+  const TBytes file = DibToBmpFile(core, 0);
+  EXPECT_EQ(ReadLE<int32_t>(file, 10), 14 + 12 + 256 * 3);
+
+  TBytes again = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  again.insert(again.end(), core.begin(), core.end());
+  TMemoryStream passed;
+  ASSERT_TRUE(BmpToCoreHeaderBmp(again, passed));
+  EXPECT_EQ(passed.Bytes(), core);
+
+  TMemoryStream discarded;
+  EXPECT_FALSE(BmpToCoreHeaderBmp(PalettedBitmap(1), discarded));  // run-length compressed
+}
+
 // A JPEG of SOI, APP1 with an EXIF TIFF directory of one entry, and EOI.
 TBytes ExifJpeg(bool littleEndian, uint16_t type, uint32_t count, uint16_t value) {
   auto u16 = [&](TBytes& b, uint16_t v) {

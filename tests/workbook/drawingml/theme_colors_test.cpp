@@ -21,7 +21,9 @@ class TFileColors final : public IWorkbookColors {
   explicit TFileColors(const TXlsFile& xls) : xls_(xls) {}
   TUIColor GetPaletteColor(int32_t index) const override { return xls_.GetPaletteColor(index); }
   int32_t GetNearestPaletteIndex(TUIColor color) const override { return xls_.GetNearestPaletteIndex(color); }
-  TUIColor GetThemeColor(TThemeColor theme) const override { return xls_.GetThemeColor(theme); }
+  TUIColor GetThemeColor(TThemeColor theme) const override {
+    return xls_.GetThemeColor(theme).ToUIColor(this);
+  }
   int32_t GetCustomPaletteCount() const override { return xls_.GetCustomPaletteCount(); }
 
  private:

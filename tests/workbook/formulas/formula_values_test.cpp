@@ -1,4 +1,4 @@
-#include "workbook/formulas/formula_values.h"
+#include "workbook/cells/formula_values.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
-#include "workbook/formulas/keywords.h"
+#include "workbook/cells/keywords.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"

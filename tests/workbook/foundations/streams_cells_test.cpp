@@ -2,8 +2,7 @@
 
 #include "platform/rtl/errors.h"
 #include "workbook/cells/bit_ops.h"
-#include "workbook/cells/integer_lists.h"
-#include "workbook/drawingml/stream_read_write.h"
+#include "workbook/foundations/integer_lists.h"
 #include "workbook/foundations/package/buffered_streams.h"
 #include "workbook/foundations/platform_errors.h"
 
@@ -74,6 +73,32 @@ TEST(BufferedStreamsTest, WriteWrapperKeepsOrderAndOverwrites) {
   EXPECT_EQ(b[1000], 9);
   EXPECT_EQ(b[1001], 9);
   EXPECT_EQ(b[1003], 5);
+}
+
+// A seek past the end (the compound-file writer leaves the sectors of an empty stream unwritten) and
+// a small write there: the stream then ends after those bytes, and a seek from the end finds it.
+TEST(BufferedStreamsTest, WritesPastTheEndMoveTheEnd) {
+  CountingStream inner;
+  {
+    TBufferedWriteStream w(inner);
+    TBytes head(100, 1);
+    w.Write(head.data(), 100);
+    w.Seek(612, TSeekOrigin::Begin);
+    TBytes tail(100, 2);
+    w.Write(tail.data(), 100);
+    EXPECT_EQ(w.GetSize(), 712);
+    EXPECT_EQ(w.Seek(0, TSeekOrigin::End), 712);
+    EXPECT_EQ(w.GetPosition(), 712);
+    uint8_t x[4] = {3, 3, 3, 3};
+    w.Write(x, 4);
+  }
+  const TBytes& b = inner.Bytes();
+  ASSERT_EQ(b.size(), 716u);
+  EXPECT_EQ(b[99], 1);
+  EXPECT_EQ(b[100], 0);
+  EXPECT_EQ(b[612], 2);
+  EXPECT_EQ(b[711], 2);
+  EXPECT_EQ(b[712], 3);
 }
 
 TEST(BufferedStreamsTest, RefusedWritesRaise) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/formula_records.h"
@@ -419,6 +420,64 @@ TEST(CellRangeEdits, KeepTogetherOverDeletedRows) {
     }
     sheet.Cells.DeleteRange(TXlsCellRange::Create(c.First, 0, c.First + c.Count - 1, kLastCol), 1, 0, kSame);
     EXPECT_EQ(sheet.Cells.GetKeepTogether(c.First - 1), c.Expected) << static_cast<int>(&c - cases);
+  }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// An empty text written into a cell stays a string cell only while the file says empty strings are
+// stored; a workbook made after the setting takes it too.
+TEST(CellEditing, EmptyStringsKeptWhenTheFileSaysSo) {
+  enum class TWhen { Never, BeforeTheFile, AfterTheFile };
+  for (const TWhen when : {TWhen::Never, TWhen::BeforeTheFile, TWhen::AfterTheFile}) {
+    SCOPED_TRACE(static_cast<int>(when));
+    TXlsFile xls;
+    if (when == TWhen::BeforeTheFile) xls.SetStoreEmptyStrings(true);
+    xls.NewFile();
+    if (when == TWhen::AfterTheFile) xls.SetStoreEmptyStrings(true);
+    xls.SetCellValueString(1, 1, u"");
+    xls.SetCellValue(1, 2, TCellValue::FromString(u""));
+    for (const int32_t col : {1, 2}) {
+      const TCellValue v = xls.GetCellValue(1, col);
+      if (when == TWhen::Never) {
+        EXPECT_FALSE(v.HasValue()) << col;
+      } else {
+        ASSERT_EQ(v.Kind(), TCellValueType::StringValue) << col;
+        EXPECT_TRUE(v.AsRichString().Text().empty());
+      }
+    }
+    EXPECT_EQ(xls.ColCountInRow(1), when == TWhen::Never ? 0 : 2);
+  }
+}
+
+// An array formula or data table entered without a format keeps every cell's own format, and a cell
+// that had none takes its position's default (here the column's).
+TEST(CellEditing, ArrayFormulasAndDataTablesKeepEachCellsFormat) {
+  for (const char16_t* text : {u"{=C1:D2*2}", u"{=TABLE(A5,B5)}"}) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(text));
+    TXlsFile xls;
+    xls.NewFile();
+    TWbFormat f = xls.GetFormat(0);
+    f.Format = u"0.0";
+    const int32_t a = xls.AddFormat(f);
+    f.Format = u"0.00";
+    const int32_t b = xls.AddFormat(f);
+    f.Format = u"0.000";
+    const int32_t column = xls.AddFormat(f);
+    xls.SetCellValue(1, 1, TCellValue::FromNumber(1), a);
+    xls.SetCellValue(2, 2, TCellValue::FromNumber(2), b);
+    xls.SetColFormat(2, column, false);
+    xls.SetCellValue(1, 1, Formula(text, 2, 2, true), -1);
+    EXPECT_EQ(xls.GetCellFormat(1, 1), a);
+    EXPECT_EQ(xls.GetCellFormat(1, 2), column);
+    EXPECT_EQ(xls.GetCellFormat(2, 1), 0);
+    EXPECT_EQ(xls.GetCellFormat(2, 2), b);
+    int32_t xf = -1;
+    EXPECT_TRUE(xls.GetCellValueWithXF(2, 2, xf).IsFormula());
   }
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/rtl/convert.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/charts/xlsx_chart_space.h"
@@ -52,6 +55,56 @@ TEST(CellHtml, ReadIntoRunsAndWrittenBack) {
   EXPECT_EQ(xls.GetCellHtml(3, 1, 1, 0, false), u"");
   EXPECT_EQ(CoreErrorOf([&] { xls.GetCellHtml(0, 1, 1, 0, false); }), 3);
   EXPECT_EQ(CoreErrorOf([&] { xls.SetCellFromHtml(1, 16385, u"x"); }), 4);
+}
+
+// The font event of the HTML writers: told of each family a run's font names (quoted when it has a
+// blank), and what the handler leaves is written; the header and footer HTML tells it of font codes.
+class TFamilies final : public IHtmlFontEvent {
+ public:
+  void Invoke(THtmlFontEventArgs& args) override {
+    Seen.push_back(args.FontFamily);
+    args.FontFamily = u"serif";
+  }
+  std::vector<std::u16string> Seen;
+};
+
+TEST(CellHtml, FontEventChoosesTheFamily) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.SetCellFromHtml(1, 1, u"a<font face = 'Times New Roman'>b</font>");
+  TFamilies cellEvent;
+  const std::string css = Utf8(xls.GetHtmlFromCell(1, 1, 1, 1, &cellEvent));
+  EXPECT_NE(css.find("font-family:serif;"), std::string::npos) << css;
+  EXPECT_EQ(cellEvent.Seen, (std::vector<std::u16string>{u"\"Times New Roman\""}));
+  TFamilies withFormat;
+  EXPECT_NE(Utf8(xls.GetCellHtml(1, 1, 1, 1, true, &withFormat)).find("font-family:serif;"),
+            std::string::npos);
+  EXPECT_FALSE(withFormat.Seen.empty());
+
+  TFamilies headerEvent;
+  EXPECT_EQ(Utf8(xls.GetPageHeaderOrFooterAsHtml(u"&\"Arial Black,Bold\"x", u"", 1, 1, 0,
+                                                 TTextEncoding::Utf8(), &headerEvent)),
+            "<span style = 'font-weight:bold;font-family:serif;'>x</span>");
+  EXPECT_EQ(headerEvent.Seen, (std::vector<std::u16string>{u"\"Arial Black\""}));
+}
+
+// The header and footer HTML of the file object fills the date and the time, and its colours come
+// from the workbook's theme.
+TEST(CellHtml, HeaderOrFooterFillsDateTimeAndThemeColours) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  const std::u16string before = rtl::DateToStr(rtl::Now());
+  const std::u16string html = xls.GetPageHeaderOrFooterAsHtml(u"[&D][&T][&P/&N]", u"", 2, 5, 0);
+  const std::u16string after = rtl::DateToStr(rtl::Now());
+  EXPECT_TRUE(html.rfind(u"[" + before + u"][", 0) == 0 || html.rfind(u"[" + after + u"][", 0) == 0)
+      << Utf8(html);
+  EXPECT_EQ(html.find(u"[]"), std::u16string::npos) << Utf8(html);
+  EXPECT_EQ(html.substr(html.size() - 5), u"[2/5]");
+  xls.SetThemeColor(5, TDrawingColor::FromRgb(0x11, 0x22, 0x33));
+  EXPECT_EQ(Utf8(xls.GetPageHeaderOrFooterAsHtml(u"&K05+000x", u"", 1, 1, 0)),
+            "<span style = 'color:#112233;'>x</span>");
+  TXlsFile closed;
+  EXPECT_EQ(CoreErrorOf([&] { closed.GetPageHeaderOrFooterAsHtml(u"x", u"", 1, 1, 0); }), 2);
 }
 
 TEST(CellLookups, PositionsAlignmentsAndCalculation) {

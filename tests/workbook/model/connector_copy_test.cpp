@@ -76,6 +76,20 @@ TEST_F(ConnectorCopy, SheetCopyJoinsTheCopies) {
   EXPECT_EQ(Joins(xls, 1).Names, source.Names) << "the source keeps its rule";
 }
 
+// Each copy is an operation of its own on the source's copy stamp: the second copy's rule joins its
+// own copies, never those the first copy made (which the source's shapes remembered under the first
+// stamp), and the stamp counts the copies.
+TEST_F(ConnectorCopy, EachCopyJoinsItsOwnCopies) {
+  const int64_t before = xls.Workbook().Globals->CopyStamp.CopyCount;
+  xls.InsertAndCopySheets(1, 2, 1);
+  xls.InsertAndCopySheets(1, 3, 1);
+  EXPECT_EQ(xls.Workbook().Globals->CopyStamp.CopyCount, before + 2);
+  EXPECT_EQ(xls.Workbook().Globals->CopyStamp.NestingLevel, 0);
+  const TJoins first = Joins(xls, 2), second = Joins(xls, 3);
+  EXPECT_EQ(second.Names, std::vector<std::string>{"Box1>Box2 by Link"});
+  for (uint32_t id : second.ShapeIds) EXPECT_EQ(first.ShapeIds.count(id), 0u) << id;
+}
+
 // Copies of rows 1..20, columns A..H (both boxes and the connector) by the range-copy road.
 struct TRangeCopyCase {
   const char* Name;

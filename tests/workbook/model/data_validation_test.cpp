@@ -524,12 +524,12 @@ TEST(DocumentPropertySets, VbaBytesAndCustomXmlParts) {
   TCustomXmlPart part;
   part.ItemId = GuidFromText(u"{12345678-1234-1234-1234-123456789ABC}");
   part.Xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>caf\u00e9</root>";
-  part.Schemas = {u"urn:tess:one"};
+  part.SetSchemaRefs({u"urn:tess:one"});
   xls.AddCustomXmlPart(part);
   ASSERT_EQ(xls.GetCustomXmlPartCount(), before + 1);
   const TCustomXmlPart back = xls.GetCustomXmlPart(1);
   EXPECT_EQ(U8(back.Xml), U8(part.Xml));
-  EXPECT_EQ(back.Schemas, part.Schemas);
+  EXPECT_EQ(back.GetSchemaRefs(), part.SchemaRefs);
   EXPECT_TRUE(back.ItemId == part.ItemId);
   std::string message;
   EXPECT_EQ(ErrorCode([&] { xls.GetCustomXmlPart(2); }, &message),

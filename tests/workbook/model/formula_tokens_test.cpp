@@ -122,6 +122,27 @@ TEST_F(FormulaTokens, TokensOfATextBecomeACellsFormula) {
   EXPECT_EQ(CellFormula(2, 1, 2), "=$A$1*3");
 }
 
+// Tokens become the cell's formula as they are, whatever reference style the file reads texts in; the
+// array's cells keep their formats.
+TEST_F(FormulaTokens, TokensAreTakenAsTheyAreInEitherReferenceStyle) {
+  for (const TReferenceStyle style : {TReferenceStyle::A1, TReferenceStyle::R1C1}) {
+    SCOPED_TRACE(style == TReferenceStyle::A1 ? "A1" : "R1C1");
+    xls.SetFormulaReferenceMode(TReferenceStyle::A1);
+    const ITokenList single = xls.ConvertFormulaToTokens(1, u"=SUM(B2:B3)*Rate");
+    ITokenList array = xls.ConvertFormulaToTokens(1, u"=B2:B3*$B$2");
+    array->IsArrayFormula = true;
+    array->Span = TFormulaSpan::Create(2, 1, true);
+    xls.SetCellValue(21, 2, TCellValue::FromNumber(1), 5);
+    xls.SetFormulaReferenceMode(style);
+    xls.SetCellFormulaTokens(1, 20, 1, single);
+    xls.SetCellFormulaTokens(1, 20, 2, array);
+    xls.SetFormulaReferenceMode(TReferenceStyle::A1);
+    EXPECT_EQ(CellFormula(1, 20, 1), "=SUM(B2:B3)*Rate");
+    EXPECT_EQ(U8(xls.ConvertTokensToFormulaText(20, 2, xls.GetCellFormulaTokens(1, 21, 2))), "=B2:B3*$B$2");
+    EXPECT_EQ(xls.GetCellFormat(21, 2), 5);
+  }
+}
+
 TEST_F(FormulaTokens, AnArrayOfTokensFillsItsSpanOrNothing) {
   ITokenList tokens = xls.ConvertFormulaToTokens(1, u"=B2:B3*2");
   tokens->IsArrayFormula = true;

@@ -284,7 +284,7 @@ TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
   xls.SetActiveSheet(1);
   const std::string first = U8(xls.GetSheetName(1));
   std::vector<TXlsCellRange> tables;
-  for (int32_t i = 1; i <= xls.GetTableCount(); ++i) tables.push_back(xls.GetTableAt(i).Range);
+  for (int32_t i = 1; i <= xls.GetSheetTableCount(); ++i) tables.push_back(xls.GetTableAt(i).Range);
   const std::vector<TXlsCellRange> pivots = xls.Workbook().XlsxPivotLocations.empty()
                                                 ? std::vector<TXlsCellRange>()
                                                 : xls.Workbook().XlsxPivotLocations[0];
@@ -296,7 +296,7 @@ TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
 
   xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 3, 2, 2);
 
-  ASSERT_EQ(xls.GetTableCount(), static_cast<int32_t>(tables.size()));
+  ASSERT_EQ(xls.GetSheetTableCount(), static_cast<int32_t>(tables.size()));
   for (size_t i = 0; i < tables.size(); ++i) {
     const TXlsCellRange r = xls.GetTableAt(static_cast<int32_t>(i) + 1).Range;
     EXPECT_EQ(r.Top, tables[i].Top + 3) << i;

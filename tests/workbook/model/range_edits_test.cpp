@@ -239,5 +239,37 @@ TEST(RangeEdits, ArgumentsChecked) {
   EXPECT_EQ(code([&] { book.MoveRange(0, TXlsCellRange::Create(0, 0, 1, 1), kLastRow, 0, true); }), 45);
 }
 
+// Whole rows deleted under a row kept together with the rows below: that row keeps only the weakest
+// link of the chain that goes (a deleted row without a row record breaks it).
+TEST(RangeEdits, DeletedRowsLeaveTheRowAboveTheirWeakestKeepTogetherLevel) {
+  constexpr int32_t kNoRecord = -1;
+  const struct {
+    const char* What;
+    std::vector<int32_t> Levels;  // rows 4 to 7 (1-based); rows 5 to 7 are deleted
+    int32_t Expected;             // row 4 afterwards
+  } cases[] = {
+      {"a deleted row without a record", {3, 2, 2, kNoRecord}, 0},
+      {"stronger deleted rows", {2, 3, 3, 3}, 2},
+      {"the weakest of the chain", {3, 2, 1, 2}, 1},
+      {"a deleted row of level 0 ends the chain", {3, 0, 3, 3}, 0},
+      {"nothing kept above", {0, 1, 1, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    xls.NewFile();
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t row = 4 + i, level = c.Levels[static_cast<size_t>(i)];
+      if (level == kNoRecord) continue;
+      xls.SetRowHeight(row, 300);
+      xls.KeepRowsTogether(row, row, level, true);
+    }
+    xls.SetCellValue(9, 1, TCellValue::FromNumber(1));
+    xls.DeleteRange(TXlsCellRange::Create(5, 1, 7, 1), 2);
+    EXPECT_EQ(xls.GetKeepRowsTogether(4), c.Expected);
+    EXPECT_EQ(xls.GetCellValue(6, 1).AsNumber(), 1.0) << "the rows below moved up";
+  }
+}
+
 }  // namespace
 }  // namespace workbook

@@ -552,6 +552,25 @@ TEST(Panes, SelectAndScroll) {
   EXPECT_EQ(xls.GetWindowScroll(3), TCellAddress::Create(65536, 5));
 }
 
+// Frozen rows only (or columns only) keep the cursor in the lower left (upper right) pane: the
+// selection goes there, and comes back when the panes go.
+TEST(Panes, FreezingKeepsTheSelection) {
+  struct Case {
+    int32_t Row, Col, Kind;
+  } cases[] = {{3, 1, 2}, {1, 3, 1}, {3, 3, 0}};
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    xls.NewFile();
+    xls.SelectCells({R(5, 2, 6, 2)});
+    xls.FreezePanes(TCellAddress::Create(c.Row, c.Col));
+    EXPECT_EQ(xls.GetSelectedCells(), std::vector<TXlsCellRange>{R(5, 2, 6, 2)}) << c.Row << c.Col;
+    xls.FreezePanes(TCellAddress::Create(3, 3));  // frozen again, both ways
+    EXPECT_EQ(xls.GetSelectedCells(), std::vector<TXlsCellRange>{R(5, 2, 6, 2)}) << c.Row << c.Col;
+    xls.FreezePanes(TCellAddress::Clear());
+    EXPECT_EQ(xls.GetSelectedCells(), std::vector<TXlsCellRange>{R(5, 2, 6, 2)}) << c.Row << c.Col;
+  }
+}
+
 struct TCapture : IRecordWriter {
   struct TRecord {
     int32_t Id = 0;

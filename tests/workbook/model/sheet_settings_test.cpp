@@ -317,7 +317,10 @@ TEST(SheetHeaderFooter, PageKinds) {
   EXPECT_FALSE(h.DiffEvenPages || h.DiffFirstPage);
   EXPECT_TRUE(h.GetHeader(2) == u"n");
   EXPECT_TRUE(h.EvenHeader == u"e");
-  EXPECT_TRUE(HeaderFooterToHtml(u"Page &P of &N", 2, 5) == u"Page 2 of 5");
+  THeaderFooterContext page;
+  page.PageNumber = 2;
+  page.PageCount = 5;
+  EXPECT_TRUE(HeaderFooterToHtml(u"Page &P of &N", page) == u"Page 2 of 5");
   EXPECT_TRUE(THeaderOrFooterAnchor().Equals(THeaderOrFooterAnchor::Create(0, 0)));
   EXPECT_FALSE(THeaderOrFooterAnchor().Equals(THeaderOrFooterAnchor::Create(1, 0)));
   EXPECT_TRUE(TPrinterDriverSettings(nullptr).IsEmpty());

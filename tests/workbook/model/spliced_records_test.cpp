@@ -2,10 +2,13 @@
 // tooltips in and out of place, allow-edit ranges, tab colours, background pictures, validation flag
 // words, cached external values and nested substreams, each read through the file object.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +20,7 @@
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/le_append.h"
+#include "tests/support/shell.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/drawingml/graphics.h"
@@ -479,6 +483,124 @@ TEST(SplicedRecords, BackgroundBitmapsAreWrittenAsBitmapRecords) {
     EXPECT_EQ(picture->GetImage(type), png);
     EXPECT_EQ(type, TXlsImgType::Png);
   }
+}
+
+// A bitmap file whose DIB already has a 12-byte core header is written as it stands; one 32,767
+// pixels wide is more than the record's core header takes and is not written.
+TEST(SplicedRecords, BackgroundBitmapsWithCoreHeadersAndTheirLimits) {
+  Bytes core = {'B', 'M'};
+  const auto put16 = [&core](uint32_t v) {
+    core.push_back(static_cast<uint8_t>(v));
+    core.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put32(14 + 12 + 8);
+  put32(0);
+  put32(14 + 12);
+  put32(12);
+  put16(2);  // width
+  put16(2);  // height
+  put16(1);
+  put16(24);
+  core.insert(core.end(), {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
+  TRecordPtr<TBgPicRecord> picture = TBgPicRecord::CreateFromData(TXlsImgType::Bmp, core);
+  const Bytes& data = picture->GetBiffData();
+  ASSERT_EQ(data.size(), 8u + 12 + 16);
+  EXPECT_EQ(Bytes(data.begin() + 8, data.end()), Bytes(core.begin() + 14, core.end()));
+
+  EXPECT_TRUE(TBgPicRecord::CreateFromData(TXlsImgType::Bmp, BitmapFile(32767, 1))->GetBiffData().empty());
+  EXPECT_FALSE(TBgPicRecord::CreateFromData(TXlsImgType::Bmp, BitmapFile(32766, 1))->GetBiffData().empty());
+}
+
+// A bitmap file of 8 bits per pixel, 4 by 4: palette entries 0 red and 1 blue (the table gives the two
+// used), the left half of each row 0, the right half 1.
+Bytes PalettedBitmapFile() {
+  Bytes b = {'B', 'M'};
+  Put32(b, 14 + 40 + 8 + 16);
+  Put32(b, 0);
+  Put32(b, 14 + 40 + 8);
+  Put32(b, 40);
+  Put32(b, 4);
+  Put32(b, 4);
+  Put32(b, 1 | (8u << 16));
+  Put32(b, 0);
+  Put32(b, 16);
+  Put32(b, 0);
+  Put32(b, 0);
+  Put32(b, 2);
+  Put32(b, 0);
+  b.insert(b.end(), {0, 0, 255, 0, 255, 0, 0, 0});  // blue, green, red, reserved
+  for (int row = 0; row < 4; ++row) b.insert(b.end(), {0, 0, 1, 1});
+  return b;
+}
+
+// The same picture with 24 bits per pixel.
+Bytes TrueColourBitmapFile() {
+  Bytes b = {'B', 'M'};
+  Put32(b, 14 + 40 + 48);
+  Put32(b, 0);
+  Put32(b, 14 + 40);
+  Put32(b, 40);
+  Put32(b, 4);
+  Put32(b, 4);
+  Put32(b, 1 | (24u << 16));
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  for (int row = 0; row < 4; ++row) b.insert(b.end(), {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0});
+  return b;
+}
+
+// The BITMAP records a background picture writes, spliced into a sheet of extras.xls, read back by
+// LibreOffice: the sheet's page background holds a picture of the same colours (left red, right
+// blue for the bitmap with a palette).
+TEST(SplicedRecords, BackgroundPicturesReadBackByLibreOffice) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    TESS_SKIP_UNLESS_CI("LibreOffice is not installed");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tess_bitmap_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  struct TCase {
+    const char* Name;
+    Bytes Bitmap;
+    const char* Left;
+    const char* Right;
+  } cases[] = {{"palette", PalettedBitmapFile(), "255,0,0", "0,0,255"},
+               {"truecolour", TrueColourBitmapFile(), "255,0,0", "0,0,255"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecords written;
+    TBgPicRecord::CreateFromData(TXlsImgType::Bmp, c.Bitmap)->SaveToStream(written, nullptr);
+    ASSERT_FALSE(written.List.empty());
+    Bytes records;
+    for (const auto& [id, body] : written.List)
+      records = Cat({records, Record(static_cast<uint16_t>(id), body)});
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, records);
+    const std::string name = std::string(c.Name) + ".xls";
+    {
+      const Bytes file = splicer.File();
+      std::ofstream out(dir / name, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    const std::string convert = "cd " + tess_test::ShellQuote(dir.string()) +
+                                " && soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+                                " --headless --convert-to ods --outdir . " + name + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+    const std::string ods = (dir / (std::string(c.Name) + ".ods")).string();
+    const std::string pixels = tess_test::RunAndRead(
+        "/usr/bin/python3 -c \"import io, sys, zipfile; from PIL import Image; z = "
+        "zipfile.ZipFile(sys.argv[1]); "
+        "names = [n for n in z.namelist() if n.startswith('Pictures/')]; "
+        "im = Image.open(io.BytesIO(z.read(names[0]))).convert('RGB') if names else None; "
+        "print('%d,%d,%d %d,%d,%d' % (im.getpixel((0, 0)) + im.getpixel((im.width - 1, 0))) if im else "
+        "'none')\" " +
+        tess_test::ShellQuote(ods));
+    EXPECT_EQ(pixels, std::string(c.Left) + " " + c.Right + "\n");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A DV record on one 0-based cell (column F) with the first flag word given, operator "between", no

@@ -10,6 +10,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 
 namespace workbook {
@@ -56,10 +57,29 @@ TEST_F(TablesFixture, FindsTablesByNameAndCell) {
 
   EXPECT_FALSE(xls.GetTable(u"Missing").has_value());
   EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.GetTableSheet(u"Missing"); }), 16);
+  // The workbook's tables, the active sheet's tables and the sheet's table by number.
   xls.SetActiveSheet(1);
-  EXPECT_EQ(xls.GetTableCount(), 1);
+  EXPECT_EQ(xls.GetTableCount(), 2);
+  EXPECT_EQ(xls.GetSheetTableCount(), 1);
   EXPECT_EQ(xls.GetTableAt(1).Name, u"Sales");
   EXPECT_TRUE(xls.HasTable(u"SALES"));
+}
+
+// Rows inserted above a table move its autofilter with it; rows inserted inside it widen it with
+// the table.
+TEST_F(TablesFixture, AutofilterFollowsInsertedRows) {
+  xls.SetActiveSheet(1);
+  const auto sales = [&]() -> const TXlsxTable& { return xls.Workbook().Sheet(0).TableList.GetItem(0); };
+  ASSERT_TRUE(sales().HasAutoFilter);
+  const TXlsCellRange before = sales().AutoFilterRange;
+  ASSERT_EQ(before.Top, 1);
+  xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 3, 2, 2);
+  EXPECT_EQ(sales().AutoFilterRange,
+            TXlsCellRange::Create(before.Top + 3, before.Left, before.Bottom + 3, before.Right));
+  xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 7, 1, 2, 2, 2);
+  EXPECT_EQ(sales().AutoFilterRange,
+            TXlsCellRange::Create(before.Top + 3, before.Left, before.Bottom + 5, before.Right));
+  EXPECT_TRUE(sales().HasAutoFilter);
 }
 
 TEST_F(TablesFixture, StructuredReferencesOfEverySheetResolve) {
@@ -93,7 +113,8 @@ TEST_F(TablesFixture, AddAndDeleteTables) {
   d.AddColumn({u"A", 1});
   d.AddColumn({u"B", 2});
   xls.AddTable(d);
-  EXPECT_EQ(xls.GetTableCount(), 2);
+  EXPECT_EQ(xls.GetSheetTableCount(), 2);
+  EXPECT_EQ(xls.GetTableCount(), 3);
   EXPECT_EQ(xls.GetTableAt(2).Name, u"Stock2");
   EXPECT_EQ(xls.GetTableNameAt(1, 13, 3), u"Stock2");
   d.Name = u"AmountColumn";  // a defined name's text counts as taken
@@ -107,7 +128,8 @@ TEST_F(TablesFixture, AddAndDeleteTables) {
   EXPECT_EQ(xls.GetTableNameAt(1, 13, 3), u"");
   EXPECT_EQ(CoreOrXlsErrorOf([&] { xls.DeleteTable(u"Stock2"); }), 16);
   xls.ClearSheetTables();
-  EXPECT_EQ(xls.GetTableCount(), 0);
+  EXPECT_EQ(xls.GetSheetTableCount(), 0);
+  EXPECT_EQ(xls.GetTableCount(), 1);
   EXPECT_FALSE(xls.HasTable(u"Sales"));
   EXPECT_TRUE(xls.HasTable(u"Stock"));
 }

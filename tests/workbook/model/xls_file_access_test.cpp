@@ -296,6 +296,31 @@ TEST(XlsFileRowFormat, ResetRemovesBlanksTheirColumnShows) {
   }
 }
 
+// A negative column format gives a column with settings format 0 and leaves one without settings
+// alone; with the reset, the column's cells take format 0 either way.
+TEST(XlsFileColFormat, NegativeFormat) {
+  struct TCase {
+    const char* What;
+    bool hasSettings;
+    int32_t colCount;  // afterwards
+  };
+  for (const TCase& c : {TCase{"no settings", false, 0}, TCase{"a width set", true, 5}}) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    xls.NewFile(1);
+    if (c.hasSettings) {
+      xls.SetColWidth(5, 4000);
+      xls.SetColFormat(5, 2, false);
+    }
+    xls.SetCellValue(1, 5, TCellValue::FromNumber(1), 3);
+    xls.SetColFormat(5, -1, true);
+    EXPECT_EQ(xls.GetColInfoColCount(), c.colCount);
+    EXPECT_EQ(xls.GetColFormat(5), 0);
+    EXPECT_EQ(xls.GetColWidth(5), c.hasSettings ? 4000 : xls.GetDefaultColWidth());
+    EXPECT_EQ(xls.GetCellFormat(1, 5), 0);
+  }
+}
+
 TEST_F(XlsFileAccess, ColumnsAndTheirWidths) {
   const int32_t col = 200;
   xls.SetColWidth(col, 4000);
@@ -453,26 +478,72 @@ TEST_F(XlsFileAccess, OptimizedPaletteTakesTheColoursInUse) {
 }
 
 TEST_F(XlsFileAccess, ThemeColoursAndNearest) {
-  EXPECT_EQ(xls.GetThemeColor(257).ToArgb(), xls.GetThemeColor(1).ToArgb());
+  EXPECT_EQ(xls.GetThemeColor(257), xls.GetThemeColor(1));
   double tint = 1;
-  EXPECT_EQ(xls.GetNearestThemeColor(xls.GetThemeColor(4), tint), 4);
+  EXPECT_EQ(xls.GetNearestThemeColor(xls.GetThemeColor(4).ToUIColor(nullptr), tint), 4);
   EXPECT_EQ(tint, 0);
-  xls.SetThemeColorRaw(0, TUIColor::FromRgb(0, 0, 0));
-  xls.SetThemeColorRaw(1, TUIColor::FromRgb(255, 255, 255));
+  xls.SetThemeColorRaw(0, TDrawingColor::FromRgb(0, 0, 0));
+  xls.SetThemeColorRaw(1, TDrawingColor::FromRgb(255, 255, 255));
   EXPECT_EQ(xls.GetNearestThemeColor(TUIColor::FromRgb(255, 255, 255), tint), 257);
   EXPECT_EQ(tint, 0);
-  xls.SetThemeFont(2, u"Arial");
-  EXPECT_EQ(xls.GetThemeFont(2), u"Arial");
-  EXPECT_EQ(xls.GetThemeFont(3), u"");
+}
+
+// The scheme keeps what was given: a system colour with its transform, not the RGB it resolves to;
+// the mapped indexes 256..259 reach the four base colours, the raw form takes them as they are.
+TEST_F(XlsFileAccess, ThemeColoursAreDrawingColours) {
+  const TDrawingColor window =
+      TDrawingColor::WithTransforms(TDrawingColor::FromSystemColor(SystemColorOfName(u"window")),
+                                    {TColorTransform::Create(TColorTransformType::LumMod, 0.5)});
+  for (int32_t mapped = 256; mapped <= 259; ++mapped) {
+    xls.SetThemeColor(mapped, window);
+    const TDrawingColor raw = xls.GetThemeColorRaw(mapped - 256);
+    EXPECT_EQ(raw.ColorType(), TDrawingColorType::System) << mapped;
+    ASSERT_EQ(raw.Transforms().size(), 1u) << mapped;
+    EXPECT_EQ(raw.Transforms()[0].Kind, TColorTransformType::LumMod);
+    EXPECT_EQ(xls.GetThemeColor(mapped), raw);
+  }
+  EXPECT_EQ(xls.GetTheme()->GetThemeVersion(), 0);  // changed: written from its objects
+  EXPECT_EQ(CoreErrorOf([&] { xls.GetThemeColorRaw(256); }),
+            static_cast<int>(TCoreError::ColorValueNotInEnum));
+  EXPECT_EQ(CoreErrorOf([&] { xls.SetThemeColorRaw(12, window); }),
+            static_cast<int>(TCoreError::ColorValueNotInEnum));
+  TXlsFile closed;
+  EXPECT_EQ(CoreErrorOf([&] { closed.SetThemeColor(4, window); }), 2);
+}
+
+TEST_F(XlsFileAccess, ThemeFonts) {
+  TThemeFont font;
+  font.Latin.Typeface = u"Arial";
+  font.SetFont(u"Jpan", u"MS Gothic");
+  xls.SetThemeFont(2, font);
+  std::unique_ptr<TThemeFont> minor = xls.GetThemeFont(2);
+  ASSERT_TRUE(minor);
+  EXPECT_TRUE(minor->Equals(font));
+  minor->Latin.Typeface = u"Changed";  // a copy: the theme keeps its own
+  EXPECT_EQ(xls.GetThemeFont(2)->Latin.Typeface, u"Arial");
+  EXPECT_EQ(xls.GetThemeFont(3), nullptr);
+  xls.SetThemeFont(3, font);  // nothing
+  EXPECT_NE(xls.GetThemeFont(1)->Latin.Typeface, u"Arial");
 }
 
 TEST_F(XlsFileAccess, ThemeObjects) {
   std::shared_ptr<ITheme> copy = xls.GetThemeCopy();
   copy->GetElements()->GetFontScheme()->GetMajorFont()->Latin.Typeface = u"Georgia";
-  EXPECT_NE(xls.GetThemeFont(1), u"Georgia");
+  EXPECT_NE(xls.GetThemeFont(1)->Latin.Typeface, u"Georgia");
   xls.SetTheme(copy);
-  EXPECT_EQ(xls.GetThemeFont(1), u"Georgia");
+  EXPECT_EQ(xls.GetThemeFont(1)->Latin.Typeface, u"Georgia");
   EXPECT_EQ(xls.GetTheme()->GetThemeVersion(), 0);  // changed: written from its objects
+}
+
+// An xlsx sheet without a headerFooter element aligns its headers and footers with the margins, as
+// Excel has it; an .xls sheet without a HEADERFOOTER record does not.
+TEST(XlsxPageSetup, HeadersAlignWithMarginsUnlessSaid) {
+  TXlsFile xlsx;
+  xlsx.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheet_ops.xlsx");
+  EXPECT_TRUE(xlsx.GetPageHeaderAndFooter().AlignMargins);
+  TXlsFile xls;
+  xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/formats.xls");
+  EXPECT_FALSE(xls.GetPageHeaderAndFooter().AlignMargins);
 }
 
 // ---- Properties

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "workbook/cells/cell_row_and_col.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"

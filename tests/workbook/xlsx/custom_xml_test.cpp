@@ -153,7 +153,7 @@ TEST(CustomXml, ItemIdsAndSchemas) {
   TCustomXmlPart part;
   made->ToCustomXmlPart(part);
   EXPECT_TRUE(part.ItemId == id);
-  EXPECT_EQ(part.Schemas, (std::vector<std::u16string>{u"urn:a", u"urn:b&c"}));
+  EXPECT_EQ(part.SchemaRefs, (std::vector<std::u16string>{u"urn:a", u"urn:b&c"}));
   EXPECT_EQ(part.Xml, u"<?xml version=\"1.0\" encoding=\"utf-16\"?><r>\u00e9</r>");
   EXPECT_THROW(GuidFromText(u"{not a guid}"), rtl::Exception);
 }

@@ -194,17 +194,22 @@ TEST(ExternalLinkReader, CachedValuesOfEveryType) {
   TXlsxExternalLink link = ReadXlsxExternalLink(*f.reader, u"rId2", false);
   ASSERT_NE(link.Book, nullptr);
   ASSERT_NE(link.Book->SheetDataSet().FindSheetData(0), nullptr);
-  const auto& cells = link.Book->SheetDataSet().FindSheetData(0)->Cells();
-  EXPECT_EQ(cells.at({0, 0}), TCellValue::FromNumber(5));
-  EXPECT_EQ(cells.at({0, 1}), TCellValue::FromBoolean(true));
-  EXPECT_TRUE(cells.at({0, 2}).IsError());
-  EXPECT_EQ(cells.at({0, 3}), TCellValue::FromString(u"text"));
-  EXPECT_FALSE(cells.at({0, 4}).HasValue()) << "a shared-string type stores no value";
-  EXPECT_EQ(cells.count({0, 5}), 0u) << "an unknown error text is left out";
+  const TExternalSheetData& cells = *link.Book->SheetDataSet().FindSheetData(0);
+  const auto at = [&cells](int32_t row, int32_t col) {
+    const TCellValue* v = cells.Find(row, col);
+    return v ? *v : TCellValue::FromString(u"(none)");
+  };
+  EXPECT_EQ(at(0, 0), TCellValue::FromNumber(5));
+  EXPECT_EQ(at(0, 1), TCellValue::FromBoolean(true));
+  EXPECT_TRUE(at(0, 2).IsError());
+  EXPECT_EQ(at(0, 3), TCellValue::FromString(u"text"));
+  ASSERT_NE(cells.Find(0, 4), nullptr);
+  EXPECT_FALSE(at(0, 4).HasValue()) << "a shared-string type stores no value";
+  EXPECT_EQ(cells.Find(0, 5), nullptr) << "an unknown error text is left out";
   // Cells without "r" take the next columns from A.
-  EXPECT_EQ(cells.at({1, 0}), TCellValue::FromNumber(7));
-  EXPECT_EQ(cells.at({1, 1}), TCellValue::FromNumber(8));
-  EXPECT_EQ(cells.at({1, 2}), TCellValue::FromNumber(45293));
+  EXPECT_EQ(at(1, 0), TCellValue::FromNumber(7));
+  EXPECT_EQ(at(1, 1), TCellValue::FromNumber(8));
+  EXPECT_EQ(at(1, 2), TCellValue::FromNumber(45293));
   EXPECT_EQ(link.Kept.size(), 1u);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           int xf;
           bool isFormula;
           (void)cells.GetValueX2(r, row->Column(i), xf, isFormula);
-          if (isFormula) (void)cells.GetFormula(r, row->Column(i));
+          if (isFormula) (void)xls_compact::TCellFormulas(cells).GetFormula(r, row->Column(i));
         } catch (const rtl::Exception&) {
         }
       }

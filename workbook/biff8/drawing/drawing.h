@@ -22,6 +22,7 @@ namespace workbook {
 
 class TDrawingGroup;
 class TShapeCopies;
+struct TCopyPalettes;
 class TEscherSpContainerRecord;
 class IWorkbookFonts;
 class TRichString;
@@ -204,12 +205,13 @@ class TDrawing {
   // into this group's store). Shapes get new identifiers (old and new appended to shapeIds when given),
   // objects new object ids (old and new appended to objectIds when given); the anchor moves by the
   // offsets (cut at the sheet's end) and, unless it is a comment box's, keeps its rectangle against
-  // this sheet's sizes. The new top-level container.
+  // this sheet's sizes; the shapes' colours pass between the palettes given. The new top-level
+  // container.
   TEscherContainerRecord* CopyObject(TDrawingGroup& group, const TEscherContainerRecord& source,
                                      int32_t rowOffset, int32_t colOffset,
                                      std::vector<std::pair<uint32_t, uint32_t>>* shapeIds = nullptr,
                                      std::vector<std::pair<int32_t, int32_t>>* objectIds = nullptr,
-                                     TShapeCopies* copies = nullptr);
+                                     TShapeCopies* copies = nullptr, const TCopyPalettes* palettes = nullptr);
   // After objects of source were copied here (each shape atom with its copy in copies): the rules of
   // source's solver that belong to a copied shape are copied into this drawing's solver (made when
   // missing), naming the copies; an end whose shape was not copied is left unconnected. An align rule

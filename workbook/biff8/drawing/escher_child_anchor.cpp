@@ -6,6 +6,7 @@
 
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/foundations/biff8_record_ids.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -77,9 +78,7 @@ std::unique_ptr<TEscherChildAnchorRecord> TEscherChildAnchorRecord::CreateFromBo
 }
 
 void TEscherChildAnchorRecord::RotateBounds(std::array<int64_t, 4>* bounds, double rotation) {
-  double a = std::isfinite(rotation) ? rotation : 0.0;
-  if (a < 0) a += 360.0 * std::ceil(-a / 360.0);
-  a = std::fmod(a, 360.0);
+  const double a = PositiveModulo(rotation, 360.0);
   std::array<int64_t, 4> b = GetBounds();
   if ((a >= 45 && a < 135) || (a >= 225 && a < 315)) {
     const int64_t w = b[2] - b[0], h = b[3] - b[1];

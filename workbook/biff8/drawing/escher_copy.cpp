@@ -25,8 +25,15 @@ namespace {
 class TObjectCopier {
  public:
   TObjectCopier(TEscherDwgGroupCache* groupCache, TEscherDwgCache* dwgCache, int32_t rowOffset,
-                int32_t colOffset, const IAnchorSheetSizes* sizes)
-      : g_(groupCache), d_(dwgCache), rowOffset_(rowOffset), colOffset_(colOffset), sizes_(sizes) {}
+                int32_t colOffset, const IAnchorSheetSizes* sizes, const TCopyPalettes& palettes,
+                const TCopyStamp& stamp)
+      : Copies(stamp),
+        g_(groupCache),
+        d_(dwgCache),
+        rowOffset_(rowOffset),
+        colOffset_(colOffset),
+        sizes_(sizes),
+        palettes_(palettes) {}
 
   std::unique_ptr<TEscherRecord> Copy(const TEscherRecord& source, TEscherContainerRecord* parent,
                                       int32_t depth) {
@@ -36,7 +43,7 @@ class TObjectCopier {
     if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(&source)) {
       auto copy = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(source.Pre, source.Id, 0),
                                                      g_, d_, parent);
-      copy->CopyFrom(*opt);
+      copy->CopyFrom(*opt, palettes_);
       return copy;
     }
     // Every other atom is made as the reader makes it, from the bytes a save writes of it.
@@ -148,6 +155,7 @@ class TObjectCopier {
   TEscherDwgCache* d_;
   int32_t rowOffset_, colOffset_;
   const IAnchorSheetSizes* sizes_;
+  TCopyPalettes palettes_;
 
  public:
   // After the whole object is made: anchors that are no comment box's keep their rectangle.
@@ -168,12 +176,15 @@ TEscherContainerRecord* TDrawing::CopyObject(TDrawingGroup& group, const TEscher
                                              int32_t rowOffset, int32_t colOffset,
                                              std::vector<std::pair<uint32_t, uint32_t>>* shapeIds,
                                              std::vector<std::pair<int32_t, int32_t>>* objectIds,
-                                             TShapeCopies* copies) {
+                                             TShapeCopies* copies, const TCopyPalettes* palettes) {
   CreateEmptyDrawing(group);
   groupCache_ = group.GroupCache();
   TEscherContainerRecord* patriarch = Patriarch();
   if (!patriarch || !tree_->Cache()) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);
-  TObjectCopier copier(groupCache_, tree_->Cache(), rowOffset, colOffset, SheetSizes);
+  // Without the operation's copies, the shapes remember theirs under a stamp no other copy has.
+  TObjectCopier copier(groupCache_, tree_->Cache(), rowOffset, colOffset, SheetSizes,
+                       palettes ? *palettes : TCopyPalettes(),
+                       copies ? copies->Stamp() : UnsharedCopyStamp());
   std::unique_ptr<TEscherRecord> copy = copier.Copy(source, patriarch, 0);
   auto* container = dynamic_cast<TEscherContainerRecord*>(copy.get());
   if (!container) RaiseXlsAdapterError(TXlsAdapterError::ErrorProcessingEscherRecord);

@@ -9,6 +9,7 @@
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/styles/drawing_fills.h"
 #include "workbook/styles/palette.h"
 
@@ -481,9 +482,7 @@ void SetEscherGradientFill(TEscherOPTRecord& opt, const TFillStyle& fill, const 
   opt.SetValue(FillType, !linear || linear->Scaled ? 7 : 4, std::nullopt);
   colours();
   if (linear) {
-    double angle = std::fmod(90 - linear->Angle, 360.0);
-    if (angle < 0) angle += 360;
-    opt.SetFixed(FillAngle, angle, 0.0);
+    opt.SetFixed(FillAngle, PositiveModulo(90 - linear->Angle, 360.0), 0.0);
   }
 }
 

@@ -7,7 +7,9 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/escher_tertiary_opt.h"
 #include "workbook/cells/cell_range.h"
+#include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/drawing_color.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
@@ -180,14 +182,45 @@ void TEscherOPTRecord::InitProperties() {
 
 void TEscherOPTRecord::AfterLoad(TExcelFile*) { LoadProperties(); }
 
-void TEscherOPTRecord::CopyFrom(const TEscherOPTRecord& source) {
+int32_t TEscherOPTRecord::RemapCopiedColor(int32_t id, int32_t value, const TCopyPalettes& palettes) {
+  switch (id) {
+    case 385:  // fillColor
+    case 387:  // fillBackColor
+    case 448:  // lineColor
+    case 450:  // lineBackColor
+    case 513:  // shadowColor
+    case 647:  // c3DExtrusionColor
+      break;
+    default:
+      return value;
+  }
+  if (!palettes.Differ()) return value;
+  const auto bits = static_cast<uint32_t>(value);
+  const uint32_t flags = bits >> 24;
+  if (flags >= 0xF0 || (flags & 0x08) == 0) return value;
+  // A palette index counts from 8; entries outside the 56 read as 0 in both workbooks.
+  const int32_t entry = static_cast<int32_t>(bits & 0xFFFF) - 8;
+  const auto colour = [&](const IWorkbookColors* colors) -> uint32_t {
+    return entry >= 0 && entry < 56 ? colors->GetPaletteColor(entry + 1).ToArgb() & 0xFFFFFF : 0;
+  };
+  const uint32_t from = colour(palettes.Source);
+  if (from == colour(palettes.Dest)) return value;
+  // Red in the low byte, then green and blue; flags 0x01: an explicit colour.
+  const uint32_t rgb = ((from >> 16) & 0xFF) | (from & 0xFF00) | ((from & 0xFF) << 16);
+  return static_cast<int32_t>(rgb | 0x01000000u);
+}
+
+void TEscherOPTRecord::CopyFrom(const TEscherOPTRecord& source, const TCopyPalettes& palettes) {
   InitProperties();
   const bool sameStore = source.DwgGroupCache == DwgGroupCache;
   int64_t size = 0;
   for (const auto& [id, value] : source.Properties) {
     size += source.PropertySize(id);
     if (!value.IsBSE()) {
-      Properties[id] = TEscherSubRecordValue::Copy(value);
+      Properties[id] =
+          value.IsNumber()
+              ? TEscherSubRecordValue::CreateNumber(RemapCopiedColor(id, value.AsNumber(), palettes))
+              : TEscherSubRecordValue::Copy(value);
       if (std::find(source.BlipProperties.begin(), source.BlipProperties.end(), id) !=
           source.BlipProperties.end())
         BlipProperties.push_back(id);
@@ -362,6 +395,12 @@ int64_t TEscherOPTRecord::PropertySize(int32_t id) const {
 }
 
 void TEscherOPTRecord::SetValue(int32_t id, int32_t value, std::optional<int32_t> defaultValue) {
+  if (id == PropFillColor) {
+    // A fill colour of the table's own replaces the DrawingML fill given with the shape.
+    ShapeFill = nullptr;
+    if (TEscherXlsxShapeRecord* x = GetXlsxShapeRecord(); x && x->DrawingMLShape)
+      x->DrawingMLShape->Fill = nullptr;
+  }
   if (defaultValue && *defaultValue == value) {
     DeleteProperty(id);
     return;

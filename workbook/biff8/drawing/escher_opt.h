@@ -21,6 +21,7 @@
 
 namespace workbook {
 
+class IWorkbookColors;
 class TEscherBSERecord;
 class TEscherXlsxShapeRecord;
 class TEscherSpContainerRecord;
@@ -80,6 +81,14 @@ struct TBlipExtra {
   void FreeObjects();
 };
 
+// The palettes of a copy of drawing objects from one workbook into another; within one workbook both
+// are nil.
+struct TCopyPalettes {
+  const IWorkbookColors* Source = nullptr;
+  const IWorkbookColors* Dest = nullptr;
+  bool Differ() const { return Source && Dest && Source != Dest; }
+};
+
 // What the workbook makes of an object's formula (the sheets, names and external references it names
 // are the workbook's).
 class IObjectFormulaReader {
@@ -110,8 +119,13 @@ class TEscherOPTRecord : public TEscherDataRecord {
   void SetDataAndLoad(std::vector<uint8_t> bytes);
   // Takes over the table of another record (of this drawing or another one): every property, the
   // pictures referenced again in this record's picture store (copied into it when the source's store
-  // is another one), the DrawingML extras, fill, line, text and hyperlink.
-  void CopyFrom(const TEscherOPTRecord& source);
+  // is another one), the DrawingML extras, fill, line, text and hyperlink. Between two workbooks the
+  // colour properties pass RemapCopiedColor.
+  void CopyFrom(const TEscherOPTRecord& source, const TCopyPalettes& palettes = {});
+  // A colour property (fill, fill back, line, line back, shadow, extrusion) copied between two
+  // workbooks: a palette entry the two palettes give differently becomes the source's colour as an
+  // explicit RGB value; every other value stays.
+  static int32_t RemapCopiedColor(int32_t id, int32_t value, const TCopyPalettes& palettes);
   void InitProperties();
 
   // Table access by property id (14 bits).

@@ -101,6 +101,11 @@ TEscherContainerRecord* TEscherRecord::GetPatriarch() const {
   return DwgCache ? DwgCache->GetPatriarch() : nullptr;
 }
 
+TEscherRecord* TEscherRecord::CopiedTo(const TCopyStamp& stamp) const {
+  if (copiedToStamp_.DiffersFrom(stamp)) copiedTo_ = nullptr;
+  return copiedTo_;
+}
+
 // ---- the owned list ----
 
 int32_t TEscherRecordList::Add(std::unique_ptr<TEscherRecord> record) {

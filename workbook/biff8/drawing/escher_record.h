@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "workbook/foundations/core_types.h"
+#include "workbook/foundations/package/copy_stamp.h"
 
 namespace workbook {
 
@@ -88,6 +89,15 @@ class TEscherRecord : public TVadiDazObject {
   TEscherRecord* FindRoot();
   TEscherContainerRecord* GetPatriarch() const;
 
+  // The copy a copy operation made of this record, so that every reference to the record within that
+  // operation reaches the same copy. A remembered copy counts only under the stamp of the operation
+  // that made it: asked under another stamp, the record forgets it and answers nil.
+  TEscherRecord* CopiedTo(const TCopyStamp& stamp) const;
+  void RememberCopy(TEscherRecord* copy, const TCopyStamp& stamp) const {
+    copiedTo_ = copy;
+    copiedToStamp_ = stamp;
+  }
+
   TEscherContainerRecord* Parent = nullptr;
   TEscherDwgCache* DwgCache = nullptr;
   TEscherDwgGroupCache* DwgGroupCache = nullptr;
@@ -95,6 +105,10 @@ class TEscherRecord : public TVadiDazObject {
   int32_t Id = 0;
   int32_t TotalDataSize = 0;
   int32_t LoadedDataSize = 0;
+
+ private:
+  mutable TEscherRecord* copiedTo_ = nullptr;
+  mutable TCopyStamp copiedToStamp_;
 };
 
 // An ordered list that owns its records.

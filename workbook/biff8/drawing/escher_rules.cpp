@@ -1,6 +1,8 @@
 #include "workbook/biff8/drawing/escher_rules.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <limits>
 
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -21,10 +23,19 @@ TEscherSpRecord* FindSpRecord(TEscherContainerRecord* container) {
 
 }  // namespace
 
+TCopyStamp UnsharedCopyStamp() {
+  static std::atomic<int64_t> next{-1};
+  return TCopyStamp{next.fetch_sub(1), 0};
+}
+
+void TShapeCopies::Add(const TEscherSpRecord* source, TEscherSpRecord* copy) {
+  if (!source) return;
+  source->RememberCopy(copy, stamp_);
+  empty_ = false;
+}
+
 TEscherSpRecord* TShapeCopies::CopyOf(const TEscherSpRecord* source) const {
-  if (!source) return nullptr;
-  const auto it = copies_.find(source);
-  return it == copies_.end() ? nullptr : it->second;
+  return source ? static_cast<TEscherSpRecord*>(source->CopiedTo(stamp_)) : nullptr;
 }
 
 // ---- rules

@@ -16,17 +16,28 @@ namespace workbook {
 
 class TEscherSolverContainerRecord;
 
-// The shapes one copy operation made: each source shape atom with its copy.
+// A stamp of its own for a copy made outside a workbook's copy operations, so that what its shapes
+// remember is never taken for the copies of another one; its count is negative, below any
+// workbook's.
+TCopyStamp UnsharedCopyStamp();
+
+// The shapes one copy operation made, under the operation's copy stamp: each source shape atom
+// remembers its copy (TEscherRecord::RememberCopy) for as long as the stamp holds.
 class TShapeCopies {
  public:
-  void Add(const TEscherSpRecord* source, TEscherSpRecord* copy) { copies_[source] = copy; }
-  // Nil when the shape was not copied.
+  // Every operation brings its own stamp: two operations under one stamp would share their copies.
+  explicit TShapeCopies(const TCopyStamp& stamp) : stamp_(stamp) {}
+  void Add(const TEscherSpRecord* source, TEscherSpRecord* copy);
+  // Nil when the shape was not copied in this operation.
   TEscherSpRecord* CopyOf(const TEscherSpRecord* source) const;
-  bool Empty() const { return copies_.empty(); }
-  void AddAll(const TShapeCopies& other) { copies_.insert(other.copies_.begin(), other.copies_.end()); }
+  bool Empty() const { return empty_; }
+  // The copies another part of the same operation made.
+  void AddAll(const TShapeCopies& other) { empty_ = empty_ && other.empty_; }
+  const TCopyStamp& Stamp() const { return stamp_; }
 
  private:
-  std::unordered_map<const TEscherSpRecord*, TEscherSpRecord*> copies_;
+  TCopyStamp stamp_;
+  bool empty_ = true;
 };
 
 class TRuleRecord : public TEscherDataRecord {

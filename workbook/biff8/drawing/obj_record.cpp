@@ -6,6 +6,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -410,8 +411,8 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
     // A list sub-record whose formula cannot be read keeps the bytes present.
     end = std::min(end, size);
     s.Bytes = Slice(data, pos, end);
-    if (s.Id == ObjFt::Cmo)
-      for (size_t i = 10; i < s.Bytes.size(); ++i) s.Bytes[i] = 0;  // the reserved bytes
+    if (s.Id == ObjFt::Cmo && s.Bytes.size() > 10)  // the reserved bytes
+      FillZeroAt(s.Bytes, std::ssize(s.Bytes) - 1, 10, std::ssize(s.Bytes) - 10);
     const int32_t id = s.Id;
     if (!r->AddSubrecord(std::move(s)))
       Trace(u"Repeated OBJ sub-record " + HexId(id) + u": the first is kept");

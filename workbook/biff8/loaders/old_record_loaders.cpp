@@ -18,6 +18,7 @@
 #include "workbook/biff8/loaders/old_record_conversions.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -462,7 +463,7 @@ class TOldConverter {
     }
     header[4] = static_cast<uint8_t>(xf);
     header[5] = static_cast<uint8_t>(xf >> 8);
-    header[16] = header[17] = header[18] = header[19] = 0;
+    FillZeroAt(header, std::ssize(header) - 1, 16, 4);
     const int32_t row = b.U16(0), col = b.U16(2);
     const TOldCodePage cp = CellCodePage(xf);
     formulaCodePage_ = cp;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -11,6 +12,8 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/package/buffered_streams.h"
+#include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -76,8 +79,8 @@ class CycleDetector {
 // Marks every entry that lies on a closed loop of links as bad. The link test of the loading misses a
 // loop that no second link points into (a chain whose last sector links back to its first); a chain
 // that enters a loop would never end.
-void MarkLoops(const std::vector<uint32_t>& links, std::set<uint32_t>& bad) {
-  const size_t n = links.size();
+void MarkLoops(const UInt32List& links, std::set<uint32_t>& bad) {
+  const size_t n = static_cast<size_t>(links.Count());
   std::vector<uint8_t> state(n, 0);  // 0 not yet walked, 1 on the current walk, 2 done
   std::vector<uint32_t> walk;
   for (size_t i = 0; i < n; ++i) {
@@ -88,7 +91,7 @@ void MarkLoops(const std::vector<uint32_t>& links, std::set<uint32_t>& bad) {
     while (true) {
       state[s] = 1;
       walk.push_back(s);
-      const uint32_t v = links[s];
+      const uint32_t v = links.Get(static_cast<int32_t>(s));
       if (Ole2IsSpecial(v) || v >= n || state[v] == 2) break;
       if (state[v] == 1) {
         loop = true;
@@ -101,7 +104,7 @@ void MarkLoops(const std::vector<uint32_t>& links, std::set<uint32_t>& bad) {
       uint32_t x = s;
       do {
         bad.insert(x);
-        x = links[x];
+        x = links.Get(static_cast<int32_t>(x));
       } while (x != s);
     }
     for (uint32_t x : walk) state[x] = 2;
@@ -133,8 +136,8 @@ void TOle2Directory::SetSize(int64_t size) {
 }
 
 uint32_t TOle2Table::GetNextSector(uint32_t s) const {
-  if (s >= Entries.size() || BadSectors.count(s)) Invalid();
-  return Entries[s];
+  if (s >= static_cast<uint32_t>(Count()) || BadSectors.count(s)) Invalid();
+  return Get(static_cast<int32_t>(s));
 }
 
 namespace {
@@ -215,8 +218,16 @@ void TOle2File::ReadSectorWhole(uint32_t s, TBytes& buffer) {
   if (Ole2IsSpecial(s) || s >= fileSectors_) Invalid();
   buffer.assign(header_.SectorSize, 0);
   stream_.SetPosition(header_.SectorPosition(s));
-  if (ReadUpTo(stream_, buffer.data(), header_.SectorSize) != static_cast<int64_t>(header_.SectorSize))
+  ReadWhole(buffer);
+}
+
+void TOle2File::ReadWhole(TBytes& buffer) {
+  // A file that ends inside a sector it names is broken, not a short read to go on with.
+  try {
+    StreamReadWriteBytes(stream_, buffer, 0, static_cast<int64_t>(buffer.size()), false);
+  } catch (const EReadError&) {
     Invalid();
+  }
 }
 
 void TOle2File::LoadFat() {
@@ -227,7 +238,7 @@ void TOle2File::LoadFat() {
       static_cast<uint64_t>(std::min(header_.FatSectorCount(), fileSectors_ + 1)) * e + 109 + 16;
   // No valid link can point past the file's last sector, and no entry past it is ever needed.
   const size_t limit = static_cast<size_t>(fileSectors_) + e;
-  fat_.Entries.reserve(static_cast<size_t>(std::min<uint64_t>(capacity, limit)));
+  fat_.SetCapacity(static_cast<int32_t>(std::min<uint64_t>({capacity, limit, INT32_MAX})));
   CycleDetector detector(std::max<size_t>(fileSectors_, 1));
   detector.Mark(header_.FirstDirectorySector());
   if (header_.FirstDifatSector() > 0) detector.Mark(header_.FirstDifatSector());
@@ -238,24 +249,23 @@ void TOle2File::LoadFat() {
     for (size_t i = 0; i < count; ++i) {
       const uint32_t v = rtl::LoadLE<uint32_t>(p + 4 * i);
       if (v == Ole2EndOfChain) return;
-      if (fat_.Entries.size() >= limit) continue;  // entries past the file are never needed
+      if (static_cast<size_t>(fat_.Count()) >= limit) continue;  // entries past the file are never needed
       if (v == Ole2FreeSector) {
-        fat_.Entries.insert(fat_.Entries.end(), e, Ole2FreeSector);
+        fat_.AddRepeated(Ole2FreeSector, static_cast<int32_t>(e));
         continue;
       }
       ReadSectorWhole(v, sector);
       for (uint32_t k = 0; k < e; ++k) {
         const uint32_t link = rtl::LoadLE<uint32_t>(sector.data() + 4 * k);
-        const uint32_t entry = static_cast<uint32_t>(fat_.Entries.size());
-        fat_.Entries.push_back(link);
+        const auto entry = static_cast<uint32_t>(fat_.Add(link));
         detector.CheckLink(link, entry, fat_.BadSectors);
       }
     }
   };
-  uint8_t headerDifat[436];
+  TBytes headerDifat(436);
   stream_.SetPosition(header_.StartPosition + hdr::kDifat);
-  if (ReadUpTo(stream_, headerDifat, 436) != 436) Invalid();
-  loadEntries(headerDifat, 109);
+  ReadWhole(headerDifat);
+  loadEntries(headerDifat.data(), 109);
   uint32_t s = header_.FirstDifatSector();
   TBytes difat;
   const uint32_t difatCount = std::min(header_.DifatSectorCount(), fileSectors_);
@@ -265,7 +275,7 @@ void TOle2File::LoadFat() {
     loadEntries(difat.data(), e - 1);
     s = rtl::LoadLE<uint32_t>(difat.data() + header_.SectorSize - 4);
   }
-  MarkLoops(fat_.Entries, fat_.BadSectors);
+  MarkLoops(fat_, fat_.BadSectors);
 }
 
 void TOle2File::LoadMiniFat() {
@@ -276,22 +286,22 @@ void TOle2File::LoadMiniFat() {
   if (count > fileSectors_) Invalid();
   const uint32_t e = header_.SectorSize / 4;
   CycleDetector detector(static_cast<size_t>(count) * e + 16);
-  miniFat_.Entries.reserve(static_cast<size_t>(count) * e);
+  if (static_cast<uint64_t>(count) * e > INT32_MAX) Invalid();
+  miniFat_.SetCapacity(static_cast<int32_t>(count * e));
   TBytes sector;
   uint32_t read = 0;
   ForEachChainSector(fat_, header_.FirstMiniFatSector(), count, [&](uint32_t s) {
     ReadSectorWhole(s, sector);
     for (uint32_t k = 0; k < e; ++k) {
       const uint32_t link = rtl::LoadLE<uint32_t>(sector.data() + 4 * k);
-      const uint32_t entry = static_cast<uint32_t>(miniFat_.Entries.size());
-      miniFat_.Entries.push_back(link);
+      const auto entry = static_cast<uint32_t>(miniFat_.Add(link));
       detector.CheckLink(link, entry, miniFat_.BadSectors);
     }
     return ++read < count;
   });
   if (read < count) Invalid();  // the chain is shorter than the header's count
-  assert(miniFat_.Entries.size() == static_cast<size_t>(count) * e);
-  MarkLoops(miniFat_.Entries, miniFat_.BadSectors);
+  assert(static_cast<size_t>(miniFat_.Count()) == static_cast<size_t>(count) * e);
+  MarkLoops(miniFat_, miniFat_.BadSectors);
 }
 
 // ---- following chains ----
@@ -963,9 +973,12 @@ TBytes CopyOle2ContainerWithEmptyStream(const uint8_t* data, size_t size, std::u
   TReadOnlyMemoryStream in(data, size);
   TMemoryStream out;
   {
+    // The writer's many small writes reach the memory stream in pieces of up to 32 KB.
+    TBufferedWriteStream buffered(out);
     auto ole = TOle2File::CreateOnStream(in);
-    ole->PrepareForWrite(out, streamName, namesToDelete);
+    ole->PrepareForWrite(buffered, streamName, namesToDelete);
     ole->Close();
+    buffered.Flush();
   }
   return out.Bytes();
 }

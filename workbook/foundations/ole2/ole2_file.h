@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/rtl/compound_file_layout.h"
+#include "workbook/foundations/integer_lists.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
 #include "workbook/foundations/streams.h"
 
@@ -69,10 +70,10 @@ struct TOle2Directory {
   void SetSize(int64_t size);
 };
 
-// A sector allocation table (FAT or mini FAT) with the entries whose links are broken.
-class TOle2Table {
+// A sector allocation table (FAT or mini FAT): one link per sector, with the entries whose links are
+// broken.
+class TOle2Table : public UInt32List {
  public:
-  std::vector<uint32_t> Entries;
   std::set<uint32_t> BadSectors;
   // The next sector of s; TXlsAdapterError::ErrorReadingRecords for a bad entry or an s outside the table.
   uint32_t GetNextSector(uint32_t s) const;
@@ -161,6 +162,9 @@ class TOle2File {
  private:
   explicit TOle2File(TStream& stream);
   void Open(bool tolerant);
+  // The whole buffer from the stream's position; TXlsAdapterError::ErrorReadingRecords when the file ends
+  // first.
+  void ReadWhole(TBytes& buffer);
   void LoadFat();
   void LoadMiniFat();
   void ReadSectorWhole(

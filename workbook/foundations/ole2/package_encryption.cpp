@@ -8,6 +8,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
@@ -56,11 +57,9 @@ TKeyDerivationProgress& WatchOfThread() {
 // Rounds between two progress reports.
 constexpr int32_t kRoundsPerReport = 2048;
 
+// Two hashes are the same when they have one length and the same bytes, every byte looked at.
 bool SameBytes(const TBytes& a, const TBytes& b) {
-  if (a.size() != b.size()) return false;
-  uint8_t diff = 0;
-  for (size_t k = 0; k < a.size(); ++k) diff |= static_cast<uint8_t>(a[k] ^ b[k]);
-  return diff == 0;
+  return a.size() == b.size() && ByteRangesEqual(a, 0, b, 0, static_cast<int64_t>(a.size()));
 }
 
 // A decimal attribute of the descriptor; missing, signed beyond the bounds or not a number is

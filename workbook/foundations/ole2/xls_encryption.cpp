@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/md5_stream.h"
@@ -42,11 +43,9 @@ void PutWord(TBytes& b, size_t at, uint32_t v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
+// Two hashes are the same when they have one length and the same bytes, every byte looked at.
 bool SameBytes(const TBytes& a, const TBytes& b) {
-  if (a.size() != b.size()) return false;
-  uint8_t diff = 0;
-  for (size_t k = 0; k < a.size(); ++k) diff |= static_cast<uint8_t>(a[k] ^ b[k]);
-  return diff == 0;
+  return a.size() == b.size() && ByteRangesEqual(a, 0, b, 0, static_cast<int64_t>(a.size()));
 }
 
 // A copy of `data` zeroed but for the run of `count` bytes from `start` (cut at the data's end), each

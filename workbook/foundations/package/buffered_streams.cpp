@@ -60,7 +60,8 @@ int64_t TBufferedWriteStream::Write(const void* buffer, int64_t count) {
     p += n;
     remaining -= n;
   }
-  size_ += remaining;
+  // Bytes past the end (a seek may have gone beyond it) make the stream reach their end.
+  size_ = std::max(size_, position_ + remaining);
   while (remaining > 0) {
     int32_t room = BufferSize - pending_;
     if (room == 0) {

@@ -547,6 +547,7 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   if (active >= wb->SheetCount()) active = 0;
   // The file's own formulas are read in A1; texts written later in the interface's mode.
   wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
   fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
   strictXml_ = wb->XlsxStrict;
   workbook_ = std::move(wb);
@@ -660,6 +661,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     encryption.WipePassword();
     const int32_t active = ActiveSheetOfWindows(*wb);
     wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+    wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
     workbook_ = std::move(wb);
     activeSheet_ = active;
     formatName_ = FormatName(old.Format);

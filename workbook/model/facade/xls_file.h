@@ -363,6 +363,7 @@ class TWorkspace;
 class TOle2File;
 class TOle2Properties;
 struct TCustomXmlPart;
+struct TRangeAside;
 
 class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
  public:
@@ -552,8 +553,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   TRichString GetRichStringFromCellEx(int32_t row, int32_t col, int32_t xf, TUIColor& color) const {
     return GetRichStringFromCellOnSheet(GetActiveSheet(), row, col, xf, color);
   }
-  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style) const {
-    return GetCellHtml(row, col, version, style, false);
+  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                                 IHtmlFontEvent* fontEvent = nullptr) const {
+    return GetCellHtml(row, col, version, style, false, fontEvent);
   }
   // The cell's XF on a sheet, else the row's, else the column's, else 0.
   int32_t GetCellVisibleXFOnSheet(int32_t sheet, int32_t row, int32_t col) const;
@@ -602,9 +604,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void SetCellFromHtml(int32_t row, int32_t col, const std::u16string& html, int32_t xf = -1);
   // The cell of the active sheet as HTML: a string with its runs, another value as the text its number
   // format shows (with the section's colour); withFormat wraps it in the tags of the cell's format
-  // (table styles and conditional formats applied) against the default font.
+  // (table styles and conditional formats applied) against the default font. The font event is told of
+  // every font family written and may change it.
   std::u16string GetCellHtml(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
-                             bool withFormat) const;
+                             bool withFormat, IHtmlFontEvent* fontEvent = nullptr) const;
   // One cell of a sheet of another file copied into a sheet of this one under the cell store's copy mode.
   void CopyCellFromFile(const TXlsFile& source, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow,
                         int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode);
@@ -806,11 +809,13 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void OptimizeColorPalette();
   // Entry k (1..56) is true when a cell format uses palette entry k as an indexed colour.
   std::vector<bool> GetUsedPaletteColors() const;
-  // Theme colours: the mapped forms read 256..259 as 0..3.
-  TUIColor GetThemeColor(int32_t mappedIndex) const;
-  TUIColor GetThemeColorRaw(int32_t index) const;
-  void SetThemeColor(int32_t mappedIndex, TUIColor color);
-  void SetThemeColorRaw(int32_t index, TUIColor color);
+  // Theme colours as the theme's colour scheme holds them (scheme, system or preset colours with
+  // their transforms, not resolved); the mapped forms read 256..259 as 0..3. A write flags the theme
+  // as changed, so that it is written from its objects.
+  TDrawingColor GetThemeColor(int32_t mappedIndex) const;
+  TDrawingColor GetThemeColorRaw(int32_t index) const;
+  void SetThemeColor(int32_t mappedIndex, const TDrawingColor& color);
+  void SetThemeColorRaw(int32_t index, const TDrawingColor& color);
   // The nearest theme colour (mapped index) and the tint that brings it nearest.
   int32_t GetNearestThemeColor(TUIColor color, double& tint) const;
   // The workbook theme itself (shared), a copy of it, and replacing it (the theme is then written from
@@ -818,9 +823,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   std::shared_ptr<ITheme> GetTheme() const;
   std::shared_ptr<ITheme> GetThemeCopy() const;
   void SetTheme(const std::shared_ptr<ITheme>& theme);
-  // 1 the major font, 2 the minor font; empty for any other kind.
-  std::u16string GetThemeFont(int32_t kind) const;
-  void SetThemeFont(int32_t kind, const std::u16string& latinName);
+  // A copy of the theme's major font (kind 1) or minor font (kind 2); nil for any other kind.
+  std::unique_ptr<TThemeFont> GetThemeFont(int32_t kind) const;
+  // Kind 1 sets the major font, 2 the minor font (a copy of the given one); other kinds do nothing.
+  void SetThemeFont(int32_t kind, const TThemeFont& font);
 
   // ---- Workbook and sheet properties of the active sheet and the workbook.
   // Kind 0 normal, 1 page layout, 2 page-break preview; zooms 0 are the defaults.
@@ -916,7 +922,8 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   bool GetBackupFile() const;
   void SetBackupFile(bool value);
   bool GetStoreEmptyStrings() const { return storeEmptyStrings_; }
-  void SetStoreEmptyStrings(bool value) { storeEmptyStrings_ = value; }
+  // Also for the open workbook; a workbook opened later takes the setting too.
+  void SetStoreEmptyStrings(bool value);
   int32_t GetScreenScaling() const { return screenScaling_; }
   // 100..500, else TCoreError::ParameterOutOfRange naming "ScreenScaling".
   void SetScreenScaling(int32_t percent);
@@ -1776,8 +1783,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // The 1-based sheet of the table; TCoreError::TableNotFound for an unknown name.
   int32_t GetTableSheet(const std::u16string& name) const;
   bool HasTable(const std::u16string& name) const;
-  // The tables of the active sheet, 1-based.
+  // The tables of the whole workbook.
   int32_t GetTableCount() const;
+  // The tables of the active sheet, 1-based.
+  int32_t GetSheetTableCount() const;
   TTableDefinition GetTableAt(int32_t index) const;
   // The table covering a 1-based cell of a 1-based sheet: its name (empty when none) or definition.
   std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const;
@@ -1880,9 +1889,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t count,
                           int32_t insertMode, int32_t copyMode = 0, const TXlsFile* source = nullptr,
                           int32_t sourceSheet = 0);
-  // Copies one block of the source's sheet to the active sheet at (destRow, destCol).
+  // Copies one block of the source's sheet to the active sheet at (destRow, destCol); the cells and row
+  // settings from the range taken aside before the copy began when it is given.
   void CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t insertMode,
-                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet);
+                      int32_t copyMode, const TXlsFile& source, int32_t sourceSheet,
+                      const TRangeAside* aside = nullptr);
   // Deletes the range on the active sheet.
   void DeleteRange(const TXlsCellRange& range, int32_t insertMode);
   // Deletes the range on each sheet from firstSheet to lastSheet (nothing when lastSheet < firstSheet):
@@ -1983,10 +1994,13 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   THeaderAndFooter GetPageHeaderAndFooter() const;
   void SetPageHeaderAndFooter(const THeaderAndFooter& value);
   // One section of a header or footer as HTML ("" for an empty section); &A is the sheet's name, &Z and
-  // &F the file's, &G the picture HTML.
+  // &F the file's, &G the picture HTML, &D and &T the current date and time, &K colours resolve through
+  // the workbook's palette and theme. The encoding changes nothing (as for cell HTML); the font event
+  // is told of every font a font code names and may change the family written.
   std::u16string GetPageHeaderOrFooterAsHtml(const std::u16string& section, const std::u16string& pictureHtml,
-                                             int32_t pageNumber, int32_t pageCount,
-                                             int32_t htmlVersion) const;
+                                             int32_t pageNumber, int32_t pageCount, int32_t htmlVersion,
+                                             std::optional<TTextEncoding> encoding = std::nullopt,
+                                             IHtmlFontEvent* fontEvent = nullptr) const;
   TXlsMargins GetPrintMargins() const;
   void SetPrintMargins(const TXlsMargins& margins);
   // Empty settings when the sheet has none; setting empty ones removes them.

@@ -22,7 +22,7 @@ void TXlsFile::SetCellFromHtml(int32_t row, int32_t col, const std::u16string& h
 }
 
 std::u16string TXlsFile::GetCellHtml(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
-                                     bool withFormat) const {
+                                     bool withFormat, IHtmlFontEvent* fontEvent) const {
   CheckOpen();
   CheckRow(row);
   CheckCol(col);
@@ -39,7 +39,7 @@ std::u16string TXlsFile::GetCellHtml(int32_t row, int32_t col, THtmlVersion vers
     if (!withFormat) return text;
     std::u16string closing;
     const std::u16string opening = THtmlTagCreator::RunTags(&Styles(), defaultFont, format.Font, style,
-                                                            closing, nullptr, false, false, 1.0, 1.0);
+                                                            closing, fontEvent, false, false, 1.0, 1.0);
     return opening + text + closing;
   };
   if (value.IsFormula()) {
@@ -49,12 +49,12 @@ std::u16string TXlsFile::GetCellHtml(int32_t row, int32_t col, THtmlVersion vers
   if (value.IsString()) {
     const TRichString text = value.AsRichString();
     if (!withFormat)
-      return RichStringToHtml(text, &Styles(), format.Font, version, style, nullptr, false, 0, 1.0, u"");
+      return RichStringToHtml(text, &Styles(), format.Font, version, style, fontEvent, false, 0, 1.0, u"");
     std::u16string closing;
     const std::u16string opening = THtmlTagCreator::RunTags(&Styles(), defaultFont, format.Font, style,
-                                                            closing, nullptr, false, false, 1.0, 1.0);
+                                                            closing, fontEvent, false, false, 1.0, 1.0);
     return opening +
-           RichStringToHtml(text, &Styles(), defaultFont, version, style, nullptr, false, 0, 1.0, closing);
+           RichStringToHtml(text, &Styles(), defaultFont, version, style, fontEvent, false, 0, 1.0, closing);
   }
   // The text the cell shows through its number format, with the colour of the section used.
   TUIColor color;
@@ -131,9 +131,7 @@ bool TXlsFile::CellMatchesAlignment(int32_t row, int32_t col, int32_t alignment)
   const int32_t xf = GetCellFormat(row, col);
   if (xf < 0 || xf >= GetFormatCount()) return false;
   const TWbFormat f = GetFormat(xf);
-  const int32_t h = static_cast<int32_t>(f.HAlignment);
-  const int32_t v = static_cast<int32_t>(f.VAlignment);
-  return h == alignment || f.WrapText || h == 5 || h == 7 || v == 3 || v == 4 || f.Rotation == 255;
+  return static_cast<int32_t>(f.HAlignment) == alignment || f.WrapsText() || f.Rotation == 255;
 }
 
 }  // namespace workbook

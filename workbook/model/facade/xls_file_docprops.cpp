@@ -416,7 +416,7 @@ bool TXlsFile::HasUserNames() const {
 
 void TXlsFile::AddCustomXmlPart(const TCustomXmlPart& part) {
   CheckOpen().Globals->CustomXmlParts.Add(
-      TCustomDataStorage::CreateFromXml(part.ItemId, part.Xml, part.Schemas, OpenXmlNamespacesFor(false)));
+      TCustomDataStorage::CreateFromXml(part.ItemId, part.Xml, part.SchemaRefs, OpenXmlNamespacesFor(false)));
 }
 
 void TXlsFile::RemoveCustomXmlPart(int32_t index) {

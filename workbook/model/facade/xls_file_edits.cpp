@@ -66,6 +66,41 @@ TPieces PiecesAfterRoom(const TXlsCellRange& g, int32_t r, int32_t c) {
 
 }  // namespace
 
+// The cells and row settings of a range (1-based), taken aside before a copy within its own sheet writes
+// over them: every block of the copy reads the range as it stood before.
+struct TRangeAside {
+  struct TRowSettings {
+    bool Empty = true;
+    int32_t Height = 0, XF = -1, Options = 0, Keep = 0;
+  };
+  TRangeAside(const TXlsFile& file, const TCellList& cells, const TXlsCellRange& range)
+      : Cells(cells.GetGlobals(), nullptr, nullptr, cells.MacroSheet()) {
+    Cells.SetFormulaFactory(cells.FormulaFactory());
+    const int32_t last = std::min(range.Bottom, cells.Count());
+    for (int32_t row = range.Top; row <= last; ++row) {
+      TRowSettings& settings = Rows.emplace_back();
+      if (!file.IsEmptyRow(row)) {
+        settings = {false, file.GetRowHeight(row), file.GetRowFormat(row), file.GetRowOptions(row),
+                    file.GetKeepRowsTogether(row)};
+      }
+      const TCellAndRowRecordList* r = cells.CellRow(row - 1);
+      for (int32_t i = 0; r && i < r->Count(); ++i) {
+        const TCell& c = r->At(i);
+        if (c.Col() < range.Left - 1 || c.Col() > range.Right - 1) continue;
+        if (c.IsBlank()) {
+          // A blank of format 0 stays too: a copy of formats copies it.
+          Cells.EnsureRowRecord(row - 1);
+          Cells.GetRow(row - 1).AddOrReplace(TCell::CreateBlank(c.Col(), c.XF()));
+        } else {
+          Cells.CopyCell(cells, row - 1, c.Col(), row - 1, c.Col(), 0);
+        }
+      }
+    }
+  }
+  TCellList Cells;
+  std::vector<TRowSettings> Rows;  // from the range's first row
+};
+
 void TXlsFile::UpdateObjectPositions() {
   if (!IsOpen() || activeSheet_ < 0 || activeSheet_ >= SheetCount()) return;
   if (ISheetDrawing* drawing = Active().DrawingObjects.get()) drawing->UpdateAnchors();
@@ -115,11 +150,15 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
       mode = 2;
   }
   const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
-  Active();
+  TSheet& sheet = Active();
+  // A copy within the sheet (the modes that make no room) may write over its own source: the source is
+  // taken aside before the destination is cleared.
+  std::unique_ptr<TRangeAside> aside;
   switch (insertMode) {
     case 0:
     case 1: {
       const bool down = insertMode == 0;
+      if (!source && copyMode != 2 && count > 0) aside = std::make_unique<TRangeAside>(*this, sheet.Cells, g);
       const int64_t lastRow = destRow - 1 + static_cast<int64_t>(down ? count * int64_t{h} : h) - 1;
       const int64_t lastCol = destCol - 1 + static_cast<int64_t>(down ? w : count * int64_t{w}) - 1;
       if (count > 0 && lastRow <= WbConsts::MaxRowIndex && lastCol <= WbConsts::MaxColumnIndex &&
@@ -171,13 +210,13 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
     const int64_t c = vertical ? destCol : destCol + k;
     if (r > WbConsts::MaxRowCount || c > WbConsts::MaxColumnCount) break;
     CopyRangeBlock(from, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
-                   sourceSheet);
+                   sourceSheet, aside.get());
   }
 }
 
 void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                               int32_t insertMode, int32_t copyMode, const TXlsFile& source,
-                              int32_t sourceSheet) {
+                              int32_t sourceSheet, const TRangeAside* aside) {
   TSheet& dest = Active();
   std::unique_ptr<TXlsFile> view = source.CloneSharingData();
   view->SetActiveSheet(sourceSheet);
@@ -194,24 +233,14 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
     SetDefaultRowHeight(view->GetDefaultRowHeight());
   }
 
-  // A format of the source is added here once, on first use; a style it names that this workbook
-  // lacks comes along first.
+  // A format of the source is added here once, on first use, with its colours as they look there; a
+  // style it names that this workbook lacks comes along first.
   std::vector<int32_t> formatMap(static_cast<size_t>(view->GetFormatCount()) + 5, -2);
-  const auto hasStyle = [&](const std::u16string& name) {
-    for (int32_t i = 1; i <= GetStyleCount(); ++i)
-      if (GetStyleName(i) == name) return true;
-    return false;
-  };
   const auto mapXF = [&](int32_t xf) {
     if (sameBook || xf < 0) return xf;
     if (static_cast<size_t>(xf) >= formatMap.size()) return 0;
     int32_t& mapped = formatMap[static_cast<size_t>(xf)];
-    if (mapped == -2) {
-      const TWbFormat format = view->GetFormat(xf);
-      if (!format.ParentStyle.empty() && !hasStyle(format.ParentStyle))
-        SetStyle(format.ParentStyle, view->GetStyle(format.ParentStyle, false));
-      mapped = AddFormat(format);
-    }
+    if (mapped == -2) mapped = workbook_->Globals->ImportCellXF(*view->workbook_->Globals, xf);
     return mapped;
   };
 
@@ -223,26 +252,39 @@ void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32
       src.SheetType() == TSheetType::Worksheet && dest.SheetType() == TSheetType::Worksheet;
   if (wholeSheet && worksheets && &src != &dest) dest.ReplaceTablesFrom(src, activeSheet_);
 
-  const int32_t lastRow = std::min(range.Bottom, view->GetRowCountOnSheet(sourceSheet));
+  // The cells come from the range taken aside when there is one, else from the source sheet; the
+  // columns of a row are taken before any copy is made into it.
+  const TCellList& cells = aside ? aside->Cells : src.Cells;
+  const int32_t lastRow = std::min(range.Bottom, cells.Count());
+  std::vector<int32_t> cols;
   for (int32_t r = range.Top; r <= lastRow; ++r) {
     const int32_t dr = r + rowOffset;
     if (dr > WbConsts::MaxRowCount) break;
-    if ((insertMode == 2 || allCols) && !view->IsEmptyRow(r)) {
-      SetRowHeight(dr, view->GetRowHeight(r));
-      const int32_t rowXF = view->GetRowFormat(r);
-      if (rowXF >= 0) SetRowFormat(dr, mapXF(rowXF), false);
-      SetRowOptions(dr, view->GetRowOptions(r));
-      const int32_t level = view->GetKeepRowsTogether(r);
-      if (level != GetKeepRowsTogether(dr)) KeepRowsTogether(dr, dr, level, true);
+    if (insertMode == 2 || allCols) {
+      TRangeAside::TRowSettings row;
+      if (aside) {
+        if (static_cast<size_t>(r - range.Top) < aside->Rows.size())
+          row = aside->Rows[static_cast<size_t>(r - range.Top)];
+      } else if (!view->IsEmptyRow(r)) {
+        row = {false, view->GetRowHeight(r), view->GetRowFormat(r), view->GetRowOptions(r),
+               view->GetKeepRowsTogether(r)};
+      }
+      if (!row.Empty) {
+        SetRowHeight(dr, row.Height);
+        if (row.XF >= 0) SetRowFormat(dr, mapXF(row.XF), false);
+        SetRowOptions(dr, row.Options);
+        if (row.Keep != GetKeepRowsTogether(dr)) KeepRowsTogether(dr, dr, row.Keep, true);
+      }
     }
-    const int32_t n = view->ColCountInRow(r);
-    for (int32_t i = 1; i <= n; ++i) {
-      const int32_t col = view->ColFromIndex(r, i);
+    cols.clear();
+    if (const TCellAndRowRecordList* list = cells.CellRow(r - 1))
+      for (int32_t i = 0; i < list->Count(); ++i) cols.push_back(list->At(i).Col() + 1);
+    for (const int32_t col : cols) {
       if (col < range.Left) continue;
       if (col > range.Right) break;
       const int32_t dc = col + colOffset;
       if (dc > WbConsts::MaxColumnCount) break;
-      dest.Cells.CopyCell(src.Cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
+      dest.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
       if (!sameBook) {
         const int32_t xf = view->GetCellFormat(r, col);
         if (xf >= 0) SetCellFormat(dr, dc, mapXF(xf));

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "workbook/drawingml/image_data.h"
 #include "workbook/model/facade/xls_file.h"
@@ -74,7 +76,9 @@ void TXlsFile::SetPageHeaderAndFooter(const THeaderAndFooter& value) {
 
 std::u16string TXlsFile::GetPageHeaderOrFooterAsHtml(const std::u16string& section,
                                                      const std::u16string& pictureHtml, int32_t pageNumber,
-                                                     int32_t pageCount, int32_t htmlVersion) const {
+                                                     int32_t pageCount, int32_t htmlVersion,
+                                                     std::optional<TTextEncoding> encoding,
+                                                     IHtmlFontEvent* fontEvent) const {
   Active();
   if (section.empty()) return {};
   THeaderFooterContext context;
@@ -84,6 +88,9 @@ std::u16string TXlsFile::GetPageHeaderOrFooterAsHtml(const std::u16string& secti
   context.PageNumber = pageNumber;
   context.PageCount = pageCount;
   context.HtmlVersion = htmlVersion;
+  context.Encoding = std::move(encoding);
+  context.Workbook = &Styles();
+  context.FontEvent = fontEvent;
   return HeaderFooterToHtml(section, context);
 }
 

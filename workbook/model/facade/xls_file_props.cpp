@@ -160,23 +160,24 @@ namespace {
 int32_t MapThemeIndex(int32_t index) { return index >= 256 && index <= 259 ? index - 256 : index; }
 }  // namespace
 
-TUIColor TXlsFile::GetThemeColor(int32_t mappedIndex) const {
+TDrawingColor TXlsFile::GetThemeColor(int32_t mappedIndex) const {
   return GetThemeColorRaw(MapThemeIndex(mappedIndex));
 }
 
-TUIColor TXlsFile::GetThemeColorRaw(int32_t index) const {
+TDrawingColor TXlsFile::GetThemeColorRaw(int32_t index) const {
   const TThemeRecord& theme = Styles().GetTheme();
-  return ResolveThemeColor(theme.Theme.get(), index);
+  const std::shared_ptr<ITheme> t = theme.Theme ? theme.Theme : TTheme::CreateDefaultTheme();
+  return t->GetElements()->GetColorScheme()->GetColor(index);
 }
 
-void TXlsFile::SetThemeColor(int32_t mappedIndex, TUIColor color) {
+void TXlsFile::SetThemeColor(int32_t mappedIndex, const TDrawingColor& color) {
   SetThemeColorRaw(MapThemeIndex(mappedIndex), color);
 }
 
-void TXlsFile::SetThemeColorRaw(int32_t index, TUIColor color) {
+void TXlsFile::SetThemeColorRaw(int32_t index, const TDrawingColor& color) {
   TThemeRecord& theme = Styles().GetTheme();
   if (!theme.Theme) theme.Theme = TTheme::CreateDefaultTheme();
-  theme.Theme->GetElements()->GetColorScheme()->SetColor(index, TDrawingColor::FromUIColor(color));
+  theme.Theme->GetElements()->GetColorScheme()->SetColor(index, color);
   theme.SetModified();
 }
 
@@ -189,7 +190,7 @@ int32_t TXlsFile::GetNearestThemeColor(TUIColor color, double& tint) const {
   static constexpr int32_t kCandidates[] = {4, 5, 6, 7, 8, 9, 10, 11, 256, 257, 258, 259};
   double best = -1;
   for (int32_t candidate : kCandidates) {
-    const THSLColor c = THSLColor::CreateFromColor(GetThemeColor(candidate));
+    const THSLColor c = THSLColor::CreateFromColor(GetThemeColor(candidate).ToUIColor(&Styles()));
     const double distance = HueSaturationDistance(c.Hue, target.Hue, c.Saturation, target.Saturation);
     double t = 0;
     if (best < 0 || distance <= best) {
@@ -210,23 +211,25 @@ int32_t TXlsFile::GetNearestThemeColor(TUIColor color, double& tint) const {
   return result;
 }
 
-std::u16string TXlsFile::GetThemeFont(int32_t kind) const {
+std::unique_ptr<TThemeFont> TXlsFile::GetThemeFont(int32_t kind) const {
   const TThemeRecord& theme = Styles().GetTheme();
-  if (kind != 1 && kind != 2) return {};
+  if (kind != 1 && kind != 2) return nullptr;
   const std::shared_ptr<ITheme> t = theme.Theme ? theme.Theme : TTheme::CreateDefaultTheme();
   const auto& fonts = t->GetElements()->GetFontScheme();
   const TThemeFont* font = kind == 1 ? fonts->GetMajorFont() : fonts->GetMinorFont();
-  return font ? font->Latin.Typeface : std::u16string();
+  return font ? font->Clone() : nullptr;
 }
 
-void TXlsFile::SetThemeFont(int32_t kind, const std::u16string& latinName) {
+void TXlsFile::SetThemeFont(int32_t kind, const TThemeFont& font) {
   if (kind != 1 && kind != 2) return;
   TThemeRecord& theme = Styles().GetTheme();
   if (!theme.Theme) theme.Theme = TTheme::CreateDefaultTheme();
   theme.SetModified();
   const auto& fonts = theme.Theme->GetElements()->GetFontScheme();
-  TThemeFont* font = kind == 1 ? fonts->GetMajorFont() : fonts->GetMinorFont();
-  if (font) font->Latin.Typeface = latinName;
+  if (kind == 1)
+    fonts->SetMajorFont(font.Clone());
+  else
+    fonts->SetMinorFont(font.Clone());
 }
 
 std::shared_ptr<ITheme> TXlsFile::GetTheme() const {

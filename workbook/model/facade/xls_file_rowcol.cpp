@@ -109,8 +109,9 @@ int32_t TXlsFile::GetColFormatOnSheet(int32_t sheet, int32_t col) const {
 void TXlsFile::SetColFormat(int32_t col, int32_t xf, bool resetCells) {
   TSheet& s = Active();
   CheckCol(col);
-  if (xf < 0) xf = 0;
+  // A negative format gives a column with settings format 0 and leaves a column without any alone.
   s.Columns.SetColFormat(col - 1, col - 1, xf);
+  if (xf < 0) xf = 0;
   if (!resetCells) return;
   for (int32_t r = 0; r < s.Cells.Count(); ++r) {
     TCellAndRowRecordList* list = s.Cells.CellRow(r);
@@ -517,7 +518,7 @@ void TXlsFile::CopyColumnsFromFile(const TXlsFile& source, int32_t sourceSheet, 
     if (first > last) continue;
     if (first > done + 1) dest.Columns.ClearColumns(done + 1 + offset, first - 1 + offset);
     int32_t xf = b.XF;
-    if (&source != this) xf = AddFormat(source.GetFormat(xf));
+    if (source.workbook_ != workbook_) xf = workbook_->Globals->ImportCellXF(*source.workbook_->Globals, xf);
     int32_t options = b.Options;
     if (!(b.Width == sourceDefault && b.Width == destDefault)) options |= TColInfo::UserWidth;
     dest.Columns.AddColInfo(TColInfo{first + offset, last + offset, b.Width, xf, options});

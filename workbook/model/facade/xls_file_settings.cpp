@@ -177,6 +177,11 @@ void TXlsFile::SetFormulaReferenceMode(TReferenceStyle mode) {
   if (workbook_ != nullptr) workbook_->FormulaTextsR1C1 = mode == TReferenceStyle::R1C1;
 }
 
+void TXlsFile::SetStoreEmptyStrings(bool value) {
+  storeEmptyStrings_ = value;
+  if (workbook_ != nullptr) workbook_->Globals->StoreEmptyStrings = value;
+}
+
 void TXlsFile::SetRecalcPending(bool value) {
   recalcPending_ = value;
   if (workbook_ == nullptr) return;

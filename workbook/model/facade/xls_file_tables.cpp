@@ -160,7 +160,9 @@ bool TXlsFile::HasTable(const std::u16string& name) const {
   return CheckOpen().HasTable(name);
 }
 
-int32_t TXlsFile::GetTableCount() const { return Active().TableList.Count(); }
+int32_t TXlsFile::GetTableCount() const { return CheckOpen().Globals->TableCache.Count(); }
+
+int32_t TXlsFile::GetSheetTableCount() const { return Active().TableList.Count(); }
 
 TTableDefinition TXlsFile::GetTableAt(int32_t index) const {
   const TXlsxTableList& list = Active().TableList;

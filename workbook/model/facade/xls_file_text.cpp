@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "workbook/cells/date_serial.h"
+#include "workbook/cells/formula_values.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/model/facade/xls_file.h"
@@ -146,9 +147,7 @@ bool TXlsFile::ImportField(TTextImport& import, int32_t row, int32_t col, const 
     value = TCellValue::FromString(text);
   } else {
     value = ConvertString(TRichString::Create(text), xf, import.DateFormats);
-    if (value.IsDateTime())
-      value =
-          TCellValue::FromNumber(WbDateTime::ToSerial(value.AsDateTime(), CheckOpen().Globals->Dates1904));
+    if (value.IsDateTime()) value = CellValueDateToNumber(value, CheckOpen().Globals->Dates1904);
   }
   TVirtualCellReadEventArgs args =
       TVirtualCellReadEventArgs::Create(TVirtualCellValue::Create(activeSheet_ + 1, row, col, value, xf),

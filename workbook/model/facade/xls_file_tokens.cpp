@@ -71,8 +71,6 @@ void TXlsFile::SetCellFormulaTokens(int32_t sheet, int32_t row, int32_t col, con
   TSheet& target = CheckSheet(sheet);
   if (!tokens) return;
   std::unique_ptr<TParsedTokenList> parsed = PublicToParsedTokens(*tokens, FormulaWorkbook());
-  const std::u16string text =
-      TFormulaConvertInternalToText::FormulaToText(*parsed, row - 1, col - 1, &FormulaWorkbook(), nullptr);
   if (tokens->IsArrayFormula) {
     const TFormulaSpan& span = tokens->Span;
     const int64_t lastRow = int64_t{row} + span.GetRowSpan() - 1;
@@ -80,16 +78,12 @@ void TXlsFile::SetCellFormulaTokens(int32_t sheet, int32_t row, int32_t col, con
     if (span.GetRowSpan() < 1 || span.GetColSpan() < 1 || lastRow > WbConsts::MaxRowCount ||
         lastCol > WbConsts::MaxColumnCount)
       return;
-    target.Cells.SetArrayFormula(
-        row - 1, col - 1,
-        TFormula::Create(text, TSingleFormulaValue(),
-                         TFormulaSpan::Create(span.GetRowSpan(), span.GetColSpan(), true)),
-        -1);
-    target.ConditionalFormatEvaluator.Invalidate();
+    target.Cells.SetArrayFormulaTokens(row - 1, col - 1, *parsed,
+                                       TFormulaSpan::Create(span.GetRowSpan(), span.GetColSpan(), true), -1);
   } else {
-    target.Cells.SetCellValue(row - 1, col - 1, TCellValue::FromFormula(TFormula::CreateFromText(text)), -1);
-    target.ConditionalFormatEvaluator.Invalidate();
+    target.Cells.StoreValue(row - 1, col - 1, TCellValue::Empty(), -1, parsed.get());
   }
+  target.ConditionalFormatEvaluator.Invalidate();
   SetRecalcPending(true);
 }
 

@@ -26,6 +26,9 @@ void Setting(const std::function<void()>& set) {
 }  // namespace
 
 void ApplyXlsxPageSetup(TSheet& sheet, const TXlsxPageSetup& p) {
+  // What an xlsx sheet has when its elements leave it unsaid: headers and footers aligned with the
+  // margins, paper 1 at 600 by 600.
+  sheet.PrepareXlsxPageSetup();
   TPageSetup& page = sheet.PageSetup;
   if (p.HasPageSetup) {
     TSetupRecord& s = page.Setup;

@@ -417,7 +417,7 @@ TEST(SolverRules, ConnectorRulesResolveAndAlignRulesStayAsData) {
   auto* alignRule = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
   ASSERT_NE(alignRule, nullptr);
   try {
-    alignRule->CopyForCopiedShapes(TShapeCopies(), *solver);
+    alignRule->CopyForCopiedShapes(TShapeCopies(TCopyStamp::Create(1)), *solver);
     ADD_FAILURE();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 26);
@@ -467,6 +467,21 @@ TEST(SolverRules, RuleIdsStepByTwoFromTheHighestInUse) {
   }
 }
 
+// Copies made outside a workbook's copy operations do not share what their shapes remember: a
+// second such copy finds none of the first one's copies.
+TEST(SolverRules, UnsharedCopiesForgetEachOther) {
+  TConnectedDrawing from;
+  TConnectedDrawing to;
+  TEscherSpRecord* source = static_cast<TEscherSpContainerRecord*>(from.Shape(1))->Sp;
+  TEscherSpRecord* copy = static_cast<TEscherSpContainerRecord*>(to.Shape(1))->Sp;
+  TShapeCopies first(UnsharedCopyStamp());
+  first.Add(source, copy);
+  EXPECT_EQ(first.CopyOf(source), copy);
+  TShapeCopies second(UnsharedCopyStamp());
+  EXPECT_EQ(second.CopyOf(source), nullptr);
+  EXPECT_LT(second.Stamp().CopyCount, 0);
+}
+
 // The rules of shapes copied follow the copies: a copy of the connector's rule names the copies of the
 // shapes copied with it (0 for one left behind) and takes a new id; a rule whose connector was not
 // copied is not.
@@ -482,12 +497,13 @@ TEST(SolverRules, CopiedShapesTakeTheirRules) {
   const auto sp = [](const TConnectedDrawing& d, int32_t n) {
     return static_cast<TEscherSpContainerRecord*>(d.Shape(n))->Sp;
   };
-  TShapeCopies none;
+  // Two copy operations, each under a stamp of its own.
+  TShapeCopies none(TCopyStamp::Create(1));
   none.Add(sp(from, 1), sp(to, 1));
   source->ArrangeCopy(none, *destination);
   EXPECT_EQ(destination->ContainedRecords.GetCount(), 2);  // no connector copied: nothing added
 
-  TShapeCopies copies;
+  TShapeCopies copies(TCopyStamp::Create(2));
   copies.Add(sp(from, 2), sp(to, 1));  // the end shape, copied as the destination's first
   copies.Add(sp(from, 3), sp(to, 3));  // the connector
   source->ArrangeCopy(copies, *destination);

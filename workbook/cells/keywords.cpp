@@ -1,4 +1,4 @@
-#include "workbook/formulas/keywords.h"
+#include "workbook/cells/keywords.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "workbook/cells/integer_lists.h"
+#include "workbook/foundations/integer_lists.h"
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/platform_errors.h"

@@ -1,4 +1,4 @@
-#include "workbook/formulas/formula_values.h"
+#include "workbook/cells/formula_values.h"
 
 #include "workbook/cells/date_serial.h"
 #include "workbook/foundations/messages.h"
