@@ -169,7 +169,8 @@ bool BmpToCoreHeaderBmp(TByteView bitmapFile, TStream& stream) {
   int64_t tableEnd = table;
   if (bits <= 8) {
     const uint32_t entries = 1u << bits;
-    uint32_t used = headerSize >= 36 ? static_cast<uint32_t>(rtl::ReadLE<int32_t>(bitmapFile, 46, OutsideData)) : 0;
+    uint32_t used =
+        headerSize >= 36 ? static_cast<uint32_t>(rtl::ReadLE<int32_t>(bitmapFile, 46, OutsideData)) : 0;
     if (used == 0 || used > entries) used = entries;
     if (!Inside(bitmapFile, table, 4 * int64_t{used})) OutsideData();
     for (uint32_t i = 0; i < entries; ++i)
