@@ -37,7 +37,7 @@ bool IsZipPackage(const uint8_t* bytes, size_t size) {
 // BIFF8 stream made from their records.
 enum class TBinaryFormat { Biff8, Xls2, Xls3, Xls4, Xls5, Pxl };
 
-const char* FormatName(TBinaryFormat format) {
+const char* BinaryFormatName(TBinaryFormat format) {
   switch (format) {
     case TBinaryFormat::Xls2:
       return "xls2";
@@ -81,7 +81,8 @@ struct TOldWorkbook {
 
 // A file that is no compound file: an Excel 2-4 worksheet or a Pocket Excel workbook, as the format
 // asked for allows; anything else is refused.
-void ReadPlainStreamFile(TOpenInput& input, TFileFormats format, const std::u16string& fileName,
+template <typename TInput>
+void ReadPlainStreamFile(TInput& input, TFileFormats format, const std::u16string& fileName,
                          TOldWorkbook& old) {
   const uint8_t* bytes = input.Data();
   const size_t byteCount = input.Size();
@@ -664,7 +665,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
     workbook_ = std::move(wb);
     activeSheet_ = active;
-    formatName_ = FormatName(old.Format);
+    formatName_ = BinaryFormatName(old.Format);
     fileFormatWhenOpened_ =
         static_cast<int32_t>(old.Format == TBinaryFormat::Pxl ? TFileFormats::Pxl : TFileFormats::Xls);
     ApplyOpenCalcSettings();
