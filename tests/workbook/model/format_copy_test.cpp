@@ -27,7 +27,7 @@ struct TBooks {
   TBooks() {
     source.NewFile();
     source.SetPaletteColor(10, TUIColor::FromUInt32(kPaletteTen));
-    source.SetThemeColor(4, TUIColor::FromUInt32(kRed));
+    source.SetThemeColor(4, TDrawingColor::FromUIColor(TUIColor::FromUInt32(kRed)));
     TWbFormat style = source.GetStyle(u"Normal", false);
     style.Font.Style |= TWbFontStyle::Italic;
     source.SetStyle(u"Mine", style);
