@@ -285,7 +285,11 @@ void TTesselyn1::ConvertBtnClick() {
   // The workbook written is opened in the desktop's program once, when the conversion ends, not after
   // each of its sheets.
   grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
-  const rtl::TScopeExit showOnce([&o, show = o.ExportShowInExcel] { o.ExportShowInExcel = show; });
+  struct TShowOnce {
+    grid_excel::TASGIOOptions& o;
+    bool show;
+    ~TShowOnce() { o.ExportShowInExcel = show; }
+  } showOnce{o, o.ExportShowInExcel};
   o.ExportShowInExcel = false;
   QString lastTable;
   for (int i = 0; i < TreeView1->topLevelItemCount() && i < 7; ++i) {

@@ -11,10 +11,8 @@ namespace rtl {
 // The step must not throw: it runs from a destructor.
 template <typename F>
 class TScopeExit {
-  static_assert(std::is_nothrow_move_constructible_v<F>, "the step is kept by moving it");
-
  public:
-  explicit TScopeExit(F step) noexcept : step_(std::move(step)) {}
+  explicit TScopeExit(F step) noexcept(std::is_nothrow_move_constructible_v<F>) : step_(std::move(step)) {}
   ~TScopeExit() { step_(); }
   TScopeExit(const TScopeExit&) = delete;
   TScopeExit& operator=(const TScopeExit&) = delete;
