@@ -777,7 +777,7 @@ TEST(OldRecordLoaders, Excel3And4PicturesReachTheSheet) {
 // the stream starts with a BIFF8 globals BOF, as an Excel 5/95 book otherwise; a "Book" stream too
 // short for either, or no such stream, is refused.
 TEST(OldRecordLoaders, BookStreamReadByItsHead) {
-  const std::string path = std::string(BIFF8_FIXTURES) + "/autofilter.xls";
+  const std::string path = std::string(TESS_FIXTURES_DIR) + "/biff8/autofilter.xls";
   std::ifstream in(path, std::ios::binary);
   const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TReadOnlyMemoryStream stream(file.data(), file.size());
