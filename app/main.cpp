@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/app_windows.h"
+#include "app/desktop_settings.h"
 #include "app/start_trace.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -10,6 +11,7 @@
 int main(int argc, char* argv[]) {
   ui::TessApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Tesselyn1"));
+  app::InstallDesktopSettings();
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   int rc = 1;

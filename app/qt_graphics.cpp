@@ -2,8 +2,14 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
+#include <QString>
+#include <algorithm>
+#include <cmath>
 
 namespace app {
 
@@ -63,7 +69,56 @@ class TQtGraphicsFactory : public workbook::TGraphicsFactory {
   }
 };
 
+class TQtMeasuringFont final : public workbook::IMeasuringFont {
+ public:
+  TQtMeasuringFont(QFont font, double points) : font_(std::move(font)), points_(points) {}
+
+  double TextWidth(std::u16string_view text, double dpi) const override {
+    return Metrics(dpi).horizontalAdvance(
+        QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  double LineHeight(double dpi) const override { return Metrics(dpi).height(); }
+
+ private:
+  QFontMetricsF Metrics(double dpi) const {
+    QFont f = font_;
+    const double pixels = std::round(points_ * dpi / 72);
+    f.setPixelSize(static_cast<int>(std::clamp(pixels, 1.0, 4000.0)));
+    return QFontMetricsF(f);
+  }
+
+  QFont font_;
+  double points_;
+};
+
+class TQtFontMeasuring final : public workbook::IFontMeasuring {
+ public:
+  std::unique_ptr<workbook::IMeasuringFont> CreateFont(std::u16string_view name, double sizePoints, bool bold,
+                                                       bool italic) override {
+    QFont font(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
+    return Make(std::move(font), sizePoints, bold, italic);
+  }
+  std::unique_ptr<workbook::IMeasuringFont> CreateFallbackFont(std::u16string_view /*name*/,
+                                                               double sizePoints, bool bold,
+                                                               bool italic) override {
+    return Make(QFontDatabase::systemFont(QFontDatabase::GeneralFont), sizePoints, bold, italic);
+  }
+
+ private:
+  static std::unique_ptr<workbook::IMeasuringFont> Make(QFont font, double points, bool bold, bool italic) {
+    font.setBold(bold);
+    font.setItalic(italic);
+    return std::make_unique<TQtMeasuringFont>(std::move(font), points);
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<workbook::IFontMeasuring> NewQtFontMeasuring() {
+  return std::make_shared<TQtFontMeasuring>();
+}
+
+void RegisterQtFontMeasuring() { workbook::SetFontMeasuring(NewQtFontMeasuring()); }
 
 std::shared_ptr<workbook::TGraphicsFactory> NewQtGraphicsFactory() {
   QImageReader::setAllocationLimit(workbook::ImageAllocationLimitMiB);

@@ -192,29 +192,8 @@ void TTesselyn1::FormCreate() {
   rtl::RemoveTemporaryFilesOfKilledSaves(notes);
   rtl::SetSaveNoteFolder(notes);
   FillFieldTypeTable();
-  SKIP_FLG = DBASE_FLG = false;
-  FRCDS_FLG = TOCDS_FLG = FREXL_FLG = TOEXL_FLG = FRDBASE_FLG = TODBASE_FLG = false;
-  ADDSHEET_FLG = LOADFRTXT_FLG = false;
-  HLDFILE_INDEX2 = HLDFILE_INDEX3 = HLDFILE_INDEX4 = 1;
-  HLDFILE_INDEX = 0;
-  NUMTYPES = 16;
-  NUMFIELDS = 150;
-  WKST2ROW = 0;
-  STYLE_INDEX = 0;
-  FRMTAB_FLG = QStringLiteral("1");
   FillPasswordTables();
-  FROM_EMAIL.clear();
-  EMAIL_MODE = QStringLiteral("R");
-  REPLYFORWRD_FLG.clear();
-  SELECT_EMAILADDR.clear();
-  EMSETUP_FLG = EMAILADDR_FLG = USETOEMAIL_FLG = FRMCONVRT_FLG = CANCEL_FLG = FRMHELPWIN_FLG = false;
   SetDefaultOptions();
-  PARM_FILE.clear();
-  FRMGSHEETS_FLG = FORMENTRY_FLG = FRMFORMENT_FLG = FRMPRINT_FLG = FRMGRAPH_FLG = false;
-  DBASE_FLG = USEGMAIL_FLG = false;
-  NUMEMAIL_READ = 10;
-  WKRDBTN = 3;
-  FONT_COLOR = 0xFF000000;
 
   for (const QString& a : args_) PARM_FILE = a;
   if (!args_.isEmpty()) return;  // a run that opens one file loads no configuration

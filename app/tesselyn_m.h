@@ -66,7 +66,44 @@ class TGridLink;
 class TExcelGridPanel;
 class TPasswordCheck1;
 
-class TTesselyn1 : public QMainWindow {
+// The state the main window's handlers share and no other window touches: where the Copy / Convert
+// sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
+// the options kept between runs. Each member starts with its value for a new window.
+struct THandlerState {
+  bool SKIP_FLG = false;
+  bool DBASE_FLG = false;
+  bool FRCDS_FLG = false, TOCDS_FLG = false, FREXL_FLG = false, TOEXL_FLG = false;
+  bool FRDBASE_FLG = false, TODBASE_FLG = false;
+  bool FRMCONVRT_FLG = false;
+  bool ADDSHEET_FLG = false, LOADFRTXT_FLG = false;
+  bool USEGMAIL_FLG = false;
+  bool USETOEMAIL_FLG = false;
+  // The mail panel's reply or forward ("R", "F"; empty for a new message) and the mailbox's counts.
+  QString REPLYFORWRD_FLG;
+  int FMsgCount = 0;
+  int FMailBoxSize = 0;
+  int HLDFILE_INDEX = 0;
+  int HLDFILE_INDEX2 = 1, HLDFILE_INDEX3 = 1, HLDFILE_INDEX4 = 1;
+  int NUMTYPES = 16;
+  int NUMFIELDS = 150;
+  int WKST2ROW = 0;
+  int STYLE_INDEX = 0;
+  int NUMEMAIL_READ = 10;
+  int WKRDBTN = 3;
+  quint32 FONT_COLOR = 0xFF000000;
+  QString BKUPDNEWDSGN_FILE;
+  // Whether the first line of the text file shown on the design grid is a header (not a record).
+  bool TEXTHEADER_FLG = false;
+  // The file of the last transfer on the local network (for its history record), and the base name
+  // of the file opened on the Copy / Convert To side.
+  QString WKTRFILENAME;
+  QString WKNAMEXL;
+  // A mail or cloud operation is running: its buttons stay disabled and a second click does nothing.
+  bool MAIL_BUSY = false;
+  bool CLOUD_BUSY = false;
+};
+
+class TTesselyn1 : public QMainWindow, private THandlerState {
   Q_OBJECT
 
  public:
@@ -75,6 +112,11 @@ class TTesselyn1 : public QMainWindow {
   explicit TTesselyn1(const QStringList& args, const QString& rootPath = QString(),
                       QWidget* parent = nullptr);
   ~TTesselyn1() override;
+
+  // The handlers' shared state, for the window tests to read. DBASE_FLG stays writable: the tests
+  // stand for a dBase conversion still running when the window is activated.
+  const THandlerState& HandlerState() const { return *this; }
+  using THandlerState::DBASE_FLG;
 
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;
@@ -92,7 +134,8 @@ class TTesselyn1 : public QMainWindow {
   // Says that a workbook's password is being checked, with a Cancel button (the grid bridges' key
   // progress).
   TPasswordCheck1* PasswordCheck1 = nullptr;
-  QString FRMTAB_FLG;
+  // The data tab last shown: "1" View/Edit, "2" Create/Edit.
+  QString FRMTAB_FLG = QStringLiteral("1");
   QString ROOTPATH;
   QString FILE_DELIM;
   QChar FILE_DELIM2;
@@ -120,35 +163,14 @@ class TTesselyn1 : public QMainWindow {
   bool FORMENTRY_FLG = false;
   QVariant MULTPLYFONT = 3;
   QString FROM_EMAIL;
-  QString EMAIL_MODE;
-  QString REPLYFORWRD_FLG;
+  // The mail panel's mode: "R" reading, "N" composing, "S" a message sent.
+  QString EMAIL_MODE = QStringLiteral("R");
   QString SELECT_EMAILADDR;
   bool EMSETUP_FLG = false;
   bool EMAILADDR_FLG = false;
-  bool USETOEMAIL_FLG = false;
-  int FMsgCount = 0;
-  int FMailBoxSize = 0;
   std::array<QString, 93> ALPHA_ARR;
   std::array<QString, 93> ALPHCNV_ARR;
 
-  // --- State the main window's handlers share ---
-  bool SKIP_FLG = false;
-  bool DBASE_FLG = false;
-  bool FRCDS_FLG = false, TOCDS_FLG = false, FREXL_FLG = false, TOEXL_FLG = false;
-  bool FRDBASE_FLG = false, TODBASE_FLG = false;
-  bool FRMCONVRT_FLG = false;
-  bool ADDSHEET_FLG = false, LOADFRTXT_FLG = false;
-  bool USEGMAIL_FLG = false;
-  int HLDFILE_INDEX = 0;
-  int HLDFILE_INDEX2 = 1, HLDFILE_INDEX3 = 1, HLDFILE_INDEX4 = 1;
-  int NUMTYPES = 16;
-  int NUMFIELDS = 150;
-  int WKST2ROW = 0;
-  int STYLE_INDEX = 0;
-  int NUMEMAIL_READ = 10;
-  int WKRDBTN = 3;
-  quint32 FONT_COLOR = 0xFF000000;
-  QString BKUPDNEWDSGN_FILE;
   // The field-type table: names (also the items of the design grid's type list) and kinds.
   std::array<QString, 17> DATATYPSTR_ARR;
   std::array<cds::TFieldType, 17> DATATYP_ARR{};
@@ -293,7 +315,6 @@ class TTesselyn1 : public QMainWindow {
   // Asked about each file a peer offers (its safe name, size and the sender's user name); the user's
   // answer. Unset, a Yes/No question is shown; tests answer through it.
   std::function<bool(const QString&, qint64, const QString&)> AcceptIncomingFile;
-  QString WKTRFILENAME;
   // The last account list a peer sent (without passwords), kept apart from the text import's memo.
   QStringList ReceivedAccounts;
   void Panel10Resize();
@@ -422,8 +443,6 @@ class TTesselyn1 : public QMainWindow {
   // Told after a save that re-created a backed-up design (backup, new file): Copy / Convert takes them
   // as the source and target of a copy.
   std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
-  // Whether the first line of the text file shown on the design grid is a header (not a record).
-  bool TEXTHEADER_FLG = false;
 
   // Options
   void SetDefaultOptions();
@@ -479,7 +498,6 @@ class TTesselyn1 : public QMainWindow {
   // Values and records a copy could not store, and the first reason.
   int SKIPPED_VALUES = 0, SKIPPED_RECORDS = 0;
   QString SKIP_REASON;
-  QString WKNAMEXL;
   bool COPY_RUNNING = false;
 
   void OpenCopyFile(int side);
@@ -551,8 +569,6 @@ class TTesselyn1 : public QMainWindow {
   QString CURRENT_PATH;
   mail::TMailMessage Msg;
   std::unique_ptr<mail::TPop3Client> POP;
-  // A mail operation is running: the mail buttons stay disabled and a second click does nothing.
-  bool MAIL_BUSY = false;
   QComboBox* CMBEMADDR = nullptr;
   QLineEdit *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr, *Edit18 = nullptr, *Edit20 = nullptr;
   QPlainTextEdit* Memo4 = nullptr;
@@ -622,8 +638,6 @@ class TTesselyn1 : public QMainWindow {
   std::function<void(const std::string& url)> OpenConsentPage;
   std::unique_ptr<cloud::TOAuthClient> CloudGMail1, CloudGDrive1;
   std::vector<cloud::TGmailMessage> GMailList;
-  // A cloud operation is running: the cloud buttons stay disabled and a second click does nothing.
-  bool CLOUD_BUSY = false;
   QPushButton *EMGMailBtn = nullptr, *TCConnectBtn = nullptr, *TCUploadBtn = nullptr, *TCDwnLdBtn = nullptr;
   QLabel *FileName = nullptr, *Created = nullptr, *Size = nullptr;
   // The file the cloud settings are read from.

@@ -20,9 +20,6 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/model/facade/sheet_row_col_size.h"
 #include "workbook/model/facade/xls_file.h"
-#include "workbook/model/sheet.h"
-#include "workbook/model/workbook_globals.h"
-#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace grid_excel {
 
@@ -158,7 +155,7 @@ class TSheetReader {
   void SetZoomAndOffsets();
   void SetDefaultSizes();
   // The cells of sheet row r up to column lastCol, and its heights when sizes are read.
-  void ReadRow(workbook::TCellList& cells, int32_t r, int lastCol);
+  void ReadRow(int32_t r, int lastCol);
   const TFormatLook& Look(int32_t xf);
   // Heights of sheet rows firstRow..lastRow, widths of the columns up to lastCol.
   void ReadSizes(int firstRow, int lastRow, int lastCol);
@@ -229,6 +226,8 @@ class TSheetReader {
   std::vector<workbook::TCellValue> values_;
   std::u16string rowChars_;
   std::vector<int> rowCols_;
+  // The columns of the stored cells of the row being read.
+  std::vector<int32_t> storedCols_;
   std::vector<uint32_t> rowStyles_;
   std::vector<std::u16string_view> rowTexts_;
   sheetgrid::TCellSource source_;  // the source being kept for a cell
@@ -341,8 +340,7 @@ const TFormatLook& TSheetReader::Look(int32_t xf) {
 int32_t TSheetReader::TableLook(int32_t r, int32_t c, int32_t xf) {
   for (const workbook::TTableStyleTarget& t : tables_) {
     if (!t.Range.Contains(r - 1, c - 1)) continue;
-    const workbook::TWbFormat f =
-        workbook::TSheet::TableStyleFormat(*xls_.Workbook().Globals, t, r - 1, c - 1, xls_.GetFormat(xf));
+    const workbook::TWbFormat f = xls_.GetTableStyleFormat(t, r, c, xls_.GetFormat(xf));
     if (!f.HasValue()) return xf;
     // The style changes font, fill and borders only: formats of one XF that agree on these are one.
     for (size_t i = 0; i < tableFormats_.size(); ++i) {
@@ -807,7 +805,7 @@ void TSheetReader::ReadOutline(int lastRow) {
 
 void TSheetReader::SetZoomAndOffsets() {
   sheet_ = xls_.GetActiveSheet();
-  if (plan_.Formatting) tables_ = xls_.GetSheet(sheet_).Tables;
+  if (plan_.Formatting) tables_ = xls_.GetTableStyleTargets();
   rowOffset_ = plan_.GridStartRow - plan_.XlsStartRow;
   colOffset_ = plan_.GridStartCol - plan_.XlsStartCol;
   const int zoom = plan_.Zoom > 0 ? plan_.Zoom : xls_.GetSheetZoom();
@@ -823,15 +821,13 @@ void TSheetReader::SetDefaultSizes() {
       std::max(1, RoundEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra) + plan_.LinePixels);
 }
 
-void TSheetReader::ReadRow(workbook::TCellList& cells, int32_t r, int lastCol) {
-  const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1);
-  if (!row) return;
-  if (row->Count() > 0) {
-    const int last = std::min<int>(row->At(row->Count() - 1).Col() + 1, lastCol);
+void TSheetReader::ReadRow(int32_t r, int lastCol) {
+  if (!xls_.GetRowCellColumns(r, storedCols_)) return;
+  if (!storedCols_.empty()) {
+    const int last = std::min<int>(storedCols_.back(), lastCol);
     grid_.ReserveRow(r + rowOffset_, last + colOffset_ + 1);
   }
-  for (int32_t i = 0; i < row->Count(); ++i) {
-    const int32_t c = row->At(i).Col() + 1;
+  for (const int32_t c : storedCols_) {
     if (c < plan_.XlsStartCol) continue;
     if (c > lastCol) break;
     ReadCell(r, c);
@@ -846,12 +842,11 @@ void TSheetReader::RunRows() {
   const int32_t first = std::max(plan_.FirstRow, plan_.XlsStartRow);
   const int32_t last = std::min(plan_.LastRow, xls_.GetRowCount());
   if (first > last) return;
-  workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
   // The grid grows to the rows asked for and to the columns their cells reach.
   int32_t cols = 0;
   for (int32_t r = first; r <= last; ++r) {
-    const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1);
-    if (row && row->Count() > 0) cols = std::max(cols, row->At(row->Count() - 1).Col() + 1);
+    if (xls_.GetRowCellColumns(r, storedCols_) && !storedCols_.empty())
+      cols = std::max(cols, storedCols_.back());
   }
   const int64_t wantRows = int64_t(last) + rowOffset_ + 1, wantCols = int64_t(cols) + colOffset_ + 1;
   if (grid_.RowCount() < wantRows)
@@ -867,7 +862,7 @@ void TSheetReader::RunRows() {
   }
   for (int32_t r = first; r <= last; ++r) {
     if (r + rowOffset_ >= grid_.RowCount()) break;
-    ReadRow(cells, r, lastCol);
+    ReadRow(r, lastCol);
   }
 }
 
@@ -906,12 +901,9 @@ class TSheetCellFiller : public sheetgrid::TRowFiller {
 void TSheetReader::FillCells(int firstGridRow, int lastGridRow, int32_t lastRow, int lastCol) {
   SetZoomAndOffsets();
   merges_ = xls_.GetCellMergedListCount() > 0;
-  workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
   const int32_t first = std::max(firstGridRow - rowOffset_, plan_.XlsStartRow);
   const int32_t last = std::min(lastGridRow - rowOffset_, lastRow);
-  for (int32_t r = first; r <= last; ++r) {
-    if (cells.CellRow(r - 1)) ReadRow(cells, r, lastCol);
-  }
+  for (int32_t r = first; r <= last; ++r) ReadRow(r, lastCol);
 }
 
 void TSheetReader::Run() {
@@ -956,7 +948,6 @@ void TSheetReader::Run() {
   ReadMerges(lastRow, lastCol);
   if (plan_.Comments) ReadHyperlinks();
 
-  workbook::TCellList& cells = xls_.GetSheet(sheet_).Cells;
   // A kept workbook fills the cells of a grid started afresh as their rows are first asked for.
   if (keep_ && plan_.Clear && plan_.Resize) {
     grid_.SetRowFiller(std::make_shared<TSheetCellFiller>(keep_, sheet_, plan_, lastRow, lastCol),
@@ -972,19 +963,17 @@ void TSheetReader::Run() {
   }
   // A workbook read only to be shown gives back each row once it is in the grid, so the two never hold
   // the whole sheet together; not when the sheet has formulas (a formula may point into earlier rows).
-  const bool release = plan_.ReleaseRows && cells.FormulaCache().Count() == 0;
+  const bool release = plan_.ReleaseRows && !xls_.HasFormulaCells();
   if (release && plan_.Outlines) ReadOutline(lastRow);  // the rows' outline levels go with the rows
   size_t cellCount = 0;
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
-    if (const workbook::TCellAndRowRecordList* row = cells.CellRow(r - 1)) cellCount += size_t(row->Count());
+    if (xls_.GetRowCellColumns(r, storedCols_)) cellCount += storedCols_.size();
   }
   // The texts' table grows with the distinct texts, far fewer than the cells in most sheets.
   if (plan_.Sources) grid_.ReserveSources(cellCount);
   for (int32_t r = plan_.XlsStartRow; r <= lastRow; ++r) {
-    if (cells.CellRow(r - 1)) {
-      ReadRow(cells, r, lastCol);
-      if (release) cells.DetachRow(r - 1);
-    }
+    ReadRow(r, lastCol);
+    if (release) xls_.ReleaseRowCells(r);
     if (plan_.Comments) ReadComments(r);
     if (plan_.Progress) plan_.Progress(r - plan_.XlsStartRow, lastRow - plan_.XlsStartRow);
   }
@@ -1148,12 +1137,13 @@ void TSheetGridExcelIO::ImportFromWorkbook(const std::u16string& FileName, int S
   const int32_t count = xls.SheetCount();
   sheetNames_.assign(static_cast<size_t>(count), std::u16string());
   workSheetCount_ = count;
-  const std::u16string wanted = xls_compact::XlsUpperCase(SheetName);
   for (int32_t i = 1; i <= count; ++i) {
     workSheet_ = i;
     sheetNames_[static_cast<size_t>(i - 1)] = xls.GetSheetName(i);
-    if (!SheetName.empty() && xls_compact::XlsUpperCase(sheetNames_[static_cast<size_t>(i - 1)]) == wanted)
-      SheetNumber = i;
+  }
+  // A sheet named is found as the workbook finds its sheets' names (case does not count).
+  if (!SheetName.empty()) {
+    if (const int32_t named = xls.GetSheetIndex(SheetName, false); named > 0) SheetNumber = named;
   }
   if (SheetNumber < 1) SheetNumber = 1;
   workSheet_ = workSheetCount_ = 1;

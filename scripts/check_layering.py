@@ -10,7 +10,13 @@ Rules
   libraries below. The list ends at the first ". " or at the end of the line; text after it and text in
   (parentheses) is commentary. "nothing" and "the C++ standard library" are allowed items that add nothing.
 - A file may include headers of its own folder and its sub-folders (a library's top folder assembles its
-  parts) and of the folders and libraries its folder may use.
+  parts) and of the folders and libraries its folder may use, but not of a sub-folder whose own "May
+  use" line names the folder: that sub-folder is a layer built above it (the file object above the
+  model it opens), and an include from below would make the two a cycle.
+- A sub-folder that is a part of the layer above it says so instead of a "May use" line:
+      Part of: FOLDER. (commentary may follow)
+  FOLDER (one of its parent folders, with a "May use" line) and the sub-folder then include each other
+  freely, and the sub-folder follows FOLDER's line.
 - A folder under tests/ follows the folder it mirrors (tests/workbook/cells and tests/workbook/cells/fuzz
   mirror workbook/cells): it may use that folder, what that folder may use, the items of tests/README.md
   and the items of its own README.md if it has one.
@@ -59,6 +65,7 @@ NOTHING = {"nothing", "the c++ standard library", "c++ standard library", "the c
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 MAY_USE_RE = re.compile(r"^\s*May use:\s*(.*)$")
+PART_OF_RE = re.compile(r"^\s*Part of:\s*`?([A-Za-z0-9_/-]+)`?(?:\.(?:\s|$)|\s*$)")
 
 
 class Rule:
@@ -131,6 +138,43 @@ def main():
             rules[folder] = parse_may_use(root, os.path.join(folder, "README.md") if folder else "README.md", errors)
         return rules[folder]
 
+    parts_of = {}
+
+    def part_of(folder):
+        """The folder whose layer FOLDER is a part of (its "Part of:" line), FOLDER itself without one."""
+        if folder not in parts_of:
+            parts_of[folder] = folder
+            readme = os.path.join(folder, "README.md") if folder else "README.md"
+            path = os.path.join(root, readme)
+            lines = [m.group(1) for m in (PART_OF_RE.match(l) for l in open(path, encoding="utf-8"))
+                     if m] if os.path.isfile(path) else []
+            if lines:
+                owner = lines[0].rstrip("/")
+                if not (under(folder, owner) and folder != owner) or rule_of(owner) is None:
+                    errors.append(f"{readme}: 'Part of: {owner}' names no parent folder with a 'May use' line")
+                elif rule_of(folder) is not None:
+                    errors.append(f"{readme}: has both a 'May use' line and a 'Part of' line")
+                else:
+                    parts_of[folder] = owner
+        return parts_of[folder]
+
+    def layer(folder):
+        """The folder whose "May use" line FOLDER follows: itself, or the layer it is a part of."""
+        return part_of(folder)
+
+    def free(folder, target):
+        """Whether a file of FOLDER includes TARGET's headers without its line: TARGET is in FOLDER's
+        layer, and no folder on the way down to TARGET is a layer built above it."""
+        top = layer(folder)
+        if not under(target, top):
+            return False
+        f = target
+        while f != top:
+            if rule_of(f) is not None and layer(f) == f and any(under(top, g) for g in rule_of(f).folders):
+                return False
+            f = os.path.dirname(f)
+        return True
+
     tests_rule = rule_of("tests")
 
     def allowed(folder):
@@ -170,7 +214,7 @@ def main():
                     fs |= r.folders
                     ls |= r.libraries
             return fs, ls
-        r = rule_of(folder)
+        r = rule_of(layer(folder))
         if r is None:
             errors.append(f"{folder or '.'}/: holds sources but has no README.md with a 'May use:' line")
             return None
@@ -200,7 +244,7 @@ def main():
                 else:
                     errors.append(f"{where}: includes \"{name}\", which is not in the tree")
                     continue
-                if under(target, folder):
+                if free(folder, target):
                     continue
                 edges.setdefault(folder, set()).add(target)
                 if allow and not any(under(target, f) for f in allow[0]):

@@ -32,6 +32,7 @@ packages=(
   clang-tidy
   libsecret-1-dev
   mold
+  locales
 )
 
 missing=()

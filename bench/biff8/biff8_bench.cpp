@@ -17,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include "bench/common/bench_common.h"
 #include "bench/common/count_allocations.h"
 #include "platform/rtl/files.h"
 #include "workbook/cells/cell_value.h"
@@ -24,6 +25,7 @@
 #include "workbook/model/facade/xls_file.h"
 
 using bench::allocationCount;
+using bench::LoadAverage;
 
 namespace {
 
@@ -62,13 +64,6 @@ std::string SharedInput() {
     if (std::system(command.c_str()) != 0) std::abort();
   }
   return path;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // Calls fn(sheet, row, column), all counted from 1, for every stored cell, sheet by sheet and row by row.

@@ -74,7 +74,7 @@ def xlrd_load(path):
         for r in range(s.nrows):
             for v in s.row_values(r):
                 n += 1
-                total += v if isinstance(v, float) else len(v)
+                total += v if isinstance(v, (int, float)) else len(v)
     elapsed = time.process_time() - t
     after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print("%.6f %d %d" % (elapsed, after - before, n))

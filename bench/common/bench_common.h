@@ -1,14 +1,31 @@
-// What several benchmark programs share: the peak memory of the process, and the large input file a
-// script makes once and later runs reuse.
+// What several benchmark programs share: the processor time and peak memory of the process, the load
+// average, and the large input file a script makes once and later runs reuse.
 #pragma once
 
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace bench {
+
+// The processor seconds the process has used.
+inline double CpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The machine's load average over 1, 5 and 15 minutes, as /proc/loadavg gives it.
+inline std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 // The most memory the process has held so far, in megabytes.
 inline double PeakMegabytes() {

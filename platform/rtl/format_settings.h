@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -39,5 +40,14 @@ const TFormatSettings& InvariantFormatSettings();
 // The user's settings: en-US until the application (from the desktop locale) or a test sets them.
 const TFormatSettings& UserFormatSettings();
 void SetUserFormatSettings(const TFormatSettings& settings);
+
+// The settings of the user's locale as the C library's locale data give them, each category from the
+// locale the environment names for it (LC_ALL, then LC_NUMERIC, LC_MONETARY or LC_TIME, then LANG):
+// separators, currency, date and time patterns, designators and names. A category whose locale is
+// "C", "POSIX" or not installed keeps the en-US values; the century window stays 50.
+TFormatSettings SystemFormatSettings();
+// A C library date or time format ("%d.%m.%Y") as a pattern of FormatDateTime ("dd.MM.yyyy"); letters
+// written as they are go in quotes, conversions without a place in a date pattern are left out.
+std::u16string StrftimeToDatePattern(std::u16string_view format);
 
 }  // namespace rtl

@@ -75,14 +75,21 @@ QFont CellFont(QFont font, const TCellStyle& s) {
   return font;
 }
 
-// A number as the General format writes it: digits with an optional point and exponent.
+// The decimal separator of the numbers shown.
+QChar& DecimalPoint() {
+  static QChar point = u'.';
+  return point;
+}
+
+// A number as the General format writes it: digits with an optional decimal separator and exponent.
 bool IsGeneralNumberText(const QString& t) {
+  const QChar point = DecimalPoint();
   qsizetype i = 0;
   const qsizetype n = t.size();
   if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
   qsizetype digits = 0;
   while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) ++i, ++digits;
-  if (i < n && t[i] == u'.') {
+  if (i < n && t[i] == point) {
     ++i;
     while (i < n && t[i].isDigit() && t[i].unicode() < 0x80) ++i, ++digits;
   }
@@ -97,20 +104,21 @@ bool IsGeneralNumberText(const QString& t) {
   return i == n;
 }
 
-// A formatted number, date or time: it begins with a digit, a sign, a bracket, a point or a currency
-// sign and holds a digit.
+// A formatted number, date or time: it begins with a digit, a sign, a bracket, a decimal separator or a
+// currency sign and holds a digit.
 bool LooksLikeFormattedNumber(const QString& t) {
   if (t.isEmpty()) return false;
   const QChar c = t[0];
   const bool lead = (c.isDigit() && c.unicode() < 0x80) || c == u'-' || c == u'+' || c == u'(' || c == u'.' ||
-                    c.category() == QChar::Symbol_Currency;
+                    c == DecimalPoint() || c.category() == QChar::Symbol_Currency;
   if (!lead) return false;
   for (const QChar d : t)
     if (d.isDigit() && d.unicode() < 0x80) return true;
   return false;
 }
 
-// Drops the zeros that end the fraction of a fixed or scientific number text, and a point left alone.
+// Drops the zeros that end the fraction of a fixed or scientific number text (written with a point),
+// and a point left alone; the point becomes the decimal separator shown.
 QString TrimFraction(const QString& s) {
   const qsizetype e = s.indexOf(QLatin1Char('E'));
   QString exponent = e < 0 ? QString() : s.mid(e);
@@ -120,6 +128,7 @@ QString TrimFraction(const QString& s) {
     if (mantissa.endsWith(QLatin1Char('.'))) mantissa.chop(1);
   }
   if (mantissa == QLatin1String("-0")) mantissa = QStringLiteral("0");
+  mantissa.replace(QLatin1Char('.'), DecimalPoint());
   return mantissa + exponent;
 }
 
@@ -158,7 +167,7 @@ QString TSheetGrid::FitCellText(const QString& text, TTextFit kind, int width, c
   if (kind == TTextFit::Text || fm.horizontalAdvance(text) <= width) return text;
   if (kind == TTextFit::GeneralNumber) {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = QString(text.trimmed()).replace(DecimalPoint(), QLatin1Char('.')).toDouble(&ok);
     if (ok && std::isfinite(v)) {
       // Fewer decimals first, as long as a significant digit stays; then the scientific form with a
       // shorter mantissa.
@@ -175,6 +184,10 @@ QString TSheetGrid::FitCellText(const QString& text, TTextFit kind, int width, c
   }
   return HashMarks(width, fm);
 }
+
+void TSheetGrid::SetDecimalSeparator(QChar separator) { DecimalPoint() = separator; }
+
+QChar TSheetGrid::DecimalSeparator() { return DecimalPoint(); }
 
 TSheetGrid::TSheetGrid(QWidget* parent)
     : QAbstractScrollArea(parent), data_(std::make_unique<TSheetGridData>()) {

@@ -79,6 +79,10 @@ class TSheetGrid : public QAbstractScrollArea {
   TTextFit CellFitKind(int col, int row, const QString& text, const TCellStyle& style) const;
   // The text drawn for a cell whose text room is `width` pixels in font metrics `fm`.
   static QString FitCellText(const QString& text, TTextFit kind, int width, const QFontMetrics& fm);
+  // The decimal separator of the numbers the grids show (the user's, set once at start; "." until
+  // then): General numbers are read and rounded to their width with it.
+  static void SetDecimalSeparator(QChar separator);
+  static QChar DecimalSeparator();
 
   // Cells laid out by the last paint (a measure of the work a paint does).
   int LastLaidOutCells() const { return laidOut_; }

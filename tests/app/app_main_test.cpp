@@ -109,7 +109,7 @@ TEST_F(StartUp, FirstStartUsesTheDefaults) {
   EXPECT_EQ(m.ListBox7->currentItem()->text(), QStringLiteral("Air.Style"));
   EXPECT_EQ(m.FRMTAB_FLG, QStringLiteral("1"));
   EXPECT_EQ(m.MULTPLYFONT.toInt(), 3);
-  EXPECT_EQ(m.NUMEMAIL_READ, 10);
+  EXPECT_EQ(m.HandlerState().NUMEMAIL_READ, 10);
   EXPECT_EQ(m.SpinBox1->value(), 10);
   EXPECT_EQ(m.SpinBox2->value(), 3);
   EXPECT_EQ(m.Edit26->text(), app::TTesselyn1::DefaultFirebirdLibrary());
@@ -122,7 +122,7 @@ TEST_F(StartUp, FirstStartUsesTheDefaults) {
 TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesEachNamedOnce) {
   Start();
   auto& m = Main();
-  EXPECT_EQ(m.NUMTYPES, 16);
+  EXPECT_EQ(m.HandlerState().NUMTYPES, 16);
   EXPECT_EQ(m.DATATYPSTR_ARR[10], QStringLiteral("String"));
   EXPECT_EQ(m.DATATYPSTR_ARR[12], QStringLiteral("WideString"));
   EXPECT_EQ(m.DATATYP_ARR[10], cds::ftString);
@@ -271,8 +271,8 @@ TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   EXPECT_EQ(Main().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
   EXPECT_EQ(Main().Edit10->text(), QStringLiteral("ann@example.org"));
   EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
-  EXPECT_TRUE(Main().USETOEMAIL_FLG);
-  EXPECT_EQ(Main().NUMEMAIL_READ, 25);
+  EXPECT_TRUE(Main().HandlerState().USETOEMAIL_FLG);
+  EXPECT_EQ(Main().HandlerState().NUMEMAIL_READ, 25);
 }
 
 // A style stored in the options is the one the lists are drawn in after a restart: their text takes
@@ -337,7 +337,7 @@ TEST_F(Options, BlankStoredValuesKeepTheDefaults) {
             {18, u"7"}});
   Start();
   auto& m = Main();
-  EXPECT_EQ(m.STYLE_INDEX, 3);
+  EXPECT_EQ(m.HandlerState().STYLE_INDEX, 3);
   EXPECT_EQ(m.ListBox7->currentRow(), 3);
   EXPECT_EQ(m.STYLE_NAME, QStringLiteral("Blend.Style"));
   EXPECT_EQ(m.LOCAL_USER, QStringLiteral("Bo"));
@@ -347,7 +347,7 @@ TEST_F(Options, BlankStoredValuesKeepTheDefaults) {
   EXPECT_EQ(m.Edit13->text(), QString());
   EXPECT_EQ(m.Edit26->text(), QStringLiteral("/opt/fb/libfbclient.so"));
   EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
-  EXPECT_EQ(m.NUMEMAIL_READ, 7);
+  EXPECT_EQ(m.HandlerState().NUMEMAIL_READ, 7);
 }
 
 // Options files the program cannot use: kept as Options.cds.old, defaults in force, the user told.
@@ -410,11 +410,11 @@ TEST_F(Options, SpinBoxesFollowAtOnceAndTheFontFactorIsNotStored) {
   Start();
   Main().SpinBox1->setValue(40);
   Main().SpinBox2->setValue(6);
-  EXPECT_EQ(Main().NUMEMAIL_READ, 40);
+  EXPECT_EQ(Main().HandlerState().NUMEMAIL_READ, 40);
   EXPECT_EQ(Main().MULTPLYFONT.toInt(), 6);
   Main().TSaveOBtnClick();
   Restart();
-  EXPECT_EQ(Main().NUMEMAIL_READ, 40);
+  EXPECT_EQ(Main().HandlerState().NUMEMAIL_READ, 40);
   EXPECT_EQ(Main().MULTPLYFONT.toInt(), 3);
 }
 

@@ -83,7 +83,7 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
     EXPECT_TRUE(qApp->styleSheet().contains(QLatin1String(app::StyleAt(c.index).fileName)));
   }
   // The choice is kept only by Save.
-  EXPECT_EQ(m.STYLE_INDEX, 0);
+  EXPECT_EQ(m.HandlerState().STYLE_INDEX, 0);
 }
 
 TEST_F(Styles, WithoutTheStyleFilesTextKeepsTheDefaultLooksColour) {
@@ -200,7 +200,7 @@ TEST_F(Styles, TheSavedStyleIsAppliedAtTheNextStart) {
   Main().TSaveOBtnClick();
   qApp->setStyleSheet(QString());
   Restart();
-  EXPECT_EQ(Main().STYLE_INDEX, 7);
+  EXPECT_EQ(Main().HandlerState().STYLE_INDEX, 7);
   EXPECT_EQ(Main().STYLE_NAME, QStringLiteral("GreenLarge.style"));
   EXPECT_TRUE(qApp->styleSheet().contains(QLatin1String("GreenLarge.style")));
   EXPECT_EQ(Main().TSaveOBtn->font().pixelSize(), 17);

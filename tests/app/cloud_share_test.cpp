@@ -91,7 +91,7 @@ TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
             QStringLiteral("Please provide a valid application ID for the client component") + where);
   EXPECT_EQ(script->Messages()[1].text,
             QStringLiteral("Please provide a valid application ID for the Storage component") + where);
-  EXPECT_FALSE(Main().USEGMAIL_FLG);
+  EXPECT_FALSE(Main().HandlerState().USEGMAIL_FLG);
   EXPECT_EQ(g.Server().Connections(), 0);
 }
 
@@ -102,7 +102,7 @@ TEST_F(CloudShare, AnUntrustedServerGetsNoTokenAndTheUserSeesWhy) {
   Main().EMGMailBtn->click();
   g.JoinBrowser();
   EXPECT_NE(Texts().find("certificate could not be verified"), std::string::npos) << Texts();
-  EXPECT_FALSE(Main().USEGMAIL_FLG);
+  EXPECT_FALSE(Main().HandlerState().USEGMAIL_FLG);
   EXPECT_TRUE(g.Requests().empty());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("google_tokens.json"))));
   EXPECT_TRUE(Main().EMGMailBtn->isEnabled());
@@ -114,11 +114,11 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   g.Mail.push_back({"html", Message(0, true)});
   for (int i = 1; i < 25; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
   StartWith(g);
-  Main().NUMEMAIL_READ = 10;
+  Main().SpinBox1->setValue(10);
   Main().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
-  EXPECT_TRUE(Main().USEGMAIL_FLG);
+  EXPECT_TRUE(Main().HandlerState().USEGMAIL_FLG);
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("GMail Account Selected."));
   // Tokens in an owner-only file, never in the program folder's old places.
   const std::string tokens = File(QStringLiteral("google_tokens.json")).toStdString();

@@ -1124,7 +1124,7 @@ TEST_F(CopyConvert, AnXlsxFromFileListsTheFieldsOfItsFirstSheet) {
     script->QueueFile({true, book, 5});
     Main().OpenCopyFile(3);
     auto& m = Main();
-    EXPECT_TRUE(m.FREXL_FLG);
+    EXPECT_TRUE(m.HandlerState().FREXL_FLG);
     EXPECT_EQ(m.CMBCOPYFRTBL->count(), 2);
     // "Sales" uses columns A to E.
     const QStringList lines = Lines(m.ListBox1);

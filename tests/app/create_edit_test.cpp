@@ -297,7 +297,7 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(script->Messages()[0].text,
             QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup Successful !"));
   EXPECT_EQ(ReadAll(backup), before);
-  EXPECT_EQ(Main().BKUPDNEWDSGN_FILE, backup);
+  EXPECT_EQ(Main().HandlerState().BKUPDNEWDSGN_FILE, backup);
   EXPECT_EQ(StructureRows(), (QStringList{"ID AutoInc 0", "Name String 30", "Price Float 0"}));
 
   // The new design: Price goes, Active comes.
@@ -450,12 +450,12 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
   EXPECT_EQ(StructureRows(),
             (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
   EXPECT_EQ(Main().Edit6->text(), QStringLiteral("people"));
-  EXPECT_TRUE(Main().LOADFRTXT_FLG);
+  EXPECT_TRUE(Main().HandlerState().LOADFRTXT_FLG);
   const sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
   ASSERT_EQ(g.RowCount(), 4);  // every line, the last one too
   EXPECT_EQ(g.Cells(0, 2), u"Bo, Jr.");
   EXPECT_EQ(g.Cells(3, 3), u"1");
-  EXPECT_TRUE(Main().TEXTHEADER_FLG);
+  EXPECT_TRUE(Main().HandlerState().TEXTHEADER_FLG);
 
   // Saved as a SQLite table: the header line is no record, the quoted comma stays in its value.
   Main().Edit3->setText(File(QStringLiteral("people.sdb")));
@@ -466,7 +466,7 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
                         QStringLiteral("SELECT Field0, Field1, Field2, Field3 FROM people")})
                 .toStdString(),
             "Ann|42.0|1|0\nBo, Jr.|7.0|0|1\nCy|19.0|1|1");
-  EXPECT_FALSE(Main().LOADFRTXT_FLG);
+  EXPECT_FALSE(Main().HandlerState().LOADFRTXT_FLG);
 }
 
 TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
@@ -480,7 +480,7 @@ TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
   Main().TDsgnOpenBtn->click();
   EXPECT_EQ(StructureRows(),
             (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
-  EXPECT_FALSE(Main().TEXTHEADER_FLG);
+  EXPECT_FALSE(Main().HandlerState().TEXTHEADER_FLG);
   EXPECT_EQ(Main().GridExl2->GridData().RowCount(), 2);
 }
 

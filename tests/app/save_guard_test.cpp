@@ -479,7 +479,7 @@ TEST_F(SaveGuard, ACopySourceReadIntoTheSheetGridIsNeverSavedOverTheFileShownBef
     script->QueueFile({true, source, 5});
     Main().TOpenFrBtn->click();
     ASSERT_EQ(Main().Label14->text(), source);
-    ASSERT_TRUE(Main().FREXL_FLG);
+    ASSERT_TRUE(Main().HandlerState().FREXL_FLG);
     // View/Edit shows the From file's first sheet as that file's, its sheets listed.
     Main().TabControl1->setCurrentWidget(Main().TabItem1);
     EXPECT_EQ(Main().DATABASE_FILE.toStdString(), source.toStdString());
@@ -511,7 +511,7 @@ TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhere
   script->QueueAnswer(ui::MsgButton::Cancel);
   Main().TOpenFrBtn->click();
   EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
-  EXPECT_FALSE(Main().FREXL_FLG);
+  EXPECT_FALSE(Main().HandlerState().FREXL_FLG);
   EXPECT_EQ(Main().CMBCOPYFRTBL->count(), 0);
   EXPECT_EQ(Main().ViewFile(), book);
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"kept");

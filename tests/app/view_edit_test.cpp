@@ -113,7 +113,7 @@ TEST_F(ViewEdit, SqliteFileShowsItsTablesAndAPostedEditReachesTheFile) {
   EXPECT_FALSE(m.BindNavigator4->isVisible());
   EXPECT_EQ(m.DATABASE_FILE, file);
   EXPECT_EQ(m.Label1->text(), file);
-  EXPECT_EQ(m.HLDFILE_INDEX, 3);
+  EXPECT_EQ(m.HandlerState().HLDFILE_INDEX, 3);
   const app::TDataSetModel* grid = m.BindSourceDB2;
   ASSERT_EQ(grid->rowCount(), 3);
   EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Birch"));
@@ -206,7 +206,7 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   auto& m = Main();
   EXPECT_TRUE(m.Grid2->isVisible());
   EXPECT_TRUE(m.BindNavigator4->isVisible());
-  EXPECT_EQ(m.HLDFILE_INDEX, 1);
+  EXPECT_EQ(m.HandlerState().HLDFILE_INDEX, 1);
   EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("first"));
   EXPECT_EQ(Cell(m.BindSourceDB1, 0, 2), QString());  // no picture
 
@@ -461,7 +461,7 @@ TEST_F(ViewEdit, AWorkbookThatCannotBeReadGetsAMessageAndTheOpenFileStays) {
     EXPECT_TRUE(Main().ClientDataSet1->Active());
     EXPECT_TRUE(Main().Grid2->isVisible());
     EXPECT_FALSE(Main().GridExl1->isVisible());
-    EXPECT_EQ(Main().HLDFILE_INDEX, 5);
+    EXPECT_EQ(Main().HandlerState().HLDFILE_INDEX, 5);
   }
   ASSERT_EQ(script->Messages().size(), 2u);
   EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("book.xls")));
@@ -670,7 +670,7 @@ TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
   for (const Case& c : cases) {
     OpenWithButton(c.file);
     EXPECT_EQ(script->FileRequests().back().filterIndex, expectedStart) << c.file.toStdString();
-    EXPECT_EQ(Main().HLDFILE_INDEX, c.indexAfter) << c.file.toStdString();
+    EXPECT_EQ(Main().HandlerState().HLDFILE_INDEX, c.indexAfter) << c.file.toStdString();
     expectedStart = c.indexAfter;
   }
   EXPECT_EQ(script->FileRequests().front().title, QStringLiteral("Select File To Open for Edit or View"));
@@ -936,7 +936,7 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
   OpenWithButton(db);
   EXPECT_TRUE(script->Messages().empty())
       << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
-  EXPECT_EQ(Main().HLDFILE_INDEX, 6);
+  EXPECT_EQ(Main().HandlerState().HLDFILE_INDEX, 6);
   ASSERT_EQ(Main().CMBDATATBL->count(), 1);
   EXPECT_EQ(Main().CMBDATATBL->itemText(0), QStringLiteral("ITEMS"));
   ASSERT_EQ(Main().BindSourceDB2->rowCount(), 3);
@@ -1028,7 +1028,7 @@ TEST_F(DBaseRoad, ADBaseFileOpensThroughTheConverterWithEveryRow) {
       << (script->Messages().empty() ? "" : script->Messages()[0].text.toStdString());
   const QString result = folder + QStringLiteral("/memo.cds");
   EXPECT_EQ(Main().DATABASE_FILE, result);
-  EXPECT_EQ(Main().HLDFILE_INDEX, 4);
+  EXPECT_EQ(Main().HandlerState().HLDFILE_INDEX, 4);
   EXPECT_FALSE(Main().DBASE_FLG);
   EXPECT_TRUE(Main().Grid2->isVisible());
   ASSERT_EQ(Main().BindSourceDB1->rowCount(), 4);

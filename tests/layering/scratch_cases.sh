@@ -47,6 +47,9 @@ cases=(
   "workbook/foundations|#include \"workbook/cells/cell_value.h\"|workbook/foundations/ may not include \"workbook/cells/cell_value.h\""
   "platform/rtl|#include <unicode/ucnv.h>|platform/rtl/ may not include <unicode/ucnv.h> (ICU is not"
   "tests/platform/rtl|#include \"platform/cds/dataset.h\"|tests/platform/rtl/ may not include \"platform/cds/dataset.h\""
+  "workbook/model|#include \"workbook/model/facade/xls_file.h\"|workbook/model/ may not include \"workbook/model/facade/xls_file.h\" (workbook/model/facade/ is not on its"
+  "workbook/model/xlsx_load|#include \"workbook/model/facade/udf.h\"|workbook/model/xlsx_load/ may not include \"workbook/model/facade/udf.h\""
+  "grid_excel|#include \"workbook/model/sheet.h\"|grid_excel/ may not include \"workbook/model/sheet.h\" (workbook/model/ is not on its"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r folder line text <<<"$c"
@@ -71,6 +74,11 @@ expect "cycle between two folders' lines" fail "'May use' lines form a cycle" "$
 fresh_copy "$tree"
 sed -i 's|^May use: .*|May use: platform/rtl, the engines.|' "$tree/platform/cds/README.md"
 expect "unknown item" fail "platform/cds/README.md: 'May use' item 'the engines'" "$tree"
+
+# A "Part of" line that names no parent folder.
+fresh_copy "$tree"
+sed -i 's|^Part of: .*|Part of: workbook/cells.|' "$tree/workbook/model/xlsx_load/README.md"
+expect "part of a folder that is no parent" fail "'Part of: workbook/cells' names no parent folder" "$tree"
 
 [ $failures -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all layering cases behave"

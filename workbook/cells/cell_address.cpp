@@ -1,5 +1,6 @@
 #include "workbook/cells/cell_address.h"
 
+#include <array>
 #include <functional>
 
 #include "platform/rtl/convert.h"
@@ -236,8 +237,32 @@ void TCellAddress::ParseA1(std::u16string_view text) {
   if (!TryParseA1(text)) CoreError(TCoreError::InvalidCell, {std::u16string(text)});
 }
 
-std::u16string TCellAddress::QuoteSheetName(std::u16string_view sheet) {
-  if (sheet.empty()) return {};
+namespace {
+
+// IsReferenceText of the names formulas write, remembered: a workbook's formulas name few sheets
+// many times over, and the test parses the text in both reference styles.
+bool IsReferenceTextRemembered(std::u16string_view text) {
+  struct TSlot {
+    std::u16string Text;
+    bool Known = false;
+    bool Reference = false;
+  };
+  constexpr size_t kSlots = 64;
+  thread_local std::array<TSlot, kSlots> slots;
+  uint32_t hash = 2166136261u;
+  for (char16_t c : text) hash = (hash ^ c) * 16777619u;
+  TSlot& slot = slots[hash % kSlots];
+  if (slot.Known && slot.Text == text) return slot.Reference;
+  slot.Reference = TCellAddress::IsReferenceText(text);
+  slot.Text.assign(text);
+  slot.Known = true;
+  return slot.Reference;
+}
+
+}  // namespace
+
+bool TCellAddress::SheetNameNeedsQuotes(std::u16string_view sheet) {
+  if (sheet.empty()) return false;
   bool needsQuotes = false;
   bool opened = false, closed = false;
   for (size_t i = 0; i < sheet.size() && !needsQuotes; ++i) {
@@ -259,15 +284,26 @@ std::u16string TCellAddress::QuoteSheetName(std::u16string_view sheet) {
     needsQuotes = true;
   }
   if (opened && !closed) needsQuotes = true;
-  if (!needsQuotes && IsReferenceText(sheet)) needsQuotes = true;
-  if (!needsQuotes) return std::u16string(sheet);
-  std::u16string out = u"'";
+  return needsQuotes || IsReferenceTextRemembered(sheet);
+}
+
+std::u16string TCellAddress::QuoteSheetName(std::u16string_view sheet) {
+  std::u16string out;
+  AppendQuotedSheetName(sheet, out);
+  return out;
+}
+
+void TCellAddress::AppendQuotedSheetName(std::u16string_view sheet, std::u16string& out) {
+  if (!SheetNameNeedsQuotes(sheet)) {
+    out += sheet;
+    return;
+  }
+  out += u'\'';
   for (char16_t c : sheet) {
     if (c == u'\'') out += u'\'';
     out += c;
   }
   out += u'\'';
-  return out;
 }
 
 std::u16string TCellAddress::SheetPrefix(const TCellAddress& address) {

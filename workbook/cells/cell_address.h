@@ -50,6 +50,10 @@ struct TCellAddress {
                     bool allowTrailingText, bool& noColumnPart, bool& noRowPart, bool& trailingTextEmpty);
 
   static std::u16string QuoteSheetName(std::u16string_view sheet);
+  // Appends the text as QuoteSheetName gives it.
+  static void AppendQuotedSheetName(std::u16string_view sheet, std::u16string& out);
+  // Whether QuoteSheetName puts the text in quotes.
+  static bool SheetNameNeedsQuotes(std::u16string_view sheet);
   static std::u16string SheetPrefix(const TCellAddress& address);
   static bool IsReferenceText(std::u16string_view text);
   static bool IsReferenceTextEx(std::u16string_view text, bool singleStyle, bool r1c1);

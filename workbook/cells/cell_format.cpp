@@ -153,19 +153,42 @@ size_t TExcelLinearGradient::GetHashCode() const {
   return HashCombine(TExcelGradient::GetHashCode(), DoubleHash(RotationAngle));
 }
 
+double ValidateGradientFraction(double value, const std::u16string& side) {
+  if (!(value >= 0 && value <= 1))
+    cells_detail::CoreError(
+        TCoreError::ParameterOutOfRange,
+        {side, cells_detail::FloatText(value, cells_detail::CurrentSettings()), u"0", u"1"});
+  return value;
+}
+
+TExcelRectangularGradient::TExcelRectangularGradient(double top, double left, double bottom, double right)
+    : TExcelGradient(TGradientType::Rectangular) {
+  SetTop(top);
+  SetLeft(left);
+  SetBottom(bottom);
+  SetRight(right);
+}
+
+void TExcelRectangularGradient::SetTop(double value) { top_ = ValidateGradientFraction(value, u"Top"); }
+void TExcelRectangularGradient::SetLeft(double value) { left_ = ValidateGradientFraction(value, u"Left"); }
+void TExcelRectangularGradient::SetBottom(double value) {
+  bottom_ = ValidateGradientFraction(value, u"Bottom");
+}
+void TExcelRectangularGradient::SetRight(double value) { right_ = ValidateGradientFraction(value, u"Right"); }
+
 IExcelGradient TExcelRectangularGradient::Clone() const {
   return std::make_shared<TExcelRectangularGradient>(*this);
 }
 
 bool TExcelRectangularGradient::Equals(const TExcelGradient& o) const {
   auto* other = dynamic_cast<const TExcelRectangularGradient*>(&o);
-  return other && TExcelGradient::Equals(o) && Top == other->Top && Left == other->Left &&
-         Bottom == other->Bottom && Right == other->Right;
+  return other && TExcelGradient::Equals(o) && top_ == other->top_ && left_ == other->left_ &&
+         bottom_ == other->bottom_ && right_ == other->right_;
 }
 
 size_t TExcelRectangularGradient::GetHashCode() const {
   size_t h = TExcelGradient::GetHashCode();
-  for (double v : {Top, Left, Bottom, Right}) h = HashCombine(h, DoubleHash(v));
+  for (double v : {top_, left_, bottom_, right_}) h = HashCombine(h, DoubleHash(v));
   return h;
 }
 

@@ -136,15 +136,31 @@ class TExcelLinearGradient : public TExcelGradient {
   double RotationAngle;
 };
 
+// The inner rectangle's edges are fractions of the cell, each in 0..1: the setters (and the
+// constructor, through them, in the order Top, Left, Bottom, Right) raise
+// TCoreError::ParameterOutOfRange naming the side for anything else, NaN included.
 class TExcelRectangularGradient : public TExcelGradient {
  public:
-  TExcelRectangularGradient(double top = 0, double left = 0, double bottom = 0, double right = 0)
-      : TExcelGradient(TGradientType::Rectangular), Top(top), Left(left), Bottom(bottom), Right(right) {}
+  TExcelRectangularGradient(double top = 0, double left = 0, double bottom = 0, double right = 0);
   IExcelGradient Clone() const override;
   bool Equals(const TExcelGradient& o) const override;
   size_t GetHashCode() const override;
-  double Top, Left, Bottom, Right;
+  double Top() const { return top_; }
+  double Left() const { return left_; }
+  double Bottom() const { return bottom_; }
+  double Right() const { return right_; }
+  void SetTop(double value);
+  void SetLeft(double value);
+  void SetBottom(double value);
+  void SetRight(double value);
+
+ private:
+  double top_ = 0, left_ = 0, bottom_ = 0, right_ = 0;
 };
+
+// A value in 0..1 is returned; anything else (NaN included) raises TCoreError::ParameterOutOfRange
+// naming the side.
+double ValidateGradientFraction(double value, const std::u16string& side);
 
 // Equal when both are nil or the gradients are equal.
 bool GradientsEqual(const IExcelGradient& a, const IExcelGradient& b);

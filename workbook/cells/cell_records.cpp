@@ -159,7 +159,11 @@ TSSTEntry* TCell::SSTEntry() const {
   return dynamic_cast<TSSTEntry*>(r);
 }
 
-bool TCell::IsCellRecord() const { return IsInline() || dynamic_cast<TCellRecord*>(Record()) != nullptr; }
+bool TCell::IsCellRecord() const {
+  if (IsInline()) return true;
+  TBaseRowColRecord* record = Record();
+  return record != nullptr && record->AsCellRecord() != nullptr;
+}
 
 bool TCell::IsBlank() const {
   TBaseRowColRecord* r = Record();
@@ -212,14 +216,13 @@ void TCell::GetValue(TCellValue& value, const ICellList* cells, const TFormulaTe
     value.SetNumber(InlineNumber());
     return;
   }
-  TBaseRecord* record = Record();
-  // Strings are most of the records cells hold: their exact type is tested before the cast that
-  // walks the class tree.
+  TBaseRowColRecord* record = Record();
+  // Strings are most of the records cells hold: their exact type is tested before the virtual call.
   if (record != nullptr && typeid(*record) == typeid(TSSTEntry)) {
     static_cast<const TSSTEntry*>(record)->GetCellValue(value, cells, settings);
     return;
   }
-  if (auto* r = dynamic_cast<TCellRecord*>(record)) {
+  if (TCellRecord* r = record != nullptr ? record->AsCellRecord() : nullptr) {
     r->GetCellValue(value, cells, settings);
     return;
   }

@@ -15,6 +15,7 @@ namespace workbook {
 
 class ICellList;
 class TFormulaCellRecord;
+class TCellRecord;
 class TSSTEntry;
 struct TSheetInfo;
 struct TFormulaTextSettings;  // formula-text settings of the workbook interface, handed through unread
@@ -45,6 +46,8 @@ class TBaseRowColRecord : public TBaseRecord {
   virtual int32_t ValueKind() const = 0;
   // The record as a formula cell's, nil for any other kind.
   virtual TFormulaCellRecord* AsFormulaCell() { return nullptr; }
+  // The record as one holding a cell's value, nil for any other kind.
+  virtual TCellRecord* AsCellRecord() { return nullptr; }
   // 1 for RK records and 2 for BLANK: the records saved together as MULRK and MULBLANK.
   virtual int32_t MulRecordGroup() const { return 0; }
   virtual void ArrangeInsertRange(const TXlsCellRange&, int32_t /*rowCount*/, int32_t /*colCount*/,
@@ -55,6 +58,7 @@ class TBaseRowColRecord : public TBaseRecord {
 class TCellRecord : public TBaseRowColRecord {
  public:
   int64_t TotalSizeNoHeaders() const override { return 6; }
+  TCellRecord* AsCellRecord() override { return this; }
   // The empty value in the base.
   virtual void GetCellValue(TCellValue& value, const ICellList* cells,
                             const TFormulaTextSettings* settings) const;

@@ -377,6 +377,15 @@ TCellValue TCellValue::FromFormula(const TFormula& formula) {
   return v;
 }
 
+TCellValue TCellValue::FromFormula(TFormula&& formula) {
+  TCellValue v;
+  v.kind_ = TCellValueType::Formula;
+  v.text_ = TRichString::CreateTaking(std::move(formula.Text));
+  v.result_ = std::move(formula.Result);
+  v.span_ = formula.Span;
+  return v;
+}
+
 TCellValue TCellValue::FromFormulaValue(const TSingleFormulaValue& value) {
   switch (value.Kind) {
     case TFormulaValueType::Number:

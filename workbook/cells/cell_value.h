@@ -136,6 +136,11 @@ struct TFormula {
                          const TFormulaSpan& span) {
     return TFormula{result, std::u16string(text), span};
   }
+  // The same, taking the text over.
+  static TFormula CreateTaking(std::u16string&& text, const TSingleFormulaValue& result,
+                               const TFormulaSpan& span) {
+    return TFormula{result, std::move(text), span};
+  }
   static TFormula CreateEmpty() { return TFormula{}; }
   static TFormula CreateFromText(std::u16string_view text) {
     return Create(text, TSingleFormulaValue(), TFormulaSpan::CreateSingleCell());
@@ -187,6 +192,7 @@ class TCellValue {
   static TCellValue FromBoolean(bool value);
   static TCellValue FromError(int32_t code);
   static TCellValue FromFormula(const TFormula& formula);
+  static TCellValue FromFormula(TFormula&& formula);
   static TCellValue FromFormulaValue(const TSingleFormulaValue& value);
   static TCellValue FromCalcValue(const TFormulaValue& value);
 

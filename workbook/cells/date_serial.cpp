@@ -11,6 +11,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/core_error_bridge.h"
+#include "workbook/foundations/base64_iso8601.h"
 
 namespace workbook {
 
@@ -81,79 +82,6 @@ bool IsOutOfRange(double x, int d, bool dates1904) {
 [[noreturn]] void RaiseDateRange(double value) {
   CoreError(TCoreError::ParameterOutOfRange,
             {u"Date", FloatText(value, CurrentSettings()), u"-657435", u"2958466"});
-}
-
-[[noreturn]] void BadDateText(std::u16string_view text) {
-  throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid date and time");
-}
-
-bool ReadInt(std::u16string_view t, size_t& pos, size_t digits, int& out) {
-  if (pos + digits > t.size()) return false;
-  const rtl::TDigitRun run = rtl::ReadDigits(t.substr(0, pos + digits), pos);
-  if (run.Count != digits) return false;
-  pos += digits;
-  out = static_cast<int>(run.Value);
-  return true;
-}
-
-// ISO 8601: date, date "T" time, or time; seconds, fraction and zone optional.
-bool ParseIsoDateTime(std::u16string_view t, TDateTime& out) {
-  size_t pos = 0;
-  double date = 0;
-  bool hasDate = t.find(u'-') != std::u16string_view::npos && t.size() >= 10 && t[4] == u'-';
-  if (hasDate) {
-    int y, m, d;
-    if (!ReadInt(t, pos, 4, y) || t[pos++] != u'-' || !ReadInt(t, pos, 2, m) || pos >= t.size() ||
-        t[pos++] != u'-' || !ReadInt(t, pos, 2, d))
-      return false;
-    if (m < 1 || m > 12 || d < 1) return false;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-    date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
-                               kEpochShift);
-    if (pos == t.size()) {
-      out = date;
-      return true;
-    }
-    if (t[pos] != u'T' && t[pos] != u't' && t[pos] != u' ') return false;
-    ++pos;
-  }
-  int h, mi, s = 0;
-  double frac = 0;
-  if (!ReadInt(t, pos, 2, h) || pos >= t.size() || t[pos++] != u':' || !ReadInt(t, pos, 2, mi)) return false;
-  if (pos < t.size() && t[pos] == u':') {
-    ++pos;
-    if (!ReadInt(t, pos, 2, s)) return false;
-    if (pos < t.size() && t[pos] == u'.') {
-      ++pos;
-      double scale = 0.1;
-      size_t start = pos;
-      while (pos < t.size() && t[pos] >= u'0' && t[pos] <= u'9') {
-        frac += (t[pos] - u'0') * scale;
-        scale /= 10;
-        ++pos;
-      }
-      if (pos == start) return false;
-    }
-  }
-  if (h > 24 || mi > 59 || s > 59 || (h == 24 && (mi || s || frac > 0))) return false;
-  // A zone designator is accepted and ignored: cell values carry local time.
-  if (pos < t.size()) {
-    if (t[pos] == u'Z' && pos + 1 == t.size()) {
-      ++pos;
-    } else if (t[pos] == u'+' || t[pos] == u'-') {
-      ++pos;
-      int zh, zm;
-      if (!ReadInt(t, pos, 2, zh)) return false;
-      if (pos < t.size() && t[pos] == u':') ++pos;
-      if (!ReadInt(t, pos, 2, zm)) return false;
-    }
-  }
-  if (pos != t.size()) return false;
-  double time = (h * 3600.0 + mi * 60.0 + s + frac) / 86400.0;
-  out = date < 0 ? date - time : date + time;
-  return true;
 }
 
 bool IsBlank(char16_t c) {
@@ -368,71 +296,6 @@ bool TryParseLongTime(std::u16string_view text, TDateTime& value) {
   return WbDateTime::TryFromSerial(hours / 24 + minutes / 1440 + seconds / 86400, false, value);
 }
 
-// Exact pattern: y, M, d, H/h, m, s runs and literal characters.
-bool TryParseExact(std::u16string_view text, std::u16string_view pattern, TDateTime& value) {
-  int y = 1899, mo = 12, d = 30, h = 0, mi = 0, s = 0;
-  bool hasDate = false;
-  size_t tp = 0;
-  for (size_t i = 0; i < pattern.size();) {
-    char16_t c = pattern[i];
-    size_t run = 1;
-    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
-    if (c == u'y' || c == u'M' || c == u'd' || c == u'H' || c == u'h' || c == u'm' || c == u's') {
-      size_t maxDigits = c == u'y' ? (run <= 2 ? 2 : 4) : 2;
-      size_t minDigits = run >= 2 ? (c == u'y' && run > 2 ? 4 : 2) : 1;
-      const rtl::TDigitRun digits =
-          rtl::ReadDigits(text.substr(0, std::min(text.size(), tp + maxDigits)), tp);
-      const size_t n = digits.Count;
-      const int v = static_cast<int>(digits.Value);
-      tp += n;
-      if (n < minDigits) return false;
-      switch (c) {
-        case u'y':
-          y = run <= 2 ? (v < 50 ? 2000 + v : 1900 + v) : v;
-          hasDate = true;
-          break;
-        case u'M':
-          mo = v;
-          hasDate = true;
-          break;
-        case u'd':
-          d = v;
-          hasDate = true;
-          break;
-        case u'H':
-        case u'h':
-          h = v;
-          break;
-        case u'm':
-          mi = v;
-          break;
-        default:
-          s = v;
-          break;
-      }
-      i += run;
-    } else {
-      for (size_t k = 0; k < run; ++k) {
-        if (tp >= text.size() || text[tp] != c) return false;
-        ++tp;
-      }
-      i += run;
-    }
-  }
-  if (tp != text.size()) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kDays[mo - 1] + (mo == 2 && leap ? 1 : 0)) return false;
-  double date = hasDate
-                    ? static_cast<double>(
-                          DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) - kEpochShift)
-                    : 0.0;
-  double time = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
-  value = date < 0 ? date - time : date + time;
-  return true;
-}
-
 }  // namespace
 
 double WbDateTime::ToSerial(TDateTime value, bool dates1904) { return ToSerialEx(value, dates1904, false); }
@@ -483,8 +346,7 @@ std::u16string WbDateTime::SerialToXmlText(double serial, bool dates1904) {
 
 double WbDateTime::XmlTextToSerial(std::u16string_view text, bool dates1904) {
   if (text.empty()) return 0;
-  TDateTime dt;
-  if (!ParseIsoDateTime(text, dt)) BadDateText(text);
+  const TDateTime dt = ParseDateTimeCulture(text, 0);
   double serial = ToSerial(dt, dates1904);
   if (text.find(u'-') == std::u16string_view::npos) serial -= std::trunc(serial);
   return serial;
@@ -546,15 +408,11 @@ bool TryParseDateTextEx(std::u16string_view text, const std::vector<std::u16stri
   TDateTime parsed = 0;
   bool ok = false;
   if (patterns) {
-    for (const auto& p : *patterns)
-      if (TryParseExact(text, p, parsed)) {
-        ok = true;
-        break;
-      }
+    ok = TryParseDateTimeExact(text, *patterns, parsed);
   } else {
     const rtl::TFormatSettings& fs = CurrentSettings();
     if (LooksLikeNumber(text, fs)) return false;
-    ok = rtl::TryStrToDateTime(text, parsed, fs);
+    ok = TryParseDateTime(text, parsed);
     if (!ok && text.find(fs.TimeSeparator) != std::u16string_view::npos) ok = TryParseLongTime(text, parsed);
   }
   if (!ok) return false;

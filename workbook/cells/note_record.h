@@ -130,6 +130,10 @@ class TNoteList final : public TBaseRowColList {
   int32_t CountInRow(int32_t row) const { return RowCountAt(row); }
   // The note at 0-based position index of the row (by column) and its column.
   TNoteRecord* NoteAt(int32_t row, int32_t index, int32_t& col) const;
+
+  // What an xlsx comments part holds beside its authors and comments (its extension list), each
+  // element as its XML, kept for a later save.
+  std::vector<std::u16string> KeptElements;
 };
 
 }  // namespace workbook

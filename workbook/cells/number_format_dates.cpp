@@ -322,15 +322,18 @@ void AppendPadded(std::u16string& out, int64_t v, int width) {
     for (const char* p = buf; *p; ++p) out += static_cast<char16_t>(*p);
     return;
   }
+  // The digits from the right end of the buffer back, zeros before them up to the width; appended at once.
   char16_t buf[24];
-  int n = 0;
+  char16_t* const end = buf + sizeof buf / sizeof buf[0];
+  char16_t* p = end;
   auto u = static_cast<uint64_t>(v);
   do {
-    buf[n++] = static_cast<char16_t>(u'0' + u % 10);
+    *--p = static_cast<char16_t>(u'0' + u % 10);
     u /= 10;
   } while (u != 0);
-  for (int k = n; k < width; ++k) out += u'0';
-  while (n > 0) out += buf[--n];
+  const auto digits = static_cast<size_t>(end - p);
+  if (width > 0 && static_cast<size_t>(width) > digits) out.append(static_cast<size_t>(width) - digits, u'0');
+  out.append(p, digits);
 }
 
 std::u16string FormatDateTimePattern(std::u16string_view pattern, double dateTime,

@@ -49,6 +49,8 @@ class TRichString {
   // A text without runs that takes over the string's storage.
   static TRichString TakeText(std::u16string&& text) { return TRichString(std::move(text), {}); }
   static TRichString Create(std::u16string_view text) { return TRichString(std::u16string(text), {}); }
+  // The same, taking the text over.
+  static TRichString CreateTaking(std::u16string&& text) { return TRichString(std::move(text), {}); }
   static TRichString FromString(std::u16string_view text) { return Create(text); }
   static TRichString CreateWithRuns(std::u16string_view text, const std::vector<TRTFRun>& runs) {
     return TRichString(std::u16string(text), runs);

@@ -46,7 +46,7 @@ std::optional<int32_t> CrtMlFrtPlotEmptyCells(const std::vector<uint8_t>& body) 
   size_t p = 20;
   while (consumed < size) {
     if (!Has(body, p, 4)) return std::nullopt;
-    const uint16_t tag = rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 2));
+    const uint16_t tag = rtl::ReadLEOr<uint16_t>(body, p + 2);
     size_t step = 0;
     switch (tag) {
       case 89:
@@ -62,15 +62,15 @@ std::optional<int32_t> CrtMlFrtPlotEmptyCells(const std::vector<uint8_t>& body) 
       case 30:
       case 32:
         if (!Has(body, p, 8)) return std::nullopt;
-        step = 8 + rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 4));
+        step = 8 + rtl::ReadLEOr<uint16_t>(body, p + 4);
         break;
       case 100:
         if (!Has(body, p, 8)) return std::nullopt;
-        step = 8 + 2 * static_cast<size_t>(rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 4)));
+        step = 8 + 2 * static_cast<size_t>(rtl::ReadLEOr<uint16_t>(body, p + 4));
         break;
       case 102: {
         if (!Has(body, p, 6)) return std::nullopt;
-        const uint16_t v = rtl::ReadLEOr<uint16_t>(body, static_cast<int64_t>(p + 4));
+        const uint16_t v = rtl::ReadLEOr<uint16_t>(body, p + 4);
         if (v == 103) return 0;
         if (v == 105) return 2;
         step = 6;

@@ -24,7 +24,11 @@ class TIntDataToken : public TDataToken {
   TESS_TOKEN_DOCLONE(TIntDataToken)
   int32_t GetId() const override { return ptg::Int; }
   bool SameToken(const TBaseParsedToken* other) const override;
-  double GetNumber() const { return Value.AsNumber(); }
+  // A plain number is read as it is held.
+  double GetNumber() const {
+    return Value.Kind() == static_cast<int32_t>(TFormulaValueType::Number) ? Value.RawNumber()
+                                                                           : Value.AsNumber();
+  }
 
   TFormulaValue Value;
 

@@ -130,6 +130,12 @@ void TBaseFormulaParser::Advance() {
   if (ParsePos > FormulaLengthLimit) RaiseCoreError(TCoreError::FormulaTooLong, {FormulaText});
 }
 
+TBaseFormulaParser::TNestingLevel::TNestingLevel(TBaseFormulaParser& parser) : parser_(parser) {
+  if (parser_.nesting_ >= MaxNestingDepth)
+    RaiseCoreError(TCoreError::FormulaNestedTooDeep, {parser_.FormulaText, MaxNestingDepth});
+  ++parser_.nesting_;
+}
+
 void TBaseFormulaParser::Unexpected(char16_t c, int32_t position) const {
   RaiseCoreError(TCoreError::UnexpectedCharacter, {Char(c), position, FormulaText});
 }
@@ -376,6 +382,7 @@ void TBaseFormulaParser::ParsePrimary(const TParseState& state) {
   CollectWhitespace();
   c = Cur();
   if (c == u'(') {
+    const TNestingLevel level(*this);
     Advance();
     ParseExpression(state.WithArgumentList(false));
     char16_t close;
@@ -688,6 +695,7 @@ void TBaseFormulaParser::ParseFunctionByName(const std::u16string& qualifier, st
 
 void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32_t& count,
                                         TParseState state) {
+  const TNestingLevel level(*this);
   Advance();  // "("
   LambdaParams.PushScope();
   const rtl::TScopeExit guard([this] {

@@ -50,6 +50,10 @@ class TWhiteSpaceStack {
 
 class TBaseFormulaParser {
  public:
+  // Parentheses and argument lists open at once, at most (Excel itself nests functions 64 deep); a
+  // deeper formula is TCoreError::FormulaNestedTooDeep, so that the parser's recursion stays bounded.
+  static constexpr int32_t MaxNestingDepth = 255;
+
   TBaseFormulaParser(IFormulaWorkbook* workbook, std::u16string formulaText, int32_t resultClass,
                      bool readingMode, int32_t sheetIndex);
   virtual ~TBaseFormulaParser() = default;
@@ -123,6 +127,19 @@ class TBaseFormulaParser {
     int32_t Row = 0, Col = 0;
     bool RowAbsolute = false, ColAbsolute = false, NoRow = true, NoCol = true, Error = false;
   };
+
+  // One more level of parentheses or arguments for as long as it lives.
+  class TNestingLevel {
+   public:
+    explicit TNestingLevel(TBaseFormulaParser& parser);
+    ~TNestingLevel() { --parser_.nesting_; }
+    TNestingLevel(const TNestingLevel&) = delete;
+    TNestingLevel& operator=(const TNestingLevel&) = delete;
+
+   private:
+    TBaseFormulaParser& parser_;
+  };
+  int32_t nesting_ = 0;
 
   // Characters.
   bool AtEnd() const { return ParsePos >= TextLength; }

@@ -340,13 +340,18 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
   std::u16string text;
   if (ReadTokens() && !(settings != nullptr && settings->SuppressText)) {
     try {
-      std::unique_ptr<TCellListFormulas> formulas =
-          cells != nullptr ? std::make_unique<TCellListFormulas>(cells) : nullptr;
+      const TCellListFormulas formulas(cells);
+      TFormulaTextOptions options;
+      options.R1C1 = settings != nullptr && settings->R1C1;
       // A cell of a shared formula writes the shared tokens anchored at it, keeping them shared.
-      const std::unique_ptr<TParsedTokenList> anchored = shared_ ? AnchoredSharedTokens() : nullptr;
-      text = TFormulaConvertInternalToText::FormulaToText(
-          anchored ? *anchored : *tokens_, Row, Col, settings != nullptr ? settings->Workbook : nullptr,
-          formulas.get(), settings != nullptr && settings->R1C1);
+      if (shared_) {
+        options.AnchorKind = sharedKind_;
+        options.AnchorRow = sharedRow_;
+        options.AnchorCol = sharedCol_;
+      }
+      text = TFormulaConvertInternalToText::TokensToText(shared_ ? *shared_ : *tokens_, Row, Col,
+                                                         settings != nullptr ? settings->Workbook : nullptr,
+                                                         cells != nullptr ? &formulas : nullptr, options);
     } catch (const rtl::Exception& e) {
       // The cell still shows its cached result; the failure goes to the error trace.
       text = GetFormulaSymbol(3) + ErrorCodeToText(42);
@@ -357,7 +362,8 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
   }
   if (!ReadTokens() && storedText_ && !(settings != nullptr && settings->SuppressText))
     text = GetFormulaSymbol(3) + *storedText_;
-  value = TCellValue::FromFormula(TFormula::Create(text, cachedResult_, GetFormulaSpan(cells)));
+  value =
+      TCellValue::FromFormula(TFormula::CreateTaking(std::move(text), cachedResult_, GetFormulaSpan(cells)));
 }
 
 }  // namespace workbook

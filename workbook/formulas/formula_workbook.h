@@ -61,6 +61,10 @@ class IFormulaWorkbook {
   // names of its first and last sheet.
   virtual void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
                                   std::u16string& firstSheet, std::u16string& lastSheet) = 0;
+  // Appends the sheet prefix of an EXTERNSHEET entry as formula texts write it ("Sheet1!",
+  // "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!", "#REF!" for a deleted sheet;
+  // TReferences::GetSheetRefText). In the file form another book goes by its number unless bookNames.
+  virtual void GetSheetRefText(int32_t externSheet, bool fileForm, bool bookNames, std::u16string& out) = 0;
   // The EXTERNSHEET entry of the own workbook for a sheet (0xFFFF: no sheet), found or added.
   virtual int32_t AddLocalSheetReference(int32_t sheet) = 0;
   // The EXTERNSHEET index of a sheet or book text ("Sheet1", "Sheet1:Sheet3", "[1]Sheet1"), found or
@@ -100,6 +104,10 @@ class IFormulaWorkbook {
   // The text of a name as a formula writes it: externSheet -1 for the workbook's own names (0-based
   // nameIndex), else the external or sheet-level name of that EXTERNSHEET entry; quoted where needed.
   virtual std::u16string GetNameText(int32_t /*externSheet*/, int32_t /*nameIndex*/) const { return {}; }
+  // Appends the text GetNameText gives.
+  virtual void AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const {
+    out += GetNameText(externSheet, nameIndex);
+  }
   // The same for an external name reached through an EXTERNSHEET entry.
   virtual bool ExternNameIsFunction(int32_t /*externSheet*/, int32_t /*nameIndex*/, bool& notFound) {
     notFound = true;

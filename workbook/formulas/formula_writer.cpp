@@ -1,9 +1,12 @@
 #include "workbook/formulas/formula_writer.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,78 +37,239 @@ namespace {
 // Sheet marker tokens of very old files: carried, written as nothing.
 constexpr int32_t kObsoleteSheetToken = 0x1A, kObsoleteEndSheetToken = 0x1B;
 
-const std::u16string& Sym(int32_t i) { return GetFormulaSymbol(i); }
+// The formula symbols the writer uses, looked up once.
+using TSymbols = std::array<const std::u16string*, 39>;
+const TSymbols& Symbols() {
+  static const TSymbols symbols = [] {
+    TSymbols table{};
+    for (int32_t k = 0; k < 39; ++k) table[static_cast<size_t>(k)] = &GetFormulaSymbol(k);
+    return table;
+  }();
+  return symbols;
+}
+const std::u16string& Sym(int32_t i) { return *Symbols()[static_cast<size_t>(i)]; }
+
+void AppendAscii(std::u16string& out, const char* first, const char* last) {
+  char16_t buf[48];
+  size_t n = 0;
+  for (; first != last && n < std::size(buf); ++first) buf[n++] = static_cast<char16_t>(*first);
+  out.append(buf, n);
+  if (first != last) AppendAscii(out, first, last);
+}
+
+void AppendDigits(std::u16string& out, int64_t v) {
+  char16_t buf[24];
+  char16_t* const end = buf + std::size(buf);
+  char16_t* p = end;
+  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  do {
+    *--p = static_cast<char16_t>(u'0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--p = u'-';
+  out.append(p, static_cast<size_t>(end - p));
+}
 
 // A number constant as formula texts show it: 15 significant digits without trailing zeros, in plain
 // decimals from 1E-14 up to below 1E+16 ("0.001", "0.00001", "1000000000000000"), else in the
 // scientific form with a signed exponent of two digits or more ("1E-15", "1.5E+20").
-std::u16string FormulaNumberText(double v) {
-  if (!std::isfinite(v)) return DoubleToStrInvariant(v);
-  if (v == 0) return u"0";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
-  // buf: d.ddddddddddddddde[+-]xx
-  std::string digits;
-  digits += buf[0];
-  digits.append(buf + 2, 14);
-  const int exp = std::atoi(std::strchr(buf, 'e') + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out = v < 0 ? "-" : "";
-  if (exp >= -14 && exp <= 15) {
-    if (exp < 0) {
-      out += "0.";
-      out.append(static_cast<size_t>(-exp - 1), '0');
-      out += digits;
-    } else if (static_cast<size_t>(exp) + 1 >= digits.size()) {
-      out += digits;
-      out.append(static_cast<size_t>(exp) + 1 - digits.size(), '0');
-    } else {
-      out +=
-          digits.substr(0, static_cast<size_t>(exp) + 1) + "." + digits.substr(static_cast<size_t>(exp) + 1);
-    }
-  } else {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    char e[16];
-    std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
-    out += e;
+void AppendFormulaNumber(std::u16string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += DoubleToStrInvariant(v);
+    return;
   }
-  return std::u16string(out.begin(), out.end());
+  if (v == 0) {
+    out += u'0';
+    return;
+  }
+  // Whole numbers below 10^15 have no more than 15 digits: they are their digits.
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    AppendDigits(out, static_cast<int64_t>(v));
+    return;
+  }
+  // d.dddddddddddddde[+-]xx: the value rounded to 15 significant digits.
+  char buf[40];
+  const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14).ptr;
+  char digits[15];
+  digits[0] = buf[0];
+  std::memcpy(digits + 1, buf + 2, 14);
+  size_t count = 15;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(end - buf)));
+  int exp = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp);
+  if (v < 0) out += u'-';
+  if (exp >= -14 && exp <= 15) {
+    const auto whole = static_cast<size_t>(exp) + 1;
+    if (exp < 0) {
+      out += u"0.";
+      out.append(static_cast<size_t>(-exp - 1), u'0');
+      AppendAscii(out, digits, digits + count);
+    } else if (whole >= count) {
+      AppendAscii(out, digits, digits + count);
+      out.append(whole - count, u'0');
+    } else {
+      AppendAscii(out, digits, digits + whole);
+      out += u'.';
+      AppendAscii(out, digits + whole, digits + count);
+    }
+    return;
+  }
+  out += static_cast<char16_t>(digits[0]);
+  if (count > 1) {
+    out += u'.';
+    AppendAscii(out, digits + 1, digits + count);
+  }
+  char exponent[16];
+  const int n =
+      std::snprintf(exponent, sizeof exponent, "E%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+  AppendAscii(out, exponent, exponent + n);
 }
 
-std::u16string Digits(int64_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
-}
-
-// One element of the writer's stack. Unresolved marks the text of a reference the workbook could
-// not resolve ("#N/A" for an unknown EXTERNSHEET entry); only such an argument collapses a call.
-struct TEntry {
-  std::u16string Text;
-  bool Unresolved = false;
-};
-
+// What the writer keeps while it turns one formula into text: the texts of the operands written so
+// far, one after the other in one buffer (so that a formula costs no allocation per token), and the
+// whitespace waiting for the next element. An entry marked unresolved holds the text of a reference
+// the workbook could not resolve ("#N/A" for an unknown EXTERNSHEET entry); only such an argument
+// collapses a call.
 class TFormulaStack {
  public:
-  void Push(std::u16string text, bool unresolved = false) {
-    entries_.push_back({std::move(text), unresolved});
+  struct TEntry {
+    size_t Start;
+    bool Unresolved;
+  };
+
+  void Reset() {
+    text_.clear();
+    entries_.clear();
+    Spend();
+    prefixSheet_ = -1;
+  }
+  // The sheet prefix of the EXTERNSHEET entry written last in this formula (a formula names the same
+  // sheets again and again): true with it appended to out, else false.
+  bool AppendKnownPrefix(int32_t externSheet, std::u16string& out) const {
+    if (externSheet != prefixSheet_) return false;
+    out += prefix_;
+    return true;
+  }
+  void KeepPrefix(int32_t externSheet, std::u16string_view prefix) {
+    prefixSheet_ = externSheet;
+    prefix_.assign(prefix);
+  }
+  // A new entry at the end of the text; the caller appends its text and then spends the whitespace.
+  std::u16string& Open(bool unresolved = false) {
+    entries_.push_back({text_.size(), unresolved});
+    return text_;
+  }
+  // The entry `back` places below the top (0: the top); TCoreError::FormulaCantBeEvaluated when the
+  // formula holds fewer.
+  TEntry Entry(size_t back) const {
+    if (back >= entries_.size()) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {std::u16string()});
+    return entries_[entries_.size() - 1 - back];
+  }
+  // The top `count` entries (count >= 1) become one entry, where their texts stand.
+  void Merge(size_t count) {
+    Entry(count - 1);
+    entries_.resize(entries_.size() - count + 1);
+    entries_.back().Unresolved = false;
+  }
+  // Drops the top `count` entries with their texts.
+  void Drop(size_t count) {
+    if (count == 0) return;
+    text_.resize(Entry(count - 1).Start);
+    entries_.resize(entries_.size() - count);
+  }
+  // Every push takes the whitespace that waited.
+  void Spend() {
     Spaces.clear();
     PreSpaces.clear();
     PostSpaces.clear();
   }
-  TEntry Pop() {
-    if (entries_.empty()) RaiseCoreError(TCoreError::FormulaCantBeEvaluated, {std::u16string()});
-    TEntry top = std::move(entries_.back());
-    entries_.pop_back();
-    return top;
-  }
   bool Empty() const { return entries_.empty(); }
+  std::u16string& Text() { return text_; }
+  std::u16string_view TopText() const { return std::u16string_view(text_).substr(entries_.back().Start); }
+  // Buffers for text to insert, kept from formula to formula; each call empties its buffer.
+  std::u16string& Scratch() {
+    scratch_[0].clear();
+    return scratch_[0];
+  }
+  std::u16string& Scratch2() {
+    scratch_[1].clear();
+    return scratch_[1];
+  }
+  std::u16string& Scratch3() {
+    scratch_[2].clear();
+    return scratch_[2];
+  }
 
   std::u16string Spaces, PreSpaces, PostSpaces;
 
  private:
+  std::u16string text_;
+  std::u16string scratch_[3];
   std::vector<TEntry> entries_;
+  int32_t prefixSheet_ = -1;
+  std::u16string prefix_;
 };
+
+// One stack for each level of nested writing (array formulas write their formula inside a cell's),
+// kept by the thread from formula to formula.
+class TStackPool {
+ public:
+  TFormulaStack& Take() {
+    if (used_ == stacks_.size()) stacks_.push_back(std::make_unique<TFormulaStack>());
+    TFormulaStack& stack = *stacks_[used_++];
+    stack.Reset();
+    return stack;
+  }
+  void GiveBack() { --used_; }
+
+ private:
+  std::vector<std::unique_ptr<TFormulaStack>> stacks_;
+  size_t used_ = 0;
+};
+
+thread_local TStackPool stackPool;
+
+void RowPart(std::u16string& out, int32_t target, bool absolute, int32_t base) {
+  if (absolute) return AppendDigits(out, target);
+  const int32_t diff = target - 1 - base;
+  if (diff == 0) return;
+  out += Sym(37);
+  AppendDigits(out, diff);
+  out += Sym(38);
+}
+
+// A cell's text, 1-based row and column; in R1C1 relative to the 0-based cell (baseRow, baseCol).
+void CellText(std::u16string& out, int32_t row, int32_t col, bool rowAbs, bool colAbs, bool r1c1,
+              int32_t baseRow, int32_t baseCol) {
+  if (row < 1 || row > WbConsts::MaxRowCount || col < 1 || col > WbConsts::MaxColumnCount) {
+    out += ErrorCodeToText(23);
+    return;
+  }
+  if (r1c1) {
+    out += Sym(35);
+    RowPart(out, row, rowAbs, baseRow);
+    out += Sym(36);
+    RowPart(out, col, colAbs, baseCol);
+    return;
+  }
+  // "$" column letters "$" row in one piece.
+  const char16_t dollar = Sym(15)[0];
+  char16_t buf[24];
+  size_t n = 0;
+  if (colAbs) buf[n++] = dollar;
+  char16_t letters[4];
+  size_t count = 0;
+  for (int32_t c = col; c > 0; c = (c - 1) / 26)
+    letters[count++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
+  while (count > 0) buf[n++] = letters[--count];
+  if (rowAbs) buf[n++] = dollar;
+  char16_t digits[12];
+  for (auto r = static_cast<uint32_t>(row); r > 0; r /= 10)
+    digits[count++] = static_cast<char16_t>(u'0' + r % 10);
+  while (count > 0) buf[n++] = digits[--count];
+  out.append(buf, n);
+}
 
 class TWriter {
  public:
@@ -116,166 +280,197 @@ class TWriter {
         workbook_(workbook),
         cells_(cells),
         options_(options),
-        r1c1_(!options.FileForm && options.R1C1) {}
+        r1c1_(!options.FileForm && options.R1C1),
+        stack_(stackPool.Take()) {}
+  ~TWriter() { stackPool.GiveBack(); }
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
+
+  // The symbols through the table held (the free function looks the table up each time).
+  const std::u16string& Sym(int32_t i) const { return *symbols_[static_cast<size_t>(i)]; }
 
   std::u16string Write(const TParsedTokenList& tokens) {
-    std::u16string prefix = Sym(3);
-    for (TBaseParsedToken* t : tokens.Tokens()) Token(t, prefix);
-    if (options_.FileForm || options_.NoEquals) prefix.clear();
+    bool equals = true;
+    for (TBaseParsedToken* t : tokens.Tokens()) Token(t, equals);
     if (stack_.Empty()) return {};
-    return prefix + stack_.Pop().Text;
+    const std::u16string_view top = stack_.TopText();
+    const bool withEquals = equals && !options_.FileForm && !options_.NoEquals;
+    std::u16string result;
+    result.reserve(top.size() + (withEquals ? 1 : 0));
+    if (withEquals) result += Sym(3);
+    result += top;
+    return result;
   }
 
  private:
-  std::u16string Number(double v) const { return FormulaNumberText(v); }
-
-  std::u16string Quoted(const std::u16string& text) const {
-    std::u16string out = u"\"";
+  void Quoted(std::u16string& out, const std::u16string& text) const {
+    const size_t start = out.size();
+    out += u'"';
     for (char16_t c : text) {
       if (c == u'"') out += u'"';
       out += c;
     }
     out += u'"';
     if (options_.MaxStringLength > 0 && static_cast<int32_t>(text.size()) > options_.MaxStringLength)
-      RaiseCoreError(TCoreError::StringConstantTooLong, {out, std::u16string()});
-    return out;
+      RaiseCoreError(TCoreError::StringConstantTooLong, {out.substr(start), std::u16string()});
   }
 
-  std::u16string RowPart(int32_t target, bool absolute, int32_t base) const {
-    if (absolute) return Digits(target);
-    const int32_t diff = target - 1 - base;
-    return diff == 0 ? std::u16string() : Sym(37) + Digits(diff) + Sym(38);
+  void Cell(std::u16string& out, int32_t row, int32_t col, bool rowAbs, bool colAbs) const {
+    CellText(out, row, col, rowAbs, colAbs, r1c1_, row_, col_);
   }
 
-  std::u16string CellText(int32_t row, int32_t col, bool rowAbs, bool colAbs) const {
-    if (row < 1 || row > WbConsts::MaxRowCount || col < 1 || col > WbConsts::MaxColumnCount)
-      return ErrorCodeToText(23);
-    if (r1c1_) return Sym(35) + RowPart(row, rowAbs, row_) + Sym(36) + RowPart(col, colAbs, col_);
-    return (colAbs ? Sym(15) : u"") + ColumnToLetters(col) + (rowAbs ? Sym(15) : u"") + Digits(row);
-  }
-
-  std::u16string AreaText(int32_t r1, int32_t r2, int32_t c1, int32_t c2, bool r1a, bool r2a, bool c1a,
-                          bool c2a) const {
+  void AreaText(std::u16string& out, int32_t r1, int32_t r2, int32_t c1, int32_t c2, bool r1a, bool r2a,
+                bool c1a, bool c2a) const {
     if (c1 == 1 && c2 == WbConsts::MaxColumnCount) {
       if (r1c1_) {
-        std::u16string s = Sym(35) + RowPart(r1, r1a, row_);
-        if (r1a == r2a && r1 == r2) return s;
-        return s + Sym(16) + Sym(35) + RowPart(r2, r2a, row_);
+        out += Sym(35);
+        RowPart(out, r1, r1a, row_);
+        if (r1a == r2a && r1 == r2) return;
+        out += Sym(16);
+        out += Sym(35);
+        RowPart(out, r2, r2a, row_);
+        return;
       }
-      return (r1a ? Sym(15) : u"") + Digits(r1) + Sym(16) + (r2a ? Sym(15) : u"") + Digits(r2);
+      if (r1a) out += Sym(15);
+      AppendDigits(out, r1);
+      out += Sym(16);
+      if (r2a) out += Sym(15);
+      AppendDigits(out, r2);
+      return;
     }
     if (r1 == 1 && r2 == WbConsts::MaxRowCount) {
       if (r1c1_) {
-        std::u16string s = Sym(36) + RowPart(c1, c1a, col_);
-        if (c1a == c2a && c1 == c2) return s;
-        return s + Sym(16) + Sym(36) + RowPart(c2, c2a, col_);
+        out += Sym(36);
+        RowPart(out, c1, c1a, col_);
+        if (c1a == c2a && c1 == c2) return;
+        out += Sym(16);
+        out += Sym(36);
+        RowPart(out, c2, c2a, col_);
+        return;
       }
-      return (c1a ? Sym(15) : u"") + ColumnToLetters(c1) + Sym(16) + (c2a ? Sym(15) : u"") +
-             ColumnToLetters(c2);
+      if (c1a) out += Sym(15);
+      out += ColumnToLetters(c1);
+      out += Sym(16);
+      if (c2a) out += Sym(15);
+      out += ColumnToLetters(c2);
+      return;
     }
-    return CellText(r1, c1, r1a, c1a) + Sym(16) + CellText(r2, c2, r2a, c2a);
+    Cell(out, r1, c1, r1a, c1a);
+    out += Sym(16);
+    Cell(out, r2, c2, r2a, c2a);
   }
 
-  std::u16string RefText(const TRefToken& r) const {
-    return CellText(r.GetRow(row_) + 1, r.GetCol(col_) + 1, r.RowAbsolute, r.ColAbsolute);
+  // The relative parts of a shared formula's references resolved at the cell it is anchored at,
+  // folded into the sheet of the anchor's file kind (as the copy a cell takes of them reads).
+  int32_t AnchoredRow(int32_t v, bool absolute) const {
+    return absolute ? v
+                    : WrapRowIndex(static_cast<int32_t>(static_cast<int64_t>(v) + options_.AnchorRow),
+                                   options_.AnchorKind);
+  }
+  int32_t AnchoredCol(int32_t v, bool absolute) const {
+    return absolute ? v : WrapColIndex(v + options_.AnchorCol, options_.AnchorKind);
   }
 
-  std::u16string AreaTokenText(const TAreaToken& a) const {
-    return AreaText(a.GetRow1(row_) + 1, a.GetRow2(row_) + 1, a.GetCol1(col_) + 1, a.GetCol2(col_) + 1,
-                    a.Row1Absolute, a.Row2Absolute, a.Col1Absolute, a.Col2Absolute);
+  void RefText(std::u16string& out, const TRefToken& r, bool relativeForm) const {
+    if (relativeForm && options_.AnchorKind >= 0)
+      return Cell(out, AnchoredRow(r.Row, r.RowAbsolute) + 1, AnchoredCol(r.Col, r.ColAbsolute) + 1,
+                  r.RowAbsolute, r.ColAbsolute);
+    Cell(out, r.GetRow(row_) + 1, r.GetCol(col_) + 1, r.RowAbsolute, r.ColAbsolute);
   }
 
-  // "Sheet1!", "'My Sheet'!", "'Sheet1:Sheet3'!", "'[1]Sheet1'!"; empty without an entry.
-  bool SheetPrefix(int32_t externSheet, std::u16string& prefix) const {
-    bool outside = false;
-    std::u16string file, first, last;
-    workbook_->GetExternSheetInfo(externSheet, outside, file, first, last);
-    // A deleted sheet (of this workbook or of a book without a name): "#REF!A1", the error itself unquoted.
-    if (first == ErrorCodeToText(23) && last == first && (!outside || file.empty() || file == u"[]")) {
-      prefix = first;
-      return true;
-    }
-    std::u16string sheets = first == last ? first : first + Sym(16) + last;
-    // A book the workbook gives with its brackets placed ("C:\dir\[Book.xls]") stays as it is.
-    if (outside) sheets = (file.find(u']') != std::u16string::npos ? file : u"[" + file + u"]") + sheets;
-    std::u16string quoted = TCellAddress::QuoteSheetName(sheets);
-    // Sheet ranges and books named by a path are always quoted.
-    const bool path = outside && file.find_first_of(u"\\/:") != std::u16string::npos;
-    if ((first != last || path) && (quoted.empty() || quoted[0] != u'\'')) {
-      quoted = u"'";
-      for (char16_t c : sheets) {
-        if (c == u'\'') quoted += c;
-        quoted += c;
-      }
-      quoted += u'\'';
-    }
-    prefix = quoted + Sym(18);
-    return true;
+  void AreaTokenText(std::u16string& out, const TAreaToken& a, bool relativeForm) const {
+    if (relativeForm && options_.AnchorKind >= 0)
+      return AreaText(out, AnchoredRow(a.Row1, a.Row1Absolute) + 1, AnchoredRow(a.Row2, a.Row2Absolute) + 1,
+                      AnchoredCol(a.Col1, a.Col1Absolute) + 1, AnchoredCol(a.Col2, a.Col2Absolute) + 1,
+                      a.Row1Absolute, a.Row2Absolute, a.Col1Absolute, a.Col2Absolute);
+    AreaText(out, a.GetRow1(row_) + 1, a.GetRow2(row_) + 1, a.GetCol1(col_) + 1, a.GetCol2(col_) + 1,
+             a.Row1Absolute, a.Row2Absolute, a.Col1Absolute, a.Col2Absolute);
   }
 
-  void Token(TBaseParsedToken* t, std::u16string& prefix) {
-    const std::u16string s = stack_.Spaces;
+  // A new operand entry: the whitespace that waited, then the text the caller appends before the
+  // token is done (Done spends the whitespace).
+  std::u16string& Operand(bool unresolved = false) {
+    std::u16string& out = stack_.Open(unresolved);
+    out += stack_.Spaces;
+    return out;
+  }
+
+  void Token(TBaseParsedToken* t, bool& equals) {
     const int32_t base = t->GetBaseId();
-    if (IsBinaryOperatorPtg(base)) return BinaryOperator(base, s);
+    if (IsBinaryOperatorPtg(base)) {
+      BinaryOperator(base);
+      return stack_.Spend();
+    }
     switch (base) {
       case ptg::Exp:
         ArrayFormulaRef(*static_cast<TExp_Token*>(t));
-        prefix.clear();
-        return;
+        equals = false;
+        break;
       case ptg::Tbl:
         TableRef(t);
-        prefix.clear();
-        return;
+        equals = false;
+        break;
       case ptg::Uplus:
-        stack_.Push(s + Sym(22) + stack_.Pop().Text);
-        return;
-      case ptg::Uminus:
-        stack_.Push(s + Sym(23) + stack_.Pop().Text);
-        return;
+      case ptg::Uminus: {
+        // The whitespace and the sign before the operand.
+        const TFormulaStack::TEntry x = stack_.Entry(0);
+        std::u16string& head = stack_.Scratch();
+        head += stack_.Spaces;
+        head += Sym(base == ptg::Uplus ? 22 : 23);
+        stack_.Text().insert(x.Start, head);
+        stack_.Merge(1);
+        break;
+      }
       case ptg::Percent:
-        stack_.Push(stack_.Pop().Text + s + Sym(27));
-        return;
+        stack_.Entry(0);
+        stack_.Text() += stack_.Spaces;
+        stack_.Text() += Sym(27);
+        stack_.Merge(1);
+        break;
       case ptg::Paren:
-        return Parentheses();
+        Parentheses();
+        break;
       case ptg::MissArg:
-        stack_.Push(s);
-        return;
+        Operand();
+        break;
       case ptg::Str:
-        stack_.Push(s + Quoted(static_cast<TStrDataToken*>(t)->Text));
-        return;
+        Quoted(Operand(), static_cast<TStrDataToken*>(t)->Text);
+        break;
       case ptg::Attr:
         return Attribute(t);
       case kObsoleteSheetToken:
       case kObsoleteEndSheetToken:
         return;
       case ptg::Err:
-        stack_.Push(s + ErrorCodeToText(static_cast<TErrDataToken*>(t)->ErrorCode));
-        return;
+        Operand() += ErrorCodeToText(static_cast<TErrDataToken*>(t)->ErrorCode);
+        break;
       case ptg::Bool:
-        stack_.Push(s + Sym(static_cast<TBoolDataToken*>(t)->Value ? 1 : 2));
-        return;
+        Operand() += Sym(static_cast<TBoolDataToken*>(t)->Value ? 1 : 2);
+        break;
       case ptg::Int:
-        stack_.Push(s + Number(static_cast<TIntDataToken*>(t)->GetNumber()));
-        return;
+        AppendFormulaNumber(Operand(), static_cast<TIntDataToken*>(t)->GetNumber());
+        break;
       case ptg::Num:
-        stack_.Push(s + Number(static_cast<TNumDataToken*>(t)->Value));
-        return;
+        AppendFormulaNumber(Operand(), static_cast<TNumDataToken*>(t)->Value);
+        break;
       case ptg::Array:
-        stack_.Push(s + ArrayText(*static_cast<TArrayDataToken*>(t)));
-        return;
+        ArrayText(Operand(), *static_cast<TArrayDataToken*>(t));
+        break;
       case ptg::Func:
       case ptg::FuncVar:
-        return Function(*static_cast<TBaseFunctionToken*>(t), s);
+        Function(*static_cast<TBaseFunctionToken*>(t));
+        break;
       case ptg::Name:
-        return NameRef(-1, static_cast<TNameToken*>(t)->NameIndex, s);
+        NameRef(-1, static_cast<TNameToken*>(t)->NameIndex);
+        break;
       case ptg::Ref:
       case ptg::RefN:
-        stack_.Push(s + RefText(*static_cast<TRefToken*>(t)));
-        return;
+        RefText(Operand(), *static_cast<TRefToken*>(t), base == ptg::RefN);
+        break;
       case ptg::Area:
       case ptg::AreaN:
-        stack_.Push(s + AreaTokenText(*static_cast<TAreaToken*>(t)));
-        return;
+        AreaTokenText(Operand(), *static_cast<TAreaToken*>(t), base == ptg::AreaN);
+        break;
       case ptg::MemArea:
       case ptg::MemErr:
       case ptg::MemNoMem:
@@ -285,84 +480,114 @@ class TWriter {
         return;
       case ptg::RefErr:
       case ptg::AreaErr:
-        stack_.Push(s + ErrorCodeToText(23));
-        return;
+        Operand() += ErrorCodeToText(23);
+        break;
       case ptg::NameX: {
         auto* n = static_cast<TNameXToken*>(t);
-        return NameRef(n->ExternSheet, n->NameIndex, s);
+        NameRef(n->ExternSheet, n->NameIndex);
+        break;
       }
       case ptg::Ref3d:
       case ptg::Area3d:
       case ptg::RefErr3d:
       case ptg::AreaErr3d:
-        return ThreeD(t, base, s);
+        ThreeD(t, base);
+        break;
       case ptg::StructRef:
-        return StructuredRef(*static_cast<TStructRefToken*>(t), s);
+        StructuredRef(*static_cast<TStructRefToken*>(t));
+        break;
       case ptg::VirtualStructRef:
-        stack_.Push(s + static_cast<TVirtualModeStructRefToken*>(t)->GetText());
-        return;
+        Operand() += static_cast<TVirtualModeStructRefToken*>(t)->GetText();
+        break;
       case ptg::LambdaParamRef:
       case ptg::LambdaParamRefCaptured:
-        stack_.Push(s + static_cast<TBaseLambdaParamReferenceToken*>(t)->GetText(options_.FileForm));
-        return;
+        Operand() += static_cast<TBaseLambdaParamReferenceToken*>(t)->GetText(options_.FileForm);
+        break;
       case ptg::LambdaParamDef:
-        stack_.Push(s + static_cast<TLambdaParamDefinitionToken*>(t)->GetText(options_.FileForm, true));
-        return;
+        Operand() += static_cast<TLambdaParamDefinitionToken*>(t)->GetText(options_.FileForm, true);
+        break;
       default:
         Unsupported(*t);
     }
+    stack_.Spend();
   }
 
-  // The array formula a cell of it refers to, in braces ("{=...}") unless written for the file.
+  // The array formula a cell of it refers to, in braces ("{=...}") unless written for the file. No
+  // whitespace goes before it.
   void ArrayFormulaRef(const TExp_Token& e) {
     const TParsedTokenList* inner = cells_ != nullptr ? cells_->ArrayFormula(e.Row, e.Col) : nullptr;
     if (inner == nullptr) {
-      stack_.Push(u" <Ref> ");
+      stack_.Open() += u" <Ref> ";
       return;
     }
     TFormulaTextOptions o = options_;
     o.NoEquals = false;
+    o.AnchorKind = -1;
     const std::u16string text = TWriter(row_, col_, workbook_, cells_, o).Write(*inner);
-    stack_.Push(options_.FileForm ? text : Sym(9) + text + Sym(10));
+    std::u16string& out = stack_.Open();
+    if (!options_.FileForm) out += Sym(9);
+    out += text;
+    if (!options_.FileForm) out += Sym(10);
   }
 
-  // A cell of a data table: "{=TABLE(row input,column input)}".
+  // A cell of a data table: "{=TABLE(row input,column input)}", the input cells against the sheet's
+  // first cell, absolute in R1C1.
   void TableRef(TBaseParsedToken* t) {
     auto* tt = static_cast<TTableToken*>(t);
     IFormulaCells::TTableInfo info;
     if (cells_ == nullptr || dynamic_cast<TTableObjToken*>(t) != nullptr ||
         !cells_->TableFormula(tt->Row, tt->Col, info)) {
-      stack_.Push(u" <Table> ");
+      stack_.Open() += u" <Table> ";
       return;
     }
     const bool a = r1c1_;
-    TWriter plain(0, 0, workbook_, cells_, options_);
-    const std::u16string first = plain.CellText(info.Row1 + 1, info.Col1 + 1, a, a);
-    std::u16string args = (info.Options & 0xC) != 0 ? first + Sym(7) : Sym(7) + first;
-    if (info.Options & 0x8) args += plain.CellText(info.Row2 + 1, info.Col2 + 1, a, a);
-    stack_.Push(Sym(9) + Sym(3) + Sym(21) + Sym(11) + args + Sym(12) + Sym(10));
+    std::u16string& out = stack_.Open();
+    out += Sym(9);
+    out += Sym(3);
+    out += Sym(21);
+    out += Sym(11);
+    if ((info.Options & 0xC) == 0) out += Sym(7);
+    CellText(out, info.Row1 + 1, info.Col1 + 1, a, a, r1c1_, 0, 0);
+    if ((info.Options & 0xC) != 0) out += Sym(7);
+    if (info.Options & 0x8) CellText(out, info.Row2 + 1, info.Col2 + 1, a, a, r1c1_, 0, 0);
+    out += Sym(12);
+    out += Sym(10);
   }
 
-  // Add .. Range: the two operands with the operator's symbol between them.
-  void BinaryOperator(int32_t base, const std::u16string& s) {
+  // Add .. Range: the two operands with the whitespace and the operator's symbol between them.
+  void BinaryOperator(int32_t base) {
     static const int32_t symbols[] = {22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 8, 7, 16};
-    const TEntry right = stack_.Pop(), left = stack_.Pop();
-    stack_.Push(left.Text + s + Sym(symbols[base - ptg::Add]) + right.Text);
+    const TFormulaStack::TEntry right = stack_.Entry(0);
+    stack_.Entry(1);
+    std::u16string& middle = stack_.Scratch();
+    middle += stack_.Spaces;
+    middle += Sym(symbols[base - ptg::Add]);
+    stack_.Text().insert(right.Start, middle);
+    stack_.Merge(2);
   }
 
   void Parentheses() {
-    const std::u16string p = stack_.PreSpaces, q = stack_.PostSpaces;
-    stack_.Push(p + Sym(11) + stack_.Pop().Text + q + Sym(12));
+    const TFormulaStack::TEntry x = stack_.Entry(0);
+    std::u16string& head = stack_.Scratch();
+    head += stack_.PreSpaces;
+    head += Sym(11);
+    stack_.Text().insert(x.Start, head);
+    stack_.Text() += stack_.PostSpaces;
+    stack_.Text() += Sym(12);
+    stack_.Merge(1);
   }
 
   // A defined name by its 1-based index (externSheet -1: a name of this workbook).
-  void NameRef(int32_t externSheet, int32_t nameIndex, const std::u16string& s) {
-    stack_.Push(s +
-                (workbook_ == nullptr ? u" <Name> " : workbook_->GetNameText(externSheet, nameIndex - 1)));
+  void NameRef(int32_t externSheet, int32_t nameIndex) {
+    std::u16string& out = Operand();
+    if (workbook_ == nullptr)
+      out += u" <Name> ";
+    else
+      workbook_->AppendNameText(externSheet, nameIndex - 1, out);
   }
 
   // A table reference, with its book in brackets when the table lives in another workbook.
-  void StructuredRef(const TStructRefToken& r, const std::u16string& s) {
+  void StructuredRef(const TStructRefToken& r) {
     std::u16string text = r.GetText(options_.FileForm, workbook_);
     if (r.ExternSheet >= 0 && workbook_ != nullptr) {
       bool outside = false;
@@ -370,7 +595,7 @@ class TWriter {
       workbook_->GetExternSheetInfo(r.ExternSheet, outside, file, first, last);
       if (outside) text = (file.size() > 0 && file[0] == u'[' ? file : u"[" + file + u"]") + text;
     }
-    stack_.Push(s + text);
+    Operand() += text;
   }
 
   [[noreturn]] static void Unsupported(const TBaseParsedToken& t) {
@@ -380,67 +605,126 @@ class TWriter {
   }
 
   void Attribute(TBaseParsedToken* t) {
-    if (auto* space = AsAttrSpaceTokenOrNil(t)) {
+    if (const TAttrSpaceToken* space = t->AsAttrSpace()) {
       const char16_t c = space->Kind % 2 == 0 ? u' ' : u'\n';
-      std::u16string run(static_cast<size_t>(space->Count), c);
+      const auto count = static_cast<size_t>(space->Count);
       switch (space->Kind) {
         case 0:
         case 1:
-          stack_.Spaces += run;
+          stack_.Spaces.append(count, c);
           break;
         case 2:
         case 3:
-          stack_.PreSpaces += run;
+          stack_.PreSpaces.append(count, c);
           break;
         case 4:
         case 5:
-          stack_.PostSpaces += run;
+          stack_.PostSpaces.append(count, c);
           break;
         default:
           break;
       }
       return;
     }
-    if (dynamic_cast<TAttrSumToken*>(t) != nullptr) {
-      const std::u16string s = stack_.Spaces, p = stack_.PreSpaces, q = stack_.PostSpaces;
-      stack_.Push(s + TXlsFunction::FindById(4)->Name + Sym(11) + p + stack_.Pop().Text + q + Sym(12));
-    }
+    if (t != TAttrSumToken::Instance()) return;
+    // SUM of one argument: S + "SUM(" + P + x + Q + ")".
+    const TFormulaStack::TEntry x = stack_.Entry(0);
+    std::u16string& head = stack_.Scratch();
+    head += stack_.Spaces;
+    head += TXlsFunction::FindById(4)->Name;
+    head += Sym(11);
+    head += stack_.PreSpaces;
+    stack_.Text().insert(x.Start, head);
+    stack_.Text() += stack_.PostSpaces;
+    stack_.Text() += Sym(12);
+    stack_.Merge(1);
+    stack_.Spend();
   }
 
-  void Function(const TBaseFunctionToken& f, const std::u16string& s) {
+  // S + name + "(" + P + the arguments joined by "," + Q + ")"; the arguments are the top entries,
+  // and a user-defined call's name text is the entry below them.
+  void Function(TBaseFunctionToken& f) {
     const TCellFunctionData* d = f.FunctionData;
-    const bool userDefined = dynamic_cast<const TUserDefinedToken*>(&f) != nullptr;
-    int32_t n = f.ArgCount;
-    if (userDefined) --n;
-    const std::u16string p = stack_.PreSpaces, q = stack_.PostSpaces;
-    std::vector<TEntry> args(static_cast<size_t>(std::max(n, 0)));
-    for (int32_t i = n - 1; i >= 0; --i) args[static_cast<size_t>(i)] = stack_.Pop();
+    const bool userDefined = f.IsUserDefined();
+    const int32_t n = userDefined ? f.ArgCount - 1 : f.ArgCount;
+    const size_t args = static_cast<size_t>(std::max(n, 0));
+    if (args > 0) stack_.Entry(args - 1);
     bool collapse = false;
-    std::u16string joined;
-    for (int32_t i = 0; i < n; ++i) {
-      const TEntry& a = args[static_cast<size_t>(i)];
+    for (size_t i = 0; i < args; ++i) {
       // Only a reference the workbook could not resolve collapses the call; a literal #N/A
       // argument keeps the call's text.
-      if (a.Unresolved && d->GetParamClass(userDefined ? i + 1 : i) == 1) collapse = true;
-      if (i > 0) joined += Sym(6);
-      joined += a.Text;
+      if (stack_.Entry(args - 1 - i).Unresolved &&
+          d->GetParamClass(static_cast<int32_t>(userDefined ? i + 1 : i)) == 1)
+        collapse = true;
     }
-    std::u16string name;
-    if (userDefined) {
-      name = stack_.Pop().Text;
-    } else {
-      name = options_.FileForm && d->FutureInXlsx ? d->GetPrefixedName() : d->Name;
-      if (name.empty()) name = d->Name;
-    }
+    const size_t entries = args + (userDefined ? 1 : 0);
+    if (userDefined) stack_.Entry(args);
     if (collapse) {
-      stack_.Push(s + ErrorCodeToText(42));
+      stack_.Drop(entries);
+      Operand() += ErrorCodeToText(42);
       return;
     }
-    stack_.Push(s + name + Sym(11) + p + joined + q + Sym(12));
+    std::u16string& head = stack_.Scratch();
+    std::u16string& tail = stack_.Scratch2();
+    head += stack_.Spaces;
+    std::u16string_view firstGap = Sym(6);
+    if (userDefined) {
+      // The called name stands where its entry is: "(" + P after it.
+      std::u16string& open = stack_.Scratch3();
+      open += Sym(11);
+      open += stack_.PreSpaces;
+      firstGap = open;
+      if (args == 0) tail += open;
+    } else {
+      if (options_.FileForm && d->FutureInXlsx && !d->GetPrefixedName().empty())
+        head += d->GetPrefixedName();
+      else
+        head += d->Name;
+      head += Sym(11);
+      head += stack_.PreSpaces;
+    }
+    tail += stack_.PostSpaces;
+    tail += Sym(12);
+    if (entries == 0) {
+      std::u16string& out = stack_.Open();
+      out += head;
+      out += tail;
+      return;
+    }
+    Join(entries, head, firstGap, Sym(6), tail);
   }
 
-  std::u16string ArrayText(const TArrayDataToken& a) const {
-    std::u16string out = Sym(9);
+  // Lays the top `count` entries out again as one entry in one pass: head before the first, firstGap
+  // between the first and the second, gap between the others, tail after the last. Every character
+  // moves once.
+  void Join(size_t count, std::u16string_view head, std::u16string_view firstGap, std::u16string_view gap,
+            std::u16string_view tail) {
+    std::u16string& text = stack_.Text();
+    const size_t oldSize = text.size();
+    const size_t gaps = count > 1 ? firstGap.size() + (count - 2) * gap.size() : 0;
+    text.resize(oldSize + head.size() + gaps + tail.size());
+    char16_t* const t = text.data();
+    size_t to = text.size() - tail.size();
+    std::char_traits<char16_t>::copy(t + to, tail.data(), tail.size());
+    size_t end = oldSize;
+    for (size_t k = count; k-- > 0;) {
+      const size_t start = stack_.Entry(count - 1 - k).Start;
+      to -= end - start;
+      std::char_traits<char16_t>::move(t + to, t + start, end - start);
+      if (k > 0) {
+        const std::u16string_view g = k == 1 ? firstGap : gap;
+        to -= g.size();
+        std::char_traits<char16_t>::copy(t + to, g.data(), g.size());
+      }
+      end = start;
+    }
+    to -= head.size();
+    std::char_traits<char16_t>::copy(t + to, head.data(), head.size());
+    stack_.Merge(count);
+  }
+
+  void ArrayText(std::u16string& out, const TArrayDataToken& a) const {
+    out += Sym(9);
     const auto& rows = *a.Values;
     const size_t columns = rows.empty() ? 0 : rows[0].size();
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -449,9 +733,9 @@ class TWriter {
         if (c > 0) out += Sym(14);
         const TSingleFormulaValue& v = rows[r][c];
         if (v.IsNumber())
-          out += Number(v.Number);
+          AppendFormulaNumber(out, v.Number);
         else if (v.IsString())
-          out += Quoted(v.Text);
+          Quoted(out, v.Text);
         else if (v.IsBoolean())
           out += Sym(v.AsBoolean() ? 1 : 2);
         else if (v.IsError())
@@ -460,29 +744,33 @@ class TWriter {
           RaiseXlsAdapterError(TXlsAdapterError::FormulaTokenNotSupported, {v.ToString()});
       }
     }
-    return out + Sym(10);
+    out += Sym(10);
   }
 
-  void ThreeD(TBaseParsedToken* t, int32_t base, const std::u16string& s) {
+  void ThreeD(TBaseParsedToken* t, int32_t base) {
     if (workbook_ == nullptr) {
-      stack_.Push(s + u" <Ref> ");
+      Operand() += u" <Ref> ";
       return;
     }
     const int32_t externSheet = t->GetExternSheet();
     if (externSheet < 0 || externSheet == 0xFFFF) {
-      stack_.Push(s + ErrorCodeToText(42), true);
+      Operand(true) += ErrorCodeToText(42);
       return;
     }
-    std::u16string prefix;
-    SheetPrefix(externSheet, prefix);
-    std::u16string body;
-    if (base == ptg::RefErr3d || base == ptg::AreaErr3d)
-      body = prefix == ErrorCodeToText(23) ? std::u16string() : ErrorCodeToText(23);
-    else if (base == ptg::Ref3d)
-      body = RefText(*static_cast<TRefToken*>(t));
-    else
-      body = AreaTokenText(*static_cast<TAreaToken*>(t));
-    stack_.Push(s + prefix + body);
+    std::u16string& out = Operand();
+    const size_t at = out.size();
+    if (!stack_.AppendKnownPrefix(externSheet, out)) {
+      workbook_->GetSheetRefText(externSheet, options_.FileForm, false, out);
+      stack_.KeepPrefix(externSheet, std::u16string_view(out).substr(at));
+    }
+    if (base == ptg::RefErr3d || base == ptg::AreaErr3d) {
+      // A deleted sheet's prefix is the error already.
+      if (std::u16string_view(out).substr(at) != ErrorCodeToText(23)) out += ErrorCodeToText(23);
+    } else if (base == ptg::Ref3d) {
+      RefText(out, *static_cast<TRefToken*>(t), false);
+    } else {
+      AreaTokenText(out, *static_cast<TAreaToken*>(t), false);
+    }
   }
 
   int32_t row_, col_;
@@ -490,7 +778,8 @@ class TWriter {
   const IFormulaCells* cells_;
   TFormulaTextOptions options_;
   bool r1c1_;
-  TFormulaStack stack_;
+  TFormulaStack& stack_;
+  const TSymbols& symbols_ = Symbols();
 };
 
 }  // namespace

@@ -30,6 +30,11 @@ struct TFormulaTextOptions {
   bool FileForm = false;
   bool NoEquals = false;
   int32_t MaxStringLength = -1;
+  // Shared tokens written for one cell of their group: the relative references (RefN, AreaN) are
+  // resolved at the anchor cell (0-based) and folded into the sheet of that file kind, as the cell's
+  // own copy of the tokens reads them; -1: no anchor.
+  int32_t AnchorKind = -1;
+  int32_t AnchorRow = 0, AnchorCol = 0;
 };
 
 class TFormulaConvertInternalToText {

@@ -184,10 +184,10 @@ TBaseFunctionToken* GetFunctionToken(int32_t tokenId, const TCellFunctionData* f
 }
 
 TBaseFunctionToken* AsFunctionTokenOrNil(TBaseParsedToken* token) {
-  return dynamic_cast<TBaseFunctionToken*>(token);
+  return token != nullptr ? token->AsFunction() : nullptr;
 }
 TAttrSpaceToken* AsAttrSpaceTokenOrNil(TBaseParsedToken* token) {
-  return dynamic_cast<TAttrSpaceToken*>(token);
+  return token != nullptr ? token->AsAttrSpace() : nullptr;
 }
 TArrayDataToken* AsArrayDataTokenOrNil(TBaseParsedToken* token) {
   return dynamic_cast<TArrayDataToken*>(token);

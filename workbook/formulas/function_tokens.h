@@ -44,6 +44,9 @@ class TBaseFunctionToken : public TBaseParsedToken {
   TTokenPtr<> SetId(int32_t newId, TFunctionCache* cache) override;
   void StoreId(int32_t newId) override { Id = newId; }
   bool SameToken(const TBaseParsedToken* other) const override;
+  TBaseFunctionToken* AsFunction() override { return this; }
+  // A user-defined call (TUserDefinedToken), whose first argument names the function.
+  virtual bool IsUserDefined() const { return false; }
   const TCellFunctionData* GetFunctionData() const { return FunctionData; }
 
   int32_t Id;
@@ -60,6 +63,7 @@ class TUserDefinedToken : public TBaseFunctionToken {
  public:
   using TBaseFunctionToken::TBaseFunctionToken;
   TESS_TOKEN_DOCLONE(TUserDefinedToken)
+  bool IsUserDefined() const override { return true; }
 
  protected:
   TUserDefinedToken(const TUserDefinedToken&) = default;
@@ -112,6 +116,7 @@ class TAttrSpaceToken : public TAttrToken {
   bool DependsOnFunctionCache() const override { return true; }
   bool IsShared() const override { return true; }
   bool SameToken(const TBaseParsedToken* other) const override;
+  TAttrSpaceToken* AsAttrSpace() override { return this; }
 
   bool HasVolatileBit;
   int32_t Kind;

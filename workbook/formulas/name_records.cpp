@@ -343,14 +343,25 @@ void TNameRecordList::DeleteName(int32_t index, IFormulaWorkbook* workbook, TRef
 }
 
 std::u16string TNameRecordList::GetNameText(int32_t index, bool fileForm) const {
+  std::u16string text;
+  AppendNameText(index, fileForm, text);
+  return text;
+}
+
+void TNameRecordList::AppendNameText(int32_t index, bool fileForm, std::u16string& out) const {
   if (index < 0 || index >= Count())
     RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
                          {index, std::u16string(u"NameIndex"), int32_t{0}, Count() - 1});
   const TNameRecord* r = records_[static_cast<size_t>(index)].get();
-  if (r->Name.size() == 1 && r->Name[0] < 14) return fileForm ? BuiltInNameToText(r->Name) : r->DisplayName();
+  if (r->Name.size() == 1 && r->Name[0] < 14) {
+    out += fileForm ? BuiltInNameToText(r->Name) : r->DisplayName();
+    return;
+  }
   bool builtIn = false;
-  if (IsValidDefinedName(r->Name, builtIn)) return r->Name;
-  return TCellAddress::QuoteSheetName(r->Name);
+  if (IsValidDefinedName(r->Name, builtIn))
+    out += r->Name;
+  else
+    TCellAddress::AppendQuotedSheetName(r->Name, out);
 }
 
 void TNameRecordList::ArrangeReferences(const TStructuralEdit& edit, IFormulaWorkbook* workbook) {

@@ -173,6 +173,7 @@ class TNameRecordList {
   // that do not read as names are quoted. TXlsAdapterError::PropertyIndexOutOfRange naming "NameIndex"
   // outside the list.
   std::u16string GetNameText(int32_t index, bool fileForm) const;
+  void AppendNameText(int32_t index, bool fileForm, std::u16string& out) const;
   const TNameCache& Cache() const { return cache_; }
 
  private:

@@ -20,6 +20,8 @@ class TParsedTokenList;
 class TFunctionCache;
 class IFormulaWorkbook;
 class TBaseParsedToken;
+class TBaseFunctionToken;
+class TAttrSpaceToken;
 
 // Frees a token the way lists do (shared tokens are left alone).
 struct TTokenRelease {
@@ -100,6 +102,9 @@ class TBaseParsedToken {
   virtual void StoreId(int32_t /*newId*/) {}
   // True when other is of exactly this class (subclasses compare their fields too).
   virtual bool SameToken(const TBaseParsedToken* other) const;
+  // The token as a function call (the SUM attribute too) or as a whitespace attribute; nil otherwise.
+  virtual TBaseFunctionToken* AsFunction() { return nullptr; }
+  virtual TAttrSpaceToken* AsAttrSpace() { return nullptr; }
 
   // Frees the token unless it is shared.
   static void Release(TBaseParsedToken* token);

@@ -1,5 +1,8 @@
 #include "workbook/formulas/public_token_conversion.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "workbook/formulas/attribute_tokens.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -82,10 +85,41 @@ std::unique_ptr<TToken> Unsupported(const TBaseParsedToken& token) {
   return t;
 }
 
+// Follows the values the tokens leave for evaluation, each marked when it is a bare defined or
+// external name: a user-defined call takes its callee from there, and a callee that is no name is a
+// lambda value.
+class TCalleeTracker {
+ public:
+  // Takes the token's place in the evaluation; true when it is a call of a lambda value.
+  bool Step(const TBaseParsedToken& token) {
+    if (dynamic_cast<const TParenToken*>(&token) != nullptr) {
+      if (!names_.empty()) names_.back() = false;  // "(Name)(2)" calls the expression's value
+      return false;
+    }
+    if (dynamic_cast<const TIgnoreInCalcToken*>(&token) != nullptr) return false;
+    const size_t operands = static_cast<size_t>(std::max(token.ArgCount, 0));
+    const size_t taken = std::min(operands, names_.size());
+    const bool lambdaCall = dynamic_cast<const TUserDefinedToken*>(&token) != nullptr && operands > 0 &&
+                            taken == operands && !names_[names_.size() - operands];
+    names_.resize(names_.size() - taken);
+    names_.push_back(dynamic_cast<const TNameToken*>(&token) != nullptr);
+    return lambdaCall;
+  }
+
+ private:
+  std::vector<bool> names_;
+};
+
 // The public form of one token; nil for the tokens that only steer evaluation.
-std::unique_ptr<TToken> ToPublic(TBaseParsedToken& token, IFormulaWorkbook* workbook) {
+std::unique_ptr<TToken> ToPublic(TBaseParsedToken& token, IFormulaWorkbook* workbook, bool lambdaCall) {
   if (auto* ref = dynamic_cast<TBaseRefToken*>(&token)) return ReferenceToPublic(*ref);
   if (TBaseFunctionToken* call = AsFunctionTokenOrNil(&token)) {
+    if (lambdaCall) {
+      auto t = std::make_unique<TTokenLambdaCallName>();
+      t->TokenId = call->GetId();
+      t->ArgCount = call->ArgCount;
+      return t;
+    }
     auto t = std::make_unique<TTokenFunction>();
     t->TokenId = call->GetId();
     t->ArgCount = call->ArgCount;
@@ -252,6 +286,12 @@ TTokenPtr<> FunctionToParsed(const TTokenFunction& t, IFormulaWorkbook& workbook
   return SharedToken(GetFunctionToken(t.TokenId, data, t.ArgCount, workbook.GetFunctionCache()));
 }
 
+TTokenPtr<> LambdaCallToParsed(const TTokenLambdaCallName& t, IFormulaWorkbook& workbook) {
+  if (PtgBaseId(t.TokenId) != ptg::FuncVar || t.ArgCount < 1 || t.ArgCount > 255) NotSupported(t.TokenId);
+  return SharedToken(
+      GetFunctionToken(t.TokenId, TXlsFunction::FindById(255), t.ArgCount, workbook.GetFunctionCache()));
+}
+
 TTokenPtr<> DataToParsed(const TTokenData& t) {
   const TSingleFormulaValue& v = t.Value;
   switch (t.TokenId) {
@@ -348,6 +388,8 @@ TTokenPtr<> ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
       return ErrorReferenceToParsed(static_cast<const TTokenReferenceError&>(token));
     case TTokenType::StructuredReference:
       return StructuredToParsed(static_cast<const TTokenStructuredReference&>(token), workbook);
+    case TTokenType::LambdaCallName:
+      return LambdaCallToParsed(static_cast<const TTokenLambdaCallName&>(token), workbook);
     case TTokenType::LambdaParameterReference:
       return MakeToken<TLambdaParamReferenceToken>(
           static_cast<const TTokenLambdaParameterReference&>(token).Name);
@@ -366,8 +408,11 @@ TTokenPtr<> ToParsed(const TToken& token, IFormulaWorkbook& workbook) {
 
 ITokenList ParsedToPublicTokens(const TParsedTokenList& tokens, IFormulaWorkbook* workbook) {
   ITokenList list = CreateTokenList(tokens.Count());
+  TCalleeTracker callees;
   for (int32_t i = 0; i < tokens.Count(); ++i) {
-    std::unique_ptr<TToken> token = ToPublic(*tokens.GetToken(i), workbook);
+    TBaseParsedToken& parsed = *tokens.GetToken(i);
+    const bool lambdaCall = callees.Step(parsed);
+    std::unique_ptr<TToken> token = ToPublic(parsed, workbook, lambdaCall);
     if (token) list->Add(std::move(token));
   }
   return list;

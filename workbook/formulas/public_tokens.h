@@ -177,6 +177,17 @@ class TTokenStructuredReference : public TToken {
   bool SpaceInsideBrackets = false;
 };
 
+// A call of a lambda value: the callee, which a call of a user-defined function names, is the value
+// the tokens before the arguments compute (a LAMBDA, a LAMBDA or LET parameter, an expression in
+// parentheses), as in LAMBDA(x,x+1)(2). ArgCount counts the callee with the arguments, as the binary
+// form does; TokenId is the variable-argument call id with its operand class.
+class TTokenLambdaCallName : public TToken {
+ public:
+  TTokenLambdaCallName() : TToken(TTokenType::LambdaCallName) {}
+  int32_t TokenId = 0;
+  int32_t ArgCount = 0;
+};
+
 class TTokenLambdaParameterReference : public TToken {
  public:
   TTokenLambdaParameterReference() : TToken(TTokenType::LambdaParameterReference) {}

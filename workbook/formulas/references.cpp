@@ -1,5 +1,7 @@
 #include "workbook/formulas/references.h"
 
+#include <algorithm>
+
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/formulas/named_range.h"
@@ -107,7 +109,7 @@ std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateFromData(const uint8_t* da
     return r;
   }
   size_t pos = 2;
-  r->stored_ = ReadString16(data, size, pos);
+  r->SetStored(ReadString16(data, size, pos));
   // Each sheet name takes at least 3 bytes: the count cannot ask for more than the record holds.
   for (int32_t i = 0; i < r->sheetCount_ && pos < size; ++i)
     r->sheets_.push_back(ReadString16(data, size, pos));
@@ -132,7 +134,7 @@ std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateAddIn() {
 std::unique_ptr<TSupBookRecord> TSupBookRecord::CreateExternal(const std::u16string& fileName,
                                                                const std::u16string& firstSheet) {
   auto r = std::make_unique<TSupBookRecord>();
-  r->stored_ = EncodeFileName(fileName);
+  r->SetStored(EncodeFileName(fileName));
   if (!firstSheet.empty()) r->sheets_.push_back(firstSheet);
   r->sheetCount_ = static_cast<int32_t>(r->sheets_.size());
   return r;
@@ -202,25 +204,38 @@ std::u16string TSupBookRecord::DecodeFileName(const std::u16string& e) {
   return out;
 }
 
-std::u16string TSupBookRecord::GetFileName() const {
-  if (kind_ != Kind::Other || stored_.empty()) return {};
-  if (stored_[0] == 0 || stored_[0] == 2) return {};
-  if (stored_[0] == 1) return DecodeFileName(stored_.substr(1));
-  return stored_;
+void TSupBookRecord::SetStored(std::u16string stored) {
+  stored_ = std::move(stored);
+  fileName_.clear();
+  if (kind_ != Kind::Other || stored_.empty() || stored_[0] == 0 || stored_[0] == 2) return;
+  fileName_ = stored_[0] == 1 ? DecodeFileName(stored_.substr(1)) : stored_;
 }
 
 std::u16string TSupBookRecord::GetLinkText() const {
-  if (kind_ != Kind::Other || sheetCount_ != 0 || stored_.empty() || stored_.size() > 255) return {};
-  if (stored_[0] <= 2) return {};
-  const size_t sep = stored_.find(char16_t(3));
-  if (sep == std::u16string::npos) return stored_;
-  std::u16string topic = stored_.substr(sep + 1);
-  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2))
-    topic.clear();
-  else if (!topic.empty() && topic[0] == 1)
-    topic = DecodeFileName(topic.substr(1));
-  if (!topic.empty() && topic.find(u'\\') != std::u16string::npos) topic = u"file:///" + topic;
-  return stored_.substr(0, sep) + char16_t(3) + topic;
+  std::u16string text;
+  AppendLinkText(text);
+  return text;
+}
+
+void TSupBookRecord::AppendLinkText(std::u16string& out) const {
+  if (kind_ != Kind::Other || sheetCount_ != 0 || stored_.empty() || stored_.size() > 255) return;
+  if (stored_[0] <= 2) return;
+  const std::u16string_view stored(stored_);
+  const size_t sep = stored.find(char16_t(3));
+  if (sep == std::u16string_view::npos) {
+    out += stored;
+    return;
+  }
+  out += stored.substr(0, sep + 1);
+  std::u16string_view topic = stored.substr(sep + 1);
+  if (topic.size() > 1 && (topic[0] == 0 || topic[0] == 2)) return;
+  std::u16string decoded;
+  if (!topic.empty() && topic[0] == 1) {
+    decoded = DecodeFileName(std::u16string(topic.substr(1)));
+    topic = decoded;
+  }
+  if (topic.find(u'\\') != std::u16string_view::npos) out += u"file:///";
+  out += topic;
 }
 
 std::u16string TSupBookRecord::GetSheetName(int32_t index,
@@ -231,9 +246,17 @@ std::u16string TSupBookRecord::GetSheetName(int32_t index,
   return index < static_cast<int32_t>(sheets_.size()) ? sheets_[static_cast<size_t>(index)] : kRef;
 }
 
+const std::u16string& TSupBookRecord::GetSheetName(int32_t index, const IOwnSheetNames& ownSheets) const {
+  if (index >= 0 && kind_ == Kind::Local && index < ownSheets.OwnSheetCount())
+    return ownSheets.OwnSheetName(index);
+  if (index >= 0 && kind_ != Kind::Local && index < static_cast<int32_t>(sheets_.size()))
+    return sheets_[static_cast<size_t>(index)];
+  return kRef;
+}
+
 void TSupBookRecord::SetFileName(const std::u16string& fileName) {
   if (kind_ != Kind::Other) return;
-  stored_ = EncodeFileName(fileName);
+  SetStored(EncodeFileName(fileName));
 }
 
 int32_t TSupBookRecord::FindOrAddSheetName(const std::u16string& name) {
@@ -455,12 +478,17 @@ std::u16string TReferences::GetSupBookFileName(int32_t book) const {
   return record != nullptr ? record->GetFileName() : std::u16string();
 }
 
-void TReferences::GetSheetRefNames(int32_t index, const std::vector<std::u16string>& ownSheets,
-                                   std::u16string& first, std::u16string& last) const {
+const std::u16string& TReferences::SheetName(int32_t book, int32_t sheet,
+                                             const IOwnSheetNames& ownSheets) const {
+  const TSupBookRecord* record = SupBook(book);
+  return record != nullptr ? record->GetSheetName(sheet, ownSheets) : kRef;
+}
+
+void TReferences::GetSheetRefNames(int32_t index, const IOwnSheetNames& ownSheets, std::u16string& first,
+                                   std::u16string& last) const {
   const TExternRef& r = SheetRef(index);
-  const TSupBookRecord* book = SupBook(r.SupBook);
-  first = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
-  last = book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef;
+  first = SheetName(r.SupBook, r.FirstSheet, ownSheets);
+  last = SheetName(r.SupBook, r.LastSheet, ownSheets);
 }
 
 namespace {
@@ -495,25 +523,80 @@ std::u16string TReferences::GetExternNameSheetText(int32_t index, int32_t nameIn
   return book->GetSheetName(n.SheetWord - 1, {});
 }
 
-void TReferences::GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
+void TReferences::GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside,
                                   std::u16string& fileName, std::u16string& first,
                                   std::u16string& last) const {
-  const TExternRef& r = SheetRef(index);
-  outside = !IsLocalSupBook(r.SupBook);
-  const TSupBookRecord* book = SupBook(r.SupBook);
-  fileName = book != nullptr ? book->GetFileName() : std::u16string();
-  first = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
-  last = book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef;
+  GetSheetRefNames(index, ownSheets, first, last);
+  const int32_t book = SheetRef(index).SupBook;
+  outside = !IsLocalSupBook(book);
+  fileName = GetSupBookFileName(book);
 }
 
-std::u16string TReferences::GetSheetRefText(int32_t index, const std::vector<std::u16string>& ownSheets,
-                                            bool bookIndex) const {
+void TReferences::GetSheetRefText(int32_t index, const IOwnSheetNames& ownSheets, bool fileForm,
+                                  bool bookNames, std::u16string& out) const {
   const TExternRef& r = SheetRef(index);
+  const bool local = IsLocalSupBook(r.SupBook);
+  const std::u16string& first = SheetName(r.SupBook, r.FirstSheet, ownSheets);
+  const std::u16string& last = SheetName(r.SupBook, r.LastSheet, ownSheets);
+  if (local) return AppendSheetPrefix(true, {}, {}, first, last, out);
+  if (fileForm && !bookNames) {
+    int32_t n = r.SupBook + 1;
+    for (int32_t i = 0; i < r.SupBook && i < SupBookCount(); ++i)
+      if (!books_[static_cast<size_t>(i)]->IsExternalLink()) --n;
+    char16_t digits[12];
+    size_t count = 0;
+    for (uint32_t v = static_cast<uint32_t>(std::max(n, 0)); count == 0 || v > 0; v /= 10)
+      digits[count++] = static_cast<char16_t>(u'0' + v % 10);
+    std::reverse(digits, digits + count);
+    return AppendSheetPrefix(false, {}, std::u16string_view(digits, count), first, last, out);
+  }
+  // The book as formulas show it: its name in brackets after the folder ("C:\dir\[Book.xls]").
   const TSupBookRecord* book = SupBook(r.SupBook);
-  std::u16string sheets = book != nullptr ? book->GetSheetName(r.FirstSheet, ownSheets) : kRef;
-  if (r.LastSheet != r.FirstSheet)
-    sheets += u":" + (book != nullptr ? book->GetSheetName(r.LastSheet, ownSheets) : kRef);
-  return GetBookPrefixText(r.SupBook, sheets, bookIndex);
+  const std::u16string_view file =
+      book != nullptr ? std::u16string_view(book->FileName()) : std::u16string_view();
+  const size_t slash = file.rfind(u'\\');
+  const size_t at = slash == std::u16string_view::npos ? 0 : slash + 1;
+  AppendSheetPrefix(false, file.substr(0, at), file.substr(at), first, last, out);
+}
+
+void TReferences::AppendSheetPrefix(bool local, std::u16string_view folder, std::u16string_view book,
+                                    std::u16string_view first, std::u16string_view last,
+                                    std::u16string& out) {
+  if (first == kRef && last == first && (local || (folder.empty() && book.empty()))) {
+    out += kRef;
+    return;
+  }
+  const size_t at = out.size();
+  if (!local) {
+    out += folder;
+    out += u'[';
+    out += book;
+    out += u']';
+  }
+  out += first;
+  if (first != last) {
+    out += u':';
+    out += last;
+  }
+  constexpr std::u16string_view kPathCharacters = u"\\/:";
+  const bool path = !local && (folder.find_first_of(kPathCharacters) != std::u16string_view::npos ||
+                               book.find_first_of(kPathCharacters) != std::u16string_view::npos);
+  if (first != last || path || TCellAddress::SheetNameNeedsQuotes(std::u16string_view(out).substr(at))) {
+    // In quotes, the quotes of the text doubled.
+    const size_t quotes =
+        static_cast<size_t>(std::count(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), u'\''));
+    const size_t length = out.size() - at;
+    out.resize(out.size() + quotes + 2);
+    size_t to = out.size() - 1;
+    out[to] = u'\'';
+    for (size_t i = length; i-- > 0;) {
+      const char16_t c = out[at + i];
+      out[--to] = c;
+      if (c == u'\'') out[--to] = c;
+    }
+    out[at] = u'\'';
+  }
+  out += u'!';
 }
 
 std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16string& sheets,
@@ -541,10 +624,19 @@ std::u16string TReferences::GetBookPrefixText(int32_t bookIndex, const std::u16s
 }
 
 std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) const {
+  std::u16string text;
+  AppendExternNameText(index, nameIndex, text);
+  return text;
+}
+
+void TReferences::AppendExternNameText(int32_t index, int32_t nameIndex, std::u16string& out) const {
   const int32_t bookIndex = SheetRef(index).SupBook;
   const std::u16string& text = ExternNameAt(SupBook(bookIndex), bookIndex, nameIndex).Name;
   bool builtIn = false;
-  return IsValidDefinedName(text, builtIn) ? text : TCellAddress::QuoteSheetName(text);
+  if (IsValidDefinedName(text, builtIn))
+    out += text;
+  else
+    TCellAddress::AppendQuotedSheetName(text, out);
 }
 
 }  // namespace workbook

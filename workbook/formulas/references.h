@@ -43,6 +43,17 @@ inline TExternNameRecord NewExternNameRecord(int32_t sheetWord, const std::u16st
   return TExternNameRecord::CreateDefinedName(sheetWord, name);
 }
 
+// The names of the workbook's own sheets, which its own SUPBOOK does not keep.
+class IOwnSheetNames {
+ public:
+  virtual int32_t OwnSheetCount() const = 0;
+  // 0-based.
+  virtual const std::u16string& OwnSheetName(int32_t index) const = 0;
+
+ protected:
+  ~IOwnSheetNames() = default;
+};
+
 class TSupBookRecord {
  public:
   // SUPBOOK record data; TXlsAdapterError::ErrorReadingRecord for data that runs short.
@@ -55,10 +66,13 @@ class TSupBookRecord {
   bool IsLocal() const { return kind_ == Kind::Local; }
   bool IsAddIn() const { return kind_ == Kind::AddIn; }
   bool IsExternalLink() const { return !IsLocal() && (!GetLinkText().empty() || !GetFileName().empty()); }
-  std::u16string GetFileName() const;
+  std::u16string GetFileName() const { return fileName_; }
+  const std::u16string& FileName() const { return fileName_; }
   std::u16string GetLinkText() const;
+  void AppendLinkText(std::u16string& out) const;
   // A sheet name; "#REF!" outside the list. The workbook's own names come from ownSheets.
   std::u16string GetSheetName(int32_t index, const std::vector<std::u16string>& ownSheets) const;
+  const std::u16string& GetSheetName(int32_t index, const IOwnSheetNames& ownSheets) const;
   int32_t FindOrAddSheetName(const std::u16string& name);
   // Makes an external book's entry name another file (stored encoded); the entry keeps its sheets and
   // names, so that the references to it point to the new file. Other entries are left as they are.
@@ -72,15 +86,21 @@ class TSupBookRecord {
   TSheetDataSet& SheetDataSet() { return sheetData_; }
   const TSheetDataSet& SheetDataSet() const { return sheetData_; }
   TExternalSheetData* GetSheetData(int32_t sheetIndex) { return sheetData_.GetSheetData(sheetIndex); }
+  // What an xlsx external link part holds after the link that the model does not interpret (its
+  // extension list), each element as its XML, kept for a later save.
+  std::vector<std::u16string> KeptElements;
 
   static std::u16string EncodeFileName(const std::u16string& name);
   static std::u16string DecodeFileName(const std::u16string& encoded);
 
  private:
   enum class Kind { Local, AddIn, Other };
+  void SetStored(std::u16string stored);
+
   Kind kind_ = Kind::Other;
   int32_t sheetCount_ = 0;
-  std::u16string stored_;  // path or link text
+  std::u16string stored_;    // path or link text
+  std::u16string fileName_;  // the path decoded, empty for links and the other kinds
   std::vector<std::u16string> sheets_;
   std::vector<TExternNameRecord> names_;
   TSheetDataSet sheetData_;
@@ -144,7 +164,7 @@ class TReferences {
   int32_t GetSupBookIndex(int32_t index) const { return SheetRef(index).SupBook; }
   std::u16string GetSupBookFileName(int32_t book) const;
   // The names of an entry's first and last sheets ("#REF!" for a sheet the book does not have).
-  void GetSheetRefNames(int32_t index, const std::vector<std::u16string>& ownSheets, std::u16string& first,
+  void GetSheetRefNames(int32_t index, const IOwnSheetNames& ownSheets, std::u16string& first,
                         std::u16string& last) const;
   // The file name of an entry's book, and the sheet word and text of its EXTERNNAME (1-based).
   std::u16string GetExternNameInfo(int32_t index, int32_t nameIndex, std::u16string& fileName,
@@ -153,16 +173,28 @@ class TReferences {
   std::u16string GetExternNameSheetText(int32_t index, int32_t nameIndex) const;
 
   // Whether the entry is outside the workbook, its file name and its first and last sheet names.
-  void GetSheetRefInfo(int32_t index, const std::vector<std::u16string>& ownSheets, bool& outside,
+  void GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside,
                        std::u16string& fileName, std::u16string& first, std::u16string& last) const;
-  // "Sheet1!", "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!"; with bookIndex "[1]Sheet1!".
-  std::u16string GetSheetRefText(int32_t index, const std::vector<std::u16string>& ownSheets,
-                                 bool bookIndex) const;
+  // Appends the sheet prefix of an entry as formulas show it (AppendSheetPrefix): "Sheet1!",
+  // "'Sheet1:Sheet3'!", "'C:\dir\[Book.xls]Sheet1'!", "#REF!" for a deleted sheet. In the file form
+  // other books go by their number unless bookNames ("[1]Sheet1!": the links counted from 1, the
+  // workbook's own book and those that link nothing left out).
+  void GetSheetRefText(int32_t index, const IOwnSheetNames& ownSheets, bool fileForm, bool bookNames,
+                       std::u16string& out) const;
+  // The sheet prefix of sheets first..last: in another book (not local) named by folder and name (a
+  // book number as its name), placed in brackets before the sheets; quoted where the sheet-name rule
+  // asks, and always for a range of sheets and a book named by a path; "!" after it. A deleted sheet
+  // of the workbook or of a book without a name is "#REF!" alone, as Excel shows it ("#REF!A1").
+  static void AppendSheetPrefix(bool local, std::u16string_view folder, std::u16string_view book,
+                                std::u16string_view first, std::u16string_view last, std::u16string& out);
   std::u16string GetBookPrefixText(int32_t book, const std::u16string& sheets, bool bookIndex) const;
   // The EXTERNNAME text of an entry's book (0-based name index), quoted where needed.
   std::u16string GetExternNameText(int32_t index, int32_t nameIndex) const;
+  void AppendExternNameText(int32_t index, int32_t nameIndex, std::u16string& out) const;
 
  private:
+  const std::u16string& SheetName(int32_t book, int32_t sheet, const IOwnSheetNames& ownSheets) const;
+
   std::vector<std::unique_ptr<TSupBookRecord>> books_;
   std::vector<TExternRef> refs_;
   int32_t local_ = -1;

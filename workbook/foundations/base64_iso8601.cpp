@@ -24,6 +24,20 @@ const std::vector<std::u16string>& Iso8601Patterns() {
   return v;
 }
 
+double ParseDateTimeCulture(std::u16string_view text, int32_t cultureMode) {
+  return ParseDateTimeText(text, FormatRecordForCulture(cultureMode), DateTimeStyleNoCurrentDateDefault);
+}
+
+bool TryParseDateTime(std::u16string_view text, double& value) {
+  return TryParseDateTimeText(text, FormatRecordForCulture(1), DateTimeStyleNoCurrentDateDefault, value);
+}
+
+bool TryParseDateTimeExact(std::u16string_view text, const std::vector<std::u16string>& patterns,
+                           double& value) {
+  return TryParseDateTimeExactList(text, patterns, FormatRecordForCulture(1),
+                                   DateTimeStyleNoCurrentDateDefault, value);
+}
+
 double ParseIso8601DateTime(std::u16string_view text) {
   double v = 0;
   if (TryParseDateTimeExactList(text, Iso8601Patterns(), FormatRecordForCulture(0),

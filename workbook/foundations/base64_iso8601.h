@@ -11,8 +11,17 @@
 
 namespace workbook {
 
-// Culture mode 1: the current settings; anything else the invariant ones. Failure raises
-// rtl::EConvertError.
+// The free parse of a date-time text (ParseDateTimeText) with the settings of a culture mode (1 the
+// current settings, anything else the invariant ones); a text without a date is a time on the
+// serial-zero day. Failure raises rtl::EConvertError.
+double ParseDateTimeCulture(std::u16string_view text, int32_t cultureMode);
+// The free parse with the current settings; false when the text is no date-time.
+bool TryParseDateTime(std::u16string_view text, double& value);
+// Exact matching against the patterns in order with the current settings; false (and the minimum
+// date) when none matches.
+bool TryParseDateTimeExact(std::u16string_view text, const std::vector<std::u16string>& patterns,
+                           double& value);
+
 // The ten ISO 8601 patterns, exactly, with the invariant settings; the zone is read and ignored.
 // Failure raises rtl::Exception "Can't parse the ISO8601 Date \"text\"".
 double ParseIso8601DateTime(std::u16string_view text);

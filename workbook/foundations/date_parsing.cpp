@@ -573,8 +573,9 @@ Match::Result Matcher::Run(std::u16string_view first, std::u16string_view second
   return Match::Ok;
 }
 
-Match::Result RunMatch(std::u16string_view text, const DateTimeFormatInfo& info, std::u16string_view a,
-                       std::u16string_view b, bool exact, int32_t styles, double& value) {
+Match::Result MatchDateTimePattern(std::u16string_view text, const DateTimeFormatInfo& info,
+                                   std::u16string_view a, std::u16string_view b, bool exact, int32_t styles,
+                                   double& value) {
   Matcher m(text, info, exact, styles);
   return m.Run(a, b, value);
 }
@@ -604,24 +605,25 @@ int FreeParse(std::u16string_view text, const rtl::TFormatSettings& settings, in
       dates = &MonthDayYearPatterns();
   }
   for (const auto& D : *dates) {
-    Match::Result r = RunMatch(text, info, D, u"", false, styles, value);
+    Match::Result r = MatchDateTimePattern(text, info, D, u"", false, styles, value);
     if (r == Match::Ok) return 0;
     if (r == Match::Incomplete)
       for (const auto& T : TimePatterns())
-        if (RunMatch(text, info, D, T, false, styles, value) == Match::Ok) return 0;
+        if (MatchDateTimePattern(text, info, D, T, false, styles, value) == Match::Ok) return 0;
   }
   if (d < 0 || m < 0) return 2;
   const std::vector<std::u16string>& shorts = d < m ? DayMonthShortPatterns() : MonthDayShortPatterns();
   for (const auto& S : shorts)
-    if (RunMatch(text, info, S, u"", false, styles, value) == Match::Ok) return 0;
+    if (MatchDateTimePattern(text, info, S, u"", false, styles, value) == Match::Ok) return 0;
   for (const auto& T : TimePatterns()) {
-    Match::Result r = RunMatch(text, info, T, u"", false, styles, value);
+    Match::Result r = MatchDateTimePattern(text, info, T, u"", false, styles, value);
     if (r == Match::Ok) return 0;
     if (r == Match::Incomplete) {
       for (const auto& S : shorts)
-        if (RunMatch(text, info, T, S, false, styles, value) == Match::Ok) return 0;
+        if (MatchDateTimePattern(text, info, T, S, false, styles, value) == Match::Ok) return 0;
       for (const auto& D : *dates)
-        if (!D.empty() && D.back() != u'T' && RunMatch(text, info, T, D, false, styles, value) == Match::Ok)
+        if (!D.empty() && D.back() != u'T' &&
+            MatchDateTimePattern(text, info, T, D, false, styles, value) == Match::Ok)
           return 0;
     }
   }
@@ -724,7 +726,7 @@ bool TryParseDateTimeExactList(std::u16string_view text, const std::vector<std::
     while (b > a && IsWhite(p[b - 1])) --b;
     if (a == b) continue;
     double v = 0;
-    if (RunMatch(text, info, p, u"", true, styles, v) == Match::Ok) {
+    if (MatchDateTimePattern(text, info, p, u"", true, styles, v) == Match::Ok) {
       value = v;
       return true;
     }

@@ -58,6 +58,8 @@ class TCoreFileProps : public TVadiDazObject {
   std::u16string Category;       // 65537, category
   std::u16string ContentStatus;  // 65562, contentStatus
   std::u16string Version;        // 65564, version
+  std::u16string Identifier;     // dc:identifier (no standard property id)
+  std::u16string Language;       // dc:language (no standard property id)
   // Whether the value was set through the workbook interface: a save writes a stored creation or
   // last-save time only when its flag is set, and the current time otherwise.
   bool LastSavedBySet = false;

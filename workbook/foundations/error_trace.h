@@ -47,6 +47,17 @@ class TXlsxMissingPartError : public TVadiDazErrorInfo {
   std::u16string FileName, PartName;
 };
 
+// A part the package holds that cannot be read (a damaged theme, custom XML store, connections,
+// VBA project, XML maps, pivot cache, document properties, external link, table, comments or
+// drawing part): the workbook opens without what it held. PartName names the part or says what it was.
+class TXlsxUnreadablePartError : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 260;
+  TXlsxUnreadablePartError(std::u16string message, std::u16string partName)
+      : TVadiDazErrorInfo(Kind, std::move(message)), PartName(std::move(partName)) {}
+  std::u16string PartName;
+};
+
 class TRecoveryInvalidNameError : public TVadiDazErrorInfo {
  public:
   static constexpr int32_t Kind = 1536;
@@ -87,6 +98,26 @@ class TRecoveryInvalidRecord : public TVadiDazErrorInfo {
   TRecoveryInvalidRecord(std::u16string message, std::u16string record)
       : TVadiDazErrorInfo(Kind, std::move(message)), Record(std::move(record)) {}
   std::u16string Record;
+};
+
+// One object of a sheet (a drawing shape, picture, chart frame, form control, comment box, header or
+// footer picture, table) that cannot be made as the file describes it: left out, or kept without
+// what could not be read. Object says which.
+class TRecoverySkippedObject : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 1540;
+  TRecoverySkippedObject(std::u16string message, std::u16string object)
+      : TVadiDazErrorInfo(Kind, std::move(message)), Object(std::move(object)) {}
+  std::u16string Object;
+};
+
+// A table whose style is in neither the workbook's nor the built-in list: its cells show unstyled.
+class TRecoveryMissingTableStyle : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 1541;
+  TRecoveryMissingTableStyle(std::u16string message, std::u16string table, std::u16string style)
+      : TVadiDazErrorInfo(Kind, std::move(message)), Table(std::move(table)), Style(std::move(style)) {}
+  std::u16string Table, Style;
 };
 
 // The handler gets its context and the report; the report is freed after the call.

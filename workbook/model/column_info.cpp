@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/cells/excel_metrics.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/col_info_record.h"
@@ -39,18 +40,6 @@ bool TKeepTogetherInfo::SameValueAs(const TRleItem* other) const {
 
 // ---- The column list
 
-int32_t TColInfoList::CharsToWidth(int32_t chars) {
-  if (chars == 8) return 2340;
-  if (chars == 10) return 2925;
-  return RoundToInt32((chars + 0.43) * 279.04);
-}
-
-int32_t TColInfoList::WidthToChars(int32_t width) {
-  if (width == 2340) return 8;
-  if (width == 2925) return 10;
-  return RoundToInt32(width / 279.04 - 0.43);
-}
-
 void TColInfoList::Clear() {
   DefColWidthChars = -1;
   StandardWidth = -1;
@@ -71,7 +60,7 @@ void TColInfoList::CopyFrom(const TColInfoList& other) {
 int32_t TColInfoList::GetDefaultColWidth() const {
   if (DialogSheetWidths) return 256;
   if (HasStandardWidth()) return StandardWidth;
-  return CharsToWidth(DefColWidthChars < 0 ? 8 : DefColWidthChars);
+  return ExcelMetrics::DefColWidthToWidth(DefColWidthChars < 0 ? 8 : DefColWidthChars);
 }
 
 void TColInfoList::ApplyStandardWidthChange(int32_t oldWidth, int32_t newWidth, bool oldWasSet) {
@@ -89,7 +78,7 @@ void TColInfoList::SetDefaultColWidth(int32_t width) {
     StandardWidth = width;
   } else {
     StandardWidth = -1;
-    DefColWidthChars = WidthToChars(width);
+    DefColWidthChars = ExcelMetrics::WidthToDefColWidth(width);
   }
 }
 

@@ -214,10 +214,6 @@ class TColInfoList final : public IColumnFormats {
   TColInfoList(const TColInfoList&) = delete;
   TColInfoList& operator=(const TColInfoList&) = delete;
 
-  // Character count to width units and back (8 and 10 characters are exact).
-  static int32_t CharsToWidth(int32_t chars);
-  static int32_t WidthToChars(int32_t width);
-
   void Clear();
   // Takes the default widths and a copy of every item of other's three lists; other being this list
   // is TXlsAdapterError::InternalError.

@@ -300,6 +300,14 @@ void PutFileMoniker(MemOle2& d, const std::u16string& target) {
   PutUtf16(d, path);
 }
 
+// A path from a drive ("C:...") or from the root: the link is no relative one.
+bool IsAbsoluteFilePath(const std::u16string& path) {
+  if (!path.empty() && (path[0] == u'\\' || path[0] == u'/')) return true;
+  const bool letter =
+      !path.empty() && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+  return letter && path.size() >= 2 && path[1] == u':';
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
@@ -308,7 +316,7 @@ std::vector<uint8_t> WriteBiff8HyperLink(const TSheetHyperLink& h) {
   uint32_t flags = 0;
   if (hasMoniker) {
     flags |= kHasMoniker;
-    if (link.LinkType != THyperLinkType::LocalFile) flags |= kAbsolute;
+    if (link.LinkType != THyperLinkType::LocalFile || IsAbsoluteFilePath(link.Text)) flags |= kAbsolute;
     if (link.LinkType == THyperLinkType::Unc) flags |= kMonikerSavedAsString;
   }
   if (!link.Description.empty()) flags |= kHasDisplayName;

@@ -26,9 +26,9 @@
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/biff8_sheet_drawing.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook.h"
 
 namespace workbook {
 

@@ -13,8 +13,8 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook.h"
 
 namespace workbook {
 

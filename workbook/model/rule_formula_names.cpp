@@ -8,8 +8,8 @@
 #include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/error_trace.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook.h"
 
 namespace workbook {
 

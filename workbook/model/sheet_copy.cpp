@@ -288,8 +288,26 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   }
 }
 
+// An object of an xlsx sheet's drawing that lives in the escher drawing alone (a form control or an
+// embedded object made from a legacy drawing or a control definition), copied into the other sheet's
+// escher drawing at the offsets and joined to its drawing objects as the last one.
+void CopyEscherObjectOfXlsx(TSheet& to, const IDrawingShape& shape, int32_t rowOffset, int32_t colOffset) {
+  const TEscherContainerRecord* container = shape.EscherContainer();
+  if (!container || !to.Globals) return;
+  if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+  TEscherContainerRecord* copy =
+      to.Drawing.CopyObject(to.Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset);
+  if (!copy) return;
+  if (!to.DrawingObjects) to.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  if (auto* objects = dynamic_cast<TXlsxSheetDrawing*>(to.DrawingObjects.get())) {
+    objects->SetEscherDrawing(&to.Drawing);
+    objects->AddEscherObject(copy, &to.Drawing, &to.Globals->Styles.Fonts);
+  }
+}
+
 // An xlsx sheet's drawing: every top-level object as its drawing part gave it (members, pictures,
-// texts, control definitions), and a copy of each chart its frames show.
+// texts, control definitions) or, for a control, as its escher shape holds it, and a copy of each
+// chart its frames show.
 void CopyXlsxDrawing(const TSheet& from, TSheet& to, const TXlsxSheetDrawing& drawing,
                      const TSheetCopyContext& context) {
   to.ControlDefinitions = from.ControlDefinitions;
@@ -297,6 +315,8 @@ void CopyXlsxDrawing(const TSheet& from, TSheet& to, const TXlsxSheetDrawing& dr
     try {
       if (std::unique_ptr<TXlsxDrawingObject> object = drawing.CopyOfObject(i))
         AddXlsxDrawingObject(to, std::move(object));
+      else if (const IDrawingShape* shape = from.DrawingObjects->Object(i))
+        CopyEscherObjectOfXlsx(to, *shape, 0, 0);
     } catch (const EVadiDazException& e) {
       Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
@@ -576,7 +596,14 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
   }
   for (int32_t i : chosen) {
     std::unique_ptr<TXlsxDrawingObject> object = source->CopyOfObject(i);
-    if (!object) continue;
+    if (!object) {
+      try {
+        CopyEscherObjectOfXlsx(*this, *other.DrawingObjects->Object(i), rowOffset, colOffset);
+      } catch (const EVadiDazException& e) {
+        Trace(u"A drawing object is left out of the copied range: " + e.Message());
+      }
+      continue;
+    }
     TClientAnchor& a = object->Properties->Anchor;
     a.Row1 = std::clamp(a.Row1 + rowOffset, 0, WbConsts::MaxRowIndex);
     a.Row2 = std::clamp(a.Row2 + rowOffset, 0, WbConsts::MaxRowIndex);

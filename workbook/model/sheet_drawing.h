@@ -14,7 +14,7 @@
 #include "workbook/drawingml/client_anchor.h"
 #include "workbook/drawingml/image_properties.h"
 #include "workbook/drawingml/shape_options.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 
 namespace workbook {
 

@@ -11,8 +11,8 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xlsx_load/xlsx_legacy_info.h"
 

@@ -5,8 +5,8 @@
 
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook.h"
 #include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {

@@ -10,8 +10,8 @@
 #include "platform/rtl/convert.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/text_utils.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {

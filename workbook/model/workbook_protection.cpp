@@ -11,8 +11,8 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xlsx_load/xlsx_sheet_features_load.h"
 
@@ -272,18 +272,6 @@ void ApplyXlsxSheetProtection(TSheet& sheet, const std::vector<std::u16string>& 
     }
     ApplyXlsxProtection(sheet, features.Protection);
   }
-}
-
-bool TXlsFile::GetReadOnlyRecommended() const {
-  return workbook_ && ReadWorkbookProtection(*workbook_->Globals).ReadOnlyRecommended;
-}
-
-bool TXlsFile::GetHasWorkbookPassword() const {
-  return workbook_ && ReadWorkbookProtection(*workbook_->Globals).HasWorkbookPassword();
-}
-
-bool TXlsFile::GetHasSharedWorkbookPassword() const {
-  return workbook_ && ReadWorkbookProtection(*workbook_->Globals).HasSharedWorkbookPassword();
 }
 
 }  // namespace workbook

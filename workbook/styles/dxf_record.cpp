@@ -95,10 +95,10 @@ IExcelGradient ReadXFPropGradient(const std::vector<uint8_t>& d, int64_t p) {
   if (type == 0) return std::make_shared<TExcelLinearGradient>(Double(d, p + 4));
   if (type == 1) {
     auto g = std::make_shared<TExcelRectangularGradient>();
-    g->Top = Double(d, p + 28);
-    g->Left = Double(d, p + 12);
-    g->Bottom = Double(d, p + 36);
-    g->Right = Double(d, p + 20);
+    g->SetTop(Double(d, p + 28));
+    g->SetLeft(Double(d, p + 12));
+    g->SetBottom(Double(d, p + 36));
+    g->SetRight(Double(d, p + 20));
     return g;
   }
   return nullptr;

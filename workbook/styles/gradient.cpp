@@ -8,12 +8,6 @@ namespace workbook {
 
 using namespace styles_detail;
 
-double ValidateGradientFraction(double value, const std::u16string& side) {
-  if (!(value >= 0 && value <= 1))
-    RaiseCoreError(TCoreError::ParameterOutOfRange, {side, value, int32_t(0), int32_t(1)});
-  return value;
-}
-
 std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops,
                                                         double angle) {
   auto g = std::make_shared<TExcelLinearGradient>(angle);
@@ -24,12 +18,8 @@ std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradi
 std::shared_ptr<TExcelRectangularGradient> NewRectangularGradient(const std::vector<TGradientStop>* stops,
                                                                   double top, double left, double bottom,
                                                                   double right) {
-  auto g = std::make_shared<TExcelRectangularGradient>();
+  auto g = std::make_shared<TExcelRectangularGradient>(top, left, bottom, right);
   if (stops) g->SetStops(stops);
-  g->Top = ValidateGradientFraction(top, u"Top");
-  g->Left = ValidateGradientFraction(left, u"Left");
-  g->Bottom = ValidateGradientFraction(bottom, u"Bottom");
-  g->Right = ValidateGradientFraction(right, u"Right");
   return g;
 }
 
@@ -40,10 +30,10 @@ IExcelGradient TBiff8GradientConverter::ReadGradient(const std::vector<uint8_t>&
     gradient = NewLinearGradient(nullptr, Double(data, offset + 4));
   } else if (type == 1) {
     auto r = std::make_shared<TExcelRectangularGradient>();
-    r->Left = ValidateGradientFraction(Double(data, offset + 12), u"Left");
-    r->Right = ValidateGradientFraction(Double(data, offset + 20), u"Right");
-    r->Top = ValidateGradientFraction(Double(data, offset + 28), u"Top");
-    r->Bottom = ValidateGradientFraction(Double(data, offset + 36), u"Bottom");
+    r->SetLeft(Double(data, offset + 12));
+    r->SetRight(Double(data, offset + 20));
+    r->SetTop(Double(data, offset + 28));
+    r->SetBottom(Double(data, offset + 36));
     gradient = r;
   } else {
     return nullptr;

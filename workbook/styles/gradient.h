@@ -11,10 +11,6 @@
 
 namespace workbook {
 
-// A value in 0..1 is returned; anything else (NaN included) raises TCoreError::ParameterOutOfRange naming the
-// side.
-double ValidateGradientFraction(double value, const std::u16string& side);
-
 std::shared_ptr<TExcelLinearGradient> NewLinearGradient(const std::vector<TGradientStop>* stops = nullptr,
                                                         double angle = 0);
 // Top, Left, Bottom, Right are validated in this order.

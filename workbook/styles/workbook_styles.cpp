@@ -87,6 +87,13 @@ const TCompiledNumberFormat& TWorkbookStyles::GetCompiledFormat(int32_t xf) cons
   return *e.Format;
 }
 
+TWbFont TWorkbookStyles::GetDefaultFont() const {
+  int32_t xf = Styles.FindStyleXF(u"Normal");
+  if (xf < 0 || xf >= StyleXFs.Count()) xf = 0;
+  if (StyleXFs.Count() == 0) return Fonts.GetWbFont(0);
+  return Fonts.GetWbFont(StyleXFs.GetItem(xf)->FontIndex);
+}
+
 TWbFormat TWorkbookStyles::GetStyleFormat(int32_t xf) const {
   TWbFormat f;
   if (StyleXFs.Count() == 0) return TWbFormat::CreateStandard();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/excel_color.h"
@@ -49,6 +50,9 @@ class TWorkbookStyles : public IWorkbookColors {
   // The resolved format of a cell XF; an index outside the list reads XF 0.
   TWbFormat GetCellFormat(int32_t xf) const;
   TWbFormat GetStyleFormat(int32_t xf) const;
+  // The font of the "Normal" style (of style XF 0 when there is no such style; font 0 without style
+  // XFs): the workbook's default font, on which column widths and row heights are measured.
+  TWbFont GetDefaultFont() const;
   // The number format of a cell XF, parsed once and kept until the XF or its format changes (an
   // index outside the list reads XF 0). The text of a cell is this format applied to its value.
   const TCompiledNumberFormat& GetCompiledFormat(int32_t xf) const;
@@ -72,6 +76,11 @@ class TWorkbookStyles : public IWorkbookColors {
   TXlsxTableStyleRecordList TableStyles;
   // BIFF8 table-style and CLRTCLIENT records, kept in file order for writing back.
   std::vector<TRecordPtr<TxBaseRecord>> KeptRecords;
+  // What an xlsx styles part holds that the styles do not interpret, each element as its XML in
+  // document order: the recently used colours (colors/mruColors) and the styleSheet children no
+  // reader takes (normally its extension list), kept for a later save.
+  std::vector<std::u16string> KeptRecentColors;
+  std::vector<std::u16string> KeptXlsxElements;
 
  private:
   TRecordPtr<TPaletteRecord> palette_;

@@ -471,13 +471,18 @@ std::u16string TOpenXmlReader::CurrentRequiresNamespace() const {
 
 bool TOpenXmlReader::AtEndOf(std::u16string_view rawName) {
   if (!xml_) return true;
+  if (!AtEndTagOf(rawName)) return false;
+  Read();
+  return true;
+}
+
+bool TOpenXmlReader::AtEndTagOf(std::u16string_view rawName) {
+  if (!xml_) return true;
   if (!LeaveAlternateContent(true)) RaiseInvalid();
   if (PartEnded()) RaiseInvalid();
-  if (xml_->IsEndElement()) {
-    ReadEndElement(rawName);
-    return true;
-  }
-  return false;
+  if (!xml_->IsEndElement()) return false;
+  if (xml_->RawName() != rawName) RaiseInvalid();
+  return true;
 }
 
 bool TOpenXmlReader::AtEndOfRestoringLevel(std::u16string_view rawName) {

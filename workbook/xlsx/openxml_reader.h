@@ -120,6 +120,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   bool IsEmptyElement() const;
   bool IsEndElement() const;
   bool AtEndOf(std::u16string_view rawName);
+  // AtEndOf without the move past the end tag: on true the reader stands on it.
+  bool AtEndTagOf(std::u16string_view rawName);
   bool AtEndOfRestoringLevel(std::u16string_view rawName);
   void ReadEndElement(std::u16string_view rawName);
   void SkipEmptyElement();
@@ -149,6 +151,19 @@ class TOpenXmlReader : public TOpenXmlManager {
   // alone, both whole in the reader's buffer: the text of name, and the reader moved past outer as
   // Read() moves; true. Otherwise nothing moves and it returns false.
   bool ReadWrappedTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text);
+  // The XML reader's unread markup for readers that take a few element shapes from it themselves
+  // (TXmlReader::UnreadMarkup); empty inside an alternate-content block, whose moves all go through
+  // the block's rules.
+  std::u16string_view UnreadMarkup() const {
+    return xml_ && alternateContentDepth_ <= 0 ? xml_->UnreadMarkup() : std::u16string_view();
+  }
+  void ConsumeMarkup(size_t count) { Xml().ConsumeMarkup(count); }
+  void ConsumeStartTag(size_t count, std::u16string_view rawName) { Xml().ConsumeStartTag(count, rawName); }
+  void ConsumeEndTag(size_t count, std::u16string_view rawName) { Xml().ConsumeEndTag(count, rawName); }
+  bool DecodeMoreMarkup() { return xml_ && alternateContentDepth_ <= 0 && xml_->DecodeMoreMarkup(); }
+  void DecodeMarkupText(size_t from, size_t to, std::u16string& out) {
+    Xml().DecodeMarkupText(from, to, out);
+  }
   int32_t ReadElementInt();
   double ReadElementDouble();
   TCellValue ReadElementCellValue();

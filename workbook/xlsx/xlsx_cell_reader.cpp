@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/rtl/convert.h"
+#include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_records.h"
 #include "workbook/cells/date_serial.h"
@@ -12,11 +13,16 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/range_reference.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 
 namespace workbook {
@@ -79,6 +85,57 @@ TXlsCellRange ParseXlsxRange(const std::u16string& ref, int32_t row, int32_t col
   return TXlsCellRange::Create(row, col, row, col);
 }
 
+// The input cells and flags of a what-if table's formula element.
+void ReadDataTableInputs(TOpenXmlReader& reader, TXlsxCellFormula& f) {
+  f.Input1 = reader.GetAttribute(u"r1");
+  f.Input2 = reader.GetAttribute(u"r2");
+  f.RowInput = reader.GetAttributeBool(u"dtr", false);
+  f.TwoInputs = reader.GetAttributeBool(u"dt2D", false);
+  f.Input1Deleted = reader.GetAttributeBool(u"del1", false);
+  f.Input2Deleted = reader.GetAttributeBool(u"del2", false);
+}
+
+// A what-if table's input cell (0-based) from its text: a missing one, or one flagged deleted whose text
+// is no cell, is the empty cell (-1, -1); any other text that is no cell is TCoreError::InvalidCell.
+void DataTableInput(const std::u16string& text, bool deleted, int32_t& row, int32_t& col) {
+  row = col = -1;
+  if (text.empty()) return;
+  TCellAddress cell;
+  if (deleted) {
+    if (!cell.TryParseA1(text)) return;
+  } else {
+    cell.ParseA1(text);
+  }
+  row = cell.Row - 1;
+  col = cell.Col - 1;
+}
+
+// The record of a what-if table over the "ref" block: one table token pointing at the block's first
+// cell, and the TABLE record with the block, the options and the input cells.
+std::unique_ptr<TFormulaRecord> MakeDataTableRecord(const TXlsxCellFormula& f,
+                                                    const TSingleFormulaValue& result, TXlsCellRange& block) {
+  const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
+  int32_t row1, col1, row2, col2;
+  DataTableInput(f.Input1, f.Input1Deleted, row1, col1);
+  DataTableInput(f.Input2, f.Input2Deleted, row2, col2);
+  int32_t options = (f.AlwaysCalculate ? 0x01 : 0) | (f.RowInput ? 0x04 : 0) | (f.TwoInputs ? 0x08 : 0);
+  if (f.Input1Deleted) {
+    options |= 0x10;
+    row1 = col1 = -1;
+  }
+  if (f.Input2Deleted) {
+    options |= 0x20;
+    row2 = col2 = -1;
+  }
+  std::unique_ptr<TFormulaRecord> record = TFormulaRecord::CreateFromTokens(
+      f.Row, f.Col, {}, TParsedTokenList::FromToken(MakeToken<TTableToken>(range.Top, range.Left)), nullptr,
+      result, f.AlwaysCalculate ? 0x01 : 0, 0, f.Bx);
+  record->AttachTableRecord(TTableRecord::CreateFromValues(options, range.Top, range.Left, range.Bottom,
+                                                           range.Right, row1, col1, row2, col2));
+  block = range;
+  return record;
+}
+
 }  // namespace
 
 std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
@@ -86,17 +143,30 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
                                                       TXlsxSharedFormulas& shared,
                                                       TXlsCellRange& arrayRange) {
   arrayRange = TXlsCellRange::CreateNull();
-  if (f.Type == u"dataTable") return nullptr;  // what-if tables keep their cached values
   const TSingleFormulaValue result = cached.HasValue() ? cached.ToFormulaValue() : TSingleFormulaValue();
+  // The formula's options: "ca" always calculates it, "aca" its array formula.
+  const int32_t options = f.AlwaysCalculate ? 0x01 : 0;
+  const int32_t arrayOptions = f.ArrayAlwaysCalculate ? 0x01 : 0;
   std::unique_ptr<TFormulaRecord> record;
-  if (f.Type == u"shared" && f.SharedIndex >= 0) {
+  if (f.Type == u"dataTable") {
+    try {
+      record = MakeDataTableRecord(f, result, arrayRange);
+    } catch (const EVadiDazException& e) {
+      // One table that cannot be read never closes the workbook: its cells keep their values.
+      const std::string cell = "R" + std::to_string(f.Row + 1) + "C" + std::to_string(f.Col + 1);
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
+          e.Message(), std::u16string(cell.begin(), cell.end())));
+      arrayRange = TXlsCellRange::CreateNull();
+      return nullptr;
+    }
+  } else if (f.Type == u"shared" && f.SharedIndex >= 0) {
     auto it = shared.find(f.SharedIndex);
     if (it == shared.end() && !f.Text.empty())
       it = shared
                .emplace(f.SharedIndex,
                         ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, true, nullptr))
                .first;
-    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, options, 0, f.Bx);
     if (it != shared.end() && it->second)
       record->ApplySharedTokensAt(it->second, f.Row, f.Col, 2);
     else if (!f.Text.empty())
@@ -110,17 +180,17 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
     if (tokens) {
       record = TFormulaRecord::CreateFromTokens(
           f.Row, f.Col, range, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)),
-          std::move(tokens), result, 0, 0, false);
+          std::move(tokens), result, options, arrayOptions, f.Bx);
       arrayRange = range;
     } else {
-      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, 0, 0, false);
+      record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, options, 0, f.Bx);
       record->SetStoredText(u"{=" + f.Text + u"}");
     }
   } else {
     std::unique_ptr<TParsedTokenList> tokens =
         ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, nullptr);
-    record =
-        TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, 0, 0, false);
+    record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, options,
+                                              0, f.Bx);
     if (record->Tokens() == nullptr) record->SetStoredText(f.Text);
   }
   if (!cached.HasValue()) record->ClearCachedResult();
@@ -156,7 +226,10 @@ void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts)
   }
 }
 
-bool ParseXlsxNumber(std::u16string_view text, double& value) {
+namespace {
+
+// ParseXlsxNumber for every text but the plain decimals of at most 15 digits.
+bool ParseXlsxNumberText(std::u16string_view text, double& value) {
   // [+-] digits [. digits] [(e|E) [+-] digits], at least one digit before the exponent.
   char ascii[64];
   const size_t n = text.size();
@@ -167,28 +240,12 @@ bool ParseXlsxNumber(std::u16string_view text, double& value) {
     if (text[0] == u'-') ascii[out++] = '-';
     ++i;
   }
-  size_t digits = 0, fraction = 0;
-  uint64_t mantissa = 0;
-  while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-    mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - u'0');
-    ascii[out++] = static_cast<char>(text[i++]), ++digits;
-  }
+  size_t digits = 0;
+  while (i < n && text[i] >= u'0' && text[i] <= u'9') ascii[out++] = static_cast<char>(text[i++]), ++digits;
   if (i < n && text[i] == u'.') {
     ascii[out++] = '.';
     ++i;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - u'0');
-      ascii[out++] = static_cast<char>(text[i++]), ++digits, ++fraction;
-    }
-  }
-  // At most 15 digits and no exponent: the digits are an exact double, and so is the power of ten
-  // they are divided by; one division rounds correctly, as the full reader does.
-  if (digits > 0 && digits <= 15 && i == n) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
-    value = ascii[0] == '-' ? -v : v;
-    return true;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') ascii[out++] = static_cast<char>(text[i++]), ++digits;
   }
   bool plain = digits > 0;
   if (plain && i < n && (text[i] == u'e' || text[i] == u'E')) {
@@ -210,6 +267,29 @@ bool ParseXlsxNumber(std::u16string_view text, double& value) {
     }
   }
   return TryParseNumberText(text, false, value);
+}
+
+}  // namespace
+
+bool ParseXlsxNumber(std::u16string_view text, double& value) {
+  // At most 15 digits and no exponent: the digits are an exact double, and so is the power of ten
+  // they are divided by; one division rounds correctly, as the full reader does.
+  const size_t n = text.size();
+  size_t i = n > 0 && (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
+  size_t digits = 0, fraction = 0;
+  uint64_t mantissa = 0;
+  for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits)
+    mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - u'0');
+  if (i < n && text[i] == u'.')
+    for (++i; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits, ++fraction)
+      mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - u'0');
+  if (digits == 0 || digits > 15 || i != n || n >= 64 || !PlainNumbersReadDirectly())
+    return ParseXlsxNumberText(text, value);
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+  value = text[0] == u'-' ? -v : v;
+  return true;
 }
 
 int32_t XlsxColumnFromReference(std::u16string_view reference) {
@@ -245,17 +325,18 @@ void TXlsxSheetDataReader::ReadSheetData() {
     return;
   }
   const std::u16string raw = reader_.GetRawName();
-  if (!reader_.Read()) return;
+  // At the end of the input right after the start tag the element just ends; after rows it is damage.
+  const bool tookRows = ScanRows(raw);
+  if (!reader_.Read() && !tookRows) return;
   while (!reader_.AtEndOf(raw)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     if (virtual_ && virtual_->IsReadingCancelled()) {
       reader_.SkipElement();  // the reading wants no more cells of this sheet
     } else if (reader_.LocalName() == u"row") {
       ReadSheetRow();
-      if (OnRowsRead && cellsSinceReport_ >= kCellsBetweenRowReports) {
-        cellsSinceReport_ = 0;
-        OnRowsRead(lastRow_ + 1);
-      }
+      RowDone();
+      ScanRows(raw);
+      reader_.Read();
     } else {
       reader_.ReadOuterXml();
     }
@@ -263,28 +344,36 @@ void TXlsxSheetDataReader::ReadSheetData() {
   if (OnRowsRead) OnRowsRead(lastRow_ + 1);
 }
 
-void TXlsxSheetDataReader::ReadSheetRow() {
+void TXlsxSheetDataReader::RowDone() {
+  if (OnRowsRead && cellsSinceReport_ >= kCellsBetweenRowReports) {
+    cellsSinceReport_ = 0;
+    OnRowsRead(lastRow_ + 1);
+  }
+}
+
+int32_t TXlsxSheetDataReader::StartRow(const std::u16string_view (&a)[kXlsxRowAttributeCount]) {
   // Rows outside the sheet would make the store grow up to them: refused.
   int64_t r = static_cast<int64_t>(lastRow_) + 2;
-  const std::u16string_view rText = reader_.AttributeView(u"r");
-  if (!rText.empty() && !ParseInt64(rText, r)) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (!a[RowR].empty() && !ParseInt64(a[RowR], r))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   if (r < 1 || r > XlsxMaxRows) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const int32_t row = static_cast<int32_t>(r - 1);
   lastRow_ = row;
 
-  const int32_t s = reader_.GetAttributeInt(u"s", 0);
-  const bool customFormat = reader_.GetAttributeBool(u"customFormat", false);
-  const bool hasHeight = !reader_.AttributeView(u"ht").empty();
-  const bool customHeight = reader_.GetAttributeBool(u"customHeight", false);
-  const bool collapsed = reader_.GetAttributeBool(u"collapsed", false);
-  const bool hidden = reader_.GetAttributeBool(u"hidden", false);
-  const int32_t outlineLevel = reader_.GetAttributeInt(u"outlineLevel", 0);
-  const bool phonetic = reader_.GetAttributeBool(u"ph", false);
-  const bool thickTop = reader_.GetAttributeBool(u"thickTop", false);
-  const bool thickBottom = reader_.GetAttributeBool(u"thickBot", false);
+  const auto flag = [&](TXlsxRowAttribute k) { return !a[k].empty() && ParseXmlBoolean(a[k]); };
+  const int32_t s = a[RowS].empty() ? 0 : StrToIntCulture(a[RowS], 0);
+  const bool customFormat = flag(RowCustomFormat);
+  const bool hasHeight = !a[RowHt].empty();
+  const bool customHeight = flag(RowCustomHeight);
+  const bool collapsed = flag(RowCollapsed);
+  const bool hidden = flag(RowHidden);
+  const int32_t outlineLevel = a[RowOutlineLevel].empty() ? 0 : StrToIntCulture(a[RowOutlineLevel], 0);
+  const bool phonetic = flag(RowPh);
+  const bool thickTop = flag(RowThickTop);
+  const bool thickBottom = flag(RowThickBot);
 
   int32_t height = DefaultRowHeight;
-  if (hasHeight) height = PointsToRowTwips(reader_.GetAttributeDouble(u"ht", 0));
+  if (hasHeight) height = PointsToRowTwips(StrToDoubleCulture(a[RowHt], 0));
   // A format index the styles do not hold keeps the row's format bit with XF 0. A virtual reading
   // keeps no rows.
   const bool knownXF = s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_);
@@ -292,39 +381,141 @@ void TXlsxSheetDataReader::ReadSheetRow() {
     cells_.SetRowRecord(row, TRowRecord::CreateFromValues(knownXF ? s : 0, customFormat, height, customHeight,
                                                           collapsed, hidden, outlineLevel, phonetic, thickTop,
                                                           thickBottom, &cells_.Arena()));
+  return row;
+}
 
-  if (reader_.IsEmptyElement()) {
-    reader_.Read();
-    return;
-  }
+void TXlsxSheetDataReader::ReadSheetRow() {
+  static constexpr std::u16string_view kNames[kXlsxRowAttributeCount] = {
+      u"r",  u"s",        u"customFormat", u"ht", u"customHeight", u"collapsed", u"hidden", u"outlineLevel",
+      u"ph", u"thickTop", u"thickBot"};
+  std::u16string_view attributes[kXlsxRowAttributeCount];
+  for (size_t k = 0; k < kXlsxRowAttributeCount; ++k) attributes[k] = reader_.AttributeView(kNames[k]);
+  const int32_t row = StartRow(attributes);
+  if (reader_.IsEmptyElement()) return;
   rowRaw_.assign(reader_.RawName());
-  if (!reader_.Read()) return;
   int32_t col = -1;
-  while (!reader_.AtEndOf(rowRaw_)) {
+  ReadRowContent(row, col);
+}
+
+void TXlsxSheetDataReader::ReadRowContent(int32_t row, int32_t& col) {
+  const bool tookCells = ScanCells(row, col);
+  if (!reader_.Read() && !tookCells) return;
+  while (!reader_.AtEndTagOf(rowRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    if (virtual_ && virtual_->IsReadingCancelled())
+    if (virtual_ && virtual_->IsReadingCancelled()) {
       reader_.SkipElement();
-    else if (reader_.GetLocalNameChar() == u'c')
+    } else if (reader_.GetLocalNameChar() == u'c') {
       ReadCell(row, col);
-    else
+      ScanCells(row, col);
+      reader_.Read();
+    } else {
       reader_.ReadOuterXml();
+    }
   }
 }
 
-void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
+bool TXlsxSheetDataReader::ScanRows(std::u16string_view sheetDataRaw) {
+  constexpr std::u16string_view kSheetData = u"sheetData";
+  if (!ScanCellMarkup || !sheetDataRaw.ends_with(kSheetData)) return false;
+  const std::u16string_view prefix = sheetDataRaw.substr(0, sheetDataRaw.size() - kSheetData.size());
+  // Rows in the common shapes are taken from the markup with their cells; the first row of another
+  // shape (or cut by the end of the buffer twice) is left to the general reading, and so is the rest
+  // of a row whose cells the scanner does not all take.
+  const auto scan = [&](auto&& scanOnce) {
+    for (bool decodedMore = false;; decodedMore = true) {
+      const TXlsxScan result = scanOnce(reader_.UnreadMarkup());
+      if (result != TXlsxScan::Incomplete || decodedMore || !reader_.DecodeMoreMarkup())
+        return result == TXlsxScan::Found;
+    }
+  };
+  for (bool took = false;; took = true) {
+    if ((virtual_ && virtual_->IsReadingCancelled()) ||
+        !scan([&](std::u16string_view m) { return ScanXlsxRowStart(m, prefix, scannedRow_); }))
+      return took;
+    const int32_t row = StartRow(scannedRow_.Values);
+    if (scannedRow_.Empty) {
+      reader_.ConsumeMarkup(scannedRow_.Length);
+      RowDone();
+      continue;
+    }
+    rowRaw_.assign(prefix);
+    rowRaw_ += u"row";
+    reader_.ConsumeStartTag(scannedRow_.Length, rowRaw_);
+    int32_t col = -1;
+    ScanCells(row, col);
+    size_t endLength = 0;
+    if (scan([&](std::u16string_view m) { return ScanXlsxEndTag(m, rowRaw_, endLength); }))
+      reader_.ConsumeEndTag(endLength, rowRaw_);
+    else
+      ReadRowContent(row, col);
+    RowDone();
+  }
+}
+
+bool TXlsxSheetDataReader::ScanCells(int32_t row, int32_t& col) {
+  // The cells a row holds in the common shapes are taken from the markup itself; the first one of
+  // another shape (or cut by the end of the buffer twice) is left to ReadCell.
+  constexpr std::u16string_view kRow = u"row";
+  if (!ScanCellMarkup || !std::u16string_view(rowRaw_).ends_with(kRow)) return false;
+  const std::u16string_view prefix(rowRaw_.data(), rowRaw_.size() - kRow.size());
+  std::u16string_view markup = reader_.UnreadMarkup();
+  bool took = false, decodedMore = false;
+  while (!(virtual_ && virtual_->IsReadingCancelled())) {
+    const TXlsxScan scan = ScanXlsxCell(markup, prefix, scanned_);
+    if (scan == TXlsxScan::Incomplete) {
+      if (decodedMore || !reader_.DecodeMoreMarkup()) break;
+      decodedMore = true;
+      markup = reader_.UnreadMarkup();
+      continue;
+    }
+    // What-if table formulas carry attributes of their own: read the general way.
+    if (scan == TXlsxScan::Other || scanned_.FormulaType == u"dataTable") break;
+    decodedMore = false;
+    TakeScannedCell(row, col);
+    reader_.ConsumeMarkup(scanned_.Length);
+    markup.remove_prefix(scanned_.Length);
+    took = true;
+  }
+  return took;
+}
+
+void TXlsxSheetDataReader::StartCell(std::u16string_view ref, std::u16string_view style, int32_t& col,
+                                     int32_t& xf) {
   ++cellsSinceReport_;
-  const std::u16string_view ref = reader_.AttributeView(u"r");
   int32_t c = ref.empty() ? -1 : XlsxColumnFromReference(ref);
   if (c < 0) c = col + 1;
   if (c >= XlsxMaxColumns) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   col = c;
   // A format past the workbook's list falls back to the default one instead of a later crash.
-  int32_t xf = reader_.GetAttributeInt(u"s", 0);
+  xf = style.empty() ? 0 : StrToIntCulture(style, 0);
   if (xf < 0 || xf > 65535 || (xfCount_ > 0 && xf >= xfCount_)) xf = 0;
+}
+
+void TXlsxSheetDataReader::SetFormulaAttributes(TXlsxCellFormula& formula, int32_t row, int32_t col,
+                                                std::u16string_view type, std::u16string_view shared,
+                                                std::u16string_view ref, std::u16string_view calculate,
+                                                std::u16string_view arrayCalculate, std::u16string_view bx) {
+  formula.Row = row;
+  formula.Col = col;
+  formula.Type.assign(type);
+  formula.SharedIndex = shared.empty() ? -1 : StrToIntCulture(shared, 0);
+  formula.Ref.assign(ref);
+  formula.AlwaysCalculate = !calculate.empty() && ParseXmlBoolean(calculate);
+  formula.ArrayAlwaysCalculate = !arrayCalculate.empty() && ParseXmlBoolean(arrayCalculate);
+  formula.Bx = !bx.empty() && ParseXmlBoolean(bx);
+}
+
+bool TXlsxSheetDataReader::IsCellFormula(const TXlsxCellFormula& formula) {
+  return !formula.Text.empty() || formula.Type == u"dataTable" ||
+         (formula.Type == u"shared" && formula.SharedIndex >= 0);
+}
+
+void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
+  int32_t xf = 0;
+  StartCell(reader_.AttributeView(u"r"), reader_.AttributeView(u"s"), col, xf);
   const TCellType type = CellTypeOf(reader_.AttributeView(u"t"));
 
   if (reader_.IsEmptyElement()) {
-    reader_.Read();
     cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
     return;
   }
@@ -333,48 +524,99 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   value.clear();
   inline_.Text.clear();
   inline_.Runs.clear();
-  bool hasValue = false;
-  bool hasInline = false;
-  bool hasFormula = false;
+  TCellParts parts;
   // Most cells hold a value element alone, or an inline string of one text: read at once when it lies
   // whole in the reader's buffer.
   if (reader_.ReadTextElement(u"v", value))
-    hasValue = true;
+    parts.HasValue = true;
   else if (type == TCellType::InlineString && reader_.ReadWrappedTextElement(u"is", u"t", inline_.Text))
-    hasInline = true;
+    parts.HasInline = true;
   else if (!reader_.Read())
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   TXlsxCellFormula formula;
-  while (!reader_.AtEndOf(cellRaw_)) {
+  while (!reader_.AtEndTagOf(cellRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     const std::u16string& local = reader_.LocalName();
     if (local == u"v") {
       reader_.ReadElementText(value);
-      hasValue = true;
+      parts.HasValue = true;
     } else if (local == u"f") {
-      formula.Row = row;
-      formula.Col = col;
-      formula.Type = reader_.GetAttribute(u"t");
-      formula.SharedIndex = reader_.GetAttributeInt(u"si", -1);
-      formula.Ref = reader_.GetAttribute(u"ref");
-      formula.AlwaysCalculate = reader_.GetAttributeBool(u"ca", false);
+      SetFormulaAttributes(formula, row, col, reader_.AttributeView(u"t"), reader_.AttributeView(u"si"),
+                           reader_.AttributeView(u"ref"), reader_.AttributeView(u"ca"),
+                           reader_.AttributeView(u"aca"), reader_.AttributeView(u"bx"));
+      if (formula.Type == u"dataTable") ReadDataTableInputs(reader_, formula);
       formula.Text = reader_.ReadElementText();
-      if (!formula.Text.empty() || formula.Type == u"dataTable" ||
-          (formula.Type == u"shared" && formula.SharedIndex >= 0))
-        hasFormula = true;
+      if (IsCellFormula(formula)) parts.HasFormula = true;
     } else if (local == u"is") {
       ReadSharedStringItem(reader_, inline_);
-      hasInline = true;
+      parts.HasInline = true;
     } else {
       reader_.ReadOuterXml();
     }
   }
+  parts.Value = value;
+  parts.InlineText = inline_.Text;
+  parts.Runs = &inline_.Runs;
+  StoreCell(row, col, xf, type, parts, formula);
+}
+
+void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
+  const TXlsxScannedCell& cell = scanned_;
+  int32_t xf = 0;
+  StartCell(cell.Ref, cell.Style, col, xf);
+  const TCellType type = CellTypeOf(cell.Type);
+  if (cell.Empty) {
+    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
+    return;
+  }
+  // The texts as written where they are, decoded into the kept buffers otherwise; in document order,
+  // so that a bad reference fails where the general reading fails.
+  const std::u16string_view markup = reader_.UnreadMarkup();
+  const auto text = [&](const TXlsxScannedText& t, std::u16string& buffer) -> std::u16string_view {
+    if (t.Plain) return markup.substr(t.From, t.To - t.From);
+    buffer.clear();
+    reader_.DecodeMarkupText(t.From, t.To, buffer);
+    return buffer;
+  };
+  static const std::vector<TRTFRun> kNoRuns;
+  TCellParts parts;
+  parts.Runs = &kNoRuns;
+  TXlsxCellFormula formula;
+  for (int32_t i = 0; i < cell.ChildCount; ++i) {
+    switch (cell.Children[i]) {
+      case TXlsxCellChild::Value:
+        parts.Value = text(cell.Value, value_);
+        parts.HasValue = true;
+        break;
+      case TXlsxCellChild::Inline:
+        parts.InlineText = text(cell.Inline, inline_.Text);
+        parts.HasInline = true;
+        break;
+      case TXlsxCellChild::Formula:
+        SetFormulaAttributes(formula, row, col, cell.FormulaType, cell.FormulaShared, cell.FormulaRef,
+                             cell.FormulaCalculate, cell.FormulaArrayCalculate, cell.FormulaBx);
+        if (cell.Formula.Plain) {
+          formula.Text.assign(markup.substr(cell.Formula.From, cell.Formula.To - cell.Formula.From));
+        } else {
+          formula.Text.clear();
+          reader_.DecodeMarkupText(cell.Formula.From, cell.Formula.To, formula.Text);
+        }
+        parts.HasFormula = IsCellFormula(formula);
+        break;
+    }
+  }
+  StoreCell(row, col, xf, type, parts, formula);
+}
+
+void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCellType type,
+                                     const TCellParts& parts, TXlsxCellFormula& formula) {
+  const std::u16string_view value = parts.Value;
   TCell cell;
-  if (type == TCellType::InlineString || (hasInline && !hasValue)) {
+  if (type == TCellType::InlineString || (parts.HasInline && !parts.HasValue)) {
     // Without the workbook's fonts the runs cannot be kept: the text still is.
     static const std::vector<TRTFRun> kNoRuns;
-    cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, inline_.Text, fonts_ ? inline_.Runs : kNoRuns));
-  } else if (!hasValue || value.empty()) {
+    cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, parts.InlineText, fonts_ ? *parts.Runs : kNoRuns));
+  } else if (!parts.HasValue || value.empty()) {
     // A formula without a cached value shows nothing until it is calculated.
     cell = TCell::CreateBlank(col, xf);
   } else if (type == TCellType::Number || type == TCellType::Other) {
@@ -396,7 +638,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   } else {  // a formula's text result
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   }
-  if (!hasFormula) {
+  if (!parts.HasFormula) {
     cells_.AddCellWithSST(cell, row, multiCellRange_, virtual_, &sst_);
     return;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
+#include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 
 namespace workbook {
@@ -40,8 +41,14 @@ struct TXlsxCellFormula {
   std::u16string Text;
   std::u16string Type;  // "", "shared", "array", "dataTable"
   int32_t SharedIndex = -1;
-  std::u16string Ref;  // "ref" of a shared, array or data-table formula
-  bool AlwaysCalculate = false;
+  std::u16string Ref;                 // "ref" of a shared, array or data-table formula
+  bool AlwaysCalculate = false;       // "ca"
+  bool ArrayAlwaysCalculate = false;  // "aca"
+  bool Bx = false;                    // "bx"
+  // What a what-if table (t="dataTable") says of its input cells: "r1", "r2" as written, a row-input
+  // table ("dtr"), two inputs ("dt2D"), and input cells deleted ("del1", "del2").
+  std::u16string Input1, Input2;
+  bool RowInput = false, TwoInputs = false, Input1Deleted = false, Input2Deleted = false;
 };
 
 // The master formulas of a sheet's shared formula groups by their index, relative references kept as
@@ -50,9 +57,11 @@ using TXlsxSharedFormulas = std::map<int32_t, std::shared_ptr<const TParsedToken
 
 // The formula record of a cell formula (sheet 1-based) with the value the part cached for the cell:
 // a shared formula anchored at its cell (its group's master made on first use), an array formula over
-// its block (the 0-based block is given back in arrayRange, else a null range), or a plain formula. A
-// text that cannot be turned into tokens keeps the cached value and shows the stored text. Nil for a
-// what-if table (it keeps its cached values) and for a member of a group whose master never came.
+// its block, a what-if table (one table token and its TABLE record over the table's cells), or a
+// plain formula. The 0-based block of an array formula or table is given back in arrayRange (else a
+// null range): its other cells point to the record. A text that cannot be turned into tokens keeps the
+// cached value and shows the stored text; a table whose input cell is no cell keeps its cached values,
+// with an error-trace entry. Nil for those and for a member of a group whose master never came.
 std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
                                                       const TXlsxCellFormula& formula,
                                                       const TCellValue& cached, TXlsxSharedFormulas& shared,
@@ -79,8 +88,6 @@ class TXlsxSheetDataReader {
 
   // Positioned on sheetData: reads it with every row and moves past it.
   void ReadSheetData();
-  // Positioned on a row element: reads it with its cells and moves past it.
-  void ReadSheetRow();
 
   // The sheet's default row height in twips ("ht" falls back to it).
   int32_t DefaultRowHeight = 300;
@@ -91,6 +98,9 @@ class TXlsxSheetDataReader {
   std::function<void(int32_t rows)> OnRowsRead;
   // Formulas in document order.
   std::vector<TXlsxCellFormula> Formulas;
+  // Cells in the shapes writers mostly use are taken straight from the reader's markup
+  // (xlsx_cell_scanner.h); off, the general reading takes every cell.
+  bool ScanCellMarkup = true;
   int32_t LastRow() const { return lastRow_; }
 
  private:
@@ -105,8 +115,37 @@ class TXlsxSheetDataReader {
     FormulaString,
     Other
   };
+  // What one cell element held besides its attributes.
+  struct TCellParts {
+    bool HasValue = false, HasInline = false, HasFormula = false;
+    std::u16string_view Value, InlineText;
+    const std::vector<TRTFRun>* Runs = nullptr;
+  };
+  // On a row element: reads it with its cells, standing on its last tag afterwards.
+  void ReadSheetRow();
+  // The row record of a row's attributes as written; the row's 0-based index.
+  int32_t StartRow(const std::u16string_view (&attributes)[kXlsxRowAttributeCount]);
+  // The rest of a row after its start tag or a cell, through its end tag (standing on it afterwards).
+  void ReadRowContent(int32_t row, int32_t& col);
+  // Takes the rows the scanner recognises after the reader's current tag.
+  // Both answer whether they took any.
+  bool ScanRows(std::u16string_view sheetDataRaw);
+  void RowDone();
   static TCellType CellTypeOf(std::u16string_view t);
+  static void SetFormulaAttributes(TXlsxCellFormula& formula, int32_t row, int32_t col,
+                                   std::u16string_view type, std::u16string_view shared,
+                                   std::u16string_view ref, std::u16string_view calculate,
+                                   std::u16string_view arrayCalculate, std::u16string_view bx);
+  static bool IsCellFormula(const TXlsxCellFormula& formula);
+  // The cell's column (after col when the reference names none) and format.
+  void StartCell(std::u16string_view ref, std::u16string_view style, int32_t& col, int32_t& xf);
+  // On a cell's start tag: reads it, standing on its last tag afterwards.
   void ReadCell(int32_t row, int32_t& col);
+  // Takes the cells the scanner recognises after the reader's current tag.
+  bool ScanCells(int32_t row, int32_t& col);
+  void TakeScannedCell(int32_t row, int32_t& col);
+  void StoreCell(int32_t row, int32_t col, int32_t xf, TCellType type, const TCellParts& parts,
+                 TXlsxCellFormula& formula);
 
   TOpenXmlReader& reader_;
   TCellList& cells_;
@@ -125,6 +164,8 @@ class TXlsxSheetDataReader {
   // Buffers kept from cell to cell, so that reading a cell allocates nothing.
   std::u16string rowRaw_, cellRaw_, value_;
   TSharedStringBuffers inline_;
+  TXlsxScannedCell scanned_;
+  TXlsxScannedRow scannedRow_;
 };
 
 }  // namespace workbook

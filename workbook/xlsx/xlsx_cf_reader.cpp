@@ -472,9 +472,9 @@ void TXlsxCfReader::Report(const std::u16string& what) {
     sheet = workbook_.GetSheetName(sheet_);
   } catch (const std::exception&) {
   }
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-      1538, FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " + sheet + u": " +
-                what));
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+      FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " + sheet + u": " + what,
+      u"conditionalFormatting"));
 }
 
 void TXlsxCfReader::MoveInto(TConditionalFormatDXFList& target) {

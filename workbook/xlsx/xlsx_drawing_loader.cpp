@@ -45,7 +45,7 @@ constexpr std::u16string_view kHiddenFillUri = u"{909E8E84-426E-40DD-AFC4-6F175D
 constexpr std::u16string_view kHiddenLineUri = u"{91240B29-F687-4F45-9708-019B960494DF}";
 
 void Trace(const std::u16string& message) {
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
+  ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(message, u"drawing object"));
 }
 
 std::u16string What(const std::exception& e) {

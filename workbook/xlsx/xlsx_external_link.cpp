@@ -18,8 +18,9 @@ namespace workbook {
 
 namespace {
 
-void Trace(const std::u16string& message) {
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
+// A piece of the link (an external name, a cached value) kept as written or left out.
+void Trace(const std::u16string& message, const std::u16string& what) {
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, what));
 }
 
 // A SUPBOOK of a DDE or OLE link: no sheets, the virtual path "first\x03second".
@@ -63,7 +64,7 @@ void AddExternName(TXlsxExternalLink& link, int32_t sheetWord, const std::u16str
     TExternNameRecord asWritten;
     asWritten.SheetWord = sheetWord;
     asWritten.Name = name;
-    Trace(u"The external name \"" + name + u"\" is kept as it is written: " + e.Message());
+    Trace(u"The external name \"" + name + u"\" is kept as it is written: " + e.Message(), u"definedName");
     link.Book->ExternNames().push_back(std::move(asWritten));
   }
 }
@@ -106,7 +107,8 @@ void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates19
         try {
           cells->Add(row, col, CachedValue(type, text, dates1904));
         } catch (const rtl::Exception&) {
-          Trace(u"The cached value \"" + text + u"\" of a linked workbook cannot be read; it is left out.");
+          Trace(u"The cached value \"" + text + u"\" of a linked workbook cannot be read; it is left out.",
+                u"cell");
         }
       });
     });
@@ -225,7 +227,7 @@ TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_vi
           link.Book = LinkSupBook(reader.GetAttribute(u"ddeService"), reader.GetAttribute(u"ddeTopic"));
           ReadItems(reader, link, u"ddeItems", u"ddeItem");
         } else if (link.Book) {
-          link.Kept.push_back(reader.ReadOuterXml());
+          link.Book->KeptElements.push_back(reader.ReadOuterXml());
         } else {
           reader.ReadOuterXml();
         }
@@ -233,8 +235,10 @@ TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_vi
     });
   } catch (const rtl::Exception& e) {
     if (reader.ErrorActions() & TOpenXmlReader::ErrorActionMissingPart) throw;
-    Trace(u"The external link \"" + std::u16string(relationshipId) + u"\" cannot be read: " +
-          rtl::Utf8ToUtf16(e.what()));
+    ReportRecoverableError(
+        std::make_unique<TXlsxUnreadablePartError>(u"The external link \"" + std::u16string(relationshipId) +
+                                                       u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()),
+                                                   std::u16string(relationshipId)));
     link.Book.reset();
   }
   if (!link.Book) link.Book = TSupBookRecord::CreateExternal(u"", u"");

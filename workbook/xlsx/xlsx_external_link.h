@@ -18,10 +18,9 @@ namespace workbook {
 class TOpenXmlReader;
 
 struct TXlsxExternalLink {
-  // The link, with the values the package cached for each sheet of the linked workbook.
+  // The link, with the values the package cached for each sheet of the linked workbook and the
+  // children of the part after the link that the model does not interpret (KeptElements).
   std::unique_ptr<TSupBookRecord> Book;
-  // Children of the link the model does not interpret, as their XML.
-  std::vector<std::u16string> Kept;
 };
 
 // "file:///" taken off the front, "%xx" escapes decoded.

@@ -36,8 +36,8 @@ std::u16string RelatedPart(TOpenXmlReader& reader, const std::u16string& sourceP
 }
 
 void Trace(const std::u16string& what, const rtl::Exception& e) {
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-      TXlsxMissingPartError::Kind, what + u" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+  ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(
+      what + u" cannot be read: " + rtl::Utf8ToUtf16(e.what()), what));
 }
 
 bool IsNamespaceDeclaration(const TXlsxAttribute& a) {

@@ -37,10 +37,10 @@ void ReadPart(TOpenXmlReader& reader, const char16_t* what, const std::u16string
         reader.ReadOuterXml();
     });
   } catch (const rtl::Exception& e) {
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind, std::u16string(u"The ") + what +
-                                         u" properties of the file cannot be read: " +
-                                         rtl::Utf8ToUtf16(e.what())));
+    ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(
+        std::u16string(u"The ") + what + u" properties of the file cannot be read: " +
+            rtl::Utf8ToUtf16(e.what()),
+        std::u16string(what) + u" properties"));
   }
 }
 
@@ -51,7 +51,7 @@ bool Select(TOpenXmlReader& reader, F&& select) {
     select();
   } catch (const rtl::Exception& e) {
     ReportRecoverableError(
-        std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, rtl::Utf8ToUtf16(e.what())));
+        std::make_unique<TXlsxUnreadablePartError>(rtl::Utf8ToUtf16(e.what()), u"document properties"));
     return false;
   }
   return reader.CurrentPart() != nullptr;
@@ -76,6 +76,8 @@ void LoadXlsxCoreProperties(TOpenXmlReader& reader, TFileProps& props) {
                                : local == u"contentStatus"  ? &core.ContentStatus
                                : local == u"creator"        ? &core.Author
                                : local == u"description"    ? &core.Comments
+                               : local == u"identifier"     ? &core.Identifier
+                               : local == u"language"       ? &core.Language
                                : local == u"subject"        ? &core.Subject
                                : local == u"title"          ? &core.Title
                                : local == u"keywords"       ? &core.Keywords

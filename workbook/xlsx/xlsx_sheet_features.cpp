@@ -6,6 +6,7 @@
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/drawingml/hyperlink.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
@@ -72,6 +73,10 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     if (a != b) return false;
   }
   return true;
+}
+
+bool SameTextNoCase(std::u16string_view text, std::u16string_view other) {
+  return text.size() == other.size() && StartsWithNoCase(text, other);
 }
 
 // ---------------------------------------------------------------- page setup
@@ -344,8 +349,12 @@ void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, const TXlsxSh
       if (!id.empty()) {
         h.Target = reader.GetRelationshipTarget(id);
         h.Base = std::u16string(base);
-        address = ResolveXlsxHyperlinkTarget(h.Target, base);
-        hasScheme = address.find(u"://") != std::u16string::npos || address.rfind(u"mailto:", 0) == 0;
+        // The target resolved against the workbook's hyperlink base.
+        THyperLink link;
+        link.Text = h.Target;
+        link.HyperlinkBase = h.Base;
+        address = link.GetFullText();
+        hasScheme = IsUrlOrMailto(address);
       }
       h.Location = reader.GetAttribute(u"location");
       h.Tooltip = reader.GetAttribute(u"tooltip");
@@ -649,26 +658,18 @@ int32_t XlsxImageType(const std::vector<uint8_t>& b, std::u16string_view content
   return 9;
 }
 
-std::u16string ResolveXlsxHyperlinkTarget(std::u16string_view target, std::u16string_view base) {
-  if (target.empty()) return {};
-  const size_t slash = target.find_first_of(u"/\\");
-  const size_t colon = target.find(u':');
-  if (colon != std::u16string_view::npos && (slash == std::u16string_view::npos || colon < slash))
-    return std::u16string(target);
-  if (base.empty()) return std::u16string(target);
-  // The scheme's separator, then the host part.
-  size_t afterScheme = 0;
-  const size_t scheme = base.find(u"://");
-  if (scheme != std::u16string_view::npos) afterScheme = scheme + 3;
-  if (target[0] == u'/' || target[0] == u'\\') {
-    size_t hostEnd = base.find_first_of(u"/\\", afterScheme);
-    if (hostEnd == std::u16string_view::npos) hostEnd = base.size();
-    return std::u16string(base.substr(0, hostEnd)) + std::u16string(target);
+THyperLinkType XlsxHyperlinkType(int32_t kind, std::u16string_view target) {
+  // A file named from a share (two backslashes first) is a UNC link, as the binary files tell them apart.
+  const bool unc = target.size() >= 2 && target[0] == u'\\' && target[1] == u'\\';
+  switch (kind) {
+    case 0:
+      return THyperLinkType::Url;
+    case 1:
+    case 2:
+      return unc ? THyperLinkType::Unc : THyperLinkType::LocalFile;
+    default:
+      return THyperLinkType::CurrentWorkbook;
   }
-  const size_t last = base.find_last_of(u"/\\");
-  if (last == std::u16string_view::npos || last < afterScheme)
-    return std::u16string(base) + u"/" + std::u16string(target);
-  return std::u16string(base.substr(0, last + 1)) + std::u16string(target);
 }
 
 std::vector<bool> ParseXlsxMultiSelection(std::u16string_view text) {
@@ -754,8 +755,9 @@ void ReadXlsxSheetFeatureExtensions(const std::u16string& xml, TXlsxSheetFeature
     ForEachXlsxRoot(reader, [&](const std::u16string&) {
       ForEachXlsxChild(reader, [&](const std::u16string& local) {
         const std::u16string uri = local == u"ext" ? reader.GetAttribute(u"uri") : std::u16string();
-        const bool slicers = uri == u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}";
-        if (slicers || uri == u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}") {
+        // Extension uris are GUIDs: their letter case carries no meaning.
+        const bool slicers = SameTextNoCase(uri, u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}");
+        if (slicers || SameTextNoCase(uri, u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}")) {
           std::vector<std::u16string>& ids = slicers ? features.SlicerIds : features.TableSlicerIds;
           const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
           ForEachXlsxChild(reader, [&](const std::u16string& list) {
@@ -770,8 +772,7 @@ void ReadXlsxSheetFeatureExtensions(const std::u16string& xml, TXlsxSheetFeature
           });
           return;
         }
-        if (local != u"ext" || uri.size() != std::size(kX14ValidationsUri) - 1 ||
-            !StartsWithNoCase(uri, kX14ValidationsUri)) {
+        if (local != u"ext" || !SameTextNoCase(uri, kX14ValidationsUri)) {
           reader.ReadOuterXml();
           return;
         }

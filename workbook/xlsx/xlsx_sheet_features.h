@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "workbook/cells/cell_range.h"
 #include "workbook/drawingml/client_anchor.h"
+#include "workbook/drawingml/hyperlink.h"
 
 namespace workbook {
 
@@ -214,6 +216,11 @@ struct TXlsxSheetReadSettings {
   // A hyperlink without a relationship id is TXlsAdapterError::InvalidHyperlink instead of a link to
   // a place in the workbook.
   bool InvalidHyperlinkIsError = false;
+  // The workbook's default font, for the sheets' default sizes: the maximum width of its digits in
+  // pixels at the workbook's screen scaling, and its default row height in twips. Asked only by a
+  // sheet whose format properties leave the size out; without them 7 pixels and 255 twips.
+  std::function<double()> DefaultFontDigitWidth;
+  std::function<int32_t()> DefaultFontRowHeight;
 };
 
 // Reads the element the reader stands on when it is one of the sheet features above (moving past it)
@@ -226,8 +233,11 @@ void ReadXlsxSheetFeatureExtensions(const std::u16string& extLstXml, TXlsxSheetF
 // The same for an element given as its XML text (no relationships: related parts read as missing).
 void ReadXlsxSheetFeatureXml(const std::u16string& xml, TXlsxSheetFeatures& features);
 
+// The link type of a hyperlink's kind (0 an address with a scheme, 1 another file, 2 a "file:///"
+// file, 3 a place in the workbook) and target: a file on a share (two backslashes first) is a UNC link.
+THyperLinkType XlsxHyperlinkType(int32_t kind, std::u16string_view target);
+
 // The parts of reading that tests reach one by one.
-std::u16string ResolveXlsxHyperlinkTarget(std::u16string_view target, std::u16string_view base);
 std::vector<bool> ParseXlsxMultiSelection(std::u16string_view text);
 // The anchor cell of a validation over the ranges (-1, -1 without ranges).
 void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row, int32_t& col);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -9,6 +11,7 @@
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"
+#include "workbook/styles/gradient.h"
 #include "workbook/styles/style_record.h"
 #include "workbook/styles/table_styles.h"
 #include "workbook/styles/workbook_styles.h"
@@ -120,6 +123,10 @@ void ReadXfList(TOpenXmlReader& reader, TXFRecordList& list, bool isStyle) {
 
 void ReadColors(TOpenXmlReader& reader, TWorkbookStyles& styles) {
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
+    if (local == u"mruColors") {
+      styles.KeptRecentColors.push_back(reader.ReadOuterXml());
+      return;
+    }
     if (local != u"indexedColors") {
       reader.ReadOuterXml();
       return;
@@ -211,7 +218,7 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
     } else if (local == u"tableStyles") {
       LoadXlsxTableStyles(reader, styles.TableStyles, 0);
     } else {
-      reader.ReadOuterXml();
+      styles.KeptXlsxElements.push_back(reader.ReadOuterXml());
     }
   });
 }
@@ -250,17 +257,15 @@ TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential, TWbApplyF
           reader.ReadOuterXml();
       });
     } else if (local == u"gradientFill") {
-      IExcelGradient gradient;
-      if (reader.GetAttribute(u"type") == u"path") {
-        gradient = std::make_shared<TExcelRectangularGradient>(
-            reader.GetAttributeDouble(u"top", 0), reader.GetAttributeDouble(u"left", 0),
-            reader.GetAttributeDouble(u"bottom", 0), reader.GetAttributeDouble(u"right", 0));
-      } else {
-        gradient = std::make_shared<TExcelLinearGradient>(reader.GetAttributeDouble(u"degree", 0));
-      }
+      const bool path = reader.GetAttribute(u"type") == u"path";
+      const double top = path ? reader.GetAttributeDouble(u"top", 0) : 0;
+      const double left = path ? reader.GetAttributeDouble(u"left", 0) : 0;
+      const double bottom = path ? reader.GetAttributeDouble(u"bottom", 0) : 0;
+      const double right = path ? reader.GetAttributeDouble(u"right", 0) : 0;
+      const double degree = path ? 0 : reader.GetAttributeDouble(u"degree", 0);
       const bool empty = reader.IsEmptyElement();
       flags.Pattern = true;
-      std::vector<TGradientStop> stops;
+      std::vector<std::pair<double, TExcelColor>> read;
       ForEachXlsxChild(reader, [&](const std::u16string& child) {
         if (child != u"stop") {
           reader.ReadOuterXml();
@@ -275,11 +280,24 @@ TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential, TWbApplyF
           } else
             reader.ReadOuterXml();
         });
-        stops.push_back(TGradientStop::Create(position, color));
+        read.emplace_back(position, color);
       });
       if (!empty) {
-        gradient->SetStops(&stops);
-        fill.SetGradient(gradient);
+        // An edge or a stop outside 0..1 makes the gradient unreadable: the fill stays a plain one and
+        // the rest of the styles load.
+        try {
+          IExcelGradient gradient =
+              path ? IExcelGradient(NewRectangularGradient(nullptr, top, left, bottom, right))
+                   : IExcelGradient(NewLinearGradient(nullptr, degree));
+          std::vector<TGradientStop> stops;
+          stops.reserve(read.size());
+          for (const auto& [position, color] : read) stops.push_back(TGradientStop::Create(position, color));
+          gradient->SetStops(&stops);
+          fill.SetGradient(gradient);
+        } catch (const EVadiDazCoreException& e) {
+          ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+              e.Message() + u" (" + reader.FileName() + u")", u"gradientFill"));
+        }
       }
     } else {
       reader.ReadOuterXml();

@@ -16,7 +16,12 @@ constexpr std::array<std::u16string_view, 10> kTotalsFunctions = {
     u"none", u"sum", u"min", u"max", u"average", u"count", u"countNums", u"stdDev", u"var", u"custom"};
 
 std::unique_ptr<TTableTotalFormula> CopyFormula(const std::unique_ptr<TTableTotalFormula>& f) {
-  return f ? std::make_unique<TTableTotalFormula>(*f) : nullptr;
+  if (!f) return nullptr;
+  auto copy = std::make_unique<TTableTotalFormula>();
+  copy->Text = f->Text;
+  copy->IsArray = f->IsArray;
+  if (f->Formula) copy->Formula = f->Formula->Clone(false, nullptr);
+  return copy;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/excel_range.h"
+#include "workbook/formulas/token_list.h"
 #include "workbook/styles/table_style_apply.h"
 #include "workbook/xlsx/kept_parts.h"
 
@@ -24,11 +25,14 @@ std::u16string TableTotalsRowFunctionText(int32_t code);
 // tableType values: "xml" 1, "queryTable" 2, anything else 0.
 int32_t TableTypeCode(std::u16string_view text);
 
-// A column formula as written in the part (without its "="), turned into tokens by the workbook once
-// every table of every sheet is known.
+// A column formula: the text as written in the part (without its "="), and its tokens, made by the
+// workbook once every table of every sheet is known (a structured reference may name a table of a later
+// sheet), the table's top-left cell standing for the formula's cell. Nil tokens: not made yet, or the
+// text could not be read (it stays as written).
 struct TTableTotalFormula {
   std::u16string Text;
   bool IsArray = false;
+  std::unique_ptr<TParsedTokenList> Formula;
 };
 
 struct TTableColumnXmlProp {

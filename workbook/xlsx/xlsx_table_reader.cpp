@@ -148,9 +148,8 @@ std::unique_ptr<TXlsxTable> ReadXlsxTable(TOpenXmlReader& reader) {
   t->QueryTable = ReadQueryTable(reader);
   if (!hasRange) {
     // A table without cells cannot be placed: left out with a trace entry.
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The table \"" + t->DisplayName + u"\" has no cell range and was skipped."));
+    ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(
+        u"The table \"" + t->DisplayName + u"\" has no cell range and was skipped.", t->DisplayName));
     return nullptr;
   }
   return t;
@@ -187,8 +186,8 @@ void ReadXlsxTableParts(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXls
       ReadXlsxTablePart(reader, tables);
     } catch (const rtl::Exception&) {
       // One table that cannot be read never closes the workbook.
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          TXlsxMissingPartError::Kind, u"The table part \"" + id + u"\" could not be read."));
+      ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(
+          u"The table part \"" + id + u"\" could not be read.", id));
     }
     reader.PopState();
     reader.SkipElement();
@@ -238,9 +237,9 @@ TTableSingleCellList ReadXlsxSheetSingleCells(TOpenXmlReader& reader, const std:
   } catch (const rtl::Exception& e) {
     list = TTableSingleCellList();
     cache.MaxId = maxId;
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The single-cell mappings \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(
+        u"The single-cell mappings \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()),
+        partName));
   }
   return list;
 }
@@ -268,9 +267,8 @@ TXlsxQueryTableList ReadXlsxSheetQueryTables(TOpenXmlReader& reader, const std::
       });
       if (!xml.empty()) list.push_back(TXlsxQueryTable{std::move(xml)});
     } catch (const rtl::Exception& e) {
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          TXlsxMissingPartError::Kind,
-          u"The query table \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+      ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(
+          u"The query table \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()), partName));
     }
   }
   return list;

@@ -92,18 +92,22 @@ void ReadSheetPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   });
 }
 
-void ReadSheetFormatPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
+void ReadSheetFormatPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet,
+                       const TXlsxSheetReadSettings& settings) {
   sheet.HasFormatPr = true;
   double base = reader.GetAttributeDouble(u"baseColWidth", 8);
   if (!(base > 0)) base = 8;
-  const int32_t computed = XlsxDefaultColWidth(base, 7);
-  if (reader.GetAttribute(u"defaultColWidth").empty())
-    sheet.DefaultColWidth = computed;
-  else
+  if (reader.GetAttribute(u"defaultColWidth").empty()) {
+    const double digitWidth = settings.DefaultFontDigitWidth ? settings.DefaultFontDigitWidth() : 7;
+    sheet.DefaultColWidth = XlsxDefaultColWidth(base, digitWidth);
+  } else {
     sheet.DefaultColWidth = ScaledInt32(reader.GetAttributeDouble(u"defaultColWidth", 0) * 256, false);
-  int32_t height = 255;
+  }
+  int32_t height;
   if (!reader.GetAttribute(u"defaultRowHeight").empty())
     height = ScaledInt32(reader.GetAttributeDouble(u"defaultRowHeight", 0) * 20, false);
+  else
+    height = settings.DefaultFontRowHeight ? settings.DefaultFontRowHeight() : 255;
   sheet.DefaultRowHeight = height < 0 ? 0 : height > 8190 ? 8190 : height;
   uint16_t options = 0;
   SetBit(options, 0x1, reader.GetAttributeBool(u"customHeight", false));
@@ -289,7 +293,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     } else if (local == u"sheetViews") {
       ReadSheetViews(reader, sheet);
     } else if (local == u"sheetFormatPr") {
-      ReadSheetFormatPr(reader, sheet);
+      ReadSheetFormatPr(reader, sheet, settings);
       if (cells) cells->DefaultRowHeight = sheet.DefaultRowHeight;
     } else if (local == u"cols") {
       ForEachXlsxChild(reader, [&](const std::u16string& child) {

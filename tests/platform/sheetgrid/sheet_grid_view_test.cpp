@@ -340,14 +340,30 @@ TEST(SheetGridView, TextTypedIntoAMergedAreaReachedByTheKeysGoesToItsShownCell) 
 
 // ---- Fault: numbers too wide for their column lost their leading digits ----
 
+namespace {
+
+// A fixed-pitch font of 12 pixels, in which the fitting of texts is measured.
+struct TMonoFont {
+  static QFont Make() {
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setPixelSize(12);
+    return f;
+  }
+  QFont Font = Make();
+  QFontMetrics Metrics{Font};
+  bool Available() const { return QFontInfo(Font).fixedPitch(); }
+  // The room of n characters of the font.
+  int Room(int n) const { return Metrics.horizontalAdvance(QString(n, QLatin1Char('0'))); }
+};
+
+}  // namespace
+
 TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
   using Fit = sheetgrid::TSheetGrid::TTextFit;
-  QFont mono(QStringLiteral("DejaVu Sans Mono"));
-  mono.setPixelSize(12);
-  const QFontMetrics fm(mono);
-  if (!QFontInfo(mono).fixedPitch()) GTEST_SKIP() << "no fixed-pitch font";
-  // The room of n characters of the font.
-  auto room = [&fm](int n) { return fm.horizontalAdvance(QString(n, QLatin1Char('0'))); };
+  const TMonoFont mono;
+  if (!mono.Available()) GTEST_SKIP() << "no fixed-pitch font";
+  const QFontMetrics& fm = mono.Metrics;
+  auto room = [&mono](int n) { return mono.Room(n); };
   struct Case {
     const char* text;
     Fit kind;
@@ -402,6 +418,39 @@ TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
     style.WordWrap = k.wrap;
     EXPECT_EQ(sheetgrid::TSheetGrid::FitKindOf(QString::fromUtf8(k.text), style), k.kind);
   }
+}
+
+// Where the user writes a decimal comma, General numbers shown with it are still rounded to their
+// width, not drawn as "#" marks, and keep the comma.
+TEST(SheetGridView, GeneralNumbersWithTheUsersDecimalSeparator) {
+  using Fit = sheetgrid::TSheetGrid::TTextFit;
+  const TMonoFont mono;
+  if (!mono.Available()) GTEST_SKIP() << "no fixed-pitch font";
+  sheetgrid::TSheetGrid::SetDecimalSeparator(u',');
+  struct Case {
+    const char* text;
+    int chars;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"3,141592654", 8, "3,141593"},
+      {"0,000123456789", 8, "0,000123"},
+      {"123456789012345,6", 11, "1,23457E+14"},
+      {"12345678", 5, "1E+07"},
+  };
+  sheetgrid::TCellStyle right;
+  right.HorzAlignment = sheetgrid::TTextAlign::Trailing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromUtf8(c.text);
+    const Fit kind = sheetgrid::TSheetGrid::FitKindOf(text, right);
+    EXPECT_EQ(kind, Fit::GeneralNumber);
+    EXPECT_EQ(sheetgrid::TSheetGrid::FitCellText(text, kind, mono.Room(c.chars), mono.Metrics).toStdString(),
+              c.shown);
+  }
+  // A point is no decimal separator there: such a text is never cut.
+  EXPECT_EQ(sheetgrid::TSheetGrid::FitKindOf(QStringLiteral("3.141592654"), right), Fit::Number);
+  sheetgrid::TSheetGrid::SetDecimalSeparator(u'.');
 }
 
 // Text wider than its cell runs on over an empty neighbour and stops at one that holds text.

@@ -281,6 +281,47 @@ TEST(FormulaParser, LengthLimitCountsTheLeadingEquals) {
   EXPECT_EQ(ErrorOf(wb, longest + u"+1"), 10);
 }
 
+std::u16string Repeat(const std::u16string& s, size_t n) {
+  std::u16string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Parentheses and argument lists nest to a bound, so that no text can run the parser's recursion
+// off the stack; levels that close give their room back.
+TEST(FormulaParser, NestingIsBounded) {
+  FakeWorkbook wb;
+  const size_t limit = TBaseFormulaParser::MaxNestingDepth;
+  auto parens = [](size_t n) { return u"=" + Repeat(u"(", n) + u"1" + Repeat(u")", n); };
+  auto calls = [](size_t n) { return u"=" + Repeat(u"ABS(", n) + u"1" + Repeat(u")", n); };
+  auto mixed = [](size_t pairs) { return u"=" + Repeat(u"(ABS(", pairs) + u"1" + Repeat(u"))", pairs); };
+  const std::u16string siblings = u"=" + Repeat(parens(200).substr(1) + u"+", 9) + u"1";
+  struct Case {
+    const char* what;
+    std::u16string text;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"parentheses at the bound", parens(limit), -1},
+      {"parentheses past it", parens(limit + 1), 218},
+      {"calls at the bound", calls(limit), -1},
+      {"calls past it", calls(limit + 1), 218},
+      {"both at the bound", mixed(limit / 2), -1},
+      {"both past it", mixed(limit / 2 + 1), 218},
+      {"siblings that close", siblings, -1},
+      {"a valid formula 4,000 deep", parens(4000), 218},
+      {"100,000 open parentheses", u"=" + Repeat(u"(", 100000), 218},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ErrorOf(wb, c.text), c.code);
+    EXPECT_EQ(ErrorOf(wb, c.text, true), c.code);
+  }
+  std::u16string message;
+  ErrorOf(wb, parens(limit + 1), false, &message);
+  EXPECT_NE(message.find(u"more than 255 levels deep"), std::u16string::npos) << U8(message);
+}
+
 TEST(FormulaParser, ReferencesSheetsAndNames) {
   FakeWorkbook wb;
   SetUpFixtureWorkbook(wb);

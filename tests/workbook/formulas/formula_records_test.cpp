@@ -166,6 +166,47 @@ TEST(FormulaRecords, SharedFormulasReadTheirOwnReferences) {
   EXPECT_NE(cells[0]->Tokens()->GetToken(0), cells[1]->Tokens()->GetToken(0));
 }
 
+// A cell's text written from the shared tokens reads as the cell's own copy of them does, wherever
+// the relative parts fold over the edge of the sheet of the file kind (BIFF8's 65536 x 256, the
+// engine's 1048576 x 16384), in A1 and in R1C1.
+TEST(FormulaRecords, SharedTokensReadAsTheCellsOwnCopy) {
+  FakeWorkbook wb;
+  // =A(-1 row, +1 col) + $F(row 5, -2 cols) , (-3 rows..+4 rows, col $C..+1 col), whole column (+1)
+  const auto shared = std::make_shared<const TParsedTokenList>(std::vector<TBaseParsedToken*>{
+      new TRefNToken(0x4C, -1, 1, false, false, 1), new TRefNToken(0x4C, 5, -2, true, false, 1),
+      TAddToken::Instance(), new TAreaNToken(0x4D, -3, 2, false, true, 4, 1, false, false, 1),
+      TUnionToken::Instance(), new TAreaNToken(0x4D, 0, 1, true, false, 65535, 1, true, false, 1),
+      TUnionToken::Instance()});
+  const struct {
+    int32_t kind, row, col;
+  } anchors[] = {{1, 0, 0}, {1, 2, 1},           {1, 65535, 255}, {1, 3, 200},
+                 {2, 0, 0}, {2, 1048575, 16383}, {2, 70000, 300}, {2, 65535, 255}};
+  for (const auto& at : anchors) {
+    for (const bool r1c1 : {false, true}) {
+      SCOPED_TRACE(std::to_string(at.kind) + " " + std::to_string(at.row) + "," + std::to_string(at.col) +
+                   (r1c1 ? " R1C1" : ""));
+      TFormulaTextSettings settings;
+      settings.Workbook = &wb;
+      settings.R1C1 = r1c1;
+      const std::vector<uint8_t> data = FormulaRecordBytes(0, 0, Number(1), {0x01, 0, 0, 0, 0});
+      std::unique_ptr<TFormulaRecord> sharing =
+          TFormulaRecord::CreateFromBiff8Result(data.data(), data.size());
+      std::unique_ptr<TFormulaRecord> copying =
+          TFormulaRecord::CreateFromBiff8Result(data.data(), data.size());
+      sharing->Row = copying->Row = at.row;
+      sharing->Col = copying->Col = at.col;
+      sharing->ApplySharedTokensAt(shared, at.row, at.col, at.kind);
+      copying->ApplySharedTokensAt(shared, at.row, at.col, at.kind);
+      ASSERT_NE(copying->Tokens(), nullptr);  // the cell's own copy, anchored at it
+      TCellValue fromShared, fromCopy;
+      sharing->GetCellValue(fromShared, nullptr, &settings);
+      copying->GetCellValue(fromCopy, nullptr, &settings);
+      EXPECT_EQ(rtl::Utf16ToUtf8(fromShared.AsFormula().Text), rtl::Utf16ToUtf8(fromCopy.AsFormula().Text));
+      EXPECT_TRUE(sharing->SharesTokens());
+    }
+  }
+}
+
 // A cell knows whether its formula calls SUBTOTAL also when it shares the tokens; cells of
 // several shared formulas read in turn (more formulas than are remembered at once) each get the answer of
 // their own formula.

@@ -12,6 +12,26 @@ using namespace workbook;
 namespace {
 std::u16string C(int c) { return std::u16string(1, static_cast<char16_t>(c)); }
 
+// The workbook's own sheets by name.
+class TOwnSheets final : public IOwnSheetNames {
+ public:
+  explicit TOwnSheets(std::vector<std::u16string> names) : names_(std::move(names)) {}
+  int32_t OwnSheetCount() const override { return static_cast<int32_t>(names_.size()); }
+  const std::u16string& OwnSheetName(int32_t index) const override {
+    return names_[static_cast<size_t>(index)];
+  }
+
+ private:
+  std::vector<std::u16string> names_;
+};
+
+std::u16string SheetRefText(const TReferences& refs, int32_t index, const IOwnSheetNames& own, bool fileForm,
+                            bool bookNames = false) {
+  std::u16string text = u"=";  // appended to what stands before
+  refs.GetSheetRefText(index, own, fileForm, bookNames, text);
+  return text.substr(1);
+}
+
 std::vector<uint8_t> ExternalBook(const std::u16string& path, const std::vector<std::u16string>& sheets) {
   std::vector<uint8_t> d = {static_cast<uint8_t>(sheets.size()), 0};
   auto add = [&](const std::u16string& s) {
@@ -53,16 +73,25 @@ TEST(SupBooks, SheetsAndPrefixes) {
                                        0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   refs.LoadExternSheet(sheets.data(), sheets.size());
   const std::vector<std::u16string> own = {u"A", u"My Sheet", u"C"};
-  EXPECT_EQ(refs.GetSheetRefText(0, own, false), u"A!");
-  EXPECT_EQ(refs.GetSheetRefText(1, own, false), u"'A:C'!");
-  EXPECT_EQ(refs.GetSheetRefText(2, own, false), u"'C:\\dir\\[Book.xls]Sheet1'!");
-  EXPECT_EQ(refs.GetSheetRefText(2, own, true), u"[1]Sheet1!");
-  EXPECT_EQ(refs.GetSheetRefText(3, own, false), u"'#REF!'!");
+  const TOwnSheets ownSheets(own);
+  EXPECT_EQ(SheetRefText(refs, 0, ownSheets, false), u"A!");
+  EXPECT_EQ(SheetRefText(refs, 1, ownSheets, false), u"'A:C'!");
+  EXPECT_EQ(SheetRefText(refs, 2, ownSheets, false), u"'C:\\dir\\[Book.xls]Sheet1'!");
+  EXPECT_EQ(SheetRefText(refs, 2, ownSheets, true), u"[1]Sheet1!");
+  EXPECT_EQ(SheetRefText(refs, 2, ownSheets, true, true), u"'C:\\dir\\[Book.xls]Sheet1'!");
+  // A deleted sheet is the error alone, as Excel shows it ("#REF!A1").
+  EXPECT_EQ(SheetRefText(refs, 3, ownSheets, false), u"#REF!");
+  EXPECT_THROW(SheetRefText(refs, 4, ownSheets, false), EVadiDazXlsAdapterException);
+  std::u16string firstName, lastName;
+  refs.GetSheetRefNames(1, ownSheets, firstName, lastName);
+  EXPECT_EQ(firstName + u"," + lastName, u"A,C");
+  refs.GetSheetRefNames(3, ownSheets, firstName, lastName);
+  EXPECT_EQ(firstName + u"," + lastName, u"#REF!,#REF!");
   EXPECT_TRUE(refs.IsLocalSheetRef(0));
   EXPECT_FALSE(refs.IsLocalSheetRef(2));
   bool outside = false;
   std::u16string file, first, last;
-  refs.GetSheetRefInfo(2, own, outside, file, first, last);
+  refs.GetSheetRefInfo(2, ownSheets, outside, file, first, last);
   EXPECT_TRUE(outside);
   EXPECT_EQ(file, u"C:\\dir\\Book.xls");
   EXPECT_EQ(first, u"Sheet1");
@@ -72,6 +101,33 @@ TEST(SupBooks, SheetsAndPrefixes) {
   const std::vector<uint8_t> addInSheet = {1, 0, 2, 0, 0xFE, 0xFF, 0xFE, 0xFF};
   refs.LoadExternSheet(addInSheet.data(), addInSheet.size());
   EXPECT_EQ(refs.GetExternNameText(4, 0), u"FOO");
+}
+
+TEST(SupBooks, LinkTexts) {
+  // A DDE or OLE link's application and topic: a topic written as an encoded path reads as a file URL,
+  // one that starts with 0 or 2 is dropped; a book of sheets or a file name links nothing.
+  const struct {
+    std::u16string Stored;
+    std::vector<std::u16string> Sheets;
+    std::u16string Link;
+  } cases[] = {
+      {u"MTX" + C(3) + u"DATA", {}, u"MTX" + C(3) + u"DATA"},
+      {u"Excel" + C(3) + C(1) + C(1) + u"C" + u"dir" + C(3) + u"f.xls",
+       {},
+       u"Excel" + C(3) + u"file:///C:\\dir\\f.xls"},
+      {u"App" + C(3) + C(2) + u"x", {}, u"App" + C(3)},
+      {u"Plain", {}, u"Plain"},
+      {C(1) + u"Book.xls", {}, u""},
+      {u"MTX" + C(3) + u"DATA", {u"S"}, u""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> data = ExternalBook(c.Stored, c.Sheets);
+    const auto book = TSupBookRecord::CreateFromData(data.data(), data.size());
+    EXPECT_EQ(book->GetLinkText(), c.Link);
+    std::u16string appended = u"x";
+    book->AppendLinkText(appended);
+    EXPECT_EQ(appended, u"x" + c.Link);
+  }
 }
 
 TEST(SupBooks, ShortRecordsAreErrors) {
@@ -212,4 +268,35 @@ TEST(ExternNameBuilders, ReadAndAddedNamesKeepTheirFormulas) {
   refs.AddAddInName(u"MyFunct", sheetRef, index);
   EXPECT_EQ(refs.SupBook(refs.GetSupBookIndex(sheetRef))->ExternNames()[static_cast<size_t>(index)].Data(),
             TExternNameRecord::CreateAddInFunction(u"MyFunct").Data());
+}
+
+TEST(SupBooks, SheetPrefixes) {
+  struct Case {
+    bool local;
+    const char16_t *folder, *book, *first, *last, *text;
+  } cases[] = {
+      {true, u"", u"", u"Sheet1", u"Sheet1", u"Sheet1!"},
+      {true, u"", u"", u"My Sheet", u"My Sheet", u"'My Sheet'!"},
+      {true, u"", u"", u"O'Brien", u"O'Brien", u"'O''Brien'!"},
+      {true, u"", u"", u"A1", u"A1", u"'A1'!"},
+      {true, u"", u"", u"TRUE", u"TRUE", u"'TRUE'!"},
+      {true, u"", u"", u"2019", u"2019", u"'2019'!"},
+      // A range of sheets is always quoted.
+      {true, u"", u"", u"Sheet1", u"Sheet3", u"'Sheet1:Sheet3'!"},
+      {true, u"", u"", u"#REF!", u"#REF!", u"#REF!"},
+      {true, u"", u"", u"#REF!", u"Sheet2", u"'#REF!:Sheet2'!"},
+      // Other books: by name after their folder, or by number; a path is always quoted.
+      {false, u"", u"Book.xls", u"Sheet1", u"Sheet1", u"[Book.xls]Sheet1!"},
+      {false, u"C:\\dir\\", u"Book.xls", u"Sheet1", u"Sheet1", u"'C:\\dir\\[Book.xls]Sheet1'!"},
+      {false, u"dir\\", u"Book.xls", u"Data", u"Data", u"'dir\\[Book.xls]Data'!"},
+      {false, u"", u"1", u"Sheet1", u"Sheet1", u"[1]Sheet1!"},
+      {false, u"", u"1", u"Sheet1", u"Sheet2", u"'[1]Sheet1:Sheet2'!"},
+      {false, u"", u"1", u"#REF!", u"#REF!", u"'[1]#REF!'!"},
+      {false, u"", u"", u"#REF!", u"#REF!", u"#REF!"},
+  };
+  for (const Case& c : cases) {
+    std::u16string out = u"=";
+    TReferences::AppendSheetPrefix(c.local, c.folder, c.book, c.first, c.last, out);
+    EXPECT_EQ(out, u"=" + std::u16string(c.text)) << std::string(c.first, c.first + 1);
+  }
 }

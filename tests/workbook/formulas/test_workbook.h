@@ -8,6 +8,7 @@
 
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/function_tokens.h"
+#include "workbook/formulas/references.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -95,6 +96,14 @@ class FakeWorkbook : public IFormulaWorkbook {
     file = outside ? u"[" + std::u16string(1, char16_t(u'0' + e.Book)) + u"]" : u"";
     first = e.First;
     last = e.Last;
+  }
+  void GetSheetRefText(int32_t index, bool, bool, std::u16string& out) override {
+    bool outside = false;
+    std::u16string file, first, last;
+    GetExternSheetInfo(index, outside, file, first, last);
+    // file is "[n]": the book by its number.
+    const std::u16string_view book = outside ? std::u16string_view(file).substr(1, file.size() - 2) : u"";
+    TReferences::AppendSheetPrefix(!outside, u"", book, first, last, out);
   }
   int32_t FindOrAddExtern(int32_t book, const std::u16string& first, const std::u16string& last) {
     for (size_t i = 0; i < ExternSheets.size(); ++i)

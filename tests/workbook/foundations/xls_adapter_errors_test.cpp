@@ -26,7 +26,7 @@ TEST(XlsAdapterErrors, EveryNameGivesItsCodeAndText) {
   // anywhere changes this digest.
   EXPECT_EQ(message_table::CheckTable(kTable, XlsAdapterMessageCount,
                                       [](TXlsAdapterError e) { return FormatXlsAdapterMessage(e); }),
-            0x4b16a73bb78b139bull);
+            0xdc216eae6b7a0d0bull);
   EXPECT_TRUE(FormatXlsAdapterMessage(static_cast<TXlsAdapterError>(XlsAdapterMessageCount)).empty());
 }
 

@@ -120,6 +120,50 @@ TEST_F(ConvertString, DatesAndTimesPickAFormatByTheirShape) {
   EXPECT_EQ(xf, dateXF);
 }
 
+// Dates typed the ways people type them, in the user's conventions: ISO forms, month names, the
+// day-first order of a locale that writes it so, and two-digit years below 30 in the 2000s.
+TEST_F(ConvertString, DatesInTheUsersConventions) {
+  rtl::TFormatSettings german = rtl::TFormatSettings::EnUS();
+  german.DateSeparator = u'.';
+  german.DecimalSeparator = u',';
+  german.ThousandSeparator = u'.';
+  german.ShortDateFormat = u"dd.MM.yyyy";
+  german.LongMonthNames[2] = u"M\u00E4rz";
+  struct Case {
+    const char* what;
+    std::u16string text;
+    bool germanUser;
+    double value;  // -1: stays a text
+  };
+  const double march4 = rtl::EncodeDate(2021, 3, 4);
+  const std::vector<Case> cases = {
+      {"ISO date", u"2021-03-04", false, march4},
+      {"month name first", u"March 4, 2021", false, march4},
+      {"day first with a month name", u"4 March 2021", false, march4},
+      {"ISO date and time with a zone", u"2021-03-04T10:30:00Z", false, march4 + 10.5 / 24},
+      {"two-digit year below 30", u"3/4/21", false, march4},
+      {"two-digit year from 30", u"3/4/35", false, rtl::EncodeDate(1935, 3, 4)},
+      {"a weekday that does not fit", u"Monday, March 4, 2021", false, -1},
+      {"no month 13", u"13/4/2021", false, -1},
+      {"German order", u"4.3.2021", true, march4},
+      {"German month name", u"4. M\u00E4rz 2021", true, march4},
+      {"a German number is no date", u"4,5", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rtl::SetUserFormatSettings(c.germanUser ? german : rtl::TFormatSettings::EnUS());
+    std::u16string format;
+    int32_t xf = 0;
+    const TCellValue v = Convert(c.text, format, xf);
+    if (c.value < 0) {
+      EXPECT_FALSE(v.IsDateTime());
+      continue;
+    }
+    ASSERT_TRUE(v.IsDateTime());
+    EXPECT_NEAR(v.AsDateTime(), c.value, 1e-9);
+  }
+}
+
 TEST_F(ConvertString, FormulasTextsAndLineFeeds) {
   std::u16string format;
   int32_t xf = 0;

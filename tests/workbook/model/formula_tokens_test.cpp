@@ -160,6 +160,64 @@ TEST_F(FormulaTokens, AnArrayOfTokensFillsItsSpanOrNothing) {
   EXPECT_FALSE(xls.GetCellValueOnSheet(1, WbConsts::MaxRowCount, 1, xf).IsFormula());
 }
 
+// A call whose callee is a lambda value, not a name, travels as its own kind and comes back as the
+// same call; a call of a defined name stays a function token after its name.
+TEST_F(FormulaTokens, CallsOfLambdaValues) {
+  struct TCase {
+    const char16_t* Text;
+    int32_t LambdaCalls;
+    int32_t LastArgCount;  // of the last lambda call
+  };
+  const TCase cases[] = {
+      {u"=LAMBDA(x,x+1)(2)", 1, 2},
+      {u"=LET(f,LAMBDA(x,y,x*y),f(3,4))", 1, 3},
+      {u"=(LAMBDA(x,x))(1)+LAMBDA(a,a)(2)(3)", 3, 2},
+      {u"=Local(2)", 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.Text));
+    const ITokenList tokens = xls.ConvertFormulaToTokens(1, c.Text);
+    int32_t calls = 0, argCount = 0;
+    for (const auto& token : *tokens) {
+      EXPECT_NE(token->Kind, TTokenType::Unsupported);
+      if (token->Kind != TTokenType::LambdaCallName) continue;
+      const auto& call = dynamic_cast<const TTokenLambdaCallName&>(*token);
+      EXPECT_EQ(call.TokenId & 0x1F, 0x02);  // a variable-argument call
+      argCount = call.ArgCount;
+      ++calls;
+    }
+    EXPECT_EQ(calls, c.LambdaCalls);
+    EXPECT_EQ(argCount, c.LastArgCount);
+    EXPECT_EQ(U8(xls.ConvertTokensToFormulaText(3, 5, tokens)), U8(c.Text));
+  }
+  const ITokenList named = xls.ConvertFormulaToTokens(1, u"=Local(2)");
+  ASSERT_EQ(named->Count(), 3);
+  EXPECT_EQ(named->GetToken(0).Kind, TTokenType::Name);
+  EXPECT_EQ(named->GetToken(2).Kind, TTokenType::Function);
+
+  // Built by hand: the callee, its argument, the call; a cell takes it as its formula.
+  ITokenList list = xls.ConvertFormulaToTokens(1, u"=LAMBDA(x,x*10)");
+  auto three = std::make_unique<TTokenData>();
+  three->TokenId = 0x1F;
+  three->Value = TSingleFormulaValue::FromNumber(3);
+  list->Add(std::move(three));
+  auto call = std::make_unique<TTokenLambdaCallName>();
+  call->TokenId = 0x42;
+  call->ArgCount = 2;
+  list->Add(std::move(call));
+  xls.SetCellFormulaTokens(1, 9, 5, list);
+  EXPECT_EQ(CellFormula(1, 9, 5), "=LAMBDA(x,x*10)(3)");
+  for (const auto& [id, args] : {std::pair{0x41, 2}, std::pair{0x42, 0}, std::pair{0x42, 256}}) {
+    SCOPED_TRACE(id);
+    ITokenList bad = xls.ConvertFormulaToTokens(1, u"=LAMBDA(x,x)");
+    auto wrong = std::make_unique<TTokenLambdaCallName>();
+    wrong->TokenId = id;
+    wrong->ArgCount = args;
+    bad->Add(std::move(wrong));
+    EXPECT_EQ(XlsErrorOf([&] { xls.ConvertTokensToFormulaText(1, 1, bad); }), 10);
+  }
+}
+
 TEST_F(FormulaTokens, HandBuiltTokens) {
   ITokenList list = CreateTokenList();
   auto cell = std::make_unique<TTokenCellAddress>();

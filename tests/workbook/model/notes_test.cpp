@@ -12,7 +12,7 @@
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/facade/sheet_row_col_size.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"

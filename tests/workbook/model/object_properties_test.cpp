@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 
 namespace workbook {
 namespace {

@@ -194,8 +194,14 @@ TEST(ColumnInfo, RangesWidthsAndActions) {
   struct Case {
     int32_t chars, width;
   } cases[] = {{8, 2340}, {10, 2925}, {1, 399}, {12, 3468}};
-  for (const Case& k : cases) EXPECT_EQ(TColInfoList::CharsToWidth(k.chars), k.width) << k.chars;
-  EXPECT_EQ(TColInfoList::WidthToChars(2925), 10);
+  // A DEFCOLWIDTH character count gives the default width, and a width set gives the count back.
+  for (const Case& k : cases) {
+    TColInfoList f;
+    f.LoadRecord(TColInfoList::DefColWidthId, Words({static_cast<uint32_t>(k.chars)}));
+    EXPECT_EQ(f.GetDefaultColWidth(), k.width) << k.chars;
+    f.SetDefaultColWidth(k.width);
+    EXPECT_EQ(f.DefColWidthChars, k.chars);
+  }
 }
 
 }  // namespace

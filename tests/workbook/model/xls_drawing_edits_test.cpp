@@ -19,7 +19,7 @@
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/object_formula_reader.h"
 #include "workbook/model/sheet.h"

@@ -65,10 +65,14 @@ TEST(XlsxControls, AControlsDrawingMLShapePlacesItAndIsNoObjectOfItsOwn) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/controls-drawingml.xlsx");
   const TSheet& sheet = xls.GetSheet(1);
-  // The drawing holds the two check boxes and the rectangle: the controls' shapes make no objects
-  // (neither there nor among the sheet's DrawingML objects, where only the rectangle stands).
+  // The drawing holds the two check boxes and the rectangle: the controls' shapes make no objects of
+  // their own; the workbook interface counts the rectangle, then the two controls.
   EXPECT_EQ(Objects(sheet).size(), 3u);
-  EXPECT_EQ(xls.GetObjectCount(), 1);
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetObjectCount(), 3);
+  EXPECT_EQ(xls.GetObjectName(1), u"Box");
+  EXPECT_EQ(xls.GetObjectProperties(2, u"", false)->ObjectType, ObjType::CheckBox);
+  EXPECT_EQ(xls.GetObjectProperties(3, u"", false)->ObjectType, ObjType::CheckBox);
   std::vector<const TMsObj*> boxes;
   for (const TMsObj* obj : Objects(sheet))
     if (obj->GetObjType() == ObjType::CheckBox) boxes.push_back(obj);

@@ -374,8 +374,8 @@ TEST(XFExtensions, GradientProperty) {
   ASSERT_TRUE(g);
   auto* r = dynamic_cast<TExcelRectangularGradient*>(g.get());
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->Left, 0.25);
-  EXPECT_EQ(r->Right, 0.75);
+  EXPECT_EQ(r->Left(), 0.25);
+  EXPECT_EQ(r->Right(), 0.75);
   ASSERT_EQ(g->GetStops()->size(), 2u);
   EXPECT_EQ(g->GetStops()->at(1).Position, 1.0);
   std::vector<uint8_t> bad = grad;

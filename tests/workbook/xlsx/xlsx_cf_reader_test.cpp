@@ -46,10 +46,18 @@ std::string X14Format(const std::string& sqref, const std::string& rules) {
 
 struct TraceCapture {
   std::vector<std::u16string> Messages;
+  std::vector<int32_t> Kinds;
+  std::vector<std::u16string> Records;  // what a report of a record that cannot be read names
   TraceCapture() {
     SetErrorTraceEnabled(true);
-    SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
-                         nullptr);
+    SetErrorTraceHandler(
+        [this](void*, const TVadiDazErrorInfo& info) {
+          Messages.push_back(info.Message);
+          Kinds.push_back(info.ErrorKind);
+          const auto* record = dynamic_cast<const TRecoveryInvalidRecord*>(&info);
+          Records.push_back(record ? record->Record : std::u16string());
+        },
+        nullptr);
   }
   ~TraceCapture() { SetErrorTraceHandler(nullptr, nullptr); }
 };
@@ -323,6 +331,9 @@ TEST_F(XlsxCfReader, AFormatThatCannotBeReadIsSkippedWithATraceEntry) {
     EXPECT_EQ(r.Formats.Count(), 2);
     ASSERT_EQ(trace.Messages.size(), 1u);
     EXPECT_NE(trace.Messages[0].find(u"Sheet1"), std::u16string::npos) << rtl::Utf16ToUtf8(trace.Messages[0]);
+    // A record that could not be read, not the kind of a number format that was too long.
+    EXPECT_EQ(trace.Kinds[0], TRecoveryInvalidRecord::Kind);
+    EXPECT_EQ(trace.Records[0], u"conditionalFormatting");
   }
 }
 

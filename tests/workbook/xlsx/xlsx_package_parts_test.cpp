@@ -119,6 +119,7 @@ std::vector<std::pair<std::string, std::string>> Parts() {
        "xmlns:dcterms=\"http://purl.org/dc/terms/\"><dc:title>Sales "
        "&amp; "
        "more</dc:title><dc:creator>Ann</dc:creator><dcterms:created>2024-01-02T03:04:05Z</dcterms:created>"
+       "<dc:identifier>urn:isbn:0451450523</dc:identifier><dc:language>en-GB</dc:language>"
        "</cp:coreProperties>"},
       {"docProps/app.xml",
        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
@@ -168,6 +169,10 @@ TEST_F(PackageParts, ExternalLinksBecomeSupBooksAfterTheLocalOne) {
   EXPECT_EQ(xls.GetLinkedFileName(1), u"C:\\My Docs\\b.xlsx");
   const TSupBookRecord& book = *refs.SupBook(1);
   EXPECT_EQ(book.SheetCount(), 2);
+  // The part's extension list after the link stays with the link, as written.
+  ASSERT_EQ(book.KeptElements.size(), 1u);
+  EXPECT_NE(book.KeptElements[0].find(u"<ext uri=\"x\""), std::u16string::npos)
+      << rtl::Utf16ToUtf8(book.KeptElements[0]);
   ASSERT_EQ(book.ExternNames().size(), 3u);
   // A name of a sheet keeps its sheet (its sheet word counts the book's sheets from 1).
   EXPECT_EQ(book.ExternNames()[0].SheetWord, 1);
@@ -210,7 +215,7 @@ TEST(ExternalLinkReader, CachedValuesOfEveryType) {
   EXPECT_EQ(at(1, 0), TCellValue::FromNumber(7));
   EXPECT_EQ(at(1, 1), TCellValue::FromNumber(8));
   EXPECT_EQ(at(1, 2), TCellValue::FromNumber(45293));
-  EXPECT_EQ(link.Kept.size(), 1u);
+  EXPECT_EQ(link.Book->KeptElements.size(), 1u);
 }
 
 // OLE and DDE links: their items take the option bits their builders give them.
@@ -267,6 +272,10 @@ TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {
       << "creation dates are not read";
   const TFileProps* props = xls.GetXlsxProperties();
   ASSERT_NE(props, nullptr);
+  // Identifier and language have no standard property id: they stay with the core properties.
+  ASSERT_NE(props->Core, nullptr);
+  EXPECT_EQ(props->Core->Identifier, u"urn:isbn:0451450523");
+  EXPECT_EQ(props->Core->Language, u"en-GB");
   ASSERT_NE(props->Custom, nullptr);
   const TDocumentCustomProperty text = props->Custom->GetProperty(u"Text");
   EXPECT_EQ(text.Kind, 0);

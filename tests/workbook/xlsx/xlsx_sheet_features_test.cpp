@@ -10,6 +10,8 @@
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/hyperlink_list.h"
+#include "workbook/model/sheet.h"
 #include "workbook/xlsx/kept_parts.h"
 
 namespace workbook {
@@ -372,18 +374,19 @@ TEST(XlsxSheetFeatures, HyperlinkKinds) {
             {"rId4", kHyperlinkRel, "other.xlsx", true}}));
   xls.SetActiveSheet(1);
   ASSERT_EQ(xls.GetHyperLinkCount(), 5);
+  // A "file:///" target is a local file, its text the path alone.
   const struct {
-    int32_t kind;
+    THyperLinkType type;
     const char16_t* target;
     const char16_t* location;
-  } expected[] = {{3, u"", u"'S'!B2"},
-                  {0, u"https://example.com/a", u""},
-                  {2, u"C:/data/x.txt", u""},
-                  {0, u"mailto:a@example.com", u""},
-                  {1, u"other.xlsx", u"x"}};
+  } expected[] = {{THyperLinkType::CurrentWorkbook, u"", u"'S'!B2"},
+                  {THyperLinkType::Url, u"https://example.com/a", u""},
+                  {THyperLinkType::LocalFile, u"C:/data/x.txt", u""},
+                  {THyperLinkType::Url, u"mailto:a@example.com", u""},
+                  {THyperLinkType::LocalFile, u"other.xlsx", u"x"}};
   for (int32_t i = 0; i < 5; ++i) {
     const THyperLink link = xls.GetHyperLink(i + 1);
-    EXPECT_EQ(static_cast<int32_t>(link.LinkType), expected[i].kind) << i;
+    EXPECT_EQ(link.LinkType, expected[i].type) << i;
     EXPECT_EQ(link.Text, expected[i].target) << i;
     EXPECT_EQ(link.Location, expected[i].location) << i;
   }
@@ -440,6 +443,42 @@ TEST(XlsxSheetFeatures, ARelativeTargetResolvesAgainstTheWorkbookHyperlinkBase) 
   EXPECT_EQ(static_cast<int32_t>(plain.GetHyperLink(1).LinkType), 1);
 }
 
+// The reader's kinds of link become the link types of the workbook interface, and an .xls save of
+// each link writes the moniker its type asks for: a local file's comes back as that local file.
+TEST(XlsxSheetFeatures, LinkKindsBecomeLinkTypesThatSaveAsTheirMonikers) {
+  struct Case {
+    const char* target;
+    THyperLinkType type;
+    const char16_t* text;
+    bool absolute;  // the saved record says the path is no relative one
+  };
+  const Case cases[] = {
+      {"file:///C:/docs/a.xls", THyperLinkType::LocalFile, u"C:/docs/a.xls", true},
+      {"file:///\\\\server\\share\\a.xls", THyperLinkType::Unc, u"\\\\server\\share\\a.xls", true},
+      {"https://example.com/a", THyperLinkType::Url, u"https://example.com/a", true},
+      {"other.xlsx", THyperLinkType::LocalFile, u"other.xlsx", false},
+      {"\\\\server\\b.xls", THyperLinkType::Unc, u"\\\\server\\b.xls", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    TXlsFile xls;
+    xls.OpenBytes(Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                       {{"rId1", kHyperlinkRel, c.target, true}}));
+    ASSERT_EQ(xls.GetHyperLinkCount(), 1);
+    const THyperLink link = xls.GetHyperLink(1);
+    EXPECT_EQ(link.LinkType, c.type);
+    EXPECT_EQ(link.Text, c.text);
+    const std::vector<uint8_t> saved = WriteBiff8HyperLink(xls.GetSheet(1).HLinks.Item(0));
+    ASSERT_GE(saved.size(), 32u);
+    EXPECT_EQ((saved[28] & 0x02) != 0, c.absolute);
+    TSheetHyperLink back;
+    std::u16string reason;
+    ASSERT_TRUE(ReadBiff8HyperLink(saved, nullptr, back, reason)) << rtl::Utf16ToUtf8(reason);
+    EXPECT_EQ(back.Link.LinkType, c.type);
+    EXPECT_EQ(back.Link.Text, c.text);
+  }
+}
+
 TEST(XlsxSheetFeatures, HyperlinkTargetsResolveAgainstTheBase) {
   const struct {
     const char16_t* target;
@@ -453,8 +492,12 @@ TEST(XlsxSheetFeatures, HyperlinkTargetsResolveAgainstTheBase) {
                {u"/root.htm", u"http://h/x/y/", u"http://h/root.htm"},
                {u"\\share", u"C:\\dir\\", u"C:\\share"},
                {u"c:x", u"http://h/", u"c:x"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(ResolveXlsxHyperlinkTarget(c.target, c.base), c.resolved) << rtl::Utf16ToUtf8(c.target);
+  for (const auto& c : cases) {
+    THyperLink link;
+    link.Text = c.target;
+    link.HyperlinkBase = c.base;
+    EXPECT_EQ(link.GetFullText(), c.resolved) << rtl::Utf16ToUtf8(c.target);
+  }
 }
 
 // ---------------------------------------------------------------- protection

@@ -6,8 +6,10 @@
 
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/cells/cell_format.h"
+#include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/table_style_apply.h"
@@ -390,6 +392,83 @@ TEST_F(Medium9, DataRowsTakeTheStripeFillAndTheInsideBorders) {
   const TWbFormat totals = At(9, 2);
   EXPECT_TRUE(totals.Font.Style & TWbFontStyle::Bold);
   EXPECT_EQ(totals.Borders.Top.Style, 5);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A table's column formulas become tokens once every table of the workbook is known: a structured
+// reference to a table of a later sheet resolves, the formula is parsed at the table's top-left cell,
+// and one that cannot be read stays as written with a trace entry while the workbook opens.
+TEST(TableFormulas, ColumnFormulasBecomeTokensOnceEveryTableIsKnown) {
+  using xlsxtest::BuildPackage;
+  using xlsxtest::Rel;
+  using xlsxtest::Rels;
+  const std::string main = xlsxtest::kMainNs;
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  auto sheet = [&](const std::string& rows) {
+    return "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs + "\"><sheetData>" + rows +
+           "</sheetData><tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts></worksheet>";
+  };
+  const std::string first =
+      Table("id=\"1\" name=\"First\" displayName=\"First\" ref=\"B2:C4\" totalsRowCount=\"1\"",
+            "<tableColumns count=\"2\"><tableColumn id=\"1\" name=\"Qty\" totalsRowFunction=\"custom\">"
+            "<totalsRowFormula>SUBTOTAL(109,First[Qty])</totalsRowFormula></tableColumn>"
+            "<tableColumn id=\"2\" name=\"Share\"><calculatedColumnFormula>SUM(Later[Amount])"
+            "</calculatedColumnFormula><totalsRowFormula>First[[#This Row],Qty</totalsRowFormula>"
+            "</tableColumn></tableColumns>");
+  const std::string later =
+      Table("id=\"2\" name=\"Later\" displayName=\"Later\" ref=\"A1:A3\"",
+            "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"Amount\"/></tableColumns>");
+  const TBytes bytes = BuildPackage({
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs +
+                              "\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"B\" "
+                              "sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", rel + "worksheet", "worksheets/sheet1.xml"},
+                                           {"rId2", rel + "worksheet", "worksheets/sheet2.xml"}})},
+      {"xl/worksheets/sheet1.xml",
+       sheet(
+           "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>Qty</t></is></c><c r=\"C2\" t=\"inlineStr\"><is>"
+           "<t>Share</t></is></c></row><row r=\"3\"><c r=\"B3\"><v>4</v></c></row>")},
+      {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", rel + "table", "../tables/table1.xml"}})},
+      {"xl/tables/table1.xml", first},
+      {"xl/worksheets/sheet2.xml",
+       sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Amount</t></is></c></row><row r=\"2\"><c "
+             "r=\"A2\">"
+             "<v>7</v></c></row>")},
+      {"xl/worksheets/_rels/sheet2.xml.rels", Rels({{"rId1", rel + "table", "../tables/table2.xml"}})},
+      {"xl/tables/table2.xml", later},
+  });
+  std::vector<int32_t> kinds;
+  TXlsFile xls;
+  {
+    const xlsxtest::TTraceHandler trace(
+        [&](const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); });
+    xls.OpenBytes(bytes);
+  }
+  ASSERT_EQ(xls.GetSheet(1).TableList.Count(), 1);
+  const TXlsxTable& table = xls.GetSheet(1).TableList.GetItem(0);
+  ASSERT_EQ(table.Columns.size(), 2u);
+  struct Case {
+    const TTableTotalFormula* Formula;
+    const char16_t* Text;  // as written back from the tokens, with its "="
+  };
+  for (const Case& c : {Case{table.Columns[0]->TotalsRowFormula.get(), u"=SUBTOTAL(109,First[Qty])"},
+                        Case{table.Columns[1]->CalculatedColumnFormula.get(), u"=SUM(Later[Amount])"}}) {
+    ASSERT_NE(c.Formula, nullptr);
+    ASSERT_NE(c.Formula->Formula, nullptr) << rtl::Utf16ToUtf8(c.Formula->Text);
+    EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(*c.Formula->Formula, table.Range.FirstRow,
+                                                           table.Range.FirstCol, &xls.Workbook(), nullptr),
+              c.Text);
+  }
+  const TTableTotalFormula* broken = table.Columns[1]->TotalsRowFormula.get();
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->Formula, nullptr);
+  EXPECT_EQ(broken->Text, u"First[[#This Row],Qty");
+  EXPECT_EQ(kinds, std::vector<int32_t>{TRecoveryInvalidFormulaTokens::Kind});
 }
 
 }  // namespace

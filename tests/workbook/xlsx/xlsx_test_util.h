@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -12,12 +13,25 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/zip_builder.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
 namespace xlsxtest {
+
+// Hands every error-trace report to the function while it lives (also when the test ends by an exception).
+class TTraceHandler {
+ public:
+  explicit TTraceHandler(std::function<void(const TVadiDazErrorInfo&)> report) {
+    SetErrorTraceHandler([report = std::move(report)](void*, const TVadiDazErrorInfo& info) { report(info); },
+                         nullptr);
+  }
+  ~TTraceHandler() { SetErrorTraceHandler(nullptr, nullptr); }
+  TTraceHandler(const TTraceHandler&) = delete;
+  TTraceHandler& operator=(const TTraceHandler&) = delete;
+};
 
 inline std::string FixturePath(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx/" + name;

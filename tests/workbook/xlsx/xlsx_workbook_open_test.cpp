@@ -2,6 +2,7 @@
 // file object's detection of the xlsx family.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "tests/workbook/foundations/xls_error_of.h"
@@ -24,6 +25,7 @@ using xlsxtest::kMainNs;
 using xlsxtest::kRNs;
 using xlsxtest::Rel;
 using xlsxtest::Rels;
+using xlsxtest::TTraceHandler;
 using xlsxtest::U;
 
 const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
@@ -354,6 +356,77 @@ TEST(XlsxWorkbookOpen, DefaultColumnWidthOfTheBaseWidth) {
   EXPECT_EQ(XlsxDefaultColWidth(10, 7), 2925);  // 11.42 characters
 }
 
+// Fonts whose "0" is 9 pixels at 96 dots per inch (in proportion at other resolutions) and whose
+// line is 15 pixels at 75 dots per inch.
+class TFixedMeasuring final : public IFontMeasuring {
+  class TFont final : public IMeasuringFont {
+   public:
+    double TextWidth(std::u16string_view, double dpi) const override { return 9 * dpi / 96; }
+    double LineHeight(double dpi) const override { return 15 * dpi / 75; }
+  };
+
+ public:
+  std::unique_ptr<IMeasuringFont> CreateFont(std::u16string_view, double, bool, bool) override {
+    ++Created;
+    return std::make_unique<TFont>();
+  }
+  std::unique_ptr<IMeasuringFont> CreateFallbackFont(std::u16string_view, double, bool, bool) override {
+    return std::make_unique<TFont>();
+  }
+  int Created = 0;
+};
+
+// A sheet whose format properties leave a size out takes it from the workbook's default font: the
+// digit width of the font at the file's screen scaling for the default column width, the font's
+// default row height for the default row height.
+TEST(XlsxWorkbookOpen, SheetDefaultsFollowTheDefaultFont) {
+  const std::shared_ptr<IFontMeasuring> before = GetFontMeasuring();
+  auto measuring = std::make_shared<TFixedMeasuring>();
+  SetFontMeasuring(measuring);
+  auto font = [](const char* name, const char* size) {
+    return std::string("<fonts><font><sz val=\"") + size + "\"/><name val=\"" + name +
+           "\"/></font></fonts><cellStyleXfs><xf fontId=\"0\"/></cellStyleXfs><cellXfs><xf/></cellXfs>"
+           "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+  };
+  struct Case {
+    const char* what;
+    std::string fonts;
+    std::string formatPr;
+    int32_t scaling;
+    int32_t colWidth, rowHeight;
+  };
+  const Case cases[] = {
+      {"Calibri 11", font("Calibri", "11"), "baseColWidth=\"8\" defaultRowHeight=\"15\"", 100, 2340, 300},
+      {"Calibri 9", font("Calibri", "9"), "baseColWidth=\"8\" defaultRowHeight=\"12\"", 100, 2389, 240},
+      {"Calibri 12", font("Calibri", "12"), "baseColWidth=\"8\" defaultRowHeight=\"15.75\"", 100, 2304, 315},
+      {"Arial 10 without a row height", font("Arial", "10"), "baseColWidth=\"10\"", 100, 2925, 255},
+      {"a measured font", font("Fixed", "10"), "baseColWidth=\"8\"", 100, 2275, 318},
+      {"at 150 %", font("Fixed", "10"), "baseColWidth=\"8\"", 150, XlsxDefaultColWidth(8, 14), 318},
+      {"widths given", font("Fixed", "10"), "defaultColWidth=\"12.5\" defaultRowHeight=\"20\"", 100, 3200,
+       400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    measuring->Created = 0;
+    TXlsFile xls;
+    xls.SetScreenScaling(c.scaling);
+    xls.OpenBytes(OneSheet("<sheetFormatPr " + c.formatPr + "/><sheetData/>", c.fonts));
+    EXPECT_EQ(xls.GetDefaultColWidth(), c.colWidth);
+    EXPECT_EQ(xls.GetDefaultRowHeight(), c.rowHeight);
+
+    if (c.fonts.find("Calibri") != std::string::npos || c.fonts.find("Arial") != std::string::npos) {
+      EXPECT_EQ(measuring->Created, 0);  // the fonts whose sizes are known need no measuring
+    }
+  }
+  // Without a way to measure fonts the sizes of the common default stay.
+  SetFontMeasuring(nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet("<sheetFormatPr baseColWidth=\"8\"/><sheetData/>", font("Fixed", "10")));
+  EXPECT_EQ(xls.GetDefaultColWidth(), 2340);
+  EXPECT_EQ(xls.GetDefaultRowHeight(), 255);
+  SetFontMeasuring(before);
+}
+
 TEST(XlsxWorkbookOpen, LayoutFixtureOpens) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/layout/layout.xlsx");
@@ -452,6 +525,233 @@ TEST(XlsxWorkbookOpen, IndexedColorsOfSixtyFourEntriesAndMore) {
   // Entries 0-7 and 64 set nothing: colours 1-56 are all entries 8-63.
   for (int32_t k = 1; k <= 56; ++k)
     EXPECT_EQ(st.GetPaletteColor(k), TUIColor::FromRgb(uint8_t(k + 7), uint8_t(0x40 + k + 7), 0x80)) << k;
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The slicer lists of a sheet's extensions are found by their extension uris, a GUID whose letter
+// case carries no meaning.
+TEST(XlsxWorkbookOpen, SlicerListsByUriInAnyLetterCase) {
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const char* kSlicerRel = "http://schemas.microsoft.com/office/2007/relationships/slicer";
+  struct Case {
+    const char* uri;
+    bool tableSlicers;
+  };
+  for (const Case& c : {Case{"{A8765BA9-456A-4DAB-B4F3-ACF838C121DE}", false},
+                        Case{"{a8765ba9-456a-4dab-b4f3-acf838c121de}", false},
+                        Case{"{3A4CF648-6AED-40F4-86FF-DC5316D8AED3}", true}}) {
+    SCOPED_TRACE(c.uri);
+    TBytes bytes = BuildPackage({
+        {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml",
+         Sheet(std::string("<extLst><ext uri=\"") + c.uri + "\" xmlns:x14=\"" + x14 +
+               "\"><x14:slicerList><x14:slicer r:id=\"rId7\"/></x14:slicerList></ext></extLst>")},
+        {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId7", kSlicerRel, "../slicers/slicer1.xml"}})},
+        {"xl/slicers/slicer1.xml",
+         "<slicers xmlns=\"" + x14 + "\"><slicer name=\"Kind\" cache=\"C1\"/></slicers>"},
+    });
+    TXlsFile xls;
+    xls.OpenBytes(bytes);
+    const TSheet& sheet = xls.GetSheet(1);
+    const std::vector<std::u16string>& found = c.tableSlicers ? sheet.TableSlicerList : sheet.SlicerList;
+    const std::vector<std::u16string>& other = c.tableSlicers ? sheet.SlicerList : sheet.TableSlicerList;
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(u"cache=\"C1\""), std::u16string::npos);
+    EXPECT_TRUE(other.empty());
+  }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+const char* kCommentsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+
+// A workbook of one sheet part with its own relationships and the parts they name.
+TBytes SheetWithParts(const std::string& sheetBody, const std::vector<Rel>& sheetRels,
+                      std::vector<std::pair<std::string, std::string>> parts) {
+  parts.emplace_back("xl/workbook.xml",
+                     Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"));
+  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}}));
+  parts.emplace_back("xl/worksheets/sheet1.xml", Sheet(sheetBody));
+  parts.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
+  return BuildPackage(parts);
+}
+
+// What a comments part holds beside its authors and comments stays with the sheet's notes, as written.
+TEST(XlsxWorkbookOpen, CommentsPartExtensionsAreKeptWithTheNotes) {
+  TXlsFile xls;
+  xls.OpenBytes(SheetWithParts(
+      "", {{"rId5", kCommentsRel, "../comments1.xml"}},
+      {{"xl/comments1.xml",
+        std::string("<comments xmlns=\"") + kMainNs +
+            "\"><authors><author>Ann</author></authors><commentList><comment ref=\"B2\" authorId=\"0\">"
+            "<text><t>Hello</t></text></comment></commentList><extLst><ext "
+            "uri=\"{AB}\"><mine/></ext></extLst>"
+            "</comments>"}}));
+  const TSheet& sheet = xls.GetSheet(1);
+  ASSERT_NE(sheet.Notes.GetNote(1, 1), nullptr);
+  ASSERT_EQ(sheet.Notes.KeptElements.size(), 1u);
+  EXPECT_NE(sheet.Notes.KeptElements[0].find(u"<mine"), std::u16string::npos);
+  EXPECT_EQ(sheet.Notes.KeptElements[0].rfind(u"<extLst", 0), 0u)
+      << rtl::Utf16ToUtf8(sheet.Notes.KeptElements[0]);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A gradient whose edge or stop lies outside 0..1 cannot be made: its fill stays a plain one, the
+// problem goes to the error trace and the workbook opens; the fills after it keep their positions.
+TEST(XlsxWorkbookOpen, GradientsOutsideTheCellLeaveTheirFillPlain) {
+  std::vector<std::u16string> trace;
+  std::vector<int32_t> kinds;
+  SetErrorTraceHandler(
+      [&](void*, const TVadiDazErrorInfo& info) {
+        trace.push_back(info.Message);
+        kinds.push_back(info.ErrorKind);
+      },
+      nullptr);
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet(
+      "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>1</v></c></row></sheetData>",
+      "<fills count=\"5\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill>"
+      "<fill><gradientFill type=\"path\" top=\"0.5\" bottom=\"1.5\"><stop position=\"0\"><color "
+      "rgb=\"FFFF0000\"/>"
+      "</stop></gradientFill></fill>"
+      "<fill><gradientFill degree=\"90\"><stop position=\"0\"><color rgb=\"FFFF0000\"/></stop>"
+      "<stop position=\"1.5\"><color rgb=\"FF0000FF\"/></stop></gradientFill></fill>"
+      "<fill><gradientFill type=\"path\" top=\"0.5\" left=\"0.5\" bottom=\"0.5\" right=\"0.5\">"
+      "<stop position=\"0\"><color rgb=\"FFFF0000\"/></stop><stop position=\"1\"><color rgb=\"FF0000FF\"/>"
+      "</stop></gradientFill></fill></fills>"
+      "<cellXfs><xf/><xf fillId=\"4\" applyFill=\"1\"/></cellXfs>"));
+  SetErrorTraceHandler(nullptr, nullptr);
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  for (const int32_t bad : {2, 3}) {
+    SCOPED_TRACE(bad);
+    const TWbFillPattern fill = st.Fills.GetFill(bad);
+    EXPECT_EQ(fill.Pattern, 1);
+    EXPECT_EQ(fill.GetGradient(), nullptr);
+  }
+  ASSERT_EQ(trace.size(), 2u);
+  EXPECT_NE(trace[0].find(u"Bottom"), std::u16string::npos) << rtl::Utf16ToUtf8(trace[0]);
+  EXPECT_NE(trace[1].find(u"Position"), std::u16string::npos) << rtl::Utf16ToUtf8(trace[1]);
+  EXPECT_EQ(kinds, (std::vector<int32_t>{TRecoveryInvalidRecord::Kind, TRecoveryInvalidRecord::Kind}));
+  const TWbFillPattern good = st.Fills.GetFill(4);
+  ASSERT_EQ(good.Pattern, 40);
+  auto* rect = dynamic_cast<const TExcelRectangularGradient*>(good.GetGradient().get());
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ((std::vector<double>{rect->Top(), rect->Left(), rect->Bottom(), rect->Right()}),
+            (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+  ASSERT_NE(rect->GetStops(), nullptr);
+  EXPECT_EQ(rect->GetStops()->size(), 2u);
+  // The setters hold the edges to the cell, naming the side they refuse.
+  TExcelRectangularGradient g;
+  try {
+    g.SetBottom(1.2);
+    FAIL() << "1.2 accepted";
+  } catch (const EVadiDazCoreException& e) {
+    EXPECT_EQ(e.ErrorCode(), 5);
+    EXPECT_NE(e.Message().find(u"Bottom"), std::u16string::npos);
+  }
+  EXPECT_EQ(g.Bottom(), 0);
+  EXPECT_THROW(TExcelRectangularGradient(0, std::nan(""), 0, 0), EVadiDazCoreException);
+}
+
+// What a styles part holds that the styles do not interpret stays with them as written: the recently
+// used colours and the styleSheet children no reader takes.
+TEST(XlsxWorkbookOpen, RecentColoursAndUnknownStyleElementsAreKept) {
+  TXlsFile xls;
+  xls.OpenBytes(
+      OneSheet("",
+               "<cellXfs><xf/></cellXfs><colors><mruColors><color rgb=\"FF123456\"/></mruColors>"
+               "</colors><extLst><ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\"><x/></ext></extLst>"
+               "<futureThing a=\"1\"/>"));
+  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  ASSERT_EQ(st.KeptRecentColors.size(), 1u);
+  EXPECT_NE(st.KeptRecentColors[0].find(u"FF123456"), std::u16string::npos);
+  ASSERT_EQ(st.KeptXlsxElements.size(), 2u);
+  EXPECT_EQ(st.KeptXlsxElements[0].rfind(u"<extLst", 0), 0u);
+  EXPECT_EQ(st.KeptXlsxElements[1].rfind(u"<futureThing", 0), 0u);
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// Each kind of problem an open goes on after has its own kind of report, with what it is about: a part
+// of the package that cannot be read (a comments part cut short), a part a relationship names that is
+// missing, a table whose style nobody has.
+TEST(XlsxWorkbookOpen, RecoverableProblemsAreReportedEachByItsOwnKind) {
+  struct TReport {
+    int32_t Kind;
+    std::u16string Message, Detail;
+  };
+  std::vector<TReport> reports;
+  auto report = [&](const TVadiDazErrorInfo& info) {
+    std::u16string detail;
+    if (auto* p = dynamic_cast<const TXlsxUnreadablePartError*>(&info)) detail = p->PartName;
+    if (auto* m = dynamic_cast<const TXlsxMissingPartError*>(&info))
+      detail = m->FileName + u"|" + m->PartName;
+    if (auto* t = dynamic_cast<const TRecoveryMissingTableStyle*>(&info)) detail = t->Table + u"|" + t->Style;
+    reports.push_back({info.ErrorKind, info.Message, detail});
+  };
+  const char* kTableRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/table";
+  const char* kVmlRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
+  TBytes bytes = BuildPackage({
+      {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+      {"xl/comments1.xml", "<comments><commentList>"},
+      {"xl/worksheets/sheet1.xml",
+       Sheet(
+           "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>H</t></is></c></row></sheetData>"
+           "<legacyDrawing r:id=\"rId9\"/><tableParts count=\"1\"><tablePart r:id=\"rId1\"/></tableParts>")},
+      {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", kTableRel, "../tables/table1.xml"},
+                                                    {"rId2", kVmlRel, "../drawings/none.vml"},
+                                                    {"rId3", kCommentsRel, "../comments1.xml"}})},
+      {"xl/tables/table1.xml",
+       std::string("<table xmlns=\"") + kMainNs +
+           "\" id=\"1\" name=\"T\" displayName=\"T\" ref=\"A1:A2\"><tableColumns count=\"1\"><tableColumn "
+           "id=\"1\" name=\"H\"/></tableColumns><tableStyleInfo name=\"NoSuchStyle\"/></table>"},
+  });
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  {
+    const TTraceHandler trace(report);
+    xls.OpenBytes(bytes);
+  }
+  auto find = [&](int32_t kind) -> const TReport* {
+    for (const TReport& r : reports)
+      if (r.Kind == kind) return &r;
+    return nullptr;
+  };
+  const TReport* comments = find(TXlsxUnreadablePartError::Kind);
+  ASSERT_NE(comments, nullptr);
+  EXPECT_EQ(comments->Detail, u"/xl/comments1.xml");
+  const TReport* missing = find(TXlsxMissingPartError::Kind);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->Detail, u"|rId9") << "the file (opened from bytes, no name) and the relationship";
+  const TReport* style = find(TRecoveryMissingTableStyle::Kind);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->Detail, u"T|NoSuchStyle");
+  // No report of another kind stands in for these.
+  for (const TReport& r : reports)
+    EXPECT_TRUE(r.Kind == TXlsxUnreadablePartError::Kind || r.Kind == TXlsxMissingPartError::Kind ||
+                r.Kind == TRecoveryMissingTableStyle::Kind)
+        << r.Kind << " " << rtl::Utf16ToUtf8(r.Message);
 }
 
 }  // namespace

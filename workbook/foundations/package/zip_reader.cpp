@@ -57,6 +57,10 @@ void ReadAt(TStream& s, int64_t position, void* buffer, int64_t count) {
 void Spend(TInflateBudget& budget, int64_t n) {
   budget.Remaining -= n;
   if (budget.Remaining < 0) InvalidZip();
+  if (budget.OnProgress && (budget.UntilNext -= n) <= 0) {
+    budget.UntilNext = budget.Every;
+    budget.OnProgress();
+  }
 }
 
 // A stored entry: a window on the source.
@@ -281,6 +285,13 @@ void TZippyReader::Close() {
   source_ = nullptr;
   ownsSource_ = false;
   budget_.reset();
+}
+
+void TZippyReader::SetReadProgress(std::function<void()> onProgress, int64_t every) {
+  if (!budget_) return;
+  budget_->Every = std::max<int64_t>(every, 1);
+  budget_->UntilNext = budget_->Every;
+  budget_->OnProgress = std::move(onProgress);
 }
 
 void TZippyReader::Open(TStream* stream, bool ownsStream) {

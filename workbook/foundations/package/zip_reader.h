@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,9 +44,14 @@ class TZipFileList {
   std::unordered_map<std::u16string, const TZipFileInfo*, TWbIStringComparer, TWbIStringComparer> folded_;
 };
 
-// Bytes that the entry streams of one archive may still produce.
+// Bytes that the entry streams of one archive may still produce, and who is told as they come.
 struct TInflateBudget {
   int64_t Remaining = 0;
+  // Told each time another Every bytes came out of the archive's entries (nil: no one is told); an
+  // exception it throws ends the read that gave those bytes.
+  std::function<void()> OnProgress;
+  int64_t Every = 0;
+  int64_t UntilNext = 0;
 };
 
 class TZippyReader {
@@ -63,6 +69,10 @@ class TZippyReader {
   // file."; the reader is closed first when reading fails.
   void Open(TStream* stream, bool ownsStream);
   void Close();
+
+  // Has onProgress told each time another `every` bytes came out of the archive's entries (nil: no
+  // one). Reads of an exception it throws end with that exception.
+  void SetReadProgress(std::function<void()> onProgress, int64_t every);
 
   bool EntryExists(std::u16string_view name) const;
   // Backslashes become "/"; a missing entry raises EKeyNotFoundException.

@@ -315,6 +315,34 @@ bool TXmlReader::TakeTextElement(std::u16string_view outer, std::u16string_view 
   return tokens_.TakeTextElement(outer, name, text);
 }
 
+bool TXmlReader::RawMarkupAllowed() const {
+  return !keepText_ && !openEnds_.empty() &&
+         openEnds_.size() + RawMarkupLevels < static_cast<size_t>(kMaxDepth) &&
+         namespaces_.Level() + RawMarkupLevels <= kMaxDepth;
+}
+
+void TXmlReader::ConsumeStartTag(size_t count, std::u16string_view rawName) {
+  ClearAttributes();
+  isEndElement_ = isEmptyElement_ = false;
+  namespaces_.EnterElement();
+  OpenElement(rawName);
+  tokens_.Consume(count);
+}
+
+void TXmlReader::ConsumeEndTag(size_t count, std::u16string_view rawName) {
+  ClearAttributes();
+  isEndElement_ = isEmptyElement_ = false;
+  CloseElement(rawName);
+  namespaces_.EndElement();
+  tokens_.Consume(count);
+}
+
+std::u16string_view TXmlReader::UnreadMarkup() const {
+  return RawMarkupAllowed() ? tokens_.Unread() : std::u16string_view();
+}
+
+bool TXmlReader::DecodeMoreMarkup() { return RawMarkupAllowed() && tokens_.DecodeMore(); }
+
 bool TXmlReader::ReadTextElement(std::u16string_view name, std::u16string& text) {
   if (!TakeTextElement({}, name, text)) return false;
   Read();

@@ -79,6 +79,25 @@ class TXmlReader {
   // true the reader stands on nothing until the caller's next Read.
   bool TakeTextElement(std::u16string_view outer, std::u16string_view name, std::u16string& text);
   int32_t ReadElementInt();
+
+  // For readers that recognise a few element shapes of a large part straight from the buffer: the
+  // decoded characters after the current tag, which go on with the content of the innermost open
+  // element; empty while text is kept and where elements RawMarkupLevels deeper would pass the
+  // nesting limit. The caller takes from the front whole elements that declare no namespace and nest
+  // at most RawMarkupLevels deep (ConsumeMarkup), or the start tag of such an element that it goes on
+  // reading inside and the end tag that closes it (ConsumeStartTag, ConsumeEndTag, with the names as
+  // written). Afterwards the reader stands on nothing until the next Read, which goes on after them.
+  static constexpr int32_t RawMarkupLevels = 4;
+  std::u16string_view UnreadMarkup() const;
+  void ConsumeMarkup(size_t count) { tokens_.Consume(count); }
+  void ConsumeStartTag(size_t count, std::u16string_view rawName);
+  void ConsumeEndTag(size_t count, std::u16string_view rawName);
+  // More characters decoded after the unread ones, which stay; false when the input has no more (or
+  // UnreadMarkup gives nothing).
+  bool DecodeMoreMarkup();
+  // Appends characters [from, to) of UnreadMarkup decoded as element text.
+  void DecodeMarkupText(size_t from, size_t to, std::u16string& out) { tokens_.DecodeUnread(from, to, out); }
+
   // The content as written; afterwards the reader stands on the element's end (IsEndElement).
   std::u16string ReadInnerXml();
   void Skip();
@@ -97,6 +116,7 @@ class TXmlReader {
   const std::u16string& Text() const { return text_; }
 
  private:
+  bool RawMarkupAllowed() const;
   // Makes the tokenizer's start, empty-element or end tag the current tag.
   void TakeTag(TXmlTokenKind kind);
   void SetName(std::u16string_view raw);

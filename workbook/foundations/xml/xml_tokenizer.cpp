@@ -329,6 +329,18 @@ int32_t TXmlTokenizer::ScanDoctype(int32_t off) {
   }
 }
 
+bool TXmlTokenizer::DecodeMore() {
+  int32_t shift = 0;
+  const bool more = in_.Refill(in_.Position(), shift);
+  // The construct read last is gone from the buffer: it is left empty at the read position.
+  kind_ = TXmlTokenKind::End;
+  attributes_.clear();
+  nameLen_ = contentLen_ = 0;
+  start_ = end_ = in_.Position();
+  Reload();
+  return more;
+}
+
 void TXmlTokenizer::DecodeAttributeValue(size_t index, std::u16string& out) {
   const TAttributeSpan& a = attributes_[index];
   if (a.Plain) {

@@ -97,6 +97,24 @@ class TXmlTokenizer {
   // into out, replacing what it held.
   void DecodeAttributeValue(size_t index, std::u16string& out);
 
+  // For readers that recognise a few element shapes straight from the decoded buffer: the characters
+  // from the read position to the end of the buffer, valid until the tokenizer moves.
+  std::u16string_view Unread() const {
+    return std::u16string_view(in_.Chars() + in_.Position(),
+                               static_cast<size_t>(in_.Limit() - in_.Position()));
+  }
+  // Moves the read position past count characters of Unread (count <= Unread().size()).
+  void Consume(size_t count) { in_.SetPosition(in_.Position() + static_cast<int32_t>(count)); }
+  // Decodes more input after the unread characters, which stay; the current construct leaves the
+  // buffer (its views end). False when the input has no more.
+  bool DecodeMore();
+  // Appends characters [from, to) of Unread decoded as element text is (references, "_xHHHH_" escapes,
+  // line ends); a bad reference fails as it would there.
+  void DecodeUnread(size_t from, size_t to, std::u16string& out) {
+    const int32_t p = in_.Position();
+    DecodeText(p + static_cast<int32_t>(from), p + static_cast<int32_t>(to), true, false, out);
+  }
+
   // Byte offset of the current construct's '<'.
   int64_t TokenOffset() const { return in_.ByteOffsetOf(start_); }
   [[noreturn]] void FailAtToken(const char* message) const { throw EXmlError(message, TokenOffset()); }

@@ -11,7 +11,7 @@
 #include "workbook/biff8/xls_record_loader.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/token_list.h"
-#include "workbook/model/facade/xls_file.h"
+#include "workbook/model/workbook.h"
 
 namespace workbook {
 

@@ -1,5 +1,5 @@
-// The workbook container (globals and sheets in tab order, read from a BIFF8 workbook stream) and the
-// file object that opens a workbook from a file or from bytes, detects its format and selects sheets.
+// The file object: opens a workbook (the model of ../workbook.h) from a file or from bytes, detects its
+// format, selects sheets and reaches every part of the workbook through its operations.
 #pragma once
 
 #include <cstdint>
@@ -11,325 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl/page_buffer.h"
-#include "workbook/biff8/drawing/control_values.h"
-#include "workbook/biff8/drawing/object_queries.h"
-#include "workbook/biff8/loaders/old_workbook.h"
-#include "workbook/cells/apply_format.h"
-#include "workbook/cells/cell_address.h"
-#include "workbook/cells/cell_address_range.h"
-#include "workbook/cells/excel_metrics.h"
-#include "workbook/cells/html.h"
-#include "workbook/charts/chart_enums.h"
-#include "workbook/drawingml/image_data.h"
-#include "workbook/formulas/formula_workbook.h"
-#include "workbook/formulas/function_tokens.h"
-#include "workbook/formulas/named_range.h"
-#include "workbook/formulas/public_tokens.h"
-#include "workbook/foundations/document_properties.h"
-#include "workbook/foundations/streams.h"
-#include "workbook/model/calc_support.h"
-#include "workbook/model/chart_access.h"
-#include "workbook/model/data_validation.h"
-#include "workbook/model/embedded_objects.h"
-#include "workbook/model/excel_chart.h"
-#include "workbook/model/facade/comment_properties.h"
 #include "workbook/model/facade/udf.h"
-#include "workbook/model/hyperlink_list.h"
-#include "workbook/model/protection.h"
-#include "workbook/model/replace_action.h"
-#include "workbook/model/sheet_drawing.h"
-#include "workbook/model/sheet_kinds.h"
-#include "workbook/model/table_definition.h"
-#include "workbook/model/text_io.h"
-#include "workbook/model/virtual_cells.h"
-#include "workbook/model/workbook_globals.h"
-#include "workbook/model/xlsx_load/xlsx_legacy_info.h"
-#include "workbook/styles/cf_apply.h"
-#include "workbook/styles/cf_public.h"
-#include "workbook/xlsx/xlsx_pivot_reader.h"
-#include "workbook/xlsx/xlsx_sheet_reader.h"
-#include "workbook/xlsx/xlsx_table.h"
+#include "workbook/model/workbook.h"
 
 namespace workbook {
-
-class TChartOptions;
-using IChartOptions = std::shared_ptr<TChartOptions>;
-
-class TFileProps;
-class IDataConnections;
-class ICustomTableStyle;
-class TMsObj;
-class TChartDef;
-class TXlsxChartSpace;
-class THeaderOrFooterImageProperties;
-class TShapeProperties;
-class TDrawingRichString;
-struct TDrawingHyperlink;
-
-// The workbook model: globals and sheets in tab order. It is also what the formulas of its cells see
-// of the workbook (sheet names, the function cache).
-// An object of a sheet's drawing: its 1-based index among the top-level objects and its shape id.
-struct TIdAndShapeId {
-  int32_t Id = 0;
-  int64_t ShapeId = -1;
-  bool operator==(const TIdAndShapeId&) const = default;
-};
-
-class TWorkbook final : public IFormulaWorkbook {
- public:
-  TWorkbook();
-  ~TWorkbook() override;
-  TWorkbook(const TWorkbook&) = delete;
-  TWorkbook& operator=(const TWorkbook&) = delete;
-
-  // Reads a BIFF8 workbook stream through the BIFF8 record dispatcher: the globals substream, then
-  // one sheet per BOF. A stream that does not start with a globals BOF, lists no sheet, or whose sheet
-  // count differs from the directory's is TXlsAdapterError::ErrorReadingRecords; a BOF of another version
-  // TXlsAdapterError::OldUnsupportedExcelVersion; an encrypted stream (FILEPASS) without a way to decipher it
-  // is TXlsAdapterError::InvalidPassword.
-  void LoadFromBiff8(std::vector<uint8_t> stream);
-  void LoadFromBiff8(const uint8_t* data, size_t size) {
-    LoadFromBiff8(std::vector<uint8_t>(data, data + size));
-  }
-  // The same from a stream in a page buffer: the pages of the records read are handed back as the
-  // reading moves on, so the stream does not stay whole beside the cells read from it.
-  void LoadFromBiff8(rtl::TPageBuffer&& stream);
-  int32_t SheetCount() const override { return static_cast<int32_t>(Sheets.size()); }
-  // Formulas written as text read R1C1 references (the file object's formula reference mode).
-  bool R1C1References() const override { return FormulaTextsR1C1; }
-  bool FormulaTextsR1C1 = false;
-  // "Index out of bounds" outside the list.
-  TSheet& Sheet(int32_t index) const;
-  int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }
-  // Gives every sheet's formula factory this workbook and the sheet's position, so formulas written
-  // as text read names and other sheets. The loaders call it at their end.
-  void BindSheets();
-  // Reads an xlsx package (the stream must hold the whole file): workbook part, styles, shared
-  // strings, then every sheet in tab order. Unless the error actions (ErrorActions()) ask for missing
-  // parts to raise (TXlsAdapterError::MissingPart), a part the package lacks is reported through the
-  // error trace and the open goes on. A package that is no
-  // spreadsheet is TXlsAdapterError::MissingPart, one without sheets TXlsAdapterError::ErrorReadingRecords.
-  void LoadFromXlsx(TStream& stream, const std::u16string& fileName);
-
-  // Structural edits of one sheet (0-based sheet, rows and columns). The edited sheet's cells, merged
-  // ranges, page breaks and formulas move; the formulas of the other sheets and the defined names
-  // follow their references to its cells (a reference whose cells go becomes a reference error).
-  // InsertAndCopyRange inserts rowCount copies of the range's rows at destRow and colCount copies of
-  // its columns at destCol, filled by the cell store's copy mode (2: empty space only). A range or
-  // destination that does not fit is TXlsAdapterError::InvalidRowCount (rows) or
-  // TXlsAdapterError::InvalidColumnCount (columns); a sheet outside the list
-  // TXlsAdapterError::InvalidSheetNumber.
-  void InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
-                          int32_t rowCount, int32_t colCount, int32_t copyMode);
-  // Shift modes 0 and 1 only clear the range (with clearOnly its cells, drawing objects, comments and
-  // hyperlinks, else its cells alone); 2 and 4 delete its rows (the cells below move up); the others
-  // delete its columns (the cells to the right move left).
-  void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode, bool clearOnly = true);
-  // Clears the range without shifting: its cells, the drawing objects lying in it (comment boxes go
-  // with their comments), its comments and the hyperlinks inside it.
-  void ArrangeSetRange(int32_t sheet, const TXlsCellRange& range);
-  // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
-  // references to the moved cells follow them. A range that does not fit is
-  // TXlsAdapterError::InvalidMoveRangeArguments.
-  void MoveRange(int32_t sheet, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
-                 bool moveReferences);
-  // After sheet fromSheet was copied to toSheet (0-based): the copy's charts and drawing objects name
-  // the copy where they named the sheet copied (as a chart copied with its sheet plots the copy's cells).
-  void ArrangeCopiedSheetObjects(int32_t fromSheet, int32_t toSheet);
-  // Deletes the defined name at the index (0-based; TXlsAdapterError::PropertyIndexOutOfRange outside the
-  // list). A name that a formula uses stays with an empty formula; otherwise the formulas' name tokens past
-  // it renumber.
-  void DeleteName(int32_t index);
-  // Renames the sheet (0-based; outside the sheets TXlsAdapterError::InvalidSheetNumber): the name is made
-  // valid (at most 31 characters, forbidden characters replaced); another sheet of that name (compared
-  // without regard to case) is TXlsAdapterError::SheetNameExists. Then RenameSheetReferences.
-  void RenameSheet(int32_t sheet, const std::u16string& newName);
-  // The one road every sheet rename takes, after the directory holds the new name: whatever names
-  // sheets by their text follows, in the workbook and in each sheet (TSheet::RenameSheetReferences).
-  // Formulas and defined names with tokens reach sheets by position and show the new name as they are.
-  void RenameSheetReferences(const std::u16string& oldName, const std::u16string& newName);
-
-  // Inserts count sheets at position (0-based, at most the sheet count; else
-  // TXlsAdapterError::InvalidSheetNumber): copies of sheet `source` (0-based; past the sheets
-  // TXlsAdapterError::InvalidSheetNumber), or with source -1 the ready-made sheet (count 1) or new empty
-  // worksheets of the version. The new directory entries take the source's visibility and kind and
-  // names "Sheet" and a number not yet used; the references to later sheets move. With copyNames, the
-  // source sheet's own defined names are copied to each copy; a copy's references to the sheet it was
-  // copied from name the copy. (Sheets of another workbook come through the file object, which copies
-  // their cells with the formulas translated.)
-  void InsertSheets(bool copyNames, int32_t source, int32_t position, int32_t count,
-                    std::unique_ptr<TSheet> readyMade, TExcelFileFormat version);
-  // Deletes count sheets from first (0-based; past the sheets TXlsAdapterError::InvalidSheetNumber; a
-  // workbook with macros TXlsAdapterError::CantDeleteSheetsWithMacros): references to them become
-  // reference errors, their defined names and tables go, later references move back.
-  void DeleteSheets(int32_t first, int32_t count);
-  // After a load: every sheet has one window for each WINDOW1 record of the globals (at least one).
-  void SetSheetsWindowCount();
-  // The active tab of a workbook window (0-based; ERangeError outside the windows).
-  int32_t GetWindowActiveSheet(int32_t window) const { return Globals->GetWindowActiveSheet(window); }
-  // Makes the sheet (0-based) the active and only selected sheet of the window: the window's first
-  // visible tab becomes 0 and every other sheet is deselected there.
-  void SetActiveSheet(int32_t window, int32_t sheet);
-
-  // Walks every cell formula of the sheets (array formulas included) through the name pass.
-  void WalkCellFormulaNames(TDeletedRanges& ranges);
-  // Walks the data-validation and conditional-format formulas of every sheet through the name pass
-  // (validations still held as records are read first); while renumbering, those formulas take the
-  // new name indexes.
-  void WalkRuleFormulaNames(TDeletedRanges& ranges);
-  // Walks the chart link formulas (BIFF8 and xlsx charts) and the drawing objects' formulas of every
-  // sheet through the name pass; while renumbering, they take the new name indexes, the BIFF8 records
-  // kept for saving included.
-  void WalkObjectFormulaNames(TDeletedRanges& ranges);
-  // A pass over formulas: their tokens and the 0-based sheet holding them; true when it changed them.
-  using TFormulaPass = std::function<bool(TParsedTokenList& tokens, int32_t sheet)>;
-  // The chart link formulas and the drawing objects' formulas of one sheet (0-based) through the
-  // pass; changed BIFF8 formulas are written back, in the model and in the records kept for saving. A
-  // formula that cannot be read or written back is traced and left as it stands.
-  void PassObjectFormulas(int32_t sheet, const TFormulaPass& pass);
-  // The validation and conditional-format formulas of one sheet (0-based; validations still held as
-  // records are read first) through the pass; with changes the formats are taken as changing (a pass
-  // that only looks leaves them as they are). A formula that cannot be read is traced and left alone.
-  void PassRuleFormulas(int32_t sheet, const TFormulaPass& pass, bool changes);
-  // The charts of a sheet (0-based): those embedded in its drawing and a chart sheet's own (BIFF8
-  // records), and the charts of its xlsx drawings.
-  void ForEachChart(int32_t sheet, const std::function<void(TChartDef&)>& biff8,
-                    const std::function<void(TXlsxChartSpace&)>& xlsx);
-  // A link formula of a chart copied from another workbook said again in this workbook's terms: its
-  // new tokens, or nil when this workbook cannot read it.
-  using TLinkTranslation = std::function<std::unique_ptr<TParsedTokenList>(const TParsedTokenList& tokens)>;
-  // The charts of a sheet (0-based) copied from the source workbook: every link formula that names
-  // other sheets or defined names (BIFF8 charts: in the records kept for saving, which the typed charts
-  // are then read again from; xlsx charts: in their model) is said again through say. A link this
-  // workbook cannot read is left without its formula, with a trace entry.
-  void TakeCopiedChartLinks(int32_t sheet, IFormulaWorkbook& source, const TLinkTranslation& say);
-
-  // IFormulaWorkbook. Sheets are 1-based; EXTERNSHEET entries and names index the globals' references
-  // and name list. Formulas read from text add the EXTERNSHEET entries and names they need.
-  TFunctionCache& GetFunctionCache() override { return functionCache_; }
-  // Off: a record, part or formula that cannot be read ends the load; on, it goes to the error trace and
-  // the load goes on (the file object's recovery mode).
-  bool TolerantLoading() const override { return Tolerant; }
-  // The file object's error actions; none raises while loading tolerantly.
-  int32_t ErrorActions() const override { return Tolerant ? 0 : FileErrorActions; }
-  bool Tolerant = true;
-  int32_t FileErrorActions = 0x10;
-  // TCoreError::ParameterOutOfRange outside 1..SheetCount.
-  std::u16string GetSheetName(int32_t sheet) const override;
-  int32_t GetSheetIndex(const std::u16string& name, bool raise) const override;
-  int32_t GetSheetType(int32_t sheet) const override;
-  int32_t GetActiveSheet() const override { return activeSheet_; }
-  void SetFormulaActiveSheet(int32_t sheet) { activeSheet_ = sheet; }
-  void GetExternSheetInfo(int32_t externSheet, bool& outside, std::u16string& fileName,
-                          std::u16string& firstSheet, std::u16string& lastSheet) override;
-  int32_t AddLocalSheetReference(int32_t sheet) override;
-  int32_t GetExternSheetIndexEx(const std::u16string& text, bool allowRanges, bool readingMode,
-                                bool externalFileNames, bool macroSheet, bool& isOwnWorkbook,
-                                int32_t& sheet) override;
-  int32_t GetExternNameIndex(int32_t externSheet, const std::u16string& name) override;
-  void ResolveExternName(const std::u16string& name, int32_t& externSheet, int32_t& nameIndex) override;
-  int32_t FindName(const std::u16string& name, int32_t sheet, bool globalFallback) const override;
-  int32_t FindNameIndex(const std::u16string& name, bool future) override;
-  int32_t LookupNameIndex(const std::u16string& name, int32_t sheet, int32_t optionFlags) override;
-  bool NameIsFunction(int32_t nameIndex, bool& notFound) override;
-  std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
-  bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
-  bool HasTable(const std::u16string& name) const override;
-  ITableDefinition* GetTable(const std::u16string& name) override;
-  // 1-based; TCoreError::TableNotFound for a name without a table.
-  int32_t GetTableSheet(const std::u16string& name) const override;
-  std::u16string GetTableNameAt(int32_t sheet, int32_t row, int32_t col) const override;
-
-  // The formulas' function tokens live in the cache: it goes after the sheets.
- private:
-  TFunctionCache functionCache_;
-  int32_t activeSheet_ = 1;
-  // External books that formulas read from text named, by link number or file name.
-
- public:
-  std::unique_ptr<TWorkbookGlobals> Globals;
-  std::vector<std::unique_ptr<TSheet>> Sheets;
-  // xlsx: whether the main part is macro-enabled.
-  bool MacroEnabled = false;
-  // Set for an open in virtual mode: the sheets' cells go there instead of the cell stores.
-  TVirtualCellReading* VirtualReading = nullptr;
-  // The password holder of the load in progress (not owned); none: only the default password opens.
-  TEncryptionData* Encryption = nullptr;
-  // Told by the loaders while a sheet's cells are read, every few thousand cells and when the cells
-  // end: the sheet being read (1-based), how many of its rows are read whole, and the rows the file
-  // says the sheet has (0 when it does not say).
-  std::function<void(int32_t sheet, int32_t rows, int32_t expectedRows)> RowsRead;
-  // Tells RowsRead about `sheet`, the sheet being read, which the list does not hold yet: for the call
-  // the sheet is the list's last one.
-  void ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int32_t expectedRows);
-
- private:
-  // The definedNames of the workbook part into the name list: every name first, then their formulas.
-  void LoadXlsxNames(std::vector<TXlsxDefinedName> names);
-  // The formulas of a sheet part (sheet 1-based) into formula cells of its store, each keeping the
-  // value the part cached; shared formulas anchored at each member, array formulas over their block.
-  // A text that cannot be read keeps its cached value and shows the stored text.
-  void LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas);
-
-  std::unique_ptr<IWorkbookFonts> fonts_;
-
-  // An edit of sheet `edited` for the references into it: the formulas of every other sheet, the
-  // chart and drawing-object formulas of every sheet, the pivot caches' sources and the names.
-  void ArrangeOtherReferences(const TStructuralEdit& edit, int32_t edited);
-  // The edited sheet's tables (with their autofilters and columns), single-cell mappings and pivot
-  // table locations follow the edit (table_edits.cpp).
-  void ArrangeTablesAndPivots(int32_t sheet, const TStructuralEdit& edit);
-  // The drawing objects of a range copied within its sheet by InsertAndCopyRange (range_edits.cpp).
-  static void CopyObjectsOfInsertedCopies(TSheet& s, const TXlsCellRange& range, int32_t destRow,
-                                          int32_t destCol, int32_t rowCount, int32_t colCount,
-                                          int32_t copyMode);
-  // Pivot caches whose source is a range of the edited sheet follow the edit.
-  void ArrangePivotSources(const TStructuralEdit& edit);
-  // A renamed sheet: the pivot caches whose source names it by its name name it by the new one (every
-  // formula names sheets through the EXTERNSHEET table and follows by itself).
-  void RenameSheetInPivotSources(const std::u16string& oldName, const std::u16string& newName);
-  void CheckSheetIndex(int32_t sheet) const;
-
-  // Tables (xls_file_tables.cpp).
- public:
-  // Files the tables a sheet part gave (0-based sheet) in the sheet's list and the workbook's index.
-  void AddLoadedTables(int32_t sheet, std::vector<std::unique_ptr<TXlsxTable>> tables);
-  // After a load: the error trace names each table style the workbook and the program lack.
-  void ReportMissingTableStyles() const;
-  // Definitions handed out by GetTable stay valid until the tables change.
-  void ForgetTableDefinitions() { tableDefinitions_.clear(); }
-  // Every formula of every sheet and every defined name that names the table oldName names newName.
-  void RenameTableReferences(const std::u16string& oldName, const std::u16string& newName);
-
- private:
-  std::map<const TXlsxTable*, std::unique_ptr<TTableDefinition>> tableDefinitions_;
-
- public:
-  // The document properties an xlsx package carried (core, extended, custom); nil for other files.
-  std::shared_ptr<TFileProps> XlsxProperties;
-  // The VBA project part of a macro-enabled package, as its bytes (kept, never run).
-  TBytes VbaProject;
-  // Per sheet (0-based), the pivot tables an xlsx package placed there: their 0-based locations.
-  std::vector<std::vector<TXlsCellRange>> XlsxPivotLocations;
-  // Whether the xlsx package was in the strict form (its connections are written back the same way).
-  bool XlsxStrict = false;
-  // The pivot caches of an xlsx package, and per sheet (0-based) its pivot tables, timelines and
-  // single-cell XML mappings.
-  TXlsxWorkbookPivotCaches XlsxPivotCaches;
-  std::vector<TXlsxPivotTableList> XlsxPivotTables;
-  std::vector<TTimelineList> XlsxTimelines;
-  std::vector<TTableSingleCellList> XlsxSingleCells;
-  // Per sheet (0-based), the query tables an xlsx package related to its sheet part.
-  std::vector<TXlsxQueryTableList> XlsxQueryTables;
-
-  // Legacy drawings of an xlsx package.
- public:
-  // Per sheet (0-based), what its legacy drawings gave beyond the notes: the shapes other than note
-  // boxes by legacy shape id and the header and footer pictures with their bytes, for the drawing
-  // readers that build shapes from them (empty for other files).
-  std::vector<std::unique_ptr<TLegacyInfo>> XlsxLegacyInfo;
-};
 
 // 0 Automatic, 1 Xls, 2 Text, 3 Pxl, 4 Xlsx, 5 Xlsm.
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
@@ -370,9 +55,11 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   TXlsFile();
   ~TXlsFile();
 
-  // Opens a workbook: a compound file with a BIFF8 workbook stream, or an xlsx package (zip). Errors:
-  // 84 zero bytes, 65 no reader for the bytes (random bytes), 7 a compound file without workbook stream when
-  // the format is Xls, 52 an encrypted workbook, 4 a broken one. On any failure the object holds no file
+  // Opens a workbook: a compound file with a BIFF8 workbook stream, or an xlsx package (zip). Errors
+  // (TXlsAdapterError): FileHasZeroBytes, UnsupportedFileFormat when no reader takes the bytes (random
+  // bytes), NotXls2OrUp for a compound file without workbook stream when the format is Xls,
+  // InvalidPassword for an encrypted workbook without its password, ErrorReadingRecords for a broken
+  // one. On any failure the object holds no file
   // (every sheet operation then raises TCoreError::NoOpenFile).
   void Open(const std::string& fileName, TFileFormats format = TFileFormats::Automatic);
   void OpenBytes(std::vector<uint8_t> bytes, TFileFormats format = TFileFormats::Automatic);
@@ -1060,6 +747,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // program's events meanwhile, but opens nothing with this object; an exception it throws ends the
   // open with that exception.
   std::function<void(const TRowsRead&)> OnRowsRead;
+  // The memory an open of an xlsx package may take beyond what the program holds when it starts, in
+  // bytes; 0: what the machine can give (nine tenths of its available memory). An open that would take
+  // more ends with TXlsAdapterError::NotEnoughMemory before it outgrows the machine.
+  int64_t LoadMemoryLimit = 0;
   // Which recoverable problems of a file raise while it is opened (missing parts of a package at first).
   TExcelFileErrorActions ErrorActions = error_actions::MissingPart;
   // On, no error action raises, and a record, part or formula that cannot be read goes to the error trace
@@ -1089,6 +780,20 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // The column of the index-th cell of the row; 0 for a row without cells there.
   int32_t ColFromIndex(int32_t row, int32_t index) const;
   int32_t ColFromIndexOnSheet(int32_t sheet, int32_t row, int32_t index) const;
+  // The walk over the active sheet's stored cells for a reader that goes over them once, row by row
+  // (1-based rows and columns). The columns of the row's stored cells, in order, replace cols; false,
+  // with cols untouched, for a row the sheet does not hold (the row after its last, one released).
+  bool GetRowCellColumns(int32_t row, std::vector<int32_t>& cols) const;
+  // The sheet lets go of a row's cells once a reader needs them no more: the row is not held
+  // afterwards. A sheet with formula cells keeps every row (a formula may read any of them).
+  void ReleaseRowCells(int32_t row);
+  // Whether any cell of the active sheet holds a formula.
+  bool HasFormulaCells() const;
+  // The table styles of the active sheet's tables, and the format one gives a cell (1-based) of its
+  // range over the cell's own format (empty when the style has none for the cell).
+  std::vector<TTableStyleTarget> GetTableStyleTargets() const;
+  TWbFormat GetTableStyleFormat(const TTableStyleTarget& table, int32_t row, int32_t col,
+                                const TWbFormat& own) const;
   // The number-format string of a cell XF (an XF outside the list reads XF 0).
   std::u16string GetXFFormatString(int32_t xf) const;
   // The cell as the text a user sees, formatted with its XF's number format; colour gets the colour
@@ -1560,7 +1265,7 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   static int32_t FixedOptionValue(double value);
   // Worksheets and chart sheets only: the object rebuilt from the shape properties (the anchor too
   // with changeAnchor), or a new object made of them (its object index; -1 on other sheets). Nil
-  // properties, or properties without shape options, are core error 171.
+  // properties, or properties without shape options, are TCoreError::ParameterNull.
   void SetObjectProperties(int32_t objectIndex, const std::u16string& objectPath,
                            const std::shared_ptr<TShapeProperties>& properties, bool changeAnchor);
   int32_t AddAutoShape(const std::shared_ptr<TShapeProperties>& properties);
@@ -1625,7 +1330,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // Takes the range out of every validation (validations left without cells go).
   void ClearDataValidation(const TXlsCellRange& range);
   // The rule given to the range: an existing validation with an equal rule takes the range, else a new
-  // one does. Xls errors 75 to 78 for formulas too long or missing; the parser's error for a formula
+  // one does. TXlsAdapterError::ValidationFirstFormulaTooLong, ValidationSecondFormulaTooLong,
+  // ValidationFirstFormulaNull or ValidationSecondFormulaNull for formulas too long or missing; the
+  // parser's error for a formula
   // it rejects.
   void AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info);
   // The rule of the first validation holding the cell and in range the validation's range holding it;
@@ -1809,26 +1516,29 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void DeleteTableStyle(const std::u16string& name);
   // The workbook's own table style of that name (ignoring case) as a value, or nil.
   std::shared_ptr<ICustomTableStyle> GetTableStyle(const std::u16string& name) const;
-  // The style at a 1-based position (engine error 5 outside 1..count, 6 when there is none).
+  // The style at a 1-based position (TCoreError::ParameterOutOfRange outside 1..count,
+  // ParameterEmptyList when there is none).
   std::shared_ptr<ICustomTableStyle> GetTableStyleAt(int32_t index) const;
-  // Replaces the style of the same name in its place, or appends it (engine errors 202, 158 for the name).
+  // Replaces the style of the same name in its place, or appends it (TCoreError::TableStyleNameEmpty,
+  // NameTooLong for the name).
   void SetTableStyle(const ICustomTableStyle& style);
   void DeleteTableStyleAt(int32_t index);
   void ClearTableStyles();
   // The document properties of an xlsx package; nil for other files.
   const TFileProps* GetXlsxProperties() const;
-  // Charts: GetChart checks the active sheet and the object (engine errors 2, 5, 6) and hands the
+  // Charts: GetChart checks the active sheet and the object (TCoreError::NoOpenFile,
+  // ParameterOutOfRange, ParameterEmptyList) and hands the
   // chart and its cells (ChooseChart) over to a chart adapter; nil when the object holds no chart.
   std::shared_ptr<IExcelChart> GetChart(int32_t objectIndex, const std::u16string& objectPath) const;
   // The chart of the object (1-based; with an empty path on a chart sheet, the sheet's own chart) and
   // the cells it reads; none when the object holds no chart.
   std::optional<TChartChoice> ChooseChart(int32_t objectIndex, const std::u16string& objectPath) const;
-  // A new DrawingML chart on the active worksheet (engine error 210 on any other sheet, TCoreError::
-  // ParameterNull for a null anchor): its chart space takes the workbook's date system, the style (100
-  // and more: the extended style numbering) and the rounded-corners flag; its plot area one chart group of
-  // the options' kind (none without options). Placed at the anchor (1-based) as the last object of the
-  // sheet's drawing; the new object's chart is answered (engine error 0 when the object count did not
-  // grow by one). A sheet whose drawing was read from an .xls file takes no DrawingML chart.
+  // A new DrawingML chart on the active worksheet (TCoreError::ChartOnlyInWorksheets on any other sheet,
+  // TCoreError:: ParameterNull for a null anchor): its chart space takes the workbook's date system, the
+  // style (100 and more: the extended style numbering) and the rounded-corners flag; its plot area one chart
+  // group of the options' kind (none without options). Placed at the anchor (1-based) as the last object of
+  // the sheet's drawing; the new object's chart is answered (TCoreError::InternalError when the object count
+  // did not grow by one). A sheet whose drawing was read from an .xls file takes no DrawingML chart.
   std::shared_ptr<IExcelChart> AddChart(const TClientAnchor& anchor, const IChartOptions& options,
                                         int32_t chartStyle, bool roundedCorners);
   // The workbook's data connections read from its kept connections part (nil when it has none), and
@@ -2068,7 +1778,8 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void ApplyRadioButtonLinkedCells();
   // Header and footer pictures of the active sheet by page kind (0 all pages, 1 first, 2 even) and
   // section (0 left, 1 centre, 2 right header; 3-5 the footers). Get: false (bytes untouched) without
-  // a picture. Set: empty bytes delete the section's picture; bytes nobody can read are core error 47.
+  // a picture. Set: empty bytes delete the section's picture; bytes nobody can read are
+  // TCoreError::ImageInvalid.
   bool GetHeaderFooterImage(int32_t pageKind, int32_t section, TBytes& bytes, TXlsImgType& type) const;
   void SetHeaderFooterImage(int32_t pageKind, int32_t section, const TBytes& bytes, TXlsImgType type,
                             int64_t width, int64_t height);
@@ -2085,8 +1796,9 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void SetObjectInputRange(int32_t objectIndex, const std::u16string& objectPath,
                            const TCellAddressRange& range);
   // Controls added to the active sheet; each answers the new control's 1-based object index. The
-  // anchor (1-based cells) is checked first: one without a value is core error 171 naming "anchor",
-  // even when no file is open. A sheet whose drawing came from an xlsx drawing part takes no controls
+  // anchor (1-based cells) is checked first: one without a value is TCoreError::ParameterNull naming
+  // "anchor", even when no file is open. A sheet whose drawing came from an xlsx drawing part takes no
+  // controls
   // ("not supported").
   int32_t AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TCheckboxState state,
                       const TCellAddress& linkedCell, const std::u16string& name);

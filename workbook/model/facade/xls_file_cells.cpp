@@ -6,6 +6,8 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
@@ -105,6 +107,30 @@ int32_t TXlsFile::ColFromIndexOnSheet(int32_t sheet, int32_t row, int32_t index)
   const TCellAndRowRecordList* r = cells.CellRow(row - 1);
   if (!r || index < 1 || index > r->Count()) return 0;
   return r->At(index - 1).Col() + 1;
+}
+
+bool TXlsFile::GetRowCellColumns(int32_t row, std::vector<int32_t>& cols) const {
+  const TCellAndRowRecordList* r = Active().Cells.CellRow(row - 1);
+  if (!r) return false;
+  cols.resize(static_cast<size_t>(r->Count()));
+  for (int32_t i = 0; i < r->Count(); ++i) cols[static_cast<size_t>(i)] = r->At(i).Col() + 1;
+  return true;
+}
+
+void TXlsFile::ReleaseRowCells(int32_t row) {
+  TCellList& cells = Active().Cells;
+  // A formula may read any row: a sheet with formulas keeps them all.
+  if (cells.FormulaCache().Count() > 0 || !cells.CellRow(row - 1)) return;
+  cells.DetachRow(row - 1);
+}
+
+bool TXlsFile::HasFormulaCells() const { return Active().Cells.FormulaCache().Count() > 0; }
+
+std::vector<TTableStyleTarget> TXlsFile::GetTableStyleTargets() const { return Active().Tables; }
+
+TWbFormat TXlsFile::GetTableStyleFormat(const TTableStyleTarget& table, int32_t row, int32_t col,
+                                        const TWbFormat& own) const {
+  return TSheet::TableStyleFormat(*CheckOpen().Globals, table, row - 1, col - 1, own);
 }
 
 std::u16string TXlsFile::GetXFFormatString(int32_t xf) const {

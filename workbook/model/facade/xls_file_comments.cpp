@@ -14,6 +14,22 @@
 
 namespace workbook {
 
+ICommentProperties TCommentProperties::CreateStandard(int32_t row, int32_t col, const TXlsFile& sheet) {
+  const TXlsCellRange range = sheet.CellMergedBounds(row, col);
+  TSheetRowColSize sizes(sheet);
+  // The box starts in the row above the cell; a cell of the first row has none above it.
+  const int32_t firstRow = std::max(1, row - 1);
+  const int32_t firstCol = col + (range.Right - range.Left) + 1;
+  auto p = std::make_shared<TCommentProperties>();
+  p->Anchor = TClientAnchor::CreateFromSize(TWbAnchorType::DontMoveDontResize, firstRow, 8, firstCol, 14, 75,
+                                            130, &sizes);
+  p->CropArea = TCropArea::CreateEmpty();
+  p->AutoLine = true;
+  p->AutoPict = false;
+  p->LockAspectRatio = false;
+  return p;
+}
+
 int32_t TXlsFile::GetCommentRowCount() const { return Active().Notes.Count(); }
 
 int32_t TXlsFile::GetCommentCountInRow(int32_t row) const {

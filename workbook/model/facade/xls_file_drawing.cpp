@@ -136,6 +136,36 @@ void ReadGeometryText(TShapeProperties& shape) {
   shape.ShapeGeom = ReadShapeGeomText(shape.ShapeGeomXml);
 }
 
+// Paths name a top-level object by its place among the sheet's objects, which need not be its place in
+// the escher tree (an xlsx sheet's tree also holds its note boxes): the first step of the properties'
+// paths, and of their members', becomes the object's number.
+void NumberPathsByObject(TShapeProperties& p, const std::u16string& from, const std::u16string& to,
+                         int32_t depth) {
+  const std::u16string_view path(p.ObjectPath);
+  if (path.substr(0, from.size()) == from && (path.size() == from.size() || path[from.size()] == u'\\'))
+    p.ObjectPath = to + p.ObjectPath.substr(from.size());
+  if (depth >= MaxEscherDepth) return;
+  for (int32_t i = 1; i <= p.GetChildCount(); ++i)
+    if (const IShapeProperties& child = p.GetChild(i)) NumberPathsByObject(*child, from, to, depth + 1);
+}
+
+void NumberPathsByObject(TShapeProperties& p, ISheetDrawing& drawing, TEscherContainerRecord* container) {
+  TEscherContainerRecord* top = container;
+  TEscherContainerRecord* patriarch = container->GetPatriarch();
+  for (int32_t depth = 0; top->Parent && top->Parent != patriarch; top = top->Parent)
+    if (++depth > MaxEscherDepth) return;
+  if (!top->Parent) return;
+  int32_t position = -1;
+  for (int32_t i = 0; i < top->Parent->ContainedRecords.GetCount(); ++i)
+    if (top->Parent->ContainedRecords.GetItem(i) == top) position = i;
+  for (int32_t i = 0; i < drawing.ObjectCount(); ++i) {
+    if (drawing.Object(i)->EscherContainer() != top) continue;
+    if (i + 1 != position)
+      NumberPathsByObject(p, u"\\" + rtl::IntToStr(position), u"\\" + rtl::IntToStr(i + 1), 0);
+    return;
+  }
+}
+
 bool TakesShapes(const TSheet& sheet) {
   return sheet.SheetType() == TSheetType::Worksheet || sheet.SheetType() == TSheetType::Chart;
 }
@@ -240,6 +270,7 @@ IShapeProperties TXlsFile::GetObjectProperties(int32_t objectIndex, const std::u
     ShowLinkedTexts(*this, container);
     p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, readOptions,
                               sheet.Drawing.SheetSizes);
+    if (p) NumberPathsByObject(*p, Drawing(), container);
   } else {
     // An object of a drawing part that has no escher shape: what the drawing object says.
     p = TShapeProperties::CreateShapeProperties();

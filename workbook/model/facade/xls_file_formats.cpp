@@ -129,13 +129,7 @@ int32_t TXlsFile::AddFont(const TWbFont& font) { return Styles().Fonts.FindOrAdd
 
 int32_t TXlsFile::GetFontCount() const { return Styles().Fonts.Count(); }
 
-TWbFont TXlsFile::GetDefaultFont() const {
-  const TWorkbookStyles& styles = Styles();
-  int32_t xf = styles.Styles.FindStyleXF(u"Normal");
-  if (xf < 0 || xf >= styles.StyleXFs.Count()) xf = 0;
-  if (styles.StyleXFs.Count() == 0) return styles.Fonts.GetWbFont(0);
-  return styles.Fonts.GetWbFont(styles.StyleXFs.GetItem(xf)->FontIndex);
-}
+TWbFont TXlsFile::GetDefaultFont() const { return Styles().GetDefaultFont(); }
 
 int32_t TXlsFile::GetCellFormat(int32_t row, int32_t col) const {
   TSheet& sheet = Active();

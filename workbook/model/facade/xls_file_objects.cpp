@@ -383,12 +383,7 @@ namespace {
 class TStylesDrawingText final : public IDrawingTextWorkbook {
  public:
   explicit TStylesDrawingText(const TWorkbookStyles& styles) : styles_(styles) {}
-  TWbFont GetDefaultFont() const override {
-    int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
-    if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
-    return styles_.StyleXFs.Count() == 0 ? styles_.Fonts.GetWbFont(0)
-                                         : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
-  }
+  TWbFont GetDefaultFont() const override { return styles_.GetDefaultFont(); }
   const ITheme* GetTheme() const override { return styles_.GetTheme().Theme.get(); }
   const IWorkbookColors* GetColors() const override { return &styles_; }
 

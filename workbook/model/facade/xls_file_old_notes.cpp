@@ -14,7 +14,7 @@
 #include "workbook/formulas/name_records.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/biff8_sheet_drawing.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/old_pictures.h"

@@ -1,7 +1,9 @@
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/rtl/convert.h"
@@ -10,10 +12,12 @@
 #include "workbook/biff8/drawing/control_values.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
+#include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_preset_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/drawingml/chart_drawing_anchors.h"
 #include "workbook/formulas/biff8_formula_writer.h"
@@ -21,9 +25,9 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/model/facade/xls_file.h"
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook.h"
 #include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
 #include "workbook/model/xlsx_load/xlsx_vml_fill.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -33,44 +37,14 @@ namespace workbook {
 
 namespace {
 
-// The sizes of a sheet while it loads: its own rows and columns, the workbook's default font, no
-// screen scaling.
-class TLoadingSheetSizes final : public IRowColSize {
- public:
-  TLoadingSheetSizes(const TSheet& sheet, TWbFont font) : sheet_(sheet), font_(std::move(font)) {}
-  TWbFont GetDefaultFont() const override { return font_; }
-  int32_t GetScreenScaling() const override { return 100; }
-  double GetColWidthFactor() const override { return 1.0; }
-  double GetRowHeightFactor() const override { return 1.0; }
-  bool ActiveSheetShowsFormulas() const override { return false; }
-  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
-  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
-  double GetDefaultRowHeightTwips() const override { return sheet_.GetDefaultRowHeight(); }
-  bool RowHasNoRecord(int32_t row) const override { return row < 1 || !sheet_.Cells.HasRowRecord(row - 1); }
-  double GetRowHeightTwips(int32_t row, bool hiddenAsZero) const override {
-    return RowHasNoRecord(row) ? GetDefaultRowHeightTwips() : sheet_.GetRowHeight(row - 1, hiddenAsZero);
-  }
-  double GetColWidth(int32_t col, bool hiddenAsZero) const override {
-    return col < 1 ? GetDefaultColWidth() : sheet_.GetColWidth(col - 1, hiddenAsZero);
-  }
-  double GetDefaultColWidth() const override { return sheet_.GetDefaultColWidth(); }
-
- private:
-  const TSheet& sheet_;
-  TWbFont font_;
-  TCachedFontWidth cache_;
-};
-
-TWbFont DefaultFontOf(const TWorkbookGlobals& g) {
-  const TWorkbookStyles& styles = g.Styles;
-  int32_t xf = styles.Styles.FindStyleXF(u"Normal");
-  if (xf < 0 || xf >= styles.StyleXFs.Count()) xf = 0;
-  if (styles.StyleXFs.Count() == 0) return styles.Fonts.GetWbFont(0);
-  return styles.Fonts.GetWbFont(styles.StyleXFs.GetItem(xf)->FontIndex);
+// A note box, form control, embedded object or header picture left out, or one of its formulas.
+void Trace(const std::u16string& message, const std::u16string& object) {
+  ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(message, object));
 }
 
-void Trace(const std::u16string& message) {
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
+// A legacy drawing, picture or comments part the package holds that cannot be read.
+void TraceUnreadable(const std::u16string& partName, const std::u16string& message) {
+  ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(message, partName));
 }
 
 // The name of the part the source part names by relationship id; empty (with a trace entry) when the
@@ -79,7 +53,8 @@ std::u16string RelatedPartName(TOpenXmlReader& reader, const std::u16string& sou
                                const std::u16string& id) {
   const TRelationship* rel = reader.Package()->GetPartRelationships(sourcePart).Find(id);
   if (!rel || rel->IsExternal() || rel->Target.empty() || rel->Target == u"NULL") {
-    Trace(u"The part \"" + id + u"\" of \"" + sourcePart + u"\" is missing.");
+    ReportRecoverableError(std::make_unique<TXlsxMissingPartError>(
+        u"The part \"" + id + u"\" of \"" + sourcePart + u"\" is missing.", reader.FileName(), id));
     return {};
   }
   return ResolvePartTarget(sourcePart, rel->Target);
@@ -99,12 +74,14 @@ bool ReadLegacyDrawing(TOpenXmlReader& reader, const std::u16string& sheetPartNa
     std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, false);
     read(*part, vml);
   } catch (const rtl::Exception& e) {
-    Trace(u"The legacy drawing \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    TraceUnreadable(
+        partName, u"The legacy drawing \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
     return false;
   }
   for (const TVmlProblem& p : vml.Problems)
-    Trace(u"The legacy drawing shape \"" + p.ShapeId + u"\" of \"" + partName + u"\" is left out: " +
-          p.Message);
+    Trace(
+        u"The legacy drawing shape \"" + p.ShapeId + u"\" of \"" + partName + u"\" is left out: " + p.Message,
+        p.ShapeId);
   return true;
 }
 
@@ -120,7 +97,7 @@ std::vector<uint8_t> PictureBytes(TOpenXmlReader& reader, const std::u16string& 
     if (contentTypeOut) *contentTypeOut = contentType;
     return bytes;
   } catch (const rtl::Exception& e) {
-    Trace(u"The picture \"" + name + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    TraceUnreadable(name, u"The picture \"" + name + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
     return {};
   }
 }
@@ -154,26 +131,31 @@ void AddNote(TSheet& sheet, int32_t row0, int32_t col0, const TRichString& text,
           TRichString::Create(text.Text()), nullptr);
       if (cd) note->ObjectId = static_cast<uint16_t>(cd->GetObjId());
     } catch (const std::exception& e) {
-      Trace(u"The comment box of the note on " + ColumnToLetters(col0 + 1) + rtl::IntToStr(row0 + 1) +
-            u" is left out: " + rtl::Utf8ToUtf16(e.what()));
+      const std::u16string cell = ColumnToLetters(col0 + 1) + rtl::IntToStr(row0 + 1);
+      Trace(u"The comment box of the note on " + cell + u" is left out: " + rtl::Utf8ToUtf16(e.what()),
+            u"comment box " + cell);
     }
   }
   sheet.Notes.AddNote(row0, col0, std::move(note));
+}
+
+// The anchor of a shape's client data (cells 0-based, offsets in pixels) with 1-based cells, as the
+// properties of objects and boxes hold them; the offsets of objects other than notes are scaled by the
+// screen scaling. Unset without an anchor.
+TClientAnchor VmlShapeAnchor(const std::optional<TVmlAnchor>& anchor, IRowColSize* sizes, bool scaled) {
+  if (!anchor || !sizes) return TClientAnchor::CreateNull();
+  const TVmlAnchor& a = *anchor;
+  return TClientAnchor::CreateFromPixelCorners(static_cast<TWbAnchorType>(a.AnchorType), a.TopRow + 1,
+                                               a.TopOffset, a.LeftCol + 1, a.LeftOffset, a.BottomRow + 1,
+                                               a.BottomOffset, a.RightCol + 1, a.RightOffset, sizes, scaled);
 }
 
 }  // namespace
 
 ICommentProperties VmlNoteBox(const TVmlShape& shape, IRowColSize* sizes) {
   auto box = std::make_shared<TCommentProperties>();
-  box->Anchor = TClientAnchor::CreateNull();
-  if (shape.Anchor && sizes) {
-    const TVmlAnchor& a = *shape.Anchor;
-    const TWbAnchorType type = static_cast<TWbAnchorType>(a.AnchorType);
-    // The offsets of a note are never scaled by the screen scaling.
-    box->Anchor = TClientAnchor::CreateFromPixelCorners(type, a.TopRow + 1, a.TopOffset, a.LeftCol + 1,
-                                                        a.LeftOffset, a.BottomRow + 1, a.BottomOffset,
-                                                        a.RightCol + 1, a.RightOffset, sizes, false);
-  }
+  // The offsets of a note are never scaled by the screen scaling.
+  box->Anchor = VmlShapeAnchor(shape.Anchor, sizes, false);
   box->CropArea = TCropArea::CreateEmpty();
   box->ShapeName = shape.Name;
   box->Hidden = shape.Hidden && !shape.ClientVisible;
@@ -202,7 +184,7 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
     }
   }
   TCommentLocator locator;
-  TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
+  TXlsxLoadingSheetSizes sizes(sheet, book.Globals->Styles);
   for (const std::u16string& id : legacy.LegacyDrawingIds) {
     TVmlDrawing vml;
     std::u16string partName;
@@ -221,7 +203,8 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
         box->Fill = VmlShapeFill(shape, &book.Globals->Styles);
         locator.AddCommentShape(box, TOneCellRef{shape.NoteRow, shape.NoteCol});
       } catch (const rtl::Exception& e) {
-        Trace(u"The comment box of \"" + sheetPartName + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+        Trace(u"The comment box of \"" + sheetPartName + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()),
+              u"comment box");
       }
     }
   }
@@ -239,8 +222,10 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
       TXlsxCommentsPart read;
       ReadXlsxCommentsPart(*part, read);
       for (TXlsxComment& c : read.Comments) comments.push_back(std::move(c));
+      for (std::u16string& kept : read.KeptElements) sheet.Notes.KeptElements.push_back(std::move(kept));
     } catch (const rtl::Exception& e) {
-      Trace(u"The comments \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+      TraceUnreadable(partName,
+                      u"The comments \"" + partName + u"\" cannot be read: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
 
@@ -269,10 +254,10 @@ namespace {
 std::vector<uint8_t> ControlFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
                                     const std::u16string& what) {
   try {
-    return ParseObjectFormula(book, sheetIndex, text);
+    return ParseObjectFormula(book, sheetIndex, text, true);
   } catch (const std::exception& e) {
-    Trace(u"The " + what + u" \"" + text + u"\" of a form control is left out: " +
-          rtl::Utf8ToUtf16(e.what()));
+    Trace(u"The " + what + u" \"" + text + u"\" of a form control is left out: " + rtl::Utf8ToUtf16(e.what()),
+          what);
     return {};
   }
 }
@@ -289,6 +274,60 @@ bool IsControlType(int32_t type) { return IsXlsxFormControlType(type); }
 }  // namespace
 
 namespace {
+
+// The top-level shape container the sheet's drawing holds at the object index (AddFormControl's
+// answer); nil for -1 or an index outside the drawing.
+TEscherContainerRecord* TopLevelContainer(const TSheet& sheet, int32_t index) {
+  TEscherContainerRecord* patriarch = sheet.Drawing.Tree() && sheet.Drawing.Tree()->Cache()
+                                          ? sheet.Drawing.Tree()->Cache()->Patriarch
+                                          : nullptr;
+  // The patriarch's own shape comes first.
+  if (!patriarch || index < 0 || index + 1 >= patriarch->ContainedRecords.GetCount()) return nullptr;
+  return dynamic_cast<TEscherContainerRecord*>(patriarch->ContainedRecords.GetItem(index + 1));
+}
+
+// A control or embedded object just added to the sheet's escher drawing (at the object index) becomes
+// the last top-level object of the sheet's drawing objects, made on first use, so that the workbook
+// interface counts, names and reads it as it does the drawing parts' objects. Its container, nil when
+// nothing was added.
+TEscherContainerRecord* TakeLegacyObject(TSheet& sheet, int32_t index) {
+  TEscherContainerRecord* container = TopLevelContainer(sheet, index);
+  if (!container) return nullptr;
+  if (!sheet.DrawingObjects) sheet.DrawingObjects = std::make_unique<TXlsxSheetDrawing>();
+  if (auto* objects = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get())) {
+    objects->SetEscherDrawing(&sheet.Drawing);
+    objects->AddEscherObject(container, &sheet.Drawing, &sheet.Globals->Styles.Fonts);
+  }
+  return container;
+}
+
+constexpr int32_t kPropDescription = 0x0381;  // wzDescription, the alternative text
+
+// What a legacy shape says of its look beyond its fill, written into the property table of the object
+// made from it: its line, its outer shadow, its alternative text, fit-shape-to-text and the aspect lock.
+void ApplyVmlLook(TEscherContainerRecord* container, const TVmlShape& v, const IWorkbookColors* colors) {
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(container);
+  TEscherOPTRecord* opt = sp ? sp->Opt : nullptr;
+  if (!opt) return;
+  using namespace escher_props;
+  constexpr TSystemColor kFallback = 28;
+  const IShapeLine line = VmlShapeLine(v, colors);
+  SetEscherLine(*opt, line, nullptr, colors, kFallback);
+  // End cap, compound line and join as the drawing records keep them (the same numbers as VML's).
+  if (v.EndCap) opt->SetValue(LineEndCapStyle, *v.EndCap, 2);
+  if (v.LineStyle) opt->SetValue(LineStyle, *v.LineStyle, 0);
+  if (v.JoinStyle) opt->SetValue(LineJoinStyle, *v.JoinStyle, 2);
+  if (const IEffectStyle effects = VmlShapeEffects(v, colors)) {
+    opt->SetEffectStyle(effects);
+    SetEscherShadow(*opt, true, VmlDrawingColor(*v.Shadow, colors), 1.0, colors, kFallback);
+  }
+  if (!v.AltText.empty()) opt->SetString(kPropDescription, v.AltText);
+  if (v.FitShapeToText) opt->SetFlags(TextFlags, 0x00020002, false, true);
+  if (v.LockAspectRatio) opt->SetLockAspectRatio(true);
+  // A shape the drawing's style hides ("visibility:hidden") is a hidden object.
+  constexpr int32_t kPropGroupShapeFlags = 0x03BF;
+  if (v.Hidden) opt->SetFlags(kPropGroupShapeFlags, 0x00020002, false, true);
+}
 
 // Form controls that the sheet part defines with their properties and anchor but that no legacy
 // drawing shape stands for become shapes from their definitions alone.
@@ -348,9 +387,9 @@ void AddXlsxControlsWithoutDrawing(TWorkbook& book, TSheet& sheet, int32_t sheet
       c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
       c.ListRange = ControlFormula(book, sheetIndex, range, u"list range");
       c.Macro = ControlFormula(book, sheetIndex, props.Macro, u"macro");
-      sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts);
+      TakeLegacyObject(sheet, sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts));
     } catch (const std::exception& e) {
-      Trace(u"The form control \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+      Trace(u"The form control \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()), def.Name);
     }
   }
 }
@@ -401,9 +440,10 @@ void AddXlsxEmbeddedObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, 
       c.LinkedCell = ControlFormula(book, sheetIndex, props.LinkedCell, u"linked cell");
       c.ListRange = ControlFormula(book, sheetIndex, props.ListFillRange, u"list range");
       c.Macro = ControlFormula(book, sheetIndex, props.Macro, u"macro");
-      sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, nullptr);
+      TakeLegacyObject(sheet, sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, nullptr));
     } catch (const std::exception& e) {
-      Trace(u"The embedded object \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+      Trace(u"The embedded object \"" + def.Name + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()),
+            def.Name);
     }
   }
 }
@@ -418,11 +458,15 @@ bool IsXlsxFormControlType(int32_t type) {
   return type == 7 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
 }
 
-std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text) {
+std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
+                                        bool fileForm) {
   if (text.empty()) return {};
   const std::u16string formula = text.front() == u'=' ? text : u"=" + text;
   std::unique_ptr<TFormulaConvertTextToInternal> parser =
-      TFormulaConvertTextToInternal::Create(&book, sheetIndex, formula, true);
+      fileForm ? TFormulaConvertTextToInternal::CreateForReader(&book, sheetIndex, formula, true, false)
+               : TFormulaConvertTextToInternal::Create(&book, sheetIndex, formula, true);
+  // The reading form: book numbers of the package, names the file uses added when missing.
+  if (fileForm) parser->SetPendingStructRefs(nullptr);
   parser->Parse();
   std::unique_ptr<TParsedTokenList> tokens(parser->ExtractTokens());
   std::vector<uint8_t> out;
@@ -448,9 +492,8 @@ namespace {
 
 // The picture settings of a legacy image element: its title as the file name, its crop, colour
 // adjustments and colour modes, and its transparent colour.
-TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const IWorkbookColors* colors) {
-  TBaseImageProperties settings;
-  const TVmlImageData& image = p.Image;
+void SetVmlImageSettings(TBaseImageProperties& settings, const TVmlImageData& image,
+                         const IWorkbookColors* colors) {
   settings.SetFileName(image.Title);
   settings.SetCropArea(TCropArea::Create(image.CropTop, image.CropBottom, image.CropLeft, image.CropRight));
   settings.Brightness = image.BlackLevel;
@@ -464,6 +507,12 @@ TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const 
     const TUIColor key = VmlDrawingColor(*image.ChromaKey, colors).ToUIColor(colors);
     settings.TransparentColor = key.R() | (key.G() << 8) | (key.B() << 16);
   }
+}
+
+// The settings of a header or footer picture: those of its image element, its resize and aspect flags.
+TBaseImageProperties VmlPictureSettings(const TVmlHeaderFooterPicture& p, const IWorkbookColors* colors) {
+  TBaseImageProperties settings;
+  SetVmlImageSettings(settings, p.Image, colors);
   settings.PreferRelativeResize = p.PreferRelativeResize;
   settings.LockAspectRatio = p.LockAspectRatio;
   return settings;
@@ -479,6 +528,98 @@ TEscherOPTRecord* HeaderFooterOpt(const TDrawing& drawing, int32_t pageKind, int
   return nullptr;
 }
 
+// The form-control definition of the sheet part whose object type is the shape's and whose own anchor
+// spans the shape's cells, taken by no other shape yet; the end of the definitions when none is.
+std::map<int32_t, TXlsxControlDefinition>::iterator DefinitionOverTheSameCells(
+    TSheet& sheet, const TVmlShape& v, const std::set<int64_t>& taken) {
+  const auto none = sheet.ControlDefinitions.end();
+  if (!v.Anchor) return none;
+  const TVmlAnchor& a = *v.Anchor;
+  for (auto it = sheet.ControlDefinitions.begin(); it != none; ++it) {
+    const TXlsxControlDefinition& def = it->second;
+    if (!def.FormControl || def.FormControl->ObjectType != v.ObjectType || !def.Properties ||
+        taken.count(it->first))
+      continue;
+    const TXlsxControlAnchor& d = def.Properties->Anchor;
+    if (d.HasFrom && d.HasTo && d.FromCol == a.LeftCol && d.FromRow == a.TopRow && d.ToCol == a.RightCol &&
+        d.ToRow == a.BottomRow)
+      return it;
+  }
+  return none;
+}
+
+// A legacy picture shape (ObjectType "Pict") that no drawing part placed becomes its object: an
+// ActiveX control (x:MapOCX, or a control definition of its shape id) or an embedded OLE object (an
+// object definition of its id) shown as its picture, or a picture of a cell range (x:Camera, the range in
+// x:FmlaPict), or else a plain picture. A definition that brings a picture of its own makes the object
+// itself. False when nothing was made.
+bool AddVmlPictureObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, const TVmlShape& v,
+                         IRowColSize& sizes) {
+  if (!v.Anchor || !v.ImageData || v.ImageData->Bytes.empty()) return false;
+  const int64_t id = LegacyIdNumber(v.LegacyIdText);
+  const auto found = id >= 0 && id <= INT32_MAX ? sheet.ControlDefinitions.find(static_cast<int32_t>(id))
+                                                : sheet.ControlDefinitions.end();
+  const TXlsxControlDefinition* def = found != sheet.ControlDefinitions.end() ? &found->second : nullptr;
+  if (def && (IsXlsxEmbeddedObject(*def) || def->FormControl)) return false;
+  const bool activeX = v.MapOcx || (def && def->IsControl);
+  const bool ole = !activeX && def != nullptr;
+  const bool camera = !activeX && !ole && v.Camera && !v.LinkedCellText.empty();
+  try {
+    TObjectProperties p;
+    p.ShapeProperties = std::make_shared<TShapeProperties>();
+    p.ShapeProperties->ShapeType = 8;
+    p.ShapeProperties->IsActiveX = activeX;
+    p.ShapeProperties->IsOleObject = ole;
+    p.SetPictureBytes(v.ImageData->Bytes, u"");
+    p.Anchor = VmlShapeAnchor(v.Anchor, &sizes, true);
+    if (def && def->DrawingAnchor.HasValue()) p.Anchor = def->DrawingAnchor.IncCellRefs();
+    p.ShapeName = v.Name.empty() && def ? def->Name : v.Name;
+    p.Description = v.AltText;
+    p.Lock = v.Locked;
+    p.Print = v.Printed;
+    p.Disabled = v.Disabled;
+    p.DefaultSize = v.DefaultSize;
+    p.AutoPict = v.AutoPict;
+    p.LockAspectRatio = v.LockAspectRatio;
+    p.HasLinkedRange = camera;
+    SetVmlImageSettings(p, *v.ImageData, &book.Globals->Styles);
+    TFormControlData c;
+    c.EmbeddedKind = activeX ? 1 : ole ? 2 : 0;
+    if (def) {
+      c.ProgId = def->ProgId;
+      c.LinkPath = def->Link;
+      c.UpdateMode = def->UpdateMode;
+      c.AutoLoad = def->AutoLoad;
+      c.ShowAsIcon = def->ShowAsIcon;
+      c.EmbeddedParts = def->PartTree;
+    }
+    // A picture of cells names its range in the formula field the linked cell of a control uses.
+    if (!camera) c.LinkedCell = ControlFormula(book, sheetIndex, v.LinkedCellText, u"linked cell");
+    c.ListRange = ControlFormula(book, sheetIndex, v.ListFillRangeText, u"list range");
+    c.Macro = ControlFormula(book, sheetIndex, v.Macro, u"macro");
+    TEscherContainerRecord* added =
+        TakeLegacyObject(sheet, sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, nullptr));
+    if (!added) return false;
+    ApplyVmlLook(added, v, &book.Globals->Styles);
+    if (camera) {
+      const std::vector<uint8_t> tokens =
+          ControlFormula(book, sheetIndex, v.LinkedCellText, u"picture range");
+      auto* sp = dynamic_cast<TEscherSpContainerRecord*>(added);
+      TEscherClientDataRecord* cd = sp ? sp->FindClientData() : nullptr;
+      auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
+      if (obj && !tokens.empty() && !obj->Obj().HasPictFmla()) {
+        obj->Obj().SetPioFlag(0x0001, false);
+        obj->Obj().AddFormulaPictFmla(TObjFormula::FromTokens(tokens));
+      }
+    }
+    return true;
+  } catch (const std::exception& e) {
+    Trace(u"The picture object \"" + v.LegacyIdText + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()),
+          v.LegacyIdText);
+    return false;
+  }
+}
+
 }  // namespace
 
 void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TLegacyInfo& legacy) {
@@ -492,28 +633,28 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
                              HeaderFooterSectionName(p.Kind, p.Section));
     } catch (const std::exception& e) {
       Trace(u"The header or footer picture " + HeaderFooterSectionName(p.Kind, p.Section) +
-            u" is left out: " + rtl::Utf8ToUtf16(e.what()));
+                u" is left out: " + rtl::Utf8ToUtf16(e.what()),
+            HeaderFooterSectionName(p.Kind, p.Section));
     }
   }
-  TLoadingSheetSizes sizes(sheet, DefaultFontOf(*book.Globals));
+  TXlsxLoadingSheetSizes sizes(sheet, book.Globals->Styles);
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TObjPropLoader& shapes = legacy.ObjectProperties;
   std::set<int64_t> vmlControls;
   for (int32_t i = 0; i < shapes.Count(); ++i) {
     const TVmlShape& v = shapes.Shape(i);
-    if (shapes.Used(i) || !IsControlType(v.ObjectType)) continue;
+    if (shapes.Used(i)) continue;
+    if (v.ObjectType == 8) {
+      if (AddVmlPictureObject(book, sheet, sheetIndex, v, sizes)) shapes.SetUsed(i);
+      continue;
+    }
+    if (!IsControlType(v.ObjectType)) continue;
     vmlControls.insert(LegacyIdNumber(v.LegacyIdText));
     try {
       TObjectProperties p;
       p.ShapeProperties = std::make_shared<TShapeProperties>();
       p.ShapeProperties->ShapeType = v.ObjectType;
-      p.Anchor = TClientAnchor::CreateNull();
-      if (v.Anchor) {
-        const TVmlAnchor& a = *v.Anchor;
-        p.Anchor = TClientAnchor::CreateFromPixelCorners(
-            static_cast<TWbAnchorType>(a.AnchorType), a.TopRow + 1, a.TopOffset, a.LeftCol + 1, a.LeftOffset,
-            a.BottomRow + 1, a.BottomOffset, a.RightCol + 1, a.RightOffset, &sizes, true);
-      }
+      p.Anchor = VmlShapeAnchor(v.Anchor, &sizes, true);
       p.ShapeName = v.Name;
       p.Fill = VmlShapeFill(v, &book.Globals->Styles);
       p.Lock = v.Locked;
@@ -535,9 +676,14 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
         c.Value = v.Spin.Value;
       }
       std::u16string linked = v.LinkedCellText, range = v.ListFillRangeText, macro = v.Macro;
-      // The sheet part's control definition of the same shape id completes what the VML left out.
-      const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(LegacyIdNumber(v.LegacyIdText)));
+      // The sheet part's control definition of the same shape id completes what the VML left out; a
+      // shape without a legacy id (as LibreOffice writes them) takes the definition of a control of its
+      // kind over the same cells.
+      const int64_t legacyId = LegacyIdNumber(v.LegacyIdText);
+      const auto def = legacyId >= 0 ? sheet.ControlDefinitions.find(static_cast<int32_t>(legacyId))
+                                     : DefinitionOverTheSameCells(sheet, v, vmlControls);
       if (def != sheet.ControlDefinitions.end()) {
+        vmlControls.insert(def->first);
         // The DrawingML shape that stands for the control places it rather than the VML shape.
         if (def->second.DrawingAnchor.HasValue()) p.Anchor = def->second.DrawingAnchor.IncCellRefs();
         if (const auto& props = def->second.Properties) {
@@ -567,9 +713,14 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       c.LinkedCell = ControlFormula(book, sheetIndex, linked, u"linked cell");
       c.ListRange = ControlFormula(book, sheetIndex, range, u"list range");
       c.Macro = ControlFormula(book, sheetIndex, macro, u"macro");
-      if (sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts) >= 0) shapes.SetUsed(i);
+      if (TEscherContainerRecord* added = TakeLegacyObject(
+              sheet, sheet.Drawing.AddFormControl(DrawingGroupsOf(sheet).Sheets, p, c, &fonts))) {
+        ApplyVmlLook(added, v, &book.Globals->Styles);
+        shapes.SetUsed(i);
+      }
     } catch (const std::exception& e) {
-      Trace(u"The form control \"" + v.LegacyIdText + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+      Trace(u"The form control \"" + v.LegacyIdText + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()),
+            v.LegacyIdText);
     }
   }
   AddXlsxControlsWithoutDrawing(book, sheet, sheetIndex, vmlControls, sizes, fonts);

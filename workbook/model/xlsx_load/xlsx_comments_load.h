@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/xlsx_load/xlsx_legacy_info.h"
 #include "workbook/xlsx/vml_reader.h"
 
@@ -29,8 +29,11 @@ void LoadXlsxSheetNotes(TWorkbook& book, TOpenXmlReader& reader, TSheet& sheet,
                         const std::u16string& sheetPartName, TLegacyInfo& legacy, bool strict);
 
 // The tokens of an object formula ("=" and the text parsed on the 0-based sheet); empty for an empty
-// text. A text that does not parse raises the parser's error.
-std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text);
+// text. A text that does not parse raises the parser's error. fileForm: the text as a file writes it
+// (a workbook part's book numbers, "[0]" this workbook, a macro's name added as a hidden name when
+// missing), as the xlsx loaders read legacy drawings and drawing parts.
+std::vector<uint8_t> ParseObjectFormula(TWorkbook& book, int32_t sheetIndex, const std::u16string& text,
+                                        bool fileForm = false);
 
 // Object types of the form controls the legacy drawings and control definitions build.
 bool IsXlsxFormControlType(int32_t type);

@@ -23,7 +23,7 @@
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
@@ -38,53 +38,41 @@ namespace workbook {
 namespace {
 
 void Trace(const std::u16string& message) {
-  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(TXlsxMissingPartError::Kind, message));
+  ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(message, u"drawing object"));
 }
 
-// The sizes of a sheet being loaded, with the workbook's default font and factors at their defaults.
-class TLoadingSheetSizes final : public IRowColSize {
- public:
-  TLoadingSheetSizes(const TSheet& sheet, const TWorkbookStyles& styles) : sheet_(sheet), styles_(styles) {}
-
-  TWbFont GetDefaultFont() const override {
-    int32_t xf = styles_.Styles.FindStyleXF(u"Normal");
-    if (xf < 0 || xf >= styles_.StyleXFs.Count()) xf = 0;
-    TWbFont font = styles_.StyleXFs.Count() == 0
-                       ? styles_.Fonts.GetWbFont(0)
-                       : styles_.Fonts.GetWbFont(styles_.StyleXFs.GetItem(xf)->FontIndex);
-    // Without a font measurer (the program installs one; tools and tests may not) a font whose digit
-    // width is not known is measured as the default Calibri 11, so that anchors are still placed.
-    if (!GetFontMeasuring()) {
-      font.Name = u"Calibri";
-      font.Size20 = 220;
-      font.Style = 0;
-    }
-    return font;
-  }
-  int32_t GetScreenScaling() const override { return 100; }
-  double GetColWidthFactor() const override { return 1.0; }
-  double GetRowHeightFactor() const override { return 1.0; }
-  bool ActiveSheetShowsFormulas() const override { return false; }
-  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
-  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
-
-  double GetDefaultRowHeightTwips() const override { return sheet_.GetDefaultRowHeight(); }
-  bool RowHasNoRecord(int32_t row) const override { return row < 1 || !sheet_.Cells.HasRowRecord(row - 1); }
-  double GetRowHeightTwips(int32_t row, bool hiddenAsZero) const override {
-    return sheet_.GetRowHeight(row - 1, hiddenAsZero);
-  }
-  double GetColWidth(int32_t col, bool hiddenAsZero) const override {
-    return sheet_.GetColWidth(col - 1, hiddenAsZero);
-  }
-  double GetDefaultColWidth() const override { return sheet_.GetDefaultColWidth(); }
-
- private:
-  const TSheet& sheet_;
-  const TWorkbookStyles& styles_;
-  TCachedFontWidth cache_;
-};
-
 }  // namespace
+
+TXlsxLoadingSheetSizes::TXlsxLoadingSheetSizes(const TSheet& sheet, const TWorkbookStyles& styles)
+    : sheet_(sheet), styles_(styles) {}
+
+TWbFont TXlsxLoadingSheetSizes::GetDefaultFont() const {
+  TWbFont font = styles_.GetDefaultFont();
+  // Without a font measurer (the program installs one; tools and tests may not) a font whose digit
+  // width is not known is measured as the default Calibri 11, so that anchors are still placed.
+  if (!GetFontMeasuring()) {
+    font.Name = u"Calibri";
+    font.Size20 = 220;
+    font.Style = 0;
+  }
+  return font;
+}
+
+double TXlsxLoadingSheetSizes::GetDefaultRowHeightTwips() const { return sheet_.GetDefaultRowHeight(); }
+
+bool TXlsxLoadingSheetSizes::RowHasNoRecord(int32_t row) const {
+  return row < 1 || !sheet_.Cells.HasRowRecord(row - 1);
+}
+
+double TXlsxLoadingSheetSizes::GetRowHeightTwips(int32_t row, bool hiddenAsZero) const {
+  return row < 1 ? GetDefaultRowHeightTwips() : sheet_.GetRowHeight(row - 1, hiddenAsZero);
+}
+
+double TXlsxLoadingSheetSizes::GetColWidth(int32_t col, bool hiddenAsZero) const {
+  return col < 1 ? GetDefaultColWidth() : sheet_.GetColWidth(col - 1, hiddenAsZero);
+}
+
+double TXlsxLoadingSheetSizes::GetDefaultColWidth() const { return sheet_.GetDefaultColWidth(); }
 
 namespace {
 
@@ -577,7 +565,17 @@ bool MakeNoteBox(TSheet& sheet, const TXlsxDrawingObject& object, const TOneCell
 // legacy shape id) is no object of its own: the control is built once, from its definition or its
 // legacy drawing shape, and its definition keeps the shape's anchor. False for any other shape.
 bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLegacyInfo* legacy) {
-  if (object.Properties->SourceShapeId.empty()) return false;
+  if (object.Properties->SourceShapeId.empty()) {
+    // A shape without the extension (as LibreOffice writes them) stands for the form control whose
+    // definition has its shape id.
+    const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(object.ShapeId()));
+    if (object.ShapeId() < 0 || object.ShapeId() > INT32_MAX || def == sheet.ControlDefinitions.end() ||
+        !def->second.IsControl || !def->second.FormControl ||
+        !IsXlsxFormControlType(def->second.FormControl->ObjectType))
+      return false;
+    def->second.DrawingAnchor = object.Anchor();
+    return true;
+  }
   const int64_t id = LegacyShapeIdNumber(object.Properties->SourceShapeId);
   if (id < 0 || id > INT32_MAX) return false;
   const auto def = sheet.ControlDefinitions.find(static_cast<int32_t>(id));
@@ -594,6 +592,14 @@ bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLe
   if (!defined && !drawn && !embedded) return false;
   if (def != sheet.ControlDefinitions.end()) def->second.DrawingAnchor = object.Anchor();
   return true;
+}
+
+// A DrawingML object that stands for a legacy shape (a picture of cells, an object whose compatibility
+// extension names the shape) is that shape's object: the legacy shape makes no second one.
+void TakeLegacyShape(const TXlsxDrawingObject& object, TLegacyInfo* legacy) {
+  if (!legacy || object.Properties->SourceShapeId.empty()) return;
+  const int32_t at = legacy->ObjectProperties.IndexOf(LegacyShapeIdNumber(object.Properties->SourceShapeId));
+  if (at >= 0) legacy->ObjectProperties.SetUsed(at);
 }
 
 }  // namespace
@@ -628,7 +634,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
     traceMissingBoxes();
     return;
   }
-  TLoadingSheetSizes sizes(sheet, styles);
+  TXlsxLoadingSheetSizes sizes(sheet, styles);
   TXlsxDrawingLoader loader(reader, &styles);
   const ITheme* theme = styles.GetTheme().Theme.get();
   for (const std::u16string& id : drawingIds) {
@@ -648,6 +654,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
           }
         }
         if (TakeControlShape(sheet, *object, legacy)) return;
+        TakeLegacyShape(*object, legacy);
         AddXlsxDrawingObject(sheet, std::move(object), theme);
       });
     } catch (const EVadiDazXlsAdapterException&) {
@@ -696,7 +703,7 @@ void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawing
   if (sp && !object.Properties->LinkedRangeText.empty()) {
     try {
       const std::vector<uint8_t> tokens =
-          ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText);
+          ParseObjectFormula(book, sheetIndex, object.Properties->LinkedRangeText, true);
       TEscherClientDataRecord* cd = sp->FindClientData();
       auto* obj = cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
       if (object.Kind == TXlsxDrawingObjectKind::Picture && object.Properties->HasLinkedRange) {

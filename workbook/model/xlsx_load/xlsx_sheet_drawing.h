@@ -25,6 +25,30 @@ class TDrawing;
 class TFontRecordList;
 struct TLegacyInfo;
 
+// The sizes of a sheet while it loads: its own rows and columns, the workbook's default font (Calibri 11
+// when no font measurer is installed, so that anchors are still placed), no screen scaling.
+class TXlsxLoadingSheetSizes final : public IRowColSize {
+ public:
+  TXlsxLoadingSheetSizes(const TSheet& sheet, const TWorkbookStyles& styles);
+  TWbFont GetDefaultFont() const override;
+  int32_t GetScreenScaling() const override { return 100; }
+  double GetColWidthFactor() const override { return 1.0; }
+  double GetRowHeightFactor() const override { return 1.0; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
+  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
+  double GetDefaultRowHeightTwips() const override;
+  bool RowHasNoRecord(int32_t row) const override;
+  double GetRowHeightTwips(int32_t row, bool hiddenAsZero) const override;
+  double GetColWidth(int32_t col, bool hiddenAsZero) const override;
+  double GetDefaultColWidth() const override;
+
+ private:
+  const TSheet& sheet_;
+  const TWorkbookStyles& styles_;
+  TCachedFontWidth cache_;
+};
+
 class TXlsxSheetDrawing final : public ISheetDrawing {
  public:
   TXlsxSheetDrawing();

@@ -123,7 +123,7 @@ void ApplyXlsxSheetFeatures(TSheet& sheet, const TXlsxSheetFeatures& f) {
   sheet.DataValidations.KeepXlsxValidations(f.Validations);
   for (const TXlsxHyperlink& h : f.Hyperlinks) {
     THyperLink link;
-    link.LinkType = static_cast<THyperLinkType>(h.Kind);
+    link.LinkType = XlsxHyperlinkType(h.Kind, h.Target);
     link.Text = h.Target;
     link.HyperlinkBase = h.Base;
     link.Location = h.Location;

@@ -6,8 +6,10 @@
 
 #include "workbook/cells/excel_color.h"
 #include "workbook/drawingml/blip.h"
+#include "workbook/drawingml/drawing_effects.h"
 #include "workbook/drawingml/drawing_fill_base.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
+#include "workbook/drawingml/line_style.h"
 #include "workbook/styles/drawing_fills.h"
 
 namespace workbook {
@@ -108,6 +110,27 @@ IShapeFill VmlShapeFill(const TVmlShape& shape, const IWorkbookColors* colors) {
     }
   }
   return result;
+}
+
+IShapeLine VmlShapeLine(const TVmlShape& shape, const IWorkbookColors* colors) {
+  TLineStyleProps props;
+  if (shape.StrokeWeight) props.Width = static_cast<int32_t>(*shape.StrokeWeight);
+  if (shape.EndCap) props.LineCap = static_cast<TLineCap>(*shape.EndCap);
+  if (shape.LineStyle) props.CompoundLineType = static_cast<TCompoundLineType>(*shape.LineStyle);
+  if (shape.DashStyle) props.Dashing = static_cast<TLineDashing>(*shape.DashStyle);
+  if (shape.JoinStyle) props.LineJoin = static_cast<TLineJoin>(*shape.JoinStyle);
+  return TShapeLine::CreateShapeLine(
+      shape.Stroked, TLineStyle::CreateLineStyle(
+                         TSolidFill::CreateFillStyle(VmlDrawingColor(shape.StrokeColor, colors)), props));
+}
+
+IEffectStyle VmlShapeEffects(const TVmlShape& shape, const IWorkbookColors* colors) {
+  if (!shape.Shadow) return nullptr;
+  IEffectStyle effects = TEffectStyle::CreateEffectStyle();
+  effects->GetEffectList()->OuterShadow =
+      std::make_unique<TOuterShadowEffect>(VmlDrawingColor(*shape.Shadow, colors), 0, 35921, 45.0, 1.0, 1.0,
+                                           0, 0, TDrawingRectAlign::Center, false);
+  return effects;
 }
 
 }  // namespace workbook

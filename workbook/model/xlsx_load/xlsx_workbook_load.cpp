@@ -2,20 +2,26 @@
 // and each sheet part, and this file puts what they read into the globals and the sheets.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/ole2/package_encryption.h"
+#include "workbook/foundations/package/package_reader.h"
+#include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/model/facade/xls_file.h"
+#include "workbook/model/load_memory.h"
+#include "workbook/model/workbook.h"
 #include "workbook/model/workbook_protection.h"
 #include "workbook/model/xlsx_load/xlsx_chart_load.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
@@ -136,6 +142,25 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   return w;
 }
 
+// What measuring the default font asks of the workbook being loaded: its font and screen scaling.
+class TDefaultFontSizes final : public IRowColSize {
+ public:
+  TDefaultFontSizes(const TWorkbookStyles& styles, int32_t screenScaling)
+      : styles_(styles), screenScaling_(screenScaling) {}
+  TWbFont GetDefaultFont() const override { return styles_.GetDefaultFont(); }
+  int32_t GetScreenScaling() const override { return screenScaling_; }
+  double GetColWidthFactor() const override { return 1; }
+  double GetRowHeightFactor() const override { return 1; }
+  bool ActiveSheetShowsFormulas() const override { return false; }
+  TCachedFontWidth GetCachedFontWidth() const override { return cache_; }
+  void SetCachedFontWidth(const TCachedFontWidth& cache) override { cache_ = cache; }
+
+ private:
+  const TWorkbookStyles& styles_;
+  int32_t screenScaling_;
+  TCachedFontWidth cache_;
+};
+
 void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookViews) {
   TSheetGlobals& sg = sheet.SheetGlobals;
   uint16_t wsBool = x.WsBool;
@@ -234,7 +259,9 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
         MakeXlsxFormulaRecord(*this, sheetIndex, f, cached, shared, range);
     if (!record) continue;
     if (!range.IsNull()) {
-      // The other cells of the block point to it (the cells present: a block's size costs nothing).
+      // The other cells of the block point to it (the cells present: a block's size costs nothing): to
+      // the array formula's cell, or to the first cell of a what-if table.
+      const bool table = record->TableRecord() != nullptr;
       const int32_t lastRow = std::min(range.Bottom, cells.Count() - 1);
       for (int32_t r = range.Top; r <= lastRow; ++r) {
         TCellAndRowRecordList* other = cells.CellRow(r);
@@ -245,9 +272,13 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
           if (member.FormulaRecord() != nullptr) continue;
           TCellValue value;
           member.GetValue(value, &cells, nullptr);
+          std::unique_ptr<TParsedTokenList> points =
+              table ? TParsedTokenList::FromToken(MakeToken<TTableToken>(range.Top, range.Left))
+                    : TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col));
           std::unique_ptr<TFormulaRecord> pointer = TFormulaRecord::CreateFromTokens(
-              r, c, {}, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)), nullptr,
-              value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), 0, 0, false);
+              r, c, {}, std::move(points), nullptr,
+              value.HasValue() ? value.ToFormulaValue() : TSingleFormulaValue(), record->Options, 0,
+              (record->Flags & 4) != 0);
           if (!value.HasValue()) pointer->ClearCachedResult();
           other->ReplaceAt(at, TCell::Create(c, member.XF(), pointer.release()));
         }
@@ -259,6 +290,33 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
 
 namespace {
 
+// Once every sheet's tables are known: the calculated-column and totals-row formulas of the sheet's
+// tables become tokens, parsed on the sheet (1-based) with the table's top-left cell as their cell. A text
+// that cannot be read stays as written, with an error-trace entry: it is no cell's content, and never
+// closes the workbook.
+void LoadXlsxTableFormulas(TWorkbook& book, TSheet& sheet, int32_t sheetIndex) {
+  for (int32_t t = 0; t < sheet.TableList.Count(); ++t) {
+    TXlsxTable& table = sheet.TableList.GetItem(t);
+    for (const std::unique_ptr<TXlsxTableColumn>& column : table.Columns)
+      for (TTableTotalFormula* f : {column->CalculatedColumnFormula.get(), column->TotalsRowFormula.get()}) {
+        if (!f || f->Text.empty()) continue;
+        try {
+          f->Formula = ConvertXlsxCellFormula(book, sheetIndex, f->Text, table.Range.FirstRow,
+                                              table.Range.FirstCol, false, nullptr);
+        } catch (const EVadiDazException& e) {
+          ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
+              e.Message(), table.DisplayName + u"[" + column->Name + u"]"));
+        }
+      }
+  }
+}
+
+// A part of the package that cannot be read, named by what it held; the workbook opens without it.
+void ReportUnreadablePart(const std::u16string& what, const std::exception& e) {
+  ReportRecoverableError(std::make_unique<TXlsxUnreadablePartError>(
+      u"The " + what + u" of the file cannot be read: " + rtl::Utf8ToUtf16(e.what()), what));
+}
+
 // What the package holds beside the sheets: custom XML stores, parts kept for a later save, the VBA
 // project's bytes (kept, never run) and the places of the sheets' pivot tables. A part that cannot be read is
 // reported and left out.
@@ -268,17 +326,13 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
   try {
     ReadCustomXmlStores(reader, g.CustomXmlParts, g.CustomDataProps);
   } catch (const rtl::Exception& e) {
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The custom XML of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportUnreadablePart(u"custom XML", e);
   }
   try {
     ReadKeptPackageParts(reader, g.KeptPackageParts);
   } catch (const rtl::Exception& e) {
     g.KeptPackageParts = TKeptPackageParts();
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The kept parts of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportUnreadablePart(u"kept parts", e);
   }
   try {
     // The connections part stays text until the interface asks for its connections.
@@ -290,9 +344,7 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
       });
     }
   } catch (const rtl::Exception& e) {
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The data connections of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportUnreadablePart(u"data connections", e);
   }
   static constexpr std::u16string_view kVbaProject =
       u"http://schemas.microsoft.com/office/2006/relationships/vbaProject";
@@ -300,9 +352,7 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
     if (reader.MainRelatedPartExists(kVbaProject))
       book.VbaProject = reader.ReadMainRelatedPartBytes(kVbaProject, 0, 0);
   } catch (const rtl::Exception& e) {
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The VBA project of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportUnreadablePart(u"VBA project", e);
   }
   try {
     if (reader.MainRelatedPartExists(reader.Namespaces().RelXmlMaps())) {
@@ -311,16 +361,12 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
     }
   } catch (const rtl::Exception& e) {
     g.XmlMaps = CreateXmlMap();
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The XML maps of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportUnreadablePart(u"XML maps", e);
   }
   try {
     ReadXlsxWorkbookPivotCaches(reader, book.XlsxPivotCaches);
   } catch (const rtl::Exception& e) {
-    ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-        TXlsxMissingPartError::Kind,
-        u"The pivot caches of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+    ReportUnreadablePart(u"pivot caches", e);
   }
   const size_t sheets = static_cast<size_t>(book.SheetCount());
   book.XlsxPivotLocations.assign(sheets, {});
@@ -365,6 +411,23 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   TWorkbookGlobals& g = *Globals;
   XlsxStrict = strict;
 
+  // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
+  // bytes come (every few megabytes): one whose package inflates to more cells than the machine can hold
+  // is refused before it gets there. Those moments also tell the rows read of the sheet being read, so
+  // that a sheet of little but blanks still lets its caller show progress and cancel.
+  const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
+  TXlsxSheetDataReader* readingCells = nullptr;
+  std::unique_ptr<TSheet>* readingSheet = nullptr;
+  constexpr int64_t kBytesBetweenLooks = int64_t{4} << 20;
+  if (reader->Package())
+    reader->Package()->Zip().SetReadProgress(
+        [&] {
+          memory.Check();
+          if (readingCells && readingSheet && !VirtualReading)
+            ReportRowsRead(*readingSheet, std::max(readingCells->LastRow(), 0), readingCells->ExpectedRows);
+        },
+        kBytesBetweenLooks);
+
   TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
   MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
@@ -403,9 +466,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
       g.Styles.LoadXlsxTheme(info.DefaultThemeVersion, theme.empty() ? nullptr : &theme);
     } catch (const std::exception& e) {
       // A theme that cannot be read leaves the default one; the cells still load.
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          TXlsxMissingPartError::Kind,
-          u"The theme of the file cannot be read: " + rtl::Utf8ToUtf16(e.what())));
+      ReportUnreadablePart(u"theme", e);
     }
   }
 
@@ -428,6 +489,29 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   TXlsxSheetReadSettings sheetSettings;
   if (XlsxProperties->Extended) sheetSettings.HyperlinkBase = XlsxProperties->Extended->HyperlinkBase;
   sheetSettings.InvalidHyperlinkIsError = (ErrorActions() & kInvalidHyperlinkAction) != 0;
+  TDefaultFontSizes fontSizes(g.Styles, ScreenScaling);
+  std::optional<double> digitWidth;
+  std::optional<int32_t> rowHeight;
+  sheetSettings.DefaultFontDigitWidth = [&] {
+    if (!digitWidth) {
+      try {
+        digitWidth = ExcelMetrics::DigitWidthEx(fontSizes, true);
+      } catch (const std::exception&) {
+        digitWidth = 7;  // the font cannot be measured here
+      }
+    }
+    return *digitWidth;
+  };
+  sheetSettings.DefaultFontRowHeight = [&] {
+    if (!rowHeight) {
+      try {
+        rowHeight = ExcelMetrics::DefaultRowHeightForFont(g.Styles.GetDefaultFont());
+      } catch (const std::exception&) {
+        rowHeight = 255;
+      }
+    }
+    return *rowHeight;
+  };
   const int32_t views = g.WindowCount();
   // Formulas are read once every sheet's tables are known: a structured reference may name a table
   // of a later sheet.
@@ -467,14 +551,19 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
                                                         xfCount);
           if (virtualReading) {
             data->SetVirtualReader(virtualReading, this, i + 1);
-          } else if (RowsRead) {
-            data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
+          } else {
+            data->OnRowsRead = [this, &sheet, &memory, reading = data.get()](int32_t rows) {
+              memory.Check();
               ReportRowsRead(sheet, rows, reading->ExpectedRows);
             };
+            readingCells = data.get();
+            readingSheet = &sheet;
           }
           return data.get();
         },
         sheetSettings);
+    readingCells = nullptr;
+    readingSheet = nullptr;
     // The sheet's last cell goes to the reading with the sheet that follows.
     if (virtualReading) virtualReading->EndSheet();
     if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
@@ -508,8 +597,10 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
     AddLoadedTables(i, std::move(x.Tables));
     if (data) formulas[static_cast<size_t>(i)] = std::move(data->Formulas);
   }
-  for (int32_t i = 0; i < SheetCount(); ++i)
+  for (int32_t i = 0; i < SheetCount(); ++i) {
     LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
+    LoadXlsxTableFormulas(*this, *Sheets[static_cast<size_t>(i)], i + 1);
+  }
   for (int32_t i = 0; i < SheetCount() && static_cast<size_t>(i) < XlsxLegacyInfo.size(); ++i)
     AddXlsxLegacyObjects(*this, *Sheets[static_cast<size_t>(i)], i, *XlsxLegacyInfo[static_cast<size_t>(i)]);
   LoadXlsxCharts(*this, *reader);

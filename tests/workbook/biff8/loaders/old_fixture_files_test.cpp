@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/shell.h"
-#include "workbook/model/facade/comment_properties.h"
+#include "workbook/model/comment_properties.h"
 #include "workbook/model/facade/sheet_row_col_size.h"
 #include "workbook/model/facade/xls_file.h"
 

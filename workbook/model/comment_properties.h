@@ -26,7 +26,8 @@ class TCommentProperties : public TObjectProperties {
 
   // A new comment box for the 1-based cell: beside the cell, or beside the merged range holding it,
   // 75 x 130 pixels, 8 pixels below the top of the row above and 14 pixels into the column after the
-  // range; hidden, with a default text setting and an automatic text margin.
+  // range; hidden, with a default text setting and an automatic text margin. Measured through the
+  // file object, so it is built with the file object's comments (facade/xls_file_comments.cpp).
   static ICommentProperties CreateStandard(int32_t row, int32_t col, const TXlsFile& sheet);
 
   // The image comparison, the text settings, the size and visibility flags.

@@ -1,0 +1,240 @@
+// Formula texts. Real .xls files of shared formulas (three of the real fixtures, 57231_MixedGasReport.xls the
+// largest) are opened once each, and every formula cell's value is read with its formula text and,
+// apart, without it (the file object's omit option), so that the difference is what the texts cost;
+// python3-xlrd reads the whole file in the same run. Then 100,000 formulas of many kinds (functions,
+// 3-D and external references, strings, array constants, whole columns, percent and unary operators)
+// are turned into tokens once and written back as text. Times are processor seconds, the best of
+// several runs; the heap allocations per formula are counted over one run (every operator new of the
+// process).
+//
+//   bench_formula_text    both measures; BENCH_FORMULA_FILE names another workbook for the first
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/common/bench_common.h"
+#include "bench/common/count_allocations.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/formulas/formula_writer.h"
+#include "workbook/formulas/text_to_tokens.h"
+#include "workbook/formulas/token_list.h"
+#include "workbook/model/facade/xls_file.h"
+
+using bench::allocationCount;
+using bench::CpuSeconds;
+using bench::LoadAverage;
+
+namespace {
+
+using namespace workbook;
+
+struct TCellPosition {
+  int32_t Sheet, Row, Col;  // 1-based
+};
+
+// Every formula cell of the workbook.
+std::vector<TCellPosition> FormulaCells(const TXlsFile& xls) {
+  std::vector<TCellPosition> cells;
+  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+    const TCellList& list = xls.GetSheet(sheet).Cells;
+    for (int32_t r = 0; r < list.Count(); ++r) {
+      const TCellAndRowRecordList* row = list.CellRow(r);
+      for (int32_t i = 0; row && i < row->Count(); ++i)
+        if (row->At(i).FormulaRecord() != nullptr) cells.push_back({sheet, r + 1, row->At(i).Col() + 1});
+    }
+  }
+  return cells;
+}
+
+// Every formula cell's value (with its text unless the file object omits it); the characters of text.
+size_t ReadValues(const TXlsFile& xls, const std::vector<TCellPosition>& cells) {
+  size_t characters = 0;
+  for (const TCellPosition& c : cells) {
+    int32_t xf = -1;
+    const TCellValue v = xls.GetCellValueOnSheet(c.Sheet, c.Row, c.Col, xf);
+    if (v.IsFormula()) characters += v.RawText().Text().size() + 1;
+  }
+  return characters;
+}
+
+template <typename Fn>
+double Best(int runs, Fn fn) {
+  double best = 1e100;
+  for (int run = 0; run < runs; ++run) {
+    const double t0 = CpuSeconds();
+    fn();
+    best = std::min(best, CpuSeconds() - t0);
+  }
+  return best;
+}
+
+// xlrd opening the file and reading every value (processor seconds, best of three); -1 when it fails.
+double XlrdSeconds(const std::string& path) {
+  const std::string command =
+      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + path + "'";
+  double best = 1e100;
+  for (int run = 0; run < 3; ++run) {
+    FILE* p = popen(command.c_str(), "r");
+    double seconds = 0;
+    long kb = 0, cells = 0;
+    const bool read = p != nullptr && std::fscanf(p, "%lf %ld %ld", &seconds, &kb, &cells) == 3;
+    if (p) pclose(p);
+    if (!read) return -1;
+    best = std::min(best, seconds);
+  }
+  return best;
+}
+
+void SharedFormulaFile(const std::string& path) {
+  TXlsFile xls;
+  const double open = Best(3, [&] {
+    TXlsFile again;
+    again.Open(path);
+  });
+  xls.Open(path);
+  const std::vector<TCellPosition> cells = FormulaCells(xls);
+  const double count = static_cast<double>(std::max<size_t>(cells.size(), 1));
+  size_t characters = 0;
+  const int64_t allocations0 = allocationCount;
+  characters = ReadValues(xls, cells);
+  const double allocations = static_cast<double>(allocationCount - allocations0) / count;
+  const double withText = Best(5, [&] { characters = ReadValues(xls, cells); });
+  xls.SetOmitRangeNameFormulas(true);
+  const int64_t allocations1 = allocationCount;
+  ReadValues(xls, cells);
+  const double allocationsWithout = static_cast<double>(allocationCount - allocations1) / count;
+  const double withoutText = Best(5, [&] { ReadValues(xls, cells); });
+  const double xlrd = XlrdSeconds(path);
+  std::printf("%s: %zu formula cells, %zu characters of formula text\n", path.c_str(), cells.size(),
+              characters);
+  std::printf(
+      "  every formula cell's value with its text %.3f s, without %.3f s: %.2f us per formula text "
+      "(goal <= 2)\n",
+      withText, withoutText, (withText - withoutText) / count * 1e6);
+  std::printf("  heap allocations per formula cell: %.2f with the text, %.2f without\n", allocations,
+              allocationsWithout);
+  if (xlrd > 0)
+    std::printf("  open + every formula text: ours %.3f s, xlrd open + every value %.3f s (%.1fx)\n",
+                open + withText, xlrd, xlrd / (open + withText));
+  else
+    std::printf("  open + every formula text: ours %.3f s (xlrd did not run)\n", open + withText);
+}
+
+// The formulas of the second measure: texts of many kinds, varied by a running number.
+std::u16string VariedFormula(int i) {
+  const int r = 1 + (i * 7919) % 60000, c = 1 + i % 9, k = i % 1000;
+  const std::string row = std::to_string(r), other = std::to_string(1 + (r * 31) % 60000),
+                    n = std::to_string(k);
+  std::string text;
+  switch (i % 16) {
+    case 0:
+      text = "=SUM(A" + row + ":A" + other + ")*" + n;
+      break;
+    case 1:
+      text = "=IF(B" + row + ">" + n + ",\"high\",\"low \"\"" + n + "\"\"\")";
+      break;
+    case 2:
+      text =
+          "=VLOOKUP(A" + row + ",'My Sheet'!$A$1:$D$" + other + "," + std::to_string(c % 4 + 1) + ",FALSE)";
+      break;
+    case 3:
+      text = "=Sheet2!B" + row + "+Sheet3!$C$" + other + "-'My Sheet'!D" + row;
+      break;
+    case 4:
+      text = "=SUM(Sheet2:Sheet3!A" + row + ":C" + other + ")";
+      break;
+    case 5:
+      text = "='C:\\data\\[Book" + std::to_string(i % 3) + ".xlsx]Prices'!A" + row + "*2";
+      break;
+    case 6:
+      text = "=CONCATENATE(\"x\"\"y\",A" + row + ",\" & \",B" + row + ")";
+      break;
+    case 7:
+      text = "=SUM({1,2.5,3;4,-5,6})+MAX({\"a\",TRUE,#N/A})*A" + row;
+      break;
+    case 8:
+      text = "=ROUND(AVERAGE(C" + row + ":F" + row + "),2)-MAX(D1:D" + other + ")/3.5%";
+      break;
+    case 9:
+      text = "=INDEX($A$1:$Z$1000,MATCH(\"key" + n + "\",$A$1:$A$1000,0)," + std::to_string(c) + ")";
+      break;
+    case 10:
+      text = "=-A" + row + "^2+(B" + row + "-C" + row + ")*1.5E+20/0.000123";
+      break;
+    case 11:
+      text = "=IFERROR(SUMPRODUCT((A1:A100>" + n + ")*(B1:B100)),0)";
+      break;
+    case 12:
+      text = "=COUNTIF(Sheet2!A:A,\">=\"&" + n + ")+SUM(3:3)";
+      break;
+    case 13:
+      text = "=TEXT(TODAY(),\"yyyy-mm-dd\")&\" \"&$B$" + row;
+      break;
+    case 14:
+      text = "=AND(A" + row + "<>\"\",OR(B" + row + "=1,C" + row + "=TRUE,ISNA(D" + row + ")))";
+      break;
+    default:
+      text = "=SUMIFS([Book1.xlsx]Sales!$C:$C,[Book1.xlsx]Sales!$A:$A,A" + row + ")+PI()*0.5";
+      break;
+  }
+  return rtl::Utf8ToUtf16(text);
+}
+
+void VariedFormulas() {
+  constexpr int kCount = 100000;
+  TXlsFile xls;
+  xls.NewFile(4);
+  xls.SetActiveSheet(2);
+  xls.SetActiveSheetName(u"Sheet2");
+  xls.SetActiveSheet(3);
+  xls.SetActiveSheetName(u"Sheet3");
+  xls.SetActiveSheet(4);
+  xls.SetActiveSheetName(u"My Sheet");
+  xls.SetActiveSheet(1);
+  IFormulaWorkbook& book = xls.FormulaWorkbook();
+  std::vector<std::unique_ptr<TParsedTokenList>> lists;
+  lists.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    auto parser = TFormulaConvertTextToInternal::Create(&book, 1, VariedFormula(i), true);
+    parser->SetCellRowCol(i % 1000, i % 50);
+    parser->Parse();
+    lists.push_back(parser->ExtractTokens());
+  }
+  size_t characters = 0, tokens = 0;
+  for (const auto& list : lists) tokens += static_cast<size_t>(list->Count());
+  const auto writeAll = [&] {
+    characters = 0;
+    for (int i = 0; i < kCount; ++i)
+      characters += TFormulaConvertInternalToText::FormulaToText(*lists[static_cast<size_t>(i)], i % 1000,
+                                                                 i % 50, &book, nullptr)
+                        .size();
+  };
+  const int64_t allocations0 = allocationCount;
+  writeAll();
+  const double allocations = static_cast<double>(allocationCount - allocations0) / kCount;
+  const double seconds = Best(5, writeAll);
+  std::printf(
+      "%d varied formulas (%zu tokens, %zu characters of text): %.3f s, %.2f us per formula (goal <= 2)\n",
+      kCount, tokens, characters, seconds, seconds / kCount * 1e6);
+  std::printf("  heap allocations per formula: %.2f (the text returned; none per token)\n", allocations);
+  std::printf("  for example %s\n",
+              rtl::Utf16ToUtf8(TFormulaConvertInternalToText::FormulaToText(*lists[5], 5, 5, &book, nullptr))
+                  .c_str());
+}
+
+}  // namespace
+
+int main() {
+  std::printf("formula texts, load average %s\n", LoadAverage().c_str());
+  if (const char* named = std::getenv("BENCH_FORMULA_FILE")) {
+    SharedFormulaFile(named);
+  } else {
+    for (const char* name : {"57231_MixedGasReport.xls", "54686_fraction_formats.xls", "49219.xls"})
+      SharedFormulaFile(std::string(BENCH_SHARED_FORMULAS_DIR) + "/" + name);
+  }
+  VariedFormulas();
+  return 0;
+}
