@@ -23,6 +23,7 @@
 #include "grid_excel/cell_values.h"
 #include "grid_excel/grid_export.h"
 #include "grid_excel/workbook_password.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -178,10 +179,7 @@ void TTesselyn1::AddFileToConvert(const QString& file) {
                          : ext == QLatin1String(".FDB") ? 4
                                                         : 2;
     // The listing connection is closed on every way out.
-    struct CloseListing {
-      data::TConnection& c;
-      ~CloseListing() { c.Close(); }
-    } closeListing{*FDConnection5};
+    const rtl::TScopeExit closeListing([c = FDConnection5.get()] { c->Close(); });
     QStringList children;
     try {
       QComboBox names;

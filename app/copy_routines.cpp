@@ -12,6 +12,7 @@
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 namespace app {
@@ -61,15 +62,10 @@ void TTesselyn1::CpyCopyBtnClick() {
     enabled.push_back(b->isEnabled());
     b->setEnabled(false);
   }
-  struct Restore {
-    TTesselyn1* w;
-    const QList<QPushButton*>& buttons;
-    const std::vector<bool>& enabled;
-    ~Restore() {
-      for (qsizetype i = 0; i < buttons.size(); ++i) buttons[i]->setEnabled(enabled[static_cast<size_t>(i)]);
-      w->COPY_RUNNING = false;
-    }
-  } restore{this, buttons, enabled};
+  const rtl::TScopeExit restore([this, &buttons, &enabled] {
+    for (qsizetype i = 0; i < buttons.size(); ++i) buttons[i]->setEnabled(enabled[static_cast<size_t>(i)]);
+    COPY_RUNNING = false;
+  });
 
   bool done = false;
   if (FRCDS_FLG && TOCDS_FLG)

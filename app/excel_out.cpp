@@ -12,6 +12,7 @@
 #include "platform/rtl/abort.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/ui/ui_service.h"
 
@@ -358,18 +359,10 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
   grid_excel::TASGIOOptions& o = io.Options();
   const grid_excel::TOverwriteMode mode = o.ExportOverwrite;
   o.ExportOverwrite = replaceFile ? grid_excel::omAlways : grid_excel::omNever;
-  struct TRestore {
-    grid_excel::TASGIOOptions& o;
-    grid_excel::TOverwriteMode mode;
-    ~TRestore() { o.ExportOverwrite = mode; }
-  } restore{o, mode};
+  const rtl::TScopeExit restore([&o, mode] { o.ExportOverwrite = mode; });
   const TWriteAsText asText(io, textCells);
   const grid_excel::TASGIOProgressEvent progress = io.OnProgress;
-  struct TRestoreProgress {
-    grid_excel::TSheetGridExcelIO& io;
-    grid_excel::TASGIOProgressEvent progress;
-    ~TRestoreProgress() { io.OnProgress = std::move(progress); }
-  } restoreProgress{io, progress};
+  rtl::TScopeExit restoreProgress([&io, progress]() mutable { io.OnProgress = std::move(progress); });
   io.OnProgress = [&pump, progress](void* sender, int sheet, int sheets, int row, int rows) {
     if (progress) progress(sender, sheet, sheets, row, rows);
     pump.Step(true, row, rows);

@@ -35,6 +35,7 @@
 #include "app/help_win.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
@@ -325,10 +326,7 @@ void TGraphs1::HelpBtnClick() {
 void TGraphs1::TGoBtnClick() {
   QChart* chart = Chart1->chart();
   Chart1->setUpdatesEnabled(false);
-  struct EndUpdate {
-    QChartView* view;
-    ~EndUpdate() { view->setUpdatesEnabled(true); }
-  } endUpdate{Chart1};
+  const rtl::TScopeExit endUpdate([view = Chart1] { view->setUpdatesEnabled(true); });
   chart->removeAllSeries();
   // The chart hands removed axes back to the caller.
   for (QAbstractAxis* a : chart->axes()) {

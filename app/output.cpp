@@ -14,6 +14,7 @@
 #include "grid_excel/grid_html.h"
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid.h"
 #include "platform/ui/ui_service.h"
 
@@ -56,17 +57,11 @@ void TTesselyn1::ForEachViewRecord(cds::TDataSet& ds, const std::function<void()
   if (link) link->CommitEditor();
   if (model) model->SetDataSet(nullptr);
   const int keep = ds.RecNo();
-  struct Rebind {
-    cds::TDataSet& ds;
-    TDataSetModel* model;
-    TGridLink* link;
-    int keep;
-    ~Rebind() {
-      if (keep > 0 && ds.Active()) ds.SetRecNo(keep);
-      if (model) model->SetDataSet(&ds);
-      if (link) link->FollowDataSet();
-    }
-  } rebind{ds, model, link, keep};
+  const rtl::TScopeExit rebind([&ds, model, link, keep] {
+    if (keep > 0 && ds.Active()) ds.SetRecNo(keep);
+    if (model) model->SetDataSet(&ds);
+    if (link) link->FollowDataSet();
+  });
   for (ds.First(); !ds.Eof(); ds.Next()) fn();
 }
 

@@ -18,6 +18,7 @@
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -121,13 +122,10 @@ void TPrntTabl1::OKBtnClick() {
     printer.setOutputFileName(QString::fromStdString(file->TemporaryPath()));
   }
   printer_ = &printer;
-  struct Reset {
-    TPrntTabl1* w;
-    ~Reset() {
-      w->printer_ = nullptr;
-      w->painter_ = nullptr;
-    }
-  } reset{this};
+  const rtl::TScopeExit reset([this] {
+    printer_ = nullptr;
+    painter_ = nullptr;
+  });
   bool printed = false;
   if (main_->ClientDataSet1 && main_->ClientDataSet1->Active()) {
     PrintClientDataSet();

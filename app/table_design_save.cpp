@@ -19,6 +19,7 @@
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/data/connection.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -311,13 +312,8 @@ void TTesselyn1::StoreTextRows(cds::TDataSet& target) {
   const sheetgrid::TSheetGridData& g = GridExl2->GridData();
   // The grids let go of the data set while the rows go in (a grid following the new record would
   // post it before its values are set), and show the result afterwards.
-  struct Detach {
-    TDataSetModel* model;
-    cds::TDataSet* ds;
-    ~Detach() { model->SetDataSet(ds); }
-  };
   TDataSetModel* model = &target == ClientDataSet2.get() ? BindSourceDB4 : BindSourceDB3;
-  const Detach detach{model, &target};
+  const rtl::TScopeExit detach([model, &target] { model->SetDataSet(&target); });
   model->SetDataSet(nullptr);
   const cds::TBulkChange bulk(target);  // the caller writes a client data set's file once
   const int first = TEXTHEADER_FLG ? 1 : 0;

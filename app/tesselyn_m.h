@@ -114,9 +114,11 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   ~TTesselyn1() override;
 
   // The handlers' shared state, for the window tests to read. DBASE_FLG stays writable: the tests
-  // stand for a dBase conversion still running when the window is activated.
+  // stand for a dBase conversion still running when the window is activated. FRMCONVRT_FLG too: the
+  // copy benchmark ends each conversion it drives as the batch conversion does.
   const THandlerState& HandlerState() const { return *this; }
   using THandlerState::DBASE_FLG;
+  using THandlerState::FRMCONVRT_FLG;
 
   // --- Shared state (read and written by the companion windows) ---
   QString DATABASE_FILE;

@@ -11,6 +11,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/encrypted_xls_writer.h"
 #include "workbook/foundations/ole2/encryption_engine.h"
@@ -373,19 +374,16 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   else
     wb = std::make_unique<TXLSFile>(nullptr, false);
   // Closed and disconnected on every way out; their errors are not the export's.
-  struct TCloser {
-    TExcelFile& wb;
-    ~TCloser() {
-      try {
-        wb.CloseFile();
-      } catch (...) {
-      }
-      try {
-        wb.Disconnect();
-      } catch (...) {
-      }
+  const rtl::TScopeExit closer([book = wb.get()] {
+    try {
+      book->CloseFile();
+    } catch (...) {
     }
-  } closer{*wb};
+    try {
+      book->Disconnect();
+    } catch (...) {
+    }
+  });
 
   const TASGIOOptions& o = io_.Options();
   wb->Connect();
@@ -516,15 +514,10 @@ void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
   std::vector<int> hidden;
   for (int col = 0; col < g.TotalColCount(); ++col)
     if (g.IsHiddenColumn(col)) hidden.push_back(col);
-  struct TRehide {
-    TSheetGridData& g;
-    const std::vector<int>& hidden;
-    bool active;
-    ~TRehide() {
-      if (!active) return;
-      for (int col : hidden) g.HideColumn(col);
-    }
-  } rehide{g, hidden, o.ExportHiddenColumns && !hidden.empty()};
+  const rtl::TScopeExit rehide([&g, &hidden, active = o.ExportHiddenColumns && !hidden.empty()] {
+    if (!active) return;
+    for (int col : hidden) g.HideColumn(col);
+  });
   if (o.ExportHiddenColumns) g.UnHideColumnsAll();
 
   const int colCount = g.ColumnCount();

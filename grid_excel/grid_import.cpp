@@ -12,6 +12,7 @@
 #include "grid_excel/grid_read.h"
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/formula_cells.h"
@@ -837,10 +838,7 @@ void TSheetReader::ReadRow(int32_t r, int lastCol) {
 void TSheetReader::RunRows() {
   SetZoomAndOffsets();
   grid_.BeginUpdate();
-  struct TEnd {
-    TSheetGridData& g;
-    ~TEnd() { g.EndUpdate(); }
-  } end{grid_};
+  const rtl::TScopeExit end([this] { grid_.EndUpdate(); });
   const int32_t first = std::max(plan_.FirstRow, plan_.XlsStartRow);
   const int32_t last = std::min(plan_.LastRow, xls_.GetRowCount());
   if (first > last) return;
@@ -883,16 +881,12 @@ class TSheetCellFiller : public sheetgrid::TRowFiller {
     workbook::TXlsFile& xls = *xls_;
     const int32_t active = xls.GetActiveSheet();
     if (active != sheet_) xls.SetActiveSheet(sheet_);
-    struct TRestore {
-      workbook::TXlsFile& x;
-      int32_t sheet;
-      ~TRestore() {
-        try {
-          if (x.GetActiveSheet() != sheet) x.SetActiveSheet(sheet);
-        } catch (...) {
-        }
+    const rtl::TScopeExit restore([&xls, active] {
+      try {
+        if (xls.GetActiveSheet() != active) xls.SetActiveSheet(active);
+      } catch (...) {
       }
-    } restore{xls, active};
+    });
     TSheetReader(xls, grid, plan_).FillCells(first, last, lastRow_, lastCol_);
   }
 
@@ -920,10 +914,7 @@ void TSheetReader::Run() {
   SetZoomAndOffsets();
 
   grid_.BeginUpdate();
-  struct TEnd {
-    TSheetGridData& g;
-    ~TEnd() { g.EndUpdate(); }
-  } end{grid_};
+  const rtl::TScopeExit end([this] { grid_.EndUpdate(); });
 
   if (plan_.Clear) grid_.Clear();
   if (plan_.Print) {
@@ -1030,16 +1021,12 @@ void TSheetGridExcelImport::ImportSheet(workbook::TXlsFile& xls, const std::u16s
                                         std::shared_ptr<workbook::TXlsFile> keep) {
   const int32_t active = xls.GetActiveSheet();
   if (!SheetName.empty()) xls.SetActiveSheetByName(SheetName);
-  struct TRestore {
-    workbook::TXlsFile& x;
-    int32_t sheet;
-    ~TRestore() {
-      try {
-        x.SetActiveSheet(sheet);
-      } catch (...) {
-      }
+  const rtl::TScopeExit restore([&xls, active] {
+    try {
+      xls.SetActiveSheet(active);
+    } catch (...) {
     }
-  } restore{xls, active};
+  });
   if (!grid_) throw rtl::Exception("There is no Grid attached.");
   sheetCount_ = xls.SheetCount();
   TReadPlan plan = MakePlan();

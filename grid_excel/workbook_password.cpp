@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/abort.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/encrypted_xls_writer.h"
 #include "workbook/foundations/exceptions.h"
@@ -155,10 +156,7 @@ void OpenWorkbook(workbook::TXlsFile& xls, const std::u16string& FileName) {
     return;
   }
   // The handler refers to this frame's state: it goes when the open ends, however it ends.
-  struct TDetach {
-    workbook::TXlsFile& x;
-    ~TDetach() { x.Protection.OnPassword = nullptr; }
-  } detach{xls};
+  const rtl::TScopeExit detach([&xls] { xls.Protection.OnPassword = nullptr; });
   std::u16string message;
   // A password kept for this file while a memo lives is tried before anyone is asked.
   struct TKept {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 #include "xls_compact/formulas/formula_parser.h"
@@ -317,8 +318,7 @@ void TWorkbook::FixCodeNames() {
     if (!ws->CodeName().empty()) continue;
     std::u16string digits;
     const std::u16string base = IdentifierBase(FGlobals->SheetNameByIndex(static_cast<int>(i)), digits);
-    long long number = 0;
-    for (char16_t d : digits.substr(0, 9)) number = number * 10 + (d - u'0');
+    long long number = rtl::ReadDigits(std::u16string_view(digits).substr(0, 9)).Value;
     std::u16string name = base + digits;
     while (name.size() > 31 || isUsed(name)) {
       ++number;

@@ -1,6 +1,7 @@
 // TXLSFile: defined names, hyperlinks, comments and pictures of the active sheet.
 #include <algorithm>
 
+#include "platform/rtl/scope_exit.h"
 #include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/formulas/formula_text.h"
 #include "xls_compact/records/formula_records.h"
@@ -105,11 +106,7 @@ void TXLSFile::AddRange(TXlsNamedRange& NamedRange) {
   TWorkSheet* ws = ActiveWorkSheet();
   if (!ws) return;
   const int saved = NamedRange.NameSheetIndex;
-  struct TRestore {
-    TXlsNamedRange& Range;
-    int Value;
-    ~TRestore() { Range.NameSheetIndex = Value; }
-  } restore{NamedRange, saved};
+  const rtl::TScopeExit restore([&NamedRange, saved] { NamedRange.NameSheetIndex = saved; });
   NamedRange.NameSheetIndex = saved - 1;
 
   Book().Globals().AddName(NamedRange, &ws->CellList());

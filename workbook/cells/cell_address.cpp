@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/core_error_bridge.h"
 #include "workbook/foundations/text_utils.h"
 
@@ -371,12 +372,9 @@ int32_t ParseColumnLetters(std::u16string_view text, int32_t start, bool skipDol
 int32_t ParseRowDigits(std::u16string_view text, int32_t start, int32_t& row) {
   const int32_t len = static_cast<int32_t>(text.size());
   if (start < 0) return -1;
-  int64_t value = 0;
-  for (int32_t pos = start; pos < len; ++pos) {
-    if (!IsDigit(text[pos])) return -1;
-    value = value * 10 + (text[pos] - u'0');
-    if (value > WbConsts::MaxRowCount) return -1;
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(text, static_cast<size_t>(start));
+  if (start + static_cast<int64_t>(digits.Count) < len || digits.Value > WbConsts::MaxRowCount) return -1;
+  const int64_t value = digits.Value;
   if (value == 0) return -1;
   row = static_cast<int32_t>(value);
   return len;

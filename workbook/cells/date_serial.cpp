@@ -1,5 +1,6 @@
 #include "workbook/cells/date_serial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -249,12 +250,9 @@ bool LooksLikeNumber(std::u16string_view text, const rtl::TFormatSettings& fs) {
 bool TryParseWholeNumber(std::u16string_view t, double& v) {
   if (t.empty() || t.size() > 9) return false;
   if (t.size() > 2 && t[0] == u'0') return false;
-  int64_t n = 0;
-  for (char16_t c : t) {
-    if (!IsDigitChar(c)) return false;
-    n = n * 10 + (c - u'0');
-  }
-  v = static_cast<double>(n);
+  const rtl::TDigitRun digits = rtl::ReadDigits(t);
+  if (!digits.WholeOf(t.size())) return false;
+  v = static_cast<double>(digits.Value);
   return true;
 }
 

@@ -219,10 +219,9 @@ bool THtmlEntities::TryGetEntity(std::u16string_view name, int32_t& codePoint) {
     }
   } else {
     if (name.size() > 8) return false;
-    for (size_t i = 1; i < name.size(); ++i) {
-      if (name[i] < u'0' || name[i] > u'9') return false;
-      value = value * 10 + (name[i] - u'0');
-    }
+    const rtl::TDigitRun digits = rtl::ReadDigits(name, 1);
+    if (1 + digits.Count != name.size()) return false;
+    value = digits.Value;
   }
   if (value > 0x10FFFF) return false;
   codePoint = static_cast<int32_t>(value);

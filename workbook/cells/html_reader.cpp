@@ -1,6 +1,7 @@
 // HTML read back: the text a reader sees with the tags met on the way, and font runs from the tags.
 #include <cmath>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/html.h"
@@ -63,12 +64,9 @@ bool ParseWholeNumber(std::u16string_view s, int32_t& value) {
     i = 1;
   }
   if (i >= s.size()) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return false;
-    v = v * 10 + (s[i] - u'0');
-    if (v > 0x7FFFFFFF) return false;
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(s, i);
+  if (!digits.WholeOf(s.size(), i) || digits.Value > 0x7FFFFFFF) return false;
+  const int64_t v = digits.Value;
   value = static_cast<int32_t>(negative ? -v : v);
   return true;
 }

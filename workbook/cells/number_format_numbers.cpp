@@ -1,4 +1,5 @@
 // Number placeholders ("#,##0.00", "0%", "0.00E+00") and fractions ("# ?/?") of number formats.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/number_format_internal.h"
 #include "workbook/foundations/integer_lists.h"
 #include "workbook/foundations/number_utils.h"
@@ -90,14 +92,11 @@ int32_t SignificantDigits15(double value, char* digits) {
   int32_t n = 0;
   for (; e < r.ptr && *e != 'e'; ++e)
     if (*e != '.') digits[n++] = *e;
-  int32_t exp10 = 0;
-  bool negative = false;
-  for (++e; e < r.ptr; ++e) {
-    if (*e == '-')
-      negative = true;
-    else if (*e >= '0' && *e <= '9')
-      exp10 = exp10 * 10 + (*e - '0');
-  }
+  // The exponent: its sign, then its digits.
+  const std::string_view exponent(e + 1, static_cast<size_t>(r.ptr - e - 1));
+  const bool negative = !exponent.empty() && exponent.front() == '-';
+  const size_t at = !exponent.empty() && (exponent.front() == '-' || exponent.front() == '+') ? 1 : 0;
+  const auto exp10 = static_cast<int32_t>(rtl::ReadDigits(exponent, at).Value);
   return negative ? -exp10 : exp10;
 }
 
@@ -467,15 +466,12 @@ int32_t AfterTakenChar(std::u16string_view section, int32_t i) {
 int32_t ReadFixedDenominator(std::u16string_view section, int32_t i, TNumberSection& s) {
   const auto len = static_cast<int32_t>(section.size());
   const int32_t first = i;
-  double d = 0;
-  int32_t count = 0;
-  while (i < len && section[i] >= u'0' && section[i] <= u'9' && count < 15) {
-    d = d * 10 + (section[i] - u'0');
-    s.t.text += section[i];
-    ++i;
-    ++count;
-  }
-  s.fr.FixedDenominator = d;
+  // At most 15 digits: the value stays exact in a double.
+  const rtl::TDigitRun digits =
+      rtl::ReadDigits(section.substr(0, static_cast<size_t>(std::min(len, i + 15))), static_cast<size_t>(i));
+  s.t.text += section.substr(static_cast<size_t>(i), digits.Count);
+  i += static_cast<int32_t>(digits.Count);
+  s.fr.FixedDenominator = static_cast<double>(digits.Value);
   s.fr.DenominatorStart = first;
   s.fr.DenominatorEnd = i - 1;
   return i;

@@ -1,5 +1,6 @@
 #include "workbook/charts/chart_user_shapes.h"
 
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -17,10 +18,7 @@ std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadAnchoredDrawingObjects(TOpe
   auto sink = [&](std::unique_ptr<TXlsxDrawingObject> o) { objects.push_back(std::move(o)); };
   if (xml.CurrentPart()) {
     xml.PushContentOfCurrentPart(text, drawingNamespace);
-    struct TPop {
-      TOpenXmlReader& r;
-      ~TPop() { r.PopState(); }
-    } pop{xml};
+    const rtl::TScopeExit pop([&xml] { xml.PopState(); });
     TXlsxDrawingLoader(xml, colors).ReadDrawingPartContent(nullptr, false, sink);
   } else {
     TReadOnlyMemoryStream stream(text.data(), text.size());

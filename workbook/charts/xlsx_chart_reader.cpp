@@ -94,30 +94,6 @@ TChartType GroupKind(std::u16string_view element) {
   return TChartType::None;
 }
 
-std::unique_ptr<TXlsxChartSerBaseWithAxis> NewSeries(TChartType kind) {
-  switch (kind) {
-    case TChartType::Area:
-      return std::make_unique<TXlsxChartAreaSer>();
-    case TChartType::Bar:
-      return std::make_unique<TXlsxChartBarSer>();
-    case TChartType::Line:
-    case TChartType::Stock:
-      return std::make_unique<TXlsxChartLineSer>();
-    case TChartType::Pie:
-      return std::make_unique<TXlsxChartPieSer>();
-    case TChartType::Radar:
-      return std::make_unique<TXlsxChartRadarSer>();
-    case TChartType::Scatter:
-      return std::make_unique<TXlsxChartScatterSer>();
-    case TChartType::Surface:
-      return std::make_unique<TXlsxChartSurfaceSer>();
-    case TChartType::Bubble:
-      return std::make_unique<TXlsxChartBubbleSer>();
-    default:
-      return nullptr;
-  }
-}
-
 // The children each group element reads besides "dLbls" and "extLst".
 std::vector<std::u16string_view> GroupChildren(std::u16string_view element) {
   std::vector<std::u16string_view> area = {u"axId", u"dropLines", u"grouping", u"ser", u"varyColors"};
@@ -1505,7 +1481,7 @@ void TXlsxChartReader::ReadGroup(const std::u16string& element, TXlsxChartPlotAr
     if (!Contains(own, name)) return Skip();
     if (name == u"axId") return g.AxisIds.push_back(ReadInt64Value());
     if (name == u"ser") {
-      g.Series.push_back(NewSeries(kind));
+      g.Series.push_back(NewXlsxChartSeries(kind));
       return ReadSeries(element, *g.Series.back());
     }
     if (name == u"grouping") {

@@ -160,6 +160,10 @@ class TXlsxChartRadarSer : public TXlsxChartSerBaseWithAxis {
 
 class TXlsxChartSurfaceSer : public TXlsxChartSerBaseWithAxis {};
 
+// A new empty series of the class a group of the kind holds (a group of no known kind holds the
+// common series): the one factory of the reader and of the chart interface's AddSeries.
+std::unique_ptr<TXlsxChartSerBaseWithAxis> NewXlsxChartSeries(TChartType kind);
+
 // ---- Groups.
 
 enum class TXlsxChartGrouping : int32_t { Standard = 0, Clustered = 1, Stacked = 2, PercentStacked = 3 };

@@ -65,10 +65,7 @@ bool TXlsxChartSpace::HasExternRefs() const {
   return found;
 }
 
-namespace {
-
-// A new series of the class a group element holds.
-std::unique_ptr<TXlsxChartSerBaseWithAxis> NewSeriesFor(TChartType kind) {
+std::unique_ptr<TXlsxChartSerBaseWithAxis> NewXlsxChartSeries(TChartType kind) {
   switch (kind) {
     case TChartType::Area:
       return std::make_unique<TXlsxChartAreaSer>();
@@ -92,13 +89,11 @@ std::unique_ptr<TXlsxChartSerBaseWithAxis> NewSeriesFor(TChartType kind) {
   }
 }
 
-}  // namespace
-
 TXlsxChartSerBaseWithAxis& TXlsxChartDefinition::AddSeries() {
   int64_t next = 0;
   for (const std::unique_ptr<TXlsxChartSerBaseWithAxis>& s : Series)
     if (s) next = std::max({next, s->Idx + 1, s->Order + 1});
-  std::unique_ptr<TXlsxChartSerBaseWithAxis> series = NewSeriesFor(Kind);
+  std::unique_ptr<TXlsxChartSerBaseWithAxis> series = NewXlsxChartSeries(Kind);
   series->Idx = next;
   series->Order = next;
   Series.push_back(std::move(series));

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/rtl/scope_exit.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/date_serial.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -697,12 +698,9 @@ void TBaseFormulaParser::ParseArguments(const TCellFunctionData* function, int32
   const TNestingLevel level(*this);
   Advance();  // "("
   LambdaParams.PushScope();
-  struct ScopeGuard {
-    TLambdaParameterParseStack& stack;
-    ~ScopeGuard() {
-      if (stack.Depth() > 0) stack.PopScope();
-    }
-  } guard{LambdaParams};
+  const rtl::TScopeExit guard([this] {
+    if (LambdaParams.Depth() > 0) LambdaParams.PopScope();
+  });
   const int32_t firstCount = count;
   const bool isLambda = function != nullptr && function->Id == 612;
   const bool isLet = function != nullptr && function->Id == 613;

@@ -2,8 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
@@ -66,15 +68,12 @@ class Matcher {
  private:
   // ---- text helpers ----
   bool ReadDigits(int minDigits, int maxDigits, int& value, int* count = nullptr) {
-    size_t k = 0;
-    int v = 0;
-    while (ti_ + k < t_.size() && static_cast<int>(k) < maxDigits && IsDigit(t_[ti_ + k])) {
-      v = v * 10 + (t_[ti_ + k] - u'0');
-      ++k;
-    }
+    const rtl::TDigitRun digits =
+        rtl::ReadDigits(t_.substr(0, std::min(t_.size(), ti_ + static_cast<size_t>(maxDigits))), ti_);
+    const size_t k = digits.Count;
     if (static_cast<int>(k) < minDigits) return false;
     ti_ += k;
-    value = v;
+    value = static_cast<int>(digits.Value);
     if (count) *count = static_cast<int>(k);
     return true;
   }
@@ -391,13 +390,10 @@ bool Matcher::MatchMinuteOrSecond(int& field, int n) {
 // "f" runs need all their digits, "F" runs take what is there; digits beyond the run are skipped.
 bool Matcher::MatchFraction(bool allDigits, size_t run) {
   if (run > 7 || fraction_ >= 0) return false;
-  int64_t v = 0;
-  int k = 0;
-  while (ti_ < t_.size() && k < static_cast<int>(run) && IsDigit(t_[ti_])) {
-    v = v * 10 + (t_[ti_] - u'0');
-    ++ti_;
-    ++k;
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(t_.substr(0, std::min(t_.size(), ti_ + run)), ti_);
+  const int64_t v = digits.Value;
+  const auto k = static_cast<int>(digits.Count);
+  ti_ += digits.Count;
   if (allDigits && k < static_cast<int>(run)) return false;
   fraction_ = k == 0 ? 0.0 : static_cast<double>(v) / std::pow(10.0, k);
   while (ti_ < t_.size() && IsDigit(t_[ti_])) ++ti_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/rtl/convert.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/number_utils.h"
@@ -144,19 +145,10 @@ std::u16string Compose(std::u16string_view format, TFormatArgs args, bool invari
       continue;
     }
     // An item: digits, optional ":format", "}".
-    size_t j = i + 1;
-    int64_t index = 0;
-    bool digits = false, tooLong = false;
-    while (j < n && format[j] >= u'0' && format[j] <= u'9') {
-      if (index > 100) {
-        tooLong = true;
-        break;
-      }
-      index = index * 10 + (format[j] - u'0');
-      digits = true;
-      ++j;
-    }
-    bool ok = digits && !tooLong && index <= argsHigh;
+    const rtl::TDigitRun digits = rtl::ReadDigits(format, i + 1);
+    size_t j = i + 1 + digits.Count;
+    const int64_t index = digits.Value;
+    bool ok = digits.Count > 0 && !digits.Overflow && index <= argsHigh;
     std::u16string_view spec;
     if (ok) {
       if (j < n && format[j] == u':') {

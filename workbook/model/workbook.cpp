@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
 #include "workbook/biff8/loaders/pxl_record_loader.h"
@@ -49,14 +51,10 @@ void TWorkbook::ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int
   // The sheet joins the list for the call and goes back to its loader afterwards, also when the call
   // throws.
   Sheets.push_back(std::move(sheet));
-  struct TGiveBack {
-    TWorkbook& book;
-    std::unique_ptr<TSheet>& sheet;
-    ~TGiveBack() {
-      sheet = std::move(book.Sheets.back());
-      book.Sheets.pop_back();
-    }
-  } giveBack{*this, sheet};
+  const rtl::TScopeExit giveBack([this, &sheet] {
+    sheet = std::move(Sheets.back());
+    Sheets.pop_back();
+  });
   RowsRead(SheetCount(), rows, expectedRows);
 }
 
@@ -144,14 +142,8 @@ int32_t TWorkbook::GetExternSheetIndexEx(const std::u16string& text, bool allowR
     if (!allowRanges && first != last) RaiseCoreError(TCoreError::InvalidCell, {sheets});
     if (allowRanges && (first.empty() || last.empty())) RaiseCoreError(TCoreError::SheetDoesNotExist, {u""});
     if (readingMode && !externalFileNames && bookText.size() <= 9) {
-      linkNumber = 0;
-      for (char16_t c : bookText) {
-        if (c < u'0' || c > u'9') {
-          linkNumber = -1;
-          break;
-        }
-        linkNumber = linkNumber * 10 + (c - u'0');
-      }
+      const rtl::TDigitRun digits = rtl::ReadDigits(bookText);
+      linkNumber = digits.WholeOf(bookText.size()) ? static_cast<int32_t>(digits.Value) : -1;
     }
   }
   if (!hasBook || linkNumber == 0) {

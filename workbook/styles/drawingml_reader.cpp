@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/cells/keywords.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
@@ -84,14 +85,9 @@ bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
     negative = text.front() == u'-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
-    if (value > limit) return false;
-  }
-  if (negative) value = -value;
+  const rtl::TDigitRun digits = rtl::ReadDigits(text);
+  if (!digits.WholeOf(text.size()) || digits.Value > limit) return false;
+  value = negative ? -digits.Value : digits.Value;
   return true;
 }
 

@@ -56,12 +56,8 @@ int32_t NumberAfter(std::u16string_view stem, std::u16string_view prefix) {
   }
   std::u16string_view rest = stem.substr(prefix.size());
   if (rest.empty() || rest.size() > 9) return -1;
-  int32_t n = 0;
-  for (char16_t c : rest) {
-    if (c < u'0' || c > u'9') return -1;
-    n = n * 10 + (c - u'0');
-  }
-  return n;
+  const rtl::TDigitRun digits = rtl::ReadDigits(rest);
+  return digits.WholeOf(rest.size()) ? static_cast<int32_t>(digits.Value) : -1;
 }
 
 // The root element of a part as XML text; empty when the part has none.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_list.h"
 #include "workbook/cells/cell_records.h"
@@ -42,13 +43,10 @@ bool ParseInt64(std::u16string_view text, int64_t& value) {
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
   if (i >= text.size()) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c < u'0' || c > u'9') break;
-    if (v > (INT64_MAX - 9) / 10) return false;
-    v = v * 10 + (c - u'0');
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(text, i);
+  if (digits.Overflow) return false;
+  const int64_t v = digits.Value;
+  i += digits.Count;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
   if (i != text.size()) return false;
   value = negative ? -v : v;

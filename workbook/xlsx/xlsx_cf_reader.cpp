@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/constant_tokens.h"
@@ -402,10 +403,7 @@ void TXlsxCfReader::ReadConditionalFormattingXml(const std::u16string& xml, bool
 
 void TXlsxCfReader::ReadExtensionListXml(const std::u16string& xml) {
   // The ids of the ordinary rules serve this block only.
-  struct TClearIds {
-    TConditionalFormatDXFList& List;
-    ~TClearIds() { List.ClearRuleIds(); }
-  } clear{Formats};
+  const rtl::TScopeExit clear([this] { Formats.ClearRuleIds(); });
   try {
     TXmlTextReader text(xml);
     TOpenXmlReader& reader = *text.Reader;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/rtl/convert.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/drawingml/image_data.h"
@@ -67,14 +69,9 @@ bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
     negative = text.front() == u'-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
-    if (value > limit) return false;
-  }
-  if (negative) value = -value;
+  const rtl::TDigitRun digits = rtl::ReadDigits(text);
+  if (!digits.WholeOf(text.size()) || digits.Value > limit) return false;
+  value = negative ? -digits.Value : digits.Value;
   return true;
 }
 
@@ -204,10 +201,7 @@ void TXlsxDrawingLoader::LoadDrawingPart(std::u16string_view relationshipId, IRo
     reader_.HandleMissingPart(id);
     return;
   }
-  struct TPop {
-    TOpenXmlReader& r;
-    ~TPop() { r.PopState(); }
-  } pop{reader_};
+  const rtl::TScopeExit pop([this] { reader_.PopState(); });
   ReadDrawingPartContent(sizes, chartSheet, sink);
 }
 
@@ -251,10 +245,7 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchorIsolated(int32
                                                                            std::u16string& fault) {
   const std::string xml = rtl::Utf16ToUtf8(reader_.ReadOuterXml());
   reader_.PushContentOfCurrentPart(xml, reader_.DefaultNamespace());
-  struct TPop {
-    TOpenXmlReader& r;
-    ~TPop() { r.PopState(); }
-  } pop{reader_};
+  const rtl::TScopeExit pop([this] { reader_.PopState(); });
   try {
     while (reader_.Read()) {
       if (reader_.IsEndElement()) continue;
@@ -293,10 +284,7 @@ void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, TXlsx
   if (fill.empty()) return;
   const std::string bytes = rtl::Utf16ToUtf8(fill);
   reader_.PushContentOfCurrentPart(bytes, reader_.DefaultNamespace());
-  struct TPop {
-    TOpenXmlReader& r;
-    ~TPop() { r.PopState(); }
-  } pop{reader_};
+  const rtl::TScopeExit pop([this] { reader_.PopState(); });
   while (reader_.Read()) {
     if (reader_.IsEndElement()) continue;
     if (IBlipFill picture = ReadBlipFill()) o.Properties->SetPicture(std::move(picture));

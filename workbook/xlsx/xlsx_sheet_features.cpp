@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/drawingml/hyperlink.h"
 #include "workbook/foundations/error_trace.h"
@@ -506,14 +507,9 @@ int64_t WholeNumber(const std::u16string& text, int64_t limit) {
     t.remove_suffix(1);
   const bool negative = !t.empty() && t.front() == u'-';
   if (negative) t.remove_prefix(1);
-  if (t.empty()) return 0;
-  int64_t n = 0;
-  for (char16_t c : t) {
-    if (c < u'0' || c > u'9') return 0;
-    n = n * 10 + (c - u'0');
-    if (n > limit) return 0;
-  }
-  return negative ? -n : n;
+  const rtl::TDigitRun digits = rtl::ReadDigits(t);
+  if (!digits.WholeOf(t.size()) || digits.Value > limit) return 0;
+  return negative ? -digits.Value : digits.Value;
 }
 
 void ReadControlAnchor(TOpenXmlReader& reader, TXlsxControlAnchor& a) {
@@ -687,15 +683,9 @@ std::vector<bool> ParseXlsxMultiSelection(std::u16string_view text) {
     std::u16string_view part = text.substr(start, end - start);
     while (!part.empty() && (part.front() == u' ' || part.front() == u'\t')) part.remove_prefix(1);
     while (!part.empty() && (part.back() == u' ' || part.back() == u'\t')) part.remove_suffix(1);
-    int64_t n = 0;
-    bool ok = !part.empty() && part.size() <= 9;
-    for (char16_t c : part) {
-      if (c < u'0' || c > u'9') {
-        ok = false;
-        break;
-      }
-      n = n * 10 + (c - u'0');
-    }
+    const rtl::TDigitRun digits = rtl::ReadDigits(part);
+    const bool ok = part.size() <= 9 && digits.WholeOf(part.size());
+    const int64_t n = digits.Value;
     if (ok && n > 0 && n <= kMaxItems) {
       if (out.size() < static_cast<size_t>(n)) out.resize(static_cast<size_t>(n), false);
       out[static_cast<size_t>(n - 1)] = true;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -155,9 +156,7 @@ std::pair<std::u16string, int64_t> SplitTrailingNumber(const std::u16string& tex
   size_t start = text.size();
   while (start > 0 && text[start - 1] >= u'0' && text[start - 1] <= u'9') --start;
   if (start == text.size() || text.size() - start > 18) return {text, 1};
-  int64_t n = 0;
-  for (size_t i = start; i < text.size(); ++i) n = n * 10 + (text[i] - u'0');
-  return {text.substr(0, start), n};
+  return {text.substr(0, start), rtl::ReadDigits(text, start).Value};
 }
 
 int32_t TXlsxTableCache::IndexOf(std::u16string_view name) const {

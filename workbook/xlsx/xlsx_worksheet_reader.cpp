@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
@@ -258,8 +259,7 @@ int32_t LastRowOfRef(std::u16string_view ref) {
   while (end > 0 && (ref[end - 1] == u' ' || ref[end - 1] == u'\t')) --end;
   size_t start = end;
   while (start > 0 && ref[start - 1] >= u'0' && ref[start - 1] <= u'9' && end - start < 8) --start;
-  int32_t row = 0;
-  for (size_t i = start; i < end; ++i) row = row * 10 + (ref[i] - u'0');
+  const auto row = static_cast<int32_t>(rtl::ReadDigits(ref.substr(0, end), start).Value);
   return row <= XlsxMaxRows ? row : 0;
 }
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/rtl/unicode.h"
@@ -294,6 +295,27 @@ std::unique_ptr<TXlsxChartSpace> ReadPart(const std::string& body) {
 
 std::unique_ptr<TXlsxChartSpace> ReadPlot(const std::string& plot) {
   return ReadPart("<c:chart><c:plotArea>" + plot + "</c:plotArea></c:chart>");
+}
+
+// A series read from a group element and one the chart interface adds to a group of the same kind
+// are of the same class; a group of no known kind still takes a series.
+TEST(XlsxChartPart, ReadAndAddedSeriesOfAGroupAreOfOneClass) {
+  const char* const elements[] = {"areaChart",    "area3DChart",   "barChart",       "bar3DChart",
+                                  "lineChart",    "line3DChart",   "stockChart",     "pieChart",
+                                  "pie3DChart",   "doughnutChart", "ofPieChart",     "radarChart",
+                                  "scatterChart", "surfaceChart",  "surface3DChart", "bubbleChart"};
+  for (const std::string element : elements) {
+    SCOPED_TRACE(element);
+    auto space = ReadPlot("<c:" + element + "><c:ser><c:idx val=\"0\"/></c:ser></c:" + element + ">");
+    ASSERT_EQ(space->AllSeries().size(), 1u);
+    const TXlsxChartDefinition& read = *space->Chart->PlotArea->ChartGroups[0];
+    TXlsxChartDefinition added(read.Kind, read.Element);
+    const TXlsxChartSerBaseWithAxis& series = added.AddSeries();
+    EXPECT_EQ(typeid(series), typeid(*read.Series[0]));
+  }
+  TXlsxChartDefinition unknown(TChartType::None, u"");
+  EXPECT_EQ(typeid(unknown.AddSeries()), typeid(TXlsxChartSerBaseWithAxis));
+  EXPECT_EQ(typeid(*NewXlsxChartSeries(TChartType::None)), typeid(TXlsxChartSerBaseWithAxis));
 }
 
 TEST(XlsxChartPart, StyleTakesTheUnderstoodChoice) {

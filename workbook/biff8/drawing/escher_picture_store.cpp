@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
@@ -392,10 +393,7 @@ void TCompressor::Deflate(const std::vector<uint8_t>& bytes, int64_t start, TStr
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw EZDecompressionError("insufficient memory");
-    struct Guard {
-      z_stream* z;
-      ~Guard() { deflateEnd(z); }
-    } guard{&z};
+    const rtl::TScopeExit guard([&z] { deflateEnd(&z); });
     std::vector<uint8_t> out(4192);
     size_t offset = 0;
     int flush = Z_NO_FLUSH;
@@ -427,10 +425,7 @@ void TCompressor::Inflate(const std::vector<uint8_t>& bytes, int64_t start, TStr
   if (start < 0 || start + 2 > size - 4) throw EZDecompressionError("data error");
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) throw EZDecompressionError("insufficient memory");
-  struct Guard {
-    z_stream* z;
-    ~Guard() { inflateEnd(z); }
-  } guard{&z};
+  const rtl::TScopeExit guard([&z] { inflateEnd(&z); });
   const uint8_t* input = bytes.data() + start + 2;
   const size_t count = static_cast<size_t>(size - 4 - (start + 2));
   size_t offset = 0;

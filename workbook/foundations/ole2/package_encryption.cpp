@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
@@ -66,17 +67,11 @@ bool SameBytes(const TBytes& a, const TBytes& b) {
 int64_t DecimalAttribute(const TXmlReader& xml, std::u16string_view name) {
   const std::u16string* v = xml.FindAttribute(name);
   if (!v || v->empty() || v->size() > 12) Unsupported();
-  int64_t n = 0;
-  size_t k = 0;
   const bool negative = (*v)[0] == u'-';
-  if (negative) k = 1;
-  if (k == v->size()) Unsupported();
-  for (; k < v->size(); ++k) {
-    const char16_t c = (*v)[k];
-    if (c < u'0' || c > u'9') Unsupported();
-    n = n * 10 + (c - u'0');
-  }
-  return negative ? -n : n;
+  const size_t at = negative ? 1 : 0;
+  const rtl::TDigitRun digits = rtl::ReadDigits(*v, at);
+  if (!digits.WholeOf(v->size(), at)) Unsupported();
+  return negative ? -digits.Value : digits.Value;
 }
 
 std::u16string TextAttribute(const TXmlReader& xml, std::u16string_view name) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
 #include "workbook/biff8/loaders/pxl_record_loader.h"
@@ -29,6 +31,108 @@ namespace workbook {
 namespace {
 bool IsZipPackage(const uint8_t* bytes, size_t size) {
   return size >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4;
+}
+
+// The binary formats a workbook is read from: BIFF8 from its workbook stream, the older ones as the
+// BIFF8 stream made from their records.
+enum class TBinaryFormat { Biff8, Xls2, Xls3, Xls4, Xls5, Pxl };
+
+const char* BinaryFormatName(TBinaryFormat format) {
+  switch (format) {
+    case TBinaryFormat::Xls2:
+      return "xls2";
+    case TBinaryFormat::Xls3:
+      return "xls3";
+    case TBinaryFormat::Xls4:
+      return "xls4";
+    case TBinaryFormat::Xls5:
+      return "xls5";
+    case TBinaryFormat::Pxl:
+      return "pxl";
+    case TBinaryFormat::Biff8:
+      break;
+  }
+  return "xls8";
+}
+
+// A workbook of an older format, converted to a BIFF8 stream with what the stream cannot hold.
+struct TOldWorkbook {
+  TBinaryFormat Format = TBinaryFormat::Biff8;
+  std::vector<uint8_t> Stream;
+  std::vector<TOldNote> Notes;
+  std::vector<TOldPicture> Pictures;
+
+  bool Converted() const { return Format != TBinaryFormat::Biff8; }
+  void Take(TConvertedWorkbook converted) {
+    if (converted.PocketExcel)
+      Format = TBinaryFormat::Pxl;
+    else if (converted.Version == 2)
+      Format = TBinaryFormat::Xls2;
+    else if (converted.Version == 3)
+      Format = TBinaryFormat::Xls3;
+    else if (converted.Version == 4)
+      Format = TBinaryFormat::Xls4;
+    else
+      Format = TBinaryFormat::Xls5;
+    Notes = std::move(converted.Notes);
+    Stream = std::move(converted.Stream);
+  }
+};
+
+// A file that is no compound file: an Excel 2-4 worksheet or a Pocket Excel workbook, as the format
+// asked for allows; anything else is refused.
+template <typename TInput>
+void ReadPlainStreamFile(TInput& input, TFileFormats format, const std::u16string& fileName,
+                         TOldWorkbook& old) {
+  const uint8_t* bytes = input.Data();
+  const size_t byteCount = input.Size();
+  if ((format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
+      TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
+    old.Take(TXls2_4RecordLoader::Load(input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName),
+                                       old.Pictures));
+  else if ((format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
+           TPxlRecordLoader::IsPxlStream(bytes, byteCount))
+    old.Take(TPxlRecordLoader::Load(input.AsVector(), fileName));
+  if (old.Converted()) return;
+  if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
+  // Every other kind of file: no reader of this engine takes it.
+  RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
+}
+
+bool IsEncryptedPackage(TOle2File& ole) {
+  return ole.TrySelectStream(u"EncryptionInfo", true) && ole.TrySelectStream(u"EncryptedPackage", true);
+}
+
+// Where a compound file keeps its workbook: the "Workbook" stream (BIFF8, read from the selected
+// stream), the "Book" stream of Excel 5/95 (converted into old), or BIFF8 records that some writers
+// put in a "Book" stream (given in book8).
+enum class TWorkbookStream { None, Workbook, Book8, Book5 };
+
+TWorkbookStream ChooseWorkbookStream(TOle2File& ole, size_t byteCount, TEncryptionData& encryption,
+                                     TOldWorkbook& old, std::vector<uint8_t>& book8) {
+  if (ole.TrySelectStream(u"Workbook", true)) return TWorkbookStream::Workbook;
+  if (!ole.TrySelectStream(u"Book", true)) return TWorkbookStream::None;
+  const int64_t size = ole.GetLength();
+  if (size < 0 || size > static_cast<int64_t>(byteCount))
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  std::vector<uint8_t> book = ole.ReadBytes(size);
+  if (book.size() >= 6 && book[0] == 0x09 && book[1] == 0x08 && book[4] == 0x00 && book[5] == 0x06) {
+    book8 = std::move(book);
+    return TWorkbookStream::Book8;
+  }
+  if (!TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) return TWorkbookStream::None;
+  old.Take(TXls95RecordLoader::Load(book, old.Pictures, std::nullopt, &encryption));
+  return TWorkbookStream::Book5;
+}
+
+// The first window's active tab; a tab outside the workbook resets every window to tab 0.
+int32_t ActiveSheetOfWindows(TWorkbook& book) {
+  TWorkbookGlobals& g = *book.Globals;
+  const int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
+  if (active < book.SheetCount()) return active;
+  for (int32_t w = 0; w < g.WindowCount(); ++w)
+    if (g.GetWindowActiveSheet(w) >= book.SheetCount()) g.SetWindowActiveSheet(w, 0);
+  return 0;
 }
 }  // namespace
 
@@ -236,12 +340,10 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
 
 void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpenOptions& text) {
   // The open password serves this open only: it is wiped when the open ends, however it ends.
-  struct TWipeOpenPassword {
-    std::u16string& password;
-    ~TWipeOpenPassword() { SecureWipe(password); }
-  } wipeOpenPassword{Protection.OpenPassword};
+  const rtl::TScopeExit wipeOpenPassword([this] { SecureWipe(Protection.OpenPassword); });
   Reset();
-  if (static_cast<int32_t>(format) < 0 || static_cast<int32_t>(format) > 5)
+  if (static_cast<int32_t>(format) < static_cast<int32_t>(TFileFormats::Automatic) ||
+      static_cast<int32_t>(format) > static_cast<int32_t>(TFileFormats::Xlsm))
     RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   if (format == TFileFormats::Text) {
     OpenText(input.AsVector(), text);
@@ -271,39 +373,15 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
       return;
     }
     std::unique_ptr<TOle2File> ole = TOle2File::CreateTolerant(stream, true);
-    // The older formats are read as the BIFF8 stream made from their records.
-    const char* oldFormat = nullptr;
-    std::vector<TOldNote> oldNotes;
-    std::vector<TOldPicture> oldPictures;
-    auto takeOld = [&](TConvertedWorkbook converted) {
-      oldFormat = converted.FormatName();
-      oldNotes = std::move(converted.Notes);
-      return std::move(converted.Stream);
-    };
+    TOldWorkbook old;
     // The password holder of this load: the open password and the password event of the protection
     // settings; the password is wiped when the load ends, however it ends.
     std::unique_ptr<TEncryptionProtection> passwordSource = Protection.CreateEncryptionProtection();
     TEncryptionData encryption(passwordSource.get());
-    struct TWipe {
-      TEncryptionData& Data;
-      ~TWipe() { Data.WipePassword(); }
-    } wipe{encryption};
-    std::vector<uint8_t> oldStream;
-    if (ole->NotOle2() && (format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
-        TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
-      oldStream = takeOld(TXls2_4RecordLoader::Load(
-          input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName_), oldPictures));
-    else if (ole->NotOle2() && (format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
-             TPxlRecordLoader::IsPxlStream(bytes, byteCount))
-      oldStream = takeOld(TPxlRecordLoader::Load(input.AsVector(), fileName_));
-    if (ole->NotOle2() && !oldFormat) {
-      if (format == TFileFormats::Xls) RaiseXlsAdapterError(TXlsAdapterError::NotXls2OrUp);
-      // Every other kind of file: no reader of this engine takes it.
-      RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
-    }
+    const rtl::TScopeExit wipe([&encryption] { encryption.WipePassword(); });
+    if (ole->NotOle2()) ReadPlainStreamFile(input, format, fileName_, old);
     wb->Encryption = &encryption;
-    if (!oldFormat && ole->TrySelectStream(u"EncryptionInfo", true) &&
-        ole->TrySelectStream(u"EncryptedPackage", true)) {
+    if (!old.Converted() && IsEncryptedPackage(*ole)) {
       // An encrypted xlsx package.
       ole.reset();
       stream.SetPosition(0);
@@ -313,34 +391,14 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
       FinishXlsxOpen(std::move(wb));
       return;
     }
-    // Some writers put BIFF8 records in the stream that BIFF5 files use ("Book"): read them there
-    // too when the stream starts with a BIFF8 BOF.
-    bool found = oldFormat != nullptr || ole->TrySelectStream(u"Workbook", true);
-    // Only a BIFF8 workbook stream keeps its compound file (property sets, VBA storage, other streams).
-    const bool keepCompound = !oldFormat && found;
-    if (!found && ole->TrySelectStream(u"Book", true)) {
-      const int64_t size = ole->GetLength();
-      if (size >= 6 && size <= static_cast<int64_t>(byteCount)) {
-        const auto head = ole->ReadBytes(6);
-        found = head[0] == 0x09 && head[1] == 0x08 && head[4] == 0x00 && head[5] == 0x06;
-      }
-      found = found && ole->TrySelectStream(u"Book", true);
-      if (!found && ole->TrySelectStream(u"Book", true)) {
-        // An Excel 5/95 workbook.
-        const int64_t bookSize = ole->GetLength();
-        if (bookSize < 0 || bookSize > static_cast<int64_t>(byteCount))
-          RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-        const std::vector<uint8_t> book = ole->ReadBytes(bookSize);
-        if (TXls95RecordLoader::IsBiff5BookStream(book.data(), book.size())) {
-          oldStream = takeOld(TXls95RecordLoader::Load(book, oldPictures, std::nullopt, &encryption));
-          found = true;
-        }
-      }
-    }
-    if (!found)
+    std::vector<uint8_t> book8;
+    const TWorkbookStream source = old.Converted()
+                                       ? TWorkbookStream::None
+                                       : ChooseWorkbookStream(*ole, byteCount, encryption, old, book8);
+    if (!old.Converted() && source == TWorkbookStream::None)
       RaiseXlsAdapterError(format == TFileFormats::Xls ? TXlsAdapterError::NotXls2OrUp
                                                        : TXlsAdapterError::UnsupportedFileFormat);
-    int64_t length = oldFormat ? 0 : ole->GetLength();
+    const int64_t length = source == TWorkbookStream::Workbook ? ole->GetLength() : 0;
     if (length < 0 || length > static_cast<int64_t>(byteCount))
       RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     std::unique_ptr<TVirtualCellReading> reading;
@@ -351,45 +409,44 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     // A BIFF8 workbook stream is read into a page buffer: filling it costs a few page faults, and the
     // reader hands its pages back as it moves on.
     rtl::TPageBuffer workbookStream;
-    if (!oldFormat) {
+    if (source == TWorkbookStream::Workbook) {
       workbookStream = rtl::TPageBuffer(static_cast<size_t>(length));
       ole->Read(workbookStream.Data(), length);
+      // Only a BIFF8 workbook stream keeps its compound file (property sets, VBA storage, other streams).
+      KeepCompoundFile(bytes, byteCount);
+    } else if (source == TWorkbookStream::Book8) {
+      workbookStream = rtl::TPageBuffer(book8.size());
+      std::copy(book8.begin(), book8.end(), workbookStream.Data());
+      book8 = {};
     }
-    if (keepCompound) KeepCompoundFile(bytes, byteCount);
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
     input.Free();
-    if (oldFormat)
-      wb->LoadFromBiff8(std::move(oldStream));
+    if (old.Converted())
+      wb->LoadFromBiff8(std::move(old.Stream));
     else
       wb->LoadFromBiff8(std::move(workbookStream));
     // Excel 2 to 4 keep pieces of formulas in internal names.
-    const std::string_view old = oldFormat ? oldFormat : "";
-    if (old == "xls2" || old == "xls3" || old == "xls4") wb->Globals->InlineInternalNames(*wb);
-    if (old == "pxl") wb->Globals->Styles.ApplyPocketExcelFormats();
+    if (old.Format == TBinaryFormat::Xls2 || old.Format == TBinaryFormat::Xls3 ||
+        old.Format == TBinaryFormat::Xls4)
+      wb->Globals->InlineInternalNames(*wb);
+    if (old.Format == TBinaryFormat::Pxl) wb->Globals->Styles.ApplyPocketExcelFormats();
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     wb->RowsRead = nullptr;
     encryption.WipePassword();
-    // The first window's active tab; a tab outside the workbook resets every window to tab 0.
-    TWorkbookGlobals& g = *wb->Globals;
-    int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
-    if (active >= wb->SheetCount()) {
-      for (int32_t w = 0; w < g.WindowCount(); ++w) {
-        if (g.GetWindowActiveSheet(w) >= wb->SheetCount()) g.SetWindowActiveSheet(w, 0);
-      }
-      active = 0;
-    }
+    const int32_t active = ActiveSheetOfWindows(*wb);
     wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
     wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
     workbook_ = std::move(wb);
     activeSheet_ = active;
-    formatName_ = oldFormat ? oldFormat : "xls8";
-    fileFormatWhenOpened_ = formatName_ == std::string_view("pxl") ? 3 : 1;
+    formatName_ = BinaryFormatName(old.Format);
+    fileFormatWhenOpened_ =
+        static_cast<int32_t>(old.Format == TBinaryFormat::Pxl ? TFileFormats::Pxl : TFileFormats::Xls);
     ApplyOpenCalcSettings();
     // Pictures first: the notes' boxes join the drawings they made.
-    if (!oldPictures.empty()) AddOldPictures(*workbook_, oldPictures);
-    if (!oldNotes.empty()) AddOldNotes(oldNotes);
+    if (!old.Pictures.empty()) AddOldPictures(*workbook_, old.Pictures);
+    if (!old.Notes.empty()) AddOldNotes(old.Notes);
   } catch (...) {
     Reset();
     throw;
@@ -412,14 +469,10 @@ void TXlsFile::TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_
   const int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
   event.FileActiveSheet = active >= 0 && active < g.GetBoundSheetCount() ? active + 1 : 1;
   // The workbook read so far answers for the call, with the sheet being read active.
-  struct TRestore {
-    TXlsFile& file;
-    int32_t active;
-    ~TRestore() {
-      file.loading_ = nullptr;
-      file.activeSheet_ = active;
-    }
-  } restore{*this, activeSheet_};
+  const rtl::TScopeExit restore([this, active = activeSheet_] {
+    loading_ = nullptr;
+    activeSheet_ = active;
+  });
   loading_ = &book;
   activeSheet_ = sheet - 1;
   OnRowsRead(event);

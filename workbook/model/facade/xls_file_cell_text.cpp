@@ -2,6 +2,7 @@
 // column among a row's cells, the alignment lookups of the renderer and the calculation's cell values.
 #include <string>
 
+#include "platform/rtl/scope_exit.h"
 #include "workbook/cells/html.h"
 #include "workbook/cells/number_format.h"
 #include "workbook/foundations/messages.h"
@@ -100,12 +101,9 @@ TCellValue TXlsFile::CalcCellValue(int32_t sheet, int32_t row, int32_t col, TCal
   int32_t xf = -1;
   const TCellValue value = GetCellValueOnSheet(sheet, row, col, xf);
   // The cell's address stays on the trace while the cell is worked on.
-  struct TTraceGuard {
-    TCellTraceStack* Trace;
-    ~TTraceGuard() {
-      if (Trace) Trace->Pop();
-    }
-  } guard{unsupportedTrace_};
+  const rtl::TScopeExit guard([trace = unsupportedTrace_] {
+    if (trace) trace->Pop();
+  });
   if (unsupportedTrace_)
     unsupportedTrace_->Push(TCellAddressWithFileName::Create(
         activeFileName_, TCellAddress::CreateOnSheet(workbook_->Globals->GetBoundSheetName(sheet - 1), row,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/scope_exit.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_record.h"
@@ -66,11 +67,9 @@ bool PathSkipsIndexCheck(const std::u16string& path) {
 // A decimal number of the path; false for anything else.
 bool ParseNumber(std::u16string_view text, int64_t& value) {
   if (text.empty() || text.size() > 19) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    value = value * 10 + (c - u'0');
-  }
+  const rtl::TDigitRun digits = rtl::ReadDigits(text);
+  if (!digits.WholeOf(text.size())) return false;
+  value = digits.Value;
   return true;
 }
 
@@ -189,10 +188,7 @@ bool TXlsFile::GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* byt
     return true;
   }
   ++PictureNesting;
-  struct TRestore {
-    int32_t& n;
-    ~TRestore() { --n; }
-  } restore{PictureNesting};
+  const rtl::TScopeExit restore([this] { --PictureNesting; });
   RenderCells(range.Top, range.Left, range.Bottom, range.Right, GetLinkedImageResolution());
   return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/rtl/scope_exit.h"
 #include "workbook/cells/formula_cells.h"
 #include "workbook/formulas/name_tokens.h"
 #include "workbook/formulas/operator_tokens.h"
@@ -40,12 +41,6 @@ bool IsExternalToken(int32_t base) {
 TSingleFormulaValue CalcValueOf(const TCellValue& v) {
   return v.IsFormula() ? v.AsFormula().Result : v.ToFormulaValue();
 }
-
-// Releases "recalculating now" however a recalculation ends.
-struct TRecalculatingGuard {
-  bool& Flag;
-  ~TRecalculatingGuard() { Flag = false; }
-};
 
 }  // namespace
 
@@ -433,7 +428,8 @@ void TXlsFile::Recalc(bool forced) {
   }
   calcStates_.Clear();
   recalculating_ = true;
-  TRecalculatingGuard guard{recalculating_};
+  // "Recalculating now" is released however the recalculation ends.
+  const rtl::TScopeExit guard([this] { recalculating_ = false; });
   if (forced || RecalcNeeded()) {
     ClearCalculatedValues();
     RecalcAllSheets(nullptr, nullptr);
@@ -448,15 +444,10 @@ void TXlsFile::RecalcInternal(bool forced, TUnsupportedFormulaList* list, TCellT
   }
   TUnsupportedFormulaList* oldList = unsupportedFormulas_;
   TCellTraceStack* oldTrace = unsupportedTrace_;
-  struct TDetach {
-    TXlsFile& File;
-    TUnsupportedFormulaList* List;
-    TCellTraceStack* Trace;
-    ~TDetach() {
-      File.unsupportedFormulas_ = List;
-      File.unsupportedTrace_ = Trace;
-    }
-  } detach{*this, oldList, oldTrace};
+  const rtl::TScopeExit detach([this, oldList, oldTrace] {
+    unsupportedFormulas_ = oldList;
+    unsupportedTrace_ = oldTrace;
+  });
   if (list != nullptr) unsupportedFormulas_ = list;
   unsupportedTrace_ = trace;
   RecalcAllSheets(list, trace);
@@ -467,16 +458,14 @@ std::unique_ptr<TUnsupportedFormulaList> TXlsFile::RecalcAndVerify() {
   if (workspace_ != nullptr) return workspace_->RecalcAndVerify();
   std::lock_guard<std::mutex> lock(*recalcLock_);
   recalculating_ = true;
-  TRecalculatingGuard guard{recalculating_};
+  // "Recalculating now" is released however the recalculation ends.
+  const rtl::TScopeExit guard([this] { recalculating_ = false; });
   auto list = std::make_unique<TUnsupportedFormulaList>();
   TCellTraceStack trace(recalcTraceDepth_);
-  struct TDetach {
-    TXlsFile& File;
-    ~TDetach() {
-      File.unsupportedFormulas_ = nullptr;
-      File.unsupportedTrace_ = nullptr;
-    }
-  } detach{*this};
+  const rtl::TScopeExit detach([this] {
+    unsupportedFormulas_ = nullptr;
+    unsupportedTrace_ = nullptr;
+  });
   SetUnsupportedFormulaList(list.get(), &trace, true);
   ClearCalculatedValues();
   RecalcAllSheets(list.get(), &trace);

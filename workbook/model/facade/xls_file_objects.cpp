@@ -7,6 +7,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
+#include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
@@ -599,11 +600,7 @@ void TXlsFile::SetSpinValue(int32_t objectIndex, const std::u16string& objectPat
 void TXlsFile::ApplyRadioButtonLinkedCells() {
   TWorkbook& book = CheckOpen();
   const int32_t active = GetActiveSheet();
-  struct TRestore {
-    TXlsFile& xls;
-    int32_t sheet;
-    ~TRestore() { xls.SetActiveSheet(sheet); }
-  } restore{*this, active};
+  const rtl::TScopeExit restore([this, active] { SetActiveSheet(active); });
   for (int32_t sheet = 1; sheet <= book.SheetCount(); ++sheet) {
     SetActiveSheet(sheet);
     for (const TRadioGroup& g : RadioGroupsOfActiveSheet()) {

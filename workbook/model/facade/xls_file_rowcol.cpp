@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/scope_exit.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/excel_metrics.h"
 #include "workbook/cells/number_format.h"
@@ -481,11 +482,7 @@ void TXlsFile::AutofitSheet(bool rows, bool cols, const TAutofitOptions& options
 
 void TXlsFile::AutofitRowsOnWorkbook(const TAutofitOptions& options) {
   const int32_t active = GetActiveSheet();
-  struct TRestore {
-    TXlsFile& File;
-    int32_t Sheet;
-    ~TRestore() { File.SetActiveSheet(Sheet); }
-  } restore{*this, active};
+  const rtl::TScopeExit restore([this, active] { SetActiveSheet(active); });
   for (int32_t sheet = 1; sheet <= SheetCount(); ++sheet) {
     if (GetSheetType(sheet) != TSheetType::Worksheet) continue;
     SetActiveSheet(sheet);

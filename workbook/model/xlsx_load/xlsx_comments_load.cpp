@@ -266,9 +266,7 @@ int64_t LegacyIdNumber(const std::u16string& id) {
   size_t at = id.size();
   while (at > 0 && id[at - 1] >= u'0' && id[at - 1] <= u'9') --at;
   if (at == id.size() || id.size() - at > 9) return -1;
-  int64_t n = 0;
-  for (size_t k = at; k < id.size(); ++k) n = n * 10 + (id[k] - u'0');
-  return n;
+  return rtl::ReadDigits(id, at).Value;
 }
 
 bool IsControlType(int32_t type) { return IsXlsxFormControlType(type); }

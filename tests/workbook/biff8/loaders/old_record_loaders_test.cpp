@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "tests/support/compound_file_builder.h"
@@ -769,6 +770,49 @@ TEST(OldRecordLoaders, Excel3And4PicturesReachTheSheet) {
       // Only a name the workbook has links the picture.
       EXPECT_EQ(xls.Workbook().Sheet(0).DrawingObjects->Object(0)->IsLinkedToRange(), name == 1);
     }
+  }
+}
+
+// A compound file without a "Workbook" stream is read from its "Book" stream: as BIFF8 records when
+// the stream starts with a BIFF8 globals BOF, as an Excel 5/95 book otherwise; a "Book" stream too
+// short for either, or no such stream, is refused.
+TEST(OldRecordLoaders, BookStreamReadByItsHead) {
+  const std::string path = std::string(TESS_FIXTURES_DIR) + "/biff8/autofilter.xls";
+  std::ifstream in(path, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TReadOnlyMemoryStream stream(file.data(), file.size());
+  std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(stream);
+  ASSERT_TRUE(ole->TrySelectStream(u"Workbook", true));
+  const Bytes biff8 = ole->ReadBytes(ole->GetLength());
+  struct TCase {
+    const char16_t* Stream;
+    Bytes Data;
+    const char* Format;  // nullptr: refused
+    TXlsAdapterError Error;
+  };
+  const TCase cases[] = {
+      {u"Book", biff8, "xls8", {}},
+      {u"Book", Biff5Book(), "xls5", {}},
+      {u"Book", Bytes{0x09, 0x08, 0x10, 0x00}, nullptr, TXlsAdapterError::UnsupportedFileFormat},
+      {u"Other", Biff5Book(), nullptr, TXlsAdapterError::UnsupportedFileFormat},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format ? c.Format : "refused");
+    TXlsFile xls;
+    const Bytes compound = cfbtest::BuildCompoundFile({{c.Stream, c.Data}}).Data;
+    if (!c.Format) {
+      try {
+        xls.OpenBytes(compound);
+        ADD_FAILURE() << "opened";
+      } catch (const EVadiDazXlsAdapterException& e) {
+        EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(c.Error));
+      }
+      EXPECT_THROW(xls.OpenBytes(compound, TFileFormats::Xls), EVadiDazXlsAdapterException);
+      continue;
+    }
+    xls.OpenBytes(compound);
+    EXPECT_STREQ(xls.FormatName(), c.Format);
+    EXPECT_GE(xls.SheetCount(), 1);
   }
 }
 
