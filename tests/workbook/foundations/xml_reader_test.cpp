@@ -275,6 +275,7 @@ TEST(XmlReaderTest, MalformedInputRaises) {
       {"<a b=\"x", "Invalid XML file."},
       {"<p:a/>", ""},  // the reader only resolves when asked
       {"<a>&#xZZ;</a><t>&#xZZ;</t>", "'xZZ' is not a valid integer value"},
+      {"<a>&#;</a><t>&#;</t>", "Invalid XML file."},  // an empty reference
       {"xy", ""},
       {"x", "Invalid XML file."},
   };
