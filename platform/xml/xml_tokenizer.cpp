@@ -462,7 +462,7 @@ void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at
   std::u16string_view number = ref.substr(1);
   int64_t value = 0;
   bool ok;
-  if (number[0] == u'x' || number[0] == u'X') {
+  if (!number.empty() && (number[0] == u'x' || number[0] == u'X')) {
     number = number.substr(1);
     ok = !number.empty();
     for (char16_t d : number) {

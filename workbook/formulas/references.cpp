@@ -520,7 +520,7 @@ std::u16string TReferences::GetExternNameSheetText(int32_t index, int32_t nameIn
   const TSupBookRecord* book = SupBook(bookIndex);
   const TExternNameRecord& n = ExternNameAt(book, bookIndex, nameIndex);
   if (n.SheetWord == 0) return {};
-  return book->GetSheetName(n.SheetWord - 1, {});
+  return book->GetSheetName(n.SheetWord - 1, std::vector<std::u16string>{});
 }
 
 void TReferences::GetSheetRefInfo(int32_t index, const IOwnSheetNames& ownSheets, bool& outside,

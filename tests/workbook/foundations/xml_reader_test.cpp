@@ -286,6 +286,7 @@ TEST(XmlReaderTest, MalformedInputRaises) {
       {"<t>&#$41;</t>", "'$41' is not a valid integer value"},
       {"<t>&#0x41;</t>", "'0x41' is not a valid integer value"},
       {"<t>&#6a;</t>", "'6a' is not a valid integer value"},
+      {"<a>&#;</a><t>&#;</t>", "Invalid XML file."},  // an empty reference
       {"xy", ""},
       {"x", "Invalid XML file."},
   };

@@ -57,7 +57,8 @@ std::string PartsJson(TXlsFile& xls) {
     out += firstItem ? "" : ", ";
     firstItem = false;
     out += "{\"file\": " + Json(b.GetFileName()) + ", \"sheets\": [";
-    for (int32_t k = 0; k < b.SheetCount(); ++k) out += (k ? ", " : "") + Json(b.GetSheetName(k, {}));
+    for (int32_t k = 0; k < b.SheetCount(); ++k)
+      out += (k ? ", " : "") + Json(b.GetSheetName(k, std::vector<std::u16string>{}));
     out += "]}";
   }
   out += "]";
