@@ -1077,7 +1077,7 @@ class TOldConverter {
       }
       case Biff8Id::VerticalPageBreaks:
       case Biff8Id::HorizontalPageBreaks:
-        Target(id, sheet).Record(id, old_records::ConvertPageBreaks(b));
+        Target(id, sheet).Record(id, old_records::ConvertPageBreaks(b, id == Biff8Id::VerticalPageBreaks));
         return true;
       case Biff8Id::Setup:
         Target(id, sheet).Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertSetup(b));

@@ -866,7 +866,7 @@ TEST(OldRecordLoaders, OldLayoutsBecomeTheirBiff8Records) {
        records({{0x001A, {2, 0, 3, 0, 7, 0}}}),
        1,
        0x001A,
-       {{2, 0, 3, 0, 0, 0, 255, 0, 7, 0, 0, 0, 255, 0}}},
+       {{2, 0, 3, 0, 0, 0, 255, 255, 7, 0, 0, 0, 255, 255}}},  // rows 0-65535
       {"horizontal page breaks",
        4,
        records({{0x001B, {1, 0, 10, 0}}}),
