@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/compound_file_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/biff8/loaders/old_stream_builder.h"
 #include "tests/workbook/drawingml/test_graphics.h"
 #include "workbook/biff8/loaders/pxl_record_loader.h"
@@ -248,7 +249,8 @@ TEST(OldRecordLoaders, GcwOfARealExcel95File) {
 }
 
 TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "Quarter 3.xls";
+  const tess_test::TTempDir temp("tess_old_sheet_name");
+  const std::filesystem::path path = temp / "Quarter 3.xls";
   {
     const Bytes b = Biff2Sheet();
     std::ofstream(path, std::ios::binary)
@@ -257,7 +259,6 @@ TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
   TXlsFile xls;
   xls.Open(path.string());
   EXPECT_EQ(xls.GetSheetName(1), u"Quarter 3");
-  std::filesystem::remove(path);
 }
 
 TEST(OldRecordLoaders, FontColourOnlyRightAfterTheFont) {
@@ -983,7 +984,8 @@ TEST(PxlRecordLoader, SheetsInStreamOrder) {
 }
 
 TEST(PxlRecordLoader, PasswordMessageNamesTheFile) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "locked-book.pxl";
+  const tess_test::TTempDir temp("tess_pxl_password");
+  const std::filesystem::path path = temp / "locked-book.pxl";
   {
     const Bytes b = PocketExcel(true);
     std::ofstream(path, std::ios::binary)
@@ -998,7 +1000,6 @@ TEST(PxlRecordLoader, PasswordMessageNamesTheFile) {
     EXPECT_NE(message.find("locked-book.pxl"), std::string::npos) << message;
     EXPECT_EQ(message.find("{0}"), std::string::npos) << message;
   }
-  std::filesystem::remove(path);
 }
 
 TEST(PxlRecordLoader, UnknownIdsAndShortStreams) {
