@@ -54,9 +54,10 @@ void TMergedCellList::LoadFromRecord(TxBaseRecord* record) {
   } catch (const EVadiDazXlsAdapterException& e) {
     if (e.ErrorCode() != 14) throw;
     if (IsErrorTraceActive())
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) +
-                    u" MERGEDCELLS: the ranges pass the record's end."));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) +
+              u" MERGEDCELLS: the ranges pass the record's end.",
+          u"MERGEDCELLS"));
     return;
   }
   if (!loaded_) {

@@ -454,9 +454,10 @@ bool TPageSetup::ReadHeaderFooterExt(const std::vector<uint8_t>& d, THeaderAndFo
   }
   if (!ok) {
     if (IsErrorTraceActive()) {
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
-                    u" HEADERFOOTER: the texts pass the record's end."));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
+              u" HEADERFOOTER: the texts pass the record's end.",
+          u"HEADERFOOTER"));
     }
     return true;
   }

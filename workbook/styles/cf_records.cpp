@@ -368,9 +368,14 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
     }
     if (IsErrorTraceActive()) {
       const std::string what = e.what();
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " +
-                    std::u16string(what.begin(), what.end())));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " +
+              std::u16string(what.begin(), what.end()),
+          id == TCondFmtRecord::CondFmtId     ? u"CONDFMT"
+          : id == TCondFmtRecord::CondFmt12Id ? u"CONDFMT12"
+          : id == TCFRecord::CFId             ? u"CF"
+          : id == TCF12Record::CF12Id         ? u"CF12"
+                                              : u"CFEX"));
     }
     return true;
   }

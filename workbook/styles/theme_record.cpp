@@ -98,9 +98,10 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
     RawData.reset();
     if (IsErrorTraceActive()) {
       std::string what = e.what();
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          1538, FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormat) + u" THEME: " +
-                    std::u16string(what.begin(), what.end())));
+      ReportRecoverableError(
+          std::make_unique<TRecoveryInvalidRecord>(FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormat) +
+                                                       u" THEME: " + std::u16string(what.begin(), what.end()),
+                                                   u"THEME"));
     }
   }
 }

@@ -46,6 +46,10 @@ TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
       // The cell whose shared string is missing is empty; the others read as written.
       {"sst_past_end.xls", u"SST", u"", u"1.235"},
       {"sst_past_end.xlsx", u"SST", u"", u"1.235"},
+      // The merged ranges that pass the record's end are left out, the record's cells are not.
+      {"merged_short.xls", u"MERGEDCELLS", u"gone", u"1.235"},
+      // The header and footer texts that pass the record's end are left out.
+      {"headfoot_short.xls", u"HEADERFOOTER", u"gone", u"1.235"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
