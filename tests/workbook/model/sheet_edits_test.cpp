@@ -26,6 +26,22 @@ TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   return TXlsCellRange::Create(r1, c1, r2, c2);
 }
 
+// A conditional format rule that makes the font bold where the formula holds.
+std::shared_ptr<TConditionalExpressionRule> BoldWhere(const char16_t* formula) {
+  auto rule = std::make_shared<TConditionalExpressionRule>(1, false, formula);
+  rule->GetFormatDef()->ApplyFontStyle = true;
+  rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+  return rule;
+}
+
+// A custom data validation that stops what the formula refuses.
+TDataValidationInfo CustomValidation(const char16_t* formula) {
+  TDataValidationInfo info;
+  info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, formula, u"", true,
+              true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+  return info;
+}
+
 class SheetEdits : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,14 +211,8 @@ TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsConditionalFormats) {
   TXlsFile other;
   other.NewFile();
   for (int32_t r = 1; r <= 5; ++r) other.SetCellValue(r, 1, TCellValue::FromNumber(r));
-  const auto bold = [](const char16_t* formula) {
-    auto rule = std::make_shared<TConditionalExpressionRule>(1, false, formula);
-    rule->GetFormatDef()->ApplyFontStyle = true;
-    rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
-    return rule;
-  };
-  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 5, 2)}, {bold(u"=XFD1>3")}, false));
-  xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 4, 1, 4)}, {bold(u"=TRUE")}, false));
+  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 5, 2)}, {BoldWhere(u"=XFD1>3")}, false));
+  xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 4, 1, 4)}, {BoldWhere(u"=TRUE")}, false));
 
   xls.InsertAndCopyRange(R(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount), 1, 1, 1, 0, 0, &other, 1);
   ASSERT_EQ(xls.GetConditionalFormatCount(), 1);
@@ -220,9 +230,7 @@ TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsValidations) {
   for (const char* name : {"", "features.xlsx", "features.xls"}) {
     SCOPED_TRACE(name);
     xls.NewFile();
-    TDataValidationInfo info;
-    info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, u"=A2>0", u"", true,
-                true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+    const TDataValidationInfo info = CustomValidation(u"=A2>0");
     xls.AddDataValidation(R(1, 4, 3, 4), info);
     TXlsFile other;
     if (*name) {
@@ -331,21 +339,11 @@ TEST_F(SheetEdits, AnInsertModeOutsideTheListChangesNothing) {
 TEST_F(SheetEdits, WholeSheetRulesThatCannotBeReadHereAreLeftOut) {
   TXlsFile other;
   other.NewFile(2);
-  auto rule = [](const char16_t* formula) {
-    auto r = std::make_shared<TConditionalExpressionRule>(1, false, formula);
-    r->GetFormatDef()->ApplyFontStyle = true;
-    r->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
-    return r;
-  };
-  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 1, 2, 1)}, {rule(u"=Sheet2!A1>0")}, false));
-  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 2, 2)}, {rule(u"=A1>0")}, false));
-  TDataValidationInfo info;
-  info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, u"=Sheet2!A1>0", u"",
-              true, true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
-  other.AddDataValidation(R(1, 3, 2, 3), info);
-  info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, u"=A1>0", u"", true,
-              true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
-  other.AddDataValidation(R(1, 4, 2, 4), info);
+  other.AddConditionalFormat(
+      TConditionalFormat::Create({R(1, 1, 2, 1)}, {BoldWhere(u"=Sheet2!A1>0")}, false));
+  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 2, 2)}, {BoldWhere(u"=A1>0")}, false));
+  other.AddDataValidation(R(1, 3, 2, 3), CustomValidation(u"=Sheet2!A1>0"));
+  other.AddDataValidation(R(1, 4, 2, 4), CustomValidation(u"=A1>0"));
   std::vector<std::u16string> traces;
   SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& e) { traces.push_back(e.Message); }, nullptr);
   try {
