@@ -21,6 +21,8 @@ Rules
   mirror workbook/cells): it may use that folder, what that folder may use, the items of tests/README.md
   and the items of its own README.md if it has one.
 - A folder under bench/ may use the items of bench/README.md and of its own README.md.
+- platform/ is the bottom of the house: a folder under it may use only platform folders and libraries,
+  whatever its "May use" line says, and its line may name no folder outside platform/.
 - The "May use" lines of the source folders form no cycle (arrows only point down), except the cycles
   scripts/layering-cycles.txt lists (known ones, each to be broken; the list only shrinks).
 Angle-bracket includes that are not one of the libraries below are the C++ standard library or the
@@ -247,6 +249,10 @@ def main():
                 if free(folder, target):
                     continue
                 edges.setdefault(folder, set()).add(target)
+                if under(folder, "platform") and not under(target, "platform"):
+                    errors.append(f"{where}: {folder}/ may not include \"{name}\" (platform/ lies below the "
+                                  f"engines and the program)")
+                    continue
                 if allow and not any(under(target, f) for f in allow[0]):
                     errors.append(f"{where}: {folder}/ may not include \"{name}\" ({target}/ is not on its "
                                   f"'May use' line)")
@@ -255,6 +261,13 @@ def main():
                 if lib and allow and lib not in allow[1]:
                     errors.append(f"{where}: {folder}/ may not include <{name}> ({lib} is not on its "
                                   f"'May use' line)")
+
+    # Platform folders name only platform folders.
+    for f, r in sorted(rules.items()):
+        if r and f and under(f, "platform"):
+            for g in sorted(r.folders):
+                if not under(g, "platform"):
+                    errors.append(f"{r.readme}: 'May use' item '{g}' lies above platform/")
 
     # The declared lines of the source folders must not form a cycle.
     declared = {f: {g for g in r.folders} for f, r in rules.items()

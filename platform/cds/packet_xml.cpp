@@ -16,9 +16,8 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/streams.h"
-#include "workbook/foundations/xml/xml_stream_reader.h"
-#include "workbook/foundations/xml/xml_tokenizer.h"
+#include "platform/xml/xml_stream_reader.h"
+#include "platform/xml/xml_tokenizer.h"
 
 namespace cds {
 
@@ -29,14 +28,14 @@ namespace {
 constexpr size_t kMaxDepth = 64;
 
 // A packet is plain XML: no "_xHHHH_" escapes, and its writers give control characters as references.
-constexpr workbook::TXmlTokenizer::TOptions kPacketXml{false, true};
+constexpr xml::TXmlTokenizer::TOptions kPacketXml{false, true};
 
 [[noreturn]] void Fail(const std::string& name, const std::string& why) {
   throw EDatabaseError("Cannot read data packet file '" + name + "': " + why);
 }
 
 // The index of the current tag's attribute of that name, -1 when the tag has none.
-int FindAttr(const workbook::TXmlTokenizer& tokens, std::u16string_view name) {
+int FindAttr(const xml::TXmlTokenizer& tokens, std::u16string_view name) {
   for (size_t i = 0; i < tokens.AttributeCount(); ++i)
     if (tokens.Attribute(i).Name == name) return static_cast<int>(i);
   return -1;
@@ -231,14 +230,14 @@ class PacketReader {
   // Text is taken as UTF-8, a byte that starts no UTF-8 character as Latin-1 (8-bit text written by
   // other programs); markup errors name the byte where they were met.
   void Read(const uint8_t* data, size_t size) {
-    workbook::TReadOnlyMemoryStream stream(data, size);
+    xml::TMemorySource stream(data, size);
     try {
-      workbook::TXmlStreamReader chars(stream, workbook::TXmlStreamReader::TInvalidUtf8::Latin1);
-      workbook::TXmlTokenizer tokens(chars, kPacketXml);
+      xml::TXmlStreamReader chars(stream, xml::TXmlStreamReader::TInvalidUtf8::Latin1);
+      xml::TXmlTokenizer tokens(chars, kPacketXml);
       ReadElements(tokens, size);
     } catch (const EDatabaseError&) {
       throw;
-    } catch (const workbook::EXmlError& e) {
+    } catch (const xml::EXmlError& e) {
       Fail(name_, std::string(e.what()) + " (byte " + std::to_string(e.ByteOffset()) + ")");
     } catch (const rtl::Exception& e) {
       Fail(name_, e.what());
@@ -251,14 +250,14 @@ class PacketReader {
     int def = -1;
   };
 
-  void ReadElements(workbook::TXmlTokenizer& tokens, size_t size) {
-    using workbook::TXmlTokenKind;
+  void ReadElements(xml::TXmlTokenizer& tokens, size_t size) {
+    using xml::TXmlTokenKind;
     std::vector<std::u16string> path(kMaxDepth);  // names of the open elements, path[0 .. depth)
     size_t depth = 0;
     bool sawRoot = false, closedRoot = false;
     defs_.Clear();
     while (!closedRoot) {
-      const TXmlTokenKind kind = tokens.Next(workbook::TXmlTextMode::Skip, nullptr);
+      const TXmlTokenKind kind = tokens.Next(xml::TXmlTextMode::Skip, nullptr);
       if (kind == TXmlTokenKind::End) break;
       const std::u16string_view tag = tokens.Name();
       if (kind == TXmlTokenKind::StartTag || kind == TXmlTokenKind::EmptyTag) {
@@ -286,13 +285,13 @@ class PacketReader {
   }
 
   // The decoded value of the current tag's attribute i.
-  const std::u16string& Value(workbook::TXmlTokenizer& tokens, int i) {
+  const std::u16string& Value(xml::TXmlTokenizer& tokens, int i) {
     tokens.DecodeAttributeValue(static_cast<size_t>(i), value_);
     return value_;
   }
 
   // A FIELD element: a field definition when its kind is kept and no row has been read yet.
-  void ReadField(workbook::TXmlTokenizer& tokens) {
+  void ReadField(xml::TXmlTokenizer& tokens) {
     const int an = FindAttr(tokens, u"attrname");
     std::u16string fname = an >= 0 ? Value(tokens, an) : std::u16string();
     xfieldNames_.push_back(fname);
@@ -333,7 +332,7 @@ class PacketReader {
   }
 
   // A ROW element: one record, unless its state marks it original, deleted or unused.
-  void ReadRow(workbook::TXmlTokenizer& tokens) {
+  void ReadRow(xml::TXmlTokenizer& tokens) {
     if (!storeReady_) PrepareStore();
     if (const int rs = FindAttr(tokens, u"RowState"); rs >= 0) {
       int64_t v = 0;

@@ -40,6 +40,8 @@ cases=(
   "xls_compact|#include <QString>|xls_compact/ may not include <QString>"
   "workbook/foundations/xml|#include \"app/tesselyn_m.h\"|may not include \"app/tesselyn_m.h\" (app/ is not on its"
   "platform/cds|#include \"app/data_grid.h\"|platform/cds/ may not include \"app/data_grid.h\""
+  "platform/cds|#include \"workbook/foundations/streams.h\"|platform/cds/ may not include \"workbook/foundations/streams.h\" (platform/ lies below"
+  "platform/xml|#include \"workbook/foundations/xml/xml_base.h\"|platform/xml/ may not include \"workbook/foundations/xml/xml_base.h\" (platform/ lies below"
   "xls_compact/records|#include \"workbook/cells/cell_value.h\"|may not include \"workbook/cells/cell_value.h\""
   "xls_compact/records|#include \"xls_compact/formulas/formula_parser.h\"|xls_compact/records/ may not include \"xls_compact/formulas/formula_parser.h\""
   "xls_compact/vocabulary|#include \"xls_compact/records/cell_store.h\"|xls_compact/vocabulary/ may not include \"xls_compact/records/cell_store.h\""
@@ -74,6 +76,13 @@ expect "cycle between two folders' lines" fail "'May use' lines form a cycle" "$
 fresh_copy "$tree"
 sed -i 's|^May use: .*|May use: platform/rtl, the engines.|' "$tree/platform/cds/README.md"
 expect "unknown item" fail "platform/cds/README.md: 'May use' item 'the engines'" "$tree"
+
+# A platform folder whose line lets it use an engine: the line and the include both fail.
+fresh_copy "$tree"
+sed -i 's|^May use: .*|May use: platform/rtl, platform/xml, workbook/foundations.|' "$tree/platform/cds/README.md"
+echo '#include "workbook/foundations/streams.h"' >"$tree/platform/cds/scratch_layering.cpp"
+expect "platform line naming an engine" fail "platform/cds/README.md: 'May use' item 'workbook/foundations' lies above platform/" "$tree"
+expect "platform include allowed by its line" fail "platform/cds/ may not include \"workbook/foundations/streams.h\" (platform/ lies below" "$tree"
 
 # A "Part of" line that names no parent folder.
 fresh_copy "$tree"

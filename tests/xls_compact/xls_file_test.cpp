@@ -11,6 +11,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/temp_dir.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/xls_stream.h"
@@ -20,9 +21,9 @@ namespace {
 
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
+// A file in the folder this test program has to itself (removed when the program ends).
 std::string TempPath(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / "tess_xls_file_test";
-  std::filesystem::create_directories(dir);
+  static const tess_test::TTempDir dir("tess_xls_file");
   return (dir / name).string();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/temp_dir.h"
 
 namespace xls_compact {
 namespace {
@@ -23,8 +24,8 @@ TEST(XlsUtils, ColumnLetters) {
 
 TEST(XlsUtils, LocateFile) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "xls_compact_locate";
-  fs::create_directories(dir);
+  const tess_test::TTempDir temp("xls_compact_locate");
+  const fs::path& dir = temp.Path();
   std::ofstream(dir / "book.xls") << "x";
   const std::u16string base = rtl::Utf8ToUtf16(dir.string());
   EXPECT_EQ(U8(LocateFile(base, u"book.xls")), (dir / "book.xls").string());
@@ -45,7 +46,6 @@ TEST(XlsUtils, LocateFile) {
   EXPECT_TRUE(IsAbsolutePath(u"C:\\x.xls"));
   EXPECT_TRUE(IsAbsolutePath(u"\\\\server\\share\\x.xls"));
   EXPECT_FALSE(IsAbsolutePath(u"x.xls"));
-  fs::remove_all(dir);
 }
 
 TEST(XlsUtils, TryValToFloat) {

@@ -55,19 +55,9 @@ std::u16string Decimal(int64_t v) {
 }
 
 bool ParseWholeNumber(std::u16string_view s, int32_t& value) {
-  s = Trim(s);
-  if (s.empty()) return false;
-  size_t i = 0;
-  bool negative = false;
-  if (s[0] == u'-' || s[0] == u'+') {
-    negative = s[0] == u'-';
-    i = 1;
-  }
-  if (i >= s.size()) return false;
-  const rtl::TDigitRun digits = rtl::ReadDigits(s, i);
-  if (!digits.WholeOf(s.size(), i) || digits.Value > 0x7FFFFFFF) return false;
-  const int64_t v = digits.Value;
-  value = static_cast<int32_t>(negative ? -v : v);
+  int64_t v = 0;
+  if (!rtl::TryStrToInt(Trim(s), v) || v < -0x7FFFFFFF || v > 0x7FFFFFFF) return false;
+  value = static_cast<int32_t>(v);
   return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_encoding.h"
-#include "workbook/foundations/xml/xml_stream_reader.h"
+#include "workbook/foundations/xml/text_stream_reader.h"
 
 namespace workbook {
 

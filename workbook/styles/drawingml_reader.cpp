@@ -78,19 +78,6 @@ bool IsValuelessKind(TColorTransformType k) {
          k == TColorTransformType::Gamma || k == TColorTransformType::InvGamma;
 }
 
-// A decimal integer; false for anything else or a value past the limit.
-bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
-    negative = text.front() == u'-';
-    text.remove_prefix(1);
-  }
-  const rtl::TDigitRun digits = rtl::ReadDigits(text);
-  if (!digits.WholeOf(text.size()) || digits.Value > limit) return false;
-  value = negative ? -digits.Value : digits.Value;
-  return true;
-}
-
 // Pattern numbers in the order of the DrawingML preset pattern names; 22 (cross) for others.
 int32_t PatternOfName(std::u16string_view name) {
   return IndexOf(
@@ -178,7 +165,7 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
   if (local == u"srgbClr") {
     const std::u16string legacy = c_.AttributeNs(u"legacySpreadsheetColorIndex", kDrawing2010Namespace);
     int64_t n = 0;
-    if (!legacy.empty() && ParseWhole(legacy, 0x7FFFFFFF, n)) {
+    if (rtl::TryStrToInt(legacy, n) && n >= -0x7FFFFFFF && n <= 0x7FFFFFFF) {
       // The palette colour an older writer meant; val is ignored.
       static constexpr std::u16string_view kFixed[8] = {u"black", u"white",  u"red",     u"lime",
                                                         u"blue",  u"yellow", u"fuchsia", u"aqua"};

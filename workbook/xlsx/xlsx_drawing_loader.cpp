@@ -58,23 +58,6 @@ bool IsFillName(std::u16string_view name) {
          name == u"pattFill" || name == u"grpFill";
 }
 
-// A decimal integer element text; false for anything else or a value past the limit.
-bool ParseWhole(std::u16string_view text, int64_t limit, int64_t& value) {
-  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t' || text.front() == u'\n'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\n'))
-    text.remove_suffix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
-    negative = text.front() == u'-';
-    text.remove_prefix(1);
-  }
-  const rtl::TDigitRun digits = rtl::ReadDigits(text);
-  if (!digits.WholeOf(text.size()) || digits.Value > limit) return false;
-  value = negative ? -digits.Value : digits.Value;
-  return true;
-}
-
 int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_view> names,
                 int32_t fallback) {
   int32_t i = 0;
@@ -330,7 +313,7 @@ void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a) {
   ForEachXlsxChild(reader_, [&](const std::u16string& part) {
     if (part == u"col" || part == u"row") {
       int64_t v = 0;
-      if (!ParseWhole(reader_.ReadElementText(), 0x7FFFFFFE, v) || v < 0)
+      if (!rtl::TryStrToInt(reader_.ReadElementText(), v) || v < 0 || v > 0x7FFFFFFE)
         RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       (part == u"col" ? (from ? a.FromCol : a.ToCol) : (from ? a.FromRow : a.ToRow)) =
           static_cast<int32_t>(v + 1);

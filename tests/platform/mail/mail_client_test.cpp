@@ -9,6 +9,7 @@
 #include "platform/mail/mime.h"
 #include "tests/platform/mail/fake_mail_server.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ TEST_F(MailClient, PlainTextOnlyWhenTheAccountAllowsIt) {
 }
 
 TEST_F(MailClient, SmtpLogsInAfterStartTlsAndDeliversOneMessageWithItsAttachments) {
-  const auto dir = std::filesystem::temp_directory_path() / "tess_smtp_send_test";
-  std::filesystem::create_directories(dir);
+  const tess_test::TTempDir temp("tess_smtp_send");
+  const std::filesystem::path& dir = temp.Path();
   const std::string a = (dir / "a.bin").string(), b = (dir / "notes.txt").string();
   std::string binary;
   for (int i = 0; i < 3000; ++i) binary += static_cast<char>(i * 7);
@@ -170,7 +171,6 @@ TEST_F(MailClient, SmtpLogsInAfterStartTlsAndDeliversOneMessageWithItsAttachment
   EXPECT_EQ(std::string(files[0]->Data.begin(), files[0]->Data.end()), binary);
   EXPECT_EQ(files[1]->FileName, "notes.txt");
   EXPECT_EQ(std::string(files[1]->Data.begin(), files[1]->Data.end()), ".line\r\n..two\r\n");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(MailAddresses, AnAddressCannotCarryACommand) {

@@ -8,6 +8,7 @@
 
 #include "platform/mail/mail_error.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ std::string Capture(const std::string& command) { return tess_test::RunAndRead(c
 
 // The archive is read back by another zip reader (Python's zipfile module, run as a program).
 TEST(WriteZipFile, AnotherReaderSeesEveryEntryWithItsBytes) {
-  const auto dir = std::filesystem::temp_directory_path() / "tess_zip_writer_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const tess_test::TTempDir temp("tess_zip_writer");
+  const std::filesystem::path& dir = temp.Path();
   std::string big;
   for (int i = 0; i < 100000; ++i) big += static_cast<char>('a' + i % 13);
   std::ofstream(dir / "one.txt", std::ios::binary) << big;
@@ -35,7 +35,6 @@ TEST(WriteZipFile, AnotherReaderSeesEveryEntryWithItsBytes) {
                     zip + "'"),
             "2\n")
       << "a failed write leaves the old archive";
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

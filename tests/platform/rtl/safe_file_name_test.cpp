@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 TEST(SafeBaseName, KeepsOnlyOneHarmlessComponent) {
@@ -68,17 +70,14 @@ TEST(RelativeNameStaysInside, RefusesNamesThatClimbOut) {
 }
 
 TEST(FreePathInFolder, NumbersTheNameInsteadOfReplacingAFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "tess_free_path_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string folder = dir.string();
+  const tess_test::TTempDir temp("tess_free_path");
+  const std::string folder = temp.Path().string();
   EXPECT_EQ(rtl::FreePathInFolder(folder, "../orders.cds"), folder + "/orders.cds");
   std::ofstream(folder + "/orders.cds") << "1";
   EXPECT_EQ(rtl::FreePathInFolder(folder, "orders.cds"), folder + "/orders (2).cds");
   std::ofstream(folder + "/orders (2).cds") << "2";
   EXPECT_EQ(rtl::FreePathInFolder(folder, "orders.cds"), folder + "/orders (3).cds");
   EXPECT_EQ(rtl::FreePathInFolder(folder, ".."), "");
-  std::filesystem::remove_all(dir);
 }
 
 // The UTF-16 forms a peer's offer goes through.

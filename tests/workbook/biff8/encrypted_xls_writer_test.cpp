@@ -17,6 +17,7 @@
 #include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
@@ -274,8 +275,8 @@ TEST(EncryptedXlsWriter, MsoffcryptoToolDecryptsWhatIsWritten) {
         &code);
     return code == 0 ? out : "failed: " + out;
   };
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tess-encrypted-xls";
-  std::filesystem::create_directories(dir);
+  const tess_test::TTempDir temp("tess-encrypted-xls");
+  const std::filesystem::path& dir = temp.Path();
   for (const char* name : kPlainFiles) {
     const std::string plainFile = std::string(TESS_FIXTURES_DIR) + name;
     TXlsFile plain;
@@ -302,7 +303,6 @@ TEST(EncryptedXlsWriter, MsoffcryptoToolDecryptsWhatIsWritten) {
       EXPECT_EQ(xlrdSheets(out), expectedSheets);
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 namespace workbook {
 namespace {
 
+using xml::TXmlStreamReader;
+
 // A reader over UTF-8 text; the stream lives with it.
 struct Doc {
   explicit Doc(const std::string& text) : bytes(text.begin(), text.end()), stream(bytes), xml(stream) {}
@@ -275,6 +277,15 @@ TEST(XmlReaderTest, MalformedInputRaises) {
       {"<a b=\"x", "Invalid XML file."},
       {"<p:a/>", ""},  // the reader only resolves when asked
       {"<a>&#xZZ;</a><t>&#xZZ;</t>", "'xZZ' is not a valid integer value"},
+      // A decimal reference: a sign may come first, the value is an int32, no hexadecimal form.
+      {"<t>&#+66;</t>", ""},
+      {"<t>&#-66;</t>", "Invalid XML file."},
+      {"<t>&#-2147483648;</t>", "Invalid XML file."},
+      {"<t>&#2147483648;</t>", "'2147483648' is not a valid integer value"},
+      {"<t>&#99999999999999999999;</t>", "'99999999999999999999' is not a valid integer value"},
+      {"<t>&#$41;</t>", "'$41' is not a valid integer value"},
+      {"<t>&#0x41;</t>", "'0x41' is not a valid integer value"},
+      {"<t>&#6a;</t>", "'6a' is not a valid integer value"},
       {"<a>&#;</a><t>&#;</t>", "Invalid XML file."},  // an empty reference
       {"xy", ""},
       {"x", "Invalid XML file."},
@@ -583,9 +594,10 @@ TEST(XmlReaderTest, ReplacingRequotesValues) {
 
 // Decoder: encodings, block boundaries, damaged bytes.
 struct Bytes {
-  explicit Bytes(TBytes b) : bytes(std::move(b)), stream(bytes) {}
+  explicit Bytes(TBytes b) : bytes(std::move(b)), stream(bytes), source(stream) {}
   TBytes bytes;
   TReadOnlyMemoryStream stream;
+  TStreamByteSource source;
 };
 
 std::u16string ReadRoot(const TBytes& bytes) {
@@ -641,7 +653,7 @@ TEST(XmlStreamReaderTest, CharactersAcrossBlocksAndDamage) {
 // The decoder's Latin-1 fallback and the tokenizer's text: every character of the document's text.
 std::u16string TokenText(const std::string& bytes, TXmlTokenizer::TOptions options = {}) {
   Bytes b(TBytes(bytes.begin(), bytes.end()));
-  TXmlStreamReader chars(b.stream, TXmlStreamReader::TInvalidUtf8::Latin1);
+  TXmlStreamReader chars(b.source, TXmlStreamReader::TInvalidUtf8::Latin1);
   TXmlTokenizer tokens(chars, options);
   std::u16string text;
   while (tokens.Next(TXmlTextMode::Decode, &text) != TXmlTokenKind::End) {
@@ -672,7 +684,7 @@ TEST(XmlStreamReaderTest, Latin1FallbackTakesEachByteThatStartsNoCharacter) {
   for (const auto& c : cases) EXPECT_EQ(TokenText(c.bytes), c.text) << c.what;
   // Without the fallback the same bytes are damage.
   Bytes b(TBytes{'<', 'a', '>', 0xE9, '<', '/', 'a', '>'});
-  TXmlStreamReader strict(b.stream);
+  TXmlStreamReader strict(b.source);
   EXPECT_THROW(strict.ReadChar(), rtl::Exception);
 }
 
@@ -697,7 +709,7 @@ TEST(XmlTokenizerTest, PlainXmlTakesNoEscapesAndAnyCharacterReference) {
     for (bool isPlain : {false, true}) {
       SCOPED_TRACE(c.xml + (isPlain ? " plain" : " OpenXML"));
       Bytes b(TBytes(c.xml.begin(), c.xml.end()));
-      TXmlStreamReader chars(b.stream);
+      TXmlStreamReader chars(b.source);
       TXmlTokenizer tokens(chars, isPlain ? plain : TXmlTokenizer::TOptions{});
       ASSERT_EQ(tokens.Next(TXmlTextMode::Skip, nullptr), TXmlTokenKind::EmptyTag);
       std::u16string value;
@@ -740,7 +752,7 @@ TEST(XmlStreamReaderTest, TextImportLinesAndMarks) {
 TEST(XmlStreamReaderTest, PushBackAfterRefill) {
   std::string text(TXmlStreamReader::ByteBufferSize + 10, 'q');
   Bytes b(TBytes(text.begin(), text.end()));
-  TXmlStreamReader r(b.stream, 65001, false);
+  TXmlStreamReader r(b.source, 65001, false);
   for (int i = 0; i < TXmlStreamReader::ByteBufferSize; ++i) r.ReadChar();
   char16_t c = r.ReadChar();  // first character of the second block
   r.PushBackChar(c);

@@ -17,6 +17,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
@@ -344,8 +345,8 @@ TEST_F(TextImport, CsvModuleFiles) {
     // Back to text, read by the csv module.
     TStringTextWriter out;
     xls.ExportText(out, TXlsCellRange::CreateNull(), u',', true);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("tess-export-") + name)).string();
+    const tess_test::TTempDir temp("tess-export");
+    const std::string path = (temp / name).string();
     rtl::WriteFileAtomic(path, [&] {
       const std::string u8 = U8(out.Text());
       return std::vector<uint8_t>(u8.begin(), u8.end());
@@ -362,7 +363,6 @@ TEST_F(TextImport, CsvModuleFiles) {
                                                      tess_test::ShellQuote(path));
       EXPECT_EQ(WithoutTrailingEmpty(ReadFields(back)), WithoutTrailingEmpty(fields));
     }
-    std::filesystem::remove(path);
 
     // General kind: the conversions of a user's text, formula-looking text kept as text.
     TXlsFile::TTextOpenOptions general;

@@ -16,7 +16,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/rich_string.h"
 #include "workbook/foundations/streams.h"
-#include "workbook/foundations/xml/xml_tokenizer.h"
+#include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"

@@ -94,14 +94,14 @@ std::vector<uint8_t> ConvertDefaultRowHeightBiff2(const TOldBody& body) {
   return out;
 }
 
-std::vector<uint8_t> ConvertPageBreaks(const TOldBody& body) {
+std::vector<uint8_t> ConvertPageBreaks(const TOldBody& body, bool vertical) {
   const size_t n = body.Size() >= 2 ? (body.Size() - 2) / 2 : 0;
   TBiff8Body out;
   out.U16(static_cast<uint16_t>(n));
   for (size_t i = 0; i < n; ++i) {
     out.U16(body.U16(2 + 2 * i));
     out.U16(0);
-    out.U16(255);
+    out.U16(vertical ? 65535 : 255);
   }
   return out.Data();
 }

@@ -27,8 +27,10 @@ std::vector<uint8_t> SetColumnsUserSetBit(const TOldBody& body);
 std::vector<int32_t> ConvertColumnDefault(const TOldBody& body);
 // BIFF2 DEFAULTROWHEIGHT as the 4-byte BIFF8 body.
 std::vector<uint8_t> ConvertDefaultRowHeightBiff2(const TOldBody& body);
-// Page breaks: one 6-byte BIFF8 entry for each position word the body holds, whatever its count says.
-std::vector<uint8_t> ConvertPageBreaks(const TOldBody& body);
+// Page breaks: one 6-byte BIFF8 entry for each position word the body holds, whatever its count says,
+// spanning the whole sheet the other way: columns 0-255 for a break between rows (horizontal), rows
+// 0-65535 for a break between columns (vertical).
+std::vector<uint8_t> ConvertPageBreaks(const TOldBody& body, bool vertical);
 // WINDOW1 of BIFF2-4 as the 18-byte BIFF8 body.
 std::vector<uint8_t> ConvertWindow1(const TOldBody& body);
 // WINDOW2 as the 18-byte BIFF8 body: BIFF2 (one flag byte each: formulas, gridlines, headers, frozen

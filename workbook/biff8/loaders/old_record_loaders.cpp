@@ -59,6 +59,63 @@ bool IsBofId(uint16_t id) {
   return id == OldId::BofBiff2 || id == OldId::BofBiff3 || id == OldId::BofBiff4 || id == Biff8Id::Bof;
 }
 
+// The cell records: one ends the wait for the STRING record of a formula's text result.
+bool IsCellId(uint16_t id) {
+  return id <= Biff8Id::Formula || id == Biff8Id::Blank || id == Biff8Id::Number || id == Biff8Id::Label ||
+         id == Biff8Id::BoolErr || id == OldId::FormulaBiff3 || id == OldId::FormulaBiff4 ||
+         id == Biff8Id::Rk || id == Biff8Id::RString || id == Biff8Id::MulRk || id == Biff8Id::MulBlank;
+}
+
+// The records whose old layout is the BIFF8 one: copied as they are, to the globals or the sheet.
+bool IsKeptAsItIs(uint16_t id) {
+  switch (id) {
+    case Biff8Id::CalcCount:
+    case Biff8Id::CalcMode:
+    case Biff8Id::Precision:
+    case Biff8Id::RefMode:
+    case Biff8Id::Delta:
+    case Biff8Id::Iteration:
+    case Biff8Id::Protect:
+    case Biff8Id::Password:
+    case Biff8Id::WindowProtect:
+    case Biff8Id::Selection:
+    case Biff8Id::DateMode:
+    case Biff8Id::LeftMargin:
+    case Biff8Id::RightMargin:
+    case Biff8Id::TopMargin:
+    case Biff8Id::BottomMargin:
+    case Biff8Id::PrintHeaders:
+    case Biff8Id::PrintGridlines:
+    case Biff8Id::Backup:
+    case Biff8Id::Pane:
+    case Biff8Id::DefColWidth:
+    case Biff8Id::SaveRecalc:
+    case Biff8Id::Template:
+    case Biff8Id::ObjProtect:
+    case Biff8Id::Guts:
+    case Biff8Id::WsBool:
+    case Biff8Id::GridSet:
+    case Biff8Id::HCenter:
+    case Biff8Id::VCenter:
+    case Biff8Id::WriteProt:
+    case Biff8Id::Country:
+    case Biff8Id::HideObj:
+    case Biff8Id::Palette:
+    case Biff8Id::StandardWidth:
+    case Biff8Id::Scl:
+    case Biff8Id::BookBool:
+    case Biff8Id::ScenProtect:
+    case Biff8Id::Prot4Rev:
+    case Biff8Id::RefreshAll:
+    case Biff8Id::Prot4RevPass:
+    case Biff8Id::DefaultRowHeight:
+    case Biff8Id::Table:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct TOldRecord {
   uint16_t Id = kEof;
   TOldBody Body;
@@ -561,56 +618,84 @@ class TOldConverter {
     }
   }
 
-  void Name(const TOldRecord& r) {
+  // The head of a NAME record in the layout of its version: Excel 5/95's, BIFF2's (id 0x0018) or
+  // Excel 3 and 4's (id 0x0218), with BIFF8's option bits.
+  struct TNameHead {
+    uint16_t Options = 0;
+    uint8_t Key = 0;
+    size_t Length = 0, NameAt = 0, Size = 0;
+    uint16_t SheetTab = 0;
+  };
+
+  TNameHead NameHead(const TOldRecord& r) const {
     const TOldBody& b = r.Body;
-    uint16_t options = 0;
-    uint8_t key = 0;
-    size_t length = 0, nameAt = 0, size = 0;
-    uint16_t sheetTab = 0;
+    TNameHead h;
     if (Biff5()) {
-      options = b.U16(0);
-      key = b.U8(2);
-      length = b.U8(3);
-      size = b.U16(4);
-      sheetTab = b.U16(8);
-      nameAt = 14;
+      h.Options = b.U16(0);
+      h.Key = b.U8(2);
+      h.Length = b.U8(3);
+      h.Size = b.U16(4);
+      h.SheetTab = b.U16(8);
+      h.NameAt = 14;
     } else if (r.Id == Biff8Id::Name) {
       const uint8_t o = b.U8(0), kind = b.U8(1);
       if (o & 0x02) {
-        options |= 0x0008;
-        if (kind == 1) options |= 0x0002;
+        h.Options |= 0x0008;
+        if (kind == 1) h.Options |= 0x0002;
       }
-      if (o & 0x04) options |= 0x0010;
-      key = (o & 0x02) && kind != 1 ? b.U8(2) : 0;
-      length = b.U8(3);
-      size = b.U8(4);
-      nameAt = 5;
+      if (o & 0x04) h.Options |= 0x0010;
+      h.Key = (o & 0x02) && kind != 1 ? b.U8(2) : 0;
+      h.Length = b.U8(3);
+      h.Size = b.U8(4);
+      h.NameAt = 5;
     } else {
-      options = b.U8(0);
-      key = b.U8(2);
-      length = b.U8(3);
-      size = b.U16(4);
-      nameAt = 6;
+      h.Options = b.U8(0);
+      h.Key = b.U8(2);
+      h.Length = b.U8(3);
+      h.Size = b.U16(4);
+      h.NameAt = 6;
     }
-    const size_t nameBytes = OldTextBytes(length, codePage_);
-    b.Require(nameAt, nameBytes);
-    std::u16string name = DecodeOldText(b.Data() + nameAt, length, codePage_);
+    return h;
+  }
+
+  // Excel 5/95 names carry a menu, description, help topic and status bar text after the formula;
+  // the older formats have none. A text cut short by the record's end is left out with those after it.
+  std::array<std::u16string, 4> NameTexts(const TOldBody& b, size_t at) const {
+    std::array<std::u16string, 4> texts;
+    if (!Biff5()) return texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const size_t count = b.U8(10 + i);
+      const size_t bytes = OldTextBytes(count, codePage_);
+      if (count == 0) continue;
+      if (at > b.Size() || bytes > b.Size() - at) break;
+      texts[i] = DecodeOldText(b.Data() + at, count, codePage_).substr(0, 255);
+      at += bytes;
+    }
+    return texts;
+  }
+
+  void Name(const TOldRecord& r) {
+    const TOldBody& b = r.Body;
+    TNameHead h = NameHead(r);
+    const size_t nameBytes = OldTextBytes(h.Length, codePage_);
+    b.Require(h.NameAt, nameBytes);
+    std::u16string name = DecodeOldText(b.Data() + h.NameAt, h.Length, codePage_);
     if (!Biff5()) {
       const int32_t code = r.Id == Biff8Id::Name ? BuiltInNameCode(name) : -1;
       if (code >= 0) {
         name = std::u16string(1, static_cast<char16_t>(code));
-        options |= 0x0020;
+        h.Options |= 0x0020;
       }
       // Built-in names belong to the file's one sheet; the others to the workbook.
-      sheetTab = (options & 0x0020) ? 1 : 0;
+      h.SheetTab = (h.Options & 0x0020) ? 1 : 0;
     }
-    const size_t tokens = nameAt + nameBytes;
+    const size_t tokens = h.NameAt + nameBytes;
     std::vector<uint8_t> formula;
-    size_t textsAt = tokens + size;  // where an Excel 5/95 name's texts start
-    if (tokens < b.Size() && size > 0) {
+    size_t textsAt = tokens + h.Size;  // where an Excel 5/95 name's texts start
+    if (tokens < b.Size() && h.Size > 0) {
       try {
         size_t rest = 0;
-        formula = ConvertTokens(b, std::vector<uint8_t>(2, 0), 0, tokens, std::min(size, b.Size() - tokens),
+        formula = ConvertTokens(b, std::vector<uint8_t>(2, 0), 0, tokens, std::min(h.Size, b.Size() - tokens),
                                 codePage_, !Biff5(), &rest);
         formula.resize(formula.size() - rest);
         textsAt = b.Size() - rest;
@@ -623,26 +708,13 @@ class TOldConverter {
       formula.assign(2, 0);
     }
     TBiff8Body out;
-    out.U16(options);
-    out.U8(key);
+    out.U16(h.Options);
+    out.U8(h.Key);
     out.U8(static_cast<uint8_t>(std::min<size_t>(name.size(), 255)));
     out.U16(rtl::LoadLE<uint16_t>(formula.data()));
     out.U16(0);
-    out.U16(sheetTab);
-    // Excel 5/95 names carry a menu, description, help topic and status bar text after the formula;
-    // the older formats have none. A text cut short by the record's end is left out with those after it.
-    std::array<std::u16string, 4> texts;
-    if (Biff5()) {
-      size_t at = textsAt;
-      for (size_t i = 0; i < texts.size(); ++i) {
-        const size_t count = b.U8(10 + i);
-        const size_t bytes = OldTextBytes(count, codePage_);
-        if (count == 0) continue;
-        if (at > b.Size() || bytes > b.Size() - at) break;
-        texts[i] = DecodeOldText(b.Data() + at, count, codePage_).substr(0, 255);
-        at += bytes;
-      }
-    }
+    out.U16(h.SheetTab);
+    const std::array<std::u16string, 4> texts = NameTexts(b, textsAt);
     for (const std::u16string& text : texts) out.U8(static_cast<uint8_t>(text.size()));
     out.Characters(name.substr(0, 255));
     out.Bytes(formula.data() + 2, formula.size() - 2);
@@ -728,318 +800,348 @@ class TOldConverter {
     xfs_.Record(Biff8Id::XF, old_records::Biff5XFToBiff8(b));
   }
 
+  // One old record into the BIFF8 records of the same meaning. Every record id belongs to one group:
+  // the records kept as they are, cells, formatting, sheet settings or workbook globals.
   void Convert(const TOldRecord& r, TSheetOut* sheet) {
-    const TOldBody& b = r.Body;
     const uint16_t id = r.Id;
-    TBiff8StreamWriter& target = Target(id, sheet);
-    const bool isCell =
-        sheet &&
-        (id <= Biff8Id::Formula || id == Biff8Id::Blank || id == Biff8Id::Number || id == Biff8Id::Label ||
-         id == Biff8Id::BoolErr || id == OldId::FormulaBiff3 || id == OldId::FormulaBiff4 ||
-         id == Biff8Id::Rk || id == Biff8Id::RString || id == Biff8Id::MulRk || id == Biff8Id::MulBlank);
-    if (isCell) pendingString_ = false;
-    if (sheet && id == Biff8Id::DefColWidth && b.Has(0, 2)) columns_.DefaultChars = b.U16(0);
-    switch (id) {
-      // BIFF2 cells: row, column, three attribute bytes, then the value.
-      case OldId::BlankBiff2: {
-        if (!sheet) return;
-        TBiff8Body out(b.Slice(0, 4));
-        out.U16(CellXF2(b));
-        sheet->Records.Record(Biff8Id::Blank, out);
-        return;
-      }
-      case OldId::IntegerBiff2: {
-        if (!sheet) return;
-        TBiff8Body out(b.Slice(0, 4));
-        out.U16(CellXF2(b));
-        const double value = b.U16(7);
-        uint8_t bytes[8];
-        std::memcpy(bytes, &value, 8);
-        out.Bytes(bytes, 8);
-        sheet->Records.Record(Biff8Id::Number, out);
-        return;
-      }
+    if (sheet && IsCellId(id)) pendingString_ = false;
+    if (sheet && id == Biff8Id::DefColWidth && r.Body.Has(0, 2)) columns_.DefaultChars = r.Body.U16(0);
+    if (IsKeptAsItIs(id)) {
+      Target(id, sheet).Record(id, r.Body.Data(), r.Body.Size());
+      return;
+    }
+    if (ConvertCell(r, sheet) || ConvertFormatting(r) || ConvertSheetSetting(r, sheet) ||
+        ConvertGlobalsRecord(r))
+      return;
+    // DIMENSIONS, INDEX, EXTERNCOUNT, EXTERNNAME, FONT2, OBJ, IMDATA, chart records and every record
+    // this reader does not know.
+  }
+
+  // Cells and what belongs to them: values, formulas and their results, what-if tables, notes. False
+  // for another record.
+  bool ConvertCell(const TOldRecord& r, TSheetOut* sheet) {
+    const TOldBody& b = r.Body;
+    switch (r.Id) {
+      case OldId::BlankBiff2:
+      case OldId::IntegerBiff2:
       case OldId::NumberBiff2:
-      case OldId::BoolErrBiff2: {
-        if (!sheet) return;
-        std::vector<uint8_t> body = old_records::ShortenCellAttributes(b);
-        const uint16_t xf = CellXF2(b);
-        body[4] = static_cast<uint8_t>(xf);
-        body[5] = static_cast<uint8_t>(xf >> 8);
-        body.resize(id == OldId::NumberBiff2 ? 14 : 8, 0);
-        sheet->Records.Record(id == OldId::NumberBiff2 ? Biff8Id::Number : Biff8Id::BoolErr, body);
-        return;
-      }
-      case OldId::LabelBiff2: {
-        if (!sheet) return;
-        TBiff8Body out(b.Slice(0, 4));
-        out.U16(CellXF2(b));
-        out.String16(ReadOldString(b, 7, 1, codePage_));
-        sheet->Records.Record(Biff8Id::Label, out);
-        return;
-      }
-      case Biff8Id::Formula:
-      case OldId::FormulaBiff3:
-      case OldId::FormulaBiff4:
-        Formula(r, sheet);
-        return;
-      case OldId::StringBiff2:
-      case Biff8Id::String:
-        StringResult(r, sheet);
-        return;
-      case OldId::RowBiff2:
-        if (sheet) sheet->Records.Record(Biff8Id::Row, old_records::ConvertRowBiff2(b));
-        return;
-      case Biff8Id::CalcCount:
-      case Biff8Id::CalcMode:
-      case Biff8Id::Precision:
-      case Biff8Id::RefMode:
-      case Biff8Id::Delta:
-      case Biff8Id::Iteration:
-      case Biff8Id::Protect:
-      case Biff8Id::Password:
-      case Biff8Id::WindowProtect:
-      case Biff8Id::Selection:
-      case Biff8Id::DateMode:
-      case Biff8Id::LeftMargin:
-      case Biff8Id::RightMargin:
-      case Biff8Id::TopMargin:
-      case Biff8Id::BottomMargin:
-      case Biff8Id::PrintHeaders:
-      case Biff8Id::PrintGridlines:
-      case Biff8Id::Backup:
-      case Biff8Id::Pane:
-      case Biff8Id::DefColWidth:
-      case Biff8Id::SaveRecalc:
-      case Biff8Id::Template:
-      case Biff8Id::ObjProtect:
-      case Biff8Id::Guts:
-      case Biff8Id::WsBool:
-      case Biff8Id::GridSet:
-      case Biff8Id::HCenter:
-      case Biff8Id::VCenter:
-      case Biff8Id::WriteProt:
-      case Biff8Id::Country:
-      case Biff8Id::HideObj:
-      case Biff8Id::Palette:
-      case Biff8Id::StandardWidth:
-      case Biff8Id::Scl:
-      case Biff8Id::BookBool:
-      case Biff8Id::ScenProtect:
-      case Biff8Id::Prot4Rev:
-      case Biff8Id::RefreshAll:
-      case Biff8Id::Prot4RevPass:
-      case Biff8Id::DefaultRowHeight:
-      case Biff8Id::Table:
-        target.Record(id, b.Data(), b.Size());
-        return;
+      case OldId::BoolErrBiff2:
+      case OldId::LabelBiff2:
+        if (sheet) Biff2Cell(r.Id, b, *sheet);
+        return true;
       case Biff8Id::Blank:
       case Biff8Id::Number:
       case Biff8Id::BoolErr:
       case Biff8Id::Rk:
       case Biff8Id::MulRk:
       case Biff8Id::MulBlank:
-      case Biff8Id::MergeCells:
-      case Biff8Id::Row:
-        if (sheet) sheet->Records.Record(id, b.Data(), b.Size());
-        return;
-      case Biff8Id::Header:
-      case Biff8Id::Footer: {
-        TBiff8Body out;
-        if (b.Size() > 0) out.String16(ReadOldString(b, 0, 1, codePage_));
-        target.Record(id, out);
-        return;
-      }
-      case Biff8Id::ExternSheet:
-        if (!Biff5()) externSheetsInFile_.Add(ReadOldString(b, 0, 1, codePage_));
-        return;
-      case Biff8Id::Name:
-      case OldId::NameBiff3:
-        Name(r);
-        return;
-      case Biff8Id::VerticalPageBreaks:
-      case Biff8Id::HorizontalPageBreaks:
-        target.Record(id, old_records::ConvertPageBreaks(b));
-        return;
-      case Biff8Id::Note:
-        Note(r);
-        return;
-      case OldId::FormatBiff2:
-      case Biff8Id::Format: {
-        TBiff8Body out;
-        if (Biff5() && id == Biff8Id::Format) {
-          out.U16(b.U16(0));
-          out.String16(ReadOldString(b, 2, 1, codePage_));
-        } else {
-          out.U16(static_cast<uint16_t>(formatCount_++));
-          out.String16(ReadOldString(b, id == Biff8Id::Format ? 2 : 0, 1, codePage_));
-        }
-        formats_.Record(Biff8Id::Format, out);
-        return;
-      }
+        if (sheet) sheet->Records.Record(r.Id, b.Data(), b.Size());
+        return true;
+      case Biff8Id::Label:
+      case Biff8Id::RString:
+        if (sheet) TextCell(r, *sheet);
+        return true;
+      case Biff8Id::Formula:
+      case OldId::FormulaBiff3:
+      case OldId::FormulaBiff4:
+        Formula(r, sheet);
+        return true;
+      case OldId::StringBiff2:
+      case Biff8Id::String:
+        StringResult(r, sheet);
+        return true;
       case OldId::ArrayBiff2:
       case Biff8Id::Array:
         Array(r, sheet);
+        return true;
+      case Biff8Id::ShrFmla:
+        SharedFormula(r, sheet);
+        return true;
+      case OldId::TableBiff2:
+        if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable(b));
+        return true;
+      case OldId::Table2Biff2:
+        if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable2(b));
+        return true;
+      case Biff8Id::Note:
+        Note(r);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // BIFF2 cells: row, column, three attribute bytes, then the value.
+  void Biff2Cell(uint16_t id, const TOldBody& b, TSheetOut& sheet) {
+    switch (id) {
+      case OldId::BlankBiff2: {
+        TBiff8Body out(b.Slice(0, 4));
+        out.U16(CellXF2(b));
+        sheet.Records.Record(Biff8Id::Blank, out);
         return;
-      case OldId::ColumnDefault:
-        if (sheet && Biff2()) ColumnDefault(b);
+      }
+      case OldId::IntegerBiff2: {
+        TBiff8Body out(b.Slice(0, 4));
+        out.U16(CellXF2(b));
+        const double value = b.U16(7);
+        uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);
+        out.Bytes(bytes, 8);
+        sheet.Records.Record(Biff8Id::Number, out);
         return;
-      case OldId::ColWidth:
-        if (sheet) {
-          for (int32_t c = b.U8(0); c <= b.U8(1); ++c) columns_.Width[static_cast<size_t>(c)] = b.U16(2);
-          columns_.ColInfoAt.push_back(sheet->Records.Size());
-          sheet->Records.Record(Biff8Id::ColInfo, old_records::ConvertColWidth(b));
-        }
+      }
+      case OldId::NumberBiff2:
+      case OldId::BoolErrBiff2: {
+        std::vector<uint8_t> body = old_records::ShortenCellAttributes(b);
+        const uint16_t xf = CellXF2(b);
+        body[4] = static_cast<uint8_t>(xf);
+        body[5] = static_cast<uint8_t>(xf >> 8);
+        body.resize(id == OldId::NumberBiff2 ? 14 : 8, 0);
+        sheet.Records.Record(id == OldId::NumberBiff2 ? Biff8Id::Number : Biff8Id::BoolErr, body);
         return;
-      case OldId::Gcw:
-        if (sheet) ApplyStandardWidthColumns(b, *sheet);
+      }
+      case OldId::LabelBiff2: {
+        TBiff8Body out(b.Slice(0, 4));
+        out.U16(CellXF2(b));
+        out.String16(ReadOldString(b, 7, 1, codePage_));
+        sheet.Records.Record(Biff8Id::Label, out);
         return;
-      case OldId::DefaultRowHeightBiff2:
-        if (sheet)
-          sheet->Records.Record(Biff8Id::DefaultRowHeight, old_records::ConvertDefaultRowHeightBiff2(b));
-        return;
-      case Biff8Id::FilePass:
-        // Excel 5/95 files obfuscated with XOR are read with their password; the older files and the
-        // other methods are not.
-        if (!Biff5()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
-        DecodeRest(r);
-        return;
+      }
+    }
+  }
+
+  // LABEL and RSTRING of Excel 3 on: the text in the code page of the cell's font; the formatting runs
+  // of an RSTRING (one byte each for the character and the font) widened to BIFF8's words.
+  void TextCell(const TOldRecord& r, TSheetOut& sheet) {
+    const TOldBody& b = r.Body;
+    if (r.Id == Biff8Id::Label) {
+      TBiff8Body out(b.Slice(0, 6));
+      out.String16(ReadOldString(b, 6, 2, CellCodePage(b.U16(4))));
+      sheet.Records.Record(Biff8Id::Label, out);
+      return;
+    }
+    const uint16_t xf = b.U16(4);
+    size_t end = 0;
+    TBiff8Body out(b.Slice(0, 6));
+    const TOldCodePage cp = CellCodePage(xf);
+    out.String16(ReadOldString(b, 6, 2, cp, &end));
+    const size_t runs = b.Has(end, 1) ? b.U8(end) : 0;
+    out.U16(static_cast<uint16_t>(runs));
+    for (size_t i = 0; i < runs; ++i) {
+      out.U16(b.U8(end + 1 + 2 * i));
+      out.U16(b.U8(end + 2 + 2 * i));
+    }
+    sheet.Records.Record(Biff8Id::RString, out);
+  }
+
+  // Fonts, number formats, cell formats (XFs) and styles. False for another record.
+  bool ConvertFormatting(const TOldRecord& r) {
+    const TOldBody& b = r.Body;
+    switch (r.Id) {
       case Biff8Id::Font:
         // The Excel 5 layout, or BIFF2's (whose colour a FONTCOLOR record may give next).
         Font(Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertFont(b, true));
         if (Biff5()) lastFont_ = SIZE_MAX;
-        return;
+        return true;
       case OldId::FontBiff3:
         Font(old_records::ConvertFont(b, false));
         lastFont_ = SIZE_MAX;
-        return;
-      case OldId::TableBiff2:
-        if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable(b));
-        return;
-      case OldId::Table2Biff2:
-        if (sheet) sheet->Records.Record(Biff8Id::Table, old_records::ConvertTable2(b));
-        return;
-      case Biff8Id::Window1:
-        globals_.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertWindow1(b));
-        return;
-      case OldId::Window2Biff2:
-        if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff2(b));
-        return;
-      case Biff8Id::Window2:
-        if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff3(b));
-        return;
-      case Biff8Id::CodePage:
-        if (!codePageGiven_) codePage_ = CodePageOfRecord(b.U16(0));
-        return;
-      case OldId::XfBiff2: {
-        if (xfCount_ == 0) {
-          XF(old_records::ConvertXF2(b, true, true));
-          XF(old_records::ConvertXF2(b, false, true));
-          XF(old_records::ConvertXF2(b, false, false));
-          xfCount_ = 3;
-        } else {
-          XF(old_records::ConvertXF2(b, false, false));
-          ++xfCount_;
-        }
-        return;
-      }
+        return true;
+      case OldId::FontColor:
+        FontColor(b);
+        return true;
+      case OldId::FormatBiff2:
+      case Biff8Id::Format:
+        NumberFormat(r);
+        return true;
+      case OldId::XfBiff2:
+        Biff2XF(b);
+        return true;
+      case OldId::XfBiff3:
+        XF(old_records::ConvertXF3(b));
+        return true;
+      case OldId::XfBiff4:
+        XF(old_records::ConvertXF4(b));
+        return true;
+      case Biff8Id::XF:
+        XF(b.Slice(0, b.Size()));
+        return true;
       case OldId::Ixfe:
         ixfe_ = b.U16(0);
-        return;
-      case OldId::FontColor: {
-        // The colour of the last BIFF2 FONT (FONT2 records may stand between).
-        if (lastFont_ == SIZE_MAX) return;
-        const uint16_t colour = old_records::MapColorIndex(b.U16(0));
-        std::vector<uint8_t>& bytes = fonts_.Bytes();
-        if (lastFont_ + 10 <= bytes.size()) {
-          bytes[lastFont_ + 8] = static_cast<uint8_t>(colour);
-          bytes[lastFont_ + 9] = static_cast<uint8_t>(colour >> 8);
+        return true;
+      case Biff8Id::Style:
+        Style(b);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The colour of the last BIFF2 FONT (FONT2 records may stand between).
+  void FontColor(const TOldBody& b) {
+    if (lastFont_ == SIZE_MAX) return;
+    const uint16_t colour = old_records::MapColorIndex(b.U16(0));
+    std::vector<uint8_t>& bytes = fonts_.Bytes();
+    if (lastFont_ + 10 <= bytes.size()) {
+      bytes[lastFont_ + 8] = static_cast<uint8_t>(colour);
+      bytes[lastFont_ + 9] = static_cast<uint8_t>(colour >> 8);
+    }
+    lastFont_ = SIZE_MAX;
+  }
+
+  // FORMAT: Excel 5/95 numbers its formats; the older files number them in the order they come.
+  void NumberFormat(const TOldRecord& r) {
+    const TOldBody& b = r.Body;
+    TBiff8Body out;
+    if (Biff5() && r.Id == Biff8Id::Format) {
+      out.U16(b.U16(0));
+      out.String16(ReadOldString(b, 2, 1, codePage_));
+    } else {
+      out.U16(static_cast<uint16_t>(formatCount_++));
+      out.String16(ReadOldString(b, r.Id == Biff8Id::Format ? 2 : 0, 1, codePage_));
+    }
+    formats_.Record(Biff8Id::Format, out);
+  }
+
+  // BIFF2 XF: the first one also stands for the two style XFs the BIFF8 list begins with.
+  void Biff2XF(const TOldBody& b) {
+    if (xfCount_ == 0) {
+      XF(old_records::ConvertXF2(b, true, true));
+      XF(old_records::ConvertXF2(b, false, true));
+      XF(old_records::ConvertXF2(b, false, false));
+      xfCount_ = 3;
+    } else {
+      XF(old_records::ConvertXF2(b, false, false));
+      ++xfCount_;
+    }
+  }
+
+  // STYLE: a built-in style (its number and outline level) or a user style's name.
+  void Style(const TOldBody& b) {
+    const uint16_t xf = b.U16(0);
+    TBiff8Body out;
+    out.U16(xf);
+    if (xf & 0x8000) {
+      out.U8(b.U8(2));
+      out.U8(b.Has(3, 1) ? b.U8(3) : 0xFF);
+    } else {
+      out.String16(ReadOldString(b, 2, 1, codePage_));
+    }
+    styles_.Record(Biff8Id::Style, out);
+  }
+
+  // The sheet's rows, columns, window, header, footer, page breaks and page setup. False for another
+  // record.
+  bool ConvertSheetSetting(const TOldRecord& r, TSheetOut* sheet) {
+    const TOldBody& b = r.Body;
+    const uint16_t id = r.Id;
+    switch (id) {
+      case Biff8Id::MergeCells:
+      case Biff8Id::Row:
+        if (sheet) sheet->Records.Record(id, b.Data(), b.Size());
+        return true;
+      case OldId::RowBiff2:
+        if (sheet) sheet->Records.Record(Biff8Id::Row, old_records::ConvertRowBiff2(b));
+        return true;
+      case OldId::DefaultRowHeightBiff2:
+        if (sheet)
+          sheet->Records.Record(Biff8Id::DefaultRowHeight, old_records::ConvertDefaultRowHeightBiff2(b));
+        return true;
+      case OldId::ColumnDefault:
+        if (sheet && Biff2()) ColumnDefault(b);
+        return true;
+      case OldId::ColWidth:
+        if (sheet) ColWidth(b, *sheet);
+        return true;
+      case Biff8Id::ColInfo:
+        if (sheet) {
+          columns_.ColInfoAt.push_back(sheet->Records.Size());
+          sheet->Records.Record(Biff8Id::ColInfo, old_records::SetColumnsUserSetBit(b));
         }
-        lastFont_ = SIZE_MAX;
-        return;
+        return true;
+      case OldId::Gcw:
+        if (sheet) ApplyStandardWidthColumns(b, *sheet);
+        return true;
+      case OldId::Window2Biff2:
+        if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff2(b));
+        return true;
+      case Biff8Id::Window2:
+        if (sheet) sheet->Records.Record(Biff8Id::Window2, old_records::Window2FromBiff3(b));
+        return true;
+      case Biff8Id::Header:
+      case Biff8Id::Footer: {
+        TBiff8Body out;
+        if (b.Size() > 0) out.String16(ReadOldString(b, 0, 1, codePage_));
+        Target(id, sheet).Record(id, out);
+        return true;
       }
+      case Biff8Id::VerticalPageBreaks:
+      case Biff8Id::HorizontalPageBreaks:
+        Target(id, sheet).Record(id, old_records::ConvertPageBreaks(b, id == Biff8Id::VerticalPageBreaks));
+        return true;
+      case Biff8Id::Setup:
+        Target(id, sheet).Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertSetup(b));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // COLWIDTH: the width of a run of columns, kept for the formats COLUMNDEFAULT gives them.
+  void ColWidth(const TOldBody& b, TSheetOut& sheet) {
+    for (int32_t c = b.U8(0); c <= b.U8(1); ++c) columns_.Width[static_cast<size_t>(c)] = b.U16(2);
+    columns_.ColInfoAt.push_back(sheet.Records.Size());
+    sheet.Records.Record(Biff8Id::ColInfo, old_records::ConvertColWidth(b));
+  }
+
+  // The workbook's own records: window, code page, sharing, sheets, references to other sheets, names
+  // and encryption. False for another record.
+  bool ConvertGlobalsRecord(const TOldRecord& r) {
+    const TOldBody& b = r.Body;
+    const uint16_t id = r.Id;
+    switch (id) {
+      case Biff8Id::Window1:
+        globals_.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertWindow1(b));
+        return true;
+      case Biff8Id::CodePage:
+        if (!codePageGiven_) codePage_ = CodePageOfRecord(b.U16(0));
+        return true;
       case Biff8Id::FileSharing: {
         TBiff8Body out(b.Slice(0, 4));
         out.String16(ReadOldString(b, 4, 1, codePage_));
         globals_.Record(id, out);
-        return;
+        return true;
       }
       case Biff8Id::WriteAccess: {
         TBiff8Body out;
         out.String16(ReadOldString(b, 0, 1, codePage_));
         while (out.Size() < 112) out.U8(0x20);
         globals_.Record(id, out.Data().data(), std::min<size_t>(out.Size(), 112));
-        return;
+        return true;
       }
-      case Biff8Id::ColInfo:
-        if (sheet) {
-          columns_.ColInfoAt.push_back(sheet->Records.Size());
-          sheet->Records.Record(Biff8Id::ColInfo, old_records::SetColumnsUserSetBit(b));
-        }
-        return;
       case Biff8Id::BoundSheet: {
         TBoundSheet s;
         s.Position = b.U32(0);
         s.Options = b.U16(4);
         s.Name = ReadOldString(b, 6, 1, codePage_);
         boundSheets_.push_back(std::move(s));
-        return;
+        return true;
       }
-      case Biff8Id::Setup:
-        target.Record(id, Biff5() ? b.Slice(0, b.Size()) : old_records::ConvertSetup(b));
-        return;
-      case Biff8Id::RString: {
-        if (!sheet) return;
-        const uint16_t xf = b.U16(4);
-        size_t end = 0;
-        TBiff8Body out(b.Slice(0, 6));
-        const TOldCodePage cp = CellCodePage(xf);
-        out.String16(ReadOldString(b, 6, 2, cp, &end));
-        const size_t runs = b.Has(end, 1) ? b.U8(end) : 0;
-        out.U16(static_cast<uint16_t>(runs));
-        for (size_t i = 0; i < runs; ++i) {
-          out.U16(b.U8(end + 1 + 2 * i));
-          out.U16(b.U8(end + 2 + 2 * i));
-        }
-        sheet->Records.Record(Biff8Id::RString, out);
-        return;
-      }
-      case Biff8Id::XF:
-        XF(b.Slice(0, b.Size()));
-        return;
-      case Biff8Id::Label: {
-        if (!sheet) return;
-        TBiff8Body out(b.Slice(0, 6));
-        out.String16(ReadOldString(b, 6, 2, CellCodePage(b.U16(4))));
-        sheet->Records.Record(Biff8Id::Label, out);
-        return;
-      }
-      case OldId::XfBiff3:
-        XF(old_records::ConvertXF3(b));
-        return;
-      case OldId::XfBiff4:
-        XF(old_records::ConvertXF4(b));
-        return;
-      case Biff8Id::Style: {
-        const uint16_t xf = b.U16(0);
-        TBiff8Body out;
-        out.U16(xf);
-        if (xf & 0x8000) {
-          out.U8(b.U8(2));
-          out.U8(b.Has(3, 1) ? b.U8(3) : 0xFF);
-        } else {
-          out.String16(ReadOldString(b, 2, 1, codePage_));
-        }
-        styles_.Record(Biff8Id::Style, out);
-        return;
-      }
-      case Biff8Id::ShrFmla:
-        SharedFormula(r, sheet);
-        return;
+      case Biff8Id::ExternSheet:
+        if (!Biff5()) externSheetsInFile_.Add(ReadOldString(b, 0, 1, codePage_));
+        return true;
+      case Biff8Id::Name:
+      case OldId::NameBiff3:
+        Name(r);
+        return true;
+      case Biff8Id::FilePass:
+        // Excel 5/95 files obfuscated with XOR are read with their password; the older files and the
+        // other methods are not.
+        if (!Biff5()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedEncryption);
+        DecodeRest(r);
+        return true;
       default:
-        // DIMENSIONS, INDEX, EXTERNCOUNT, EXTERNNAME, FONT2, OBJ, IMDATA, chart records and every
-        // record this reader does not know.
-        return;
+        return false;
     }
   }
 

@@ -166,31 +166,39 @@ class TPxlConverter {
     if (sheet) sheet->Record(Biff8Id::Eof, nullptr, 0);
   }
 
+  // One record into the BIFF8 record of the same meaning, in the sheet's records (the globals' outside
+  // a sheet) or in the workbook's lists.
   void Convert(uint16_t id, TBiff8StreamWriter* sheet) {
-    const TOldBody& b = body_;
     TBiff8StreamWriter& here = sheet ? *sheet : globals_;
+    if (ConvertCell(id, here) || ConvertSheetSetting(id, here) || ConvertGlobalsRecord(id)) return;
+    // CODEPAGE: the new stream's strings are unicode.
+  }
+
+  // Cells: row, column (a byte), XF, then the value. False for another record.
+  bool ConvertCell(uint16_t id, TBiff8StreamWriter& here) {
+    const TOldBody& b = body_;
     switch (id) {
       case Biff8Id::Blank:
         here.Record(id, CellHeader());
-        return;
+        return true;
       case Biff8Id::Number: {
         TBiff8Body out = CellHeader();
         out.Bytes(b.Data() + 5, 8);
         here.Record(id, out);
-        return;
+        return true;
       }
       case Biff8Id::Label: {
         TBiff8Body out = CellHeader();
         out.String16(Text(b.U16(5)));
         here.Record(id, out);
-        return;
+        return true;
       }
       case Biff8Id::BoolErr: {
         TBiff8Body out = CellHeader();
         out.U8(b.U8(5));
         out.U8(b.U8(6));
         here.Record(id, out);
-        return;
+        return true;
       }
       case Biff8Id::Formula: {
         TBiff8Body out = CellHeader();
@@ -201,74 +209,151 @@ class TPxlConverter {
         out.U16(static_cast<uint16_t>(tokens.size()));
         out.Bytes(tokens);
         here.Record(id, out);
-        return;
+        return true;
       }
       case Biff8Id::String: {
         TBiff8Body out;
         out.String16(Text(version_ == 1 ? b.U8(0) : b.U16(0)));
         here.Record(id, out);
-        return;
+        return true;
       }
-      case Biff8Id::Row: {
-        const bool hidden = (b.U8(4) & 0x01) != 0;
-        TBiff8Body out;
-        out.U16(b.U16(0));
-        out.U32(0);
-        out.U16(static_cast<uint16_t>(version_ == 1 ? b.U16(2) * 15 : b.U16(2)));
-        out.U32(0);
-        out.U8(static_cast<uint8_t>(0xC0 | (hidden ? 0x60 : 0)));
-        out.U8(0x01);
-        out.U16(static_cast<uint16_t>(XF(6) & 0x0FFF));
-        here.Record(id, out);
-        return;
-      }
-      case Biff8Id::Name: {
-        const size_t at = version_ == 2 ? 2 : 0;
-        const bool hiddenName = version_ == 2 && (b.U8(0) & 0x01) != 0;
-        const size_t length = b.U8(at);
-        const uint16_t sheetWord = b.U16(at + 3);
-        const std::u16string name = Text(length);
-        const std::vector<uint8_t> tokens = Tokens(b.U16(at + 1));
-        TBiff8Body out;
-        out.U16(hiddenName ? 0x0001 : 0);
-        out.U8(0);
-        out.U8(static_cast<uint8_t>(length));
-        out.U16(static_cast<uint16_t>(tokens.size()));
-        out.U16(0);
-        out.U16(sheetWord == 0xFFFF ? 0 : sheetWord);
-        out.U32(0);
-        out.Characters(name);
-        out.Bytes(tokens);
-        names_.Record(id, out);
-        return;
-      }
-      case Biff8Id::Selection: {
-        TBiff8Body out;
-        out.U8(3);
-        out.U16(b.U16(6));
-        out.U16(b.U8(8));
-        out.U16(0);
-        out.U16(1);
-        out.U16(b.U16(0));
-        out.U16(b.U16(3));
-        out.U8(b.U8(2));
-        out.U8(b.U8(5));
-        here.Record(id, out);
-        return;
-      }
-      case Biff8Id::Format: {
-        TBiff8Body out;
-        out.U16(static_cast<uint16_t>(formatIndex_++));
-        out.String16(Text(b.U8(0)));
-        formats_.Record(id, out);
-        return;
-      }
+      default:
+        return false;
+    }
+  }
+
+  // The sheet's rows, columns, selection, panes and window. False for another record.
+  bool ConvertSheetSetting(uint16_t id, TBiff8StreamWriter& here) {
+    const TOldBody& b = body_;
+    switch (id) {
+      case Biff8Id::Row:
+        here.Record(id, Row());
+        return true;
+      case Biff8Id::ColInfo:
+        here.Record(id, ColumnInfo());
+        return true;
       case Biff8Id::DefaultRowHeight: {
         TBiff8Body out;
         out.U16((b.U8(0) & 0x01) ? 2 : 0);
         out.U16(b.U16(2));
         here.Record(id, out);
-        return;
+        return true;
+      }
+      case Biff8Id::DefColWidth: {
+        TBiff8Body out;
+        out.U16(b.U8(3));
+        here.Record(id, out);
+        return true;
+      }
+      case Biff8Id::Selection:
+        here.Record(id, Selection());
+        return true;
+      case Biff8Id::Pane: {
+        std::vector<uint8_t> out = b.Slice(0, 9);
+        out.push_back(0);
+        here.Record(id, out);
+        return true;
+      }
+      case Biff8Id::Window2:
+        here.Record(id, Window2());
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  TBiff8Body Row() {
+    const TOldBody& b = body_;
+    const bool hidden = (b.U8(4) & 0x01) != 0;
+    TBiff8Body out;
+    out.U16(b.U16(0));
+    out.U32(0);
+    out.U16(static_cast<uint16_t>(version_ == 1 ? b.U16(2) * 15 : b.U16(2)));
+    out.U32(0);
+    out.U8(static_cast<uint8_t>(0xC0 | (hidden ? 0x60 : 0)));
+    out.U8(0x01);
+    out.U16(static_cast<uint16_t>(XF(6) & 0x0FFF));
+    return out;
+  }
+
+  // COLINFO: version 1 has one column a record and its width in pixels, the hidden flag in the width.
+  TBiff8Body ColumnInfo() {
+    const TOldBody& b = body_;
+    TBiff8Body out;
+    uint16_t first, last, width, xf;
+    bool hidden;
+    if (version_ == 1) {
+      first = last = b.U16(0);
+      const uint16_t w = b.U16(2);
+      width = static_cast<uint16_t>((w & 0x3FFF) * kColumnUnitsPerPixel + 0.00001);
+      hidden = (w & 0x4000) != 0;
+      xf = XF(4);
+    } else {
+      first = b.U16(0);
+      last = b.U16(2);
+      width = b.U16(4);
+      xf = XF(6);
+      hidden = (b.U8(8) & 0x01) != 0;
+    }
+    out.U16(first);
+    out.U16(last);
+    out.U16(width);
+    out.U16(xf);
+    out.U16(hidden ? 1 : 0);
+    out.U16(0);
+    return out;
+  }
+
+  // SELECTION: one range of the lower right pane, with its active cell.
+  TBiff8Body Selection() {
+    const TOldBody& b = body_;
+    TBiff8Body out;
+    out.U8(3);
+    out.U16(b.U16(6));
+    out.U16(b.U8(8));
+    out.U16(0);
+    out.U16(1);
+    out.U16(b.U16(0));
+    out.U16(b.U16(3));
+    out.U8(b.U8(2));
+    out.U8(b.U8(5));
+    return out;
+  }
+
+  // WINDOW2: the standard options; version 2 adds frozen panes and the sheet's being selected.
+  TBiff8Body Window2() {
+    const TOldBody& b = body_;
+    uint16_t options = 0xB6;
+    if (version_ == 2) {
+      if (b.U8(3) & 0x08) options |= 0x0008;
+      if (b.U8(4) & 0x01) options |= 0x0100;
+    }
+    TBiff8Body out;
+    out.U16(options);
+    out.U16(b.U16(0));
+    out.U16(b.U8(2));
+    out.U16(64);
+    out.U16(0);
+    out.U16(0);
+    out.U16(0);
+    out.U32(0);
+    return out;
+  }
+
+  // The workbook's names, formats, fonts, XFs, window, sheet names and country; a password ends the
+  // reading. False for another record.
+  bool ConvertGlobalsRecord(uint16_t id) {
+    const TOldBody& b = body_;
+    switch (id) {
+      case Biff8Id::Name:
+        names_.Record(id, Name());
+        return true;
+      case Biff8Id::Format: {
+        TBiff8Body out;
+        out.U16(static_cast<uint16_t>(formatIndex_++));
+        out.String16(Text(b.U8(0)));
+        formats_.Record(id, out);
+        return true;
       }
       case Biff8Id::FilePass:
         RaiseXlsAdapterError(TXlsAdapterError::FileIsPasswordProtected, {fileName_});
@@ -277,88 +362,58 @@ class TPxlConverter {
         out.SetU16(4, PxlColor(b.U8(4)));
         out.String8(Text(b.U8(14)));
         fonts_.Record(id, out);
-        return;
+        return true;
       }
-      case Biff8Id::Window1: {
-        std::vector<uint8_t> out(18, 0);
-        out[8] = 0x38;
-        out[10] = b.U8(2);
-        out[11] = b.U8(3);
-        out[14] = 1;
-        out[16] = static_cast<uint8_t>(600 & 0xFF);
-        out[17] = static_cast<uint8_t>(600 >> 8);
-        globals_.Record(id, out);
-        return;
-      }
-      case Biff8Id::Window2: {
-        uint16_t options = 0xB6;
-        if (version_ == 2) {
-          if (b.U8(3) & 0x08) options |= 0x0008;
-          if (b.U8(4) & 0x01) options |= 0x0100;
-        }
-        TBiff8Body out;
-        out.U16(options);
-        out.U16(b.U16(0));
-        out.U16(b.U8(2));
-        out.U16(64);
-        out.U16(0);
-        out.U16(0);
-        out.U16(0);
-        out.U32(0);
-        here.Record(id, out);
-        return;
-      }
-      case Biff8Id::Pane: {
-        std::vector<uint8_t> out = b.Slice(0, 9);
-        out.push_back(0);
-        here.Record(id, out);
-        return;
-      }
-      case Biff8Id::DefColWidth: {
-        TBiff8Body out;
-        out.U16(b.U8(3));
-        here.Record(id, out);
-        return;
-      }
-      case Biff8Id::ColInfo: {
-        TBiff8Body out;
-        uint16_t first, last, width, xf;
-        bool hidden;
-        if (version_ == 1) {
-          first = last = b.U16(0);
-          const uint16_t w = b.U16(2);
-          width = static_cast<uint16_t>((w & 0x3FFF) * kColumnUnitsPerPixel + 0.00001);
-          hidden = (w & 0x4000) != 0;
-          xf = XF(4);
-        } else {
-          first = b.U16(0);
-          last = b.U16(2);
-          width = b.U16(4);
-          xf = XF(6);
-          hidden = (b.U8(8) & 0x01) != 0;
-        }
-        out.U16(first);
-        out.U16(last);
-        out.U16(width);
-        out.U16(xf);
-        out.U16(hidden ? 1 : 0);
-        out.U16(0);
-        here.Record(id, out);
-        return;
-      }
-      case Biff8Id::BoundSheet:
-        sheetNames_.push_back(Text(b.U8(1)));
-        return;
-      case Biff8Id::Country:
-        globals_.Record(id, b.Data(), b.Size());
-        return;
       case Biff8Id::XF:
         xfs_.Record(id, ConvertXF());
-        return;
+        return true;
+      case Biff8Id::Window1:
+        globals_.Record(id, Window1());
+        return true;
+      case Biff8Id::BoundSheet:
+        sheetNames_.push_back(Text(b.U8(1)));
+        return true;
+      case Biff8Id::Country:
+        globals_.Record(id, b.Data(), b.Size());
+        return true;
       default:
-        // CODEPAGE: the new stream's strings are unicode.
-        return;
+        return false;
     }
+  }
+
+  // NAME: version 2 puts an option byte (bit 0: hidden) before the name's length.
+  TBiff8Body Name() {
+    const TOldBody& b = body_;
+    const size_t at = version_ == 2 ? 2 : 0;
+    const bool hiddenName = version_ == 2 && (b.U8(0) & 0x01) != 0;
+    const size_t length = b.U8(at);
+    const uint16_t sheetWord = b.U16(at + 3);
+    const std::u16string name = Text(length);
+    const std::vector<uint8_t> tokens = Tokens(b.U16(at + 1));
+    TBiff8Body out;
+    out.U16(hiddenName ? 0x0001 : 0);
+    out.U8(0);
+    out.U8(static_cast<uint8_t>(length));
+    out.U16(static_cast<uint16_t>(tokens.size()));
+    out.U16(0);
+    out.U16(sheetWord == 0xFFFF ? 0 : sheetWord);
+    out.U32(0);
+    out.Characters(name);
+    out.Bytes(tokens);
+    return out;
+  }
+
+  // WINDOW1: the window's place from the file, BIFF8's defaults for the rest.
+  std::vector<uint8_t> Window1() {
+    const TOldBody& b = body_;
+    std::vector<uint8_t> out(18, 0);
+    out[8] = 0x38;
+    out[10] = b.U8(2);
+    out[11] = b.U8(3);
+    out[14] = 1;
+    out[16] = static_cast<uint8_t>(600 & 0xFF);
+    out[17] = static_cast<uint8_t>(600 >> 8);
+    return out;
   }
 
   std::vector<uint8_t> ConvertXF() {

@@ -11,6 +11,10 @@
 
 namespace workbook {
 
+using xml::kXmlEndOfInput;
+using xml::kXmlInvalid;
+using xml::kXmlNamespaceNotFound;
+
 namespace {
 
 // Nesting beyond this is damage: the levels are plain counters, and no document comes near it.
@@ -31,7 +35,9 @@ inline void SplitName(std::u16string_view raw, std::u16string_view& prefix, std:
 }  // namespace
 
 TXmlReader::TXmlReader(TStream& stream)
-    : input_(std::make_unique<TXmlStreamReader>(stream)), tokens_(*input_) {}
+    : source_(std::make_unique<TStreamByteSource>(stream)),
+      input_(std::make_unique<xml::TXmlStreamReader>(*source_)),
+      tokens_(*input_) {}
 
 TXmlReader::~TXmlReader() = default;
 

@@ -17,12 +17,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xml/xml_tokenizer.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/text_stream_reader.h"
 #include "workbook/foundations/xml/xml_base.h"
-#include "workbook/foundations/xml/xml_stream_reader.h"
-#include "workbook/foundations/xml/xml_tokenizer.h"
 
 namespace workbook {
+
+// The markup tokenizer's names, as the engine's readers and their callers use them.
+using xml::EXmlError;
+using xml::TXmlTextMode;
+using xml::TXmlTokenizer;
+using xml::TXmlTokenKind;
 
 struct TXmlAtt {
   std::u16string Name;    // local name
@@ -135,7 +141,8 @@ class TXmlReader {
                          std::u16string_view placeholder, std::u16string& out);
   std::u16string ResolveAttributePrefix(const std::u16string& prefix);
 
-  std::unique_ptr<TXmlStreamReader> input_;
+  std::unique_ptr<TStreamByteSource> source_;
+  std::unique_ptr<xml::TXmlStreamReader> input_;
   TXmlTokenizer tokens_;
   TNamespaceStack namespaces_;
   bool isEndElement_ = false;

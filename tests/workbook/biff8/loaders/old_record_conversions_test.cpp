@@ -92,12 +92,19 @@ TEST(OldRecordConversions, Fonts) {
 }
 
 TEST(OldRecordConversions, RowsColumnsAndBreaks) {
-  // Page breaks: the entries the body holds, whatever its count says.
-  const Bytes breaks = ConvertPageBreaks(TOldBody(Bytes{0x03, 0x00, 5, 0, 9, 0, 12, 0, 20, 0}));
+  // Page breaks: the entries the body holds, whatever its count says, each spanning the whole sheet the
+  // other way (columns 0-255 under a row, rows 0-65535 beside a column).
+  const Bytes body = {0x03, 0x00, 5, 0, 9, 0, 12, 0, 20, 0};
+  const Bytes breaks = ConvertPageBreaks(TOldBody(body), false);
   ASSERT_EQ(breaks.size(), 2u + 4 * 6);
   EXPECT_EQ(W(breaks, 0), 4);
   EXPECT_EQ(W(breaks, 2 + 18), 20);
+  EXPECT_EQ(W(breaks, 2 + 20), 0);
   EXPECT_EQ(W(breaks, 2 + 22), 255);
+  const Bytes columnBreaks = ConvertPageBreaks(TOldBody(body), true);
+  ASSERT_EQ(columnBreaks.size(), 2u + 4 * 6);
+  EXPECT_EQ(W(columnBreaks, 2 + 18), 20);
+  EXPECT_EQ(W(columnBreaks, 2 + 22), 65535);
   // COLUMNDEFAULT for columns 2 to 4 (G = 5): four entries, the last 0; XF 0 stays 0, others + 2.
   const std::vector<int32_t> defaults =
       ConvertColumnDefault(TOldBody(Bytes{2, 0, 5, 0, 0x00, 0, 0, 0x03, 0, 0, 0x41, 0, 0}));

@@ -11,8 +11,10 @@
 #include <string>
 
 #include "tests/support/compound_file_builder.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/biff8/loaders/old_stream_builder.h"
 #include "tests/workbook/drawingml/test_graphics.h"
+#include "workbook/biff8/loaders/pxl_record_loader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/error_trace.h"
@@ -247,7 +249,8 @@ TEST(OldRecordLoaders, GcwOfARealExcel95File) {
 }
 
 TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "Quarter 3.xls";
+  const tess_test::TTempDir temp("tess_old_sheet_name");
+  const std::filesystem::path path = temp / "Quarter 3.xls";
   {
     const Bytes b = Biff2Sheet();
     std::ofstream(path, std::ios::binary)
@@ -256,7 +259,6 @@ TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
   TXlsFile xls;
   xls.Open(path.string());
   EXPECT_EQ(xls.GetSheetName(1), u"Quarter 3");
-  std::filesystem::remove(path);
 }
 
 TEST(OldRecordLoaders, FontColourOnlyRightAfterTheFont) {
@@ -816,6 +818,127 @@ TEST(OldRecordLoaders, BookStreamReadByItsHead) {
   }
 }
 
+// The bodies of the records of one id in a converted BIFF8 stream's substream (0: the globals, 1: the
+// first sheet, ...).
+std::vector<Bytes> ConvertedRecords(const Bytes& stream, int substream, uint16_t id) {
+  std::vector<Bytes> found;
+  int at = -1;
+  for (size_t i = 0; i + 4 <= stream.size();) {
+    const uint16_t rid = static_cast<uint16_t>(stream[i] | (stream[i + 1] << 8));
+    const size_t size = static_cast<size_t>(stream[i + 2] | (stream[i + 3] << 8));
+    if (i + 4 + size > stream.size()) break;
+    if (rid == 0x0809) ++at;
+    if (at == substream && rid == id)
+      found.emplace_back(stream.begin() + i + 4, stream.begin() + i + 4 + size);
+    i += 4 + size;
+  }
+  return found;
+}
+
+// The records of the old formats with their own layouts, each as the BIFF8 record the new stream gets:
+// BIFF2 cells carry their XF in three attribute bytes (the engine's XF is the file's + 2, XF 63 the
+// IXFE record's), page breaks gain the range they cover, the what-if tables their options, and the
+// array formulas and names of each layout their BIFF8 header.
+TEST(OldRecordLoaders, OldLayoutsBecomeTheirBiff8Records) {
+  struct TCase {
+    const char* what;
+    int version;
+    Bytes records;  // the old records after the worksheet BOF
+    int substream;  // where the BIFF8 record goes: 0 the globals, 1 the sheet
+    uint16_t id;
+    std::vector<Bytes> bodies;  // every record of that id there
+  };
+  auto records = [](std::initializer_list<std::pair<uint16_t, Bytes>> list) {
+    Stream s;
+    for (const auto& [id, body] : list) s.Rec(id, body);
+    return s.b;
+  };
+  const Bytes arrayResult = {1, 0, 2, 0, 3, 4, 1, 0, 0, 0, 0, 0, 3, 0, 0x1E, 5, 0};
+  const TCase cases[] = {
+      {"BIFF2 BLANK", 2, records({{0x0001, {1, 0, 2, 0, 5, 0, 0}}}), 1, 0x0201, {{1, 0, 2, 0, 7, 0}}},
+      {"BIFF2 BLANK of XF 63",
+       2,
+       records({{0x0044, {42, 0}}, {0x0001, {0, 0, 0, 0, 63, 0, 0}}}),
+       1,
+       0x0201,
+       {{0, 0, 0, 0, 44, 0}}},
+      {"vertical page breaks",
+       3,
+       records({{0x001A, {2, 0, 3, 0, 7, 0}}}),
+       1,
+       0x001A,
+       {{2, 0, 3, 0, 0, 0, 255, 255, 7, 0, 0, 0, 255, 255}}},  // rows 0-65535
+      {"horizontal page breaks",
+       4,
+       records({{0x001B, {1, 0, 10, 0}}}),
+       1,
+       0x001B,
+       {{1, 0, 10, 0, 0, 0, 255, 0}}},
+      {"BIFF2 DEFAULTROWHEIGHT", 2, records({{0x0025, {0x2C, 0x81}}}), 1, 0x0225, {{0, 0, 0x2C, 0x01}}},
+      {"BIFF2 TABLE",
+       2,
+       records({{0x0036, {1, 0, 3, 0, 2, 4, 1, 1, 5, 0, 2, 0}}}),
+       1,
+       0x0236,
+       {{1, 0, 3, 0, 2, 4, 5, 0, 5, 0, 2, 0, 0, 0, 0, 0}}},
+      {"BIFF2 TABLE of one input",
+       2,
+       records({{0x0036, {1, 0, 3, 0, 2, 4, 1, 0, 5, 0, 2, 0}}}),
+       1,
+       0x0236,
+       {{1, 0, 3, 0, 2, 4, 1, 0, 5, 0, 2, 0, 0, 0, 0, 0}}},
+      {"BIFF2 TABLE2",
+       2,
+       records({{0x0037, {1, 0, 3, 0, 2, 4, 0, 0, 5, 0, 2, 0, 6, 0, 1, 0}}}),
+       1,
+       0x0236,
+       {{1, 0, 3, 0, 2, 4, 8, 0, 5, 0, 2, 0, 6, 0, 1, 0}}},
+      {"BIFF2 ARRAY", 2, records({{0x0021, {1, 0, 2, 0, 3, 4, 1, 3, 0x1E, 5, 0}}}), 1, 0x0221, {arrayResult}},
+      {"BIFF3 ARRAY",
+       3,
+       records({{0x0221, {1, 0, 2, 0, 3, 4, 1, 0, 3, 0, 0x1E, 5, 0}}}),
+       1,
+       0x0221,
+       {arrayResult}},
+      {"Excel 5 ARRAY",
+       5,
+       records({{0x0221, {1, 0, 2, 0, 3, 4, 1, 0, 0xAA, 0xBB, 0xCC, 0xDD, 3, 0, 0x1E, 5, 0}}}),
+       1,
+       0x0221,
+       {arrayResult}},
+      {"ARRAY that cannot be read",
+       4,
+       records({{0x0221, {1, 0, 2, 0, 3, 4, 1, 0, 1, 0, 0x18}}}),
+       1,
+       0x0221,
+       {}},
+      {"BIFF2 NAME of a command with a key",
+       2,
+       records({{0x0018, {2, 0, 0x4B, 3, 3, 'T', 'a', 'x', 0x1E, 5, 0}}}),
+       0,
+       0x0018,
+       {{8, 0, 0x4B, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'T', 'a', 'x', 0x1E, 5, 0}}},
+      {"BIFF2 built-in NAME of the sheet",
+       2,
+       records({{0x0018, {6, 1, 0x4B, 10, 0, 'P', 'r', 'i', 'n', 't', '_', 'A', 'r', 'e', 'a'}}}),
+       0,
+       0x0018,
+       {{0x3A, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 6}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s;
+    if (c.version == 5)
+      s.Rec(0x0809, Body().U16(0x0500).U16(0x0010).U16(0).U16(0));
+    else
+      s = Biff2To4Sheet(c.version);
+    s.b.insert(s.b.end(), c.records.begin(), c.records.end());
+    s.Rec(0x000A, Body());
+    const TConvertedWorkbook w = TXls2_4RecordLoader::Load(s.b, u"S");
+    EXPECT_EQ(ConvertedRecords(w.Stream, c.substream, c.id), c.bodies);
+  }
+}
+
 TEST(OldRecordLoaders, BookStreamOfBiff8IsNotOld) {
   const Bytes biff8 = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00};
   EXPECT_FALSE(TXls95RecordLoader::IsBiff5BookStream(biff8.data(), biff8.size()));
@@ -861,7 +984,8 @@ TEST(PxlRecordLoader, SheetsInStreamOrder) {
 }
 
 TEST(PxlRecordLoader, PasswordMessageNamesTheFile) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "locked-book.pxl";
+  const tess_test::TTempDir temp("tess_pxl_password");
+  const std::filesystem::path path = temp / "locked-book.pxl";
   {
     const Bytes b = PocketExcel(true);
     std::ofstream(path, std::ios::binary)
@@ -876,7 +1000,6 @@ TEST(PxlRecordLoader, PasswordMessageNamesTheFile) {
     EXPECT_NE(message.find("locked-book.pxl"), std::string::npos) << message;
     EXPECT_EQ(message.find("{0}"), std::string::npos) << message;
   }
-  std::filesystem::remove(path);
 }
 
 TEST(PxlRecordLoader, UnknownIdsAndShortStreams) {
@@ -887,6 +1010,55 @@ TEST(PxlRecordLoader, UnknownIdsAndShortStreams) {
   const Bytes whole = PocketExcel(false);
   const Bytes cut(whole.begin(), whole.begin() + 30);
   EXPECT_THROW(xls.OpenBytes(cut, TFileFormats::Pxl), EVadiDazException);
+}
+
+// The Pocket Excel records, each as the BIFF8 record the new stream gets: cells with the XF after the
+// new stream's style XF, texts of 8-bit (version 1) or UTF-16 (version 2) characters, the sheet's
+// selection, pane, default sizes, and the globals' country; the file's code page is dropped (the new
+// stream's texts are unicode).
+TEST(PxlRecordLoader, RecordsBecomeTheirBiff8Records) {
+  struct TCase {
+    const char* what;
+    int version;
+    Bytes globals, sheet;  // records after each BOF
+    int substream;         // 0 the globals, 1 the sheet
+    uint16_t id;
+    std::vector<Bytes> bodies;
+  };
+  const TCase cases[] = {
+      {"BLANK", 2, {}, {0x01, 3, 0, 2, 4, 0}, 1, 0x0201, {{3, 0, 2, 0, 5, 0}}},
+      {"BOOLERR of a boolean", 1, {}, {0x05, 3, 0, 2, 4, 0, 1, 0}, 1, 0x0205, {{3, 0, 2, 0, 5, 0, 1, 0}}},
+      {"BOOLERR of an error", 2, {}, {0x05, 3, 0, 2, 4, 0, 7, 1}, 1, 0x0205, {{3, 0, 2, 0, 5, 0, 7, 1}}},
+      {"STRING of 8-bit characters", 1, {}, {0x07, 2, 9, 'o', 'k'}, 1, 0x0207, {{2, 0, 0, 'o', 'k'}}},
+      {"STRING of UTF-16 characters", 2, {}, {0x07, 2, 0, 'o', 0, 'k', 0}, 1, 0x0207, {{2, 0, 0, 'o', 'k'}}},
+      {"SELECTION",
+       2,
+       {},
+       {0x1D, 1, 0, 2, 5, 0, 6, 7, 0, 8},
+       1,
+       0x001D,
+       {{3, 7, 0, 8, 0, 0, 0, 1, 0, 1, 0, 5, 0, 2, 6}}},
+      {"DEFAULTROWHEIGHT", 1, {}, {0x25, 1, 0, 0x2C, 1}, 1, 0x0225, {{2, 0, 0x2C, 1}}},
+      {"DEFAULTROWHEIGHT of visible rows", 1, {}, {0x25, 2, 0, 0x2C, 1}, 1, 0x0225, {{0, 0, 0x2C, 1}}},
+      {"PANE", 2, {}, {0x41, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, 0x0041, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}}},
+      {"DEFCOLWIDTH", 2, {}, {0x55, 0, 0, 0, 12, 0, 0}, 1, 0x0055, {{12, 0}}},
+      {"COUNTRY", 2, {0x8C, 1, 0, 44, 0}, {}, 0, 0x008C, {{1, 0, 44, 0}}},
+      {"CODEPAGE", 2, {0x42, 0xE4, 0x04}, {}, 0, 0x0042, {{0xB0, 0x04}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes bof = c.version == 1 ? Bytes{0x09, 9, 0} : Bytes{0x09, 0x0E, 0x01};
+    Bytes b = bof;
+    b.insert(b.end(), {0x05, 0x00});
+    b.insert(b.end(), c.globals.begin(), c.globals.end());
+    b.push_back(0x0A);
+    b.insert(b.end(), bof.begin(), bof.end());
+    b.insert(b.end(), {0x10, 0x00});
+    b.insert(b.end(), c.sheet.begin(), c.sheet.end());
+    b.push_back(0x0A);
+    const TConvertedWorkbook w = TPxlRecordLoader::Load(b, u"book.pxl");
+    EXPECT_EQ(ConvertedRecords(w.Stream, c.substream, c.id), c.bodies);
+  }
 }
 
 }  // namespace

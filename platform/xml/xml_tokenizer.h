@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
-#include "workbook/foundations/xml/xml_stream_reader.h"
+#include "platform/xml/xml_stream_reader.h"
 
-namespace workbook {
+namespace xml {
 
 // An XML error with the offset, in bytes from the start of the stream, where the reader met it.
 // what() is one of the reader's fixed messages.
@@ -181,4 +181,4 @@ class TXmlTokenizer {
   std::vector<TAttributeSpan> attributes_;
 };
 
-}  // namespace workbook
+}  // namespace xml

@@ -1,12 +1,11 @@
-#include "workbook/foundations/xml/xml_tokenizer.h"
+#include "platform/xml/xml_tokenizer.h"
 
 #include <algorithm>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/number_utils.h"
 
-namespace workbook {
+namespace xml {
 
 namespace {
 
@@ -23,6 +22,22 @@ inline bool IsNameEnd(char16_t c) {
 inline bool IsXmlChar(int64_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The number of a decimal character reference ("#N" without the '#'), read as the integer reader of
+// the settings reads it: blanks and one sign before the digits, the int32 range; no hexadecimal form.
+bool ParseDecimalReference(std::u16string_view text, int64_t& value) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  const rtl::TDigitRun run = rtl::ReadDigits(text, i);
+  if (!run.WholeOf(text.size(), i) || run.Value > (negative ? 2147483648LL : 2147483647LL)) return false;
+  value = negative ? -run.Value : run.Value;
+  return true;
 }
 
 }  // namespace
@@ -459,12 +474,7 @@ void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at
       if (value > 0x10FFFF) value = 0x110000;  // past the last code point: not an XML character
     }
   } else {
-    int32_t v = 0;
-    ok = TryParseInt(number, v);
-    value = v;
-    // Only decimal digits count here (the integer parser would also take "$" forms).
-    for (char16_t d : number)
-      if (d == u'$' || d == u'x' || d == u'X') ok = false;
+    ok = ParseDecimalReference(number, value);
   }
   if (!ok) throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(ref.substr(1)) + "' is not a valid integer value");
   if (options_.AnyCharacterReference ? value > 0x10FFFF : !IsXmlChar(value))
@@ -472,4 +482,4 @@ void TXmlTokenizer::AppendCharacterReference(std::u16string_view ref, int32_t at
   rtl::AppendCodePoint(out, static_cast<uint32_t>(value));
 }
 
-}  // namespace workbook
+}  // namespace xml

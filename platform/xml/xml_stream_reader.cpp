@@ -1,4 +1,4 @@
-#include "workbook/foundations/xml/xml_stream_reader.h"
+#include "platform/xml/xml_stream_reader.h"
 
 #include <unicode/ucnv.h>
 
@@ -10,7 +10,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 
-namespace workbook {
+namespace xml {
 
 namespace {
 [[noreturn]] void Fail(const char* message) { throw rtl::Exception(message); }
@@ -19,7 +19,7 @@ constexpr const char* kInvalidChars = "The file has invalid characters for the e
 constexpr const char* kEndOfXml = "Reached the end of the xml file.";
 constexpr const char* kUnexpected = "Unexpected error.";
 
-int32_t ReadSome(TStream& s, uint8_t* p, int32_t n, int64_t& counter) {
+int32_t ReadSome(TByteSource& s, uint8_t* p, int32_t n, int64_t& counter) {
   int32_t total = 0;
   while (total < n) {
     int64_t got = s.Read(p + total, n - total);
@@ -31,23 +31,30 @@ int32_t ReadSome(TStream& s, uint8_t* p, int32_t n, int64_t& counter) {
 }
 }  // namespace
 
-TXmlStreamReader::TXmlStreamReader(TStream& stream, TInvalidUtf8 invalidUtf8)
+int64_t TMemorySource::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const size_t n = std::min(static_cast<size_t>(count), size_ - pos_);
+  if (n > 0) std::memcpy(buffer, data_ + pos_, n);
+  pos_ += n;
+  return static_cast<int64_t>(n);
+}
+
+TXmlStreamReader::TXmlStreamReader(TByteSource& stream, TInvalidUtf8 invalidUtf8)
     : stream_(stream), invalidUtf8_(invalidUtf8) {
   Allocate();
   DetectEncoding();
 }
 
-TXmlStreamReader::TXmlStreamReader(TStream& stream, int32_t codePage, bool detectBom) : stream_(stream) {
+TXmlStreamReader::TXmlStreamReader(TByteSource& stream, int32_t codePage, bool detectBom) : stream_(stream) {
   Allocate();
   DetectBom(codePage, detectBom);
 }
 
-TXmlStreamReader::TXmlStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom)
+TXmlStreamReader::TXmlStreamReader(TByteSource& stream, int32_t codePage, const std::string& converterName,
+                                   bool detectBom)
     : stream_(stream) {
   Allocate();
-  const int32_t cp = encoding.CodePage();
-  const bool unicode = cp == 1200 || cp == 1201 || cp == 65001;
-  DetectBom(cp, detectBom, unicode ? std::string() : encoding.Name());
+  DetectBom(codePage, detectBom, converterName);
 }
 
 TXmlStreamReader::~TXmlStreamReader() {
@@ -95,7 +102,7 @@ void TXmlStreamReader::DetectEncoding() {
 
 void TXmlStreamReader::DetectBom(int32_t codePage, bool flag, const std::string& converterName) {
   int32_t cp = codePage;
-  int64_t left = stream_.GetSize() - stream_.GetPosition();
+  int64_t left = stream_.Remaining();
   if (left >= 3) {
     uint8_t b[3];
     ReadSome(stream_, b, 2, streamBytes_);
@@ -302,27 +309,4 @@ std::u16string TXmlStreamReader::ReadLine() {
   }
 }
 
-TVadiDazStreamReader::TVadiDazStreamReader(TStream& stream, int32_t codePage, bool detectBom)
-    : reader_(std::make_unique<TXmlStreamReader>(stream, codePage, detectBom)) {}
-
-TVadiDazStreamReader::TVadiDazStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom)
-    : reader_(std::make_unique<TXmlStreamReader>(stream, encoding, detectBom)) {}
-
-int32_t TVadiDazStreamReader::Peek() {
-  if (!reader_ || reader_->Eof()) return -1;
-  return reader_->PeekChar();
-}
-
-int32_t TVadiDazStreamReader::Read() {
-  if (!reader_ || reader_->Eof()) return -1;
-  return reader_->ReadCharUnchecked();
-}
-
-std::u16string TVadiDazStreamReader::ReadLine() { return reader_ ? reader_->ReadLine() : std::u16string(); }
-
-int32_t TVadiDazStreamReader::ReadBuffer(char16_t*, int32_t, int32_t) { Fail("Method not implemented."); }
-int32_t TVadiDazStreamReader::ReadBlock(char16_t*, int32_t, int32_t) { Fail("Method not implemented."); }
-std::u16string TVadiDazStreamReader::ReadToEnd() { Fail("Method not implemented."); }
-void TVadiDazStreamReader::Rewind() { Fail("Method not implemented."); }
-
-}  // namespace workbook
+}  // namespace xml

@@ -9,12 +9,33 @@
 #include <vector>
 
 #include "platform/rtl/raw_buffer.h"
-#include "workbook/foundations/streams.h"
-#include "workbook/foundations/text_encoding.h"
 
 typedef struct UConverter UConverter;
 
-namespace workbook {
+namespace xml {
+
+// The bytes a decoder reads, from the current position on.
+class TByteSource {
+ public:
+  virtual ~TByteSource() = default;
+  // Reads up to count bytes; returns the number read (0 at the end).
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  // The bytes left from the current position to the end.
+  virtual int64_t Remaining() = 0;
+};
+
+// Bytes in memory that the source does not own; they must outlive it.
+class TMemorySource : public TByteSource {
+ public:
+  TMemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Remaining() override { return static_cast<int64_t>(size_ - pos_); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
 
 class TXmlStreamReader {
  public:
@@ -31,12 +52,13 @@ class TXmlStreamReader {
 
   // XML: the encoding is detected from the first bytes. A stream of exactly one byte raises
   // "Invalid XML file.".
-  explicit TXmlStreamReader(TStream& stream, TInvalidUtf8 invalidUtf8 = TInvalidUtf8::Fail);
+  explicit TXmlStreamReader(TByteSource& stream, TInvalidUtf8 invalidUtf8 = TInvalidUtf8::Fail);
   // Text: codePage 1200, 1201, 65001 or another Windows code page; detectBom lets a byte-order mark
   // choose the encoding. A byte-order mark of the code page's own kind is taken whatever the flag.
-  TXmlStreamReader(TStream& stream, int32_t codePage, bool detectBom);
-  // Text in a given encoding: UTF-8 and UTF-16 by their code pages, any other through its converter.
-  TXmlStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom);
+  TXmlStreamReader(TByteSource& stream, int32_t codePage, bool detectBom);
+  // Text in a given encoding: UTF-8 and UTF-16 by their code pages (converterName empty), any other
+  // through the converter of that name.
+  TXmlStreamReader(TByteSource& stream, int32_t codePage, const std::string& converterName, bool detectBom);
   ~TXmlStreamReader();
   TXmlStreamReader(const TXmlStreamReader&) = delete;
   TXmlStreamReader& operator=(const TXmlStreamReader&) = delete;
@@ -82,7 +104,7 @@ class TXmlStreamReader {
   void FillBuffer();
   int32_t DecodeInto(int32_t at, int32_t room);
 
-  TStream& stream_;
+  TByteSource& stream_;
   int32_t kind_ = Utf8;
   TInvalidUtf8 invalidUtf8_ = TInvalidUtf8::Fail;
   UConverter* converter_ = nullptr;  // kind 0
@@ -97,23 +119,4 @@ class TXmlStreamReader {
   int64_t droppedBytes_ = 0;  // bytes consumed without a character (an odd final byte of UTF-16)
 };
 
-// A text reader over the decoder for the import of delimited and fixed-width text files.
-class TVadiDazStreamReader {
- public:
-  TVadiDazStreamReader(TStream& stream, int32_t codePage, bool detectBom);
-  TVadiDazStreamReader(TStream& stream, const TTextEncoding& encoding, bool detectBom);
-  void Close() { reader_.reset(); }
-  int32_t Peek();  // -1 at the end
-  int32_t Read();  // -1 at the end
-  std::u16string ReadLine();
-  // Not provided: "Method not implemented.".
-  int32_t ReadBuffer(char16_t* buffer, int32_t index, int32_t count);
-  int32_t ReadBlock(char16_t* buffer, int32_t index, int32_t count);
-  std::u16string ReadToEnd();
-  void Rewind();
-
- private:
-  std::unique_ptr<TXmlStreamReader> reader_;
-};
-
-}  // namespace workbook
+}  // namespace xml
