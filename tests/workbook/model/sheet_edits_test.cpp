@@ -12,6 +12,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/styles/cf_public.h"
@@ -23,6 +24,22 @@ std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   return TXlsCellRange::Create(r1, c1, r2, c2);
+}
+
+// A conditional format rule that makes the font bold where the formula holds.
+std::shared_ptr<TConditionalExpressionRule> BoldWhere(const char16_t* formula) {
+  auto rule = std::make_shared<TConditionalExpressionRule>(1, false, formula);
+  rule->GetFormatDef()->ApplyFontStyle = true;
+  rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
+  return rule;
+}
+
+// A custom data validation that stops what the formula refuses.
+TDataValidationInfo CustomValidation(const char16_t* formula) {
+  TDataValidationInfo info;
+  info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, formula, u"", true,
+              true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+  return info;
 }
 
 class SheetEdits : public ::testing::Test {
@@ -194,14 +211,8 @@ TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsConditionalFormats) {
   TXlsFile other;
   other.NewFile();
   for (int32_t r = 1; r <= 5; ++r) other.SetCellValue(r, 1, TCellValue::FromNumber(r));
-  const auto bold = [](const char16_t* formula) {
-    auto rule = std::make_shared<TConditionalExpressionRule>(1, false, formula);
-    rule->GetFormatDef()->ApplyFontStyle = true;
-    rule->GetFormatDef()->FontStyle = TWbFontStyle::Bold;
-    return rule;
-  };
-  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 5, 2)}, {bold(u"=XFD1>3")}, false));
-  xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 4, 1, 4)}, {bold(u"=TRUE")}, false));
+  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 5, 2)}, {BoldWhere(u"=XFD1>3")}, false));
+  xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 4, 1, 4)}, {BoldWhere(u"=TRUE")}, false));
 
   xls.InsertAndCopyRange(R(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount), 1, 1, 1, 0, 0, &other, 1);
   ASSERT_EQ(xls.GetConditionalFormatCount(), 1);
@@ -219,9 +230,7 @@ TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsValidations) {
   for (const char* name : {"", "features.xlsx", "features.xls"}) {
     SCOPED_TRACE(name);
     xls.NewFile();
-    TDataValidationInfo info;
-    info.Create(TDataValidationDataType::Custom, TDataValidationConditionType::EqualTo, u"=A2>0", u"", true,
-                true, true, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+    const TDataValidationInfo info = CustomValidation(u"=A2>0");
     xls.AddDataValidation(R(1, 4, 3, 4), info);
     TXlsFile other;
     if (*name) {
@@ -251,6 +260,108 @@ TEST_F(SheetEdits, WholeSheetFromAnotherWorkbookTakesItsValidations) {
       EXPECT_EQ(xls.GetDataValidationRanges(i), ranges) << i;
     }
   }
+}
+
+// A block from another workbook takes the notes with their boxes, the hyperlinks wholly inside it and
+// its autofilter, all moved with the cells; what lands past the sheet's last row or column is cut.
+TEST_F(SheetEdits, CopyFromAnotherWorkbookTakesNotesLinksAndTheFilter) {
+  TXlsFile other;
+  other.NewFile();
+  for (int32_t r = 2; r <= 4; ++r)
+    for (int32_t c = 2; c <= 3; ++c) other.SetCellValue(r, c, TCellValue::FromNumber(r * 10 + c));
+  other.SetComment(2, 2, TRichString::Create(u"note"), u"Ann");
+  THyperLink link = THyperLink::CreateEmpty();
+  link.Text = u"https://example.com/";
+  other.AddHyperLink(R(3, 2, 3, 3), link);
+  other.AddHyperLink(R(1, 1, 1, 1), link);  // outside the block
+  other.SetAutoFilter(2, 2, 2, 3);
+  const ICommentProperties box = other.GetCommentPropertiesAt(2, 2);
+  ASSERT_NE(box, nullptr);
+
+  xls.InsertAndCopyRange(R(2, 2, 4, 3), 10, 5, 1, 0, 0, &other, 1);
+  EXPECT_EQ(Column(6, 10, 12), "23 33 43");
+  EXPECT_EQ(U8(xls.GetCommentTextAt(10, 5).Text()), "note");
+  const ICommentProperties moved = xls.GetCommentPropertiesAt(10, 5);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->Anchor.Row1, box->Anchor.Row1 + 8);
+  EXPECT_EQ(moved->Anchor.Row2, box->Anchor.Row2 + 8);
+  EXPECT_EQ(moved->Anchor.Col1, box->Anchor.Col1 + 3);
+  EXPECT_EQ(moved->Anchor.Col2, box->Anchor.Col2 + 3);
+  ASSERT_EQ(xls.GetHyperLinkCount(), 1);
+  EXPECT_EQ(xls.GetHyperLinkCellRange(1), R(11, 5, 11, 6));
+  EXPECT_EQ(xls.GetAutoFilterRange(), R(10, 5, 10, 6));
+
+  // At the last row but one and the last column: one row and one column of the block fit, the link
+  // (a row down and two columns wide) does not; the sheet's own autofilter stays.
+  const int32_t lastRow = WbConsts::MaxRowCount, lastCol = WbConsts::MaxColumnCount;
+  xls.InsertAndCopyRange(R(2, 2, 4, 3), lastRow - 1, lastCol, 1, 0, 0, &other, 1);
+  EXPECT_EQ(At(lastRow - 1, lastCol), "22");
+  EXPECT_EQ(At(lastRow, lastCol), "32");
+  EXPECT_EQ(xls.GetHyperLinkCount(), 1);
+  EXPECT_EQ(xls.GetAutoFilterRange(), R(10, 5, 10, 6));
+}
+
+// Whole rows from another workbook come with their height, options, format (added here) and
+// keep-together level.
+TEST_F(SheetEdits, WholeRowsFromAnotherWorkbookTakeTheirSettings) {
+  TXlsFile other;
+  other.NewFile();
+  TWbFormat format = other.GetFormat(0);
+  format.Format = u"0.0000";
+  const int32_t xf = other.AddFormat(format);
+  other.SetCellValue(2, 1, TCellValue::FromNumber(1));
+  other.SetRowHeight(2, 600);
+  other.SetRowFormat(2, xf, false);
+  other.KeepRowsTogether(2, 2, 3, true);
+
+  xls.InsertAndCopyRange(R(2, 1, 2, 1), 5, 1, 1, 2, 0, &other, 1);
+  EXPECT_EQ(xls.GetRowHeight(5), 600);
+  EXPECT_EQ(xls.GetRowOptions(5), other.GetRowOptions(2));
+  ASSERT_GE(xls.GetRowFormat(5), 0);
+  EXPECT_EQ(xls.GetFormat(xls.GetRowFormat(5)).Format, u"0.0000");
+  EXPECT_EQ(xls.GetKeepRowsTogether(5), 3);
+  EXPECT_EQ(At(5, 1), "1");  // the cell keeps its own format
+}
+
+// An insert mode outside 0-5 does nothing, with or without a source.
+TEST_F(SheetEdits, AnInsertModeOutsideTheListChangesNothing) {
+  Put(1, 1, 5);
+  TXlsFile other;
+  other.NewFile();
+  other.SetCellValue(1, 1, TCellValue::FromNumber(6));
+  xls.InsertAndCopyRange(R(1, 1, 1, 1), 3, 1, 2, 6);
+  xls.InsertAndCopyRange(R(1, 1, 1, 1), 4, 1, 1, 7, 0, &other, 1);
+  EXPECT_EQ(Column(1, 1, 6), "5 - - - - -");
+}
+
+// The whole sheet from another workbook: a conditional format or data validation whose formula names a
+// sheet this workbook lacks is left out with a trace entry; the others come along.
+TEST_F(SheetEdits, WholeSheetRulesThatCannotBeReadHereAreLeftOut) {
+  TXlsFile other;
+  other.NewFile(2);
+  other.AddConditionalFormat(
+      TConditionalFormat::Create({R(1, 1, 2, 1)}, {BoldWhere(u"=Sheet2!A1>0")}, false));
+  other.AddConditionalFormat(TConditionalFormat::Create({R(1, 2, 2, 2)}, {BoldWhere(u"=A1>0")}, false));
+  other.AddDataValidation(R(1, 3, 2, 3), CustomValidation(u"=Sheet2!A1>0"));
+  other.AddDataValidation(R(1, 4, 2, 4), CustomValidation(u"=A1>0"));
+  std::vector<std::u16string> traces;
+  SetErrorTraceHandler([&](void*, const TVadiDazErrorInfo& e) { traces.push_back(e.Message); }, nullptr);
+  try {
+    xls.InsertAndCopyRange(R(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount), 1, 1, 1, 0, 0, &other,
+                           1);
+  } catch (...) {
+    SetErrorTraceHandler(nullptr, nullptr);
+    throw;
+  }
+  SetErrorTraceHandler(nullptr, nullptr);
+  ASSERT_EQ(xls.GetConditionalFormatCount(), 1);
+  EXPECT_EQ(xls.GetConditionalFormat(1).Ranges, std::vector<TXlsCellRange>{R(1, 2, 2, 2)});
+  ASSERT_EQ(xls.GetDataValidationCount(), 1);
+  EXPECT_EQ(xls.GetDataValidationRanges(1), std::vector<TXlsCellRange>{R(1, 4, 2, 4)});
+  ASSERT_EQ(traces.size(), 2u);
+  EXPECT_EQ(traces[0].rfind(u"A conditional format of the copied sheet is left out: ", 0), 0u)
+      << U8(traces[0]);
+  EXPECT_EQ(traces[1].rfind(u"A data validation of the copied sheet is left out: ", 0), 0u) << U8(traces[1]);
 }
 
 // Rows 2-6 of column A hold A, A, B, B, B; column C the amounts.

@@ -754,5 +754,84 @@ TEST(XlsxWorkbookOpen, RecoverableProblemsAreReportedEachByItsOwnKind) {
         << r.Kind << " " << rtl::Utf16ToUtf8(r.Message);
 }
 
+// A part beside the sheets that cannot be read (broken, or named by a relationship but missing while a
+// missing part is an error) is reported by what it held, and the workbook opens with its cells.
+TEST(XlsxWorkbookOpen, UnreadablePartsBesideTheSheetsAreReportedAndLeftOut) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  struct Case {
+    const char16_t* what;  // the part named in the report
+    Rel relationship;      // from the workbook part, or from the package
+    bool fromPackage;
+    std::string partPath, content;  // no part when the path is empty
+    std::string workbookExtra;      // after the sheets
+  };
+  const std::vector<Case> cases = {
+      {u"theme",
+       {"rId2", rel + "theme", "theme/theme1.xml"},
+       false,
+       "xl/theme/theme1.xml",
+       "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>",
+       ""},
+      {u"custom XML", {"rId2", rel + "customXml", "../customXml/item1.xml"}, false, "", "", ""},
+      {u"kept parts",
+       {"rId2", "http://schemas.microsoft.com/office/2006/relationships/ui/userCustomization",
+        "userCustomization/customUI.xml"},
+       true,
+       "",
+       "",
+       ""},
+      {u"data connections",
+       {"rId2", rel + "connections", "connections.xml"},
+       false,
+       "xl/connections.xml",
+       std::string("<connections xmlns=\"") + kMainNs + "\"><connection id=\"1\">",
+       ""},
+      {u"XML maps",
+       {"rId2", rel + "xmlMaps", "xmlMaps.xml"},
+       false,
+       "xl/xmlMaps.xml",
+       std::string("<MapInfo xmlns=\"") + kMainNs + "\"><Schema ID=\"Schema1\">",
+       ""},
+      {u"pivot caches",
+       {"rId2", rel + "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"},
+       false,
+       "",
+       "",
+       "<pivotCaches><pivotCache cacheId=\"1\" r:id=\"rId2\"/></pivotCaches>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.what));
+    std::vector<Rel> workbookRels = {{"rId1", kSheetRel, "worksheets/sheet1.xml"}};
+    std::vector<Rel> packageRels = {{"rId1", xlsxtest::kOfficeDocRel, "xl/workbook.xml"}};
+    (c.fromPackage ? packageRels : workbookRels).push_back(c.relationship);
+    std::vector<std::pair<std::string, std::string>> parts = {
+        {"xl/workbook.xml",
+         Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" + c.workbookExtra)},
+        {"xl/_rels/workbook.xml.rels", Rels(workbookRels)},
+        {"_rels/.rels", Rels(packageRels)},
+        {"xl/worksheets/sheet1.xml",
+         Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData>")}};
+    if (!c.partPath.empty()) parts.emplace_back(c.partPath, c.content);
+    std::vector<std::u16string> unreadable;
+    TXlsFile xls;
+    {
+      const TTraceHandler trace([&](const TVadiDazErrorInfo& info) {
+        if (auto* p = dynamic_cast<const TXlsxUnreadablePartError*>(&info)) unreadable.push_back(p->PartName);
+      });
+      xls.OpenBytes(BuildPackage(parts));
+    }
+    EXPECT_EQ(unreadable, std::vector<std::u16string>{c.what});
+    EXPECT_EQ(xls.GetCellValue(1, 1).AsNumber(), 7);
+  }
+}
+
+// Bytes that are no package at all are refused as a format the load does not know.
+TEST(XlsxWorkbookOpen, BytesThatAreNoPackageAreAnUnsupportedFormat) {
+  TWorkbook book;
+  TMemoryStream stream(xlsxtest::Utf8("plain text, no archive"));
+  EXPECT_EQ(XlsErrorOf([&] { book.LoadFromXlsx(stream, u"book.xlsx"); }),
+            static_cast<int32_t>(TXlsAdapterError::UnsupportedFileFormat));
+}
+
 }  // namespace
 }  // namespace workbook

@@ -1604,6 +1604,12 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol, int32_t insertMode,
                       int32_t copyMode, const TXlsFile& source, int32_t sourceSheet,
                       const TRangeAside* aside = nullptr);
+
+ private:
+  // The steps of one block's copy (xls_file_edits.cpp).
+  class TBlockCopy;
+
+ public:
   // Deletes the range on the active sheet.
   void DeleteRange(const TXlsCellRange& range, int32_t insertMode);
   // Deletes the range on each sheet from firstSheet to lastSheet (nothing when lastSheet < firstSheet):

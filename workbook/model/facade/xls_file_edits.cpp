@@ -73,16 +73,18 @@ struct TRangeAside {
     bool Empty = true;
     int32_t Height = 0, XF = -1, Options = 0, Keep = 0;
   };
+  // The settings of the file's row (1-based) on its active sheet; Empty for an empty row.
+  static TRowSettings RowSettingsOf(const TXlsFile& file, int32_t row) {
+    if (file.IsEmptyRow(row)) return {};
+    return {false, file.GetRowHeight(row), file.GetRowFormat(row), file.GetRowOptions(row),
+            file.GetKeepRowsTogether(row)};
+  }
   TRangeAside(const TXlsFile& file, const TCellList& cells, const TXlsCellRange& range)
       : Cells(cells.GetGlobals(), nullptr, nullptr, cells.MacroSheet()) {
     Cells.SetFormulaFactory(cells.FormulaFactory());
     const int32_t last = std::min(range.Bottom, cells.Count());
     for (int32_t row = range.Top; row <= last; ++row) {
-      TRowSettings& settings = Rows.emplace_back();
-      if (!file.IsEmptyRow(row)) {
-        settings = {false, file.GetRowHeight(row), file.GetRowFormat(row), file.GetRowOptions(row),
-                    file.GetKeepRowsTogether(row)};
-      }
+      Rows.push_back(RowSettingsOf(file, row));
       const TCellAndRowRecordList* r = cells.CellRow(row - 1);
       for (int32_t i = 0; r && i < r->Count(); ++i) {
         const TCell& c = r->At(i);
@@ -99,6 +101,229 @@ struct TRangeAside {
   }
   TCellList Cells;
   std::vector<TRowSettings> Rows;  // from the range's first row
+};
+
+// One block of a copy: the range (1-based) of the source's sheet, seen through a view that shares the
+// source's workbook, copied to the active sheet of the file at (destRow, destCol); the offsets move the
+// range onto the block. Each part of the sheet is copied by its own step.
+class TXlsFile::TBlockCopy {
+ public:
+  TBlockCopy(TXlsFile& file, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+             const TXlsFile& source, int32_t sourceSheet, const TRangeAside* aside)
+      : file_(file),
+        dest_(file.Active()),
+        view_(source.CloneSharingData()),
+        src_(ActiveAfterSelecting(*view_, sourceSheet)),
+        aside_(aside),
+        range_(range),
+        range0_(range.Dec()),
+        rowOffset_(destRow - range.Top),
+        colOffset_(destCol - range.Left),
+        sameBook_(view_->workbook_ == file.workbook_),
+        sameSheet_(&src_ == &dest_),
+        worksheets_(src_.SheetType() == TSheetType::Worksheet && dest_.SheetType() == TSheetType::Worksheet),
+        allRows_(range.Top <= 1 && range.Bottom >= WbConsts::MaxRowCount),
+        allCols_(range.Left <= 1 && range.Right >= WbConsts::MaxColumnCount),
+        wholeSheet_(allRows_ && allCols_ && destRow == 1 && destCol == 1),
+        formatMap_(static_cast<size_t>(view_->GetFormatCount()) + 5, -2) {}
+
+  bool AllRows() const { return allRows_; }
+  bool AllCols() const { return allCols_; }
+  bool WholeSheet() const { return wholeSheet_; }
+
+  // The whole sheet onto the whole sheet: the source's default column width and row height.
+  void CopyDefaultSizes() {
+    file_.SetDefaultColWidth(view_->GetDefaultColWidth());
+    file_.SetDefaultRowHeight(view_->GetDefaultRowHeight());
+  }
+
+  // The whole sheet from another worksheet: its tables replace this sheet's.
+  void ReplaceTables() {
+    if (worksheets_ && !sameSheet_) dest_.ReplaceTablesFrom(src_, file_.activeSheet_);
+  }
+
+  // The cells, and with rowSettings the settings of their rows. They come from the range taken aside
+  // when there is one, else from the source sheet; the columns of a row are taken before any copy is
+  // made into it. What lands past the last row or column is left out.
+  void CopyCells(bool rowSettings, int32_t copyMode) {
+    const TCellList& cells = aside_ ? aside_->Cells : src_.Cells;
+    const int32_t lastRow = std::min(range_.Bottom, cells.Count());
+    std::vector<int32_t> cols;
+    for (int32_t r = range_.Top; r <= lastRow; ++r) {
+      const int32_t dr = r + rowOffset_;
+      if (dr > WbConsts::MaxRowCount) break;
+      if (rowSettings) CopyRowSettings(r, dr);
+      cols.clear();
+      if (const TCellAndRowRecordList* list = cells.CellRow(r - 1))
+        for (int32_t i = 0; i < list->Count(); ++i) cols.push_back(list->At(i).Col() + 1);
+      for (const int32_t col : cols) {
+        if (col < range_.Left) continue;
+        if (col > range_.Right) break;
+        const int32_t dc = col + colOffset_;
+        if (dc > WbConsts::MaxColumnCount) break;
+        dest_.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
+        if (!sameBook_) {
+          const int32_t xf = view_->GetCellFormat(r, col);
+          if (xf >= 0) file_.SetCellFormat(dr, dc, MapFormat(xf));
+        }
+      }
+    }
+  }
+
+  // Comments with a box, the box moved with the cell.
+  void CopyComments() {
+    const int32_t lastRow = std::min(range_.Bottom, view_->GetCommentRowCount());
+    for (int32_t r = range_.Top; r <= lastRow; ++r) {
+      for (int32_t i = 1; i <= view_->GetCommentCountInRow(r); ++i) {
+        const int32_t col = view_->GetCommentCol(r, i);
+        if (col < range_.Left || col > range_.Right) continue;
+        ICommentProperties box = view_->GetCommentProperties(r, i);
+        if (!box) continue;
+        box->Anchor.Row1 += rowOffset_;
+        box->Anchor.Row2 += rowOffset_;
+        box->Anchor.Col1 += colOffset_;
+        box->Anchor.Col2 += colOffset_;
+        file_.SetCommentAt(r + rowOffset_, col + colOffset_, view_->GetCommentText(r, i), u"", box, false,
+                           false);
+      }
+    }
+  }
+
+  // Hyperlinks wholly inside the range.
+  void CopyHyperlinks() {
+    std::vector<TSheetHyperLink> links;
+    view_->HLinks().Visit(range0_, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
+    THLinkList& own = file_.HLinks();
+    for (TSheetHyperLink& l : links) {
+      TXlsCellRange moved = l.Range;
+      moved.Top += rowOffset_;
+      moved.Bottom += rowOffset_;
+      moved.Left += colOffset_;
+      moved.Right += colOffset_;
+      if (moved.Bottom <= WbConsts::MaxRowIndex && moved.Right <= WbConsts::MaxColumnIndex)
+        own.Add(moved, l.Link);
+    }
+  }
+
+  // The drawing objects lying in the range, moved with it; withFirstCell takes every object whose first
+  // cell lies in the range.
+  void CopyObjects(bool withFirstCell) {
+    if (worksheets_) dest_.CopyObjectsFrom(src_, range0_, rowOffset_, colOffset_, withFirstCell);
+  }
+
+  // The autofilter, when this sheet has none and the source's lies in the range.
+  void CopyAutoFilter() {
+    if (file_.HasAutoFilter()) return;
+    const TXlsCellRange filter = view_->GetAutoFilterRange();
+    if (!filter.IsNull() && range_.HasCell(filter.Top, filter.Left) &&
+        range_.HasCell(filter.Bottom, filter.Right) && filter.Top + rowOffset_ <= WbConsts::MaxRowCount &&
+        filter.Right + colOffset_ <= WbConsts::MaxColumnCount)
+      file_.SetAutoFilter(filter.Top + rowOffset_, filter.Left + colOffset_, filter.Top + rowOffset_,
+                          filter.Right + colOffset_);
+  }
+
+  // Conditional formats, validations and tables of the same sheet lying inside the range cover the copy
+  // too.
+  void CopySameSheetRules() {
+    if (!sameSheet_) return;
+    dest_.ConditionalFormats.CopyRanges(TExcelRange::FromCellRange(range_, true), rowOffset_, colOffset_);
+    dest_.DataValidations.CopyRanges(range0_, rowOffset_, colOffset_);
+    dest_.CopyTablesInRange(range0_, rowOffset_, colOffset_, file_.activeSheet_);
+  }
+
+  // Merged ranges inside the range.
+  void CopyMergedRanges() {
+    std::vector<TXlsCellRange> merged;
+    for (int32_t i = 1; i <= view_->GetCellMergedListCount(); ++i) {
+      const TXlsCellRange m = view_->GetCellMergedList(i);
+      if (m.Top >= range_.Top && m.Bottom <= range_.Bottom && m.Left >= range_.Left &&
+          m.Right <= range_.Right)
+        merged.push_back(m);
+    }
+    for (const TXlsCellRange& m : merged)
+      if (m.Bottom + rowOffset_ <= WbConsts::MaxRowCount && m.Right + colOffset_ <= WbConsts::MaxColumnCount)
+        file_.MergeCells(m.Top + rowOffset_, m.Left + colOffset_, m.Bottom + rowOffset_,
+                         m.Right + colOffset_);
+  }
+
+  // The whole sheet from another sheet or workbook: its conditional formats and data validations
+  // replace this sheet's (their formats made differential formats of this workbook, their formulas read
+  // here). One that cannot be taken over is left out with a trace entry.
+  void ReplaceRules() {
+    if (sameSheet_) return;
+    file_.ClearConditionalFormats();
+    for (int32_t i = 1; i <= view_->GetConditionalFormatCount(); ++i) {
+      try {
+        file_.AddConditionalFormat(view_->GetConditionalFormat(i));
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A conditional format of the copied sheet is left out: " + e.Message()));
+      }
+    }
+    ReplaceValidations();
+  }
+
+ private:
+  static TSheet& ActiveAfterSelecting(TXlsFile& view, int32_t sheet) {
+    view.SetActiveSheet(sheet);
+    return view.Active();
+  }
+
+  // A format of the source is added here once, on first use, with its colours as they look there; a
+  // style it names that this workbook lacks comes along first.
+  int32_t MapFormat(int32_t xf) {
+    if (sameBook_ || xf < 0) return xf;
+    if (static_cast<size_t>(xf) >= formatMap_.size()) return 0;
+    int32_t& mapped = formatMap_[static_cast<size_t>(xf)];
+    if (mapped == -2) mapped = file_.workbook_->Globals->ImportCellXF(*view_->workbook_->Globals, xf);
+    return mapped;
+  }
+
+  // The source's row r onto row dr: from the range taken aside when there is one.
+  void CopyRowSettings(int32_t r, int32_t dr) {
+    TRangeAside::TRowSettings row;
+    if (!aside_)
+      row = TRangeAside::RowSettingsOf(*view_, r);
+    else if (static_cast<size_t>(r - range_.Top) < aside_->Rows.size())
+      row = aside_->Rows[static_cast<size_t>(r - range_.Top)];
+    if (row.Empty) return;
+    file_.SetRowHeight(dr, row.Height);
+    if (row.XF >= 0) file_.SetRowFormat(dr, MapFormat(row.XF), false);
+    file_.SetRowOptions(dr, row.Options);
+    if (row.Keep != file_.GetKeepRowsTogether(dr)) file_.KeepRowsTogether(dr, dr, row.Keep, true);
+  }
+
+  // The source's data validations replace this sheet's: each rule is read as text on the source and
+  // parsed here, at its first cell, and then given every range of the source's validation.
+  void ReplaceValidations() {
+    file_.ClearDataValidations();
+    TDataValidationList& validations = file_.Validations(file_.activeSheet_ + 1);
+    TWorkbook& book = file_.CheckOpen();
+    for (int32_t i = 1; i <= view_->GetDataValidationCount(); ++i) {
+      try {
+        const TDataValidationInfo info = view_->GetDataValidationInfo(i);
+        const std::vector<TXlsCellRange> ranges = view_->GetDataValidationRanges(i);
+        if (ranges.empty()) continue;
+        const TXlsCellRange first = ranges.front().Dec();
+        book.SetFormulaActiveSheet(file_.activeSheet_ + 1);
+        const TDataValidationRule rule = RuleFromInfo(info, book, first.Top, first.Left, false);
+        for (const TXlsCellRange& r : ranges) validations.Add(r.Dec(), rule);
+      } catch (const EVadiDazException& e) {
+        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+            0, u"A data validation of the copied sheet is left out: " + e.Message()));
+      }
+    }
+  }
+
+  TXlsFile& file_;
+  TSheet& dest_;
+  const std::unique_ptr<TXlsFile> view_;
+  TSheet& src_;
+  const TRangeAside* aside_;
+  const TXlsCellRange range_, range0_;
+  const int32_t rowOffset_, colOffset_;
+  const bool sameBook_, sameSheet_, worksheets_, allRows_, allCols_, wholeSheet_;
+  std::vector<int32_t> formatMap_;
 };
 
 void TXlsFile::UpdateObjectPositions() {
@@ -152,7 +377,8 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
   const int32_t h = g.Bottom - g.Top + 1, w = g.Right - g.Left + 1;
   TSheet& sheet = Active();
   // A copy within the sheet (the modes that make no room) may write over its own source: the source is
-  // taken aside before the destination is cleared.
+  // taken aside before the destination is cleared. The modes that make room copy within the sheet in
+  // the workbook; copies from elsewhere are made below, block by block, into the room made.
   std::unique_ptr<TRangeAside> aside;
   switch (insertMode) {
     case 0:
@@ -170,7 +396,6 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
       if (!source) {
         source = this;
         sourceSheet = activeSheet_ + 1;
-        mode = copyMode;
       }
       break;
     }
@@ -190,26 +415,14 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
       break;
   }
   if (!source || copyMode == 2 || insertMode < 0 || insertMode > 5) return;
-  // The copies, one block at a time (a copy from this sheet reads the source where it stands now).
-  TXlsCellRange from = g;
-  if (source == this && sourceSheet == activeSheet_ + 1 && insertMode >= 2) {
-    // Rows or columns went in at or before the source: it moved on.
-    const int64_t rows = IsVerticalInsertMode(insertMode) ? int64_t{count} * h : 0;
-    const int64_t cols = IsVerticalInsertMode(insertMode) ? 0 : int64_t{count} * w;
-    if (rows > 0 && destRow <= g.Top)
-      from = TXlsCellRange::Create(g.Top + static_cast<int32_t>(rows), g.Left,
-                                   g.Bottom + static_cast<int32_t>(rows), g.Right);
-    if (cols > 0 && destCol <= g.Left)
-      from = TXlsCellRange::Create(g.Top, g.Left + static_cast<int32_t>(cols), g.Bottom,
-                                   g.Right + static_cast<int32_t>(cols));
-  }
+  // The copies, one block at a time.
   const bool vertical = IsVerticalInsertMode(insertMode);
   const int32_t step = vertical ? h : w;
   for (int64_t k = 0; k < int64_t{count} * step; k += step) {
     const int64_t r = vertical ? destRow + k : destRow;
     const int64_t c = vertical ? destCol : destCol + k;
     if (r > WbConsts::MaxRowCount || c > WbConsts::MaxColumnCount) break;
-    CopyRangeBlock(from, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
+    CopyRangeBlock(g, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
                    sourceSheet, aside.get());
   }
 }
@@ -217,178 +430,24 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
 void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol,
                               int32_t insertMode, int32_t copyMode, const TXlsFile& source,
                               int32_t sourceSheet, const TRangeAside* aside) {
-  TSheet& dest = Active();
-  std::unique_ptr<TXlsFile> view = source.CloneSharingData();
-  view->SetActiveSheet(sourceSheet);
-  TSheet& src = view->Active();
-  const bool sameBook = view->workbook_ == workbook_;
-  const int32_t rowOffset = destRow - range.Top, colOffset = destCol - range.Left;
-  const bool allRows = range.Top <= 1 && range.Bottom >= WbConsts::MaxRowCount;
-  const bool allCols = range.Left <= 1 && range.Right >= WbConsts::MaxColumnCount;
-  const TXlsCellRange range0 = range.Dec();
-
-  const bool wholeSheet = allRows && allCols && destRow == 1 && destCol == 1;
-  if (wholeSheet) {
-    SetDefaultColWidth(view->GetDefaultColWidth());
-    SetDefaultRowHeight(view->GetDefaultRowHeight());
-  }
-
-  // A format of the source is added here once, on first use, with its colours as they look there; a
-  // style it names that this workbook lacks comes along first.
-  std::vector<int32_t> formatMap(static_cast<size_t>(view->GetFormatCount()) + 5, -2);
-  const auto mapXF = [&](int32_t xf) {
-    if (sameBook || xf < 0) return xf;
-    if (static_cast<size_t>(xf) >= formatMap.size()) return 0;
-    int32_t& mapped = formatMap[static_cast<size_t>(xf)];
-    if (mapped == -2) mapped = workbook_->Globals->ImportCellXF(*view->workbook_->Globals, xf);
-    return mapped;
-  };
-
-  if (insertMode == 3 || allRows)
+  TBlockCopy block(*this, range, destRow, destCol, source, sourceSheet, aside);
+  if (block.WholeSheet()) block.CopyDefaultSizes();
+  if (insertMode == 3 || block.AllRows())
     CopyColumnsFromFile(source, sourceSheet, range.Left, destCol, range.ColCount());
-
-  // The whole sheet from another worksheet: its tables replace this sheet's.
-  const bool worksheets =
-      src.SheetType() == TSheetType::Worksheet && dest.SheetType() == TSheetType::Worksheet;
-  if (wholeSheet && worksheets && &src != &dest) dest.ReplaceTablesFrom(src, activeSheet_);
-
-  // The cells come from the range taken aside when there is one, else from the source sheet; the
-  // columns of a row are taken before any copy is made into it.
-  const TCellList& cells = aside ? aside->Cells : src.Cells;
-  const int32_t lastRow = std::min(range.Bottom, cells.Count());
-  std::vector<int32_t> cols;
-  for (int32_t r = range.Top; r <= lastRow; ++r) {
-    const int32_t dr = r + rowOffset;
-    if (dr > WbConsts::MaxRowCount) break;
-    if (insertMode == 2 || allCols) {
-      TRangeAside::TRowSettings row;
-      if (aside) {
-        if (static_cast<size_t>(r - range.Top) < aside->Rows.size())
-          row = aside->Rows[static_cast<size_t>(r - range.Top)];
-      } else if (!view->IsEmptyRow(r)) {
-        row = {false, view->GetRowHeight(r), view->GetRowFormat(r), view->GetRowOptions(r),
-               view->GetKeepRowsTogether(r)};
-      }
-      if (!row.Empty) {
-        SetRowHeight(dr, row.Height);
-        if (row.XF >= 0) SetRowFormat(dr, mapXF(row.XF), false);
-        SetRowOptions(dr, row.Options);
-        if (row.Keep != GetKeepRowsTogether(dr)) KeepRowsTogether(dr, dr, row.Keep, true);
-      }
-    }
-    cols.clear();
-    if (const TCellAndRowRecordList* list = cells.CellRow(r - 1))
-      for (int32_t i = 0; i < list->Count(); ++i) cols.push_back(list->At(i).Col() + 1);
-    for (const int32_t col : cols) {
-      if (col < range.Left) continue;
-      if (col > range.Right) break;
-      const int32_t dc = col + colOffset;
-      if (dc > WbConsts::MaxColumnCount) break;
-      dest.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
-      if (!sameBook) {
-        const int32_t xf = view->GetCellFormat(r, col);
-        if (xf >= 0) SetCellFormat(dr, dc, mapXF(xf));
-      }
-    }
+  if (block.WholeSheet()) block.ReplaceTables();
+  block.CopyCells(insertMode == 2 || block.AllCols(), copyMode);
+  block.CopyComments();
+  block.CopyHyperlinks();
+  // Not for copy mode 3; mode 4 takes every object whose first cell lies in the range.
+  if (copyMode != 3) {
+    block.CopyObjects(copyMode == 4);
+    block.CopyAutoFilter();
   }
-
-  // Comments with a box, the box moved with the cell.
-  const int32_t lastCommentRow = std::min(range.Bottom, view->GetCommentRowCount());
-  for (int32_t r = range.Top; r <= lastCommentRow; ++r) {
-    for (int32_t i = 1; i <= view->GetCommentCountInRow(r); ++i) {
-      const int32_t col = view->GetCommentCol(r, i);
-      if (col < range.Left || col > range.Right) continue;
-      ICommentProperties box = view->GetCommentProperties(r, i);
-      if (!box) continue;
-      box->Anchor.Row1 += rowOffset;
-      box->Anchor.Row2 += rowOffset;
-      box->Anchor.Col1 += colOffset;
-      box->Anchor.Col2 += colOffset;
-      SetCommentAt(r + rowOffset, col + colOffset, view->GetCommentText(r, i), u"", box, false, false);
-    }
-  }
-
-  // Hyperlinks wholly inside the range.
-  std::vector<TSheetHyperLink> links;
-  view->HLinks().Visit(range0, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
-  THLinkList& own = HLinks();
-  for (TSheetHyperLink& l : links) {
-    TXlsCellRange moved = l.Range;
-    moved.Top += rowOffset;
-    moved.Bottom += rowOffset;
-    moved.Left += colOffset;
-    moved.Right += colOffset;
-    if (moved.Bottom <= WbConsts::MaxRowIndex && moved.Right <= WbConsts::MaxColumnIndex)
-      own.Add(moved, l.Link);
-  }
-
-  // The drawing objects lying in the range, moved with it (not for copy mode 3; mode 4 takes every
-  // object whose first cell lies in the range).
-  if (worksheets && copyMode != 3) dest.CopyObjectsFrom(src, range0, rowOffset, colOffset, copyMode == 4);
-
-  // The autofilter, when this sheet has none and the source's lies in the range.
-  if (copyMode != 3 && !HasAutoFilter()) {
-    const TXlsCellRange filter = view->GetAutoFilterRange();
-    if (!filter.IsNull() && range.HasCell(filter.Top, filter.Left) &&
-        range.HasCell(filter.Bottom, filter.Right) && filter.Top + rowOffset <= WbConsts::MaxRowCount &&
-        filter.Right + colOffset <= WbConsts::MaxColumnCount)
-      SetAutoFilter(filter.Top + rowOffset, filter.Left + colOffset, filter.Top + rowOffset,
-                    filter.Right + colOffset);
-  }
-
-  // Conditional formats, validations and tables of the same sheet lying inside the range cover the
-  // copy too.
-  if (!(allRows && allCols) && &src == &dest) {
-    dest.ConditionalFormats.CopyRanges(TExcelRange::FromCellRange(range, true), rowOffset, colOffset);
-    dest.DataValidations.CopyRanges(range0, rowOffset, colOffset);
-    dest.CopyTablesInRange(range0, rowOffset, colOffset, activeSheet_);
-  }
-
-  // Merged ranges inside the range, unless the whole sheet is copied.
-  if (!(allRows && allCols)) {
-    std::vector<TXlsCellRange> merged;
-    for (int32_t i = 1; i <= view->GetCellMergedListCount(); ++i) {
-      const TXlsCellRange m = view->GetCellMergedList(i);
-      if (m.Top >= range.Top && m.Bottom <= range.Bottom && m.Left >= range.Left && m.Right <= range.Right)
-        merged.push_back(m);
-    }
-    for (const TXlsCellRange& m : merged)
-      if (m.Bottom + rowOffset <= WbConsts::MaxRowCount && m.Right + colOffset <= WbConsts::MaxColumnCount)
-        MergeCells(m.Top + rowOffset, m.Left + colOffset, m.Bottom + rowOffset, m.Right + colOffset);
-  }
-
-  // The whole sheet from another sheet or workbook: its conditional formats and data validations
-  // replace this sheet's (their formats made differential formats of this workbook, their formulas read
-  // here). One that cannot be taken over is left out with a trace entry.
-  if (allRows && allCols && &src != &dest) {
-    ClearConditionalFormats();
-    for (int32_t i = 1; i <= view->GetConditionalFormatCount(); ++i) {
-      try {
-        AddConditionalFormat(view->GetConditionalFormat(i));
-      } catch (const EVadiDazException& e) {
-        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-            0, u"A conditional format of the copied sheet is left out: " + e.Message()));
-      }
-    }
-    // Its data validations replace this sheet's the same way: each rule is read as text on the source
-    // and parsed here, at its first cell, and then given every range of the source's validation.
-    ClearDataValidations();
-    TDataValidationList& validations = Validations(activeSheet_ + 1);
-    TWorkbook& book = CheckOpen();
-    for (int32_t i = 1; i <= view->GetDataValidationCount(); ++i) {
-      try {
-        const TDataValidationInfo info = view->GetDataValidationInfo(i);
-        const std::vector<TXlsCellRange> ranges = view->GetDataValidationRanges(i);
-        if (ranges.empty()) continue;
-        const TXlsCellRange first = ranges.front().Dec();
-        book.SetFormulaActiveSheet(activeSheet_ + 1);
-        const TDataValidationRule rule = RuleFromInfo(info, book, first.Top, first.Left, false);
-        for (const TXlsCellRange& r : ranges) validations.Add(r.Dec(), rule);
-      } catch (const EVadiDazException& e) {
-        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-            0, u"A data validation of the copied sheet is left out: " + e.Message()));
-      }
-    }
+  if (block.AllRows() && block.AllCols()) {
+    block.ReplaceRules();
+  } else {
+    block.CopySameSheetRules();
+    block.CopyMergedRanges();
   }
 }
 

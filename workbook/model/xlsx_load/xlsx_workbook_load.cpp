@@ -317,11 +317,10 @@ void ReportUnreadablePart(const std::u16string& what, const std::exception& e) {
       u"The " + what + u" of the file cannot be read: " + rtl::Utf8ToUtf16(e.what()), what));
 }
 
-// What the package holds beside the sheets: custom XML stores, parts kept for a later save, the VBA
-// project's bytes (kept, never run) and the places of the sheets' pivot tables. A part that cannot be read is
-// reported and left out.
-void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
-                          const std::vector<std::vector<std::u16string>>& sheetExtensions) {
+// What the workbook part relates beside the sheets: custom XML stores, parts kept for a later save, the
+// data connections, the VBA project's bytes (kept, never run), the XML maps and the pivot caches. A part
+// that cannot be read is reported and left out.
+void LoadXlsxWorkbookRelatedParts(TWorkbook& book, TOpenXmlReader& reader) {
   TWorkbookGlobals& g = *book.Globals;
   try {
     ReadCustomXmlStores(reader, g.CustomXmlParts, g.CustomDataProps);
@@ -368,6 +367,14 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
   } catch (const rtl::Exception& e) {
     ReportUnreadablePart(u"pivot caches", e);
   }
+}
+
+// What each sheet part relates beside its cells and drawings: its pivot tables with their places,
+// timelines (from the kept extension lists that hold timeline references, per sheet), single-cell XML
+// mappings and query tables.
+void LoadXlsxSheetRelatedParts(TWorkbook& book, TOpenXmlReader& reader,
+                               const std::vector<std::vector<std::u16string>>& sheetExtensions) {
+  TWorkbookGlobals& g = *book.Globals;
   const size_t sheets = static_cast<size_t>(book.SheetCount());
   book.XlsxPivotLocations.assign(sheets, {});
   book.XlsxPivotTables.clear();
@@ -389,55 +396,71 @@ void LoadXlsxPackageParts(TWorkbook& book, TOpenXmlReader& reader,
   }
 }
 
-}  // namespace
+// The package opened for reading: an encrypted one through its decrypting stream, which lives as long as
+// the reader (declared first, it goes last).
+struct TXlsxPackage {
+  std::unique_ptr<TStream> Decrypted;
+  std::unique_ptr<TOpenXmlReader> Reader;
+  bool Strict = false;
+};
 
-void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
-  bool strict = false;
-  const auto actions = static_cast<uint8_t>(ErrorActions());
-  // An encrypted package is read through its decrypting stream, which lives as long as the reader.
-  std::unique_ptr<TStream> decrypted;
+// Opens the package at the stream's position; bytes that are no package are
+// TXlsAdapterError::UnsupportedFileFormat. Without a password holder only the default password opens.
+TXlsxPackage OpenXlsxPackage(TStream& stream, const std::u16string& fileName, uint8_t errorActions,
+                             TEncryptionData* encryption) {
+  TXlsxPackage package;
   TStream* source = &stream;
   const int64_t start = stream.GetPosition();
   if (IsEncryptedPackageFile(stream)) {
     stream.SetPosition(start);
     TEncryptionData defaultOnly;
-    decrypted = OpenEncryptedPackage(stream, Encryption ? *Encryption : defaultOnly);
-    source = decrypted.get();
+    package.Decrypted = OpenEncryptedPackage(stream, encryption ? *encryption : defaultOnly);
+    source = package.Decrypted.get();
   }
   stream.SetPosition(start);
-  std::unique_ptr<TOpenXmlReader> reader =
-      TOpenXmlReader::CreateOnPackage(*source, true, nullptr, fileName, actions, false, true, strict);
-  if (reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
-  TWorkbookGlobals& g = *Globals;
-  XlsxStrict = strict;
+  package.Reader = TOpenXmlReader::CreateOnPackage(*source, true, nullptr, fileName, errorActions, false,
+                                                   true, package.Strict);
+  if (package.Reader->NotAPackage()) RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
+  return package;
+}
 
-  // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
-  // bytes come (every few megabytes): one whose package inflates to more cells than the machine can hold
-  // is refused before it gets there. Those moments also tell the rows read of the sheet being read, so
-  // that a sheet of little but blanks still lets its caller show progress and cancel.
-  const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
-  TXlsxSheetDataReader* readingCells = nullptr;
-  std::unique_ptr<TSheet>* readingSheet = nullptr;
+// The cells being read and the sheet they go to (none between sheets and in a virtual reading).
+struct TCellsBeingRead {
+  TXlsxSheetDataReader* Cells = nullptr;
+  std::unique_ptr<TSheet>* Sheet = nullptr;
+};
+
+// The load's memory is looked at as the parts' bytes come (every few megabytes): one whose package
+// inflates to more than the machine can hold is refused before it gets there. Those moments also tell
+// the rows read of the sheet being read, so that a sheet of little but blanks still lets its caller show
+// progress and cancel.
+void WatchPackageReads(TWorkbook& book, TOpenXmlReader& reader, const TLoadMemoryGuard& memory,
+                       const TCellsBeingRead& reading) {
   constexpr int64_t kBytesBetweenLooks = int64_t{4} << 20;
-  if (reader->Package())
-    reader->Package()->Zip().SetReadProgress(
-        [&] {
-          memory.Check();
-          if (readingCells && readingSheet && !VirtualReading)
-            ReportRowsRead(*readingSheet, std::max(readingCells->LastRow(), 0), readingCells->ExpectedRows);
-        },
-        kBytesBetweenLooks);
+  if (!reader.Package()) return;
+  reader.Package()->Zip().SetReadProgress(
+      [&book, &memory, &reading] {
+        memory.Check();
+        if (reading.Cells && reading.Sheet && !book.VirtualReading)
+          book.ReportRowsRead(*reading.Sheet, std::max(reading.Cells->LastRow(), 0),
+                              reading.Cells->ExpectedRows);
+      },
+      kBytesBetweenLooks);
+}
 
-  TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(*reader);
-  MacroEnabled = info.MacroEnabled;
+// The workbook part into the globals: its settings and protection, the caches its slicers and timelines
+// name with the other extensions as written, the sheet directory (a workbook of no sheets is
+// TXlsAdapterError::ErrorReadingRecords) and the external links. The names come after.
+void LoadXlsxWorkbookPart(TWorkbook& book, TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  TWorkbookGlobals& g = *book.Globals;
+  book.MacroEnabled = info.MacroEnabled;
   ApplyWorkbookPart(g, info);
   ApplyXlsxWorkbookProtection(g, info.KeptElements);
-  // The extension list: the caches its slicers and timelines name, the other extensions as written.
   for (const auto& [ids, list] : {std::pair{&info.SlicerCacheIds, &g.SlicerCaches},
                                   std::pair{&info.TableSlicerCacheIds, &g.TableSlicerCaches},
                                   std::pair{&info.TimelineCacheIds, &g.TimelineCaches}})
     for (const std::u16string& id : *ids) {
-      std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, reader->MainPartName(), id);
+      std::u16string xml = ReadXlsxRelatedPartRootXml(reader, reader.MainPartName(), id);
       if (!xml.empty()) list->push_back(std::move(xml));
     }
   g.ExtLstElements = std::move(info.ExtLstElements);
@@ -451,163 +474,255 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   g.References.EnsureLocalSupBook(g.GetBoundSheetCount());
   // External links after the workbook's own SUPBOOK, in the order of externalReferences.
   for (const std::u16string& id : info.ExternalLinkIds)
-    g.References.AddSupBook(ReadXlsxExternalLink(*reader, id, g.Dates1904).Book);
-  LoadXlsxNames(std::move(info.Names));
+    g.References.AddSupBook(ReadXlsxExternalLink(reader, id, g.Dates1904).Book);
+}
 
-  XlsxProperties = std::make_shared<TFileProps>();
-  LoadXlsxDocumentProperties(*reader, *XlsxProperties);
-  LoadXlsxStyles(*reader, g.Styles);
-  g.Styles.FinishLoad(false);
-  if (reader->ThemePartExists() || info.DefaultThemeVersion != 0) {
-    try {
-      TBytes theme = reader->ThemePartExists()
-                         ? reader->ReadMainRelatedPartBytes(reader->Namespaces().RelTheme(), 0, 0)
-                         : TBytes();
-      g.Styles.LoadXlsxTheme(info.DefaultThemeVersion, theme.empty() ? nullptr : &theme);
-    } catch (const std::exception& e) {
-      // A theme that cannot be read leaves the default one; the cells still load.
-      ReportUnreadablePart(u"theme", e);
+// The styles part, then the theme (the part's, or the default one of the version the workbook names).
+void LoadXlsxStylesAndTheme(TOpenXmlReader& reader, TWorkbookStyles& styles, int32_t defaultThemeVersion) {
+  LoadXlsxStyles(reader, styles);
+  styles.FinishLoad(false);
+  if (!reader.ThemePartExists() && defaultThemeVersion == 0) return;
+  try {
+    TBytes theme = reader.ThemePartExists()
+                       ? reader.ReadMainRelatedPartBytes(reader.Namespaces().RelTheme(), 0, 0)
+                       : TBytes();
+    styles.LoadXlsxTheme(defaultThemeVersion, theme.empty() ? nullptr : &theme);
+  } catch (const std::exception& e) {
+    // A theme that cannot be read leaves the default one; the cells still load.
+    ReportUnreadablePart(u"theme", e);
+  }
+}
+
+// The kind of sheet a sheet part's root names.
+std::unique_ptr<TSheet> NewSheetOfRoot(TXlsxSheetRoot root, TWorkbookGlobals& g) {
+  switch (root) {
+    case TXlsxSheetRoot::Chart:
+      return std::make_unique<TWbChart>(&g);
+    case TXlsxSheetRoot::Macro:
+      return std::make_unique<TMacroSheet>(&g);
+    case TXlsxSheetRoot::Unsupported:
+      return std::make_unique<TWbUnsupportedSheet>(&g);
+    default:
+      return std::make_unique<TWorkSheet>(&g);
+  }
+}
+
+// The sheet parts read one by one, in tab order, into the workbook's sheets, with what each sheet part
+// relates (notes, slicers, legacy and DrawingML drawings, tables). What can only be read once every
+// sheet is known stays here: the formulas and the extension lists that hold timeline references.
+class TXlsxSheetsLoad {
+ public:
+  TXlsxSheetsLoad(TWorkbook& book, TOpenXmlReader& reader, const TLoadMemoryGuard& memory,
+                  TCellsBeingRead& reading, bool strict)
+      : book_(book),
+        g_(*book.Globals),
+        reader_(reader),
+        memory_(memory),
+        reading_(reading),
+        strict_(strict),
+        virtualReading_(book.VirtualReading),
+        strings_(virtualReading_ ? virtualStrings_ : g_.GetSST()),
+        fontSizes_(g_.Styles, book.ScreenScaling) {
+    LoadSharedStrings(reader_, strings_, g_.Fonts);
+    if (virtualReading_) StartVirtualReading();
+    PrepareSheetSettings();
+    Formulas.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
+    TimelineExtensions.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
+  }
+
+  void ReadSheets() {
+    for (int32_t i = 0; i < g_.GetBoundSheetCount(); ++i) {
+      g_.SheetCount = book_.SheetCount();
+      if (virtualReading_ && !virtualReading_->BeginSheet(i, &virtualCells_->Cells))
+        AddSheetPassedOver();
+      else
+        ReadSheet(i);
     }
   }
 
-  // A virtual reading keeps no cells: the shared strings they read go with the load.
-  TVirtualCellReading* virtualReading = VirtualReading;
-  TSST virtualStrings;
-  TSST& strings = virtualReading ? virtualStrings : g.GetSST();
-  LoadSharedStrings(*reader, strings, g.Fonts);
-  // The cells formulas of the sheet being read look the workbook up through.
-  std::unique_ptr<TWorkSheet> virtualCells;
-  if (virtualReading) {
+  TXlsxSheetsLoad(const TXlsxSheetsLoad&) = delete;
+  TXlsxSheetsLoad& operator=(const TXlsxSheetsLoad&) = delete;
+
+  // Per sheet (0-based): the formulas, read once every sheet's tables are known (a structured reference
+  // may name a table of a later sheet), and the kept extension lists that hold timeline references.
+  std::vector<std::vector<TXlsxCellFormula>> Formulas;
+  std::vector<std::vector<std::u16string>> TimelineExtensions;
+
+ private:
+  TWorkbook& book_;
+  TWorkbookGlobals& g_;
+  TOpenXmlReader& reader_;
+  const TLoadMemoryGuard& memory_;
+  TCellsBeingRead& reading_;
+  const bool strict_;
+  // A virtual reading keeps no cells: the shared strings they read go with the load, and the cells
+  // formulas of the sheet being read look the workbook up through are held here.
+  TVirtualCellReading* virtualReading_;
+  TSST virtualStrings_;
+  TSST& strings_;
+  std::unique_ptr<TWorkSheet> virtualCells_;
+  TDefaultFontSizes fontSizes_;
+  std::optional<double> digitWidth_;
+  std::optional<int32_t> rowHeight_;
+  TXlsxSheetReadSettings settings_;
+  int32_t xfCount_ = 0;
+  int32_t views_ = 0;
+
+  void StartVirtualReading() {
     std::vector<std::u16string> names;
-    names.reserve(static_cast<size_t>(g.GetBoundSheetCount()));
-    for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) names.push_back(g.GetBoundSheetName(i));
-    virtualReading->Start(names);
-    virtualCells = std::make_unique<TWorkSheet>(&g);
+    names.reserve(static_cast<size_t>(g_.GetBoundSheetCount()));
+    for (int32_t i = 0; i < g_.GetBoundSheetCount(); ++i) names.push_back(g_.GetBoundSheetName(i));
+    virtualReading_->Start(names);
+    virtualCells_ = std::make_unique<TWorkSheet>(&g_);
   }
 
-  const int32_t xfCount = g.Styles.CellXFs.Count();
-  TXlsxSheetReadSettings sheetSettings;
-  if (XlsxProperties->Extended) sheetSettings.HyperlinkBase = XlsxProperties->Extended->HyperlinkBase;
-  sheetSettings.InvalidHyperlinkIsError = (ErrorActions() & kInvalidHyperlinkAction) != 0;
-  TDefaultFontSizes fontSizes(g.Styles, ScreenScaling);
-  std::optional<double> digitWidth;
-  std::optional<int32_t> rowHeight;
-  sheetSettings.DefaultFontDigitWidth = [&] {
-    if (!digitWidth) {
-      try {
-        digitWidth = ExcelMetrics::DigitWidthEx(fontSizes, true);
-      } catch (const std::exception&) {
-        digitWidth = 7;  // the font cannot be measured here
+  // What every sheet part is read with; the default font is measured once, when a part first asks.
+  void PrepareSheetSettings() {
+    xfCount_ = g_.Styles.CellXFs.Count();
+    if (book_.XlsxProperties->Extended)
+      settings_.HyperlinkBase = book_.XlsxProperties->Extended->HyperlinkBase;
+    settings_.InvalidHyperlinkIsError = (book_.ErrorActions() & kInvalidHyperlinkAction) != 0;
+    settings_.DefaultFontDigitWidth = [this] {
+      if (!digitWidth_) {
+        try {
+          digitWidth_ = ExcelMetrics::DigitWidthEx(fontSizes_, true);
+        } catch (const std::exception&) {
+          digitWidth_ = 7;  // the font cannot be measured here
+        }
       }
-    }
-    return *digitWidth;
-  };
-  sheetSettings.DefaultFontRowHeight = [&] {
-    if (!rowHeight) {
-      try {
-        rowHeight = ExcelMetrics::DefaultRowHeightForFont(g.Styles.GetDefaultFont());
-      } catch (const std::exception&) {
-        rowHeight = 255;
+      return *digitWidth_;
+    };
+    settings_.DefaultFontRowHeight = [this] {
+      if (!rowHeight_) {
+        try {
+          rowHeight_ = ExcelMetrics::DefaultRowHeightForFont(g_.Styles.GetDefaultFont());
+        } catch (const std::exception&) {
+          rowHeight_ = 255;
+        }
       }
-    }
-    return *rowHeight;
-  };
-  const int32_t views = g.WindowCount();
-  // Formulas are read once every sheet's tables are known: a structured reference may name a table
-  // of a later sheet.
-  std::vector<std::vector<TXlsxCellFormula>> formulas(static_cast<size_t>(g.GetBoundSheetCount()));
-  // The kept extension lists that hold timeline references, per sheet.
-  std::vector<std::vector<std::u16string>> timelineExtensions(static_cast<size_t>(g.GetBoundSheetCount()));
-  for (int32_t i = 0; i < g.GetBoundSheetCount(); ++i) {
+      return *rowHeight_;
+    };
+    views_ = g_.WindowCount();
+  }
+
+  // A sheet the virtual reading passes over: an empty worksheet in its place, its part unread.
+  void AddSheetPassedOver() {
+    auto sheet = std::make_unique<TWorkSheet>(&g_);
+    sheet->EnsureDefaults();
+    book_.Sheets.push_back(std::move(sheet));
+    book_.XlsxLegacyInfo.push_back(std::make_unique<TLegacyInfo>());
+  }
+
+  void ReadSheet(int32_t i) {
     std::unique_ptr<TSheet> sheet;
     std::unique_ptr<TXlsxSheetDataReader> data;
-    g.SheetCount = SheetCount();
-    if (virtualReading && !virtualReading->BeginSheet(i, &virtualCells->Cells)) {
-      // A sheet the reading passes over: an empty worksheet in its place, its part unread.
-      sheet = std::make_unique<TWorkSheet>(&g);
-      sheet->EnsureDefaults();
-      Sheets.push_back(std::move(sheet));
-      XlsxLegacyInfo.push_back(std::make_unique<TLegacyInfo>());
-      continue;
-    }
-    TXlsxCfReader cf(*this, i + 1, g.Styles.Dxfs);
+    TXlsxCfReader cf(book_, i + 1, g_.Styles.Dxfs);
     TXlsxWorksheet x = ReadXlsxWorksheet(
-        *reader, g.GetSheetPartName(i), &cf,
-        [&](TXlsxSheetRoot root) {
-          switch (root) {
-            case TXlsxSheetRoot::Chart:
-              sheet = std::make_unique<TWbChart>(&g);
-              break;
-            case TXlsxSheetRoot::Macro:
-              sheet = std::make_unique<TMacroSheet>(&g);
-              break;
-            case TXlsxSheetRoot::Unsupported:
-              sheet = std::make_unique<TWbUnsupportedSheet>(&g);
-              return static_cast<TXlsxSheetDataReader*>(nullptr);
-            default:
-              sheet = std::make_unique<TWorkSheet>(&g);
-          }
-          data = std::make_unique<TXlsxSheetDataReader>(*reader, sheet->Cells, strings, g.Fonts, g.Dates1904,
-                                                        xfCount);
-          if (virtualReading) {
-            data->SetVirtualReader(virtualReading, this, i + 1);
-          } else {
-            data->OnRowsRead = [this, &sheet, &memory, reading = data.get()](int32_t rows) {
-              memory.Check();
-              ReportRowsRead(sheet, rows, reading->ExpectedRows);
-            };
-            readingCells = data.get();
-            readingSheet = &sheet;
-          }
-          return data.get();
-        },
-        sheetSettings);
-    readingCells = nullptr;
-    readingSheet = nullptr;
+        reader_, g_.GetSheetPartName(i), &cf,
+        [&](TXlsxSheetRoot root) { return StartCells(i, root, sheet, data); }, settings_);
+    reading_ = {};
     // The sheet's last cell goes to the reading with the sheet that follows.
-    if (virtualReading) virtualReading->EndSheet();
-    if (!sheet) sheet = std::make_unique<TWorkSheet>(Globals.get());
+    if (virtualReading_) virtualReading_->EndSheet();
+    if (!sheet) sheet = std::make_unique<TWorkSheet>(&g_);
     cf.MoveInto(sheet->ConditionalFormats);
-    ApplyWorksheet(*sheet, x, views);
+    ApplyWorksheet(*sheet, x, views_);
     for (const std::u16string& kept : x.KeptElements)
       if (kept.find(u"timelineRef") != std::u16string::npos)
-        timelineExtensions[static_cast<size_t>(i)].push_back(kept);
-    // What the legacy drawings hand to the drawing readers.
+        TimelineExtensions[static_cast<size_t>(i)].push_back(kept);
+    LoadNotesAndSlicers(i, *sheet, x);
+    const uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
+    TBoundSheetRecord& entry = g_.BoundSheets.Get(i);
+    entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
+    sheet->EnsureDefaults();
+    // The drawings after the sheet's cells, rows and columns: their anchors are measured on them.
+    LoadXlsxSheetDrawings(reader_, g_.GetSheetPartName(i), x.DrawingIds, *sheet, g_.Styles,
+                          x.Root == TXlsxSheetRoot::Chart, book_.XlsxLegacyInfo.back().get());
+    book_.Sheets.push_back(std::move(sheet));
+    book_.AddLoadedTables(i, std::move(x.Tables));
+    if (data) Formulas[static_cast<size_t>(i)] = std::move(data->Formulas);
+  }
+
+  // Once the part's root says what sheet it is: the sheet, and the reader of its cells (none for a sheet
+  // kind whose cells are not read). The cells' reading tells its progress through the workbook.
+  TXlsxSheetDataReader* StartCells(int32_t i, TXlsxSheetRoot root, std::unique_ptr<TSheet>& sheet,
+                                   std::unique_ptr<TXlsxSheetDataReader>& data) {
+    sheet = NewSheetOfRoot(root, g_);
+    if (root == TXlsxSheetRoot::Unsupported) return nullptr;
+    data = std::make_unique<TXlsxSheetDataReader>(reader_, sheet->Cells, strings_, g_.Fonts, g_.Dates1904,
+                                                  xfCount_);
+    if (virtualReading_) {
+      data->SetVirtualReader(virtualReading_, &book_, i + 1);
+    } else {
+      data->OnRowsRead = [this, &sheet, reading = data.get()](int32_t rows) {
+        memory_.Check();
+        book_.ReportRowsRead(sheet, rows, reading->ExpectedRows);
+      };
+      reading_ = {data.get(), &sheet};
+    }
+    return data.get();
+  }
+
+  // The sheet's notes with what its legacy drawings hand to the drawing readers, and its slicers.
+  void LoadNotesAndSlicers(int32_t i, TSheet& sheet, const TXlsxWorksheet& x) {
     auto legacy = std::make_unique<TLegacyInfo>();
     legacy->LegacyDrawingIds = x.LegacyDrawingIds;
     legacy->LegacyDrawingHFIds = x.LegacyDrawingHFIds;
     legacy->DrawingIds = x.DrawingIds;
-    const std::u16string sheetPart = XlsxSheetPartName(*reader, g.GetSheetPartName(i));
-    LoadXlsxSheetNotes(*this, *reader, *sheet, sheetPart, *legacy, strict);
-    for (const auto& [ids, list] : {std::pair{&x.Features.SlicerIds, &sheet->SlicerList},
-                                    std::pair{&x.Features.TableSlicerIds, &sheet->TableSlicerList}})
+    const std::u16string sheetPart = XlsxSheetPartName(reader_, g_.GetSheetPartName(i));
+    LoadXlsxSheetNotes(book_, reader_, sheet, sheetPart, *legacy, strict_);
+    for (const auto& [ids, list] : {std::pair{&x.Features.SlicerIds, &sheet.SlicerList},
+                                    std::pair{&x.Features.TableSlicerIds, &sheet.TableSlicerList}})
       for (const std::u16string& id : *ids) {
-        std::u16string xml = ReadXlsxRelatedPartRootXml(*reader, sheetPart, id);
+        std::u16string xml = ReadXlsxRelatedPartRootXml(reader_, sheetPart, id);
         if (!xml.empty()) list->push_back(std::move(xml));
       }
-    XlsxLegacyInfo.push_back(std::move(legacy));
-    uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
-    TBoundSheetRecord& entry = g.BoundSheets.Get(i);
-    entry.OptionFlags = static_cast<uint16_t>((entry.OptionFlags & 0xFF) | (kind << 8));
-    sheet->EnsureDefaults();
-    // The drawings after the sheet's cells, rows and columns: their anchors are measured on them.
-    LoadXlsxSheetDrawings(*reader, g.GetSheetPartName(i), x.DrawingIds, *sheet, g.Styles,
-                          x.Root == TXlsxSheetRoot::Chart, XlsxLegacyInfo.back().get());
-    Sheets.push_back(std::move(sheet));
-    AddLoadedTables(i, std::move(x.Tables));
-    if (data) formulas[static_cast<size_t>(i)] = std::move(data->Formulas);
+    book_.XlsxLegacyInfo.push_back(std::move(legacy));
   }
+};
+
+// Once every sheet is read: the legacy drawings' shapes other than note boxes, the charts with the frames
+// that show them.
+void LoadXlsxSheetObjects(TWorkbook& book, TOpenXmlReader& reader) {
+  for (int32_t i = 0; i < book.SheetCount() && static_cast<size_t>(i) < book.XlsxLegacyInfo.size(); ++i)
+    AddXlsxLegacyObjects(book, *book.Sheets[static_cast<size_t>(i)], i,
+                         *book.XlsxLegacyInfo[static_cast<size_t>(i)]);
+  LoadXlsxCharts(book, reader);
+  for (int32_t i = 0; i < book.SheetCount(); ++i) TieXlsxChartsToFrames(*book.Sheets[static_cast<size_t>(i)]);
+}
+
+}  // namespace
+
+void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
+  const TXlsxPackage package =
+      OpenXlsxPackage(stream, fileName, static_cast<uint8_t>(ErrorActions()), Encryption);
+  TOpenXmlReader& reader = *package.Reader;
+  XlsxStrict = package.Strict;
+  // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
+  // bytes come.
+  const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
+  TCellsBeingRead reading;
+  WatchPackageReads(*this, reader, memory, reading);
+
+  TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(reader);
+  LoadXlsxWorkbookPart(*this, reader, info);
+  LoadXlsxNames(std::move(info.Names));
+  XlsxProperties = std::make_shared<TFileProps>();
+  LoadXlsxDocumentProperties(reader, *XlsxProperties);
+  LoadXlsxStylesAndTheme(reader, Globals->Styles, info.DefaultThemeVersion);
+
+  TXlsxSheetsLoad sheets(*this, reader, memory, reading, package.Strict);
+  sheets.ReadSheets();
   for (int32_t i = 0; i < SheetCount(); ++i) {
-    LoadXlsxFormulas(*Sheets[static_cast<size_t>(i)], i + 1, formulas[static_cast<size_t>(i)]);
-    LoadXlsxTableFormulas(*this, *Sheets[static_cast<size_t>(i)], i + 1);
+    TSheet& sheet = *Sheets[static_cast<size_t>(i)];
+    LoadXlsxFormulas(sheet, i + 1, sheets.Formulas[static_cast<size_t>(i)]);
+    LoadXlsxTableFormulas(*this, sheet, i + 1);
   }
-  for (int32_t i = 0; i < SheetCount() && static_cast<size_t>(i) < XlsxLegacyInfo.size(); ++i)
-    AddXlsxLegacyObjects(*this, *Sheets[static_cast<size_t>(i)], i, *XlsxLegacyInfo[static_cast<size_t>(i)]);
-  LoadXlsxCharts(*this, *reader);
-  for (int32_t i = 0; i < SheetCount(); ++i) TieXlsxChartsToFrames(*Sheets[static_cast<size_t>(i)]);
-  LoadXlsxPackageParts(*this, *reader, timelineExtensions);
+  LoadXlsxSheetObjects(*this, reader);
+  LoadXlsxWorkbookRelatedParts(*this, reader);
+  LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
+
   ReportMissingTableStyles();
-  g.SheetCount = SheetCount();
+  Globals->SheetCount = SheetCount();
   SetSheetsWindowCount();
   BindSheets();
 }
