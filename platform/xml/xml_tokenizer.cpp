@@ -262,12 +262,18 @@ int32_t TXmlTokenizer::ScanComment(int32_t off) {
   }
 }
 
+// The literal text at off (the input may end before it: more is read); the offset after it.
+int32_t TXmlTokenizer::ExpectLiteral(int32_t off, std::u16string_view text) {
+  for (char16_t expected : text) {
+    if (Need(off, kXmlEndOfInput) != expected) Fail(off, kXmlInvalid);
+    ++off;
+  }
+  return off;
+}
+
 // From the '[' after "<!": "CDATA[" and the section through "]]>".
 int32_t TXmlTokenizer::ScanCData(int32_t off) {
-  static const char16_t kHead[] = u"CDATA[";
-  for (int i = 0; i < 6; ++i)
-    if (Need(off + i, kXmlEndOfInput) != kHead[i]) Fail(off + i, kXmlInvalid);
-  off += 6;
+  off = ExpectLiteral(off, u"CDATA[");
   contentOff_ = off;
   int brackets = 0;
   for (;;) {
@@ -300,10 +306,7 @@ int32_t TXmlTokenizer::ScanProcessingInstruction(int32_t off) {
 // "<!DOCTYPE" and the declaration through its '>': quoted literals, an internal subset in brackets and
 // the comments and processing instructions inside it are passed over whole. Nothing in it is used.
 int32_t TXmlTokenizer::ScanDoctype(int32_t off) {
-  static const char16_t kHead[] = u"DOCTYPE";
-  for (int i = 0; i < 7; ++i)
-    if (Need(off + i, kXmlEndOfInput) != kHead[i]) Fail(off + i, kXmlInvalid);
-  off += 7;
+  off = ExpectLiteral(off, u"DOCTYPE");
   contentOff_ = off;
   char16_t quote = 0;
   bool subset = false;

@@ -160,6 +160,7 @@ class TXmlTokenizer {
   int32_t ScanName(int32_t off, int32_t& len);
   int32_t ScanTagEnd(int32_t off, bool& ended, bool& empty);
   int32_t ScanComment(int32_t off);
+  int32_t ExpectLiteral(int32_t off, std::u16string_view text);
   int32_t ScanCData(int32_t off);
   int32_t ScanProcessingInstruction(int32_t off);
   int32_t ScanDoctype(int32_t off);
