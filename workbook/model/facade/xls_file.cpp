@@ -134,6 +134,34 @@ int32_t ActiveSheetOfWindows(TWorkbook& book) {
     if (g.GetWindowActiveSheet(w) >= book.SheetCount()) g.SetWindowActiveSheet(w, 0);
   return 0;
 }
+
+// The BIFF8 records to read, in a page buffer: filling it costs a few page faults, and the reader hands
+// its pages back as it moves on. The "Workbook" stream is read from the compound file, BIFF8 records
+// found in a "Book" stream are moved over from book8; empty for the other sources.
+rtl::TPageBuffer WorkbookStreamPages(TOle2File& ole, TWorkbookStream source, size_t byteCount,
+                                     std::vector<uint8_t>& book8) {
+  rtl::TPageBuffer pages;
+  if (source == TWorkbookStream::Workbook) {
+    const int64_t length = ole.GetLength();
+    if (length < 0 || length > static_cast<int64_t>(byteCount))
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    pages = rtl::TPageBuffer(static_cast<size_t>(length));
+    ole.Read(pages.Data(), length);
+  } else if (source == TWorkbookStream::Book8) {
+    pages = rtl::TPageBuffer(book8.size());
+    std::copy(book8.begin(), book8.end(), pages.Data());
+    book8 = {};
+  }
+  return pages;
+}
+
+// What a workbook of an older format needs once its records are read.
+void ApplyOldFormatSettings(TWorkbook& book, TBinaryFormat format) {
+  // Excel 2 to 4 keep pieces of formulas in internal names.
+  if (format == TBinaryFormat::Xls2 || format == TBinaryFormat::Xls3 || format == TBinaryFormat::Xls4)
+    book.Globals->InlineInternalNames(book);
+  if (format == TBinaryFormat::Pxl) book.Globals->Styles.ApplyPocketExcelFormats();
+}
 }  // namespace
 
 TXlsFile::TXlsFile() : Protection(nullptr, this) { RegisterHLinkFactory(); }
@@ -338,6 +366,34 @@ void TXlsFile::OpenBytes(std::vector<uint8_t> bytes, TFileFormats format) {
   OpenInput(input, format, TTextOpenOptions());
 }
 
+// A workbook to load into, with the settings of this file object.
+std::unique_ptr<TWorkbook> TXlsFile::NewLoadingWorkbook() {
+  auto wb = std::make_unique<TWorkbook>();
+  if (OnRowsRead) {
+    wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+    wb->RowsRead = [this, book = wb.get()](int32_t sheet, int32_t rows, int32_t expectedRows) {
+      TellRowsRead(*book, sheet, rows, expectedRows);
+    };
+  }
+  wb->Tolerant = RecoveryMode;
+  wb->FileErrorActions = ErrorActions;
+  wb->LoadMemoryLimit = LoadMemoryLimit;
+  return wb;
+}
+
+// A workbook read from BIFF records becomes the open one.
+void TXlsFile::FinishBinaryOpen(std::unique_ptr<TWorkbook> wb, const char* formatName,
+                                TFileFormats fileFormat) {
+  const int32_t active = ActiveSheetOfWindows(*wb);
+  wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
+  wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
+  workbook_ = std::move(wb);
+  activeSheet_ = active;
+  formatName_ = formatName;
+  fileFormatWhenOpened_ = static_cast<int32_t>(fileFormat);
+  ApplyOpenCalcSettings();
+}
+
 void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpenOptions& text) {
   // The open password serves this open only: it is wiped when the open ends, however it ends.
   const rtl::TScopeExit wipeOpenPassword([this] { SecureWipe(Protection.OpenPassword); });
@@ -353,16 +409,7 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
   const size_t byteCount = input.Size();
   if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
-    auto wb = std::make_unique<TWorkbook>();
-    if (OnRowsRead) {
-      wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
-      wb->RowsRead = [this, book = wb.get()](int32_t sheet, int32_t rows, int32_t expectedRows) {
-        TellRowsRead(*book, sheet, rows, expectedRows);
-      };
-    }
-    wb->Tolerant = RecoveryMode;
-    wb->FileErrorActions = ErrorActions;
-    wb->LoadMemoryLimit = LoadMemoryLimit;
+    std::unique_ptr<TWorkbook> wb = NewLoadingWorkbook();
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
     TReadOnlyMemoryStream stream(bytes, byteCount);
     // Zip packages are the xlsx family (.xlsx, .xlsm, .xltx, .xltm).
@@ -398,27 +445,14 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     if (!old.Converted() && source == TWorkbookStream::None)
       RaiseXlsAdapterError(format == TFileFormats::Xls ? TXlsAdapterError::NotXls2OrUp
                                                        : TXlsAdapterError::UnsupportedFileFormat);
-    const int64_t length = source == TWorkbookStream::Workbook ? ole->GetLength() : 0;
-    if (length < 0 || length > static_cast<int64_t>(byteCount))
-      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     std::unique_ptr<TVirtualCellReading> reading;
     if (VirtualMode) {
       reading = std::make_unique<TVirtualCellReading>(OnVirtualCellStartReading, OnVirtualCellRead);
       wb->VirtualReading = reading.get();
     }
-    // A BIFF8 workbook stream is read into a page buffer: filling it costs a few page faults, and the
-    // reader hands its pages back as it moves on.
-    rtl::TPageBuffer workbookStream;
-    if (source == TWorkbookStream::Workbook) {
-      workbookStream = rtl::TPageBuffer(static_cast<size_t>(length));
-      ole->Read(workbookStream.Data(), length);
-      // Only a BIFF8 workbook stream keeps its compound file (property sets, VBA storage, other streams).
-      KeepCompoundFile(bytes, byteCount);
-    } else if (source == TWorkbookStream::Book8) {
-      workbookStream = rtl::TPageBuffer(book8.size());
-      std::copy(book8.begin(), book8.end(), workbookStream.Data());
-      book8 = {};
-    }
+    rtl::TPageBuffer workbookStream = WorkbookStreamPages(*ole, source, byteCount, book8);
+    // Only a BIFF8 workbook stream keeps its compound file (property sets, VBA storage, other streams).
+    if (source == TWorkbookStream::Workbook) KeepCompoundFile(bytes, byteCount);
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
     input.Free();
@@ -426,24 +460,13 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
       wb->LoadFromBiff8(std::move(old.Stream));
     else
       wb->LoadFromBiff8(std::move(workbookStream));
-    // Excel 2 to 4 keep pieces of formulas in internal names.
-    if (old.Format == TBinaryFormat::Xls2 || old.Format == TBinaryFormat::Xls3 ||
-        old.Format == TBinaryFormat::Xls4)
-      wb->Globals->InlineInternalNames(*wb);
-    if (old.Format == TBinaryFormat::Pxl) wb->Globals->Styles.ApplyPocketExcelFormats();
+    ApplyOldFormatSettings(*wb, old.Format);
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
     wb->RowsRead = nullptr;
     encryption.WipePassword();
-    const int32_t active = ActiveSheetOfWindows(*wb);
-    wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
-    wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
-    workbook_ = std::move(wb);
-    activeSheet_ = active;
-    formatName_ = BinaryFormatName(old.Format);
-    fileFormatWhenOpened_ =
-        static_cast<int32_t>(old.Format == TBinaryFormat::Pxl ? TFileFormats::Pxl : TFileFormats::Xls);
-    ApplyOpenCalcSettings();
+    FinishBinaryOpen(std::move(wb), BinaryFormatName(old.Format),
+                     old.Format == TBinaryFormat::Pxl ? TFileFormats::Pxl : TFileFormats::Xls);
     // Pictures first: the notes' boxes join the drawings they made.
     if (!old.Pictures.empty()) AddOldPictures(*workbook_, old.Pictures);
     if (!old.Notes.empty()) AddOldNotes(old.Notes);

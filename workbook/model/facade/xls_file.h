@@ -874,6 +874,8 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void Reset();
   void LoadXlsx(TWorkbook& wb, TStream& stream);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
+  std::unique_ptr<TWorkbook> NewLoadingWorkbook();
+  void FinishBinaryOpen(std::unique_ptr<TWorkbook> wb, const char* formatName, TFileFormats fileFormat);
   TWorkbook& CheckOpen() const;
   // TCoreError::InvalidRowIndex and TCoreError::InvalidColumnIndex outside the sheet's rows and columns.
   static void CheckRow(int32_t row);
