@@ -140,8 +140,7 @@ void TWorkbookLoad::RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t ro
     if (wanted_.empty()) {
       target_ = fileActiveSheet;
     } else {
-      const int32_t found = book.Workbook().FindSheet(wanted_);
-      target_ = found >= 0 ? found + 1 : -1;
+      target_ = book.GetSheetIndex(wanted_, false);  // -1 when no sheet has that name
     }
   }
   if (sheet == target_ && rows > 0) {
