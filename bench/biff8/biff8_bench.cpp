@@ -225,22 +225,9 @@ void BM_SharedFormulas(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedFormulas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// xlrd's best of three runs, as ours.
 double XlrdSeconds(const std::string& path, long& kb, long& cells) {
-  const std::string command =
-      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + path + "'";
-  // xlrd's best of three runs, as ours.
-  double best = 1e100;
-  for (int run = 0; run < 3; ++run) {
-    FILE* p = popen(command.c_str(), "r");
-    double seconds = 0;
-    if (!p || std::fscanf(p, "%lf %ld %ld", &seconds, &kb, &cells) != 3) {
-      if (p) pclose(p);
-      return -1;
-    }
-    pclose(p);
-    best = std::min(best, seconds);
-  }
-  return best;
+  return bench::XlrdLoadSeconds(BENCH_BIFF8_PEERS, path, kb, cells);
 }
 
 // --open FILE: one open of FILE as the program opens it and every cell's shown text, for

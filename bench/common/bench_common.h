@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -47,6 +49,23 @@ inline std::string InputFile(const char* env, const std::string& data, const std
     if (std::system(command.c_str()) != 0) return {};
   }
   return data;
+}
+
+// The BIFF8 peer (bench/biff8/peers.py at `peers`) opening `path` with xlrd and reading every value:
+// its processor seconds, best of three runs, with the peak kilobytes and cells of the last; -1 when a
+// run fails.
+inline double XlrdLoadSeconds(const std::string& peers, const std::string& path, long& kb, long& cells) {
+  const std::string command = "/usr/bin/python3 '" + peers + "' xlrd-load '" + path + "'";
+  double best = 1e100;
+  for (int run = 0; run < 3; ++run) {
+    FILE* p = popen(command.c_str(), "r");
+    double seconds = 0;
+    const bool read = p != nullptr && std::fscanf(p, "%lf %ld %ld", &seconds, &kb, &cells) == 3;
+    if (p) pclose(p);
+    if (!read) return -1;
+    best = std::min(best, seconds);
+  }
+  return best;
 }
 
 }  // namespace bench

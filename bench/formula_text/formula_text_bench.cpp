@@ -73,19 +73,8 @@ double Best(int runs, Fn fn) {
 
 // xlrd opening the file and reading every value (processor seconds, best of three); -1 when it fails.
 double XlrdSeconds(const std::string& path) {
-  const std::string command =
-      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' xlrd-load '" + path + "'";
-  double best = 1e100;
-  for (int run = 0; run < 3; ++run) {
-    FILE* p = popen(command.c_str(), "r");
-    double seconds = 0;
-    long kb = 0, cells = 0;
-    const bool read = p != nullptr && std::fscanf(p, "%lf %ld %ld", &seconds, &kb, &cells) == 3;
-    if (p) pclose(p);
-    if (!read) return -1;
-    best = std::min(best, seconds);
-  }
-  return best;
+  long kb = 0, cells = 0;
+  return bench::XlrdLoadSeconds(BENCH_BIFF8_PEERS, path, kb, cells);
 }
 
 void SharedFormulaFile(const std::string& path) {
