@@ -10,6 +10,8 @@ lo_references.py WORKDIR FILE...
         cf      PLACE the ranges a conditional format covers, TEXT the formula of one of its rules
         dv      PLACE the ranges a validation covers, TEXT its first formula
         series  PLACE "chart", TEXT a reference of one of the file's charts
+        pivot   PLACE "location", TEXT the cells a pivot table takes; PLACE "source", TEXT the
+                SHEET!RANGE its cache is made of
     Exits 1 when a file cannot be converted.
 """
 import os
@@ -60,6 +62,17 @@ def main():
                     xml = package.read(part).decode("utf-8")
                     for ref in re.findall(r"<c:f>([^<]*)</c:f>", xml):
                         lines.append(("series", "chart", ref))
+                elif part.startswith("xl/pivotTables/pivotTable") and part.endswith(".xml"):
+                    xml = package.read(part).decode("utf-8")
+                    for ref in re.findall(r'<location ref="([^"]*)"', xml):
+                        lines.append(("pivot", "location", ref))
+                elif part.startswith("xl/pivotCache/pivotCacheDefinition") and part.endswith(".xml"):
+                    xml = package.read(part).decode("utf-8")
+                    for tag in re.findall(r"<worksheetSource [^>]*>", xml):
+                        ref = re.search(r'ref="([^"]*)"', tag)
+                        sheet = re.search(r'sheet="([^"]*)"', tag)
+                        lines.append(("pivot", "source", "%s!%s" % (sheet.group(1) if sheet else "",
+                                                                   ref.group(1) if ref else "")))
         for kind, place, text in lines:
             print("\t".join([name, kind, place, text]))
     return failed
