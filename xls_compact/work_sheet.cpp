@@ -803,6 +803,16 @@ TBaseRecord* TWorkSheet::FindRecord(uint16_t id) const {
   return nullptr;
 }
 
+std::vector<TBaseRecord*> TWorkSheet::OwnRecords(uint16_t id) const {
+  std::vector<TBaseRecord*> found;
+  EachOwnRecord(FRecords, [&](int i) {
+    if (FSlots[static_cast<size_t>(i)] == TSlot::Record && FRecords[i]->Id == id)
+      found.push_back(FRecords[i]);
+    return false;
+  });
+  return found;
+}
+
 TBaseRecord* TWorkSheet::InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
                                             std::initializer_list<uint16_t> beforeIds) {
   int at = -1;

@@ -404,9 +404,29 @@ TSheetInfo TWorkbook::SheetInfoFor(int insSheet, int formulaSheet) {
   return info;
 }
 
+void TWorkbook::ShiftPivotTables(int sheet, const TLineShift& rows, const TLineShift& cols) {
+  std::vector<TBaseRecord*> views;
+  if (TWorkSheet* ws = WorkSheet(sheet)) views = ws->OwnRecords(RecordId::SxView);
+  std::vector<TBaseRecord*> sources;
+  const std::u16string sheetName = FGlobals->SheetNameByIndex(sheet);
+  for (TBaseRecord* source : FGlobals->RecordsWithId(RecordId::DConRef)) {
+    const std::u16string on = PivotSourceSheet(*source);
+    if (!on.empty() && XlsUpperCase(on) == XlsUpperCase(sheetName)) sources.push_back(source);
+  }
+  for (const TLineShift* shift : {&rows, &cols}) {
+    for (const TBaseRecord* view : views) CheckPivotViewShift(*view, *shift, sheetName);
+    for (const TBaseRecord* source : sources) CheckPivotSourceShift(*source, *shift);
+  }
+  for (const TLineShift* shift : {&rows, &cols}) {
+    for (TBaseRecord* view : views) ShiftPivotView(*view, *shift);
+    for (TBaseRecord* source : sources) ShiftPivotSource(*source, *shift);
+  }
+}
+
 void TWorkbook::DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount) {
   CheckSheetNumber(sheet);
   if (aRow < 0 || aCol < 0 || aRowCount < 0 || aColCount < 0) RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
+  ShiftPivotTables(sheet, {aRow, -aRowCount, false}, {aCol, -aColCount, true});
   for (size_t i = 0; i < FSheets.size(); ++i) {
     auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
     const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));
@@ -437,6 +457,8 @@ void TWorkbook::InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, i
     RaiseMessage(ErrInvalidInsertAndCopyRowsArgs);
   }
   CheckSheetNumber(sheet);
+  ShiftPivotTables(sheet, {destRow, rowCount > 0 ? rows : 0, false},
+                   {destCol, colCount > 0 ? cols : 0, true});
   for (size_t i = 0; i < FSheets.size(); ++i) {
     auto* ws = dynamic_cast<TWorkSheet*>(FSheets[i].get());
     const TSheetInfo info = SheetInfoFor(sheet, static_cast<int>(i));

@@ -23,6 +23,7 @@
 #include "xls_compact/records/formula_references.h"
 #include "xls_compact/records/merged_cells.h"
 #include "xls_compact/records/page_breaks.h"
+#include "xls_compact/records/pivot_tables.h"
 #include "xls_compact/records/print_records.h"
 #include "xls_compact/records/record_lists.h"
 #include "xls_compact/records/sst.h"
@@ -72,6 +73,8 @@ class TWorkbookGlobals : public TFormulaReferences {
   TWindow1Record* Window1() const;
   // The first global record with the id, or none.
   TBaseRecord* FindRecord(uint16_t id) const;
+  // Every global record with the id, in file order.
+  std::vector<TBaseRecord*> RecordsWithId(uint16_t id) const;
   // Adds a global record before the end of the globals.
   void AddRecord(std::unique_ptr<TBaseRecord> record);
   // Adds a defined name record; one of the same scope and the same text (without regard to case) is
@@ -244,6 +247,8 @@ class TWorkSheet : public TSheet {
   void EnsureGuts();
   // The first record of the sheet with the id (cells and merged ranges excluded), or none.
   TBaseRecord* FindRecord(uint16_t id) const override;
+  // Every record of the sheet itself with the id (not of a substream kept inside it), in file order.
+  std::vector<TBaseRecord*> OwnRecords(uint16_t id) const;
   // Inserts a record before the first record whose id is one of beforeIds (at the end when none is
   // there); returns it.
   TBaseRecord* InsertRecordBefore(std::unique_ptr<TBaseRecord> record,
@@ -438,7 +443,8 @@ class TWorkbook {
   // An empty worksheet takes the sheet's place, with its name and options (allowed with macros too).
   void ClearSheet(int sheet);
   // Rows and columns of one sheet deleted or copied: every sheet's references into it and the defined
-  // names follow.
+  // names follow, and so do the sheet's pivot tables and the pivot caches' source ranges on it. A change
+  // inside a pivot table, or one deleting all of a source range, is refused before anything changes.
   void DeleteRowsAndCols(int sheet, int aRow, int aRowCount, int aCol, int aColCount);
   void InsertAndCopyRowsAndCols(int sheet, int firstRow, int lastRow, int destRow, int rowCount, int firstCol,
                                 int lastCol, int destCol, int colCount, bool onlyFormulas);
@@ -466,6 +472,9 @@ class TWorkbook {
   std::vector<uint8_t> PutIntoContainer(const std::vector<uint8_t>& stream);
   TSheetInfo SheetInfoFor(int insSheet, int formulaSheet);
   void CheckSheetNumber(int sheet) const;
+  // The pivot tables of the sheet and the pivot sources on it follow rows and columns moved there
+  // (either count 0 for no change in that direction); raises before anything moves when one refuses.
+  void ShiftPivotTables(int sheet, const TLineShift& rows, const TLineShift& cols);
   void RemoveSheets(int first, int count);
   // Before a save: a visible sheet exists and no hidden one is selected; the first visible tab is set.
   void FixVisibility();

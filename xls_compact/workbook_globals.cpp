@@ -609,6 +609,14 @@ TBaseRecord* TWorkbookGlobals::FindRecord(uint16_t id) const {
   return nullptr;
 }
 
+std::vector<TBaseRecord*> TWorkbookGlobals::RecordsWithId(uint16_t id) const {
+  std::vector<TBaseRecord*> found;
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (FRecords[i] && FRecords[i]->Id == id) found.push_back(FRecords[i]);
+  }
+  return found;
+}
+
 void TWorkbookGlobals::AddRecord(std::unique_ptr<TBaseRecord> record) {
   FRecords.Add(std::move(record));
   FSlots.push_back(TSlot::Record);

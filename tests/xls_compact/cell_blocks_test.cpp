@@ -217,6 +217,56 @@ TEST(CellBlocks, TableRangeAndInputFollowTheCells) {
   }
 }
 
+// A two-input data table: both input cells follow their cells, each on its own, and one deleted becomes
+// absent while the other stays.
+TEST(CellBlocks, BothInputsOfATwoInputTableFollowTheirCells) {
+  // Sheet "TwoVariable Table Example" (4): the table E4:H9, its row input B7 and its column input B5.
+  constexpr int kTwoInputSheet = 4;
+  struct TCase {
+    const char* What;
+    std::function<void(TWorkbook&)> Edit;
+    int Row, Col;             // the table's first cell after the edit
+    std::vector<int> Inputs;  // row and column of the first and of the second input cell (0xFFFF: absent)
+  };
+  const TCase cases[] = {
+      {"as read", [](TWorkbook&) {}, 3, 4, {6, 1, 4, 1}},
+      {"rows inserted above",
+       [](TWorkbook& wb) { InsertRows(wb, kTwoInputSheet, 0, 3); },
+       6,
+       4,
+       {9, 1, 7, 1}},
+      {"a row inserted between the inputs",
+       [](TWorkbook& wb) { InsertRows(wb, kTwoInputSheet, 5, 1); },
+       3,
+       4,
+       {7, 1, 4, 1}},
+      {"columns inserted left",
+       [](TWorkbook& wb) { InsertCols(wb, kTwoInputSheet, 0, 2); },
+       3,
+       6,
+       {6, 3, 4, 3}},
+      {"the second input's row deleted",
+       [](TWorkbook& wb) { wb.DeleteRowsAndCols(kTwoInputSheet, 4, 1, 0, 0); },
+       3,
+       4,
+       {5, 1, 0xFFFF, 0xFFFF}},
+      {"copied below", [](TWorkbook& wb) { CopyRows(wb, kTwoInputSheet, 2, 8, 15); }, 16, 4, {19, 1, 17, 1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TWorkbook wb;
+    wb.LoadFromFile(kTable);
+    c.Edit(wb);
+    const TRecordData& table = wb.WorkSheet(kTwoInputSheet)->CellList().TableFormula(c.Row, c.Col);
+    ASSERT_GE(table.size(), 16u);
+    EXPECT_EQ(table[6] & 0x08, 0x08);  // two inputs
+    const std::vector<int> inputs = {
+        rtl::LoadLE<uint16_t>(table.data() + 8), rtl::LoadLE<uint16_t>(table.data() + 10),
+        rtl::LoadLE<uint16_t>(table.data() + 12), rtl::LoadLE<uint16_t>(table.data() + 14)};
+    EXPECT_EQ(inputs, c.Inputs);
+  }
+}
+
 // LibreOffice reads the saved blocks at their new places, with their formulas and the values they
 // calculate: for each edit, lines SHEET<TAB>CELL<TAB>FORMULA<TAB>ARRAY<TAB>VALUE it must show.
 TEST(CellBlocksOracles, LibreOfficeReadsMovedBlocks) {

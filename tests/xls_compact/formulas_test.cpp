@@ -135,8 +135,10 @@ TEST(FormulaParser, TextToTokensAndBack) {
       {u"=65536", "1F 00 00 00 00 00 00 F0 40", nullptr},
       {u"=1.5", "1F 00 00 00 00 00 00 F8 3F", nullptr},
       {u"=1E3", "1E E8 03", u"=1000"},
-      {u"=A:A", "45 00 00 FF FF 00 C0 00 C0", nullptr},
-      {u"=1:1", "45 00 00 00 00 00 C0 FF C0", u"=A1:IV1"},
+      {u"=A:A", "45 00 00 FF FF 00 40 00 40", nullptr},
+      {u"=2:$3", "45 01 00 02 00 00 80 FF 00", nullptr},
+      {u"=1:1", "45 00 00 00 00 00 80 FF 80", nullptr},
+      {u"=A1:IV1", "45 00 00 00 00 00 C0 FF C0", nullptr},
       {u"=IV1", "44 00 00 FF C0", nullptr},
       {u"=IF(A1,1,2)", "44 00 00 00 C0 1E 01 00 1E 02 00 42 03 01 00", nullptr},
       {u"=SUM((A1,B1))", "24 00 00 00 C0 24 00 00 01 C0 10 15 42 01 04 00", nullptr},
@@ -281,7 +283,7 @@ TEST(TokenArrange, DeletedColumnsShrinkAreas) {
       {u"=SUM(C1:E1)", 0, 1, "=SUM(B1:D1)"},       {u"=SUM($C$1:E1)", 0, 1, "=SUM($B$1:D1)"},
       {u"=SUM(B1:C1)", 1, 2, "=SUM(#REF!)"},       {u"=SUM(A1:D1)", 1, 2, "=SUM(A1:B1)"},
       {u"=SUM(A1:C1)", 2, 3, "=SUM(A1:B1)"},       {u"=SUM(C1:F1)", 1, 3, "=SUM(B1:C1)"},
-      {u"=SUM(A1:A3)", 1, 1, "=SUM(A1:A3)"},       {u"=SUM(1:1)", 0, 1, "=SUM(A1:IV1)"},
+      {u"=SUM(A1:A3)", 1, 1, "=SUM(A1:A3)"},       {u"=SUM(1:1)", 0, 1, "=SUM(1:1)"},
       {u"=C1+SUM(D1:D2)", 1, 1, "=B1+SUM(C1:C2)"},
   };
   for (const Case& c : cases) {
@@ -301,6 +303,56 @@ TEST(TokenArrange, DeletedColumnsShrinkAreas) {
   info.InsSheet = info.FormulaSheet = 0;
   sheet.cells.DeleteCols(1, 1, info);
   EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(4, 0)), "=SUM(B1:D1)");
+}
+
+// Areas over whole columns or whole rows keep that span through rows and columns inserted, deleted and
+// copied at the sheet's start; only their other direction moves. Areas that reach the sheet's end without
+// spanning it move their first bound only.
+TEST(TokenArrange, WholeColumnAndRowAreasKeepTheirSpan) {
+  enum TEdit { InsertRows, InsertCols, DeleteRow, DeleteCol, Copy };
+  struct Case {
+    const char16_t* formula;
+    const char* after[5];  // by TEdit
+  };
+  const Case cases[] = {
+      {u"=SUM(A:A)", {"=SUM(A:A)", "=SUM(C:C)", "=SUM(A:A)", "=SUM(#REF!)", "=SUM(C:C)"}},
+      {u"=SUM($A:$A)", {"=SUM($A:$A)", "=SUM($C:$C)", "=SUM($A:$A)", "=SUM(#REF!)", "=SUM($A:$A)"}},
+      {u"=SUM(B:C)", {"=SUM(B:C)", "=SUM(D:E)", "=SUM(B:C)", "=SUM(A:B)", "=SUM(D:E)"}},
+      {u"=SUM(1:1)", {"=SUM(4:4)", "=SUM(1:1)", "=SUM(#REF!)", "=SUM(1:1)", "=SUM(3:3)"}},
+      {u"=SUM($2:$3)", {"=SUM($5:$6)", "=SUM($2:$3)", "=SUM($1:$2)", "=SUM($2:$3)", "=SUM($2:$3)"}},
+      {u"=SUM(A1:IV1)", {"=SUM(A4:IV4)", "=SUM(A1:IV1)", "=SUM(#REF!)", "=SUM(A1:IV1)", "=SUM(A3:IV3)"}},
+      {u"=SUM(A2:A65536)", {"=SUM(A5:A65536)", "=SUM(C2:C65536)", "=SUM(A:A)", "=SUM(#REF!)", "=SUM(#REF!)"}},
+  };
+  for (const Case& c : cases) {
+    for (int edit = InsertRows; edit <= Copy; ++edit) {
+      SCOPED_TRACE(U8(c.formula) + " edit " + std::to_string(edit));
+      Sheet sheet;
+      Bytes t = Parse(sheet, c.formula);
+      TSheetInfo info;
+      info.InsSheet = info.FormulaSheet = 0;
+      const size_t n = t.size();
+      switch (edit) {
+        case InsertRows:
+          ArrangeTokensInsertRowsAndCols(t.data(), 0, n, 0, 3, 0, 0x10000, 0, 0, info, true);
+          break;
+        case InsertCols:
+          ArrangeTokensInsertRowsAndCols(t.data(), 0, n, 0x10000, 0, 0, 0, 2, 0, info, true);
+          break;
+        case DeleteRow:
+          ArrangeTokensInsertRowsAndCols(t.data(), 0, n, 0, -1, 0, 0x10000, 0, 0, info, true);
+          break;
+        case DeleteCol:
+          ArrangeTokensInsertRowsAndCols(t.data(), 0, n, 0x10000, 0, 0, 0, -1, 0, info, true);
+          break;
+        default: {
+          const TSheetInfo own;  // two rows down and two columns right
+          ArrangeTokensInsertRowsAndCols(t.data(), 0, n, 0, 0, 2, 0, 0, 2, own, true);
+          break;
+        }
+      }
+      EXPECT_EQ(U8(Print(sheet, t)), c.after[edit]);
+    }
+  }
 }
 
 TEST(TokenArrange, CopiesSharedFormulasAndBadTokens) {

@@ -84,6 +84,12 @@ Bytes ExpectedAfterSave(const Bytes& s, size_t& end) {
         rec[4 + 14] |= 0x02;                              // FORMULA: a load asks for recalculation on open
       if (id == 0x0236 && size >= 8) rec[4 + 6] |= 0x03;  // TABLE: calculated always and on open
       out.insert(out.end(), rec.begin(), rec.end());
+      // FORMULA with a text result: read alone, without the STRING record a sheet's loader gives it, it
+      // is written with an empty STRING record after it.
+      if ((id == 0x0006 || id == 0x0406) && size >= 20 && rec[4 + 6] == 0 && rec[4 + 12] == 0xFF &&
+          rec[4 + 13] == 0xFF) {
+        out.insert(out.end(), {0x07, 0x02, 0x03, 0x00, 0x00, 0x00, 0x00});
+      }
     }
     end = pos + 4 + size;
   }

@@ -16,6 +16,7 @@
 #include "tests/support/batch_answers.h"
 #include "tests/support/real_files.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/xls_stream.h"
@@ -546,6 +547,63 @@ TEST(Workbook, CellsWithAnXFOutOfRangeAreWrittenWithTheDefault) {
     EXPECT_EQ(xlrd, "text 15 15\n");
   }
   fs::remove(file);
+}
+
+// The last XF of the workbook is a cell's own; the first past it, and 0xFFFF, name none and are written
+// as the default cell XF, in every kind of cell record; xlrd opens the file with its formats.
+TEST(Workbook, OnlyXFsPastTheLastAreWrittenWithTheDefault) {
+  TWorkbook wb;
+  wb.NewFile();
+  const int count = wb.Globals().XFs().Count();
+  ASSERT_GT(count, 16);
+  struct TCase {
+    int Row;
+    int Read;     // the XF the file names
+    int Written;  // the XF saved
+  };
+  const TCase cases[] = {{0, count - 1, count - 1}, {1, count, 15}, {2, 0xFFFF, 15}, {3, 16, 16}};
+  TCellList& cells = wb.WorkSheet(0)->CellList();
+  for (const TCase& c : cases) {
+    cells.SetValueX2(c.Row, 0, TXlsVariant::FromDouble(1.0 / 3), -1, nullptr, false);  // NUMBER
+    cells.SetValueX2(c.Row, 2, TXlsVariant::FromText(u"t"), -1, nullptr, false);       // LABELSST
+    TCellFormulas(cells).SetFormula(c.Row, 4, u"=1+1");                                // FORMULA
+  }
+  const std::set<unsigned> cellIds = {0x0203, 0x00FD, 0x0006};
+  std::vector<TRec> records = RecordsOf(wb.SaveWorkbookStream());
+  int patched = 0;
+  for (TRec& r : records) {
+    if (!cellIds.count(r.Id)) continue;
+    const int row = r.Body[0] | (r.Body[1] << 8);
+    r.Body[4] = static_cast<uint8_t>(cases[row].Read);
+    r.Body[5] = static_cast<uint8_t>(cases[row].Read >> 8);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 12);
+  TWorkbook read;
+  read.LoadFromWorkbookStream(StreamOf(records));
+  const tess_test::TTempDir dir("tess_xf_bounds");
+  const std::string file = (dir / "xf.xls").string();
+  read.SaveToFile(file);
+  TWorkbook back;
+  back.LoadFromFile(file);
+  std::string xlrdWanted;
+  for (const TCase& c : cases) {
+    for (int col : {0, 2, 4}) {
+      int xf;
+      bool isFormula;
+      back.WorkSheet(0)->CellList().GetValueX2(c.Row, col, xf, isFormula);
+      EXPECT_EQ(xf, c.Written) << "XF " << c.Read << " column " << col;
+      xlrdWanted += std::to_string(c.Written) + " ";
+    }
+  }
+  if (!fs::exists("/usr/bin/python3")) return;
+  int code = -1;
+  const std::string xlrd = tess_test::RunPython(
+      "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+      "print(''.join('%d ' % s.cell_xf_index(r, c) for r in range(4) for c in (0, 2, 4)))",
+      {file}, &code);
+  EXPECT_EQ(code, 0) << xlrd;
+  EXPECT_EQ(xlrd, xlrdWanted + "\n");
 }
 
 // A sheet whose BOF names a macro sheet is kept as it was read and written back unchanged, but for its

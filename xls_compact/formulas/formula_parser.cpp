@@ -531,13 +531,17 @@ bool TParseString::TryArea(const RefParts& first, bool hasSheet, int externSheet
   NextChar();
   RefParts a = first;
   RefParts b = ReadRefParts();
+  // The part a whole row or column leaves out is absolute, as other programs write and read it: =A:A
+  // stays the whole column wherever it is copied.
   if (a.NoCol && b.NoCol) {
     a.Col = 1;
     b.Col = 256;
+    a.AbsCol = b.AbsCol = true;
   }
   if (a.NoRow && b.NoRow) {
     a.Row = 1;
     b.Row = 65536;
+    a.AbsRow = b.AbsRow = true;
   }
   auto inRange = [](const RefParts& r) { return r.Row >= 1 && r.Row <= 65536 && r.Col >= 1 && r.Col <= 256; };
   if (!inRange(b) || !inRange(a)) {

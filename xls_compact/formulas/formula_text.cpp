@@ -35,6 +35,15 @@ std::u16string ColText(uint16_t colWord) {
   return s;
 }
 
+// A row's text in a whole-row area: "$" when the row is absolute.
+std::u16string RowText(uint16_t row, uint16_t colWord) {
+  return (colWord & 0x8000 ? u"" : u"$") + Dec(row + 1);
+}
+
+// Whole rows (=1:3) are areas over every column with the columns absolute; with relative columns the
+// area reads in full (A1:IV1), as typed.
+bool WholeRows(uint16_t c1, uint16_t c2) { return (c1 & 0x40FF) == 0 && (c2 & 0x40FF) == 255; }
+
 std::u16string Quoted(const std::u16string& text) {
   std::u16string s = u"\"";
   for (char16_t c : text) {
@@ -312,6 +321,8 @@ class TokenWalker {
     const uint16_t r1 = Word(1), r2 = Word(3), c1 = Word(5), c2 = Word(7);
     if (r1 == 0 && r2 == 65535)
       st.Push(s + ColText(c1) + u":" + ColText(c2));
+    else if (WholeRows(c1, c2))
+      st.Push(s + RowText(r1, c1) + u":" + RowText(r2, c2));
     else
       st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
     pos_ += 9;

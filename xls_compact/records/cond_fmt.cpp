@@ -15,6 +15,9 @@ uint16_t Clamp(int v, int lo, int hi) { return static_cast<uint16_t>(std::clamp(
 uint16_t& First(TExcelRange& r, bool useCols) { return useCols ? r.C1 : r.R1; }
 uint16_t& Last(TExcelRange& r, bool useCols) { return useCols ? r.C2 : r.R2; }
 
+bool WholeRows(const TExcelRange& r) { return r.R1 == 0 && r.R2 == 65535; }
+bool WholeCols(const TExcelRange& r) { return r.C1 == 0 && r.C2 == 255; }
+
 }  // namespace
 
 namespace range_list {
@@ -23,10 +26,15 @@ void ArrangeInsertRowsAndCols(std::vector<TExcelRange>& ranges, int rowPos, int 
                               int colCount) {
   for (size_t i = ranges.size(); i-- > 0;) {
     TExcelRange& r = ranges[i];
-    if (r.R1 >= rowPos) r.R1 = Clamp(r.R1 + rowCount, rowPos, 65535);
-    if (r.R2 >= rowPos) r.R2 = Clamp(r.R2 + rowCount, r.R1, 65535);
-    if (r.C1 >= colPos) r.C1 = Clamp(r.C1 + colCount, colPos, 255);
-    if (r.C2 >= colPos) r.C2 = Clamp(r.C2 + colCount, r.C1, 255);
+    // A range over whole columns keeps every row, one over whole rows every column.
+    if (!WholeRows(r)) {
+      if (r.R1 >= rowPos) r.R1 = Clamp(r.R1 + rowCount, rowPos, 65535);
+      if (r.R2 >= rowPos) r.R2 = Clamp(r.R2 + rowCount, r.R1, 65535);
+    }
+    if (!WholeCols(r)) {
+      if (r.C1 >= colPos) r.C1 = Clamp(r.C1 + colCount, colPos, 255);
+      if (r.C2 >= colPos) r.C2 = Clamp(r.C2 + colCount, r.C1, 255);
+    }
   }
 }
 
@@ -195,11 +203,11 @@ void TCondFmt::ArrangeInsertRowsAndCols(int rowPos, int rowCount, int colPos, in
                                         const TSheetInfo& info) {
   if (all_.R2 >= rowPos || all_.C2 >= colPos)
     range_list::ArrangeInsertRowsAndCols(ranges_, rowPos, rowCount, colPos, colCount);
-  if (all_.R2 >= rowPos) {
+  if (all_.R2 >= rowPos && !WholeRows(all_)) {
     if (all_.R1 >= rowPos) all_.R1 = Clamp(all_.R1 + rowCount, rowPos, 65535);
     all_.R2 = Clamp(all_.R2 + rowCount, all_.R1, 65535);
   }
-  if (all_.C2 >= colPos) {
+  if (all_.C2 >= colPos && !WholeCols(all_)) {
     if (all_.C1 >= colPos) all_.C1 = Clamp(all_.C1 + colCount, colPos, 255);
     all_.C2 = Clamp(all_.C2 + colCount, all_.C1, 255);
   }

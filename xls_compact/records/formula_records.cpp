@@ -217,7 +217,8 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromData(uint16_t aId, uin
       break;
     }
     case TXlsVarKind::Text:
-      r->Data[6] = 0;
+      // An empty text is a result kind of its own, with no STRING record after the formula.
+      r->Data[6] = aValue.Text().empty() ? 3 : 0;
       r->SetW(12, 0xFFFF);
       r->FormulaValue = aValue;
       break;
@@ -344,11 +345,11 @@ void TFormulaRecord::ResetFormulaValue() {
 }
 
 int64_t TFormulaRecord::SaveStringRecord(TBiffStream* stream, bool headers) const {
-  if (GetW(12) != 0xFFFF || Data[6] != 0 || FormulaValue.Kind() != TXlsVarKind::Text ||
-      FormulaValue.Text().empty()) {
-    return 0;
-  }
-  const std::u16string& text = FormulaValue.Text();
+  // A text result tells readers that a STRING record follows: it always gets one, an empty one when the
+  // text is empty (as a loaded file may hold it).
+  if (GetW(12) != 0xFFFF || Data[6] != 0) return 0;
+  static const std::u16string kNoText;
+  const std::u16string& text = FormulaValue.Kind() == TXlsVarKind::Text ? FormulaValue.Text() : kNoText;
   // A cached text longer than a cell may hold is cut to the longest cell text.
   const std::u16string_view shown = std::u16string_view(text).substr(0, std::min<size_t>(text.size(), 32767));
   const std::vector<uint8_t> bytes = TExcelString(2, shown).Bytes(true);

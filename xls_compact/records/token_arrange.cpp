@@ -263,7 +263,11 @@ class Walker {
 
   void MoveArea(uint8_t& token, uint16_t& r1, uint16_t& r2, uint16_t& c1, uint16_t& c2, int sheet) {
     const TSheetInfo& info = *p_.Info;
-    if (sheet == info.InsSheet) {
+    // An area over every row (A:A) or every column (1:1) keeps that span whatever rows or columns are
+    // inserted, deleted or copied: its rows, or its columns, never move.
+    const bool allRows = r1 == 0 && r2 == 65535;
+    const bool allCols = (c1 & 0xFF) == 0 && (c2 & 0xFF) == 255;
+    if (sheet == info.InsSheet && !allRows) {
       if (p_.InsRowOffset < 0) {
         const int P = p_.InsRowPos, K = -p_.InsRowOffset;
         if (r1 < P) {
@@ -280,6 +284,8 @@ class Walker {
         if (r2 >= p_.InsRowPos && r2 != 65535 && !MoveRow(token, r2, p_.InsRowOffset, p_.InsRowPos, true))
           return;
       }
+    }
+    if (sheet == info.InsSheet && !allCols) {
       if (p_.InsColOffset < 0) {
         // Deleted columns shrink an area the way deleted rows do; whole-row areas keep their last column.
         const int P = p_.InsColPos, K = -p_.InsColOffset;
@@ -303,10 +309,10 @@ class Walker {
     }
     auto copy = [&](uint16_t& row, uint16_t& col, uint16_t flags) {
       const bool relRow = flags & 0x8000, relCol = flags & 0x4000;
-      if (!(p_.OnlyRelative && !relRow) && p_.CopyRowOffset != 0 &&
+      if (!allRows && !(p_.OnlyRelative && !relRow) && p_.CopyRowOffset != 0 &&
           !MoveRow(token, row, p_.CopyRowOffset, -1, false))
         return false;
-      if (!(p_.OnlyRelative && !relCol) && p_.CopyColOffset != 0 &&
+      if (!allCols && !(p_.OnlyRelative && !relCol) && p_.CopyColOffset != 0 &&
           !MoveCol(token, col, p_.CopyColOffset, -1, false))
         return false;
       return true;

@@ -28,6 +28,8 @@ inline constexpr uint16_t Formula = 0x0006, Eof = 0x000A, Precision = 0x000E, Re
                           Format = 0x041E, ShrFmla = 0x04BC, HLinkTooltip = 0x0800, Bof = 0x0809,
                           BookExt = 0x0863, ChartUnits = 0x1001, Chart = 0x1002, ChartAi = 0x1051,
                           Fbi = 0x1060;
+// A pivot cache's source range (in the globals) and a pivot table's view (in its sheet).
+inline constexpr uint16_t DConRef = 0x0051, SxView = 0x00B0;
 
 }  // namespace xls_compact::RecordId
 

@@ -134,6 +134,10 @@ inline constexpr std::u16string_view ErrCantWriteToFile =
 inline constexpr std::u16string_view ErrInvalidSheetName = u"Invalid sheet name: \"%s\"";
 inline constexpr std::u16string_view ErrInvalidNamedRange = u"Invalid named range: \"%s\"";
 inline constexpr std::u16string_view ErrNoOpenFile = u"There is no open file";
+inline constexpr std::u16string_view ErrPivotTableCut =
+    u"Rows or columns can't be inserted or deleted inside the pivot table at %s on sheet \"%s\"";
+inline constexpr std::u16string_view ErrPivotSourceDeleted =
+    u"The cells a pivot table is made of (%s on sheet \"%s\") can't all be deleted";
 inline constexpr std::u16string_view ErrCantFindFile = u"Can't find the file \"%s\"";
 
 // ---- Drawings ----

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,108 @@ TEST(EncryptedXlsWriter, StreamIsWholeRecordsAndSheetPositionsPointAtBofs) {
       for (uint32_t p : sheets) {
         ASSERT_LE(size_t{p} + 2, stream.size());
         EXPECT_EQ(rtl::LoadLE<uint16_t>(stream.data() + p), Biff8Id::Bof) << "sheet at " << p;
+      }
+    }
+  }
+}
+
+// A stream of a BOF, one record of `filler` body bytes and an EOF.
+std::vector<uint8_t> PlainStream(size_t filler) {
+  std::vector<uint8_t> plain;
+  auto add = [&plain](uint16_t id, size_t n) {
+    const size_t at = plain.size();
+    plain.resize(at + 4 + n, 0x5A);
+    rtl::StoreLE<uint16_t>(plain.data() + at, id);
+    rtl::StoreLE<uint16_t>(plain.data() + at + 2, static_cast<uint16_t>(n));
+  };
+  add(Biff8Id::Bof, 16);
+  add(Biff8Id::WriteAccess, filler);
+  add(Biff8Id::Eof, 0);
+  return plain;
+}
+
+// Streams whose encrypted records take 4,092 to 4,096 bytes, each a few bytes short of the compound
+// file's cutoff or right on it: what is added to reach it is whole records, and the stream decrypts to
+// the plain one followed by nothing but that padding.
+TEST(EncryptedXlsWriter, StreamsJustBelowTheCutoffArePaddedWithWholeRecords) {
+  for (const TMethod& m : kMethods) {
+    for (size_t size = 4092; size <= 4096; ++size) {
+      SCOPED_TRACE(std::string(m.Name) + " " + std::to_string(size));
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const size_t filePass = engine->GetFilePassRecord().size();
+      const std::vector<uint8_t> plain = PlainStream(size - filePass - (4 + 16) - 4 - 4);
+      ASSERT_EQ(plain.size() + filePass, size);
+      const std::vector<uint8_t> out = EncryptWorkbookStream(plain, *engine);
+      // At least the cutoff; a gap too short for a record header takes a record of its own past it.
+      EXPECT_GE(out.size(), 4096u);
+      EXPECT_LE(out.size(), 4100u);
+      const std::vector<tess_test::BiffRecord> records = tess_test::BiffRecords(out);
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().Offset + 4 + records.back().Body.size(), out.size());
+      EXPECT_EQ(records.size(), size == 4096 ? 4u : 5u);
+      const std::vector<uint8_t> back = DecryptWorkbookStream(out, *engine);
+      ASSERT_GE(back.size(), plain.size());
+      EXPECT_TRUE(std::equal(plain.begin(), plain.end(), back.begin()));
+      const std::vector<tess_test::BiffRecord> tail =
+          tess_test::BiffRecords(std::span<const uint8_t>(back).subspan(plain.size()));
+      EXPECT_EQ(tail.size(), size == 4096 ? 0u : 1u);
+      for (const tess_test::BiffRecord& r : tail) {
+        EXPECT_EQ(r.Id, 0);
+        EXPECT_TRUE(std::all_of(r.Body.begin(), r.Body.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(r.Offset + 4 + r.Body.size(), back.size() - plain.size());
+      }
+    }
+  }
+}
+
+// The shared string table's index holds stream positions: encrypted, each is the plain one moved by the
+// FILEPASS record that went before it, and points into the same string of the same SST or CONTINUE
+// record as before.
+TEST(EncryptedXlsWriter, StringIndexPositionsMoveByTheFilePassRecord) {
+  // One of 17 buckets over an SST with a CONTINUE record, one of a single bucket.
+  const char* const files[] = {"/real/calamine/tests/sst_continue.xls",
+                               "/real/msoffcrypto-tool/tests/inputs/plain.xls"};
+  // Each bucket of the stream's EXTSST: its position, and its offset in the record that holds it.
+  auto buckets = [](std::span<const uint8_t> body) {
+    std::vector<std::pair<uint32_t, uint16_t>> out;
+    for (size_t at = 2; at + 8 <= body.size(); at += 8)
+      out.emplace_back(rtl::LoadLE<uint32_t>(body.data() + at), rtl::LoadLE<uint16_t>(body.data() + at + 4));
+    return out;
+  };
+  // The id of the record whose header is at a position of the stream (0 when none is).
+  auto recordAt = [](const std::vector<tess_test::BiffRecord>& records, size_t at) -> uint16_t {
+    for (const tess_test::BiffRecord& r : records)
+      if (r.Offset == at) return r.Id;
+    return 0;
+  };
+  for (const char* name : files) {
+    const std::vector<uint8_t> plain =
+        WorkbookStream(rtl::ReadFileBytes(std::string(TESS_FIXTURES_DIR) + name));
+    const std::vector<tess_test::BiffRecord> plainRecords = tess_test::BiffRecords(plain);
+    std::vector<std::pair<uint32_t, uint16_t>> before;
+    for (const tess_test::BiffRecord& r : plainRecords)
+      if (r.Id == Biff8Id::ExtSst) before = buckets(r.Body);
+    ASSERT_FALSE(before.empty()) << name;
+    for (const TMethod& m : kMethods) {
+      SCOPED_TRACE(std::string(name) + " " + m.Name);
+      std::unique_ptr<TEncryptionEngine> engine = m.Make(u"Secret1");
+      const std::vector<uint8_t> out = EncryptWorkbookStream(plain, *engine);
+      const std::vector<tess_test::BiffRecord> records = tess_test::BiffRecords(out);
+      std::vector<std::pair<uint32_t, uint16_t>> after;
+      for (const tess_test::BiffRecord& r : records) {
+        if (r.Id != Biff8Id::ExtSst) continue;
+        const TBytes body(r.Body.begin(), r.Body.end());
+        const auto n = static_cast<int32_t>(body.size());
+        const TBytes decoded = engine->DecodeBytes(body, static_cast<int64_t>(r.Offset + 4), 0, n, n);
+        after = buckets(decoded);
+      }
+      ASSERT_EQ(after.size(), before.size());
+      for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first + static_cast<uint32_t>(m.FilePassSize)) << "bucket " << i;
+        EXPECT_EQ(after[i].second, before[i].second) << "bucket " << i;
+        const uint16_t holder = recordAt(records, after[i].first - after[i].second);
+        EXPECT_TRUE(holder == Biff8Id::Sst || holder == Biff8Id::Continue) << "bucket " << i;
+        EXPECT_EQ(holder, recordAt(plainRecords, before[i].first - before[i].second)) << "bucket " << i;
       }
     }
   }
