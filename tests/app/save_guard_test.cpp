@@ -315,9 +315,10 @@ TEST_F(SaveGuard, AStylesColoursAreNoChangeOfTheSheet) {
 // target never got the edit), and a temporary file left by a killed save stayed for good ----
 
 // Every road that writes a workbook, into every kind of target: the mode stays, a link is written
-// through to its file, temporaries of killed saves (of this writer and of the one before it) go, and a
-// read-only file is refused and keeps its bytes.
-TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
+// through to its file, files beside it stay as they are (also those named like temporary files of
+// killed saves: only a save's own note lets the start-up clean-up remove one), and a read-only file is
+// refused and keeps its bytes.
+TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt) {
   struct TRoad {
     const char* name;
     const char* sheet;  // the sheet of the target that gets the marker
@@ -437,12 +438,20 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
         EXPECT_TRUE(QFileInfo(target_).isSymLink());
         EXPECT_EQ(QFileInfo(target_).symLinkTarget(), QFileInfo(file).absoluteFilePath());
       }
-      // Nothing but the workbook (and the link) is left in the folder, beside the backup copy that
-      // Create/Edit makes of a file it opens.
+      // Nothing but the workbook (and the link, and the files that were beside it, as they were) is
+      // left in the folder, beside the backup copy that Create/Edit makes of a file it opens.
       QStringList expected = {QStringLiteral("book.xls")};
       if (target.kind == kLink) expected << QStringLiteral("link.xls");
+      if (target.kind == kLeftovers) {
+        for (const QString& l : leftovers) {
+          expected << QFileInfo(l).fileName();
+          EXPECT_EQ(Bytes(l), QByteArray("half a save")) << l.toStdString();
+        }
+      }
+      expected.sort();
       QStringList left = QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
       left.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("@1.XLS")); });
+      left.sort();
       EXPECT_EQ(left, expected);
       EXPECT_EQ(script->PendingAnswers(), 0u);
       ::chmod(file.toLocal8Bit().constData(), 0644);
