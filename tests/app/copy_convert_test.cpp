@@ -650,6 +650,41 @@ TEST_F(CopyConvert, PrintToPdfShowsTheFieldNamesAndEveryRecord) {
   app::PrntTabl1->close();
 }
 
+// ---- Fault: Print with a workbook shown on View/Edit asked for a PDF name, then wrote nothing and said
+// nothing ----
+
+// The sheet shown is printed: its column headings, then its rows' texts. With nothing shown the window
+// says so before it asks for any file.
+TEST_F(CopyConvert, PrintToPdfPrintsTheSheetShownOrSaysThereIsNothingToPrint) {
+  Start();
+  Main().show();
+  Main().TPrintBtnClick();
+  ASSERT_NE(app::PrntTabl1, nullptr);
+  app::PrntTabl1->OKBtnClick();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_TRUE(script->Messages()[0].text.startsWith(QStringLiteral("There is nothing to print")));
+  EXPECT_TRUE(script->FileRequests().empty());
+  app::PrntTabl1->close();
+
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
+  OpenWithButton(book);
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  Main().TPrintBtnClick();
+  const QString pdf = File(QStringLiteral("sheet.pdf"));
+  app::PrntTabl1->OutputFileName = pdf;
+  app::PrntTabl1->OKBtnClick();
+  const QString text =
+      RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("sales_costs.xls Report"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bA\\s+B\\s+C\\s+D\\s+E\\b"))))
+      << text.toStdString();
+  for (const char* cell : {"Region", "North"})
+    EXPECT_TRUE(text.contains(QLatin1String(cell))) << cell << "\n" << text.toStdString();
+  EXPECT_EQ(script->Messages().size(), 1u);
+  app::PrntTabl1->close();
+}
+
 // Create Text and Print to PDF replace a file the user already has as every save does: the old file
 // stays whole until the new one is complete, and the file keeps its other hard links and its mode.
 TEST_F(CopyConvert, TextAndPdfOutputReplaceAnOldFileWholeKeepingItsLinksAndMode) {
