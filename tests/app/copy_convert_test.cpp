@@ -439,6 +439,35 @@ TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
   EXPECT_EQ(Main().CMBDATATBL->count(), 3);
 }
 
+// The hint's "FileName" in the folder of a workbook that is converted into .xls names the source
+// itself: the target takes "-converted" after the source's name, and the source keeps every byte.
+TEST_F(Convert, TheHintsFileNameBesideTheSourceNeverNamesTheSourceItself) {
+  Start();
+  auto& m = Main();
+  QString source;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), source));
+  const QString a = File(QStringLiteral("a.xls"));
+  ASSERT_TRUE(QFile::rename(source, a));
+  const QByteArray bytes = ReadFile(a);
+  m.AddFileToConvert(a);
+  m.CMBCNVTOFILE->setCurrentIndex(4);
+  m.Edit7->setText(File(QStringLiteral("FileName.xls")));
+  m.Edit8->setText(QStringLiteral("FileName.xls"));
+  m.ConvertBtnClick();
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const QString converted = File(QStringLiteral("a-converted.xls"));
+  EXPECT_EQ(m.Edit7->text(), converted);
+  EXPECT_EQ(m.Edit8->text(), QStringLiteral("a-converted.xls"));
+  EXPECT_TRUE(ReadFile(a) == bytes);
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
+  const QString report =
+      Python(QStringLiteral("import sys, xlrd\n"
+                            "b = xlrd.open_workbook(sys.argv[1])\n"
+                            "print(b.sheet_names(), b.sheet_by_name('Sales').cell_value(1, 1))\n"),
+             {converted});
+  EXPECT_EQ(report, QStringLiteral("['Sales', 'Costs'] North")) << report.toStdString();
+}
+
 // ---- Fault: the name typed in the file-name box gave way to the first source's name ----
 
 // The location dialog leaves "FileName" in the location box; the name the user then types in the
