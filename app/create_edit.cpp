@@ -587,6 +587,9 @@ void TTesselyn1::CMBDATATBL2Change() {
 
 void TTesselyn1::TDsgnNewBtnClick() {
   Edit3->show();
+  // A changed sheet of the file shown is saved or dropped as the user says before anything new takes
+  // the tab; Cancel keeps it.
+  if (!KeepOrDropDesignChanges(QStringLiteral("starting a new table"))) return;
   if (!Edit3DblClick()) return;
   SKIP_FLG = false;
   if (HLDFILE_INDEX2 == 5) {
@@ -619,6 +622,9 @@ void TTesselyn1::TDsgnNewBtnClick() {
     MarkDesignUnchanged();
     return;
   }
+  // The sheet grid gives way to the table design.
+  designShown_ = false;
+  copyTarget_ = {};
   if (Edit6->text().isEmpty()) Edit6->setText(QStringLiteral("Table1"));
   StringGrid2->setRowCount(1);
   for (int c = 0; c < 3; ++c) SetDesignCell(0, c, QString());

@@ -697,6 +697,57 @@ TEST_F(SaveGuard, ClosingAsksAboutAChangedSheetOfCreateEdit) {
   }
 }
 
+// Create/Edit asks about a changed sheet before another sheet, another file or a new table takes its
+// place: Cancel stays on the sheet with the edit and writes nothing; No lets the next one come.
+TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
+  const struct {
+    const char* road;
+    bool fileLeft;  // whether a Cancel leaves the file the road queued unasked for
+    std::function<void(const QString& other)> go;
+  } roads[] = {
+      {"another sheet", false,
+       [this](const QString&) {
+         Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Second")));
+       }},
+      {"another file", false,
+       [this](const QString& other) {
+         script->QueueFile({true, other, 5});
+         Main().TDsgnOpenBtn->click();
+       }},
+      {"a new table", true,
+       [this](const QString& other) {
+         script->QueueFile({true, other, 5});
+         Main().TDsgnNewBtn->click();
+       }},
+  };
+  for (const auto& road : roads) {
+    for (const ui::MsgButton answer : {ui::MsgButton::Cancel, ui::MsgButton::No}) {
+      SCOPED_TRACE(std::string(road.road) + " " + std::to_string(static_cast<int>(answer)));
+      StartAgain();
+      const QString a = FixtureAs(QStringLiteral("keep_values.xls"), QStringLiteral("a.xls"));
+      const QString b = FixtureAs(QStringLiteral("sales_costs.xls"), QStringLiteral("b.xls"));
+      const QByteArray before = Bytes(a);
+      auto& m = Main();
+      m.TabControl1->setCurrentWidget(m.TabItem2);
+      script->QueueFile({true, a, 5});
+      m.TDsgnOpenBtn->click();
+      Type(1, 2, QStringLiteral("mine"), m.GridExl2);
+      script->QueueAnswer(answer);
+      road.go(b);
+      EXPECT_TRUE(Asked(QStringLiteral("The sheet \"Values\" of ") + a));
+      EXPECT_EQ(Bytes(a), before);
+      if (answer == ui::MsgButton::Cancel) {
+        EXPECT_EQ(m.DATABASE_FILE2, a);
+        EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+        EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
+        EXPECT_EQ(script->PendingAnswers(), road.fileLeft ? 1u : 0u);
+      } else {
+        EXPECT_NE(m.GridExl2->GridData().Cells(1, 2), u"mine");
+      }
+    }
+  }
+}
+
 // Text typed into View/Edit's cell editor and not yet entered is an edit like any other: Copy /
 // Convert's Open From File asks about it, and Yes writes the typed value into its workbook.
 TEST_F(SaveGuard, TextStillInTheCellEditorIsAskedAboutBeforeTheCopySourceTakesTheGrid) {
