@@ -21,6 +21,7 @@
 #include "app/excel_out.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
+#include "platform/rtl/abort.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
@@ -429,9 +430,14 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
 }
 
 void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
-  // As on the From side, a workbook is read first.
+  // As on the From side, a workbook is read first. Its sheet goes into Create/Edit's sheet grid: a
+  // changed sheet shown there is asked about first, and Cancel leaves this side as it was too.
   std::unique_ptr<workbook::TXlsFile> book;
-  if (FileExtension(fileName) == QLatin1String(".XLS")) book = OpenWorkbookFile(fileName);
+  if (FileExtension(fileName) == QLatin1String(".XLS")) {
+    book = OpenWorkbookFile(fileName);
+    if (!KeepOrDropDesignChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
+      throw rtl::EAbort("The sheet shown on Create/Edit stays.");
+  }
   EnsureCopyDataSets();
   TOCDS_FLG = false;
   TOEXL_FLG = false;
@@ -473,9 +479,7 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
     }
     CMBCOPYTOTBL->setCurrentIndex(static_cast<int>(chosen));
     SKIP_FLG = false;
-    GridExl2TextCells.Clear();
-    GridExcelImport2.ImportFrom(*book, sheets.value(chosen).toStdU16String());
-    AddGridLines(GridExl2->GridData());
+    ShowCopyTargetSheet(*book, fileName, sheets.value(chosen));
     const int cols = std::max(GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
       if (j < ListBox1->count())
@@ -553,11 +557,18 @@ void TTesselyn1::CMBCOPYTOTBLChange() {
   const QString ext = FileExtension(file);
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsExcel(ext)) book = OpenWorkbookFile(file);
+  if (book && !KeepOrDropDesignChanges(QStringLiteral("reading the sheet \"%1\" of %2 for Copy / Convert")
+                                           .arg(CMBCOPYTOTBL->currentText(), file))) {
+    // Cancel: the sheet read before stays chosen.
+    const int before = CMBCOPYTOTBL->findText(copyTarget_.Sheet, Qt::MatchExactly);
+    SKIP_FLG = true;
+    if (before >= 0) CMBCOPYTOTBL->setCurrentIndex(before);
+    SKIP_FLG = false;
+    return;
+  }
   ListBox2->clear();
   if (book) {
-    GridExl2TextCells.Clear();
-    GridExcelImport2.ImportFrom(*book, CMBCOPYTOTBL->currentText().toStdU16String());
-    AddGridLines(GridExl2->GridData());
+    ShowCopyTargetSheet(*book, file, CMBCOPYTOTBL->currentText());
     for (int n = 1; n < GridExl2->GridData().TotalColCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     TOFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox2->count()), cds::ftString);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
+#include "grid_excel/grid_export.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
@@ -47,6 +50,21 @@ void TTesselyn1::CpyCopyBtnClick() {
   // A sheet is copied from View/Edit's sheet grid: the From side's sheet, read again when View/Edit
   // showed something else there since.
   ReadCopySourceSheetAgainIfGone();
+  // A sheet is copied into Create/Edit's sheet grid: the To side's sheet as its file holds it, a
+  // changed sheet shown there asked about first (Cancel: no copy).
+  if (!ReadCopyTargetSheetAgainIfGone()) return;
+  // The To workbook is rewritten: the user says whether it may be. The copy only adds rows below what
+  // the To sheet holds and leaves the workbook's other sheets as they are; a conversion asked about its
+  // target already.
+  if (TOEXL_FLG && !FRMCONVRT_FLG && QFileInfo::exists(Label15->text())) {
+    // A file that may not be written is said so at once, not after the question.
+    rtl::CheckTargetWritable(Label15->text().toStdString());
+    std::u16string message = SheetGridExcelIO2.Options().ExportOverwriteMessage;
+    if (const size_t at = message.find(u"%s"); at != std::u16string::npos)
+      message.replace(at, 2, Label15->text().toStdU16String());
+    const auto& confirm = grid_excel::GridExportServices().Confirm;
+    if (!confirm || !confirm(message)) return;
+  }
   REC_COUNT = 0;
   SKIPPED_VALUES = 0;
   SKIPPED_RECORDS = 0;
@@ -264,13 +282,21 @@ bool TTesselyn1::CopyExcelToTable() {
   return true;
 }
 
-// Excel targets: the records are appended below the sheet's last used row, each value in the grid
+// Excel targets: the records are appended below everything the sheet holds, each value in the grid
 // column of its To field; then the sheet is written back into the workbook, which keeps its other sheets.
+// No row of the sheet and nothing in it goes.
 namespace {
 
-// The rows past the last one holding text (or keepRow) go.
-void TrimGrid(sheetgrid::TSheetGridData& grid, int keepRow = 0) {
-  grid.SetRowCount(std::max(LastUsedGridRow(grid), keepRow) + 1);
+// The first row below the sheet's last text and below every merged area, note, link and picture, so no
+// copied value lands in a cell one of them holds.
+int FirstFreeGridRow(const sheetgrid::TSheetGridData& grid) {
+  return std::max(LastUsedGridRow(grid), grid.LastObjectRow()) + 1;
+}
+
+// The rows the grid grew by for room and the copy left empty go; every row the grid had before stays,
+// with whatever it holds.
+void TrimGrid(sheetgrid::TSheetGridData& grid, int rowsBefore) {
+  grid.SetRowCount(std::max({rowsBefore, LastUsedGridRow(grid) + 1, grid.LastObjectRow() + 1}));
 }
 
 }  // namespace
@@ -278,13 +304,11 @@ void TrimGrid(sheetgrid::TSheetGridData& grid, int keepRow = 0) {
 bool TTesselyn1::CopyExcelToExcel() {
   const sheetgrid::TSheetGridData& from = GridExl1->GridData();
   sheetgrid::TSheetGridData& to = GridExl2->GridData();
-  const int start = LastUsedGridRow(to) + 1;
+  const int rowsBefore = to.RowCount();
+  const int start = FirstFreeGridRow(to);
   GridExl2TextCells.DropFormulaResults();
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   int row = start;
-  // The last row that took a picture, comment or hyperlink: the grid keeps it, text or not.
-  int lastObjectRow = 0;
-  const bool objects = !from.Pictures().empty() || from.CommentCount() > 0 || from.HyperlinkCount() > 0;
   to.BeginUpdate();
   for (int r = 1; r < from.RowCount(); ++r, ++row) {
     for (size_t k = 0; k < pairs; ++k) {
@@ -295,8 +319,6 @@ bool TTesselyn1::CopyExcelToExcel() {
       // The cell goes with what the sheet holds for it: its value, number format, look and, where it
       // keeps its place, its formula.
       grid_excel::CopyGridCell(from, fc, r, to, tc, row);
-      if (objects && (from.Bitmap(fc, r) || from.HasComment(fc, r) || from.Hyperlink(fc, r)))
-        lastObjectRow = row;
       // A text of the source sheet stays a text.
       if (GridExl1TextCells.Contains(fc, r))
         GridExl2TextCells.Mark(tc, row);
@@ -330,9 +352,10 @@ bool TTesselyn1::CopyExcelToExcel() {
     GrowGrid(to, tc + m.ColSpan - 1, tr + m.RowSpan - 1);
     to.MergeCells(tc, tr, m.ColSpan, m.RowSpan);
   }
-  TrimGrid(to, lastObjectRow);
+  TrimGrid(to, rowsBefore);
   to.EndUpdate();
   ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
+  MarkDesignUnchanged();
   TellFormulasKeptAsValues(this, SheetGridExcelIO2, Label15->text());
   return true;
 }
@@ -346,7 +369,8 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGrid
   OpenIfClosed(from);
   textCells.DropFormulaResults();
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
-  int row = LastUsedGridRow(grid) + 1;
+  const int rowsBefore = grid.RowCount();
+  int row = FirstFreeGridRow(grid);
   grid.BeginUpdate();
   for (from.First(); !from.Eof(); from.Next(), ++row) {
     GrowGrid(grid, 1, row);
@@ -376,7 +400,7 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGrid
     ++w.REC_COUNT;
     w.CopyProgress();
   }
-  TrimGrid(grid);
+  TrimGrid(grid, rowsBefore);
   grid.EndUpdate();
 }
 
@@ -386,6 +410,7 @@ bool TTesselyn1::CopyCdsToExcel() {
   CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2->GridData(), GridExl2TextCells);
   ClientDataSet3->Close();
   ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
+  MarkDesignUnchanged();
   return true;
 }
 
@@ -393,6 +418,7 @@ bool TTesselyn1::CopyTableToExcel() {
   CopyRecordsToGrid(*this, *FDTable3, GridExl2->GridData(), GridExl2TextCells);
   FDTable3->Close();
   ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
+  MarkDesignUnchanged();
   return true;
 }
 

@@ -250,6 +250,8 @@ void TTesselyn1::TDsgnOpenBtnClick() {
     } catch (const std::exception&) {
     }
   }
+  // A changed sheet of the file shown is saved or dropped as the user says; Cancel keeps it.
+  if (!KeepOrDropDesignChanges(QStringLiteral("opening %1").arg(file))) return;
   HLDFILE_INDEX2 = DesignFilterIndex(file, true, HLDFILE_INDEX2);
   DATABASE_FILE2 = file;
   Edit3->setText(file);
@@ -271,6 +273,10 @@ bool TTesselyn1::Edit3DblClick() {
   request.confirmOverwrite = false;
   const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return false;
+  // An existing file is opened in place of the one shown: a changed sheet is asked about first.
+  if (QFileInfo(chosen.path).isFile() &&
+      !KeepOrDropDesignChanges(QStringLiteral("opening %1").arg(chosen.path)))
+    return false;
   Edit3->setText(chosen.path);
   HLDFILE_INDEX2 = DesignFilterIndex(chosen.path, false, HLDFILE_INDEX2);
   DATABASE_FILE2 = chosen.path;
@@ -307,12 +313,12 @@ bool TTesselyn1::MakeDesignBackup(const QString& source, const QString& backup) 
   return true;
 }
 
-void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* book) {
+void TTesselyn1::CloseDesignFile() {
   if (!FDConnection2) BindGrids();
   for (TGridLink* link : {Grid3Link, Grid4Link}) {
     if (link) link->CommitEditor();
   }
-  if (DbMemo1) {
+  if (DbMemo1 && (DbMemo1->BoundTo(FDTable2.get()) || DbMemo1->BoundTo(ClientDataSet2.get()))) {
     DbMemo1->PostMemo();
     DbMemo1->Unbind();
   }
@@ -331,6 +337,17 @@ void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* boo
   CMBDATATBL2->setCurrentIndex(-1);
   CMBDATATBL2->setEditText(QString());
   SKIP_FLG = false;
+  // Until a sheet of the next file is in, the sheet grid holds nothing of a file.
+  designShown_ = false;
+  copyTarget_ = {};
+}
+
+void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* book) {
+  if (DbMemo1) {
+    DbMemo1->PostMemo();
+    DbMemo1->Unbind();
+  }
+  CloseDesignFile();
   const QString ext = ExtensionOfFile(fileName);
 
   // 2. Text files.
@@ -529,10 +546,19 @@ void TTesselyn1::CMBDATATBL2Change() {
   if (SKIP_FLG || DATABASE_FILE2.isEmpty()) return;
   const QString ext = ExtensionOfFile(DATABASE_FILE2);
   if (IsWorkbookExtension(ext)) {
-    if (CMBDATATBL2->currentIndex() >= 0) {
-      LoadDesignSheet(DATABASE_FILE2, CMBDATATBL2->currentText());
-      ReadExcelGridFeatures2();
+    if (CMBDATATBL2->currentIndex() < 0) return;
+    const QString name = CMBDATATBL2->currentText();
+    // Changes to the sheet shown are saved or dropped as the user says; Cancel stays on it.
+    if (name != designSheet_ &&
+        !KeepOrDropDesignChanges(QStringLiteral("showing the sheet \"%1\"").arg(name), designSheet_)) {
+      SKIP_FLG = true;
+      CMBDATATBL2->setCurrentIndex(CMBDATATBL2->findText(designSheet_, Qt::MatchExactly));
+      SKIP_FLG = false;
+      return;
     }
+    LoadDesignSheet(DATABASE_FILE2, name);
+    ReadExcelGridFeatures2();
+    MarkDesignUnchanged();
     return;
   }
   if (!FDConnection2 || !FDConnection2->Connected()) return;
@@ -561,6 +587,9 @@ void TTesselyn1::CMBDATATBL2Change() {
 
 void TTesselyn1::TDsgnNewBtnClick() {
   Edit3->show();
+  // A changed sheet of the file shown is saved or dropped as the user says before anything new takes
+  // the tab; Cancel keeps it.
+  if (!KeepOrDropDesignChanges(QStringLiteral("starting a new table"))) return;
   if (!Edit3DblClick()) return;
   SKIP_FLG = false;
   if (HLDFILE_INDEX2 == 5) {
@@ -586,8 +615,16 @@ void TTesselyn1::TDsgnNewBtnClick() {
     CMBDATATBL2->setEditText(QStringLiteral("Sheet1"));
     ADDSHEET_FLG = true;
     Label1->setText(DATABASE_FILE2);
+    // What is typed into the new sheet from here on is asked about before it could be lost.
+    designSheet_ = QStringLiteral("Sheet1");
+    designShown_ = true;
+    copyTarget_ = {};
+    MarkDesignUnchanged();
     return;
   }
+  // The sheet grid gives way to the table design.
+  designShown_ = false;
+  copyTarget_ = {};
   if (Edit6->text().isEmpty()) Edit6->setText(QStringLiteral("Table1"));
   StringGrid2->setRowCount(1);
   for (int c = 0; c < 3; ++c) SetDesignCell(0, c, QString());

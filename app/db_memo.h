@@ -41,6 +41,8 @@ class TDbMemo1 : public TCompanionWindow {
   bool PostMemo();
   // Forgets the memo's record without writing (its data set is closing).
   void Unbind();
+  // Whether the window shows (and writes back into) a record of ds.
+  bool BoundTo(const cds::TDataSet* ds) const { return ds && memoDs_ == ds; }
   // The picture: bytes of an image file (false when they are no picture), or a plain colour.
   bool LoadPicture(const std::vector<uint8_t>& bytes);
   void FillPicture(uint32_t argb);

@@ -40,32 +40,41 @@ void TTesselyn1::BindDesignWorkbook() {
   SheetGridExcelIO2.Options().ExportShowInExcel = true;
 }
 
-void TTesselyn1::LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book) {
+void TTesselyn1::LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book,
+                                    const QString& sheetName) {
   // The workbook is read once (an encrypted one asks its password once).
   std::unique_ptr<workbook::TXlsFile> own;
   if (!book) {
     own = OpenWorkbookFile(fileName);
     book = own.get();
   }
-  // The sheet active in the file is shown; the table list names every sheet, that one chosen.
+  // The sheet named (else the one active in the file) is shown; the table list names every sheet, that
+  // one chosen.
   const grid_excel::TWorkbookSheets sheets = grid_excel::SheetsOf(*book);
+  int shown =
+      sheets.Active >= 1 && sheets.Active <= static_cast<int>(sheets.Names.size()) ? sheets.Active : 1;
+  for (size_t i = 0; i < sheets.Names.size() && !sheetName.isEmpty(); ++i) {
+    if (QString::fromStdU16String(sheets.Names[i]).compare(sheetName, Qt::CaseInsensitive) == 0)
+      shown = static_cast<int>(i) + 1;
+  }
+  const QString shownName =
+      QString::fromStdU16String(sheets.Names.empty() ? u"" : sheets.Names[static_cast<size_t>(shown - 1)]);
   GridExl2TextCells.Clear();
-  GridExcelImport2.ImportFrom(*book, u"");
+  GridExcelImport2.ImportFrom(*book, sheetName.isEmpty() ? std::u16string() : U16(shownName));
   AddGridLines(GridExl2->GridData());
   SheetGridExcelIO2.LoadSheetNames(*book);
-  const int shown =
-      sheets.Active >= 1 && sheets.Active <= static_cast<int>(sheets.Names.size()) ? sheets.Active : 1;
   ShowChartSheetNote(
-      GridExl2,
-      QString::fromStdU16String(sheets.Names.empty() ? u"" : sheets.Names[static_cast<size_t>(shown - 1)]),
+      GridExl2, shownName,
       static_cast<size_t>(shown) <= sheets.Charts.size() && sheets.Charts[static_cast<size_t>(shown - 1)]);
   SKIP_FLG = true;
   CMBDATATBL2->clear();
   for (const std::u16string& name : sheets.Names) CMBDATATBL2->addItem(QString::fromStdU16String(name));
-  const int active = sheets.Active - 1;
-  CMBDATATBL2->setCurrentIndex(active >= 0 && active < CMBDATATBL2->count() ? active : 0);
+  CMBDATATBL2->setCurrentIndex(shown - 1 < CMBDATATBL2->count() ? shown - 1 : 0);
   SKIP_FLG = false;
   GridExl2->SetCurrent(1, 1);
+  designSheet_ = CMBDATATBL2->currentText();
+  designShown_ = true;
+  MarkDesignUnchanged();
 }
 
 void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetName) {
@@ -76,13 +85,22 @@ void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetNa
   ShowChartSheetNote(GridExl2, sheetName, grid_excel::SheetsOf(*book).IsChart(U16(sheetName)));
   // The sheet starts at its first cell, not at the cell chosen on the sheet shown before.
   GridExl2->SetCurrent(1, 1);
+  designSheet_ = sheetName;
+  designShown_ = true;
+  copyTarget_ = {};
+  MarkDesignUnchanged();
 }
 
-void TTesselyn1::SaveDesignToWorkbook() {
-  // 1, 2. The sheet the combo names (typed or chosen), "Sheet1" when it names none; an existing sheet
-  // of that name is rewritten in place, another name adds a sheet after the last.
-  QString name = CMBDATATBL2->currentText().trimmed();
-  if (name.isEmpty()) name = QStringLiteral("Sheet1");
+QString TTesselyn1::DesignSheetName() const {
+  const QString name = CMBDATATBL2->currentText().trimmed();
+  return name.isEmpty() ? QStringLiteral("Sheet1") : name;
+}
+
+void TTesselyn1::SaveDesignToWorkbook() { SaveDesignSheet(DesignSheetName(), true); }
+
+bool TTesselyn1::SaveDesignSheet(const QString& name, bool ask) {
+  // 1, 2. An existing sheet of that name is rewritten in place, another name adds a sheet after the
+  // last.
   SKIP_FLG = true;
   // An encrypted workbook asks its password once: for its sheet names and for its writing.
   const grid_excel::TWorkbookPasswordMemo passwords;
@@ -102,13 +120,13 @@ void TTesselyn1::SaveDesignToWorkbook() {
   grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
   const grid_excel::TOverwriteMode mode = o.ExportOverwrite;
   try {
-    if (!ADDSHEET_FLG && mode == grid_excel::omWarn && QFileInfo(DATABASE_FILE2).isFile()) {
+    if (ask && !ADDSHEET_FLG && mode == grid_excel::omWarn && QFileInfo(DATABASE_FILE2).isFile()) {
       // Only the one sheet is rewritten: the question says which, and that the others stay.
       const auto& confirm = grid_excel::GridExportServices().Confirm;
       if (!confirm || !confirm(U16(SheetReplaceQuestion(DATABASE_FILE2, name, loaded)))) {
         SKIP_FLG = false;
         ADDSHEET_FLG = false;
-        return;
+        return false;
       }
     }
     o.ExportOverwrite = grid_excel::omNever;
@@ -128,6 +146,81 @@ void TTesselyn1::SaveDesignToWorkbook() {
   SKIP_FLG = false;
   ADDSHEET_FLG = false;
   Label1->setText(DATABASE_FILE2);
+  // The grid is what the file holds now.
+  designSheet_ = name;
+  designShown_ = true;
+  if (copyTarget_.File != DATABASE_FILE2 || copyTarget_.Sheet != name) copyTarget_ = {};
+  MarkDesignUnchanged();
+  return true;
+}
+
+void TTesselyn1::MarkDesignUnchanged() {
+  if (GridExl2) designSheetVersion_ = GridExl2->GridData().Version();
+}
+
+bool TTesselyn1::DesignSheetChanged() const {
+  return designShown_ && GridExl2 && GridExl2->GridData().Version() != designSheetVersion_;
+}
+
+bool TTesselyn1::KeepOrDropDesignChanges(const QString& before, const QString& sheet) {
+  if (!GridExl2 || !designShown_) return true;
+  GridExl2->CommitEdit();
+  if (!DesignSheetChanged()) return true;
+  const QString name = sheet.isEmpty() ? DesignSheetName() : sheet;
+  // The grid is written as an Excel 97-2003 workbook: a file of a newer form is saved beside itself
+  // under that form's name, as Save does.
+  const QString file = ExcelTargetName(DATABASE_FILE2);
+  const ui::MsgButton answer = ui::AskYesNoCancel(
+      this, QStringLiteral("The sheet \"%1\" of %2 on Create/Edit has changes that are not saved.\n"
+                           "Yes: save them into %3 before %4. No: discard them. Cancel: stay on the sheet.")
+                .arg(name, DATABASE_FILE2, file, before));
+  if (answer == ui::MsgButton::No) {
+    designShown_ = false;
+    return true;
+  }
+  if (answer != ui::MsgButton::Yes) return false;
+  try {
+    DATABASE_FILE2 = file;
+    Edit3->setText(file);
+    SaveDesignSheet(name, false);
+  } catch (const std::exception& e) {
+    ui::ShowMessage(
+        this, QStringLiteral("The sheet \"%1\" could not be saved: %2\nThe changes are still in the grid.")
+                  .arg(name, QString::fromUtf8(e.what())));
+    return false;
+  }
+  return true;
+}
+
+void TTesselyn1::ShowCopyTargetSheet(workbook::TXlsFile& book, const QString& fileName,
+                                     const QString& sheetName) {
+  // Create/Edit's open file closes as another open there closes it; the workbook becomes its file.
+  CloseDesignFile();
+  HLDFILE_INDEX2 = DesignFilterIndex(fileName, true, HLDFILE_INDEX2);
+  DATABASE_FILE2 = fileName;
+  Edit3->setText(fileName);
+  ADDSHEET_FLG = false;
+  Panel4->hide();
+  Panel2->show();
+  GridExl2->show();
+  LoadDesignWorkbook(fileName, &book, sheetName);
+  ReadExcelGridFeatures2();
+  MarkDesignUnchanged();
+  if (TabControl1->currentIndex() == 1) Label1->setText(DATABASE_FILE2);
+  copyTarget_ = {fileName, designSheet_};
+}
+
+bool TTesselyn1::ReadCopyTargetSheetAgainIfGone() {
+  if (!TOEXL_FLG) return true;
+  const QString file = Label15->text();
+  const QString sheet = CMBCOPYTOTBL->currentText();
+  if (!KeepOrDropDesignChanges(QStringLiteral("copying into %1").arg(file))) return false;
+  if (designShown_ && DATABASE_FILE2 == file && designSheet_ == sheet && copyTarget_.File == file &&
+      copyTarget_.Sheet == sheet)
+    return true;
+  const std::unique_ptr<workbook::TXlsFile> book = OpenWorkbookFile(file);
+  ShowCopyTargetSheet(*book, file, sheet);
+  return true;
 }
 
 }  // namespace app

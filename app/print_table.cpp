@@ -11,14 +11,18 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "app/app_windows.h"
+#include "app/excel_out.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/scope_exit.h"
+#include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
@@ -101,6 +105,17 @@ void TPrntTabl1::OKBtnClick() {
   PageX = 8.3;
   PageY = 10.8;
   PAGENO = 1;
+  // The open table or client data set is printed; with neither, the sheet View/Edit shows. With none of
+  // them there is nothing to print, which is said before any file is asked for.
+  const bool clientData = main_->ClientDataSet1 && main_->ClientDataSet1->Active();
+  const bool table = main_->FDTable1 && main_->FDTable1->Active();
+  const bool sheet = !clientData && !table && main_->GridExl1 && main_->GridExl1->isVisibleTo(main_) &&
+                     LastUsedGridRow(main_->GridExl1->GridData()) > 0;
+  if (!clientData && !table && !sheet) {
+    ui::ShowMessage(
+        this, QStringLiteral("There is nothing to print: open a table or a workbook on View/Edit first."));
+    return;
+  }
   QString pdf = OutputFileName;
   if (pdf.isEmpty() && QPrinterInfo::defaultPrinter().isNull()) {
     // No printer: the list is printed into a PDF file the user names.
@@ -126,21 +141,43 @@ void TPrntTabl1::OKBtnClick() {
     printer_ = nullptr;
     painter_ = nullptr;
   });
-  bool printed = false;
-  if (main_->ClientDataSet1 && main_->ClientDataSet1->Active()) {
-    PrintClientDataSet();
-    printed = true;
-  }
-  if (main_->FDTable1 && main_->FDTable1->Active()) {
-    PrintTable();
-    printed = true;
-  }
-  if (file && printed) file->Commit();
+  if (clientData) PrintClientDataSet();
+  if (table) PrintTable();
+  if (sheet) PrintSheet();
+  if (file) file->Commit();
 }
 
 void TPrntTabl1::PrintClientDataSet() { PrintDataSet(*main_->ClientDataSet1); }
 
 void TPrntTabl1::PrintTable() { PrintDataSet(*main_->FDTable1); }
+
+void TPrntTabl1::PrintSheet() {
+  // The sheet's columns are named by their headings; each of its rows down to the last one holding a
+  // text is a line of the texts the grid shows. Hidden columns are left out, as on the screen.
+  const sheetgrid::TSheetGridData& grid = main_->GridExl1->GridData();
+  grid.FillAllRows();
+  int lastRow = 0, lastCol = 0;
+  for (int r = 1; r < grid.RowCount(); ++r)
+    for (int c = 1; c < grid.TotalColCount(); ++c)
+      if (grid.HasCell(c, r) && !grid.Cells(c, r).empty()) {
+        lastRow = std::max(lastRow, r);
+        lastCol = std::max(lastCol, c);
+      }
+  std::vector<int> cols;
+  QStringList names;
+  for (int c = 1; c <= lastCol; ++c) {
+    if (grid.IsHiddenColumn(c)) continue;
+    cols.push_back(c);
+    names << sheetgrid::TSheetGrid::ColumnLetters(c);
+  }
+  PrintList(names, [&](const std::function<void(const QStringList&)>& line) {
+    for (int r = 1; r <= lastRow; ++r) {
+      QStringList texts;
+      for (int c : cols) texts << QString::fromStdU16String(grid.Cells(c, r));
+      line(texts);
+    }
+  });
+}
 
 int TPrntTabl1::Px(double inchX) const { return static_cast<int>(std::lround(inchX * WkXRes)); }
 int TPrntTabl1::Py(double inchY) const { return static_cast<int>(std::lround(inchY * WkYRes)); }
@@ -177,6 +214,28 @@ void TPrntTabl1::PrintPageHeader() {
 }
 
 void TPrntTabl1::PrintDataSet(cds::TDataSet& ds) {
+  QStringList names;
+  for (int i = 0; i < ds.FieldCount(); ++i) names << QString::fromStdU16String(ds.Fields(i).FieldName());
+  PrintList(names, [&](const std::function<void(const QStringList&)>& line) {
+    main_->ForEachViewRecord(ds, [&] {
+      QStringList texts;
+      for (int i = 0; i < ds.FieldCount(); ++i) {
+        const cds::TField& f = ds.Fields(i);
+        QString text;
+        if (!f.IsNull() && !IsBinaryBlob(f.DataType())) {
+          text = QString::fromStdU16String(f.AsString());
+          if (f.DataType() == cds::ftMemo || f.DataType() == cds::ftWideMemo)
+            text = text.section(QLatin1Char('\n'), 0, 0);
+        }
+        texts << text;
+      }
+      line(texts);
+    });
+  });
+}
+
+void TPrntTabl1::PrintList(const QStringList& names,
+                           const std::function<void(const std::function<void(const QStringList&)>&)>& rows) {
   double y = PageY;
   double step = 1.0;
   printer_->setDocName(windowTitle());
@@ -188,7 +247,8 @@ void TPrntTabl1::PrintDataSet(cds::TDataSet& ds) {
   const double lineStep = 0.15;
   const double right = PageX - 0.65;
   bool firstPage = true;
-  main_->ForEachViewRecord(ds, [&] {
+  const qsizetype count = names.size();
+  rows([&](const QStringList& texts) {
     if (y > PageY - 0.6) {
       if (!firstPage) printer_->newPage();
       firstPage = false;
@@ -197,30 +257,23 @@ void TPrntTabl1::PrintDataSet(cds::TDataSet& ds) {
       y = PRINT_Y;
       double x = 0.30;
       y += lineStep;
-      if (ds.FieldCount() < 6) step = 1.5;
-      for (int i = 0; i < ds.FieldCount(); ++i) {
+      if (count < 6) step = 1.5;
+      for (const QString& name : names) {
         x += step;
         // A column past the right margin starts a new line, so nothing is printed over another value.
         if (x > right) {
           x = 0.40;
           y += lineStep;
         }
-        PrintTextAt(Px(x), Py(y), QString::fromStdU16String(ds.Fields(i).FieldName()));
+        PrintTextAt(Px(x), Py(y), name);
       }
       y += 0.06;
       PrintTextAt(Px(0.30), Py(y), Rule());
     }
     double x = 0.30;
     y += lineStep;
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-      const cds::TField& f = ds.Fields(i);
-      QString text;
-      if (!f.IsNull() && !IsBinaryBlob(f.DataType())) {
-        text = QString::fromStdU16String(f.AsString());
-        if (f.DataType() == cds::ftMemo || f.DataType() == cds::ftWideMemo)
-          text = text.section(QLatin1Char('\n'), 0, 0);
-      }
-      text = Shortened(text);
+    for (qsizetype i = 0; i < count; ++i) {
+      const QString text = Shortened(texts.value(i));
       x += step;
       if (x > right) {
         x = 0.40;

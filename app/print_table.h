@@ -1,10 +1,13 @@
 // The print window: prints the table or client data set open on View/Edit as a list (page header with
 // date, time, page number and title, a line of field names, a line per record with a rule under it)
-// through Qt Print Support. Without a printer the list goes to a PDF file.
+// through Qt Print Support; with neither open, the sheet View/Edit shows (its column headings, a line
+// per row). Without a printer the list goes to a PDF file.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QLabel;
 class QPainter;
@@ -43,6 +46,8 @@ class TPrntTabl1 : public QDialog {
   void HelpBtnClick();
   void PrintClientDataSet();
   void PrintTable();
+  // The sheet shown in View/Edit's sheet grid.
+  void PrintSheet();
   void PrintPageHeader();
   void PrintTextAt(int x, int y, const QString& text);
 
@@ -51,6 +56,9 @@ class TPrntTabl1 : public QDialog {
 
  private:
   void PrintDataSet(cds::TDataSet& ds);
+  // The list: the names as its heading, then rows(line) calls line once per row with the row's texts.
+  void PrintList(const QStringList& names,
+                 const std::function<void(const std::function<void(const QStringList&)>&)>& rows);
   void SetFontSize(int size);
   int Px(double inchX) const;
   int Py(double inchY) const;

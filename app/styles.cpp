@@ -60,6 +60,7 @@ void TTesselyn1::ApplyStyleColors() {
     // Every cell of the sheet grids takes the colour; columns are 100 wide and rows 30 high. A sheet
     // shown as read stays so: the colours are no change of the user's to ask about.
     const bool sheetUnchanged = sheetShown_ && !SheetChanged();
+    const bool designUnchanged = designShown_ && !DesignSheetChanged();
     for (sheetgrid::TSheetGrid* g : {GridExl1, GridExl2}) {
       sheetgrid::TSheetGridData& d = g->GridData();
       d.BeginUpdate();
@@ -72,6 +73,7 @@ void TTesselyn1::ApplyStyleColors() {
       SetTextColor(g, c);
     }
     if (sheetUnchanged) MarkSheetUnchanged();
+    if (designUnchanged) MarkDesignUnchanged();
   }
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
                      static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {

@@ -89,7 +89,11 @@ void TTesselyn1::InstallGridExportServices() {
   // dialogs and the shell.
   grid_excel::TGridExportServices& s = grid_excel::GridExportServices();
   s.Confirm = [this](const std::u16string& message) {
-    return ui::AskYesNo(this, QString::fromStdU16String(message));
+    // The bridge's texts break their lines with a carriage return; the box breaks them at line feeds.
+    QString text = QString::fromStdU16String(message);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return ui::AskYesNo(this, text);
   };
   s.ShellOpen = [this](const std::u16string& fileName) {
     // A workbook is a document: one whose file carries the executable mode is not opened at all,
@@ -293,6 +297,7 @@ bool TTesselyn1::FormCloseQuery() {
   }
   // A changed workbook sheet is saved or dropped as the user says; Cancel keeps the program open.
   if (!KeepOrDropSheetChanges(QStringLiteral("closing"))) return false;
+  if (!KeepOrDropDesignChanges(QStringLiteral("closing"))) return false;
   // Text still being typed in a grid cell goes into its record, like any other pending edit.
   for (TGridLink* link : {Grid1Link, Grid2Link, Grid3Link, Grid4Link}) {
     if (link) link->CommitEditor();

@@ -375,6 +375,24 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Before a copy from a sheet: when GridExl1 no longer holds the From side's sheet (View/Edit showed
   // something else there since), the sheet is read into it again.
   void ReadCopySourceSheetAgainIfGone();
+  // Whether Create/Edit's sheet grid GridExl2 was changed since its sheet was read or saved.
+  bool DesignSheetChanged() const;
+  // Before Create/Edit's sheet goes (another sheet or file there, the Copy / Convert To side reading a
+  // workbook into GridExl2, the program closing): a changed sheet asks Save / Discard / Cancel. Save
+  // writes it into its sheet of the design file, the workbook's other sheets kept. sheet: the sheet it
+  // is saved as (the one the table list names when empty). True when the caller may go on.
+  bool KeepOrDropDesignChanges(const QString& before, const QString& sheet = QString());
+  // GridExl2's sheet as read or saved: nothing to ask about.
+  void MarkDesignUnchanged();
+  // The Copy / Convert To side reads a sheet of a workbook into GridExl2, Create/Edit's sheet grid,
+  // where the copy appends to it: Create/Edit's open file closes first and that workbook becomes its
+  // file, with the sheet chosen, so the grid's cells are only ever saved into the file they came from.
+  // The caller has asked about a changed sheet (KeepOrDropDesignChanges).
+  void ShowCopyTargetSheet(workbook::TXlsFile& book, const QString& fileName, const QString& sheetName);
+  // Before a copy into a sheet: a changed sheet of Create/Edit is asked about (false: Cancel, no copy),
+  // and when GridExl2 no longer holds the To side's sheet as its file holds it, the sheet is read into
+  // it again.
+  bool ReadCopyTargetSheetAgainIfGone();
   // Runs the dBase converter on a file and waits for it; true when it finished without error.
   bool RunDBaseConverter(const QString& fileName);
   // The grids' cell selection: memo and picture fields open the memo window.
@@ -704,10 +722,20 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void SaveDesignAsClientDataSet(const cds::TFieldDefs& defs);
   void SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs);
   void SaveDesignToWorkbook();
+  // Writes GridExl2 into the sheet of that name of DATABASE_FILE2 (a sheet of another name is added);
+  // with `ask`, replacing a sheet of an existing file is asked first. False when the user said No.
+  bool SaveDesignSheet(const QString& name, bool ask);
+  // The sheet name the table list gives the design grid ("Sheet1" when it names none).
+  QString DesignSheetName() const;
+  // What OpenDesignFile does first: pending edits posted, the data sets closed, the design area hidden
+  // and the table list emptied.
+  void CloseDesignFile();
   void StoreTextRows(cds::TDataSet& target);
   // Reads a workbook into the design sheet grid and its sheet names into the table list; reads one
   // sheet of it.
-  void LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book = nullptr);
+  // sheetName: the sheet shown (the one active in the file when empty).
+  void LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book = nullptr,
+                          const QString& sheetName = QString());
   void LoadDesignSheet(const QString& fileName, const QString& sheetName);
   cds::TFieldDefs DesignFieldDefs() const;
   void FillFieldTypeTable();
@@ -751,6 +779,16 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QString shownSheet_;
   uint64_t shownSheetVersion_ = 0;
   bool sheetShown_ = false;
+  // The sheet of DATABASE_FILE2 that GridExl2 shows (on Create/Edit), and the grid's version right
+  // after it was read or saved; designShown_ is false while GridExl2 holds no sheet of that file.
+  QString designSheet_;
+  uint64_t designSheetVersion_ = 0;
+  bool designShown_ = false;
+  // The workbook and sheet of the Copy / Convert To side that GridExl2 holds; empty once Create/Edit
+  // put something else there.
+  struct {
+    QString File, Sheet;
+  } copyTarget_;
   // User name and password of the sign-on shown during the current open (empty when none was shown).
   QString signOnUser_, signOnPassword_;
   // WkPath.Txt as it was before the converter ran, so only a line this run wrote is opened.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -72,35 +71,6 @@ std::u16string ReplaceNoCase(std::u16string_view text, std::u16string_view lower
     }
   }
   return out;
-}
-
-// Earlier saves wrote "NAME.~PID.tmp" beside the target and renamed it over the target; one killed on
-// the way left that file, or the atomic write's own temporary of it ("NAME.~PID.tmp.<16 hex>.tmp").
-// The first kind is removed once no process of that number runs; the second as the atomic write
-// removes its own stale temporaries (never one that a running save still holds).
-void RemoveOldTemporaries(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string prefix = target.filename().string() + ".~";
-  std::error_code ec;
-  std::vector<fs::path> killed;
-  std::vector<std::string> leftTemporaries;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    size_t end = prefix.size();
-    while (end < name.size() && end - prefix.size() < 10 && name[end] >= '0' && name[end] <= '9') ++end;
-    if (end == prefix.size() || name.compare(end, 4, ".tmp") != 0) continue;
-    const std::string pid = name.substr(prefix.size(), end - prefix.size());
-    if (name.size() == end + 4) {
-      if (!fs::exists("/proc/" + pid, ec) && e.is_regular_file(ec)) killed.push_back(e.path());
-    } else {
-      leftTemporaries.push_back((dir / name.substr(0, end + 4)).string());
-    }
-  }
-  for (const fs::path& f : killed) fs::remove(f, ec);
-  for (const std::string& t : leftTemporaries) rtl::RemoveStaleTemporaryFiles(t);
 }
 
 }  // namespace
@@ -461,11 +431,10 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
 
   // The workbook is made in memory and written through the one atomic write of the program: beside
   // the target, then renamed over it, so the present file stays as it was when writing fails; the file
-  // keeps its permissions, a symbolic link is written through to its file, and temporaries a killed
-  // save left are removed.
+  // keeps its permissions and a symbolic link is written through to its file. Nothing else beside the
+  // target is touched.
   TMemoryStream bytes;
   wb->Save(true, FileName, nullptr, nullptr, &bytes);
-  RemoveOldTemporaries(path);
   if (encrypt)
     rtl::WriteFileAtomic(path, workbook::WriteEncryptedXls(bytes.Bytes(), *encrypt));
   else

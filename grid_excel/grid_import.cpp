@@ -182,6 +182,8 @@ class TSheetReader {
   // Rows and columns grow to the cells that hold a comment: a note on an empty cell past the last
   // filled one is shown too.
   void ExtendToComments(int32_t& rows, int32_t& cols);
+  // The first cell of every hyperlink, so that a link on a cell without a value is not left out.
+  void ExtendToHyperlinks(int32_t& rows, int32_t& cols);
   // The grid reaches the last cell of each merged area that starts inside it, so that the area (and its
   // text, centred over all of it) is not cut at the grid's edge; an area of a whole row or column width
   // (over 256 columns or 1024 rows) is left as far as the grid goes.
@@ -691,6 +693,20 @@ void TSheetReader::ExtendToComments(int32_t& rows, int32_t& cols) {
   }
 }
 
+void TSheetReader::ExtendToHyperlinks(int32_t& rows, int32_t& cols) {
+  try {
+    const int32_t count = xls_.GetHyperLinkCount();
+    for (int32_t i = 1; i <= count; ++i) {
+      const workbook::TXlsCellRange range = xls_.GetHyperLinkCellRange(i);
+      if (range.Bottom < range.Top || range.Right < range.Left) continue;
+      rows = std::max(rows, range.Top);
+      cols = std::max(cols, range.Left);
+    }
+  } catch (const rtl::Exception&) {
+    // Links that cannot be read do not size the grid (and are left out).
+  }
+}
+
 void TSheetReader::ExtendToMerges(int32_t& rows, int32_t& cols) {
   const int32_t count = xls_.GetCellMergedListCount();
   const int32_t firstRows = rows, firstCols = cols;
@@ -924,7 +940,10 @@ void TSheetReader::Run() {
   int32_t rows = xls_.GetRowCount();
   int32_t cols = xls_.GetColCountOnSheet(sheet_, false);
   if (plan_.Images) ExtendToPictures(rows, cols);
-  if (plan_.Comments) ExtendToComments(rows, cols);
+  if (plan_.Comments) {
+    ExtendToComments(rows, cols);
+    ExtendToHyperlinks(rows, cols);
+  }
   ExtendToMerges(rows, cols);
   if (plan_.Resize) {
     const int footer = plan_.Io ? std::max(0, grid_.FixedFooterRows()) : 0;

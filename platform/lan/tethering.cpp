@@ -1,7 +1,6 @@
 #include "platform/lan/tethering.h"
 
 #include <openssl/crypto.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,18 +8,18 @@
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUuid>
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 
 #include "platform/lan/frame.h"
 #include "platform/lan/pairing.h"
 #include "platform/lan/wire.h"
+#include "platform/rtl/errors.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/safe_file_name.h"
 
 namespace lan {
@@ -116,7 +115,9 @@ struct TTetheringManager::TSession {
   QString InKind;
   qint64 InTransfer = 0, InRemaining = 0;
   QByteArray InText;
-  std::unique_ptr<QTemporaryFile> InFile;
+  // The file being received: a hidden temporary file of the receive folder, noted as a save's temporary
+  // file is (a run killed meanwhile leaves nothing after the next start); it goes when this does.
+  std::unique_ptr<rtl::TAtomicFileWriter> InFile;
   QString InFailure;
   std::map<qint64, TIn> Accepted;
   std::map<qint64, TOut> Outgoing;
@@ -160,7 +161,7 @@ TTetheringManager::~TTetheringManager() {
       s->Socket->disconnect(this);
       s->Socket->abort();
     }
-    if (s->InFile) s->InFile->remove();
+    s->InFile.reset();
   }
 }
 
@@ -447,10 +448,7 @@ void TTetheringManager::Drop(TSession* s, const QString& fault) {
     }
     s->Socket = nullptr;
   }
-  if (s->InFile) {
-    s->InFile->remove();
-    s->InFile.reset();
-  }
+  s->InFile.reset();
   std::vector<qint64> failed;
   for (const auto& [transfer, out] : s->Outgoing) failed.push_back(transfer);
   const TTetheringManagerInfo info = InfoOf(s);
@@ -541,12 +539,14 @@ void TTetheringManager::ReadSession(TSession* s) {
       s->InRemaining -= static_cast<qint64>(item.size());
       if (s->InKind == QLatin1String("accounts")) {
         s->InText.append(item.data(), static_cast<qsizetype>(item.size()));
-      } else if (s->InFile && s->InFailure.isEmpty() &&
-                 s->InFile->write(item.data(), static_cast<qint64>(item.size())) !=
-                     static_cast<qint64>(item.size())) {
-        s->InFailure = QStringLiteral("The received file could not be written: ") + s->InFile->errorString();
-        s->InFile->remove();
-        s->InFile.reset();
+      } else if (s->InFile && s->InFailure.isEmpty()) {
+        try {
+          s->InFile->Write(item.data(), item.size());
+        } catch (const rtl::EFileError& e) {
+          s->InFailure =
+              QStringLiteral("The received file could not be written: ") + QString::fromUtf8(e.what());
+          s->InFile.reset();
+        }
       }
       if (s->InRemaining == 0) {
         FinishIncoming(s);
@@ -912,13 +912,13 @@ void TTetheringManager::StartIncoming(TSession* s, const QJsonObject& header) {
     s->InKind = kind;
     s->InTransfer = transfer;
     s->InFailure.clear();
-    auto file = std::make_unique<QTemporaryFile>(
-        QDir(it->second.Decision.Folder).filePath(QStringLiteral(".tesselyn-recv-XXXXXX")));
-    if (file->open()) {
-      file->setAutoRemove(false);
-      s->InFile = std::move(file);
-    } else {
-      s->InFailure = QStringLiteral("The received file could not be created: ") + file->errorString();
+    // Readable by the user alone until it is stored: it comes from another machine.
+    const QString temp = QDir(it->second.Decision.Folder).filePath(QStringLiteral(".tesselyn-recv"));
+    try {
+      s->InFile = std::make_unique<rtl::TAtomicFileWriter>(QFile::encodeName(temp).toStdString(),
+                                                           rtl::TFileAccess::OwnerOnly);
+    } catch (const rtl::EFileError& e) {
+      s->InFailure = QStringLiteral("The received file could not be created: ") + QString::fromUtf8(e.what());
     }
   }
   s->InRemaining = size;
@@ -942,25 +942,23 @@ void TTetheringManager::FinishIncoming(TSession* s) {
   s->Accepted.erase(it);
   QString stored;
   if (s->InFailure.isEmpty() && s->InFile) {
-    const QString temp = s->InFile->fileName();
-    if (!s->InFile->flush()) s->InFailure = QStringLiteral("The received file could not be written");
-    s->InFile->close();
-    s->InFile.reset();
     const QDir folder(in.Decision.Folder);
     const std::u16string base = in.Decision.BaseName.toStdU16String();
-    // A name already taken is never replaced: the file takes the first free numbered name. link()
-    // creates the name only when nothing (not even a dangling link) has it.
-    for (int n = 0; s->InFailure.isEmpty() && stored.isEmpty() && n < kMaxNumberedNames; ++n) {
-      const QString target = folder.filePath(QString::fromStdU16String(rtl::NumberedFileName(base, n)));
-      if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
-        stored = target;
-      else if (errno != EEXIST)
-        s->InFailure = QStringLiteral("The received file could not be stored as %1").arg(target);
+    // A name already taken is never replaced: the file takes the first free numbered name, once its
+    // content is on the disk.
+    const auto nameFor = [&folder, &base](int n) {
+      return QFile::encodeName(folder.filePath(QString::fromStdU16String(rtl::NumberedFileName(base, n))))
+          .toStdString();
+    };
+    try {
+      stored = QFile::decodeName(
+          QByteArray::fromStdString(s->InFile->CommitAsNewFile(nameFor, kMaxNumberedNames)));
+      if (stored.isEmpty()) s->InFailure = QStringLiteral("No free name for the received file");
+    } catch (const rtl::EFileError& e) {
+      s->InFailure = QStringLiteral("The received file could not be stored: ") + QString::fromUtf8(e.what());
     }
-    QFile::remove(temp);
-    if (stored.isEmpty() && s->InFailure.isEmpty())
-      s->InFailure = QStringLiteral("No free name for the received file");
   }
+  s->InFile.reset();
   QJsonObject o;
   o.insert(QStringLiteral("kind"), QStringLiteral("done"));
   o.insert(QStringLiteral("transfer"), in.Offer.Transfer);

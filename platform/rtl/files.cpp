@@ -69,8 +69,8 @@ std::string ResolveSymbolicLinks(const std::string& path) {
   return std::string();
 }
 
-// Takes the save's lock on its new temporary file and checks that the file is still there (a cleanup
-// by another save may have removed it as stale between its creation and the lock).
+// Takes the save's lock on its new temporary file and checks that the file is still there (a clean-up
+// of another run may have removed a file of that name between its creation and the lock).
 bool LockedAndPresent(int fd, const std::string& tmp) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
   struct stat byFd {
@@ -255,35 +255,10 @@ void RemoveTemporaryFilesOfKilledSaves(const std::string& folder) {
   }
 }
 
-void RemoveStaleTemporaryFiles(const std::string& path) {
-  const std::string target = ResolveSymbolicLinks(path);
-  if (target.empty()) return;
-  const std::string dir = ParentDir(target);
-  const auto slash = target.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(d)) {
-    if (IsTemporaryOf(e->d_name, base)) stale.push_back(dir + "/" + e->d_name);
-  }
-  ::closedir(d);
-  for (const std::string& tmp : stale) {
-    // A running save holds the lock on its file; the lock of a killed one went with its process.
-    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlink(tmp.c_str());
-    ::close(fd);
-  }
-}
-
 namespace {
 
 // Opens a file for a whole-file read: a regular file, or EFileError naming it. size is its size now.
 int OpenForWholeRead(const std::string& path, size_t& size, mode_t* mode = nullptr) {
-  RemoveStaleTemporaryFiles(path);
   // Non-blocking open, so a named pipe cannot stall the program before it is refused below.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) Fail("Cannot open file", path, errno);
@@ -398,7 +373,6 @@ void TAtomicFileWriter::Create(TFileAccess access, int exactMode) {
   target_ = ResolveSymbolicLinks(path);
   if (target_.empty()) Fail("Cannot create file", path, ELOOP);
   CheckTargetWritable(target_);
-  RemoveStaleTemporaryFiles(target_);
   // The temporary file has the target's mode from its creation on, before a byte is written: the new
   // content is never readable by more users than the old was. A new file gets the usual mode under the
   // umask, or the owner alone for files that hold secrets; an exact mode is given whatever the file had.
@@ -416,8 +390,8 @@ void TAtomicFileWriter::Create(TFileAccess access, int exactMode) {
     tmp_ = target_ + suffix;
     fd_ = ::open(tmp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ < 0 && errno != EEXIST) Fail("Cannot create file", path, errno);
-    // The lock tells a running save from one that was killed (see RemoveStaleTemporaryFiles); a file
-    // another save removed as stale before the lock was taken is not used.
+    // The lock tells a running save from one that was killed (see RemoveNotedTemporary); a file the
+    // start-up clean-up removed before the lock was taken is not used.
     if (fd_ >= 0 && !LockedAndPresent(fd_, tmp_)) {
       ::close(fd_);
       fd_ = -1;
@@ -497,6 +471,36 @@ void TAtomicFileWriter::Commit() {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+std::string TAtomicFileWriter::CommitAsNewFile(const std::function<std::string(int)>& nameFor, int count) {
+  if (fd_ < 0) throw EFileError("Cannot write \"" + path_ + "\": the file is closed");
+  // The content is on the disk before any name shows it.
+  if (::fsync(fd_) != 0) {
+    const int err = errno;
+    Discard();
+    Fail("Cannot write file", path_, err);
+  }
+  std::string stored;
+  for (int n = 0; n < count && stored.empty(); ++n) {
+    const std::string name = nameFor(n);
+    // link() makes the name only where nothing has it, so no file is ever replaced.
+    if (::link(tmp_.c_str(), name.c_str()) == 0) {
+      stored = name;
+    } else if (errno != EEXIST) {
+      const int err = errno;
+      Discard();
+      Fail("Cannot create file", name, err);
+    }
+  }
+  Discard();
+  if (stored.empty()) return stored;
+  const int dfd = ::open(ParentDir(stored).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return stored;
 }
 
 void WriteFileAtomic(const std::string& path, const void* data, size_t size, TFileAccess access) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,8 @@ struct TExactMode {
 // the old file as it was and no temporary file. A read-only target is refused (CheckTargetWritable)
 // before anything is written. The temporary file has the final mode before a byte is written. A
 // symbolic link is written through to the file it names; a file with several hard links is rewritten in
-// place once its new content is complete beside it, so the links stay. Temporary files that a killed
-// save of the same target left are removed first.
+// place once its new content is complete beside it, so the links stay. Nothing else beside the target
+// is touched: what a killed save left goes at the next start, from its note (SetSaveNoteFolder).
 void WriteFileAtomic(const std::string& path, const void* data, size_t size,
                      TFileAccess access = TFileAccess::Keep);
 inline void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
@@ -57,6 +58,12 @@ class TAtomicFileWriter {
 
   void Write(const void* data, size_t size);
   void Commit();
+  // Instead of Commit, for content that must never replace a file: once the content is on the disk, it
+  // takes the first of the names nameFor(0), nameFor(1), ... nameFor(count - 1) that nothing (not even a
+  // dangling link) has yet, and that name is returned; empty when every one is taken (the content is
+  // dropped). A name that cannot be made for another reason raises EFileError. The writer's own path
+  // only names its temporary file ("PATH.<16 hex digits>.tmp").
+  std::string CommitAsNewFile(const std::function<std::string(int)>& nameFor, int count);
   // Bytes written so far.
   uint64_t Size() const { return written_; }
   // The temporary file, for content that only a writer of named files can make (a PDF printer): it
@@ -73,9 +80,6 @@ class TAtomicFileWriter {
   bool inPlace_ = false;
   uint64_t written_ = 0;
 };
-// Removes the temporary files that saves of `path` left when they were killed (a running save's file
-// is locked and stays). Opening and saving a file do this.
-void RemoveStaleTemporaryFiles(const std::string& path);
 // While a folder is set, every save leaves a note of its temporary file there until the save ends, so
 // that a later run can remove what a killed save left beside its target, wherever that was. Empty (the
 // default): no notes.

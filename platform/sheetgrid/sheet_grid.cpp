@@ -902,6 +902,16 @@ void TSheetGridData::SetComments(int col, int row, std::u16string text) {
 
 bool TSheetGridData::HasComment(int col, int row) const { return comments_.count(Key(col, row)) != 0; }
 
+int TSheetGridData::LastObjectRow() const {
+  int last = 0;
+  for (const TMergeArea& m : merges_) last = std::max(last, m.Row + m.RowSpan - 1);
+  for (const auto& [key, text] : comments_) last = std::max(last, static_cast<int>(key >> 32));
+  for (const auto& [key, link] : links_)
+    last = std::max(last, static_cast<int>(key >> 32) + std::max(link.RowSpan, 1) - 1);
+  for (const TCellPicture& p : pictures_) last = std::max(last, p.Row);
+  return last;
+}
+
 const TCellHyperlink* TSheetGridData::Hyperlink(int col, int row) const {
   const auto it = links_.find(Key(col, row));
   return it == links_.end() ? nullptr : &it->second;

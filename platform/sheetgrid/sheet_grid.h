@@ -355,6 +355,9 @@ class TSheetGridData {
   const TCellPicture* Bitmap(int col, int row) const;
   void RemoveBitmap(int col, int row);
   const std::vector<TCellPicture>& Pictures() const { return pictures_; }
+  // The last row that a merged area, a comment, a hyperlink or a picture's cell reaches; 0 when there
+  // are none.
+  int LastObjectRow() const;
 
   // ---- outline ----
   // Row `row` becomes the node of a group of `span` rows (itself and the span - 1 rows below it).

@@ -6,11 +6,13 @@
 #include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -437,6 +439,35 @@ TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
   EXPECT_EQ(Main().CMBDATATBL->count(), 3);
 }
 
+// The hint's "FileName" in the folder of a workbook that is converted into .xls names the source
+// itself: the target takes "-converted" after the source's name, and the source keeps every byte.
+TEST_F(Convert, TheHintsFileNameBesideTheSourceNeverNamesTheSourceItself) {
+  Start();
+  auto& m = Main();
+  QString source;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), source));
+  const QString a = File(QStringLiteral("a.xls"));
+  ASSERT_TRUE(QFile::rename(source, a));
+  const QByteArray bytes = ReadFile(a);
+  m.AddFileToConvert(a);
+  m.CMBCNVTOFILE->setCurrentIndex(4);
+  m.Edit7->setText(File(QStringLiteral("FileName.xls")));
+  m.Edit8->setText(QStringLiteral("FileName.xls"));
+  m.ConvertBtnClick();
+  EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  const QString converted = File(QStringLiteral("a-converted.xls"));
+  EXPECT_EQ(m.Edit7->text(), converted);
+  EXPECT_EQ(m.Edit8->text(), QStringLiteral("a-converted.xls"));
+  EXPECT_TRUE(ReadFile(a) == bytes);
+  EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
+  const QString report =
+      Python(QStringLiteral("import sys, xlrd\n"
+                            "b = xlrd.open_workbook(sys.argv[1])\n"
+                            "print(b.sheet_names(), b.sheet_by_name('Sales').cell_value(1, 1))\n"),
+             {converted});
+  EXPECT_EQ(report, QStringLiteral("['Sales', 'Costs'] North")) << report.toStdString();
+}
+
 // ---- Fault: the name typed in the file-name box gave way to the first source's name ----
 
 // The location dialog leaves "FileName" in the location box; the name the user then types in the
@@ -521,6 +552,7 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
     m.ListBox2->setCurrentRow(k);
     m.CpySelMatBtnClick();
   }
+  script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
   m.CpyCopyBtnClick();
   EXPECT_EQ(Python(kCells, {book, QStringLiteral("0")}), expected);
   // A second copy rewrites the sheet: the texts already there stay texts.
@@ -530,6 +562,7 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
     m.ListBox2->setCurrentRow(k);
     m.CpySelMatBtnClick();
   }
+  script->QueueAnswer(ui::MsgButton::Yes);
   m.CpyCopyBtnClick();
   EXPECT_EQ(Python(kCells, {book, QStringLiteral("0")}), expected + expected.mid(expected.indexOf(u'\n')));
 
@@ -643,6 +676,41 @@ TEST_F(CopyConvert, PrintToPdfShowsTheFieldNamesAndEveryRecord) {
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bM%1\\b").arg(i)))) << "record " << i;
   // 60 records do not fit on one page: the second page has its own header.
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page No\\s+2")))) << text.toStdString();
+  app::PrntTabl1->close();
+}
+
+// ---- Fault: Print with a workbook shown on View/Edit asked for a PDF name, then wrote nothing and said
+// nothing ----
+
+// The sheet shown is printed: its column headings, then its rows' texts. With nothing shown the window
+// says so before it asks for any file.
+TEST_F(CopyConvert, PrintToPdfPrintsTheSheetShownOrSaysThereIsNothingToPrint) {
+  Start();
+  Main().show();
+  Main().TPrintBtnClick();
+  ASSERT_NE(app::PrntTabl1, nullptr);
+  app::PrntTabl1->OKBtnClick();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_TRUE(script->Messages()[0].text.startsWith(QStringLiteral("There is nothing to print")));
+  EXPECT_TRUE(script->FileRequests().empty());
+  app::PrntTabl1->close();
+
+  QString book;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
+  OpenWithButton(book);
+  ASSERT_TRUE(Main().GridExl1->isVisible());
+  Main().TPrintBtnClick();
+  const QString pdf = File(QStringLiteral("sheet.pdf"));
+  app::PrntTabl1->OutputFileName = pdf;
+  app::PrntTabl1->OKBtnClick();
+  const QString text =
+      RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("sales_costs.xls Report"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bA\\s+B\\s+C\\s+D\\s+E\\b"))))
+      << text.toStdString();
+  for (const char* cell : {"Region", "North"})
+    EXPECT_TRUE(text.contains(QLatin1String(cell))) << cell << "\n" << text.toStdString();
+  EXPECT_EQ(script->Messages().size(), 1u);
   app::PrntTabl1->close();
 }
 
@@ -774,6 +842,7 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   m.ListBox1->setCurrentRow(1);  // Name
   m.ListBox2->setCurrentRow(0);
   m.CpySelMatBtnClick();
+  script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
   m.CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
             src + QStringLiteral(" - Items Copied 4 To: ") + peopleBook + QStringLiteral(" - People"));
@@ -783,6 +852,117 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
                                 {peopleBook});
   EXPECT_EQ(report, QStringLiteral("7 ['Name', 'Ann', 'Ben', 'Bob', \"O'Brien\", 'Bob', 'Carla']"))
       << report.toStdString();
+}
+
+// ---- Fault: a copy into an existing sheet deleted what the sheet held below its last text row ----
+
+// A To sheet with texts in rows 1-3 and, below them, one object: a note on E10, a link on F11, a merged
+// area C8:D9 or a picture on B12, on cells without a text. Records of a table, of a client data set
+// (also of one without records) and rows of a sheet are copied in: the object stays where it was, and
+// the copied rows go below it. The question before the To workbook is rewritten comes first; No writes
+// nothing.
+TEST_F(CopyConvert, ACopyIntoASheetKeepsWhatLiesBelowItsTexts) {
+  Start();
+  QByteArray png;
+  {
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+  }
+  enum TKind { kNote, kLink, kMerge, kPicture };
+  const struct {
+    const char* name;
+    TKind kind;
+    int lastRow;  // the last row the object reaches
+  } kinds[] = {{"note", kNote, 10}, {"link", kLink, 11}, {"merge", kMerge, 9}, {"picture", kPicture, 12}};
+  const QString table = SourceDb();                                      // Items: 4 records, Name second
+  const QString cds = OutputCds(File(QStringLiteral("months.cds")), 3);  // Month first
+  const QString none = OutputCds(File(QStringLiteral("none.cds")), 0);
+  OpenPeopleSides();  // book.xls: 3 rows, Name first
+  const struct {
+    const char* name;
+    QString from;
+    int field;  // the From field copied into the To sheet's first column
+    QString first;
+    int count;
+  } sources[] = {{"table", table, 1, QStringLiteral("Bob"), 4},
+                 {"data set", cds, 0, QStringLiteral("M1"), 3},
+                 {"sheet", peopleBook, 0, QStringLiteral("Name"), 3},
+                 {"data set without records", none, 0, QString(), 0}};
+  const QString report = QStringLiteral(
+      "import sys, xlrd, olefile\n"
+      "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_name('Below')\n"
+      "col = s.col_values(0)\n"
+      "filled = [r + 1 for r, v in enumerate(col) if v != '']\n"
+      "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+      "print(len(s.cell_note_map), len(s.hyperlink_list), len(s.merged_cells), d.count(b'\\x89PNG'),\n"
+      "      filled, col[filled[3] - 1] if len(filled) > 3 else '')\n");
+  for (const auto& kind : kinds) {
+    for (const auto& source : sources) {
+      SCOPED_TRACE(std::string(kind.name) + " from a " + source.name);
+      const QString to = File(QStringLiteral("below.xls"));
+      {
+        sheetgrid::TSheetGridData grid;
+        app::ResetGrid(grid, 4, 4);
+        const char16_t* cells[3][2] = {{u"Name", u"Qty"}, {u"Ann", u"3"}, {u"Ben", u"4"}};
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 2; ++c) grid.SetCells(c + 1, r + 1, cells[r][c]);
+        app::GrowGrid(grid, 6, kind.lastRow);
+        switch (kind.kind) {
+          case kNote:
+            grid.SetComments(5, 10, u"a note below");
+            break;
+          case kLink: {
+            sheetgrid::TCellHyperlink link;
+            link.Target = u"https://example.com/below";
+            grid.SetHyperlink(6, 11, link);
+            break;
+          }
+          case kMerge:
+            grid.MergeCells(3, 8, 2, 2);
+            break;
+          case kPicture:
+            grid.CreateBitmap(2, 12, std::vector<uint8_t>(png.begin(), png.end()));
+            break;
+        }
+        grid.SetRowCount(kind.lastRow + 1);
+        grid_excel::TSheetGridExcelIO io(&grid);
+        app::ExportGridToXls(io, to, QStringLiteral("Below"), true);
+      }
+      const QString one = kind.kind == kNote    ? QStringLiteral("1 0 0 0")
+                          : kind.kind == kLink  ? QStringLiteral("0 1 0 0")
+                          : kind.kind == kMerge ? QStringLiteral("0 0 1 0")
+                                                : QStringLiteral("0 0 0 1");
+      const QString before = Python(report, {to});
+      ASSERT_TRUE(before.startsWith(one + QStringLiteral(" [1, 2, 3]"))) << before.toStdString();
+
+      auto& m = Main();
+      OpenSides(source.from, to);
+      ASSERT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("Below"));
+      m.ListBox1->setCurrentRow(source.field);
+      m.ListBox2->setCurrentRow(0);
+      m.CpySelMatBtnClick();
+      // No to the question: nothing is written.
+      const QByteArray bytes = ReadFile(to);
+      script->QueueAnswer(ui::MsgButton::No);
+      m.CpyCopyBtnClick();
+      ASSERT_EQ(script->Messages().back().text.toStdString(),
+                "File " + to.toStdString() + " already exists\nOk to overwrite ?");
+      EXPECT_EQ(ReadFile(to), bytes);
+      script->QueueAnswer(ui::MsgButton::Yes);
+      m.CpyCopyBtnClick();
+      EXPECT_EQ(script->PendingAnswers(), 0u);
+      QStringList rows = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+      for (int i = 1; i <= source.count; ++i) rows << QString::number(kind.lastRow + i);
+      const QString after = Python(report, {to});
+      EXPECT_EQ(after, (one + QStringLiteral(" [") + rows.join(QStringLiteral(", ")) + QStringLiteral("] ") +
+                        source.first)
+                           .trimmed())
+          << after.toStdString();
+    }
+  }
 }
 
 // ---- Fault: the copy took whatever View/Edit's sheet grid held, also another workbook shown there

@@ -292,6 +292,7 @@ TEST_F(CopyValues, AFormulaCopiedToAnotherRowArrivesAsItsResult) {
   m.ListBox1->setCurrentRow(0);
   m.ListBox2->setCurrentRow(0);
   m.CpySelMatBtnClick();
+  script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
   m.CpyCopyBtnClick();
   // Appended below the sheet's 17 rows: A1 of the source is A18.
   const QString cells = Xlrd(to, QStringLiteral("Values"));

@@ -14,12 +14,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/style_list.h"
+#include "platform/cds/client_dataset.h"
+#include "platform/data/connection.h"
+#include "platform/data/table.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "tests/app/app_test_support.h"
@@ -61,9 +65,10 @@ class SaveGuard : public ProgramFolder {
     EXPECT_TRUE(Main().GridExl1->isVisible());
     return book;
   }
-  // Types a text into a cell of the sheet grid, as a user does.
-  void Type(int col, int row, const QString& text) {
-    sheetgrid::TSheetGrid* grid = Main().GridExl1;
+  // Types a text into a cell of a sheet grid (View/Edit's unless another is named), as a user does;
+  // without Return the text stays in the cell editor.
+  void Type(int col, int row, const QString& text, sheetgrid::TSheetGrid* grid = nullptr, bool enter = true) {
+    if (!grid) grid = Main().GridExl1;
     grid->SetCurrent(col, row);
     grid->setFocus();
     QTest::keyClicks(grid, text.left(1));
@@ -73,8 +78,30 @@ class SaveGuard : public ProgramFolder {
       if (e->isVisible()) editor = e;
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, text.mid(1));
+    if (!enter) {
+      ASSERT_TRUE(grid->Editing());
+      return;
+    }
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_EQ(grid->GridData().Cells(col, row), text.toStdU16String());
+  }
+  // Fresh windows and a fresh dialog script, for one case of a table.
+  void StartAgain() {
+    app::DestroyApplicationWindows();
+    auto fresh = std::make_unique<ui::ScriptedUiService>();
+    script = fresh.get();
+    ui::SetUi(std::move(fresh));
+    Start();
+    Main().show();
+  }
+  // A copy of a grid fixture under another name in the program folder.
+  QString FixtureAs(const QString& fixture, const QString& name) {
+    QString copy;
+    EXPECT_TRUE(CopyGridFixture(fixture, copy));
+    const QString as = File(name);
+    QFile::remove(as);
+    EXPECT_TRUE(QFile::rename(copy, as));
+    return as;
   }
   bool Asked(const QString& part) const {
     for (const auto& m : script->Messages())
@@ -315,9 +342,10 @@ TEST_F(SaveGuard, AStylesColoursAreNoChangeOfTheSheet) {
 // target never got the edit), and a temporary file left by a killed save stayed for good ----
 
 // Every road that writes a workbook, into every kind of target: the mode stays, a link is written
-// through to its file, temporaries of killed saves (of this writer and of the one before it) go, and a
-// read-only file is refused and keeps its bytes.
-TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
+// through to its file, files beside it stay as they are (also those named like temporary files of
+// killed saves: only a save's own note lets the start-up clean-up remove one), and a read-only file is
+// refused and keeps its bytes.
+TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt) {
   struct TRoad {
     const char* name;
     const char* sheet;  // the sheet of the target that gets the marker
@@ -351,7 +379,7 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
          Main().TDsgnSaveBtn->click();
        }},
       {"Copy / Convert", "Values",
-       [this](const QString& target, bool) {
+       [this](const QString& target, bool writable) {
          const QString db = File(QStringLiteral("marker.sdb"));
          QProcess::execute(QStringLiteral("sqlite3"),
                            {db, QStringLiteral("CREATE TABLE IF NOT EXISTS M (T varchar(10)); DELETE FROM M;"
@@ -363,6 +391,7 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
          Main().ListBox1->setCurrentRow(0);
          Main().ListBox2->setCurrentRow(0);
          Main().CpySelMatBtnClick();
+         if (writable) script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
          Main().CpyCopyBtn->click();
        }},
   };
@@ -437,12 +466,20 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndClearsLeftovers) {
         EXPECT_TRUE(QFileInfo(target_).isSymLink());
         EXPECT_EQ(QFileInfo(target_).symLinkTarget(), QFileInfo(file).absoluteFilePath());
       }
-      // Nothing but the workbook (and the link) is left in the folder, beside the backup copy that
-      // Create/Edit makes of a file it opens.
+      // Nothing but the workbook (and the link, and the files that were beside it, as they were) is
+      // left in the folder, beside the backup copy that Create/Edit makes of a file it opens.
       QStringList expected = {QStringLiteral("book.xls")};
       if (target.kind == kLink) expected << QStringLiteral("link.xls");
+      if (target.kind == kLeftovers) {
+        for (const QString& l : leftovers) {
+          expected << QFileInfo(l).fileName();
+          EXPECT_EQ(Bytes(l), QByteArray("half a save")) << l.toStdString();
+        }
+      }
+      expected.sort();
       QStringList left = QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
       left.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("@1.XLS")); });
+      left.sort();
       EXPECT_EQ(left, expected);
       EXPECT_EQ(script->PendingAnswers(), 0u);
       ::chmod(file.toLocal8Bit().constData(), 0644);
@@ -538,6 +575,228 @@ TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhere
   EXPECT_TRUE(sales.contains(QStringLiteral("E2=2.5"))) << sales.toStdString();
   EXPECT_EQ(Xlrd(book, QStringLiteral("Values")), values);
   EXPECT_EQ(script->PendingAnswers(), 0u);
+}
+
+// ---- Fault: the Copy / Convert To file filled Create/Edit's sheet grid under the name of Create/Edit's
+// own file, whose Save then wrote the other file's rows over it; an edit there was dropped unasked ----
+
+// Create/Edit shows a.xls; Copy / Convert opens b.xls as its To file, which fills Create/Edit's sheet
+// grid. An edit pending on Create/Edit is asked about first: Cancel leaves both tabs as they were, No
+// drops the edit, Yes saves it into a.xls. Then Create/Edit shows b.xls as its file (name box, sheet
+// list, status bar) and its Save writes into b.xls: a.xls keeps every byte, unless the user's own edit
+// was saved into it.
+TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
+  const struct {
+    bool edit;
+    ui::MsgButton answer;  // to the question about the pending edit
+  } cases[] = {{false, ui::MsgButton::No},
+               {true, ui::MsgButton::Yes},
+               {true, ui::MsgButton::No},
+               {true, ui::MsgButton::Cancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.edit) + " " + std::to_string(static_cast<int>(c.answer)));
+    StartAgain();
+    const QString a = FixtureAs(QStringLiteral("keep_values.xls"), QStringLiteral("a.xls"));
+    const QString b = FixtureAs(QStringLiteral("sales_costs.xls"), QStringLiteral("b.xls"));
+    const QByteArray aBytes = Bytes(a), bBytes = Bytes(b);
+    auto& m = Main();
+    m.TabControl1->setCurrentWidget(m.TabItem2);
+    script->QueueFile({true, a, 5});
+    m.TDsgnOpenBtn->click();
+    ASSERT_EQ(m.DATABASE_FILE2, a);
+    ASSERT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+    if (c.edit) Type(1, 2, QStringLiteral("mine"), m.GridExl2);
+    const size_t asked = script->Messages().size();
+
+    m.TabControl1->setCurrentWidget(m.TabItem3);
+    script->QueueFile({true, b, 5});
+    if (c.edit) script->QueueAnswer(c.answer);
+    m.TOpenToBtn->click();
+    EXPECT_EQ(script->PendingAnswers(), 0u);
+    EXPECT_EQ(Asked(QStringLiteral("\"Values\" of ") + a), c.edit);
+    m.TabControl1->setCurrentWidget(m.TabItem2);
+    if (c.answer == ui::MsgButton::Cancel) {
+      // Both tabs as they were: no To file, Create/Edit on a.xls with the edit.
+      EXPECT_EQ(m.CMBCOPYTOTBL->count(), 0);
+      EXPECT_FALSE(m.HandlerState().TOEXL_FLG);
+      EXPECT_EQ(m.DATABASE_FILE2, a);
+      EXPECT_EQ(m.Edit3->text(), a);
+      EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
+      EXPECT_TRUE(m.DesignSheetChanged());
+      EXPECT_EQ(Bytes(a), aBytes);
+      continue;
+    }
+    EXPECT_EQ(m.DATABASE_FILE2.toStdString(), b.toStdString());
+    EXPECT_EQ(m.Edit3->text().toStdString(), b.toStdString());
+    EXPECT_EQ(m.Label1->text().toStdString(), b.toStdString());
+    ASSERT_EQ(m.CMBDATATBL2->count(), 2);
+    EXPECT_EQ(m.CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
+    EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Sales"));
+    EXPECT_EQ(m.GridExl2->GridData().Cells(1, 1), u"Region");
+    EXPECT_FALSE(m.DesignSheetChanged());
+    EXPECT_EQ(Bytes(b), bBytes);
+    if (c.edit && c.answer == ui::MsgButton::Yes) {
+      const QString values = Xlrd(a, QStringLiteral("Values"));
+      EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
+      EXPECT_TRUE(values.contains(QStringLiteral("A2='mine'"))) << values.toStdString();
+      EXPECT_TRUE(values.contains(QStringLiteral("A3=123456789012345.6"))) << values.toStdString();
+    } else {
+      EXPECT_EQ(Bytes(a), aBytes);
+    }
+    const QByteArray aNow = Bytes(a);
+
+    // Create/Edit's Save writes into b.xls's sheet, asked as b.xls's.
+    Type(3, 4, QStringLiteral("saved"), m.GridExl2);
+    script->QueueAnswer(ui::MsgButton::Yes);
+    m.TDsgnSaveBtn->click();
+    EXPECT_TRUE(Asked(b + QStringLiteral(" already exists. Its sheet \"Sales\" will be replaced")));
+    EXPECT_FALSE(Asked(a + QStringLiteral(" already exists.")));
+    EXPECT_EQ(Bytes(a), aNow);
+    const QString sales = Xlrd(b, QStringLiteral("Sales"));
+    EXPECT_TRUE(sales.startsWith(QStringLiteral("Sales|Costs A1='Region' B2='North'")))
+        << sales.toStdString();
+    EXPECT_TRUE(sales.contains(QStringLiteral("C4='saved'"))) << sales.toStdString();
+    EXPECT_EQ(script->PendingAnswers(), 0u);
+    EXPECT_GE(script->Messages().size(), asked);
+  }
+}
+
+// Closing the program with an edit of Create/Edit's sheet pending, its text still in the cell editor,
+// asks as View/Edit does: Cancel keeps the program open and the edit, No closes and writes nothing,
+// Yes writes the edit into its sheet, the workbook's other sheets kept.
+TEST_F(SaveGuard, ClosingAsksAboutAChangedSheetOfCreateEdit) {
+  for (const ui::MsgButton answer : {ui::MsgButton::Cancel, ui::MsgButton::No, ui::MsgButton::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    StartAgain();
+    const QString a = FixtureAs(QStringLiteral("keep_values.xls"), QStringLiteral("a.xls"));
+    const QByteArray before = Bytes(a);
+    auto& m = Main();
+    m.TabControl1->setCurrentWidget(m.TabItem2);
+    script->QueueFile({true, a, 5});
+    m.TDsgnOpenBtn->click();
+    Type(1, 2, QStringLiteral("typed"), m.GridExl2, false);
+    script->QueueAnswer(answer);
+    m.close();
+    EXPECT_TRUE(Asked(QStringLiteral("The sheet \"Values\" of ") + a));
+    EXPECT_EQ(script->PendingAnswers(), 0u);
+    if (answer == ui::MsgButton::Cancel) {
+      EXPECT_TRUE(m.isVisible());
+      EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"typed");
+      EXPECT_EQ(Bytes(a), before);
+      continue;
+    }
+    EXPECT_FALSE(m.isVisible());
+    if (answer == ui::MsgButton::No) {
+      EXPECT_EQ(Bytes(a), before);
+    } else {
+      const QString values = Xlrd(a, QStringLiteral("Values"));
+      EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
+      EXPECT_TRUE(values.contains(QStringLiteral("A2='typed'"))) << values.toStdString();
+      EXPECT_TRUE(values.contains(QStringLiteral("A3=123456789012345.6"))) << values.toStdString();
+    }
+  }
+}
+
+// Create/Edit asks about a changed sheet before another sheet, another file or a new table takes its
+// place: Cancel stays on the sheet with the edit and writes nothing; No lets the next one come.
+TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
+  const struct {
+    const char* road;
+    bool fileLeft;  // whether a Cancel leaves the file the road queued unasked for
+    std::function<void(const QString& other)> go;
+  } roads[] = {
+      {"another sheet", false,
+       [this](const QString&) {
+         Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Second")));
+       }},
+      {"another file", false,
+       [this](const QString& other) {
+         script->QueueFile({true, other, 5});
+         Main().TDsgnOpenBtn->click();
+       }},
+      {"a new table", true,
+       [this](const QString& other) {
+         script->QueueFile({true, other, 5});
+         Main().TDsgnNewBtn->click();
+       }},
+  };
+  for (const auto& road : roads) {
+    for (const ui::MsgButton answer : {ui::MsgButton::Cancel, ui::MsgButton::No}) {
+      SCOPED_TRACE(std::string(road.road) + " " + std::to_string(static_cast<int>(answer)));
+      StartAgain();
+      const QString a = FixtureAs(QStringLiteral("keep_values.xls"), QStringLiteral("a.xls"));
+      const QString b = FixtureAs(QStringLiteral("sales_costs.xls"), QStringLiteral("b.xls"));
+      const QByteArray before = Bytes(a);
+      auto& m = Main();
+      m.TabControl1->setCurrentWidget(m.TabItem2);
+      script->QueueFile({true, a, 5});
+      m.TDsgnOpenBtn->click();
+      Type(1, 2, QStringLiteral("mine"), m.GridExl2);
+      script->QueueAnswer(answer);
+      road.go(b);
+      EXPECT_TRUE(Asked(QStringLiteral("The sheet \"Values\" of ") + a));
+      EXPECT_EQ(Bytes(a), before);
+      if (answer == ui::MsgButton::Cancel) {
+        EXPECT_EQ(m.DATABASE_FILE2, a);
+        EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+        EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
+        EXPECT_EQ(script->PendingAnswers(), road.fileLeft ? 1u : 0u);
+      } else {
+        EXPECT_NE(m.GridExl2->GridData().Cells(1, 2), u"mine");
+      }
+    }
+  }
+}
+
+// Text typed into View/Edit's cell editor and not yet entered is an edit like any other: Copy /
+// Convert's Open From File asks about it, and Yes writes the typed value into its workbook.
+TEST_F(SaveGuard, TextStillInTheCellEditorIsAskedAboutBeforeTheCopySourceTakesTheGrid) {
+  const QString book = OpenBook();  // keep_values.xls
+  QString source;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), source));
+  Type(1, 2, QStringLiteral("typed"), Main().GridExl1, false);
+  script->QueueFile({true, source, 5});
+  script->QueueAnswer(ui::MsgButton::Yes);
+  Main().TOpenFrBtn->click();
+  EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
+  EXPECT_EQ(script->PendingAnswers(), 0u);
+  const QString values = Xlrd(book, QStringLiteral("Values"));
+  EXPECT_TRUE(values.contains(QStringLiteral("A2='typed'"))) << values.toStdString();
+  EXPECT_EQ(Main().ViewFile(), source);
+}
+
+// A table or client data set shown on View/Edit closes when Copy / Convert's From workbook takes the
+// sheet grid: the workbook is View/Edit's open file from then on, and nothing of the table stays open
+// under it.
+TEST_F(SaveGuard, TheFileShownBeforeClosesWhenTheCopySourceTakesTheGrid) {
+  Start();
+  Main().show();
+  const QString db = File(QStringLiteral("shown.sdb"));
+  QProcess::execute(QStringLiteral("sqlite3"),
+                    {db, QStringLiteral("CREATE TABLE T (A varchar(5)); INSERT INTO T VALUES ('x');")});
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"A", cds::ftString, 5);
+  ds.CreateDataSet();
+  const QString cds = File(QStringLiteral("shown.cds"));
+  ds.SaveToFile(cds.toStdString());
+  ds.Close();
+  QString source;
+  ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), source));
+  for (const QString& shown : {db, cds}) {
+    SCOPED_TRACE(shown.toStdString());
+    auto& m = Main();
+    OpenWithButton(shown);
+    ASSERT_TRUE((m.FDTable1 && m.FDTable1->Active()) || (m.ClientDataSet1 && m.ClientDataSet1->Active()));
+    script->QueueFile({true, source, 5});
+    m.TOpenFrBtn->click();
+    EXPECT_EQ(m.ViewFile(), source);
+    EXPECT_FALSE(m.FDTable1->Active());
+    EXPECT_FALSE(m.FDConnection1->Connected());
+    EXPECT_FALSE(m.ClientDataSet1->Active());
+    EXPECT_TRUE(m.GridExl1->isVisibleTo(&m));
+    EXPECT_FALSE(m.Grid1->isVisibleTo(&m));
+    EXPECT_FALSE(m.Grid2->isVisibleTo(&m));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "grid_excel/grid_import.h"
@@ -488,6 +489,118 @@ TEST(GridExport, AWorkbookReadAndWrittenKeepsItsNotesLinksAndPicture) {
       EXPECT_TRUE(Has(s, "link\tB3:B3\tworkbook\t\tData!A1\t")) << s;
     }
   }
+}
+
+// A sheet written over with a grid whose link covers the cells of one of the sheet's own links ends
+// with one link there, the grid's, in each mode that writes into the sheet; a link elsewhere stays. A
+// picture 30 pixels right of and 7 below its cell's corner keeps both offsets through the import and
+// the next export.
+TEST(GridExport, AGridsLinkReplacesTheSheetsLinkOnItsCellsAndAPictureKeepsItsOffsets) {
+  TempDir dir("inplace");
+  for (const TInsertInSheet mode : {InsertInSheet_Clear, InsertInSheet_OverwriteCells}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const std::u16string file = dir.File("links" + std::to_string(static_cast<int>(mode)) + ".xls");
+    {
+      TSheetGridData g;
+      g.SetColumnCount(6);
+      g.SetRowCount(6);
+      g.SetCells(2, 2, u"site");
+      g.SetCells(4, 4, u"other");
+      sheetgrid::TCellHyperlink old, other;
+      old.Target = u"https://old.example/";
+      other.Target = u"https://other.example/";
+      g.SetHyperlink(2, 2, old);
+      g.SetHyperlink(4, 4, other);
+      g.CreateBitmap(2, 2, kRedPng, 0, 0, 30, 7);
+      TSheetGridExcelIO io(&g);
+      io.XLSExport(file, u"Data", -1, 1, InsertInSheet_Clear);
+    }
+    // The sheet read into a grid: the picture where it was in its cell.
+    TSheetGridData g;
+    TSheetGridExcelImport in(&g);
+    in.Import(file, u"Data");
+    ASSERT_NE(g.Bitmap(2, 2), nullptr);
+    EXPECT_EQ(g.Bitmap(2, 2)->Dx, 30);
+    EXPECT_EQ(g.Bitmap(2, 2)->Dy, 7);
+    // Only the grid's link on B2 is written there; the sheet's link on D4 is the grid's too.
+    sheetgrid::TCellHyperlink fresh;
+    fresh.Target = u"https://new.example/";
+    g.SetHyperlink(2, 2, fresh);
+    TSheetGridExcelIO io(&g);
+    io.XLSExport(file, u"Data", -1, 1, mode);
+
+    TXLSFile xls;
+    xls.Connect();
+    xls.OpenFile(file);
+    ASSERT_EQ(xls.HyperLinkCount(), 2);
+    std::map<std::u16string, TXlsCellRange> links;
+    for (int i = 1; i <= xls.HyperLinkCount(); ++i)
+      links[xls.GetHyperLink(i).Text] = xls.GetHyperLinkCellRange(i);
+    EXPECT_EQ(links.count(u"https://old.example/"), 0u);
+    EXPECT_EQ(links[u"https://new.example/"], (TXlsCellRange{2, 2, 2, 2}));
+    EXPECT_EQ(links[u"https://other.example/"], (TXlsCellRange{4, 4, 4, 4}));
+    xls.CloseFile();
+    TSheetGridData again;
+    TSheetGridExcelImport(&again).Import(file, u"Data");
+    ASSERT_EQ(again.Pictures().size(), 1u);
+    ASSERT_NE(again.Bitmap(2, 2), nullptr);
+    EXPECT_EQ(again.Bitmap(2, 2)->Dx, 30);
+    EXPECT_EQ(again.Bitmap(2, 2)->Dy, 7);
+    if (HaveXlrd()) {
+      const std::string s = XlrdSummary(file);
+      EXPECT_TRUE(Has(s, "link\tB2:B2\turl\thttps://new.example/\t")) << s;
+      EXPECT_FALSE(Has(s, "old.example")) << s;
+      EXPECT_TRUE(Has(s, "link\tD4:D4\turl\thttps://other.example/\t")) << s;
+    }
+    if (mode != InsertInSheet_OverwriteCells) continue;
+    // A grid written over part of the sheet: its link takes B2's place, the sheet's link on D4 stays.
+    TSheetGridData part;
+    part.SetColumnCount(3);
+    part.SetRowCount(3);
+    part.SetCells(2, 2, u"site");
+    sheetgrid::TCellHyperlink newer;
+    newer.Target = u"https://newer.example/";
+    part.SetHyperlink(2, 2, newer);
+    TSheetGridExcelIO(&part).XLSExport(file, u"Data", -1, 1, mode);
+    xls.OpenFile(file);
+    links.clear();
+    for (int i = 1; i <= xls.HyperLinkCount(); ++i)
+      links[xls.GetHyperLink(i).Text] = xls.GetHyperLinkCellRange(i);
+    EXPECT_EQ(xls.HyperLinkCount(), 2);
+    EXPECT_EQ(links[u"https://newer.example/"], (TXlsCellRange{2, 2, 2, 2}));
+    EXPECT_EQ(links[u"https://other.example/"], (TXlsCellRange{4, 4, 4, 4}));
+    xls.CloseFile();
+  }
+}
+
+// A link on a cell without a value, below the sheet's last row of cells, is read into the grid (which
+// grows to it) and written back with the sheet.
+TEST(GridExport, ALinkBelowTheLastRowOfCellsIsReadAndWrittenBack) {
+  TempDir dir("linkbelow");
+  const std::u16string file = dir.File("below.xls");
+  {
+    TXLSFile xls(nullptr, true);
+    xls.Connect();
+    xls.NewFile(1);
+    xls.SetActiveSheet(1);
+    xls.SetActiveSheetName(u"Data");
+    for (int r = 1; r <= 3; ++r) xls.SetCellValue(r, 1, rtl::Variant::FromString(u"text"));
+    THyperLink link;
+    link.Text = u"https://example.com/below";
+    xls.AddHyperLink(TXlsCellRange{6, 11, 6, 11}, link);
+    xls.Save(false, file, nullptr);
+  }
+  TSheetGridData g;
+  TSheetGridExcelImport(&g).Import(file, u"Data");
+  ASSERT_GE(g.RowCount(), 12);
+  ASSERT_NE(g.Hyperlink(6, 11), nullptr);
+  EXPECT_EQ(g.Hyperlink(6, 11)->Target, u"https://example.com/below");
+  TSheetGridExcelIO(&g).XLSExport(file, u"Data", -1, 1, InsertInSheet_Clear);
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(file);
+  ASSERT_EQ(xls.HyperLinkCount(), 1);
+  EXPECT_EQ(xls.GetHyperLinkCellRange(1), (TXlsCellRange{6, 11, 6, 11}));
 }
 
 TEST(GridExport, PrintTitlesFromFixedRowsAndColumns) {

@@ -26,6 +26,7 @@
 #include "platform/lan/settings.h"
 #include "platform/lan/tethering.h"
 #include "platform/lan/wire.h"
+#include "platform/rtl/files.h"
 #include "tests/platform/lan/test_network.h"
 
 namespace {
@@ -677,6 +678,44 @@ class RawPeer {
   std::unique_ptr<lan::TRecordSealer> sealer_;
   std::unique_ptr<lan::TRecordOpener> opener_;
 };
+
+// A file being received is a hidden temporary file of the receive folder, noted as a save's temporary
+// file is, so that the next start removes it when the program is killed mid-file; a running receipt
+// keeps it through that clean-up, and a receipt that ends takes the file and its note away.
+TEST_F(Transfers, AFileBeingReceivedIsNotedForTheStartUpCleanUp) {
+  const QString notes = Path(QStringLiteral("Saves"));
+  QDir().mkpath(notes);
+  rtl::SetSaveNoteFolder(notes.toStdString());
+  b.decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, recv, o.Name}; };
+  auto peer = std::make_unique<RawPeer>(b, secret);
+  peer->Frame(
+      QJsonObject{{"kind", "offer"}, {"transfer", 1}, {"name", "half.cds"}, {"user", "M"}, {"size", 8}});
+  QJsonObject answer;
+  ASSERT_TRUE(peer->Read(answer));
+  ASSERT_TRUE(answer.value("accept").toBool());
+  peer->Frame(QJsonObject{{"kind", "file"}, {"transfer", 1}, {"size", 8}}, "abcd");
+  ASSERT_TRUE(WaitUntil([&] {
+    const QStringList now = Received();
+    return now.size() == 1 && QFileInfo(recv + QLatin1Char('/') + now[0]).size() == 4;
+  }));
+  const QString temp = Received()[0];
+  EXPECT_TRUE(temp.startsWith(QLatin1Char('.'))) << temp.toStdString();
+  const QStringList noted = QDir(notes).entryList(QDir::Files);
+  ASSERT_EQ(noted.size(), 1);
+  QFile note(notes + QLatin1Char('/') + noted[0]);
+  ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(note.readAll().endsWith(QFile::encodeName(recv + QLatin1Char('/') + temp)));
+  note.close();
+  rtl::RemoveTemporaryFilesOfKilledSaves(notes.toStdString());
+  EXPECT_EQ(Received(), QStringList{temp});
+  EXPECT_EQ(QDir(notes).entryList(QDir::Files), noted);
+
+  peer.reset();
+  ASSERT_TRUE(WaitUntil([&] { return Received().isEmpty(); }));
+  EXPECT_TRUE(QDir(notes).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(b.received.empty());
+  rtl::SetSaveNoteFolder(std::string());
+}
 
 TEST_F(Transfers, PeersThatBreakTheRulesLeaveNothingBehind) {
   b.decide = [&](const lan::TFileOffer& o) { return lan::TFileDecision{true, {}, recv, o.Name}; };

@@ -180,7 +180,9 @@ int SaveUnderSizeLimit(const std::string& path, size_t size, bool ignoreSignal) 
   return status;
 }
 
-TEST(AtomicWrite, KilledSaveLeavesTargetAndANarrowTemporaryThatTheNextSaveRemoves) {
+// Reading and saving a file touch nothing beside it: a killed save's temporary file, and a file of the
+// user's named like one, stay until the start-up clean-up finds a note of a save for them.
+TEST(AtomicWrite, KilledSaveLeavesTargetWholeAndReadsAndSavesTouchNothingBesideIt) {
   TTempDir dir;
   const std::string p = dir.Path + "/t.cds";
   WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
@@ -191,22 +193,26 @@ TEST(AtomicWrite, KilledSaveLeavesTargetAndANarrowTemporaryThatTheNextSaveRemove
   // The killed save's temporary file holds part of the new content, readable by the owner alone.
   std::vector<std::string> names = Entries(dir.Path);
   ASSERT_EQ(names.size(), 2u);
-  const std::string tmp = dir.Path + "/" + (names[0] == "t.cds" ? names[1] : names[0]);
+  const std::string killed = names[0] == "t.cds" ? names[1] : names[0];
+  const std::string tmp = dir.Path + "/" + killed;
   EXPECT_EQ(fs::file_size(tmp), 4096u);
   EXPECT_EQ(ModeOf(tmp), 0600u);
   EXPECT_EQ(fs::file_size(p), 3u);
-  // A temporary file of another target is not touched; opening the target removes its own.
-  const std::string other = dir.Path + "/u.cds.0123456789abcdef.tmp";
-  WriteFileAtomic(other, std::vector<uint8_t>{1});
-  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.cds", "u.cds.0123456789abcdef.tmp"}));
+  // A file of the user's with a temporary file's name of t.cds, unlocked and noted by no save.
+  const std::string users = dir.Path + "/t.cds.0123456789abcdef.tmp";
+  WriteFileAtomic(users, std::vector<uint8_t>{7});
+  const std::vector<std::string> all = Entries(dir.Path);
+  ASSERT_EQ(all.size(), 3u);
 
-  // A second killed save, then a save that completes removes what it left.
-  ASSERT_TRUE(WIFSIGNALED(SaveUnderSizeLimit(p, 100000, false)));
-  EXPECT_EQ(Entries(dir.Path).size(), 3u);
+  EXPECT_EQ(ReadFileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadFilePages(p).Size(), 3u);
+  EXPECT_EQ(Entries(dir.Path), all);
   WriteFileAtomic(p, std::vector<uint8_t>{4});
-  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"t.cds", "u.cds.0123456789abcdef.tmp"}));
+  CopyFileAtomic(p, dir.Path + "/copy.cds");
   EXPECT_EQ(ReadFileBytes(p), std::vector<uint8_t>{4});
+  EXPECT_TRUE(fs::exists(tmp));
+  EXPECT_EQ(ReadFileBytes(users), std::vector<uint8_t>{7});
+  EXPECT_EQ(Entries(dir.Path).size(), 4u);
 }
 
 // A save leaves a note of its temporary file while it runs; the next run removes what a killed save left
@@ -261,32 +267,105 @@ TEST(AtomicWrite, TheTemporaryFileOfAKilledSaveIsRemovedFromItsNote) {
   SetSaveNoteFolder(std::string());
 }
 
-TEST(AtomicWrite, RunningSaveKeepsItsTemporaryFile) {
+// The lock of a save that runs in another process keeps its temporary file through the clean-up; once
+// that process ended without finishing the save, the next clean-up removes the file and its note.
+TEST(AtomicWrite, ASaveRunningInAnotherProcessKeepsItsTemporaryFile) {
   TTempDir dir;
-  const std::string p = dir.Path + "/t.cds";
-  // A save in progress: its temporary file is locked.
-  const std::string tmp = p + ".00000000000000aa.tmp";
-  WriteFileAtomic(tmp, std::vector<uint8_t>{1});
-  int locked[2], release[2];
-  ASSERT_EQ(::pipe(locked), 0);
+  const std::string notes = dir.Path + "/notes", p = dir.Path + "/t.cds";
+  fs::create_directories(notes);
+  WriteFileAtomic(p, std::vector<uint8_t>{1});
+  int started[2], release[2];
+  ASSERT_EQ(::pipe(started), 0);
   ASSERT_EQ(::pipe(release), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int fd = ::open(tmp.c_str(), O_RDONLY);
-    ::flock(fd, LOCK_EX);
+    SetSaveNoteFolder(notes);
+    TAtomicFileWriter save(p);
+    save.Write("xy", 2);
     char c = 0;
-    if (::write(locked[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
-    ::_exit(0);
+    if (::write(started[1], &c, 1) != 1 || ::read(release[0], &c, 1) != 1) ::_exit(1);
+    ::_exit(0);  // ended half-way: no destructor runs
   }
   char c = 0;
-  ASSERT_EQ(::read(locked[0], &c, 1), 1);
-  WriteFileAtomic(p, std::vector<uint8_t>{2});
-  EXPECT_TRUE(fs::exists(tmp));
+  ASSERT_EQ(::read(started[0], &c, 1), 1);
+  ASSERT_EQ(Entries(notes).size(), 1u);
+  ASSERT_EQ(Entries(dir.Path).size(), 3u);
+  RemoveTemporaryFilesOfKilledSaves(notes);
+  EXPECT_EQ(Entries(notes).size(), 1u);
+  EXPECT_EQ(Entries(dir.Path).size(), 3u);
   EXPECT_EQ(::write(release[1], &c, 1), 1);
   ::waitpid(pid, nullptr, 0);
-  for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
-  WriteFileAtomic(p, std::vector<uint8_t>{3});
-  EXPECT_FALSE(fs::exists(tmp));
+  for (int fd : {started[0], started[1], release[0], release[1]}) ::close(fd);
+  RemoveTemporaryFilesOfKilledSaves(notes);
+  EXPECT_TRUE(Entries(notes).empty());
+  EXPECT_EQ(Entries(dir.Path), (std::vector<std::string>{"notes", "t.cds"}));
+  EXPECT_EQ(ReadFileBytes(p), std::vector<uint8_t>{1});
+}
+
+// A note that names a file of the user's by its real device and inode takes nothing when the file's
+// name is not one a save gives its temporary files, whatever the name looks like otherwise.
+TEST(AtomicWrite, ANoteOfAUsersFileWhoseNameIsNoTemporaryNameLeavesIt) {
+  TTempDir dir;
+  const std::string notes = dir.Path + "/notes";
+  fs::create_directories(notes);
+  const char* const names[] = {"a.xls",
+                               "a.xls.tmp",
+                               "a.xls.0123456789abcde.tmp",
+                               "a.xls.0123456789abcdefg.tmp",
+                               "a.xls.0123456789abcdeg.tmp",
+                               ".0123456789abcdef.tmp",
+                               "a.xls.0123456789abcdef.TMP"};
+  int n = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string users = dir.Path + "/" + name;
+    WriteFileAtomic(users, std::vector<uint8_t>{9});
+    struct stat st {};
+    ASSERT_EQ(::stat(users.c_str(), &st), 0);
+    char note[64];
+    std::snprintf(note, sizeof note, "/%016x.note", ++n);
+    const std::string text = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + users;
+    WriteFileAtomic(notes + note, text.data(), text.size());
+    RemoveTemporaryFilesOfKilledSaves(notes);
+    EXPECT_EQ(ReadFileBytes(users), std::vector<uint8_t>{9});
+    // The note itself goes: it names no temporary file of a save.
+    EXPECT_TRUE(Entries(notes).empty());
+  }
+}
+
+// A file put in place from its temporary file never replaces one: it takes the first free name, and
+// what it leaves behind is that file alone.
+TEST(AtomicWrite, ANewFileTakesTheFirstFreeNameAndLeavesNoTemporaryOrNote) {
+  TTempDir dir;
+  const std::string notes = dir.Path + "/notes", data = dir.Path + "/data";
+  fs::create_directories(notes);
+  fs::create_directories(data);
+  SetSaveNoteFolder(notes);
+  WriteFileAtomic(data + "/r.txt", std::vector<uint8_t>{1});
+  fs::create_symlink(data + "/nowhere", data + "/r (1).txt");
+  const auto nameFor = [&data](int n) {
+    return data + (n == 0 ? std::string("/r.txt") : "/r (" + std::to_string(n) + ").txt");
+  };
+  {
+    TAtomicFileWriter file(data + "/.recv", TFileAccess::OwnerOnly);
+    file.Write("new", 3);
+    EXPECT_EQ(Entries(notes).size(), 1u);
+    EXPECT_EQ(file.CommitAsNewFile(nameFor, 5), data + "/r (2).txt");
+  }
+  EXPECT_EQ(ReadFileBytes(data + "/r (2).txt"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(ModeOf(data + "/r (2).txt"), 0600u);
+  EXPECT_EQ(ReadFileBytes(data + "/r.txt"), std::vector<uint8_t>{1});
+  EXPECT_EQ(Entries(data), (std::vector<std::string>{"r (1).txt", "r (2).txt", "r.txt"}));
+  EXPECT_TRUE(Entries(notes).empty());
+  // Every name taken: nothing is stored, nothing is left.
+  {
+    TAtomicFileWriter file(data + "/.recv");
+    file.Write("x", 1);
+    EXPECT_EQ(file.CommitAsNewFile(nameFor, 3), std::string());
+  }
+  EXPECT_EQ(Entries(data).size(), 3u);
+  EXPECT_TRUE(Entries(notes).empty());
+  SetSaveNoteFolder(std::string());
 }
 
 TEST(AtomicWrite, FailureAfterPartialWriteLeavesTargetAndNoTemporary) {

@@ -255,6 +255,44 @@ TEST(SheetGridData, HyperlinksAreCutToTheGrid) {
   EXPECT_EQ(g.HyperlinkCount(), 0);
 }
 
+// The last row a merged area, comment, hyperlink or picture reaches: what lies there is kept when a
+// copy appends rows below a sheet's texts. Each kind alone, then the farthest of several.
+TEST(SheetGridData, TheLastObjectRowIsTheFarthestRowAnyObjectReaches) {
+  sheetgrid::TCellHyperlink link;
+  link.Target = u"https://example.com/";
+  link.RowSpan = 3;
+  const struct {
+    const char* what;
+    std::function<void(TSheetGridData&)> put;
+    int last;
+  } cases[] = {
+      {"nothing", [](TSheetGridData&) {}, 0},
+      {"a merge C8:D9", [](TSheetGridData& g) { g.MergeCells(3, 8, 2, 2); }, 9},
+      {"a comment on E10", [](TSheetGridData& g) { g.SetComments(5, 10, u"note"); }, 10},
+      {"a link on F11 over three rows", [&link](TSheetGridData& g) { g.SetHyperlink(6, 11, link); }, 13},
+      {"a picture at B7",
+       [](TSheetGridData& g) {
+         g.CreateBitmap(2, 7, {1, 2, 3});
+       },
+       7},
+      {"all of them",
+       [&link](TSheetGridData& g) {
+         g.CreateBitmap(2, 7, {1, 2, 3});
+         g.SetHyperlink(6, 11, link);
+         g.SetComments(5, 10, u"note");
+         g.MergeCells(3, 8, 2, 2);
+       },
+       13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSheetGridData g = Grid(8, 20);
+    g.SetCells(1, 3, u"text");
+    c.put(g);
+    EXPECT_EQ(g.LastObjectRow(), c.last);
+  }
+}
+
 }  // namespace
 
 namespace {
