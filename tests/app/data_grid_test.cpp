@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableView>
+
 #include "platform/cds/client_dataset.h"
 
 namespace {
@@ -137,6 +139,36 @@ TEST(DataSetModel, EveryRowShowsWhileARecordIsInsertedOrEdited) {
         << row;
   EXPECT_EQ(ds.RecNo(), 100);
   EXPECT_EQ(ds.State(), cds::dsEdit);
+}
+
+// ---- Fault: a cell editor left open on a row the data set was moved away from (by another window)
+// wrote itself back when the grid followed, taking the data set back to that row ----
+
+TEST(GridLink, AnEditorLeftOpenDoesNotTakeTheDataSetBack) {
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+  ds.CreateDataSet();
+  for (const char16_t* name : {u"a", u"b", u"c"}) {
+    ds.Append();
+    ds.Fields(0).SetAsString(name);
+    ds.Post();
+  }
+  app::TDataSetModel model;
+  model.SetDataSet(&ds);
+  QTableView grid;
+  app::TGridLink link(&grid, &model, nullptr);
+  grid.setEditTriggers(QAbstractItemView::AllEditTriggers);
+  ds.First();
+  link.FollowDataSet();
+  grid.edit(model.index(0, 0));
+  ASSERT_NE(grid.indexWidget(model.index(0, 0)), nullptr);
+  ds.Next();  // as the data-entry form or code moves it
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_EQ(grid.currentIndex().row(), 1);
+  EXPECT_EQ(ds.State(), cds::dsBrowse);
+  ds.Next();
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_EQ(grid.currentIndex().row(), 2);
 }
 
 }  // namespace
