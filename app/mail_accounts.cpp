@@ -68,8 +68,13 @@ void StoreAccountPasswords(TTesselyn1& main, QWidget* parent, cds::TDataSet& ds,
       main.RUN_PASSWORDS.erase(RunKey(key));
       continue;
     }
+    // Told once: a record posted again with the same password (a move, another Save) says nothing new.
+    const auto run = main.RUN_PASSWORDS.find(RunKey(key));
+    const bool told = run != main.RUN_PASSWORDS.end() && run->second == *password;
     main.RUN_PASSWORDS[RunKey(key)] = *password;
-    unkept << (QLatin1String(kind) == QLatin1String("pop") ? QStringLiteral("POP3") : QStringLiteral("SMTP"));
+    if (!told)
+      unkept << (QLatin1String(kind) == QLatin1String("pop") ? QStringLiteral("POP3")
+                                                             : QStringLiteral("SMTP"));
   }
   if (!unkept.isEmpty())
     ui::ShowMessage(parent, UnkeptPasswordsText(unkept, AccountField(ds, u"AccountName")));
@@ -80,11 +85,16 @@ void StoreAccountPasswords(TTesselyn1& main, QWidget* parent, cds::TDataSet& ds,
 }
 
 QString UnkeptPasswordsText(const QStringList& kinds, const QString& accountName) {
+  const bool both = kinds.size() > 1;
   return QStringLiteral(
-             "The desktop keyring could not keep the %1 password of the account \"%2\" (is a keyring "
-             "service running?). The password is kept until the program ends; after that it is asked "
-             "for when the account is used. It is never written to a file.")
-      .arg(kinds.join(QStringLiteral(" and ")), accountName);
+             "The desktop keyring could not keep the %1 of the account \"%2\" (is a keyring service "
+             "running?). %3 kept until the program ends; after that %4 asked for when the account is used. "
+             "%5 never written to a file.")
+      .arg(kinds.join(QStringLiteral(" and ")) +
+               (both ? QStringLiteral(" passwords") : QStringLiteral(" password")),
+           accountName, both ? QStringLiteral("They are") : QStringLiteral("The password is"),
+           both ? QStringLiteral("they are") : QStringLiteral("it is"),
+           both ? QStringLiteral("They are") : QStringLiteral("It is"));
 }
 
 QString AccountPassword(const TTesselyn1& main, cds::TDataSet& ds, const QString& kind) {

@@ -597,6 +597,9 @@ TEST_F(MailWindows, APasswordTheKeyringCannotKeepIsKeptForTheRunAndTheUserIsTold
       script->Messages()[0].text,
       app::UnkeptPasswordsText({QStringLiteral("POP3"), QStringLiteral("SMTP")}, QStringLiteral("Work")));
   EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("keyring")));
+  // Posted again with the same passwords (a move, another Save): the user is not told again.
+  w.SaveBtnClick();
+  EXPECT_EQ(script->Messages().size(), 1u);
   w.FormClose();
   EXPECT_FALSE(Bytes(File(QStringLiteral("EMailCfg.cds"))).contains("secret"));
 
