@@ -103,6 +103,9 @@ FileDialogResult QtUiService::SaveFile(QWidget* parent, const FileDialogRequest&
     dialog.setOptions(options);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    // The filter first: choosing a filter in a save dialog rewrites the extension of the name shown,
+    // and the proposed name keeps its own.
+    if (!chosenFilter.isEmpty()) dialog.selectNameFilter(chosenFilter);
     const QFileInfo start(StartPath(request));
     if (start.isDir()) {
       dialog.setDirectory(start.absoluteFilePath());
@@ -110,7 +113,6 @@ FileDialogResult QtUiService::SaveFile(QWidget* parent, const FileDialogRequest&
       dialog.setDirectory(start.absolutePath());
       dialog.selectFile(start.fileName());
     }
-    if (!chosenFilter.isEmpty()) dialog.selectNameFilter(chosenFilter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return {true, dialog.selectedFiles().first(),
             FilterIndexOf(request.filters, dialog.selectedNameFilter())};
