@@ -389,7 +389,12 @@ void TTblEntrFrm1::TDelBtnClick() {
       what = l->text();
     if (!ui::AskYesNo(this, QStringLiteral("Do You Want to Delete - ") + what + QStringLiteral(" ?"))) return;
   }
+  if (TDataSetModel* model = GridModel()) model->FlushEdits();
   ds->Delete();
+  // The controls show the record that is current now: what was typed belonged to the record deleted
+  // and is never stored into another one.
+  RebuildEntryControls();
+  newRecord_ = false;
 }
 
 void TTblEntrFrm1::TPrevBtnClick() {

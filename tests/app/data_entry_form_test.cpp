@@ -124,6 +124,16 @@ TEST_F(DataEntryForm, TypedValuesAreStoredWhenTheRecordIsLeft) {
     for (ds->First(); !ds->Eof(); ds->Next()) names << QString::fromStdU16String(ds->Fields(1).AsString());
     EXPECT_EQ(names, (QStringList{"first", "second, changed", "typed"}));
   }
+  // What was typed into a record that is then deleted goes with it, never into the record after it.
+  form.TNewBtn->click();
+  Type(form, 1, QStringLiteral("gone"));
+  script->QueueAnswer(ui::MsgButton::Yes);
+  form.TDelBtn->click();
+  EXPECT_EQ(Shown(form, 1), QStringLiteral("typed"));
+  form.TPrevBtn->click();
+  form.TNxtBtn->click();
+  EXPECT_EQ(Shown(form, 1), QStringLiteral("typed"));
+  EXPECT_EQ(Main().ClientDataSet2->RecordCount(), 3);
   // A value the field cannot take stops the move: the form keeps the record and what was typed.
   form.TNewBtn->click();
   Type(form, 1, QStringLiteral("bad"));
