@@ -117,6 +117,12 @@ class TEMailSet1 : public TCompanionWindow {
   void ShowRecord();
   void WriteBoundFields();
   void EnsureEditing();
+  // Whether the edits show something the current record does not hold (a typed change).
+  bool ShowsChanges();
+  // Before the record is left: a typed change is posted (it reaches the file), an untouched edit or
+  // new record is cancelled (true when a new record was dropped: the move ends on the record shown
+  // before it).
+  bool LeaveRecord();
   bool loading_ = false;
 };
 
@@ -146,6 +152,10 @@ class TEMailAddr1 : public TCompanionWindow {
  private:
   cds::TDataSet* Book() const;
   void ShowRecord();
+  // Writes the two edits into the current entry and posts it (the file has it at once).
+  void PostEntry();
+  // Before the entry is left: typed changes are posted, an untouched entry's edit is cancelled.
+  void LeaveEntry();
 };
 
 // The spreadsheet window (gsheet.cpp): rows of a local table sent to a sheet of the user's cloud

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_windows.h"
+#include "app/data_grid.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/dataset.h"
@@ -42,8 +43,10 @@ EntryKind KindOfTypeName(const QString& t) {
   for (const char* s : {"AutoInc", "Date", "DateTime"})
     if (n == QLatin1String(s)) return EntryKind::ReadOnlyText;
   if (n == QLatin1String("Boolean")) return EntryKind::Check;
-  if (n == QLatin1String("Memo")) return EntryKind::Memo;
-  for (const char* s : {"String", "Float", "Currency", "Integer", "LargeInt", "SmallInt", "Variant"})
+  // The wide kinds hold the same texts as the others, in UTF-16.
+  if (n == QLatin1String("Memo") || n == QLatin1String("WideMemo")) return EntryKind::Memo;
+  for (const char* s :
+       {"String", "WideString", "Float", "Currency", "Integer", "LargeInt", "SmallInt", "Variant"})
     if (n == QLatin1String(s)) return EntryKind::Edit;
   if (n == QLatin1String("Blob") || n == QLatin1String("Graphic")) return EntryKind::Picture;
   return EntryKind::None;
@@ -187,6 +190,9 @@ void TTblEntrFrm1::BuildEntryControls() {
         c->setGeometry(200, y, 200, c->sizeHint().height());
         c->setChecked(live && field && !field->IsNull() && field->AsBoolean());
         c->setProperty(kTag, index);
+        connect(c, &QCheckBox::toggled, this, [this] {
+          if (!filling_) typed_ = true;
+        });
         value = c;
         break;
       }
@@ -194,13 +200,19 @@ void TTblEntrFrm1::BuildEntryControls() {
         auto* m = new QPlainTextEdit(text, Panel1);
         m->setGeometry(200, y, 250, 50);
         m->setProperty(kTag, index);
+        connect(m, &QPlainTextEdit::textChanged, this, [this] {
+          if (!filling_) typed_ = true;
+        });
         value = m;
         break;
       }
       case EntryKind::Edit: {
         auto* e = new QLineEdit(text, Panel1);
-        e->setGeometry(200, y, typeName.trimmed() == QLatin1String("String") ? 200 : 100, 25);
+        const bool wide = typeName.trimmed() == QLatin1String("String") ||
+                          typeName.trimmed() == QLatin1String("WideString");
+        e->setGeometry(200, y, wide ? 200 : 100, 25);
         e->setProperty(kTag, index);
+        connect(e, &QLineEdit::textEdited, this, [this] { typed_ = true; });
         value = e;
         break;
       }
@@ -245,19 +257,74 @@ void TTblEntrFrm1::BuildEntryControls() {
 void TTblEntrFrm1::RebuildEntryControls() {
   for (QWidget* w : controls_) delete w;
   controls_.clear();
+  filling_ = true;
   BuildEntryControls();
+  filling_ = false;
+  typed_ = false;
+}
+
+TDataSetModel* TTblEntrFrm1::GridModel() const {
+  TDataSetModel* model = FILEFLAG_FLG ? main_->BindSourceDB4 : main_->BindSourceDB3;
+  return model && model->DataSet() == DataSet() ? model : nullptr;
+}
+
+bool TTblEntrFrm1::LeaveRecord() {
+  cds::TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return false;
+  // Text still open in a cell of the tab's grid goes into its record first.
+  if (TDataSetModel* model = GridModel()) model->FlushEdits();
+  const bool inserting = ds->State() == cds::dsInsert;
+  bool dropped = false;
+  if (typed_) {
+    // What was typed is stored before the record is left, as Save stores it. A value a field cannot
+    // take stops here: the record and the typed values stay for the user to correct.
+    if (!inserting) ds->Edit();
+    StoreEntryControls();
+    ds->Post();
+  } else if (inserting && newRecord_) {
+    ds->Cancel();  // a new record nothing was typed into is not kept as an empty one
+    dropped = true;
+  }
+  typed_ = false;
+  newRecord_ = false;
+  return dropped;
+}
+
+void TTblEntrFrm1::Step(const std::function<void(cds::TDataSet&)>& step) {
+  cds::TDataSet* ds = DataSet();
+  if (!ds) return;
+  // Through the tab's grid, so that its current row follows the record reached.
+  if (TDataSetModel* model = GridModel()) {
+    model->Navigate(step);
+  } else {
+    step(*ds);
+  }
+}
+
+void TTblEntrFrm1::MoveRecord(const std::function<void(cds::TDataSet&)>& step) {
+  if (!DataSet()) return;
+  // Leaving a new record that was dropped ends on the record before it, where Prior and Next from
+  // the new last row lead.
+  if (!LeaveRecord()) Step(step);
+  Label1->setText(QStringLiteral("."));
+  RebuildEntryControls();
 }
 
 void TTblEntrFrm1::TNewBtnClick() {
   cds::TDataSet* ds = DataSet();
   if (!ds) return;
-  ds->Append();
+  LeaveRecord();
+  Step([](cds::TDataSet& d) { d.Append(); });
+  newRecord_ = true;
+  filling_ = true;
   for (QWidget* w : controls_) {
     if (TagOf(w) < 0) continue;
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
     if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->clear();
     if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(false);
   }
+  filling_ = false;
+  typed_ = false;
   Label1->setText(QStringLiteral("New Record Added - Enter Data and click Save to Complete."));
 }
 
@@ -273,6 +340,8 @@ void TTblEntrFrm1::TSaveBtnClick() {
   // value can be corrected and saved again.
   StoreEntryControls();
   ds->Post();  // a client data-set file has it at once
+  typed_ = false;
+  newRecord_ = false;
 }
 
 void TTblEntrFrm1::StoreEntryControls() {
@@ -320,17 +389,20 @@ void TTblEntrFrm1::TDelBtnClick() {
       what = l->text();
     if (!ui::AskYesNo(this, QStringLiteral("Do You Want to Delete - ") + what + QStringLiteral(" ?"))) return;
   }
+  if (TDataSetModel* model = GridModel()) model->FlushEdits();
   ds->Delete();
+  // The controls show the record that is current now: what was typed belonged to the record deleted
+  // and is never stored into another one.
+  RebuildEntryControls();
+  newRecord_ = false;
 }
 
 void TTblEntrFrm1::TPrevBtnClick() {
-  if (cds::TDataSet* ds = DataSet()) ds->Prior();
-  RebuildEntryControls();
+  MoveRecord([](cds::TDataSet& ds) { ds.Prior(); });
 }
 
 void TTblEntrFrm1::TNxtBtnClick() {
-  if (cds::TDataSet* ds = DataSet()) ds->Next();
-  RebuildEntryControls();
+  MoveRecord([](cds::TDataSet& ds) { ds.Next(); });
 }
 
 void TTblEntrFrm1::THelpBtnClick() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -18,6 +19,7 @@ class TDataSet;
 
 namespace app {
 
+class TDataSetModel;
 class TTesselyn1;
 
 class TTblEntrFrm1 : public QWidget {
@@ -57,8 +59,24 @@ class TTblEntrFrm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Before the record is left (Prior, Next, New): typed values are stored and posted; a new record
+  // nothing was typed into is cancelled (true then).
+  bool LeaveRecord();
+  // A step of the data set, taken through the tab's grid when it shows the data set.
+  void Step(const std::function<void(cds::TDataSet&)>& step);
+  // Leaves the record, takes the step and rebuilds the controls.
+  void MoveRecord(const std::function<void(cds::TDataSet&)>& step);
+  // The model of the tab's grid over the form's data set; null when the grid shows another.
+  TDataSetModel* GridModel() const;
+
   TTesselyn1* main_;
   QList<QWidget*> controls_;
+  // A control's value was changed by the user since the controls were filled.
+  bool typed_ = false;
+  // The controls are being filled (their change signals are not the user's).
+  bool filling_ = false;
+  // The record being inserted was appended by New.
+  bool newRecord_ = false;
 };
 
 // The open form (null when none is open).

@@ -150,36 +150,24 @@ void TDataSetModel::Resync(bool recordsChanged) {
 
 const TDataSetModel::RowCache* TDataSetModel::RowTexts(int row) const {
   if (const auto it = rows_.find(row); it != rows_.end()) return &it->second;
-  // Reading moves the data set, which only a record at rest allows; the position is put back.
-  if (!ds_ || ds_->State() != cds::dsBrowse || row < 0 || row >= rowCount_) return nullptr;
+  if (!ds_ || !ds_->Active() || row < 0 || row >= rowCount_) return nullptr;
   constexpr int kBlock = 64;
   constexpr size_t kMaxRowsKept = 8192;
   if (rows_.size() >= kMaxRowsKept) rows_.clear();
   const int first = row - row % kBlock;
   const int last = std::min(rowCount_, first + kBlock);
-  reloading_ = true;
+  // The records are read where they are: the data set does not move, so a record being edited or
+  // inserted stays as it is, its other rows still show, and no other window hears of the reading.
   try {
-    const int keep = ds_->RecNo();
-    ds_->SetRecNo(first + 1);
-    for (int r = first; r < last && !ds_->Eof(); ++r) {
-      rows_[r] = CurrentTexts();
-      if (r + 1 < last) ds_->Next();
-    }
-    if (keep > 0)
-      ds_->SetRecNo(keep);
-    else
-      ds_->First();
+    for (int r = first; r < last; ++r) ds_->ReadRecord(r + 1, [&] { rows_[r] = CurrentTexts(); });
   } catch (...) {
-    reloading_ = false;
     return nullptr;
   }
-  reloading_ = false;
   const auto it = rows_.find(row);
   return it == rows_.end() ? nullptr : &it->second;
 }
 
 void TDataSetModel::OnEvent(cds::TDataEvent e) {
-  if (reloading_) return;
   switch (e) {
     case cds::TDataEvent::LayoutChange:
       Reload();
@@ -374,6 +362,13 @@ void TGridLink::FollowDataSet() {
   if (row < 0 || row >= model_->rowCount() || !grid_->selectionModel()) return;
   const QModelIndex cur = grid_->currentIndex();
   if (cur.isValid() && cur.row() == row) return;
+  // An editor still open here belongs to the record the data set has left (moves through the model
+  // commit it first): it is closed without writing, since writing would take the data set back to
+  // that record.
+  if (QWidget* editor = cur.isValid() ? grid_->indexWidget(cur) : nullptr) {
+    if (QAbstractItemDelegate* delegate = grid_->itemDelegateForIndex(cur))
+      emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
   syncing_ = true;
   grid_->selectionModel()->setCurrentIndex(model_->index(row, cur.isValid() ? cur.column() : 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

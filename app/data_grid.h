@@ -95,8 +95,8 @@ class TDataSetModel : public QAbstractTableModel {
   RowCache CurrentTexts() const;
   bool Editing() const;
   int ModelRows() const { return rowCount_ + (insertRow_ ? 1 : 0); }
-  // The texts of a grid row, read with the block around it when not yet read; nullptr when the row
-  // cannot be read now (the data set is editing another record).
+  // The texts of a grid row, read with the block around it when not yet read (the data set does not
+  // move, whatever its state); nullptr when there is no such record.
   const RowCache* RowTexts(int row) const;
 
   cds::TDataSet* ds_ = nullptr;
@@ -109,7 +109,6 @@ class TDataSetModel : public QAbstractTableModel {
   QStringList headers_;
   std::vector<bool> blob_;  // binary blob columns
   std::vector<bool> memo_;  // memo columns
-  mutable bool reloading_ = false;
   bool navigating_ = false;
 };
 

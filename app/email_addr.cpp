@@ -13,6 +13,7 @@
 #include "app/mail_accounts.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
+#include "platform/rtl/variant.h"
 #include "platform/ui/exception_box.h"
 
 namespace app {
@@ -133,8 +134,11 @@ void TEMailAddr1::FillGrid() {
 void TEMailAddr1::Grid1CellClick(int row) {
   cds::TDataSet* ds = Book();
   if (!ds || row < 0 || row >= ds->RecordCount()) return;
-  if (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert) ds->Cancel();
-  ds->SetRecNo(row + 1);
+  // The entry clicked is known by its ID: posting the entry being left may refill the grid.
+  const QTableWidgetItem* idItem = Grid1->item(row, 0);
+  const QString id = idItem ? idItem->text() : QString();
+  LeaveEntry();
+  if (id.isEmpty() || !ds->Locate(u"ID", rtl::Variant::FromInt64(id.toLongLong()))) ds->SetRecNo(row + 1);
   ds->Edit();
   ShowRecord();
 }
@@ -142,16 +146,34 @@ void TEMailAddr1::Grid1CellClick(int row) {
 void TEMailAddr1::AddBtnClick() {
   cds::TDataSet* ds = Book();
   if (!ds || !ds->Active()) return;
-  if (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert) ds->Cancel();
+  LeaveEntry();
   ds->Append();
   Edit1->clear();
   Edit2->clear();
   Edit1->setFocus();
 }
 
+void TEMailAddr1::LeaveEntry() {
+  cds::TDataSet* ds = Book();
+  if (!ds || !ds->Active()) return;
+  const bool typed =
+      Edit1->text() != AccountField(*ds, u"EMailName") || Edit2->text() != AccountField(*ds, u"EMailAddr");
+  if (typed) {
+    PostEntry();  // what was typed is kept, as Save keeps it
+  } else {
+    ds->Cancel();
+  }
+}
+
 void TEMailAddr1::SaveBtnClick() {
   cds::TDataSet* ds = Book();
   if (!ds || !ds->Active()) return;
+  PostEntry();
+  ds->Edit();
+}
+
+void TEMailAddr1::PostEntry() {
+  cds::TDataSet* ds = Book();
   if (ds->State() != cds::dsEdit && ds->State() != cds::dsInsert) ds->Edit();
   ds->FieldByName(u"EMailName").SetAsString(Edit1->text().toStdU16String());
   ds->FieldByName(u"EMailAddr").SetAsString(Edit2->text().toStdU16String());
@@ -163,7 +185,6 @@ void TEMailAddr1::SaveBtnClick() {
       .SetAsDateTime(QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0);
   ds->Post();  // on disk at once (atomically), not only when the program closes
   FillGrid();
-  ds->Edit();
 }
 
 void TEMailAddr1::DelBtnClick() {

@@ -246,7 +246,7 @@ void TEMailSet1::WriteBoundFields() {
 
 void TEMailSet1::ClientDataSet10BeforePost() {
   WriteBoundFields();
-  StoreAccountPasswords(*ClientDataSet10, POPPassword->text(), SMTPPassword->text());
+  StoreAccountPasswords(*Main(), this, *ClientDataSet10, POPPassword->text(), SMTPPassword->text());
 }
 
 void TEMailSet1::ClientDataSet10NewRecord() {
@@ -325,18 +325,49 @@ void TEMailSet1::DeleteBtnClick() {
   SyncSecureBox();
 }
 
+bool TEMailSet1::ShowsChanges() {
+  cds::TDataSet& ds = *ClientDataSet10;
+  const std::pair<const char16_t*, QString> shown[] = {
+      {u"EMailAddress", Email->text()},          {u"AccountName", AccountName->text()},
+      {u"POPServer", POPServer->text()},         {u"POPPort", POPPort->text()},
+      {u"SMTPServer", SMTPServer->text()},       {u"SMTPPort", SMTPPort->text()},
+      {u"SMTPType", cboAuthType->currentText()}, {u"POPAccount", POPAccount->text()},
+      {u"SMTPAccount", SMTPAccount->text()},
+  };
+  for (const auto& [field, text] : shown) {
+    if (AccountField(ds, field) != text) return true;
+  }
+  if ((AccountField(ds, u"AllowPlain") == QLatin1String("True")) != CHKPLAIN->isChecked()) return true;
+  return POPPassword->text() != AccountPassword(*Main(), ds, QStringLiteral("pop")) ||
+         SMTPPassword->text() != AccountPassword(*Main(), ds, QStringLiteral("smtp"));
+}
+
+bool TEMailSet1::LeaveRecord() {
+  cds::TDataSet& ds = *ClientDataSet10;
+  if (!ShowsChanges()) {
+    // An untouched new record goes (the record shown before it comes back); an untouched edit has
+    // nothing to keep.
+    const bool dropped = ds.State() == cds::dsInsert;
+    ds.Cancel();
+    return dropped;
+  }
+  // What the user typed is kept, as a move of bound controls keeps it: the record is posted, its
+  // passwords to the secret store, the rest into the file.
+  EnsureEditing();
+  ds.Post();
+  return false;
+}
+
 void TEMailSet1::NextBtnClick() {
   cds::TDataSet& ds = *ClientDataSet10;
-  if (ds.State() == cds::dsEdit || ds.State() == cds::dsInsert) ds.Cancel();
-  ds.Next();
+  if (!LeaveRecord()) ds.Next();
   ShowRecord();
   SyncSecureBox();
 }
 
 void TEMailSet1::PriorBtnClick() {
   cds::TDataSet& ds = *ClientDataSet10;
-  if (ds.State() == cds::dsEdit || ds.State() == cds::dsInsert) ds.Cancel();
-  ds.Prior();
+  if (!LeaveRecord()) ds.Prior();
   ShowRecord();
   SyncSecureBox();
 }

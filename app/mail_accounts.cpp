@@ -11,6 +11,7 @@
 #include "app/tesselyn_m.h"
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variant.h"
+#include "platform/ui/ui_service.h"
 #include "sharing/mail_secrets.h"
 
 namespace app {
@@ -25,6 +26,10 @@ QString SecretKey(cds::TDataSet& ds, const QString& kind) {
   const QString user = AccountField(ds, kind == QLatin1String("pop") ? u"POPAccount" : u"SMTPAccount");
   return sharing::MailSecretKey(kind, AccountField(ds, u"AccountName"), user);
 }
+
+// The key under which the run keeps a password the secret store could not keep (apart from the
+// passwords asked for at use, which are kept by server and user).
+QString RunKey(const QString& secretKey) { return QStringLiteral("store|") + secretKey; }
 
 }  // namespace
 
@@ -52,19 +57,51 @@ QString AccountField(cds::TDataSet& ds, const char16_t* name) {
   return f ? QString::fromStdU16String(f->AsString()) : QString();
 }
 
-void StoreAccountPasswords(cds::TDataSet& ds, const QString& popPassword, const QString& smtpPassword) {
-  if (!popPassword.trimmed().isEmpty())
-    sharing::SecretStore().Store(SecretKey(ds, QStringLiteral("pop")), popPassword);
-  if (!smtpPassword.trimmed().isEmpty())
-    sharing::SecretStore().Store(SecretKey(ds, QStringLiteral("smtp")), smtpPassword);
+void StoreAccountPasswords(TTesselyn1& main, QWidget* parent, cds::TDataSet& ds, const QString& popPassword,
+                           const QString& smtpPassword) {
+  QStringList unkept;
+  const std::pair<const char*, const QString*> passwords[] = {{"pop", &popPassword}, {"smtp", &smtpPassword}};
+  for (const auto& [kind, password] : passwords) {
+    if (password->trimmed().isEmpty()) continue;
+    const QString key = SecretKey(ds, QLatin1String(kind));
+    if (sharing::SecretStore().Store(key, *password)) {
+      main.RUN_PASSWORDS.erase(RunKey(key));
+      continue;
+    }
+    // Told once: a record posted again with the same password (a move, another Save) says nothing new.
+    const auto run = main.RUN_PASSWORDS.find(RunKey(key));
+    const bool told = run != main.RUN_PASSWORDS.end() && run->second == *password;
+    main.RUN_PASSWORDS[RunKey(key)] = *password;
+    if (!told)
+      unkept << (QLatin1String(kind) == QLatin1String("pop") ? QStringLiteral("POP3")
+                                                             : QStringLiteral("SMTP"));
+  }
+  if (!unkept.isEmpty())
+    ui::ShowMessage(parent, UnkeptPasswordsText(unkept, AccountField(ds, u"AccountName")));
   SetField(ds, u"POPPassword", QString());
   SetField(ds, u"SMTPPassword", QString());
   SetField(ds, u"LastUpdated",
            QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("M/d/yyyy h:mm:ss AP")));
 }
 
+QString UnkeptPasswordsText(const QStringList& kinds, const QString& accountName) {
+  const bool both = kinds.size() > 1;
+  return QStringLiteral(
+             "The desktop keyring could not keep the %1 of the account \"%2\" (is a keyring service "
+             "running?). %3 kept until the program ends; after that %4 asked for when the account is used. "
+             "%5 never written to a file.")
+      .arg(kinds.join(QStringLiteral(" and ")) +
+               (both ? QStringLiteral(" passwords") : QStringLiteral(" password")),
+           accountName, both ? QStringLiteral("They are") : QStringLiteral("The password is"),
+           both ? QStringLiteral("they are") : QStringLiteral("it is"),
+           both ? QStringLiteral("They are") : QStringLiteral("It is"));
+}
+
 QString AccountPassword(const TTesselyn1& main, cds::TDataSet& ds, const QString& kind) {
-  if (auto kept = sharing::SecretStore().Lookup(SecretKey(ds, kind))) return *kept;
+  const QString key = SecretKey(ds, kind);
+  if (auto kept = sharing::SecretStore().Lookup(key)) return *kept;
+  if (const auto run = main.RUN_PASSWORDS.find(RunKey(key)); run != main.RUN_PASSWORDS.end())
+    return run->second;
   const QString stored = AccountField(ds, kind == QLatin1String("pop") ? u"POPPassword" : u"SMTPPassword");
   return stored.isEmpty() ? QString() : main.UnConvertPassword(stored);
 }
@@ -128,7 +165,7 @@ void TTesselyn1::EMSetupBtnClick() {
 }
 
 void TTesselyn1::ClientDataSet6BeforePost() {
-  StoreAccountPasswords(*ClientDataSet6, POP_PASSWORD, SMTP_PASSWORD);
+  StoreAccountPasswords(*this, this, *ClientDataSet6, POP_PASSWORD, SMTP_PASSWORD);
 }
 
 void TTesselyn1::ClientDataSet6NewRecord() {

@@ -163,6 +163,12 @@ void TTesselyn1::TCrtHTMLBtnClick() {
   writer.IOOffsetRow = 1;
   writer.HTMLExport.Summary = file.toStdU16String();
   writer.SaveToHTML(file.toStdU16String(), false, true);
+  // What the page could not show as it should (a picture kept in a form browsers may not show).
+  if (!writer.Report.empty()) {
+    QStringList lines;
+    for (const std::u16string& line : writer.Report) lines << QString::fromStdU16String(line);
+    ui::ShowMessage(this, QStringLiteral("%1 was written.\n\n%2").arg(file, lines.join(QLatin1Char('\n'))));
+  }
 }
 
 void TTesselyn1::TCrtExlBtnClick() {

@@ -220,6 +220,8 @@ void TTesselyn1::EMGMailBtnClick() {
                         "/auth/gmail.modify", "/auth/gmail.compose", "/auth/gmail.readonly"}) {
     scopes.push_back(settings.ScopeBase + s);
   }
+  // Delete removes a message on the server for good, which only the full mail access allows.
+  if (!settings.MailScope.empty()) scopes.push_back(settings.MailScope);
   CloudGMail1 =
       std::make_unique<cloud::TOAuthClient>(settings, scopes, S(CloudTokenFile("google_tokens.json")));
   bool signedIn = false;
@@ -285,6 +287,11 @@ void TTesselyn1::ShowGMailMessage() {
 void TTesselyn1::DeleteGMailMessage() {
   const int r = StringGrid4->currentRow();
   if (r < 1 || r > static_cast<int>(GMailList.size()) || !CloudGMail1) return;
+  if (CloudGMail1->Settings().MailScope.empty())
+    throw cloud::ECloudError(
+        "A message is deleted on the server only with the full mail access: set MailScope in the section "
+        "[Google] of " +
+        S(CloudSettingsFile()) + " and sign in again with GMail. Nothing was deleted.");
   {
     const TCloudBusy busy(*this);
     cloud::TGmailClient(*CloudGMail1, CloudGMail1->Settings().GmailUrl)
@@ -430,7 +437,9 @@ void TTesselyn1::TCDwnLdBtnClick() {
       QStringLiteral("Jpeg (*.jpeg)"),      QStringLiteral("Png (*.png)"),  QStringLiteral("Gif (*.gif)"),
       QStringLiteral("Tif (*.tif)"),        QStringLiteral("Wmf (*.wmf)"),  QStringLiteral("Txt (*.txt)"),
       QStringLiteral("Htm (*.htm *.html)"), QStringLiteral("All Files (*)")};
-  req.filterIndex = 11;
+  // The dialog starts on its second filter, and a name typed without an extension becomes a .jpg.
+  req.filterIndex = 2;
+  req.defaultSuffix = QStringLiteral("jpg");
   const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, req);
   if (!chosen.accepted) return;
   const TCloudBusy busy(*this);
@@ -443,22 +452,36 @@ void TTesselyn1::TCDwnLdBtnClick() {
 void TTesselyn1::TCUploadBtnClick() {
   QTreeWidgetItem* node = TreeView2->currentItem();
   if (CLOUD_BUSY || !CloudGDrive1) return;
+  // Every file goes into the folder selected when the upload began (or the folder of the file
+  // selected), however the tree is refilled on the way.
+  const std::string folder =
+      !node ? std::string()
+            : S(node->data(0, kFolderRole).toBool() ? node->data(0, kIdRole).toString()
+                                                    : node->data(0, kParentRole).toString());
   ui::FileDialogRequest req;
   req.title = QStringLiteral("Upload");
   req.filters = QStringList{QStringLiteral("All Files (*)")};
+  req.multiSelect = true;
   const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, req);
   if (!chosen.accepted || !node) return;
-  // Into the folder selected, or the folder of the file selected.
-  const std::string folder = S(node->data(0, kFolderRole).toBool() ? node->data(0, kIdRole).toString()
-                                                                   : node->data(0, kParentRole).toString());
-  {
-    const TCloudBusy busy(*this);
-    const cloud::TCloudSettings& s = CloudGDrive1->Settings();
-    cloud::TDriveClient drive(*CloudGDrive1, s.DriveUrl, s.DriveUploadUrl);
-    sharing::UploadFile(drive, folder, S(chosen.path));
+  const QStringList files = chosen.Files();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString name = QFileInfo(files[i]).fileName();
+    try {
+      const TCloudBusy busy(*this);
+      const cloud::TCloudSettings& s = CloudGDrive1->Settings();
+      cloud::TDriveClient drive(*CloudGDrive1, s.DriveUrl, s.DriveUploadUrl);
+      sharing::UploadFile(drive, folder, S(files[i]));
+    } catch (const std::exception& e) {
+      QStringList left;
+      for (qsizetype k = i; k < files.size(); ++k) left << QFileInfo(files[k]).fileName();
+      throw cloud::ECloudError(std::string(e.what()) +
+                               " Not uploaded: " + S(left.join(QStringLiteral(", "))) + ".");
+    }
+    // The tree shows each file as soon as it is there.
+    FillCloudTree();
+    Label1->setText(QStringLiteral("File ") + name + QStringLiteral(" uploaded"));
   }
-  FillCloudTree();
-  Label1->setText(QStringLiteral("File ") + QFileInfo(chosen.path).fileName() + QStringLiteral(" uploaded"));
 }
 
 void TTesselyn1::TShrDelBtnClick() {

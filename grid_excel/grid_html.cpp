@@ -8,6 +8,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/markup.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/drawingml/image_data.h"
 
 namespace grid_excel {
 
@@ -108,6 +109,50 @@ std::vector<std::u16string> LoadExistingLines(const std::string& path) {
     lines.clear();
   }
   return lines;
+}
+
+// A cell picture as the page keeps it: PNG where the platform graphics decode it; otherwise its own
+// bytes under the extension of its kind, and the kind named for the report (empty when it is PNG).
+// An extension left empty: a kind not known, which is not written.
+struct TPagePicture {
+  std::vector<uint8_t> Bytes;
+  std::u16string Extension;
+  std::u16string Kind;
+};
+
+TPagePicture PagePicture(const std::vector<uint8_t>& bytes) {
+  using workbook::TXlsImgType;
+  const TXlsImgType type = workbook::GetImageType(bytes);
+  if (type == TXlsImgType::Png) return {bytes, u".png", {}};
+  try {
+    TXlsImgType written = TXlsImgType::Unknown;
+    workbook::TBytes png = workbook::ReencodeImage(bytes, written);
+    if (written == TXlsImgType::Png && !png.empty()) return {std::move(png), u".png", {}};
+  } catch (const std::exception&) {
+    // Not decoded here (a metafile, or no platform graphics): kept as it is below.
+  }
+  switch (type) {
+    case TXlsImgType::Emf:
+      return {bytes, u".emf", u"an enhanced metafile (EMF)"};
+    case TXlsImgType::Wmf:
+      return {bytes, u".wmf", u"a Windows metafile (WMF)"};
+    case TXlsImgType::Jpeg:
+      return {bytes, u".jpg", u"a JPEG picture"};
+    case TXlsImgType::Bmp:
+      return {bytes, u".bmp", u"a bitmap (BMP)"};
+    case TXlsImgType::Gif:
+      return {bytes, u".gif", u"a GIF picture"};
+    case TXlsImgType::Tiff:
+      return {bytes, u".tif", u"a TIFF picture"};
+    case TXlsImgType::Pict:
+      return {bytes, u".pct", u"a PICT picture"};
+    case TXlsImgType::Svg:
+      return {bytes, u".svg", u"an SVG drawing"};
+    case TXlsImgType::Png:
+    case TXlsImgType::Unknown:
+      break;
+  }
+  return {};
 }
 
 // One cell of the table: its class, spans and width, then its picture and text.
@@ -250,16 +295,20 @@ TSheetGridHTMLWriter::TCellOutput TSheetGridHTMLWriter::CommonCellPart(int col, 
           throw rtl::Exception("Cannot create " + rtl::Utf16ToUtf8(imageFolder));
         pictureFolderReady_ = true;
       }
-      const std::vector<uint8_t>& b = picture->Bytes;
-      // The picture keeps its encoding; its file name says which it is.
-      std::u16string extension = u".png";
-      if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) extension = u".jpg";
-      if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') extension = u".bmp";
-      if (b.size() >= 3 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F') extension = u".gif";
-      const std::u16string path = pageFolder + u"images/img" + Num(pictureCounter_) + extension;
-      rtl::WriteFileAtomic(rtl::Utf16ToUtf8(path), b);
-      ++pictureCounter_;
-      out.Image = u"<img src= \"file://" + HtmlEscape(path) + u"\">";
+      const TPagePicture page = PagePicture(picture->Bytes);
+      const std::u16string where = u"The picture in row " + Num(row) + u", column " + Num(col);
+      if (page.Extension.empty()) {
+        Report.push_back(where + u" is of a kind this program does not know; it is not on the page.");
+      } else {
+        const std::u16string name = u"images/img" + Num(pictureCounter_) + page.Extension;
+        const std::u16string path = pageFolder + name;
+        rtl::WriteFileAtomic(rtl::Utf16ToUtf8(path), page.Bytes);
+        ++pictureCounter_;
+        out.Image = u"<img src= \"file://" + HtmlEscape(path) + u"\">";
+        if (!page.Kind.empty())
+          Report.push_back(where + u" is " + page.Kind + u", which cannot be converted to PNG here; it is " +
+                           u"saved as it is, as " + name + u", which a browser may not show.");
+      }
     }
   }
   return out;
@@ -287,6 +336,7 @@ std::u16string TSheetGridHTMLWriter::BuildHtmlTable(const std::u16string& pageFo
   const TSheetGridHTMLExportOptions& o = HTMLExport;
   styles_.clear();
   styleKeys_.clear();
+  Report.clear();
   pictureCounter_ = 1;
   pictureFolderReady_ = false;
 

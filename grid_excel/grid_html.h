@@ -1,6 +1,7 @@
 // Writing a sheet grid as an HTML page: one table whose cells carry CSS classes for their font,
-// colours and alignment, merged areas as spans, cell pictures saved beside the page and web and mail
-// addresses as links.
+// colours and alignment, merged areas as spans, cell pictures saved beside the page (as PNG where the
+// platform graphics decode them, else as they are with the extension of their kind, and a line in the
+// writer's report) and web and mail addresses as links.
 //
 // Cell texts are always escaped (&, <, > and ") and attribute values quoted, so a text from an opened
 // file never becomes markup of the page; only http, https and mailto addresses become links.
@@ -64,6 +65,9 @@ class TSheetGridHTMLWriter {
   std::function<void(TExportState state, int row)> ExportNotification;
   // Opens the written page (the shell's "open" action); nothing is opened without it.
   std::function<void(const std::u16string& fileName)> ShellOpen;
+  // What the last page could not show as it should, one line each (a picture kept in a form that
+  // cannot be converted to PNG, or one of a kind not known); empty when all went well.
+  std::vector<std::u16string> Report;
 
   // Writes the page into FileName, replacing the file: UTF-16 with its byte-order mark when Unicode is
   // true, else ASCII (other characters become "?"). Opens it when Show or the option Show is set.

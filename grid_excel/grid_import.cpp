@@ -12,6 +12,7 @@
 #include "grid_excel/grid_read.h"
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/format_settings.h"
 #include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/excel_metrics.h"
@@ -1121,6 +1122,35 @@ bool TWorkbookSheets::IsChart(const std::u16string& name) const {
 
 // ---- the grid IO component's import ----
 
+namespace {
+
+// The upper-cased extension of a file name (".CSV"); empty when it has none.
+std::u16string UpperExtension(std::u16string_view fileName) {
+  const size_t dot = fileName.rfind(u'.');
+  const size_t slash = fileName.find_last_of(u"/\\");
+  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && slash > dot)) return {};
+  std::u16string ext(fileName.substr(dot));
+  for (char16_t& c : ext)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return ext;
+}
+
+// The file the component reads: a ".CSV" name as text separated by the list separator of the user's
+// format settings, a ".TXT" name as text separated by tabs (each filling one sheet, its fields kept
+// as data, never as formulas), any other name as a workbook.
+void OpenForComponent(workbook::TXlsFile& xls, const std::u16string& FileName) {
+  const std::u16string ext = UpperExtension(FileName);
+  if (ext == u".CSV" || ext == u".TXT") {
+    workbook::TXlsFile::TTextOpenOptions text;
+    text.Delimiter = ext == u".CSV" ? rtl::UserFormatSettings().ListSeparator : u'\t';
+    xls.OpenFile(rtl::Utf16ToUtf8(FileName), workbook::TFileFormats::Text, text);
+    return;
+  }
+  OpenWorkbook(xls, FileName);
+}
+
+}  // namespace
+
 void TSheetGridExcelIO::XLSImport(const std::u16string& FileName) { ImportFromWorkbook(FileName, -1, u""); }
 
 void TSheetGridExcelIO::XLSImport(const std::u16string& FileName, int SheetNumber) {
@@ -1134,7 +1164,7 @@ void TSheetGridExcelIO::XLSImport(const std::u16string& FileName, const std::u16
 
 void TSheetGridExcelIO::LoadSheetNames(const std::u16string& FileName) {
   workbook::TXlsFile xls;
-  OpenWorkbook(xls, FileName);
+  OpenForComponent(xls, FileName);
   LoadSheetNames(xls);
 }
 
@@ -1152,7 +1182,7 @@ void TSheetGridExcelIO::ImportFromWorkbook(const std::u16string& FileName, int S
                                            const std::u16string& SheetName) {
   if (!grid_) throw rtl::Exception("There is no SheetGrid assigned to this component");
   workbook::TXlsFile xls;
-  OpenWorkbook(xls, FileName);
+  OpenForComponent(xls, FileName);
   const int32_t count = xls.SheetCount();
   sheetNames_.assign(static_cast<size_t>(count), std::u16string());
   workSheetCount_ = count;

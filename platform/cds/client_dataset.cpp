@@ -381,6 +381,8 @@ int64_t TClientDataSet::CurrentRecord() const {
 }
 
 const Cell* TClientDataSet::CurrentCells() const {
+  if (const int read = ReadPos(); read >= 0)
+    return read < static_cast<int>(view_.size()) ? store_->Row(view_[static_cast<size_t>(read)]) : nullptr;
   if (Editing()) return buf_.data();
   int64_t id = CurrentRecord();
   if (id < 0) return nullptr;

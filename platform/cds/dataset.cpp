@@ -389,6 +389,7 @@ void TDataSet::CheckActive() const {
 
 void TDataSet::CheckEditing() const {
   if (State() != dsEdit && State() != dsInsert) throw EDatabaseError("Dataset not in edit or insert mode");
+  if (read_pos_ >= 0) throw EDatabaseError("A record being read cannot be changed");
 }
 
 void TDataSet::CheckBrowseMode() {
@@ -486,6 +487,19 @@ bool TDataSet::Locate(std::u16string_view fieldName, const rtl::Variant& value) 
   bof_ = eof_ = false;
   MoveTo(pos);
   return true;
+}
+
+void TDataSet::ReadRecord(int recNo, const std::function<void()>& read) {
+  CheckActive();
+  if (recNo < 1 || recNo > ViewCount() || read_pos_ >= 0) return;
+  read_pos_ = recNo - 1;
+  try {
+    read();
+  } catch (...) {
+    read_pos_ = -1;
+    throw;
+  }
+  read_pos_ = -1;
 }
 
 void TDataSet::BeginNew(int pos) {

@@ -174,6 +174,11 @@ class TDataSet {
   // Moves to the first visible record whose field equals the value exactly (case-sensitive text);
   // returns false and stays put when there is none. Throws when the field does not exist.
   bool Locate(std::u16string_view fieldName, const rtl::Variant& value);
+  // Reads visible record recNo (1-based) without moving and without leaving an edit or insert:
+  // while `read` runs the fields answer with that record's values; the current record, the edit
+  // buffer, Eof and Bof stay as they are and no listener is told. Fields cannot be set meanwhile.
+  // Does nothing when there is no such record.
+  void ReadRecord(int recNo, const std::function<void()>& read);
 
   // Order: field names separated by ";" ("City;Name"), ascending, nulls first, text compared by
   // code unit. An unknown name throws EDatabaseError "Field 'X' not found" when applied (at once
@@ -241,6 +246,9 @@ class TDataSet {
   bool Editing() const { return state_ == dsEdit || state_ == dsInsert; }
   // The current visible position (-1: none).
   int CurrentPos() const { return cur_; }
+  // The visible position ReadRecord is reading (-1: none): while it is one, back ends answer field
+  // reads from that record instead of the current record or the edit buffer.
+  int ReadPos() const { return read_pos_; }
   // After a back end loaded its records: browse state on the first record, told as LayoutChange.
   void Activated();
   // After a back end let go of its records: inactive, told as LayoutChange.
@@ -266,6 +274,7 @@ class TDataSet {
   int cur_ = -1;  // position among the visible records; -1 none
   bool bof_ = true, eof_ = true;
   int insert_pos_ = 0;  // visible position of a pending insert
+  int read_pos_ = -1;   // visible position being read by ReadRecord
   std::vector<std::pair<int, std::function<void(TDataEvent)>>> listeners_;
   int next_listener_ = 1;
 };

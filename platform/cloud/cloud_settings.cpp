@@ -31,6 +31,7 @@ constexpr TKey kKeys[] = {
     {u"DriveUploadUrl", &TCloudSettings::DriveUploadUrl},
     {u"SheetsUrl", &TCloudSettings::SheetsUrl},
     {u"ScopeBase", &TCloudSettings::ScopeBase},
+    {u"MailScope", &TCloudSettings::MailScope},
     {u"CaFile", &TCloudSettings::CaFile},
 };
 

@@ -19,6 +19,10 @@ struct TCloudSettings {
   std::string SheetsUrl;
   // What the permission names asked for start with ("/auth/drive" follows it).
   std::string ScopeBase;
+  // The permission of full access to the mail, which a message deleted on the server needs (a name
+  // of its own, not under ScopeBase). Without it the mail sign-in asks for the other permissions only,
+  // and deleting a message is refused by the service.
+  std::string MailScope;
   // Certificates of the authorities to trust (PEM); the system's store when empty.
   std::string CaFile;
 };
@@ -28,7 +32,8 @@ struct TCloudSettings {
 std::string UserConfigFolder();
 
 // "Cloud.ini" in the per-user folder, section "Google": keys ClientId, ClientSecret, AuthUrl,
-// TokenUrl, GmailUrl, DriveUrl, DriveUploadUrl, SheetsUrl, ScopeBase, CaFile. Missing keys stay empty.
+// TokenUrl, GmailUrl, DriveUrl, DriveUploadUrl, SheetsUrl, ScopeBase, MailScope, CaFile. Missing keys
+// stay empty.
 TCloudSettings ReadCloudSettings(const std::string& iniPath);
 // Written owner-only (it holds the client secret).
 void WriteCloudSettings(const std::string& iniPath, const TCloudSettings& settings);

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -116,6 +117,23 @@ class TLoopbackListener {
 
 }  // namespace
 
+std::vector<std::string> SplitScopes(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = std::min(text.find(' ', pos), text.size());
+    if (end > pos) out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string JoinScopes(const std::vector<std::string>& scopes) {
+  std::string out;
+  for (const std::string& s : scopes) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
 bool TTokenFile::Load(TTokens& tokens) const {
   std::vector<uint8_t> bytes;
   try {
@@ -129,6 +147,7 @@ bool TTokenFile::Load(TTokens& tokens) const {
   t.AccessToken = Str(o, "access_token");
   t.RefreshToken = Str(o, "refresh_token");
   t.ExpiresAt = static_cast<int64_t>(o.value(QLatin1String("expires_at")).toDouble());
+  t.Scopes = SplitScopes(Str(o, "scope"));
   if (t.Empty()) return false;
   tokens = t;
   return true;
@@ -139,6 +158,7 @@ void TTokenFile::Save(const TTokens& tokens) const {
   o.insert(QLatin1String("access_token"), QString::fromStdString(tokens.AccessToken));
   o.insert(QLatin1String("refresh_token"), QString::fromStdString(tokens.RefreshToken));
   o.insert(QLatin1String("expires_at"), static_cast<double>(tokens.ExpiresAt));
+  o.insert(QLatin1String("scope"), QString::fromStdString(JoinScopes(tokens.Scopes)));
   const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
   rtl::WriteFileAtomic(path_, json.constData(), static_cast<size_t>(json.size()),
                        rtl::TFileAccess::OwnerOnly);
@@ -213,6 +233,9 @@ bool TOAuthClient::HasClientId() const { return !settings_.ClientId.empty(); }
 bool TOAuthClient::LoadTokens() {
   TTokens t;
   if (!file_.Load(t)) return false;
+  for (const std::string& asked : scopes_) {
+    if (std::find(t.Scopes.begin(), t.Scopes.end(), asked) == t.Scopes.end()) return false;
+  }
   tokens_ = t;
   return true;
 }
@@ -242,6 +265,9 @@ void TOAuthClient::TakeTokenAnswer(const THttpResponse& r, const char* what) {
     throw ECloudError(std::string(what) + " failed: the server sent no access token.");
   t.RefreshToken = Str(o, "refresh_token");
   if (t.RefreshToken.empty()) t.RefreshToken = tokens_.RefreshToken;
+  // The permissions granted, as the server lists them; a renewal that lists none keeps the sign-in's.
+  t.Scopes = SplitScopes(Str(o, "scope"));
+  if (t.Scopes.empty()) t.Scopes = tokens_.Scopes.empty() ? scopes_ : tokens_.Scopes;
   const double expiresIn = o.value(QLatin1String("expires_in")).toDouble();
   // A minute's margin so that a token does not expire on the way.
   t.ExpiresAt = expiresIn > 0 && expiresIn < 1e9 ? Now() + static_cast<int64_t>(expiresIn) - 60 : 0;
@@ -258,8 +284,7 @@ void TOAuthClient::Authorize(int port, const std::function<void(const std::strin
   const std::string redirect = "http://127.0.0.1:" + std::to_string(listener.Port());
   const std::string verifier = MakeCodeVerifier();
   const std::string state = MakeCodeVerifier().substr(0, 32);
-  std::string scope;
-  for (const std::string& s : scopes_) scope += (scope.empty() ? "" : " ") + s;
+  const std::string scope = JoinScopes(scopes_);
   const std::string url = settings_.AuthUrl + (settings_.AuthUrl.find('?') == std::string::npos ? "?" : "&") +
                           "response_type=code&client_id=" + UrlEncode(settings_.ClientId) +
                           "&redirect_uri=" + UrlEncode(redirect) + "&scope=" + UrlEncode(scope) +

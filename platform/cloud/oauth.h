@@ -19,6 +19,8 @@ struct TTokens {
   std::string RefreshToken;
   // Seconds since 1970 after which the access token is no longer used (0: unknown, taken as valid).
   int64_t ExpiresAt = 0;
+  // The permissions the tokens were granted (as the server says, else as they were asked for).
+  std::vector<std::string> Scopes;
   bool Empty() const { return AccessToken.empty() && RefreshToken.empty(); }
 };
 
@@ -36,6 +38,10 @@ class TTokenFile {
   std::string path_;
 };
 
+// A list of permissions as the sign-in sends and the server answers it (separated by blanks), and back.
+std::vector<std::string> SplitScopes(const std::string& text);
+std::string JoinScopes(const std::vector<std::string>& scopes);
+
 // A PKCE code verifier: 64 characters of the unreserved set from the system's random source.
 std::string MakeCodeVerifier();
 // Its S256 challenge: base64url of SHA-256, without padding.
@@ -50,8 +56,10 @@ class TOAuthClient {
   TOAuthClient(TCloudSettings settings, std::vector<std::string> scopes, std::string tokenFile);
 
   const TCloudSettings& Settings() const { return settings_; }
+  const std::vector<std::string>& Scopes() const { return scopes_; }
   bool HasClientId() const;
-  // Reads the token file; true when it held tokens.
+  // Reads the token file; true when it held tokens granted every permission this client asks for
+  // (tokens of another sign-in with fewer permissions are not taken: the user signs in again).
   bool LoadTokens();
   bool HasTokens() const { return !tokens_.Empty(); }
   const TTokens& Tokens() const { return tokens_; }

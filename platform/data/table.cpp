@@ -716,6 +716,10 @@ void TTable::Refresh() {
 }
 
 const TTable::Row* TTable::CurrentRow() const {
+  if (const int read = ReadPos(); read >= 0)
+    return Active() && read < static_cast<int>(visible_.size())
+               ? &records_[visible_[static_cast<size_t>(read)]].cells
+               : nullptr;
   if (Editing()) return &edit_.cells;
   const int pos = CurrentPos();
   if (!Active() || pos < 0 || pos >= static_cast<int>(visible_.size())) return nullptr;

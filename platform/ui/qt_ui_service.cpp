@@ -80,6 +80,12 @@ MsgButton QtUiService::MessageBox(QWidget* parent, MsgKind kind, const QString& 
 
 FileDialogResult QtUiService::OpenFile(QWidget* parent, const FileDialogRequest& request) {
   QString chosenFilter = SelectedFilter(request);
+  if (request.multiSelect) {
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, request.title, StartPath(request),
+                                                            JoinFilters(request.filters), &chosenFilter);
+    if (paths.isEmpty()) return {};
+    return {true, paths.first(), FilterIndexOf(request.filters, chosenFilter), paths};
+  }
   const QString path = QFileDialog::getOpenFileName(parent, request.title, StartPath(request),
                                                     JoinFilters(request.filters), &chosenFilter);
   if (path.isEmpty()) return {};
@@ -90,6 +96,27 @@ FileDialogResult QtUiService::SaveFile(QWidget* parent, const FileDialogRequest&
   QString chosenFilter = SelectedFilter(request);
   QFileDialog::Options options;
   if (!request.confirmOverwrite) options |= QFileDialog::DontConfirmOverwrite;
+  if (!request.defaultSuffix.isEmpty()) {
+    // A default suffix needs the dialog object (the static form has none).
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOptions(options);
+    dialog.setNameFilters(request.filters);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    // The filter first: choosing a filter in a save dialog rewrites the extension of the name shown,
+    // and the proposed name keeps its own.
+    if (!chosenFilter.isEmpty()) dialog.selectNameFilter(chosenFilter);
+    const QFileInfo start(StartPath(request));
+    if (start.isDir()) {
+      dialog.setDirectory(start.absoluteFilePath());
+    } else {
+      dialog.setDirectory(start.absolutePath());
+      dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return {true, dialog.selectedFiles().first(),
+            FilterIndexOf(request.filters, dialog.selectedNameFilter())};
+  }
   const QString path = QFileDialog::getSaveFileName(parent, request.title, StartPath(request),
                                                     JoinFilters(request.filters), &chosenFilter, options);
   if (path.isEmpty()) return {};

@@ -29,12 +29,21 @@ struct FileDialogRequest {
   QStringList filters;
   int filterIndex = 1;
   bool confirmOverwrite = true;  // save dialogs only
+  bool multiSelect = false;      // open dialogs only: several files may be chosen
+  QString defaultSuffix;         // save dialogs only: added to a name typed without one ("jpg")
 };
 
 struct FileDialogResult {
   bool accepted = false;
-  QString path;
+  QString path;         // the file chosen (the first, when several were)
   int filterIndex = 1;  // 1-based index of the filter chosen
+  QStringList paths{};  // every file chosen, in the dialog's order, when several may be
+
+  // The files chosen: paths, or the one path.
+  QStringList Files() const {
+    if (!paths.isEmpty()) return paths;
+    return path.isEmpty() ? QStringList() : QStringList{path};
+  }
 };
 
 class UiService {

@@ -262,6 +262,117 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("gdrive_tokens.json"))));
 }
 
+// ---- Fault: the mail sign-in never asked for the full mail access, which a message deleted on the
+// server needs ----
+
+TEST_F(CloudShare, TheMailSignInAsksForEveryPermissionItsCallsNeed) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  for (int i = 1; i <= 3; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
+  StartWith(g);
+  // The spreadsheet window signs in first with its own permissions, into the same token file.
+  app::TGSheet1& sheets = *app::GSheet1;
+  sheets.ConnectBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  const std::vector<std::string> sheetScopes = g.LastAskedScopes;
+
+  Main().EMGMailBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  const cloud::TCloudSettings s = g.Settings();
+  std::vector<std::string> expected;
+  for (const char* p : {"/auth/userinfo.profile", "/auth/userinfo.email", "/auth/gmail.send",
+                        "/auth/gmail.modify", "/auth/gmail.compose", "/auth/gmail.readonly"})
+    expected.push_back(s.ScopeBase + p);
+  expected.push_back(s.MailScope);
+  // The mail signed in again (the sheets' tokens lack its permissions) and asked for all of them.
+  EXPECT_NE(g.LastAskedScopes, sheetScopes);
+  EXPECT_EQ(g.LastAskedScopes, expected);
+  ASSERT_EQ(Main().StringGrid4->rowCount(), 4);
+  Main().StringGrid4->setCurrentCell(2, 0);
+  Main().DellMsgBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_EQ(g.ScopeRefusals, 0);
+  ASSERT_EQ(g.Mail.size(), 2u);
+  EXPECT_EQ(g.Mail[1].first, "id3");
+  EXPECT_EQ(Main().StringGrid4->rowCount(), 3);
+}
+
+// Without the full mail access in the settings the user is told what to set; nothing is deleted.
+TEST_F(CloudShare, DeletingWithoutTheFullMailAccessSaysWhatToSet) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  g.Mail = {{"id1", Message(1)}};
+  StartWith(g);
+  cloud::TCloudSettings s = g.Settings();
+  s.MailScope.clear();
+  cloud::WriteCloudSettings(File(QStringLiteral("Cloud.ini")).toStdString(), s);
+  Main().EMGMailBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  const size_t before = g.Requests().size();
+  Main().StringGrid4->setCurrentCell(1, 0);
+  Main().DellMsgBtn->click();
+  EXPECT_NE(Texts().find("MailScope"), std::string::npos) << Texts();
+  EXPECT_EQ(g.Requests().size(), before);
+  EXPECT_EQ(g.Mail.size(), 1u);
+}
+
+// ---- Fault: Upload took one file; the download dialog started on the last filter ----
+
+TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
+  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  TFakeGoogle g;
+  g.Files = {{"dir", "Docs", cloud::kDriveFolderType, "root", ""},
+             {"a", "a.txt", "text/plain", "root", "alpha"}};
+  StartWith(g);
+  Main().TCConnectBtn->click();
+  g.JoinBrowser();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  QTreeWidget* tree = Main().TreeView2;
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  ui::FileDialogResult chosen{true, {}, 1, {}};
+  for (const char* name : {"three.txt", "one.txt", "two.txt"}) {
+    QFile f(File(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("bytes of ") + name);
+    chosen.paths << f.fileName();
+  }
+  chosen.path = chosen.paths.first();
+  tree->setCurrentItem(tree->topLevelItem(0));
+  const size_t before = g.Requests().size();
+  script->QueueFile(chosen);
+  Main().TCUploadBtn->click();
+  ASSERT_TRUE(script->Messages().empty()) << Texts();
+  EXPECT_TRUE(script->FileRequests().back().multiSelect);
+  ASSERT_EQ(g.Files.size(), 5u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.Files[2 + i].Name,
+              QFileInfo(chosen.paths[static_cast<qsizetype>(i)]).fileName().toStdString());
+    EXPECT_EQ(g.Files[2 + i].Parent, "dir");
+    EXPECT_EQ(g.Files[2 + i].Bytes, "bytes of " + g.Files[2 + i].Name);
+  }
+  // The tree was read again after each upload: each upload is followed by a listing before the next.
+  std::string order;
+  for (const std::string& c : CallsSince(g, before)) order += c.rfind("POST", 0) == 0 ? 'U' : 'L';
+  std::string squeezed;
+  for (char c : order)
+    if (squeezed.empty() || squeezed.back() != c) squeezed += c;
+  EXPECT_EQ(squeezed, "ULULUL") << order;
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
+  EXPECT_EQ(Main().Label1->text(), QStringLiteral("File two.txt uploaded"));
+
+  // The download dialog starts on its second filter with the extension jpg for a bare name.
+  tree->setCurrentItem(tree->topLevelItem(1));
+  script->QueueFileCancel();
+  Main().TCDwnLdBtn->click();
+  const ui::FileDialogRequest& r = script->FileRequests().back();
+  EXPECT_EQ(r.filterIndex, 2);
+  EXPECT_EQ(r.filters.value(1), QStringLiteral("Icon (*.ico)"));
+  EXPECT_EQ(r.defaultSuffix, QStringLiteral("jpg"));
+}
+
 }  // namespace
 
 namespace {

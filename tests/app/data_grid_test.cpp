@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableView>
+
 #include "platform/cds/client_dataset.h"
 
 namespace {
@@ -93,6 +95,80 @@ TEST(DataSetModel, EveryRowOfAPacketFileShowsItsTextsNullsBlank) {
   for (int col = 0; col < second.size(); ++col) EXPECT_EQ(Cell(model, 1, col), second.at(col)) << col;
   EXPECT_EQ(Cell(model, 0, 1), QStringLiteral("Ann"));
   EXPECT_EQ(ds.RecNo(), 1);
+}
+
+// ---- Fault: while a record was inserted (or edited) the rows not read before showed blank, as if
+// they were deleted, until the record was posted ----
+
+TEST(DataSetModel, EveryRowShowsWhileARecordIsInsertedOrEdited) {
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"ID", cds::ftInteger);
+  ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+  ds.CreateDataSet();
+  app::TDataSetModel model;
+  model.SetDataSet(&ds);
+  constexpr int kCount = 150;
+  for (int i = 0; i < kCount; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    ds.Fields(1).SetAsString(u"Name " + QString::number(i).toStdU16String());
+    ds.Post();
+  }
+  // An edit posted by the append: the rows are read again with the record being inserted.
+  ds.SetRecNo(3);
+  ds.Edit();
+  ds.Fields(1).SetAsString(u"Edited");
+  ds.Append();
+  ASSERT_EQ(ds.State(), cds::dsInsert);
+  ASSERT_EQ(model.rowCount(), kCount + 1);
+  for (int row = 0; row < kCount; ++row)
+    EXPECT_EQ(Cell(model, row, 1), row == 2 ? QStringLiteral("Edited") : QStringLiteral("Name %1").arg(row))
+        << row;
+  EXPECT_EQ(ds.State(), cds::dsInsert);
+  ds.Fields(1).SetAsString(u"Inserted");
+  EXPECT_EQ(Cell(model, kCount, 1), QStringLiteral("Inserted"));
+  ds.Post();
+  // While another record is edited, too.
+  ds.SetRecNo(100);
+  ds.Edit();
+  ds.Fields(1).SetAsString(u"Typing");
+  for (int row : {0, 64, 99, 128, kCount})
+    EXPECT_EQ(Cell(model, row, 1), row == 99       ? QStringLiteral("Typing")
+                                   : row == kCount ? QStringLiteral("Inserted")
+                                                   : QStringLiteral("Name %1").arg(row))
+        << row;
+  EXPECT_EQ(ds.RecNo(), 100);
+  EXPECT_EQ(ds.State(), cds::dsEdit);
+}
+
+// ---- Fault: a cell editor left open on a row the data set was moved away from (by another window)
+// wrote itself back when the grid followed, taking the data set back to that row ----
+
+TEST(GridLink, AnEditorLeftOpenDoesNotTakeTheDataSetBack) {
+  cds::TClientDataSet ds;
+  ds.FieldDefs().Add(u"Name", cds::ftString, 20);
+  ds.CreateDataSet();
+  for (const char16_t* name : {u"a", u"b", u"c"}) {
+    ds.Append();
+    ds.Fields(0).SetAsString(name);
+    ds.Post();
+  }
+  app::TDataSetModel model;
+  model.SetDataSet(&ds);
+  QTableView grid;
+  app::TGridLink link(&grid, &model, nullptr);
+  grid.setEditTriggers(QAbstractItemView::AllEditTriggers);
+  ds.First();
+  link.FollowDataSet();
+  grid.edit(model.index(0, 0));
+  ASSERT_NE(grid.indexWidget(model.index(0, 0)), nullptr);
+  ds.Next();  // as the data-entry form or code moves it
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_EQ(grid.currentIndex().row(), 1);
+  EXPECT_EQ(ds.State(), cds::dsBrowse);
+  ds.Next();
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_EQ(grid.currentIndex().row(), 2);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "app/companion_windows.h"
+#include "app/mail_accounts.h"
 #include "platform/mail/mail_error.h"
 #include "platform/mail/zip_writer.h"
 #include "sharing/mail_attachments.h"
@@ -494,6 +495,129 @@ TEST_F(MailWindows, AddressBookKeepsEntriesAndAddsTheChosenOne) {
     EXPECT_EQ(Main().Edit18->text(), QString::fromUtf8(c.after));
     EXPECT_EQ(Main().SELECT_EMAILADDR, QStringLiteral("b@y"));
   }
+}
+
+// ---- Fault: the setup window's Next and Prior, and the address book's New and grid click, dropped the
+// typed changes of the record they left ----
+
+TEST_F(MailWindows, TypedChangesAreKeptWhenTheRecordIsLeft) {
+  Start();
+  app::TEMailSet1& w = *app::EMailSet1;
+  w.FormShow();
+  for (const char* name : {"Home", "Work"}) {
+    if (QLatin1String(name) == QLatin1String("Work")) w.AddBtnClick();
+    w.AccountName->setText(QLatin1String(name));
+    w.Email->setText(QLatin1String(name) + QStringLiteral("@example.test"));
+    w.POPServer->setText(QStringLiteral("pop.") + QLatin1String(name) + QStringLiteral(".test"));
+    w.SaveBtnClick();
+  }
+  w.FormClose();
+
+  w.FormShow();
+  ASSERT_EQ(w.AccountName->text(), QStringLiteral("Home"));
+  w.POPServer->setText(QStringLiteral("pop.changed.test"));
+  w.NextBtnClick();
+  EXPECT_EQ(w.AccountName->text(), QStringLiteral("Work"));
+  w.PriorBtnClick();
+  EXPECT_EQ(w.POPServer->text(), QStringLiteral("pop.changed.test"));
+  // A new record left untouched adds nothing; one left with a name typed is kept.
+  w.AddBtnClick();
+  w.PriorBtnClick();
+  EXPECT_EQ(w.ClientDataSet10->RecordCount(), 2);
+  EXPECT_EQ(w.AccountName->text(), QStringLiteral("Home"));
+  w.AddBtnClick();
+  w.AccountName->setText(QStringLiteral("Club"));
+  w.NextBtnClick();
+  w.FormClose();
+  {
+    auto saved = apptest::OpenCds(File(QStringLiteral("EMailCfg.cds")));
+    EXPECT_EQ(saved->RecordCount(), 3);
+    ASSERT_TRUE(saved->Locate(u"AccountName", rtl::Variant::FromString(u"Home")));
+    EXPECT_EQ(saved->FieldByName(u"POPServer").AsString(), u"pop.changed.test");
+  }
+  w.FormShow();
+  EXPECT_EQ(w.AccountName->text(), QStringLiteral("Club"));
+  w.NextBtnClick();
+  EXPECT_EQ(w.POPServer->text(), QStringLiteral("pop.changed.test"));
+  w.FormClose();
+
+  // The address book: a typed address survives a click on another row and New.
+  app::TEMailAddr1& book = *app::EMailAddr1;
+  book.show();
+  for (const char* name : {"Bob", "Dee"}) {
+    if (QLatin1String(name) == QLatin1String("Dee")) book.AddBtnClick();
+    book.Edit1->setText(QLatin1String(name));
+    book.Edit2->setText(QString::fromLatin1(name).toLower() + QStringLiteral("@example.test"));
+    book.SaveBtnClick();
+  }
+  ASSERT_EQ(book.Grid1->rowCount(), 2);
+  book.Grid1CellClick(0);
+  ASSERT_EQ(book.Edit1->text(), QStringLiteral("Bob"));
+  book.Edit2->setText(QStringLiteral("bob@changed"));
+  book.Grid1CellClick(1);
+  EXPECT_EQ(book.Edit1->text(), QStringLiteral("Dee"));
+  book.Edit2->setText(QStringLiteral("dee@changed"));
+  book.AddBtnClick();
+  book.Grid1CellClick(0);
+  EXPECT_EQ(book.Edit2->text(), QStringLiteral("bob@changed"));
+  EXPECT_EQ(book.Grid1->item(1, 2)->text(), QStringLiteral("dee@changed"));
+  book.close();
+  auto addresses = apptest::OpenCds(File(QStringLiteral("EMailAddr.cds")));
+  EXPECT_EQ(addresses->RecordCount(), 2);
+  EXPECT_TRUE(addresses->Locate(u"EMailAddr", rtl::Variant::FromString(u"bob@changed")));
+  EXPECT_TRUE(addresses->Locate(u"EMailAddr", rtl::Variant::FromString(u"dee@changed")));
+}
+
+// ---- Fault: with no desktop keyring a saved password lived in memory only and nobody was told; after
+// a restart both boxes were empty ----
+
+// A secret store that keeps nothing, as the keyring does when no keyring service runs.
+class TNoKeyring : public sharing::ISecretStore {
+ public:
+  std::optional<QString> Lookup(const QString&) override { return std::nullopt; }
+  bool Store(const QString&, const QString&) override { return false; }
+  void Remove(const QString&) override {}
+};
+
+TEST_F(MailWindows, APasswordTheKeyringCannotKeepIsKeptForTheRunAndTheUserIsTold) {
+  sharing::SetSecretStore(std::make_unique<TNoKeyring>());
+  Start();
+  app::TEMailSet1& w = *app::EMailSet1;
+  w.FormShow();
+  w.AccountName->setText(QStringLiteral("Work"));
+  w.Email->setText(QStringLiteral("ann@example.test"));
+  w.POPServer->setText(QStringLiteral("pop.example.test"));
+  w.POPAccount->setText(QStringLiteral("ann"));
+  w.POPPassword->setText(QStringLiteral("pop-secret"));
+  w.SMTPAccount->setText(QStringLiteral("ann"));
+  w.SMTPPassword->setText(QStringLiteral("smtp-secret"));
+  w.SaveBtnClick();
+  ASSERT_EQ(script->Messages().size(), 1u);
+  EXPECT_EQ(
+      script->Messages()[0].text,
+      app::UnkeptPasswordsText({QStringLiteral("POP3"), QStringLiteral("SMTP")}, QStringLiteral("Work")));
+  EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("keyring")));
+  // Posted again with the same passwords (a move, another Save): the user is not told again.
+  w.SaveBtnClick();
+  EXPECT_EQ(script->Messages().size(), 1u);
+  w.FormClose();
+  EXPECT_FALSE(Bytes(File(QStringLiteral("EMailCfg.cds"))).contains("secret"));
+
+  // For the rest of the run the account has its passwords.
+  w.FormShow();
+  EXPECT_EQ(w.POPPassword->text(), QStringLiteral("pop-secret"));
+  w.FormClose();
+  QTimer::singleShot(0, [] { app::EMailSet1->CancelBtn->click(); });
+  Main().EMSetupBtn->click();
+  Main().CMBEMADDR->setCurrentIndex(0);
+  Main().CMBEMADDRChange();
+  EXPECT_EQ(Main().POP_PASSWORD, QStringLiteral("pop-secret"));
+  EXPECT_EQ(Main().SMTP_PASSWORD, QStringLiteral("smtp-secret"));
+
+  // After a restart the password is not known; it is asked for when the account is used.
+  Restart();
+  EXPECT_EQ(Main().POP_ACCOUNT, QStringLiteral("ann"));
+  EXPECT_TRUE(Main().POP_PASSWORD.isEmpty());
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/grid_test_support.h"
 #include "tests/support/shell.h"
+#include "tests/workbook/drawingml/test_graphics.h"
+#include "workbook/drawingml/graphics.h"
+#include "workbook/drawingml/image_data.h"
 
 namespace grid_excel {
 namespace {
@@ -193,6 +197,106 @@ TEST(GridHtml, PicturesAreSavedBesideThePage) {
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create " + blocker.string() + "/images");
   }
+}
+
+// ---- Fault: a picture that is not PNG was written under a name ending in .png (ten metafiles of a
+// workbook became img1.png ... img10.png, which no browser shows) ----
+
+// A 2 x 1 bitmap of 24 bits: a blue and a red pixel.
+std::vector<uint8_t> TwoPixelBmp() {
+  std::vector<uint8_t> b = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                            0,   0,   0,  2, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
+  b.resize(54, 0);
+  for (uint8_t v : {255, 0, 0, 0, 0, 255, 0, 0}) b.push_back(v);  // blue, red (B G R), padding
+  return b;
+}
+
+// The header record of an enhanced metafile, and nothing else.
+std::vector<uint8_t> EmfHeader() {
+  std::vector<uint8_t> b(88, 0);
+  b[0] = 1;   // EMR_HEADER
+  b[4] = 88;  // its size
+  const char signature[] = " EMF";
+  for (int i = 0; i < 4; ++i) b[static_cast<size_t>(40 + i)] = static_cast<uint8_t>(signature[i]);
+  return b;
+}
+
+TEST(GridHtml, PicturesArePngWhereTheyCanBeAndKeepTheirOwnKindElse) {
+  struct TGraphics {
+    TGraphics() { workbook::RegisterGraphicsFactory(std::make_shared<tess_test::TTestGraphicsFactory>()); }
+    ~TGraphics() { workbook::RegisterGraphicsFactory(nullptr); }
+  } graphics;
+  const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',
+                                     'F',  'I',  'F',  0x00, 0xFF, 0xD9};
+  const std::vector<uint8_t> unknown = {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* file;    // below the page folder; "" when nothing is written
+    bool converted;      // written as PNG from other bytes
+    const char* report;  // part of the report's line about it; "" for none
+  } cases[] = {
+      {kRedPng, "images/img1.png", false, ""},
+      {TwoPixelBmp(), "images/img2.png", true, ""},
+      {EmfHeader(), "images/img3.emf", false, "row 0, column 2 is an enhanced metafile (EMF)"},
+      {jpeg, "images/img4.jpg", false, "is a JPEG picture"},
+      {unknown, "", false, "row 0, column 4 is of a kind this program does not know"},
+      {kRedPng, "images/img5.png", false, ""},
+  };
+  TempDir dir("picture_kinds");
+  TSheetGridData g;
+  MakeGrid(g, static_cast<int>(std::size(cases)), 1);
+  for (size_t i = 0; i < std::size(cases); ++i) g.CreateBitmap(static_cast<int>(i), 0, cases[i].bytes);
+  TSheetGridHTMLWriter w(g);
+  const std::string folder = dir.path.string() + "/";
+  w.SaveToHTML(rtl::Utf8ToUtf16(folder + "page.html"), false, false);
+  const std::string page = tess_test::ReadText(dir.path / "page.html");
+  std::string report;
+  for (const std::u16string& line : w.Report) report += Utf8(line) + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (*c.file) {
+      const std::string written = tess_test::ReadText(dir.path / c.file);
+      if (c.converted) {
+        const std::vector<uint8_t> bytes(written.begin(), written.end());
+        EXPECT_EQ(workbook::GetImageType(bytes), workbook::TXlsImgType::Png);
+        workbook::TReadOnlyMemoryStream in(bytes.data(), bytes.size());
+        auto image = tess_test::TTestGraphicsFactory().DecodeImage(in);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(static_cast<tess_test::TTestImage&>(*image).Pixels(),
+                  (std::vector<uint32_t>{0xFF0000FFu, 0xFFFF0000u}));
+      } else {
+        EXPECT_EQ(written, std::string(c.bytes.begin(), c.bytes.end()));
+      }
+      EXPECT_NE(page.find("<img src= \"file://" + folder + c.file + "\">"), std::string::npos);
+    }
+    if (*c.report) {
+      EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    }
+  }
+  EXPECT_EQ(w.Report.size(), 3u) << report;
+  EXPECT_NE(report.find("images/img3.emf"), std::string::npos) << report;
+  // Nothing else went into the picture folder: no false .png name.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path / "images")) {
+    ++files;
+    EXPECT_TRUE(e.path().extension() != ".png" || e.path().filename() == "img1.png" ||
+                e.path().filename() == "img2.png" || e.path().filename() == "img5.png")
+        << e.path();
+  }
+  EXPECT_EQ(files, 5);
+
+  // Without platform graphics a bitmap stays a bitmap, under its own name, and the report says so.
+  workbook::RegisterGraphicsFactory(nullptr);
+  TSheetGridData one;
+  MakeGrid(one, 1, 1);
+  one.CreateBitmap(0, 0, TwoPixelBmp());
+  TSheetGridHTMLWriter plain(one);
+  plain.SaveToHTML(rtl::Utf8ToUtf16(folder + "plain.html"), false, false);
+  const std::string bmp = tess_test::ReadText(dir.path / "images/img1.bmp");
+  const std::vector<uint8_t> original = TwoPixelBmp();
+  EXPECT_EQ(bmp, std::string(original.begin(), original.end()));
+  ASSERT_EQ(plain.Report.size(), 1u);
+  EXPECT_NE(Utf8(plain.Report[0]).find("a bitmap (BMP)"), std::string::npos);
 }
 
 TEST(GridHtml, HeaderFooterAppendAndShow) {

@@ -17,6 +17,7 @@
 
 #include "grid_excel/grid_html.h"
 #include "grid_excel/grid_io.h"
+#include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/grid_test_support.h"
 #include "workbook/model/facade/xls_file.h"
@@ -191,6 +192,53 @@ TEST_P(SalesCosts, ComponentImportFindsSheetsByNameOrNumber) {
     FAIL() << "empty sheet name";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Invalid sheet name: \"\"");
+  }
+}
+
+// ---- Fault: a .csv or .txt name was refused as "not on any of the formats supported" ----
+
+// A text file is read as one sheet: .csv separated by the list separator of the user's format settings,
+// .txt by tabs, whatever the case of the extension; its fields stay data.
+TEST(ComponentTextImport, CsvAndTxtNamesAreReadAsDelimitedText) {
+  TempDir dir("component_text");
+  struct TRestore {
+    rtl::TFormatSettings settings = rtl::UserFormatSettings();
+    ~TRestore() { rtl::SetUserFormatSettings(settings); }
+  } restore;
+  const struct {
+    const char* name;
+    const char* text;
+    char16_t listSeparator;
+    const char16_t* note;  // the third field of the second line
+  } cases[] = {
+      {"list.csv", "Name;Qty;Note\r\nAnn;3;a,b\r\nBo;=1+1;\r\n", u';', u"a,b"},
+      {"LIST.CSV", "Name,Qty,Note\r\nAnn,3,a;b\r\nBo,=1+1,\r\n", u',', u"a;b"},
+      {"list.txt", "Name\tQty\tNote\nAnn\t3\ta,b\nBo\t=1+1\t\n", u',', u"a,b"},
+      {"list.Txt", "Name\tQty\tNote\nAnn\t3\ta;b\nBo\t=1+1\t\n", u';', u"a;b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtl::TFormatSettings fs = restore.settings;
+    fs.ListSeparator = c.listSeparator;
+    rtl::SetUserFormatSettings(fs);
+    {
+      std::ofstream f(dir.path / c.name, std::ios::binary);
+      f << c.text;
+    }
+    const std::u16string file = dir.File(c.name);
+    TSheetGridExcelIO names;
+    names.LoadSheetNames(file);
+    ASSERT_EQ(names.GetSheetNamesCount(), 1);
+    sheetgrid::TSheetGridData grid;
+    TSheetGridExcelIO io(&grid);
+    io.XLSImport(file);
+    EXPECT_EQ(io.GetSheetNamesCount(), 1);
+    EXPECT_EQ(grid.Cells(1, 1), u"Name");
+    EXPECT_EQ(grid.Cells(3, 1), u"Note");
+    EXPECT_EQ(grid.Cells(1, 2), u"Ann");
+    EXPECT_EQ(grid.Cells(2, 2), u"3");
+    EXPECT_EQ(grid.Cells(3, 2), c.note);
+    EXPECT_EQ(grid.Cells(2, 3), u"=1+1");  // data, not a formula
   }
 }
 

@@ -36,9 +36,10 @@ class CloudShareTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // Signed in with every permission the fake's calls need.
   std::unique_ptr<cloud::TOAuthClient> SignedIn(TFakeGoogle& g) {
-    auto c = std::make_unique<cloud::TOAuthClient>(g.Settings(), std::vector<std::string>{},
-                                                   (dir_ / "tokens.json").string());
+    auto c =
+        std::make_unique<cloud::TOAuthClient>(g.Settings(), g.AllScopes(), (dir_ / "tokens.json").string());
     c->Authorize(
         0, [&](const std::string& url) { g.SignInBrowser(url); }, nullptr, 10000);
     g.JoinBrowser();

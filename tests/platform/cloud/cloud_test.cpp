@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/cloud/cloud_error.h"
@@ -33,10 +34,10 @@ class CloudTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string TokenPath() const { return (dir_ / "google_tokens.json").string(); }
 
-  // A client signed in through the fake browser.
-  std::unique_ptr<cloud::TOAuthClient> SignedIn(TFakeGoogle& g) {
-    auto c = std::make_unique<cloud::TOAuthClient>(
-        g.Settings(), std::vector<std::string>{"scope/a", "scope/b"}, TokenPath());
+  // A client signed in through the fake browser, with the permissions asked for (all by default).
+  std::unique_ptr<cloud::TOAuthClient> SignedIn(TFakeGoogle& g, std::vector<std::string> scopes = {}) {
+    if (scopes.empty()) scopes = g.AllScopes();
+    auto c = std::make_unique<cloud::TOAuthClient>(g.Settings(), scopes, TokenPath());
     c->Authorize(
         0, [&](const std::string& url) { g.SignInBrowser(url); }, nullptr, 10000);
     g.JoinBrowser();
@@ -332,6 +333,66 @@ TEST_F(CloudTest, SheetsCreateSizeAppendWriteAndRead) {
   EXPECT_EQ(cloud::CellRange("it's", 1, 1), "'it''s'!A1");
   EXPECT_EQ(cloud::ColumnLetters(702), "ZZ");
   EXPECT_EQ(cloud::ColumnLetters(703), "AAA");
+}
+
+// ---- Each call needs its permission: a token granted less is refused, as the service refuses it ----
+
+TEST_F(CloudTest, EachMailCallNeedsItsPermission) {
+  TFakeGoogle g;
+  const cloud::TCloudSettings s = g.Settings();
+  const struct {
+    std::vector<std::string> scopes;
+    bool list, send, remove;
+  } cases[] = {
+      {{s.ScopeBase + "/auth/gmail.readonly"}, true, false, false},
+      {{s.ScopeBase + "/auth/gmail.send"}, false, true, false},
+      {{s.ScopeBase + "/auth/gmail.modify", s.ScopeBase + "/auth/gmail.compose"}, true, true, false},
+      {{s.MailScope}, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(cloud::JoinScopes(c.scopes));
+    g.Mail = {{"m1", "Subject: x\r\n\r\nbody\r\n"}};
+    std::filesystem::remove(TokenPath());
+    auto client = SignedIn(g, c.scopes);
+    EXPECT_EQ(g.LastAskedScopes, c.scopes);
+    cloud::TGmailClient gmail(*client, s.GmailUrl);
+    auto outcome = [](const std::function<void()>& call) {
+      try {
+        call();
+        return true;
+      } catch (const ECloudError& e) {
+        EXPECT_NE(std::string(e.what()).find("403 (PERMISSION_DENIED)"), std::string::npos) << e.what();
+        return false;
+      }
+    };
+    EXPECT_EQ(outcome([&] { gmail.ListMessages("INBOX", 5); }), c.list);
+    EXPECT_EQ(outcome([&] { gmail.SendMessage("To: b@y\r\n\r\nx\r\n"); }), c.send);
+    EXPECT_EQ(outcome([&] { gmail.DeleteMessage("m1"); }), c.remove);
+    EXPECT_EQ(g.Mail.empty(), c.remove);
+  }
+}
+
+// Tokens kept by a sign-in with fewer permissions (the spreadsheet window's, say) are not taken by a
+// client that needs more: it signs in again. A renewal keeps the permissions of the sign-in.
+TEST_F(CloudTest, TokensOfASignInWithFewerPermissionsAreNotTaken) {
+  TFakeGoogle g;
+  const cloud::TCloudSettings s = g.Settings();
+  const std::string read = s.ScopeBase + "/auth/gmail.readonly";
+  auto first = SignedIn(g, {read});
+  ASSERT_TRUE(first->Refresh());
+  EXPECT_EQ(first->Tokens().Scopes, std::vector<std::string>{read});
+  cloud::TOAuthClient same(s, {read}, TokenPath());
+  EXPECT_TRUE(same.LoadTokens());
+  cloud::TOAuthClient more(s, {read, s.MailScope}, TokenPath());
+  EXPECT_FALSE(more.LoadTokens());
+  EXPECT_FALSE(more.HasTokens());
+  // A token file without the permissions it was granted (an older program's) is not taken either.
+  {
+    std::ofstream f(TokenPath(), std::ios::trunc);
+    f << R"({"access_token":"a","refresh_token":"r","expires_at":0})";
+  }
+  cloud::TOAuthClient old(s, {read}, TokenPath());
+  EXPECT_FALSE(old.LoadTokens());
 }
 
 }  // namespace

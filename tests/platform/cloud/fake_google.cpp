@@ -127,8 +127,31 @@ cloud::TCloudSettings TFakeGoogle::Settings() const {
   s.AuthUrl = u + "/auth";
   s.TokenUrl = u + "/token";
   s.GmailUrl = s.DriveUrl = s.DriveUploadUrl = s.SheetsUrl = u;
+  s.ScopeBase = "https://scopes.test";
+  s.MailScope = "https://mail.scopes.test/";
   s.CaFile = mailtest::TestCertificates().CaFile;
   return s;
+}
+
+std::vector<std::string> TFakeGoogle::AllScopes() const {
+  const cloud::TCloudSettings s = Settings();
+  std::vector<std::string> out{s.MailScope};
+  for (const char* p : {"/auth/gmail.readonly", "/auth/gmail.send", "/auth/gmail.compose",
+                        "/auth/gmail.modify", "/auth/drive", "/auth/drive.file", "/auth/spreadsheets"})
+    out.push_back(s.ScopeBase + p);
+  return out;
+}
+
+bool TFakeGoogle::Granted(const std::string& token, const std::vector<std::string>& anyOf) const {
+  const auto it = tokenScopes_.find(token);
+  if (it == tokenScopes_.end()) return false;
+  const std::string base = Settings().ScopeBase;
+  for (const std::string& want : anyOf) {
+    const std::string full = want.rfind("/auth/", 0) == 0 ? base + want : want;
+    for (const std::string& have : it->second)
+      if (have == full) return true;
+  }
+  return false;
 }
 
 std::vector<TRecordedRequest> TFakeGoogle::RequestsTo(const std::string& prefix) const {
@@ -149,7 +172,8 @@ void TFakeGoogle::SignInBrowser(const std::string& url) {
         cloud::QueryValue(url, "code_challenge_method") != "S256")
       return;
     code = "code" + std::to_string(++counter_);
-    codes_[code] = cloud::QueryValue(url, "code_challenge");
+    LastAskedScopes = cloud::SplitScopes(cloud::QueryValue(url, "scope"));
+    codes_[code] = {cloud::QueryValue(url, "code_challenge"), LastAskedScopes};
   }
   const int port = std::atoi(redirect.c_str() + redirect.rfind(':') + 1);
   JoinBrowser();
@@ -184,11 +208,34 @@ TFakeResponse TFakeGoogle::Handle(const TRecordedRequest& r) {
   const std::string path = r.Path();
   if (path == "/token") return Token(r);
   const auto auth = r.Headers.find("authorization");
-  bool ok = false;
-  for (const std::string& t : validTokens_)
-    ok = ok || (auth != r.Headers.end() && auth->second == "Bearer " + t);
-  if (!ok) return {401, "application/json", R"({"error":{"code":401,"status":"UNAUTHENTICATED"}})"};
-  if (path.rfind("/gmail/v1/users/me/", 0) == 0) return Gmail(r, path.substr(19));
+  std::string token;
+  for (const std::string& t : validTokens_) {
+    if (auth != r.Headers.end() && auth->second == "Bearer " + t) token = t;
+  }
+  if (token.empty()) return {401, "application/json", R"({"error":{"code":401,"status":"UNAUTHENTICATED"}})"};
+  // Each call needs a permission, as the service checks it: reading the mail one of the read
+  // permissions, sending one of the send permissions, a message deleted for good the full mail access.
+  std::vector<std::string> needs;
+  const std::string mail = "/gmail/v1/users/me/";
+  if (path.rfind(mail, 0) == 0) {
+    if (r.Method == "DELETE")
+      needs = {Settings().MailScope};
+    else if (r.Method == "POST")
+      needs = {"/auth/gmail.send", "/auth/gmail.compose", "/auth/gmail.modify", Settings().MailScope};
+    else
+      needs = {"/auth/gmail.readonly", "/auth/gmail.modify", Settings().MailScope};
+  } else if (path.rfind("/v4/spreadsheets", 0) == 0) {
+    needs = {"/auth/spreadsheets", "/auth/drive", "/auth/drive.file"};
+  } else {
+    needs = {"/auth/drive", "/auth/drive.file"};
+  }
+  if (!Granted(token, needs)) {
+    ++ScopeRefusals;
+    return {403, "application/json",
+            R"({"error":{"code":403,"message":"insufficient authentication scopes )" + ErrorEcho +
+                R"(","status":"PERMISSION_DENIED"}})"};
+  }
+  if (path.rfind(mail, 0) == 0) return Gmail(r, path.substr(mail.size()));
   if (path.rfind("/drive/v3/files", 0) == 0 || path.rfind("/upload/drive/v3/files", 0) == 0)
     return Drive(r, path);
   if (path.rfind("/v4/spreadsheets", 0) == 0) return SheetsCall(r, path);
@@ -202,25 +249,32 @@ TFakeResponse TFakeGoogle::Token(const TRecordedRequest& r) {
   const TFakeResponse refused{400, "application/json",
                               R"({"error":"invalid_grant","error_description":")" + ErrorEcho + "\"}"};
   if (cloud::QueryValue(form, "client_id") != ClientId) return refused;
+  std::vector<std::string> scopes;
   if (grant == "authorization_code") {
     const auto c = codes_.find(cloud::QueryValue(form, "code"));
-    if (c == codes_.end() || cloud::CodeChallengeS256(cloud::QueryValue(form, "code_verifier")) != c->second)
+    if (c == codes_.end() ||
+        cloud::CodeChallengeS256(cloud::QueryValue(form, "code_verifier")) != c->second.Challenge)
       return refused;
+    scopes = c->second.Scopes;
     codes_.erase(c);
     LastRefreshToken = NewToken("refresh");
+    tokenScopes_[LastRefreshToken] = scopes;
   } else if (grant == "refresh_token") {
     ++RefreshCalls;
     if (cloud::QueryValue(form, "refresh_token") != LastRefreshToken || LastRefreshToken.empty())
       return refused;
+    scopes = tokenScopes_[LastRefreshToken];
   } else {
     return refused;
   }
   LastAccessToken = NewToken("access");
   validTokens_ = {LastAccessToken};
+  tokenScopes_[LastAccessToken] = scopes;
   QJsonObject o;
   o.insert("access_token", Q(LastAccessToken));
   o.insert("expires_in", ExpiresIn);
   o.insert("token_type", "Bearer");
+  o.insert("scope", Q(cloud::JoinScopes(scopes)));
   if (grant == "authorization_code") o.insert("refresh_token", Q(LastRefreshToken));
   return {200, "application/json", Json(o)};
 }

@@ -33,6 +33,8 @@ class TFakeGoogle {
 
   // Settings pointing every address at this fake, with the test authority trusted.
   cloud::TCloudSettings Settings() const;
+  // Every permission the fake knows (each call needs one of them; see Handle).
+  std::vector<std::string> AllScopes() const;
   const TFakeHttpsServer& Server() const { return *server_; }
   std::vector<TRecordedRequest> Requests() const { return server_->Requests(); }
   // The requests to paths starting with prefix.
@@ -50,6 +52,10 @@ class TFakeGoogle {
 
   // --- state, changed by tests before the calls (guarded by Lock) ---
   std::mutex& Lock() { return mutex_; }
+  // The permissions asked for by the last consent page the browser was shown.
+  std::vector<std::string> LastAskedScopes;
+  // Calls refused because the token lacked the permission they need.
+  int ScopeRefusals = 0;
   std::string ClientId = "test-client";
   int ExpiresIn = 3600;
   std::string LastAccessToken, LastRefreshToken;
@@ -74,9 +80,18 @@ class TFakeGoogle {
   TFakeResponse SheetsCall(const TRecordedRequest& r, const std::string& path);
   std::string NewToken(const char* prefix);
 
+  // The permission a call needs: one of these must have been granted to its token.
+  bool Granted(const std::string& token, const std::vector<std::string>& anyOf) const;
+
   mutable std::mutex mutex_;
-  std::map<std::string, std::string> codes_;  // code -> challenge
+  struct TCode {
+    std::string Challenge;
+    std::vector<std::string> Scopes;
+  };
+  std::map<std::string, TCode> codes_;
   std::vector<std::string> validTokens_;
+  // The permissions granted to each access and refresh token.
+  std::map<std::string, std::vector<std::string>> tokenScopes_;
   int counter_ = 0;
   std::thread browser_;
   std::unique_ptr<TFakeHttpsServer> server_;

@@ -238,6 +238,37 @@ TEST_P(DataSetBehaviour, InsertGoesBeforeTheCurrentRecordAndAppendAfterTheLast) 
   EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 9, 2, 3, 4}));
 }
 
+// Another record is read where it stands: an insert or an edit stays pending and untouched, the
+// position, Eof and Bof stay, no listener hears of it, and nothing can be written meanwhile.
+TEST_P(DataSetBehaviour, ARecordIsReadWithoutMovingOrLeavingAnEdit) {
+  AddThree();
+  ds_->Last();
+  ds_->Next();  // Eof on the last record
+  ds_->Append();
+  ds_->FieldByName(u"Name").SetAsString(u"New");
+  std::vector<std::u16string> names;
+  const auto events = EventsOf([&] {
+    for (int r = 0; r <= 4; ++r) ds_->ReadRecord(r, [&] { names.push_back(NameNow()); });
+  });
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Ann", u"Bob", u"Cy"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(ds_->State(), cds::dsInsert);
+  EXPECT_EQ(NameNow(), u"New");
+  ds_->ReadRecord(1, [&] { EXPECT_THROW(ds_->FieldByName(u"Name").SetAsString(u"X"), cds::EDatabaseError); });
+  EXPECT_EQ(NameNow(), u"New");
+  ds_->Cancel();
+  EXPECT_EQ(ds_->RecNo(), 3);
+  EXPECT_TRUE(ds_->Eof());
+  ds_->SetRecNo(2);
+  ds_->Edit();
+  ds_->FieldByName(u"Name").SetAsString(u"Bea");
+  ds_->ReadRecord(2, [&] { EXPECT_EQ(NameNow(), u"Bob"); });  // the stored record, not the edit
+  EXPECT_EQ(NameNow(), u"Bea");
+  ds_->Post();
+  EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2, 3}));
+  ds_->ReadRecord(2, [&] { EXPECT_EQ(NameNow(), u"Bea"); });
+}
+
 TEST_P(DataSetBehaviour, DeleteCancelsAnInsertAndRefusesAnEmptySet) {
   EXPECT_EQ(ErrorOf([&] { ds_->Delete(); }), "Cannot perform this operation on an empty dataset");
   AddThree();

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -257,6 +259,69 @@ TEST(QtMessageBox, FileNamesThatLookLikeMarkupAreShownAsWritten) {
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText) << text.toStdString();
   }
+}
+
+// ---- The file dialogs: a save dialog on another filter keeps the proposed name's extension (the
+// dialog rewrites it to the filter's once it is shown with it) and adds the default extension to a bare
+// name; an open dialog that takes several files hands them all back in the order given ----
+
+TEST(QtFileDialogs, ASaveDialogKeepsTheProposedNameAndAddsTheDefaultExtension) {
+  QTemporaryDir dir;
+  ui::FileDialogRequest r;
+  r.title = QStringLiteral("Download");
+  r.initialDir = dir.path();
+  r.fileName = dir.filePath(QStringLiteral("a.txt"));
+  r.filters = {QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("Icon (*.ico)"),
+               QStringLiteral("All Files (*)")};
+  r.filterIndex = 2;
+  r.defaultSuffix = QStringLiteral("jpg");
+  QString proposed, filter;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    proposed = dialog->selectedFiles().value(0);
+    filter = dialog->selectedNameFilter();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("photo"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ui::QtUiService service;
+  const ui::FileDialogResult chosen = service.SaveFile(nullptr, r);
+  EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("a.txt"));
+  EXPECT_EQ(filter, QStringLiteral("Icon (*.ico)"));
+  ASSERT_TRUE(chosen.accepted);
+  EXPECT_EQ(QFileInfo(chosen.path).fileName(), QStringLiteral("photo.jpg"));
+  EXPECT_EQ(chosen.filterIndex, 2);
+}
+
+TEST(QtFileDialogs, AnOpenDialogForSeveralFilesHandsThemAllBackInOrder) {
+  QTemporaryDir dir;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ui::FileDialogRequest r;
+  r.title = QStringLiteral("Upload");
+  r.initialDir = dir.path();
+  r.filters = {QStringLiteral("All Files (*)")};
+  r.multiSelect = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("\"c.txt\" \"a.txt\" \"b.txt\""));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ui::QtUiService service;
+  const ui::FileDialogResult chosen = service.OpenFile(nullptr, r);
+  ASSERT_TRUE(chosen.accepted);
+  QStringList names;
+  for (const QString& p : chosen.Files()) names << QFileInfo(p).fileName();
+  EXPECT_EQ(names, (QStringList{"c.txt", "a.txt", "b.txt"}));
+  EXPECT_EQ(chosen.path, chosen.paths.first());
 }
 
 }  // namespace
