@@ -49,6 +49,24 @@ int TSST::Compare(int64_t a, int64_t b) const {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+// A string stored with two bytes a character whose characters all fit in one byte is held with one byte
+// a character, the form a save writes it in: so a text read from a file and the same text set later are
+// one entry, and a saved file reads back into the same table order.
+void CompressLatin1(std::vector<uint8_t>& b) {
+  if (b.size() < 3 || !(b[2] & 1)) return;
+  const size_t count = rtl::LoadLE<uint16_t>(b.data());
+  const size_t at = 3 + ((b[2] & 8) ? 2 : 0) + ((b[2] & 4) ? 4 : 0);
+  if (b.size() < at + 2 * count) return;
+  for (size_t i = 0; i < count; ++i)
+    if (b[at + 2 * i + 1] != 0) return;
+  for (size_t i = 0; i < count; ++i) b[at + i] = b[at + 2 * i];
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(at + count),
+          b.begin() + static_cast<std::ptrdiff_t>(at + 2 * count));
+  b[2] = static_cast<uint8_t>(b[2] & ~1);
+}
+}  // namespace
+
 void TSST::Load(const TSSTRecord& aSSTRecord) {
   const TBaseRecord* r = &aSSTRecord;
   size_t pos = 8;
@@ -57,7 +75,8 @@ void TSST::Load(const TSSTRecord& aSSTRecord) {
     // with its bytes; an index past it is refused where a cell uses it.
     if (pos >= r->Data.size() && !r->Continue) break;
     TExcelString s(2, r, pos);
-    const auto bytes = s.Bytes();
+    auto bytes = s.Bytes();
+    CompressLatin1(bytes);
     items_.push_back(static_cast<int64_t>(Append(bytes.data(), bytes.size())));
   }
 }
