@@ -108,7 +108,10 @@ TEST(SharedStrings, ReferencesFollowTheCells) {
   EXPECT_EQ(sst.RefCount(sst.Item(0)), 1u);
   list.SetValueX2(0, 0, TXlsVariant{}, -1, nullptr, false);
   EXPECT_EQ(sst.RefCount(sst.Item(0)), 0u);
-  // The save leaves out the text no cell uses any more.
+  // Both saves leave out the text no cell uses any more.
+  TMemoryBiffStream range;
+  wb.SaveRangeToStream(range, 0, TXlsCellRange{0, 0, 1, 0});
+  EXPECT_EQ(SavedTexts(range.Bytes()), std::vector<std::u16string>{u"bb"});
   EXPECT_EQ(SavedTexts(wb.SaveWorkbookStream()), std::vector<std::u16string>{u"bb"});
   ASSERT_EQ(sst.Count(), 1);
   EXPECT_EQ(sst.GetRichString(sst.Item(0)).Value, u"bb");
