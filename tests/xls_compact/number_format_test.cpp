@@ -200,7 +200,15 @@ TEST(NumberFormat, CompiledFormatsShowWhatTheTextShows) {
                                          u"[Magenta]@",
                                          u"?",
                                          u"[",
-                                         u"\""};
+                                         u"\"",
+                                         u"# ?/8 \"lb\"",
+                                         u"?/",
+                                         u"#/#",
+                                         u"0 0/0",
+                                         u"# ?/?;(# ?/?)",
+                                         u"mm:ss.000",
+                                         u"[h]:mm:ss.00",
+                                         u"d-mmm-yy;@"};
   std::vector<rtl::Variant> values = {rtl::Variant(),
                                       rtl::Variant::FromString(u"text"),
                                       rtl::Variant::FromBoolean(true),
