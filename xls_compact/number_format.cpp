@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/datetime.h"
 #include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
@@ -249,6 +250,32 @@ size_t ChooseSection(double x, size_t n, const std::array<TResultCondition, 4>& 
   return conds[2].Assigned ? 3 : 2;
 }
 
+// Whether the section holds the text placeholder "@" (outside quotes, brackets and escapes).
+bool HoldsTextPlaceholder(std::u16string_view section) {
+  for (size_t i = 0; i < section.size(); ++i) {
+    const char16_t c = section[i];
+    if (c == u'@') return true;
+    if (c == u'\\' || c == u'_' || c == u'*') {
+      ++i;
+    } else if (c == u'"') {
+      while (++i < section.size() && section[i] != u'"') {
+      }
+    } else if (c == u'[') {
+      while (++i < section.size() && section[i] != u']') {
+      }
+    }
+  }
+  return false;
+}
+
+// The sections that show numbers: a later section among the first three that holds "@" is the text
+// section, and numbers never take it or the sections after it ("0.00;@" shows -1 as -1.00).
+size_t NumberSectionCount(const std::vector<std::u16string_view>& sections) {
+  for (size_t k = 1; k < sections.size() && k < 3; ++k)
+    if (HoldsTextPlaceholder(sections[k])) return k;
+  return sections.size();
+}
+
 std::u16string PlainNumber(double x) { return rtl::FloatToStr(x); }
 
 struct TRenderState {
@@ -283,7 +310,10 @@ size_t ParseElapsed(std::u16string_view s, size_t p, double& factor, size_t& dig
 }
 
 void AppendElapsed(double x, double factor, size_t digits, std::u16string& out) {
-  const double v = std::trunc(x * factor);
+  // The value is read to the millisecond first, so that 2.675 days are 3852 minutes and not the
+  // 3851.9999... that the product in binary gives.
+  constexpr double kMsPerDay = 86400000.0;
+  const double v = std::trunc(std::round(x * kMsPerDay) / (kMsPerDay / factor));
   if (std::isfinite(v) && std::fabs(v) < 1e15) {
     const long long whole = static_cast<long long>(v);
     std::string d = std::to_string(whole < 0 ? -whole : whole);
@@ -348,6 +378,36 @@ void AppendQuoted(std::u16string& pattern, char16_t c) {
   pattern += q;
 }
 
+// Fractions of a second: "." and zeros right after the seconds ("ss.00"); their end, or p.
+size_t SecondFractionAt(std::u16string_view s, size_t p) {
+  if (p == 0 || p + 1 >= s.size() || s[p] != u'.' || UpperAscii(s[p - 1]) != u'S' || s[p + 1] != u'0')
+    return p;
+  size_t i = p + 1;
+  while (i < s.size() && s[i] == u'0') ++i;
+  return i;
+}
+
+// The tenths, hundredths or thousandths of the second of the value (digits places), after the decimal
+// separator; the seconds before them are the run-time's, which reads a time to the millisecond.
+void AppendSecondFraction(double x, size_t places, char16_t separator, std::u16string& out) {
+  out += separator;
+  int ms = rtl::DecodeTime(x).millisecond;
+  for (size_t k = 0; k < places; ++k) {
+    if (k < 3) {
+      out += static_cast<char16_t>(u'0' + ms / 100);
+      ms = ms % 100 * 10;
+    } else {
+      out += u'0';
+    }
+  }
+}
+
+size_t SecondFraction(std::u16string_view s, size_t p, const TRenderState& st, std::u16string& out) {
+  const size_t i = SecondFractionAt(s, p);
+  if (i != p) AppendSecondFraction(st.X, i - p - 1, st.DateSettings->DecimalSeparator, out);
+  return i;
+}
+
 // The run-time pattern of the date-time run at p (its end; p when there is none), noting in st the
 // date and time parts it uses.
 size_t DateTimePattern(std::u16string_view s, size_t p, TRenderState& st, std::u16string& pattern) {
@@ -360,6 +420,7 @@ size_t DateTimePattern(std::u16string_view s, size_t p, TRenderState& st, std::u
       i += 2;
       continue;
     }
+    if (SecondFractionAt(s, i) > i) break;  // fractions of a second follow: a part of their own
     if (u == u'A' && i + 5 <= s.size() && UpperAscii(s[i + 1]) == u'M' && s[i + 2] == u'/' &&
         UpperAscii(s[i + 3]) == u'P' && UpperAscii(s[i + 4]) == u'M') {
       pattern += u"ampm";
@@ -420,35 +481,213 @@ size_t DateTimeRun(std::u16string_view s, size_t p, TRenderState& st, std::u16st
 }
 
 // The run-time pattern of the number run at p (its end; p when there is none) and how many times
-// the value is multiplied by 100.
-size_t NumberPattern(std::u16string_view s, size_t p, std::u16string& pattern, int& percents) {
+// the value is multiplied by 100. A run without a digit placeholder ("-" or ", " between date parts)
+// shows no number: literal gets its characters as they show, and digits tells which case it is.
+size_t NumberPattern(std::u16string_view s, size_t p, std::u16string& pattern, int& percents,
+                     std::u16string& literal, bool& digits) {
   size_t i = p;
   percents = 0;
+  digits = false;
   while (i < s.size() && IsNumberChar(s[i])) {
     const char16_t c = s[i];
     if (c == u'%') {
       ++percents;
       pattern += c;
+      literal += c;
       ++i;
     } else if (c == u'\\' || c == u'*') {
-      if (i + 1 < s.size()) AppendQuoted(pattern, s[i + 1]);
+      if (i + 1 < s.size()) {
+        AppendQuoted(pattern, s[i + 1]);
+        literal += s[i + 1];
+      }
       i += 2;
     } else if (c == u'?') {
       pattern += u'#';
+      digits = true;
       ++i;
     } else if (c == u'"' && i > p) {
       ++i;
       while (i < s.size() && s[i] != u'"') {
-        if (s[i] != u'\\') pattern += s[i];
+        if (s[i] != u'\\') {
+          pattern += s[i];
+          literal += s[i];
+        }
         ++i;
       }
       if (i < s.size()) ++i;
     } else {
+      if (c == u'0' || c == u'#') digits = true;
       pattern += c;
+      literal += c;
       ++i;
     }
   }
   return std::min(i, s.size());
+}
+
+// ---- fractions
+
+// A fraction "# ?/?", "?/??", "# ??/100": an optional whole part and the blanks after it, the numerator,
+// "/" and the denominator, given by placeholders ("#", "0", "?") or written as a number.
+struct TFractionPattern {
+  std::u16string Whole, Gap, Numerator, Denominator;
+  double Fixed = 0;  // a denominator written as a number (Denominator holds its digits)
+};
+
+bool IsPlaceholder(char16_t c) { return c == u'#' || c == u'0' || c == u'?'; }
+
+// The fraction at p: its end, or p when there is none there.
+size_t ParseFraction(std::u16string_view s, size_t p, TFractionPattern& f) {
+  const size_t n = s.size();
+  auto run = [&](size_t i) {
+    while (i < n && IsPlaceholder(s[i])) ++i;
+    return i;
+  };
+  TFractionPattern r;
+  const size_t a = run(p);
+  if (a == p || a >= n) return p;
+  size_t i = a;
+  if (s[i] == u'/') {
+    r.Numerator = std::u16string(s.substr(p, a - p));
+  } else {
+    size_t g = i;
+    while (g < n && s[g] == u' ') ++g;
+    const size_t b = run(g);
+    if (g == i || b == g || b >= n || s[b] != u'/') return p;
+    r.Whole = std::u16string(s.substr(p, a - p));
+    r.Gap = std::u16string(s.substr(i, g - i));
+    r.Numerator = std::u16string(s.substr(g, b - g));
+    i = b;
+  }
+  ++i;  // the slash
+  size_t d = run(i);
+  if (d > i) {
+    if (d - i > 15) return p;
+    r.Denominator = std::u16string(s.substr(i, d - i));
+  } else {
+    while (d < n && d - i < 15 && s[d] >= u'0' && s[d] <= u'9') ++d;
+    if (d == i) return p;
+    r.Denominator = std::u16string(s.substr(i, d - i));
+    for (char16_t c : r.Denominator) r.Fixed = r.Fixed * 10 + (c - u'0');
+  }
+  f = std::move(r);
+  return d;
+}
+
+// The fraction nearest v (not negative) whose denominator is at most maxDen: the last convergent of
+// v's continued fraction within the limit, or the largest semiconvergent after it when that is nearer.
+void NearestFraction(double v, double maxDen, double& num, double& den) {
+  num = 0;
+  den = 1;
+  if (!(v > 0) || !std::isfinite(v)) return;
+  double h0 = 0, k0 = 1, h1 = 1, k1 = 0;  // the two convergents before the next
+  double x = v;
+  for (int step = 0; step < 64; ++step) {
+    const double a = std::floor(x);
+    const double h2 = a * h1 + h0, k2 = a * k1 + k0;
+    if (k2 > maxDen) {
+      const double j = std::floor((maxDen - k0) / k1);
+      const double hs = j * h1 + h0, ks = j * k1 + k0;
+      if (j >= 1 && std::fabs(v - hs / ks) < std::fabs(v - h1 / k1)) {
+        num = hs;
+        den = ks;
+      } else {
+        num = h1;
+        den = k1;
+      }
+      return;
+    }
+    h0 = h1;
+    k0 = k1;
+    h1 = h2;
+    k1 = k2;
+    const double rest = x - a;
+    if (!(rest > 0) || h1 / k1 == v) break;
+    x = 1 / rest;
+  }
+  num = h1;
+  den = k1;
+}
+
+// A whole number (not negative) in the places of its placeholders: digits beyond them are all shown; a
+// place without a digit shows "0" for "0", a blank for "?" and nothing for "#". Places without a digit
+// stand before the digits, or after them for a denominator (fractions line up at the slash).
+void AppendPlaces(double value, std::u16string_view places, bool digitsFirst, std::u16string& out) {
+  char buf[400];
+  size_t k = 0;
+  if (value >= 1) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+    k = static_cast<size_t>(r.ptr - buf);
+  }
+  std::u16string pads;
+  if (k < places.size()) {
+    for (char16_t c : digitsFirst ? places.substr(k) : places.substr(0, places.size() - k)) {
+      if (c == u'0') pads += u'0';
+      if (c == u'?') pads += u' ';
+    }
+  }
+  if (!digitsFirst) out += pads;
+  for (size_t i = 0; i < k; ++i) out += static_cast<char16_t>(buf[i]);
+  if (digitsFirst) out += pads;
+}
+
+bool HasDigit(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+void AppendFraction(double x, bool suppress, const TFractionPattern& f, std::u16string& out) {
+  if (!std::isfinite(x)) {
+    out += u"##";
+    return;
+  }
+  double v = std::fabs(x);
+  double whole = 0, num = 0, den = 1;
+  const bool hasWhole = !f.Whole.empty();
+  if (hasWhole) {
+    whole = std::floor(v);
+    v -= whole;
+  }
+  if (f.Fixed > 0) {
+    den = f.Fixed;
+    num = std::nearbyint(v * den);
+  } else {
+    NearestFraction(v, std::pow(10.0, static_cast<double>(f.Denominator.size())) - 1, num, den);
+  }
+  if (hasWhole && num >= den) {  // the fraction rounds to one: the whole part takes it
+    whole += 1;
+    num = 0;
+  }
+  if (x < 0 && !suppress) out += u'-';
+  if (hasWhole) {
+    std::u16string w;
+    AppendPlaces(whole, f.Whole, false, w);
+    if (num == 0) {
+      // No fraction: the whole part, "0" for none, and blanks where the fraction would stand.
+      if (!HasDigit(w)) w += u'0';
+      out += w;
+      out.append(f.Gap.size() + f.Numerator.size() + 1 + f.Denominator.size(), u' ');
+      return;
+    }
+    out += w;
+    out += f.Gap;
+  }
+  std::u16string numerator;
+  AppendPlaces(num, f.Numerator, false, numerator);
+  if (!HasDigit(numerator)) numerator += u'0';
+  out += numerator;
+  out += u'/';
+  if (f.Fixed > 0)
+    out += f.Denominator;
+  else
+    AppendPlaces(den, f.Denominator, true, out);
+}
+
+size_t FractionRun(std::u16string_view s, size_t p, bool suppress, const TRenderState& st,
+                   std::u16string& out) {
+  TFractionPattern f;
+  const size_t i = ParseFraction(s, p, f);
+  if (i != p) AppendFraction(st.X, suppress, f, out);
+  return i;
 }
 
 double PercentValue(double x, int percents) {
@@ -458,10 +697,15 @@ double PercentValue(double x, int percents) {
 
 size_t NumberRun(std::u16string_view s, size_t p, bool suppress, const TRenderState& st,
                  std::u16string& out) {
-  std::u16string pattern;
+  std::u16string pattern, literal;
   int percents = 0;
-  const size_t i = NumberPattern(s, p, pattern, percents);
+  bool digits = false;
+  const size_t i = NumberPattern(s, p, pattern, percents, literal, digits);
   if (i == p) return p;
+  if (!digits) {
+    out += literal;
+    return i;
+  }
   double value = PercentValue(st.X, percents);
   if (suppress && value < 0) value = -value;
   out += rtl::FormatFloat(pattern, value);
@@ -490,6 +734,8 @@ std::u16string RenderNumberSection(std::u16string_view section, bool suppress, T
     p = OtherBracket(section, p, out);
     p = Literal(section, p, out);
     p = DateTimeRun(section, p, st, out);
+    p = SecondFraction(section, p, st, out);
+    p = FractionRun(section, p, suppress, st, out);
     p = NumberRun(section, p, suppress, st, out);
     if (p == start) {
       if (value.Type() == rtl::VarType::Date) return VariantToText(value);
@@ -565,8 +811,9 @@ std::u16string RenderCellValue(const rtl::Variant& value, std::u16string_view fo
   std::array<TResultCondition, 4> conds;
   SplitSections(format, x, sections, conds);
   bool suppress = false;
-  const size_t chosen = ChooseSection(x, sections.size(), conds, suppress);
-  if (chosen >= sections.size()) return std::u16string(kNoRoom);
+  const size_t numbers = NumberSectionCount(sections);
+  const size_t chosen = ChooseSection(x, numbers, conds, suppress);
+  if (chosen >= numbers) return std::u16string(kNoRoom);
   const std::u16string_view section = sections[chosen];
 
   rtl::TFormatSettings dateSettings = CachedCurrentFormatSettings();
@@ -626,14 +873,15 @@ const rtl::TFormatSettings& AmPmDateSettings() {
   return settings;
 }
 
-enum class TTokenKind : uint8_t { Text, Elapsed, DateTime, Number };
+enum class TTokenKind : uint8_t { Text, Elapsed, DateTime, SecondFraction, Number, Fraction };
 
 struct TToken {
   TTokenKind Kind = TTokenKind::Text;
-  std::u16string Text;  // the literal text or the run-time pattern
-  double Factor = 0;    // elapsed times: units per day
-  size_t Digits = 0;    // elapsed times: the least number of digits
-  int Percents = 0;     // numbers: times the value is multiplied by 100
+  std::u16string Text;        // the literal text or the run-time pattern
+  double Factor = 0;          // elapsed times: units per day
+  size_t Digits = 0;          // elapsed times: the least number of digits; fractions of a second: places
+  int Percents = 0;           // numbers: times the value is multiplied by 100
+  TFractionPattern Fraction;  // fractions: their parts
 };
 
 void AppendAsciiDigits(const char* p, size_t n, std::u16string& out) {
@@ -816,10 +1064,28 @@ TCompiledCellFormat::TCompiledCellFormat(std::u16string_view format) : format_(f
         sec->Tokens.push_back(std::move(run));
         p = q;
       }
+      if (const size_t q = SecondFractionAt(section, p); q != p) {
+        TToken second;
+        second.Kind = TTokenKind::SecondFraction;
+        second.Digits = q - p - 1;
+        sec->Tokens.push_back(std::move(second));
+        p = q;
+      }
+      TToken fraction;
+      fraction.Kind = TTokenKind::Fraction;
+      if (const size_t q = ParseFraction(section, p, fraction.Fraction); q != p) {
+        sec->Tokens.push_back(std::move(fraction));
+        p = q;
+      }
       TToken number;
       number.Kind = TTokenKind::Number;
-      if (const size_t q = NumberPattern(section, p, number.Text, number.Percents); q != p) {
-        sec->Tokens.push_back(std::move(number));
+      std::u16string literal;
+      bool digits = false;
+      if (const size_t q = NumberPattern(section, p, number.Text, number.Percents, literal, digits); q != p) {
+        if (digits)
+          sec->Tokens.push_back(std::move(number));
+        else
+          sec->AddText(literal);
         p = q;
       }
       if (p == start) {
@@ -832,6 +1098,7 @@ TCompiledCellFormat::TCompiledCellFormat(std::u16string_view format) : format_(f
     sec->HasTime = st.HasTime;
     sections_.push_back(std::move(sec));
   }
+  numberSections_ = NumberSectionCount(parts);
 
   // Texts: the fourth section, or the first when it has an "@".
   text_ = std::make_unique<TTextRule>();
@@ -876,7 +1143,7 @@ void TCompiledCellFormat::AppendNumber(double x, bool isDate, bool dates1904, ui
                                        std::u16string& out) const {
   hasDate = false;
   hasTime = false;
-  const size_t n = sections_.size();
+  const size_t n = numberSections_;
   std::array<TResultCondition, 4> conds{};
   for (size_t k = 0; k < n && k < 4; ++k) conds[k] = EvaluateCondition(sections_[k]->Condition, x);
   bool suppress = false;
@@ -928,6 +1195,12 @@ void TCompiledCellFormat::AppendNumber(double x, bool isDate, bool dates1904, ui
         out += rtl::FormatFloat(t.Text, value);
         break;
       }
+      case TTokenKind::Fraction:
+        AppendFraction(x, suppress, t.Fraction, out);
+        break;
+      case TTokenKind::SecondFraction:
+        AppendSecondFraction(x, t.Digits, AmPmDateSettings().DecimalSeparator, out);
+        break;
     }
   }
 }

@@ -64,6 +64,7 @@ class TCompiledCellFormat {
  private:
   std::u16string format_;
   std::vector<std::unique_ptr<TSection>> sections_;
+  size_t numberSections_ = 0;  // the sections that show numbers: those before a text section
   std::unique_ptr<TTextRule> text_;
 };
 

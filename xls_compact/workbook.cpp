@@ -160,6 +160,9 @@ void TWorkbook::LoadSections(TBiffStreamView& stream) {
       }
     }
   }
+  // The table is read in file order, so that the sheets' cells find their texts by the file's indexes;
+  // from here on it is kept sorted, so that a text added later finds an equal one.
+  globals->SST().Sort();
   // The sheets' drawings go before the drawing group they take their ids from.
   FSheets.clear();
   FGlobals = std::move(globals);
@@ -172,6 +175,8 @@ std::vector<uint8_t> TWorkbook::SaveWorkbookStream() {
   FixVisibility();
   FixCodeNames();
   FixCellFormats();
+  // Texts no cell uses any more are not written.
+  FGlobals->SST().FixRefs();
   TMemoryBiffStream out;
   // Room for what the cells and the drawings will take, so the buffer is seldom copied while it grows.
   size_t cells = 0, drawings = static_cast<size_t>(FGlobals->DrawingGroup().TotalSize());
@@ -212,6 +217,7 @@ void TWorkbook::SaveRangeToStream(TMemoryBiffStream& out, int sheet, const TXlsC
   if (FGlobals->BoundSheets().GetSheetVisible(sheet) != 0) RaiseMessage(ErrNoSheetVisible);
   FixCodeNames();
   FixCellFormats();
+  FGlobals->SST().FixRefs();
   TWindow1Record* w1 = FGlobals->Window1();
   auto* ws = dynamic_cast<TWorkSheet*>(FSheets[static_cast<size_t>(sheet)].get());
   TWindow2Record* w2 = ws ? ws->Window2() : nullptr;

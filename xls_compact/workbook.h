@@ -63,6 +63,9 @@ class TWorkbookGlobals : public TFormulaReferences {
   // TFormulaReferences.
   std::u16string GetSheetName(int externSheet) override;
   std::u16string GetName(int externSheet, int nameIndex) override;
+  // A name of the workbook itself reads as its formulas write it: a workbook name alone, a sheet's name
+  // after its sheet; a name of another workbook after the entry's book and sheet.
+  std::u16string GetExternName(int externSheet, int nameIndex) override;
   // The name of the index-th EXTERNNAME record of a SUPBOOK that is not the workbook's own.
   std::u16string ExternalName(int book, int nameIndex) const;
   bool FindSheet(std::u16string_view name, int& sheetIndex) override;

@@ -519,6 +519,17 @@ std::u16string TWorkbookGlobals::GetName(int externSheet, int nameIndex) {
   return text;
 }
 
+std::u16string TWorkbookGlobals::GetExternName(int externSheet, int nameIndex) {
+  if (externSheet < 0 || externSheet >= static_cast<int>(FExterns.size()) ||
+      static_cast<int>(FExterns[static_cast<size_t>(externSheet)].SupBook) != InternalSupBook())
+    return TFormulaReferences::GetExternName(externSheet, nameIndex);
+  // The entry's sheets say nothing here (Excel writes 0xFFFE for them): the name knows its own sheet.
+  std::u16string text = GetName(externSheet, nameIndex);
+  const int scope = FNames.Name(nameIndex)->RangeSheet();
+  if (scope >= 0 && scope < FBoundSheets.Count()) text = Quote(FBoundSheets.GetSheetName(scope)) + text;
+  return text;
+}
+
 std::u16string TWorkbookGlobals::ExternalName(int book, int nameIndex) const {
   const int books = static_cast<int>(FSupBooks.size());
   if (book < 0 || book >= books) RaiseMessage(ErrIndexOutOfBounds, {book, u"idx", 0, books - 1});

@@ -278,6 +278,29 @@ TEST(GridExport, ExistingWorkbookSheets) {
   }
 }
 
+// A sheet of an existing file cleared for the grid takes its old texts with it: the saved string table
+// holds the grid's text alone (fruit_texts.xls, python3-xlwt: A1:A4 apple, banana, apple, kiwi).
+TEST(GridExport, AClearedSheetLeavesNoOldTextsInTheFile) {
+  TempDir dir("cleared");
+  const std::u16string file = dir.File("fruit.xls");
+  fs::copy_file(fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/fruit_texts.xls",
+                dir.path / "fruit.xls");
+  TSheetGridData g;
+  g.SetColumnCount(2);
+  g.SetRowCount(2);
+  g.SetCells(1, 1, u"new");
+  TSheetGridExcelIO io(&g);
+  io.XLSExport(file, u"Fruit", -1, 1, InsertInSheet_Clear);
+  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is not installed");
+  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/grid_excel/xls_shared_strings.py";
+  EXPECT_EQ(RunAndRead("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(rtl::Utf16ToUtf8(file)) +
+                       " 2>&1"),
+            "new\n");
+  const std::string s = XlrdSummary(file);
+  EXPECT_TRUE(Has(s, "cell\tA1\ttext\tnew\t")) << s;
+  for (const char* old : {"apple", "banana", "kiwi"}) EXPECT_FALSE(Has(s, old)) << s;
+}
+
 TEST(GridExport, InsertRowsExceptFirstAndSecond) {
   TempDir dir("insert");
   const std::u16string file = dir.File("rows.xls");

@@ -343,6 +343,34 @@ TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
   }
 }
 
+// Data tables of a workbook read into the grid and written back into it without an edit stay data tables:
+// the sheet's formula texts equal the grid's, one input (a column input) and two inputs alike
+// (44958.xls: E4:G9 over the column input B5; E4:H9 over the row input B7 and the column input B5).
+TEST(GridKeepValues, DataTablesWrittenIntoTheirWorkbookStayTables) {
+  const fs::path source = fs::path(TESS_FIXTURES_DIR) / "real/poi/test-data/spreadsheet/44958.xls";
+  struct TCase {
+    const char16_t* sheet;
+    const char* text;
+  } const cases[] = {{u"OneVariable Table Completed", "{=TABLE(,B5)}"},
+                     {u"TwoVariable Table Example", "{=TABLE(B7,B5)}"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.sheet));
+    ASSERT_EQ(rtl::Utf16ToUtf8(FormulaOf(source, 4, 5, c.sheet)), c.text);
+    TempDir dir("tables");
+    const fs::path written = dir.path / "tables.xls";
+    fs::copy_file(source, written);
+    TSheetGridData g;
+    TSheetGridExcelImport in(&g);
+    in.ImportOptions().Formulas = false;
+    in.Import(rtl::Utf8ToUtf16(source.string()), c.sheet);
+    TSheetGridExcelIO out(&g);
+    out.XLSExport(rtl::Utf8ToUtf16(written.string()), c.sheet, 1, 1, InsertInSheet_Clear);
+    EXPECT_TRUE(out.FormulasKeptAsValues.empty()) << rtl::Utf16ToUtf8(out.FormulasKeptAsValues.front());
+    for (const auto& [row, col] : {std::pair{4, 5}, std::pair{5, 6}, std::pair{9, 7}})
+      EXPECT_EQ(rtl::Utf16ToUtf8(FormulaOf(written, row, col, c.sheet)), c.text) << row << "," << col;
+  }
+}
+
 // Typed dates are read in the order of the cell's date format, with its separator.
 // A number typed over a cell with a number format shows through that format, as the cells read with
 // it do, and is written back as that number with the format; other typing is left as typed.

@@ -15,6 +15,7 @@
 #include "xls_compact/records/formula_records.h"
 #include "xls_compact/records/token_arrange.h"
 #include "xls_compact/vocabulary/xls_utils.h"
+#include "xls_compact/workbook.h"
 
 namespace xls_compact {
 namespace {
@@ -238,6 +239,73 @@ TEST(FormulaText, TokensPrintAsThePublishedFormat) {
   EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("1F 00 00")); }),
             "Error reading formula, Token Id: 0x1F is not supported");
   EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("17 09 00 61")); }), "Error reading record");
+}
+
+// A name reached through an extern-sheet entry of the workbook itself (Excel writes 0xFFFE for its
+// sheets) reads as a name of the workbook: alone, or after its sheet for a sheet's name.
+TEST(FormulaText, NamesThroughTheWorkbooksOwnExternSheetEntry) {
+  TWorkbook wb;
+  wb.NewFile();
+  TCellList& list = wb.WorkSheet(0)->CellList();
+  for (const auto& [name, scope] : {std::pair<const char16_t*, int>{u"BOB", -1}, {u"col1_", 0}}) {
+    TXlsNamedRange range;
+    range.Name = name;
+    range.RangeFormula = u"=$A$1";
+    range.NameSheetIndex = scope;
+    wb.Globals().AddName(range, &list);
+  }
+  auto indexOf = [&](std::u16string_view name) {
+    for (int i = 0; i < wb.Globals().Names().Count(); ++i)
+      if (wb.Globals().Names().Name(i) && wb.Globals().Names().Name(i)->Name() == name) return i + 1;
+    return 0;
+  };
+  const int ext = wb.Globals().AddExternSheet(0xFFFE, 0xFFFE);
+  auto nameX = [&](int name) {
+    Bytes t = {0x59, 0, 0, 0, 0, 0, 0};
+    t[1] = static_cast<uint8_t>(ext);
+    t[3] = static_cast<uint8_t>(name);
+    Bytes buf = {static_cast<uint8_t>(t.size()), 0};
+    buf.insert(buf.end(), t.begin(), t.end());
+    return U8(TokensToFormulaText(buf.data(), buf.size(), 2, &list));
+  };
+  EXPECT_EQ(nameX(indexOf(u"BOB")), "=BOB");
+  EXPECT_EQ(nameX(indexOf(u"col1_")), "='Sheet1'!col1_");
+}
+
+// A data table's cell shows TABLE(row input,column input) with the inputs as Excel shows them: a table
+// of one input has it before the comma when it is a row input (bit 2) and after it otherwise.
+TEST(FormulaText, DataTablesShowTheirRowAndColumnInputs) {
+  struct Case {
+    const char* options;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"00 00", "{=TABLE(,A5)}"},
+      {"04 00", "{=TABLE(A5,)}"},
+      {"08 00", "{=TABLE(A5,C7)}"},
+      {"0C 00", "{=TABLE(A5,C7)}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Sheet sheet;
+    sheet.cells.AddRow(TRowRecord::CreateStandard(3));
+    // E4 of the table E4:G9, its tokens tTbl(E4); inputs A5 and C7.
+    Bytes f(27, 0);
+    f[0] = 3;
+    f[2] = 4;
+    f[4] = 15;
+    f[20] = 5;
+    f[22] = 0x02;
+    f[23] = 3;
+    f[25] = 4;
+    auto cell = std::make_unique<TFormulaRecord>(0x0006, f);
+    Bytes t = Hex("03 00 08 00 04 06");
+    const Bytes rest = Hex((std::string(c.options) + " 04 00 00 00 06 00 02 00").c_str());
+    t.insert(t.end(), rest.begin(), rest.end());
+    cell->SetTableRecord(std::make_unique<TTableRecord>(0x0236, t));
+    sheet.cells.AddCell(std::move(cell), 3);
+    EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(3, 4)), c.text);
+  }
 }
 
 // Moves the formula of A-cells through the cell store: rows inserted and deleted on the formula's sheet.

@@ -60,8 +60,35 @@ const std::vector<TCase>& Table() {
       {u"\"$U\"\\ #,##0", rtl::Variant::FromDouble(1234), u"$U 1,234", kStart, false, false},
       {u"General", rtl::Variant::FromDouble(0.1 + 0.2), u"0.3", kStart, false, false},
       {u"[Red]General", rtl::Variant::FromDouble(2.5), u"2.5", 0x0000FF, false, false},
-      // The slash is a date separator outside a date-time run: no fraction.
-      {u"# ?/?", rtl::Variant::FromDouble(0.5), u"1 1/1", kStart, false, false},
+      // Fractions: the whole part, the nearest fraction within the denominator's places ("?" a blank
+      // where no digit stands), blanks for a fraction of 0, a fraction of 1 carried into the whole part.
+      {u"# ?/?", rtl::Variant::FromDouble(0.5), u" 1/2", kStart, false, false},
+      {u"# ?/?", rtl::Variant::FromDouble(-0.5), u"- 1/2", kStart, false, false},
+      {u"# ?/?", rtl::Variant::FromDouble(-1234.5), u"-1234 1/2", kStart, false, false},
+      {u"# ?/?", rtl::Variant::FromDouble(1), u"1    ", kStart, false, false},
+      {u"# ?/?", rtl::Variant::FromDouble(0), u"0    ", kStart, false, false},
+      {u"# ?/?", rtl::Variant::FromDouble(0.3), u" 2/7", kStart, false, false},
+      {u"# ?/?", rtl::Variant::FromDouble(99999.999), u"100000    ", kStart, false, false},
+      {u"# ?\?/??", rtl::Variant::FromDouble(2.675), u"2 27/40", kStart, false, false},
+      {u"# ?\?/??", rtl::Variant::FromDouble(-0.5), u"-  1/2 ", kStart, false, false},
+      {u"?/?", rtl::Variant::FromDouble(1.5), u"3/2", kStart, false, false},
+      {u"# ?/8", rtl::Variant::FromDouble(1.25), u"1 2/8", kStart, false, false},
+      {u"# ?/8", rtl::Variant::FromDouble(1.97), u"2    ", kStart, false, false},
+      {u"# ?\?/100", rtl::Variant::FromDouble(0.25), u" 25/100", kStart, false, false},
+      {u"0.0;(# ?/?)", rtl::Variant::FromDouble(-1.5), u"(1 1/2)", kStart, false, false},
+      // Characters between date parts that the number rules read show as they stand, whatever the sign.
+      {u"d-mmm", rtl::Variant::FromDouble(-1), u"29-Dec", kStart, true, false},
+      {u"dddd, mmmm d, yyyy", rtl::Variant::FromDouble(45000), u"Wednesday, March 15, 2023", kStart, true,
+       false},
+      // A section holding "@" is for texts: a negative number keeps the first section and its sign.
+      {u"0.00;@", rtl::Variant::FromDouble(-0.5), u"-0.50", kStart, false, false},
+      {u"0.00;@", rtl::Variant::FromString(u"abc"), u"abc", kStart, false, false},
+      {u"0;\\@0;@", rtl::Variant::FromDouble(-2), u"@2", kStart, false, false},
+      // Elapsed times and fractions of a second are read to the millisecond.
+      {u"[mm]", rtl::Variant::FromDouble(2.675), u"3852", kStart, false, true},
+      {u"[ss]", rtl::Variant::FromDouble(-2.675), u"-231120", kStart, false, true},
+      {u"mm:ss.0", rtl::Variant::FromDouble(0.5), u"12:00.0", kStart, true, true},
+      {u"h:mm:ss.00", rtl::Variant::FromDouble(0.5 + 1.5 / 86400), u"12:00:01.50", kStart, false, true},
       // A character of code 255 and above: plain text unless escaped, quoted or in a currency tag.
       {u"#,##0 \u20AC", rtl::Variant::FromDouble(12), u"12", kStart, false, false},
       {u"#,##0 \\\u20AC", rtl::Variant::FromDouble(12), u"12 \u20AC", kStart, false, false},
@@ -173,7 +200,15 @@ TEST(NumberFormat, CompiledFormatsShowWhatTheTextShows) {
                                          u"[Magenta]@",
                                          u"?",
                                          u"[",
-                                         u"\""};
+                                         u"\"",
+                                         u"# ?/8 \"lb\"",
+                                         u"?/",
+                                         u"#/#",
+                                         u"0 0/0",
+                                         u"# ?/?;(# ?/?)",
+                                         u"mm:ss.000",
+                                         u"[h]:mm:ss.00",
+                                         u"d-mmm-yy;@"};
   std::vector<rtl::Variant> values = {rtl::Variant(),
                                       rtl::Variant::FromString(u"text"),
                                       rtl::Variant::FromBoolean(true),

@@ -90,6 +90,30 @@ TEST(XlsFile, ValuesFormulasAndFormatsSurviveASave) {
   EXPECT_EQ(U8(again->GetCellText(2, 1, color)), "$5,678.50 ");  // "_)" leaves room for ")"
 }
 
+// A cell's shown text goes through its format: fractions, and a text section a number does not take.
+TEST(XlsFile, CellTextShowsFractionsAndLeavesTextSectionsToTexts) {
+  const struct {
+    const char16_t* Format;
+    double Value;
+    const char* Shown;
+  } cases[] = {{u"# ?/?", -0.5, "- 1/2"}, {u"# ?\?/??", 2.675, "2 27/40"}, {u"0.00;@", -0.5, "-0.50"}};
+  auto xls = NewBook(1);
+  int row = 1;
+  for (const auto& c : cases) {
+    TWbFormat f = xls->GetFormatList(xls->GetCellFormat(row, 1));
+    f.Format = c.Format;
+    xls->SetCellValue(row, 1, rtl::Variant::FromDouble(c.Value));
+    xls->SetCellFormat(row, 1, xls->AddFormat(f));
+    ++row;
+  }
+  auto again = Reopened(*xls);
+  row = 1;
+  for (const auto& c : cases) {
+    uint32_t color = 0;
+    EXPECT_EQ(U8(again->GetCellText(row++, 1, color)), c.Shown) << U8(c.Format);
+  }
+}
+
 TEST(XlsFile, SetCellStringTypesTheText) {
   const struct {
     const char16_t* Text;

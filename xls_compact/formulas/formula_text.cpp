@@ -242,10 +242,20 @@ class TokenWalker {
     const uint16_t row = Word(1), col = Word(3);
     const TRecordData& t = Cells(cells_)->TableFormula(row, col);
     if (t.size() < 16) RaiseMessage(ErrReadingRecord);
-    std::u16string inputs =
-        CellText(rtl::LoadLE<uint16_t>(t.data() + 8), rtl::LoadLE<uint16_t>(t.data() + 10)) + u",";
-    if (rtl::LoadLE<uint16_t>(t.data() + 6) & 0x08)
-      inputs += CellText(rtl::LoadLE<uint16_t>(t.data() + 12), rtl::LoadLE<uint16_t>(t.data() + 14));
+    // TABLE(row input, column input), the input cells written as Excel shows them, without "$". A table of
+    // one input has it first (bit 2 set: a row input) or after the comma (a column input).
+    const uint16_t options = rtl::LoadLE<uint16_t>(t.data() + 6);
+    auto input = [&](size_t at) {
+      return CellText(rtl::LoadLE<uint16_t>(t.data() + at),
+                      static_cast<uint16_t>((rtl::LoadLE<uint16_t>(t.data() + at + 2) & 0xFF) | 0xC000));
+    };
+    std::u16string inputs;
+    if (options & 0x08)
+      inputs = input(8) + u"," + input(12);
+    else if (options & 0x04)
+      inputs = input(8) + u",";
+    else
+      inputs = u"," + input(8);
     st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
     pos_ += 5;
   }
@@ -341,7 +351,7 @@ class TokenWalker {
   void ExternalName(TFormulaStack& st, const std::u16string& s) {
     Need(7);
     TCellList* c = Cells(cells_);
-    st.Push(s + c->GetSheetName(Word(1)) + c->GetName(Word(1), Word(3) - 1));
+    st.Push(s + c->GetExternName(Word(1), Word(3) - 1));
     pos_ += 7;
   }
 

@@ -103,6 +103,7 @@ class TCellList : public TBaseRowColList {
   void ArrangeInsertSheet(const TSheetInfo& SheetInfo);
   std::u16string GetName(int externSheet, int nameId);
   std::u16string GetSheetName(int externSheet);
+  std::u16string GetExternName(int externSheet, int nameId);
   bool FindSheet(std::u16string_view sheetName, int& sheetIndex);
   int AddExternSheet(int firstSheet, int lastSheet);
   int64_t FixTotalSize(bool needsRecalc);

@@ -84,6 +84,11 @@ std::u16string TCellList::GetName(int externSheet, int nameId) {
   return FGlobals->GetName(externSheet, nameId);
 }
 
+std::u16string TCellList::GetExternName(int externSheet, int nameId) {
+  if (!FGlobals) RaiseMessage(ErrReferencesNil);
+  return FGlobals->GetExternName(externSheet, nameId);
+}
+
 std::u16string TCellList::GetSheetName(int externSheet) {
   if (!FGlobals) RaiseMessage(ErrReferencesNil);
   return FGlobals->GetSheetName(externSheet);

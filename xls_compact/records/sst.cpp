@@ -10,25 +10,31 @@ namespace xls_compact {
 
 namespace {
 constexpr size_t kRecordBuffer = 8228;  // 4-byte header and at most 8,224 data bytes
+
+// EXTSST: one bucket per B strings, B = entries / 128 + 1 and at least 8.
+size_t ExtSSTPerBucket(size_t entries) { return std::max<size_t>(entries / 128 + 1, 8); }
+size_t ExtSSTBuckets(size_t entries) {
+  return entries == 0 ? 0 : (entries - 1) / ExtSSTPerBucket(entries) + 1;
 }
+}  // namespace
 
 size_t TSST::Append(const uint8_t* stringBytes, size_t n) {
-  const size_t need = UsedSize + kHeaderSize + n;
-  if (need > MemSST.size()) {
+  const size_t need = MemSST.UsedSize + kHeaderSize + n;
+  if (need > MemSST.Buffer.size()) {
     // Small tables start small; large ones grow in big steps so they are seldom copied.
-    size_t grow = MemSST.size();
+    size_t grow = MemSST.Buffer.size();
     while (grow < need) grow += std::clamp<size_t>(grow, kFirstBlock, kBlockStep);
-    MemSST.resize(grow);
+    MemSST.Buffer.resize(grow);
   }
-  const size_t at = UsedSize;
-  std::memset(&MemSST[at], 0, kHeaderSize);
-  std::memcpy(&MemSST[at + kHeaderSize], stringBytes, n);
-  UsedSize = need;
+  const size_t at = MemSST.UsedSize;
+  std::memset(&MemSST.Buffer[at], 0, kHeaderSize);
+  std::memcpy(&MemSST.Buffer[at + kHeaderSize], stringBytes, n);
+  MemSST.UsedSize = need;
   return at;
 }
 
 size_t TSST::EntrySize(int64_t entry) const {
-  const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
+  const uint8_t* p = &MemSST.Buffer[static_cast<size_t>(entry) + kHeaderSize];
   const size_t count = rtl::LoadLE<uint16_t>(p);
   const uint8_t options = p[2];
   size_t size = 3 + count * ((options & 1) ? 2 : 1);
@@ -44,10 +50,28 @@ size_t TSST::EntrySize(int64_t entry) const {
 int TSST::Compare(int64_t a, int64_t b) const {
   const size_t sa = EntrySize(a), sb = EntrySize(b);
   if (sa != sb) return sa < sb ? -1 : 1;
-  const int c = std::memcmp(&MemSST[static_cast<size_t>(a) + kHeaderSize],
-                            &MemSST[static_cast<size_t>(b) + kHeaderSize], sa - kHeaderSize);
+  const int c = std::memcmp(&MemSST.Buffer[static_cast<size_t>(a) + kHeaderSize],
+                            &MemSST.Buffer[static_cast<size_t>(b) + kHeaderSize], sa - kHeaderSize);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
+
+namespace {
+// A string stored with two bytes a character whose characters all fit in one byte is held with one byte
+// a character, the form a save writes it in: so a text read from a file and the same text set later are
+// one entry, and a saved file reads back into the same table order.
+void CompressLatin1(std::vector<uint8_t>& b) {
+  if (b.size() < 3 || !(b[2] & 1)) return;
+  const size_t count = rtl::LoadLE<uint16_t>(b.data());
+  const size_t at = 3 + ((b[2] & 8) ? 2 : 0) + ((b[2] & 4) ? 4 : 0);
+  if (b.size() < at + 2 * count) return;
+  for (size_t i = 0; i < count; ++i)
+    if (b[at + 2 * i + 1] != 0) return;
+  for (size_t i = 0; i < count; ++i) b[at + i] = b[at + 2 * i];
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(at + count),
+          b.begin() + static_cast<std::ptrdiff_t>(at + 2 * count));
+  b[2] = static_cast<uint8_t>(b[2] & ~1);
+}
+}  // namespace
 
 void TSST::Load(const TSSTRecord& aSSTRecord) {
   const TBaseRecord* r = &aSSTRecord;
@@ -57,7 +81,8 @@ void TSST::Load(const TSSTRecord& aSSTRecord) {
     // with its bytes; an index past it is refused where a cell uses it.
     if (pos >= r->Data.size() && !r->Continue) break;
     TExcelString s(2, r, pos);
-    const auto bytes = s.Bytes();
+    auto bytes = s.Bytes();
+    CompressLatin1(bytes);
     items_.push_back(static_cast<int64_t>(Append(bytes.data(), bytes.size())));
   }
 }
@@ -84,12 +109,12 @@ int TSST::AddString(std::u16string_view s, const TRTFRunList& runs) {
     b.push_back(static_cast<uint8_t>(run.FontIndex));
     b.push_back(static_cast<uint8_t>(run.FontIndex >> 8));
   }
-  const size_t before = UsedSize;
+  const size_t before = MemSST.UsedSize;
   const int64_t entry = static_cast<int64_t>(Append(b.data(), b.size()));
   int index;
   if (Find(entry, index)) {
     AddRef(items_[static_cast<size_t>(index)]);
-    UsedSize = before;
+    MemSST.UsedSize = before;
     return index;
   }
   items_.insert(items_.begin() + index, entry);
@@ -157,12 +182,12 @@ std::u16string TextOf(const uint8_t* p, const TEntryLayout& l) {
 }  // namespace
 
 std::u16string TSST::GetString(int64_t entry) const {
-  const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
+  const uint8_t* p = &MemSST.Buffer[static_cast<size_t>(entry) + kHeaderSize];
   return TextOf(p, LayoutOf(p));
 }
 
 TRichString TSST::GetRichString(int64_t entry) const {
-  const uint8_t* p = &MemSST[static_cast<size_t>(entry) + kHeaderSize];
+  const uint8_t* p = &MemSST.Buffer[static_cast<size_t>(entry) + kHeaderSize];
   const TEntryLayout l = LayoutOf(p);
   TRichString r;
   r.Value = TextOf(p, l);
@@ -197,7 +222,7 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
 
   uint32_t totalRefs = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
-    rtl::StoreLE<uint32_t>(&MemSST[static_cast<size_t>(items_[i]) + 10], static_cast<uint32_t>(i));
+    rtl::StoreLE<uint32_t>(&MemSST.Buffer[static_cast<size_t>(items_[i]) + 10], static_cast<uint32_t>(i));
     totalRefs += RefCount(items_[i]);
   }
   rtl::StoreLE<uint16_t>(&buf[0], RecordId::Sst);
@@ -208,7 +233,7 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
 
   for (int64_t entry : items_) {
     if (kRecordBuffer - used < 32) close();
-    uint8_t* e = &MemSST[static_cast<size_t>(entry)];
+    uint8_t* e = &MemSST.Buffer[static_cast<size_t>(entry)];
     rtl::StoreLE<uint32_t>(e + 4, static_cast<uint32_t>(recordStart + static_cast<int64_t>(used)));
     rtl::StoreLE<uint16_t>(e + 8, static_cast<uint32_t>(used));
 
@@ -281,24 +306,23 @@ int64_t TSST::SaveOrSize(TBiffStream* stream) {
   }
   close();
 
-  // EXTSST: one bucket per B strings.
-  const size_t entries = items_.size();
-  const size_t perBucket = std::max<size_t>(entries / 128 + 1, 8);
-  const size_t buckets = entries == 0 ? 0 : (entries - 1) / perBucket + 1;
-  if (stream) {
-    std::vector<uint8_t> ext(6 + 8 * buckets, 0);
-    rtl::StoreLE<uint16_t>(&ext[0], 0x00FF);
-    rtl::StoreLE<uint16_t>(&ext[2], static_cast<uint32_t>(2 + 8 * buckets));
-    rtl::StoreLE<uint16_t>(&ext[4], static_cast<uint32_t>(perBucket));
-    for (size_t b = 0; b < buckets; ++b) {
-      const uint8_t* e = &MemSST[static_cast<size_t>(items_[b * perBucket])];
-      std::memcpy(&ext[6 + 8 * b], e + 4, 4);
-      std::memcpy(&ext[10 + 8 * b], e + 8, 2);
-    }
-    stream->WriteMem(ext.data(), ext.size());
+  if (stream) WriteExtSST(*stream);
+  return total + static_cast<int64_t>(6 + 8 * ExtSSTBuckets(items_.size()));
+}
+
+void TSST::WriteExtSST(TBiffStream& stream) {
+  const size_t perBucket = ExtSSTPerBucket(items_.size());
+  const size_t buckets = ExtSSTBuckets(items_.size());
+  std::vector<uint8_t> ext(6 + 8 * buckets, 0);
+  rtl::StoreLE<uint16_t>(&ext[0], 0x00FF);
+  rtl::StoreLE<uint16_t>(&ext[2], static_cast<uint32_t>(2 + 8 * buckets));
+  rtl::StoreLE<uint16_t>(&ext[4], static_cast<uint32_t>(perBucket));
+  for (size_t b = 0; b < buckets; ++b) {
+    const uint8_t* e = &MemSST.Buffer[static_cast<size_t>(items_[b * perBucket])];
+    std::memcpy(&ext[6 + 8 * b], e + 4, 4);
+    std::memcpy(&ext[10 + 8 * b], e + 8, 2);
   }
-  total += static_cast<int64_t>(6 + 8 * buckets);
-  return total;
+  stream.WriteMem(ext.data(), ext.size());
 }
 
 // ---------------------------------------------------------------- LABELSST

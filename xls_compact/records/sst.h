@@ -32,14 +32,14 @@ class TSST {
 
   // Entry access by block offset.
   uint32_t RefCount(int64_t entry) const {
-    return rtl::LoadLE<uint32_t>(&MemSST[static_cast<size_t>(entry)]);
+    return rtl::LoadLE<uint32_t>(&MemSST.Buffer[static_cast<size_t>(entry)]);
   }
   void AddRef(int64_t entry) { SetRef(entry, RefCount(entry) + 1); }
   void DropRef(int64_t entry) {
     if (RefCount(entry) > 0) SetRef(entry, RefCount(entry) - 1);
   }
   uint32_t SavedIndex(int64_t entry) const {
-    return rtl::LoadLE<uint32_t>(&MemSST[static_cast<size_t>(entry) + 10]);
+    return rtl::LoadLE<uint32_t>(&MemSST.Buffer[static_cast<size_t>(entry) + 10]);
   }
   TRichString GetRichString(int64_t entry) const;
   // The entry's text alone, without its formatting runs.
@@ -47,14 +47,23 @@ class TSST {
   size_t EntrySize(int64_t entry) const;
 
  private:
-  void SetRef(int64_t entry, uint32_t v) { rtl::StoreLE<uint32_t>(&MemSST[static_cast<size_t>(entry)], v); }
+  void SetRef(int64_t entry, uint32_t v) {
+    rtl::StoreLE<uint32_t>(&MemSST.Buffer[static_cast<size_t>(entry)], v);
+  }
   size_t Append(const uint8_t* stringBytes, size_t n);
   int Compare(int64_t a, int64_t b) const;
   int64_t SaveOrSize(TBiffStream* stream);
+  // The EXTSST record: every B-th string's stream position and offset in its record.
+  void WriteExtSST(TBiffStream& stream);
+
+  // The block of entries: UsedSize bytes of Buffer hold entries, new ones are appended after them.
+  struct TMemSST {
+    size_t UsedSize = 0;
+    std::vector<uint8_t> Buffer;
+  };
 
   std::vector<int64_t> items_;
-  std::vector<uint8_t> MemSST;
-  size_t UsedSize = 0;
+  TMemSST MemSST;
 };
 
 class TLabelSSTRecord : public TCellRecord {
