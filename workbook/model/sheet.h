@@ -53,6 +53,9 @@ struct TSheetCopyContext {
   // The destination's function cache, for the formulas of charts copied into another workbook (nil:
   // the formulas keep theirs).
   TFunctionCache* DestFunctionCache = nullptr;
+  // The workbook the copied cells' formulas are said in when it is another one than the source's (nil:
+  // the copy stays in the source's workbook); the copy's formula factory is bound to it at DestSheetIndex.
+  IFormulaWorkbook* DestWorkbook = nullptr;
   int32_t Map(int32_t xf) const { return MapXF && xf >= 0 ? MapXF(xf) : xf; }
 };
 

@@ -111,7 +111,7 @@ void CopyCells(const TSheet& from, TSheet& to, const TSheetCopyContext& context)
     }
     for (int32_t i = 0; i < row->Count(); ++i) {
       const int32_t col = row->GetItem(i).Col();
-      to.Cells.CopyCell(source, r, col, r, col, 0);
+      to.Cells.CopyCell(source, r, col, r, col, 0, true);
       if (context.MapXF) to.Cells.SetCellXF(r, col, context.Map(source.GetCellXF(r, col)));
     }
   }
@@ -418,6 +418,8 @@ void RenameCopiedTableReferences(TSheet& copy, const TSheetCopyContext& context,
 std::unique_ptr<TSheet> MakeCopyShell(const TSheet& from, TSheetCopyContext& context) {
   TWorkbookGlobals* globals = context.DestGlobals ? context.DestGlobals : from.Globals;
   std::unique_ptr<TSheet> copy = from.CreateSameKind(globals, NewRandomGuid());
+  if (context.DestWorkbook)
+    copy->FormulaFactory.SetWorkbook(context.DestWorkbook, context.DestSheetIndex + 1);
   if (!context.DestSheet) context.DestSheet = copy.get();
   return copy;
 }

@@ -239,6 +239,7 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
   void AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const override;
   bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
+  bool GetNameTarget(int32_t externSheet, int32_t nameIndex, TNameTarget& target) const override;
   bool HasTable(const std::u16string& name) const override;
   ITableDefinition* GetTable(const std::u16string& name) override;
   // 1-based; TCoreError::TableNotFound for a name without a table.

@@ -161,7 +161,7 @@ class TXlsFile::TBlockCopy {
         if (col > range_.Right) break;
         const int32_t dc = col + colOffset_;
         if (dc > WbConsts::MaxColumnCount) break;
-        dest_.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
+        dest_.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode, wholeSheet_);
         if (!sameBook_) {
           const int32_t xf = view_->GetCellFormat(r, col);
           if (xf >= 0) file_.SetCellFormat(dr, dc, MapFormat(xf));
