@@ -359,23 +359,39 @@ void TWorkbook::CopyObjectsOfInsertedCopies(TSheet& s, const TXlsCellRange& rang
   }
 }
 
-void TWorkbook::ArrangeSetRange(int32_t sheet, const TXlsCellRange& range) {
+std::vector<int32_t> TWorkbook::ObjectsInRange(int32_t sheet, const TXlsCellRange& range) const {
+  CheckSheetIndex(sheet);
+  std::vector<int32_t> inside;
+  ISheetDrawing* drawing = Sheets[static_cast<size_t>(sheet)]->DrawingObjects.get();
+  for (int32_t i = 0; drawing && i < drawing->ObjectCount(); ++i) {
+    IDrawingShape* shape = drawing->Object(i);
+    if (!shape || shape->IsCommentBox()) continue;
+    const TClientAnchor a = shape->Anchor();
+    if (a.HasValue() && !a.InChartCoordinates && range.HasCell(a.Row1, a.Col1) &&
+        range.HasCell(a.Row2, a.Col2))
+      inside.push_back(i);
+  }
+  return inside;
+}
+
+void TWorkbook::DeleteObjects(int32_t sheet, const std::vector<int32_t>& positions) {
+  CheckSheetIndex(sheet);
+  ISheetDrawing* drawing = Sheets[static_cast<size_t>(sheet)]->DrawingObjects.get();
+  if (!drawing) return;
+  // The shapes are found first: a deletion may renumber the objects after it.
+  std::vector<IDrawingShape*> shapes;
+  for (const int32_t i : positions)
+    if (i >= 0 && i < drawing->ObjectCount()) shapes.push_back(drawing->Object(i));
+  for (IDrawingShape* shape : shapes)
+    if (shape) drawing->DeleteObject(shape);
+}
+
+void TWorkbook::ArrangeSetRange(int32_t sheet, const TXlsCellRange& range, bool objects) {
   CheckSheetIndex(sheet);
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   s.Cells.DeleteCellsInRange(range);
   s.Notes.DeleteCellsInRange(range);
-  if (ISheetDrawing* drawing = s.DrawingObjects.get()) {
-    std::vector<IDrawingShape*> inside;
-    for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
-      IDrawingShape* shape = drawing->Object(i);
-      if (!shape || shape->IsCommentBox()) continue;
-      const TClientAnchor a = shape->Anchor();
-      if (a.HasValue() && !a.InChartCoordinates && range.HasCell(a.Row1, a.Col1) &&
-          range.HasCell(a.Row2, a.Col2))
-        inside.push_back(shape);
-    }
-    for (IDrawingShape* shape : inside) drawing->DeleteObject(shape);
-  }
+  if (objects) DeleteObjects(sheet, ObjectsInRange(sheet, range));
   for (int32_t i = s.HLinks.Count() - 1; i >= 0; --i) {
     const TXlsCellRange& r = s.HLinks.Item(i).Range;
     if (range.HasCell(r.Top, r.Left) && range.HasCell(r.Bottom, r.Right)) s.HLinks.Delete(i);

@@ -536,7 +536,7 @@ void TSheet::CopyTablesInRange(const TXlsCellRange& range, int32_t rowOffset, in
 }
 
 void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, int32_t rowOffset,
-                             int32_t colOffset, bool all) {
+                             int32_t colOffset, bool all, int32_t limit) {
   if (!other.DrawingObjects || !Globals) return;
   const auto lies = [&](const IDrawingShape& shape) {
     const TClientAnchor a = shape.Anchor();
@@ -544,7 +544,8 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     return range.HasCell(a.Row1, a.Col1) && (all || range.HasCell(a.Row2, a.Col2));
   };
   std::vector<int32_t> chosen;
-  for (int32_t i = 0; i < other.DrawingObjects->ObjectCount(); ++i)
+  const int32_t count = other.DrawingObjects->ObjectCount();
+  for (int32_t i = 0; i < (limit >= 0 ? std::min(limit, count) : count); ++i)
     if (const IDrawingShape* shape = other.DrawingObjects->Object(i); shape && lies(*shape))
       chosen.push_back(i);
   if (chosen.empty()) return;
