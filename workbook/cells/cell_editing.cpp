@@ -329,7 +329,7 @@ void TCellList::CopyCellFormat(const TCellList& source, int32_t sourceRow, int32
 }
 
 void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
-                         int32_t destCol, int32_t mode) {
+                         int32_t destCol, int32_t mode, bool sheetCopied) {
   if (mode == 2 || mode == 5) {
     CopyCellFormat(source, sourceRow, sourceCol, destRow, destCol);
     return;
@@ -354,8 +354,14 @@ void TCellList::CopyCell(const TCellList& source, int32_t sourceRow, int32_t sou
     s.GetValue(value, &source, nullptr);
     copy = TCell::Create(destCol, xf, globals_->GetSST().AddValue(value, globals_->GetFonts()));
   } else if (TFormulaCellRecord* f = s.FormulaRecord()) {
+    // Tokens of another workbook name its sheets, names and function cache: they are said again here.
+    ICellFormulaFactory& factory = Factory(formulaFactory_);
+    const int32_t rowOffset = destRow - sourceRow, colOffset = destCol - sourceCol;
     copy = TCell::Create(destCol, xf,
-                         Factory(formulaFactory_).CopyMoved(*f, destRow - sourceRow, destCol - sourceCol));
+                         source.globals_ == globals_
+                             ? factory.CopyMoved(*f, rowOffset, colOffset)
+                             : factory.CopyFromOtherWorkbook(*f, Factory(source.formulaFactory_), rowOffset,
+                                                             colOffset, sheetCopied));
   } else {
     copy = s.Clone(nullptr).WithCol(destCol).WithXF(xf);
     if (copy.IsBlank() && xf == 0) {

@@ -124,6 +124,14 @@ class ICellFormulaFactory {
   // TABLE or ARRAY record).
   virtual TRecordPtr<TFormulaCellRecord> CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
                                                    int32_t colOffset) = 0;
+  // A copy of a formula of another workbook's cell store (sourceFactory is that store's), moved by the
+  // offsets and said again in this factory's workbook: its sheets, names and function calls found there.
+  // With sheetCopied the whole source sheet is being copied onto this factory's sheet, and references to
+  // it name this sheet.
+  virtual TRecordPtr<TFormulaCellRecord> CopyFromOtherWorkbook(const TFormulaCellRecord& source,
+                                                               const ICellFormulaFactory& sourceFactory,
+                                                               int32_t rowOffset, int32_t colOffset,
+                                                               bool sheetCopied) = 0;
   // The formula (sitting on the 0-based sheet formulaSheet) follows a structural edit: its references
   // into the edited sheet, its ARRAY and TABLE records and, on the edited sheet, its own position.
   virtual void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit,
@@ -273,9 +281,11 @@ class TCellList final : public TBaseRowColList, public ICellList {
                                  TReferenceStyle style = TReferenceStyle::A1, int32_t row = 0,
                                  int32_t col = 0);
   // Copies one cell of another store (or of this one). Modes: 0 and 4 everything, 1 and 3 only
-  // formulas, 2 and 5 only the format. Texts are added to this workbook's shared strings.
+  // formulas, 2 and 5 only the format. Texts are added to this workbook's shared strings; a formula of
+  // another workbook is said again in this one's (ICellFormulaFactory::CopyFromOtherWorkbook, with
+  // sheetCopied when the whole sheet is being copied onto this one).
   void CopyCell(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
-                int32_t destCol, int32_t mode);
+                int32_t destCol, int32_t mode, bool sheetCopied = false);
   void CopyCellFormat(const TCellList& source, int32_t sourceRow, int32_t sourceCol, int32_t destRow,
                       int32_t destCol);
   // The XF of this workbook for an XF of the source's: the same index within one workbook. Between

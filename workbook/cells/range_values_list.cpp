@@ -498,6 +498,42 @@ void TRangeValuesList::ReplaceWithCopies(const TXlsCellRange& cellArea, int32_t 
   ranges_ = std::move(copies);
 }
 
+std::vector<TXlsCellRange> TRangeValuesList::CopiesOfArea(const TXlsCellRange& cellArea, int32_t rowOffset,
+                                                          int32_t colOffset) const {
+  const TExcelRange area = Area(cellArea);
+  const int64_t h = int64_t(area.LastRow) - area.FirstRow + 1, w = int64_t(area.LastCol) - area.FirstCol + 1;
+  if (h < 1 || w < 1 || (rowOffset == 0 && colOffset == 0)) return {};
+  std::unique_ptr<TRangeValuesList> scratch = NewWithSameOptions();
+  scratch->CopyFrom(*this);
+  TExcelRange bounds(WbConsts::MaxRowIndex, WbConsts::MaxColumnIndex, 0, 0);
+  // The copy is made one block below (or right of) the area, where the source stays as it is.
+  int64_t down = 0, right = 0;
+  if (area.LastRow + h <= WbConsts::MaxRowIndex) {
+    down = h;
+    scratch->ReplaceWithCopies(cellArea, area.LastRow + 1, area.FirstCol, 1, 0, bounds);
+  } else if (area.LastCol + w <= WbConsts::MaxColumnIndex) {
+    right = w;
+    scratch->ReplaceWithCopies(cellArea, area.FirstRow, area.LastCol + 1, 0, 1, bounds);
+  } else {
+    // The area is more than half the sheet both ways: the pieces are cut from the areas as they stand.
+    std::vector<std::unique_ptr<TExcelRange>> pieces;
+    for (const auto& a : ranges_)
+      if (a->Intersects(area)) CopyPiece(*a, area, area.FirstRow, area.FirstCol, 1, 0, pieces, bounds);
+    scratch->ranges_ = std::move(pieces);
+  }
+  std::vector<TXlsCellRange> copies;
+  const int64_t dr = rowOffset - down, dc = colOffset - right;
+  for (const auto& c : scratch->ranges_) {
+    const int64_t r1 = std::max<int64_t>(c->FirstRow + dr, 0), c1 = std::max<int64_t>(c->FirstCol + dc, 0);
+    const int64_t r2 = std::min<int64_t>(c->LastRow + dr, WbConsts::MaxRowIndex);
+    const int64_t c2 = std::min<int64_t>(c->LastCol + dc, WbConsts::MaxColumnIndex);
+    if (r1 <= r2 && c1 <= c2)
+      copies.push_back(TXlsCellRange::Create(static_cast<int32_t>(r1), static_cast<int32_t>(c1),
+                                             static_cast<int32_t>(r2), static_cast<int32_t>(c2)));
+  }
+  return copies;
+}
+
 // ---- entries ----
 
 std::unique_ptr<TRangeEntry> TRangeEntry::CopyTo(const TSheetInfo*) const {

@@ -102,6 +102,12 @@ class TRangeValuesList : public TVadiDazObject {
   // The list becomes the copies of the areas that meet the shifted source.
   void ReplaceWithCopies(const TXlsCellRange& area, int32_t destRow, int32_t destCol, int32_t rowCount,
                          int32_t colCount, TExcelRange& bounds);
+  // The areas a copy of the area's cells rowOffset rows and colOffset columns away takes with it, each
+  // cut to the area and moved with the cells (what lands past the sheet left out): ReplaceWithCopies of
+  // a copy of the list, made where no area moves (just below or right of the area), then moved onto the
+  // destination. For a copy that inserts nothing, over cells already there.
+  std::vector<TXlsCellRange> CopiesOfArea(const TXlsCellRange& area, int32_t rowOffset,
+                                          int32_t colOffset) const;
 
   const int32_t MaxRangesPerRecord;
   const bool KeepSingleCells;

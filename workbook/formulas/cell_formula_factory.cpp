@@ -1,6 +1,7 @@
 #include "workbook/formulas/cell_formula_factory.h"
 
 #include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/formula_transfer.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/table_tokens.h"
@@ -125,6 +126,19 @@ TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::CopyMoved(const TFormulaCell
     array->Range = TXlsCellRange::Create(array->Range.Top + rowOffset, array->Range.Left + colOffset,
                                          array->Range.Bottom + rowOffset, array->Range.Right + colOffset);
   }
+  return copy;
+}
+
+TRecordPtr<TFormulaCellRecord> TCellFormulaFactory::CopyFromOtherWorkbook(
+    const TFormulaCellRecord& source, const ICellFormulaFactory& sourceFactory, int32_t rowOffset,
+    int32_t colOffset, bool sheetCopied) {
+  const auto* from = dynamic_cast<const TCellFormulaFactory*>(&sourceFactory);
+  if (from == nullptr || from->workbook_ == nullptr || workbook_ == nullptr)
+    RaiseCoreError(TCoreError::InternalError);
+  TRecordPtr<TFormulaCellRecord> copy = CopyMoved(source, rowOffset, colOffset);
+  const TFormulaTransfer transfer{from->workbook_, workbook_, from->sheetIndex_, sheetIndex_, sheetCopied};
+  if (TParsedTokenList* tokens = copy->Tokens()) TransferTokens(*tokens, transfer);
+  if (TParsedTokenList* tokens = copy->ArrayTokens()) TransferTokens(*tokens, transfer);
   return copy;
 }
 

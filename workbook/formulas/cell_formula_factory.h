@@ -37,6 +37,10 @@ class TCellFormulaFactory final : public ICellFormulaFactory {
                          const TParsedTokenList& tokens) override;
   TRecordPtr<TFormulaCellRecord> CopyMoved(const TFormulaCellRecord& source, int32_t rowOffset,
                                            int32_t colOffset) override;
+  TRecordPtr<TFormulaCellRecord> CopyFromOtherWorkbook(const TFormulaCellRecord& source,
+                                                       const ICellFormulaFactory& sourceFactory,
+                                                       int32_t rowOffset, int32_t colOffset,
+                                                       bool sheetCopied) override;
   void ArrangeFormula(TFormulaCellRecord& record, const TStructuralEdit& edit, int32_t formulaSheet) override;
   int32_t FormulaRow(const TFormulaCellRecord& record) const override;
   int32_t FormulaCol(const TFormulaCellRecord& record) const override;

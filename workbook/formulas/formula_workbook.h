@@ -113,6 +113,21 @@ class IFormulaWorkbook {
     notFound = true;
     return false;
   }
+  // What a name token stands for (externSheet and the 0-based nameIndex as GetNameText takes them),
+  // for a formula copied into another workbook: false for a name of another kind (a DDE or OLE link)
+  // or one the workbook does not hold.
+  struct TNameTarget {
+    enum class TKind { Defined, AddIn, External };
+    TKind Kind = TKind::Defined;
+    std::u16string Name;       // as stored, without sheet or book
+    int32_t Sheet = 0;         // Defined: the 1-based sheet of a sheet-level name, 0 for a workbook-level one
+    bool Function = false;     // Defined: the name of a macro or add-in function
+    std::u16string Book;       // External: the book as formulas write it ("C:\dir\[Book.xls]")
+    std::u16string BookSheet;  // External: the sheet of a sheet-level name of that book, else empty
+  };
+  virtual bool GetNameTarget(int32_t /*externSheet*/, int32_t /*nameIndex*/, TNameTarget& /*target*/) const {
+    return false;
+  }
 
   // Tables.
   virtual bool HasTable(const std::u16string& name) const = 0;

@@ -136,6 +136,12 @@ void TParsedTokenList::ReplaceCurrentWithRefError() {
   TBaseParsedToken::Release(current);
 }
 
+void TParsedTokenList::SetToken(int32_t index, TTokenPtr<> token) {
+  TBaseParsedToken* current = At(index);
+  tokens_[static_cast<size_t>(index)] = token.release();
+  TBaseParsedToken::Release(current);
+}
+
 void TParsedTokenList::RenameTable(const std::u16string& oldName, const std::u16string& newName) {
   for (TBaseParsedToken* t : tokens_) t->RenameTable(oldName, newName);
 }

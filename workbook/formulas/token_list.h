@@ -58,6 +58,8 @@ class TParsedTokenList {
   void MakeCurrentAbsolute(int32_t baseRow, int32_t baseCol, int32_t kind);
   void OffsetCurrentRelative(int32_t rowOffset, int32_t colOffset, int32_t kind);
   void ReplaceCurrentWithRefError();
+  // Puts a token at the index and releases the one it replaces.
+  void SetToken(int32_t index, TTokenPtr<> token);
   void RenameTable(const std::u16string& oldName, const std::u16string& newName);
 
   const std::vector<TBaseParsedToken*>& Tokens() const { return tokens_; }

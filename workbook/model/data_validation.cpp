@@ -25,6 +25,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/model/calc_support.h"
+#include "workbook/model/data_validation_writer.h"
 
 namespace workbook {
 
@@ -664,19 +665,26 @@ void TDataValidationList::Arrange(const TStructuralEdit& edit) {
 
 void TDataValidationList::CopyRanges(const TXlsCellRange& block, int32_t rowOffset, int32_t colOffset) {
   if (rowOffset == 0 && colOffset == 0) return;
-  // Rules refer from the first cell of their first range: a copied range joins the same rule.
+  // Rules refer from the cell tested: a copied range joins the same rule.
   std::vector<std::pair<TXlsCellRange, TDataValidationRule>> copies;
-  for (const TDataValidation& v : items_)
-    for (const TXlsCellRange& r : v.Ranges) {
-      if (!block.HasCell(r.Top, r.Left) || !block.HasCell(r.Bottom, r.Right)) continue;
-      const int64_t top = int64_t{r.Top} + rowOffset, left = int64_t{r.Left} + colOffset;
-      const int64_t bottom = int64_t{r.Bottom} + rowOffset, right = int64_t{r.Right} + colOffset;
-      if (top < 0 || left < 0 || bottom > WbConsts::MaxRowIndex || right > WbConsts::MaxColumnIndex) continue;
-      copies.emplace_back(TXlsCellRange::Create(static_cast<int32_t>(top), static_cast<int32_t>(left),
-                                                static_cast<int32_t>(bottom), static_cast<int32_t>(right)),
-                          v.Rule);
-    }
+  for (const TDataValidation& v : items_) {
+    const TDataValidationAreas areas(v);
+    for (const TXlsCellRange& r : areas.Ranges->CopiesOfArea(block, rowOffset, colOffset))
+      copies.emplace_back(r, v.Rule);
+  }
   for (auto& [range, rule] : copies) Add(range, std::move(rule));
+}
+
+void TDataValidationList::InsertAndCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol,
+                                             int32_t rowCount, int32_t colCount, int32_t copyMode,
+                                             int32_t insertMode) {
+  for (size_t i = items_.size(); i-- > 0;) {
+    TDataValidationAreas areas(items_[i]);
+    areas.InsertAndCopyRange(area, destRow, destCol, rowCount, colCount, copyMode, insertMode, nullptr);
+    items_[i].Ranges = areas.Areas();
+    if (items_[i].Ranges.empty()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (items_.empty()) dval_.reset();
 }
 
 }  // namespace workbook

@@ -202,10 +202,17 @@ class TDataValidationList {
   // After a structural edit of the sheet: the ranges follow it; a validation whose ranges all went goes
   // (and the header with the last of them).
   void Arrange(const TStructuralEdit& edit);
-  // A block of the sheet (0-based) copied rowOffset rows and colOffset columns away: each range of a
-  // validation lying wholly inside it is given, moved, to the same rule with its relative references
-  // following the copy (a moved range that would leave the sheet is left out).
+  // A block of the sheet (0-based) copied rowOffset rows and colOffset columns away over the cells there:
+  // the part of each validation's ranges inside the block is given, moved, to the same rule with its
+  // relative references following the copy (what would leave the sheet is left out); other validations
+  // give way where it lands.
   void CopyRanges(const TXlsCellRange& block, int32_t rowOffset, int32_t colOffset);
+  // Room made for copies of the area (0-based) inside the sheet, rowCount times its height at destRow
+  // or colCount times its width at destCol (the insert mode as the file object takes it: 2 and 3 whole
+  // rows and columns, 4 and 5 cells shifted down and right): the ranges follow the insertion and, unless
+  // copyMode is 2, the validations reaching into the source cover the copies (TDataValidationAreas).
+  void InsertAndCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t copyMode, int32_t insertMode);
   // The DVAL bytes kept (empty without a header).
   const std::vector<uint8_t>& Header() const;
   bool HasHeader() const { return dval_.has_value(); }

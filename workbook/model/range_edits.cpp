@@ -152,12 +152,13 @@ class TCommentBoxPlaces {
 };
 
 // The parts of a sheet bound to cell ranges follow an edit of the sheet, in this order: merged ranges,
-// conditional formats, data validations, the drawing objects' anchors and hyperlinks.
+// conditional formats, data validations (unless the caller moves them itself), the drawing objects'
+// anchors and hyperlinks.
 void ArrangeRangeParts(TSheet& s, const TStructuralEdit& edit, IFormulaWorkbook* workbook,
-                       bool formulas = true) {
+                       bool formulas = true, bool validations = true) {
   s.MergedCells.Arrange(edit);
   s.ConditionalFormats.Arrange(edit, workbook, formulas);
-  s.DataValidations.Arrange(edit);
+  if (validations) s.DataValidations.Arrange(edit);
   ArrangeAnchors(s, edit);
   s.HLinks.Arrange(edit);
 }
@@ -176,7 +177,7 @@ void ArrangePanes(TSheet& s, const TStructuralEdit& edit) {
 }
 
 void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRange& block,
-                       IFormulaWorkbook* workbook) {
+                       IFormulaWorkbook* workbook, bool validations = true) {
   const bool wholeRows = edit.Kind == TStructuralEdit::TKind::Rows && SpansAllColumns(block);
   const bool wholeCols = edit.Kind == TStructuralEdit::TKind::Cols && SpansAllRows(block);
   // Column settings first: the anchors the parts below set measure the sheet as it stands after the edit.
@@ -186,7 +187,7 @@ void ArrangeSheetParts(TSheet& s, const TStructuralEdit& edit, const TXlsCellRan
     else
       s.Columns.ArrangeDeleteCols(edit.At, -edit.Count);
   }
-  ArrangeRangeParts(s, edit, workbook);
+  ArrangeRangeParts(s, edit, workbook, true, validations);
   if (wholeRows) {
     ArrangePanes(s, edit);
     if (edit.Count > 0)
@@ -306,10 +307,11 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   s.Notes.InsertAndCopyRange(range, destRow, destCol, rowCount, colCount, 2, info);
   s.ConditionalFormatEvaluator.Invalidate();
   // The same edits the cell store made, in its order: columns first, then rows.
+  // Data validations make room and take the copies through their own ranges, below.
   if (colCount > 0) {
     const TStructuralEdit e = ColEdit(sheet, dest, static_cast<int32_t>(colCount * w));
     ArrangeTablesAndPivots(sheet, e);
-    ArrangeSheetParts(s, e, dest, this);
+    ArrangeSheetParts(s, e, dest, this, false);
     ArrangeOtherReferences(e, sheet);
   }
   if (wholeCols && copyMode != 2 && SpansAllRows(range)) {
@@ -324,9 +326,20 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   if (rowCount > 0) {
     const TStructuralEdit e = RowEdit(sheet, dest, static_cast<int32_t>(rowCount * h));
     ArrangeTablesAndPivots(sheet, e);
-    ArrangeSheetParts(s, e, dest, this);
+    ArrangeSheetParts(s, e, dest, this, false);
     ArrangeOtherReferences(e, sheet);
   }
+  // The validations and conditional formats reaching into the source cover its copies (those next to
+  // the copies grow over them). Whole rows or columns are copied in place across the sheet.
+  const int32_t ruleRow = SpansAllRows(range) ? range.Top : destRow;
+  const int32_t ruleCol = SpansAllColumns(range) ? range.Left : destCol;
+  if (rowCount > 0)
+    s.DataValidations.InsertAndCopyRange(range, ruleRow, ruleCol, rowCount, 0, copyMode,
+                                         SpansAllColumns(range) ? 2 : 4);
+  if (colCount > 0)
+    s.DataValidations.InsertAndCopyRange(range, ruleRow, ruleCol, 0, colCount, copyMode,
+                                         SpansAllRows(range) ? 3 : 5);
+  if (copyMode != 2) s.ConditionalFormats.ArrangeCopyRange(range, ruleRow, ruleCol, rowCount, colCount);
   boxes.Restore();
   CopyObjectsOfInsertedCopies(s, range, destRow, destCol, rowCount, colCount, copyMode);
 }
@@ -359,23 +372,39 @@ void TWorkbook::CopyObjectsOfInsertedCopies(TSheet& s, const TXlsCellRange& rang
   }
 }
 
-void TWorkbook::ArrangeSetRange(int32_t sheet, const TXlsCellRange& range) {
+std::vector<int32_t> TWorkbook::ObjectsInRange(int32_t sheet, const TXlsCellRange& range) const {
+  CheckSheetIndex(sheet);
+  std::vector<int32_t> inside;
+  ISheetDrawing* drawing = Sheets[static_cast<size_t>(sheet)]->DrawingObjects.get();
+  for (int32_t i = 0; drawing && i < drawing->ObjectCount(); ++i) {
+    IDrawingShape* shape = drawing->Object(i);
+    if (!shape || shape->IsCommentBox()) continue;
+    const TClientAnchor a = shape->Anchor();
+    if (a.HasValue() && !a.InChartCoordinates && range.HasCell(a.Row1, a.Col1) &&
+        range.HasCell(a.Row2, a.Col2))
+      inside.push_back(i);
+  }
+  return inside;
+}
+
+void TWorkbook::DeleteObjects(int32_t sheet, const std::vector<int32_t>& positions) {
+  CheckSheetIndex(sheet);
+  ISheetDrawing* drawing = Sheets[static_cast<size_t>(sheet)]->DrawingObjects.get();
+  if (!drawing) return;
+  // The shapes are found first: a deletion may renumber the objects after it.
+  std::vector<IDrawingShape*> shapes;
+  for (const int32_t i : positions)
+    if (i >= 0 && i < drawing->ObjectCount()) shapes.push_back(drawing->Object(i));
+  for (IDrawingShape* shape : shapes)
+    if (shape) drawing->DeleteObject(shape);
+}
+
+void TWorkbook::ArrangeSetRange(int32_t sheet, const TXlsCellRange& range, bool objects) {
   CheckSheetIndex(sheet);
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   s.Cells.DeleteCellsInRange(range);
   s.Notes.DeleteCellsInRange(range);
-  if (ISheetDrawing* drawing = s.DrawingObjects.get()) {
-    std::vector<IDrawingShape*> inside;
-    for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
-      IDrawingShape* shape = drawing->Object(i);
-      if (!shape || shape->IsCommentBox()) continue;
-      const TClientAnchor a = shape->Anchor();
-      if (a.HasValue() && !a.InChartCoordinates && range.HasCell(a.Row1, a.Col1) &&
-          range.HasCell(a.Row2, a.Col2))
-        inside.push_back(shape);
-    }
-    for (IDrawingShape* shape : inside) drawing->DeleteObject(shape);
-  }
+  if (objects) DeleteObjects(sheet, ObjectsInRange(sheet, range));
   for (int32_t i = s.HLinks.Count() - 1; i >= 0; --i) {
     const TXlsCellRange& r = s.HLinks.Item(i).Range;
     if (range.HasCell(r.Top, r.Left) && range.HasCell(r.Bottom, r.Right)) s.HLinks.Delete(i);

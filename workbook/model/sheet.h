@@ -53,6 +53,9 @@ struct TSheetCopyContext {
   // The destination's function cache, for the formulas of charts copied into another workbook (nil:
   // the formulas keep theirs).
   TFunctionCache* DestFunctionCache = nullptr;
+  // The workbook the copied cells' formulas are said in when it is another one than the source's (nil:
+  // the copy stays in the source's workbook); the copy's formula factory is bound to it at DestSheetIndex.
+  IFormulaWorkbook* DestWorkbook = nullptr;
   int32_t Map(int32_t xf) const { return MapXF && xf >= 0 ? MapXF(xf) : xf; }
 };
 
@@ -234,9 +237,10 @@ class TSheet : public TBaseSection {
   // The drawing objects of the other sheet (this one too) lying in the range (0-based; with all, those
   // whose first cell lies there) copied here moved by the offsets, each with its parts and an embedded
   // chart with its chart. Comment boxes stay with their comments. Objects of another drawing kind (an
-  // .xls drawing into an xlsx sheet's) are left out with a trace entry.
+  // .xls drawing into an xlsx sheet's) are left out with a trace entry. A limit of 0 or more takes only
+  // the objects at the positions before it (those the sheet had before a copy within itself began).
   void CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, int32_t rowOffset, int32_t colOffset,
-                       bool all);
+                       bool all, int32_t limit = -1);
   // ClearContents, then an empty sheet of the same kind with this GUID and code name, defaults made.
   std::unique_ptr<TSheet> RecreateEmpty();
   // Cells, comments, drawings, header pictures and tables go.

@@ -111,7 +111,7 @@ void CopyCells(const TSheet& from, TSheet& to, const TSheetCopyContext& context)
     }
     for (int32_t i = 0; i < row->Count(); ++i) {
       const int32_t col = row->GetItem(i).Col();
-      to.Cells.CopyCell(source, r, col, r, col, 0);
+      to.Cells.CopyCell(source, r, col, r, col, 0, true);
       if (context.MapXF) to.Cells.SetCellXF(r, col, context.Map(source.GetCellXF(r, col)));
     }
   }
@@ -418,6 +418,8 @@ void RenameCopiedTableReferences(TSheet& copy, const TSheetCopyContext& context,
 std::unique_ptr<TSheet> MakeCopyShell(const TSheet& from, TSheetCopyContext& context) {
   TWorkbookGlobals* globals = context.DestGlobals ? context.DestGlobals : from.Globals;
   std::unique_ptr<TSheet> copy = from.CreateSameKind(globals, NewRandomGuid());
+  if (context.DestWorkbook)
+    copy->FormulaFactory.SetWorkbook(context.DestWorkbook, context.DestSheetIndex + 1);
   if (!context.DestSheet) context.DestSheet = copy.get();
   return copy;
 }
@@ -534,7 +536,7 @@ void TSheet::CopyTablesInRange(const TXlsCellRange& range, int32_t rowOffset, in
 }
 
 void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, int32_t rowOffset,
-                             int32_t colOffset, bool all) {
+                             int32_t colOffset, bool all, int32_t limit) {
   if (!other.DrawingObjects || !Globals) return;
   const auto lies = [&](const IDrawingShape& shape) {
     const TClientAnchor a = shape.Anchor();
@@ -542,7 +544,8 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     return range.HasCell(a.Row1, a.Col1) && (all || range.HasCell(a.Row2, a.Col2));
   };
   std::vector<int32_t> chosen;
-  for (int32_t i = 0; i < other.DrawingObjects->ObjectCount(); ++i)
+  const int32_t count = other.DrawingObjects->ObjectCount();
+  for (int32_t i = 0; i < (limit >= 0 ? std::min(limit, count) : count); ++i)
     if (const IDrawingShape* shape = other.DrawingObjects->Object(i); shape && lies(*shape))
       chosen.push_back(i);
   if (chosen.empty()) return;

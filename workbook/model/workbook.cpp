@@ -224,6 +224,42 @@ bool TWorkbook::ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, boo
   return record != nullptr && record->IsAddIn();
 }
 
+bool TWorkbook::GetNameTarget(int32_t externSheet, int32_t nameIndex, TNameTarget& target) const {
+  const TNameRecordList& names = Globals->Names;
+  const TReferences& refs = Globals->References;
+  target = TNameTarget();
+  const bool local = externSheet < 0 || (externSheet < refs.SheetRefCount() &&
+                                         refs.IsLocalSupBook(refs.SheetRef(externSheet).SupBook));
+  if (local) {
+    if (nameIndex < 0 || nameIndex >= names.Count()) return false;
+    const TNameRecord* name = names.GetItem(nameIndex);
+    target.Name = name->Name;
+    const int32_t scope = name->SheetIndex;
+    target.Sheet = scope >= 0 && scope < Globals->GetBoundSheetCount() ? scope + 1 : 0;
+    target.Function = (name->OptionFlags & 0x0A) == 0x0A;
+    return true;
+  }
+  if (externSheet >= refs.SheetRefCount()) return false;
+  const TExternRef& r = refs.SheetRef(externSheet);
+  const TSupBookRecord* book = refs.SupBook(r.SupBook);
+  if (book == nullptr || nameIndex < 0 || nameIndex >= static_cast<int32_t>(book->ExternNames().size()))
+    return false;
+  target.Name = book->ExternNames()[static_cast<size_t>(nameIndex)].Name;
+  if (book->IsAddIn()) {
+    target.Kind = TNameTarget::TKind::AddIn;
+    return true;
+  }
+  // A DDE or OLE link names no file.
+  const std::u16string& file = book->FileName();
+  if (file.empty()) return false;
+  target.Kind = TNameTarget::TKind::External;
+  const size_t slash = file.rfind(u'\\');
+  const size_t at = slash == std::u16string::npos ? 0 : slash + 1;
+  target.Book = file.substr(0, at) + u"[" + file.substr(at) + u"]";
+  if (r.FirstSheet != 0xFFFE) target.BookSheet = book->GetSheetName(r.FirstSheet, *this);
+  return true;
+}
+
 std::u16string TWorkbook::GetNameText(int32_t externSheet, int32_t nameIndex) const {
   std::u16string text;
   AppendNameText(externSheet, nameIndex, text);

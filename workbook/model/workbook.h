@@ -127,8 +127,13 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   // delete its columns (the cells to the right move left).
   void DeleteRange(int32_t sheet, const TXlsCellRange& range, int32_t shiftMode, bool clearOnly = true);
   // Clears the range without shifting: its cells, the drawing objects lying in it (comment boxes go
-  // with their comments), its comments and the hyperlinks inside it.
-  void ArrangeSetRange(int32_t sheet, const TXlsCellRange& range);
+  // with their comments; without objects they stay, for the caller to delete), its comments and the
+  // hyperlinks inside it.
+  void ArrangeSetRange(int32_t sheet, const TXlsCellRange& range, bool objects = true);
+  // The positions (ascending) of the drawing objects of a sheet lying wholly in the range, comment
+  // boxes left out; and the deletion of the objects at such positions.
+  std::vector<int32_t> ObjectsInRange(int32_t sheet, const TXlsCellRange& range) const;
+  void DeleteObjects(int32_t sheet, const std::vector<int32_t>& positions);
   // Moves the range's cells so that it starts at (newRow, newCol); with moveReferences every formula's
   // references to the moved cells follow them. A range that does not fit is
   // TXlsAdapterError::InvalidMoveRangeArguments.
@@ -239,6 +244,7 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   std::u16string GetNameText(int32_t externSheet, int32_t nameIndex) const override;
   void AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16string& out) const override;
   bool ExternNameIsFunction(int32_t externSheet, int32_t nameIndex, bool& notFound) override;
+  bool GetNameTarget(int32_t externSheet, int32_t nameIndex, TNameTarget& target) const override;
   bool HasTable(const std::u16string& name) const override;
   ITableDefinition* GetTable(const std::u16string& name) override;
   // 1-based; TCoreError::TableNotFound for a name without a table.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/cells/range_values_list.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/constant_tokens.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -18,6 +19,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/styles/cf_records.h"
 
 namespace workbook {
 
@@ -416,25 +418,45 @@ void TConditionalFormatDXFList::Arrange(const TStructuralEdit& edit, IFormulaWor
   ++version_;
 }
 
+namespace {
+
+// The ranges of a format as the range list of its CONDFMT record keeps them (513 a record, single cells
+// kept, the old format's limits converted, nothing joined, copies collected).
+std::unique_ptr<TRangeValuesList> FormatAreas(const TConditionalFormatDXF& format) {
+  auto list = std::make_unique<TRangeValuesList>(TCondFmtRecord::MaxRangesPerRecord, true, true, false, true);
+  for (const TExcelRange& r : format.Ranges) list->Add(std::make_unique<TExcelRange>(r));
+  return list;
+}
+
+}  // namespace
+
 void TConditionalFormatDXFList::CopyRanges(const TExcelRange& block, int32_t rowOffset, int32_t colOffset) {
   if (rowOffset == 0 && colOffset == 0) return;
   bool changed = false;
   for (TConditionalFormatDXF& format : items_) {
-    const size_t count = format.Ranges.size();
-    for (size_t k = 0; k < count; ++k) {
-      const TExcelRange r = format.Ranges[k];
-      if (!r.InsideArea(block.FirstRow, block.FirstCol, block.LastRow, block.LastCol)) continue;
-      const int64_t lastRow = int64_t{r.LastRow} + rowOffset, lastCol = int64_t{r.LastCol} + colOffset;
-      if (int64_t{r.FirstRow} + rowOffset < 0 || int64_t{r.FirstCol} + colOffset < 0 ||
-          lastRow > WbConsts::MaxRowIndex || lastCol > WbConsts::MaxColumnIndex)
-        continue;
-      format.Ranges.emplace_back(r.FirstRow + rowOffset, r.FirstCol + colOffset,
-                                 static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
+    for (const TXlsCellRange& r :
+         FormatAreas(format)->CopiesOfArea(block.ToCellRange(false), rowOffset, colOffset)) {
+      format.Ranges.emplace_back(r.Top, r.Left, r.Bottom, r.Right);
       changed = true;
     }
     format.UpdateBounds();
   }
   if (!changed) return;
+  indexDirty_ = true;
+  ++version_;
+}
+
+void TConditionalFormatDXFList::ArrangeCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol,
+                                                 int32_t rowCount, int32_t colCount) {
+  if (items_.empty()) return;
+  for (TConditionalFormatDXF& format : items_) {
+    std::unique_ptr<TRangeValuesList> list = FormatAreas(format);
+    TExcelRange bounds = format.Bounds;
+    list->ArrangeCopyRange(area, destRow, destCol, rowCount, colCount, bounds);
+    format.Ranges.clear();
+    for (int32_t k = 0; k < list->Count(); ++k) format.Ranges.push_back(*list->GetItem(k));
+    format.UpdateBounds();
+  }
   indexDirty_ = true;
   ++version_;
 }

@@ -344,9 +344,16 @@ class TConditionalFormatDXFList {
   // Without formulas only the ranges follow (a move that leaves references where they were).
   void Arrange(const TStructuralEdit& edit, IFormulaWorkbook* workbook, bool formulas = true);
   // After the cells of block (0-based) were copied rowOffset rows and colOffset columns away on the
-  // same sheet: each range lying wholly inside the block joins its format again at the copy's place
-  // (the formulas, offsets from the cell tested, stay). A copy reaching past the sheet is left out.
+  // same sheet, over the cells there: the part of each range inside the block joins its format again at
+  // the copy's place (the formulas, offsets from the cell tested, stay). What would leave the sheet is
+  // left out.
   void CopyRanges(const TExcelRange& block, int32_t rowOffset, int32_t colOffset);
+  // After room was made on the sheet for copies of the area (0-based, as it stood before: rowCount times
+  // its height at destRow or colCount times its width at destCol) and the ranges followed the
+  // insertion: a range next to the copies grows over them, any other range reaching into the source is
+  // copied into the new cells (TRangeValuesList::ArrangeCopyRange).
+  void ArrangeCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol, int32_t rowCount,
+                        int32_t colCount);
 
   // The rules of the formats whose ranges hold the cell (0-based), lowest priority first; the
   // priorities of the sheet are made distinct first (equal ones keep their file order).

@@ -8,9 +8,11 @@
 
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/sst.h"
+#include "workbook/drawingml/hyperlink.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 
@@ -148,6 +150,80 @@ TEST(OverlappingCopies, SharedStringOntoItselfKeepsItsReference) {
   TSSTEntry* entry = xls.Workbook().Sheet(0).Cells.GetCell(0, 0).SSTEntry();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->RefCount, 1);
+}
+
+// What a sheet holds besides its cells, for the copies below: the places (1-based) of its notes, its
+// hyperlinks' first cells and its pictures' first cells, from row 100 on.
+std::vector<std::pair<int32_t, int32_t>> Places(TXlsFile& xls, const std::string& kind) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  if (kind == "note") {
+    for (int32_t r = 100; r <= xls.GetCommentRowCount(); ++r)
+      for (int32_t i = 1; i <= xls.GetCommentCountInRow(r); ++i) out.emplace_back(r, xls.GetCommentCol(r, i));
+  } else if (kind == "hyperlink") {
+    for (int32_t i = 1; i <= xls.GetHyperLinkCount(); ++i) {
+      const TXlsCellRange r = xls.GetHyperLinkCellRange(i);
+      if (r.Top >= 100) out.emplace_back(r.Top, r.Left);
+    }
+  } else {
+    for (int32_t i = 1; i <= xls.GetImageCount(); ++i) {
+      const IImageProperties p = xls.GetImageProperties(i);
+      if (p->Anchor.Row1 >= 100) out.emplace_back(p->Anchor.Row1, p->Anchor.Col1);
+    }
+  }
+  return out;
+}
+
+// Notes, hyperlinks and pictures of a range copied within its sheet come with the copy, each once, also
+// where the copy covers its own source (the range is taken as it stood before the copy began). T200:U201
+// is copied on the sheets of tests/fixtures/workbook/drawing.* (an .xls drawing and an xlsx one); the thing
+// stands in U201.
+TEST(OverlappingCopies, NotesLinksAndPicturesComeOnce) {
+  struct TCase {
+    const char* What;
+    int32_t DestRow, DestCol;
+    std::vector<std::pair<int32_t, int32_t>> Expected;
+  };
+  const TCase cases[] = {
+      {"onto itself", 200, 20, {{201, 21}}},
+      {"overlapping down 1", 201, 20, {{202, 21}}},
+      {"overlapping right 1", 200, 21, {{201, 22}}},
+      // The block does not cover the thing: it stays, and the copy comes below it.
+      {"beside", 202, 20, {{201, 21}, {203, 21}}},
+  };
+  const tess_test::TFixedMeasuringInstalled measuring;  // the notes' boxes
+  const std::string fixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  std::vector<uint8_t> png;
+  {
+    TXlsFile pictures;
+    pictures.Open(fixtures + "drawing.xls");
+    int32_t type = 9;
+    pictures.GetImageData(1, u"", type, png);
+  }
+  ASSERT_FALSE(png.empty());
+  for (const char* file : {"drawing.xls", "drawing.xlsx"}) {
+    for (const std::string kind : {"note", "hyperlink", "picture"}) {
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + ", " + kind + ", " + file);
+        TXlsFile xls;
+        xls.Open(fixtures + file);
+        xls.SetActiveSheet(1);
+        xls.SetCellValueString(200, 20, u"top");
+        if (kind == "note") {
+          xls.SetComment(201, 21, TRichString::Create(u"a note"), u"");
+        } else if (kind == "hyperlink") {
+          xls.AddHyperLink(R(201, 21, 201, 21),
+                           THyperLink::Create(THyperLinkType::Url, u"https://example.com/", u"", u"", u""));
+        } else {
+          const TClientAnchor at =
+              TClientAnchor::Create(TWbAnchorType::MoveAndResize, 201, 10, 21, 10, 201, 100, 21, 300);
+          xls.AddImage(png, 3, TImageProperties::CreateImageProperties(at, u"", u"picture"));
+        }
+        ASSERT_EQ(Places(xls, kind), (std::vector<std::pair<int32_t, int32_t>>{{201, 21}}));
+        xls.InsertAndCopyRange(R(200, 20, 201, 21), c.DestRow, c.DestCol, 1, 0);
+        EXPECT_EQ(Places(xls, kind), c.Expected);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -205,6 +205,7 @@ TEST_F(SheetCopy, CopiedTableKeepsItsReferences) {
   TSheetCopyContext context;
   context.DestGlobals = dest.Workbook().Globals.get();
   context.DestSheetIndex = 0;
+  context.DestWorkbook = &dest.Workbook();
   std::unique_ptr<TSheet> copy = source.GetSheet(1).CopyTo(context);
   ASSERT_TRUE(copy);
   dest.Workbook().Sheets[0] = std::move(copy);

@@ -942,14 +942,10 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   bool sharesData_ = false;
   // The active sheet (0-based) to the sheet count after sheets came or went.
   void ClampActiveSheet();
-  // Fills the active sheet with a copy of a sheet of another file: the sheet's own parts, its cells
-  // through the range copy, its own defined names, and its formulas that name sheets or defined names
-  // said again in this workbook's terms (TranslateCopiedFormulas).
+  // Fills the active sheet with a copy of a sheet of another file: its own defined names, the sheet's
+  // own parts, and its cells through the range copy, their formulas said again in this workbook's terms
+  // (references to the source sheet naming the copy).
   void CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet);
-  // A copied formula whose tokens name sheets or names of the source workbook is read again here from
-  // its text (the source sheet's name made the copy's); one this workbook cannot read keeps its value,
-  // with an error-trace entry.
-  void TranslateCopiedFormulas(const TXlsFile& source, int32_t sourceSheet);
   const char* formatName_ = "";
   std::u16string fileName_;  // for the messages of the xlsx reader
 

@@ -3,7 +3,9 @@
 // its source through.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "platform/rtl/scope_exit.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
@@ -66,8 +68,32 @@ TPieces PiecesAfterRoom(const TXlsCellRange& g, int32_t r, int32_t c) {
 
 }  // namespace
 
-// The cells and row settings of a range (1-based), taken aside before a copy within its own sheet writes
-// over them: every block of the copy reads the range as it stood before.
+// A note of a range as a copy takes it: its cell (1-based), text and box (nil for a note whose drawing
+// keeps no box of it: the copy gets the standard box).
+struct TNoteAside {
+  int32_t Row = 0, Col = 0;
+  TRichString Text;
+  ICommentProperties Box;
+};
+
+// The notes of the file's active sheet in a range (1-based).
+std::vector<TNoteAside> NotesIn(const TXlsFile& file, const TXlsCellRange& range) {
+  std::vector<TNoteAside> notes;
+  const int32_t lastRow = std::min(range.Bottom, file.GetCommentRowCount());
+  for (int32_t r = range.Top; r <= lastRow; ++r) {
+    for (int32_t i = 1; i <= file.GetCommentCountInRow(r); ++i) {
+      const int32_t col = file.GetCommentCol(r, i);
+      if (col < range.Left || col > range.Right) continue;
+      notes.push_back({r, col, file.GetCommentText(r, i), file.GetCommentProperties(r, i)});
+    }
+  }
+  return notes;
+}
+
+// What a range (1-based) holds, taken aside before a copy within its own sheet writes over it: every
+// block of the copy reads the range as it stood before. Cells, row settings, notes and the hyperlinks
+// lying wholly in the range (set by the file object) are kept here; the drawing objects stay on the
+// sheet until the copies are made (only the objects the sheet had before the copy are copied).
 struct TRangeAside {
   struct TRowSettings {
     bool Empty = true;
@@ -79,8 +105,11 @@ struct TRangeAside {
     return {false, file.GetRowHeight(row), file.GetRowFormat(row), file.GetRowOptions(row),
             file.GetKeepRowsTogether(row)};
   }
-  TRangeAside(const TXlsFile& file, const TCellList& cells, const TXlsCellRange& range)
-      : Cells(cells.GetGlobals(), nullptr, nullptr, cells.MacroSheet()) {
+  TRangeAside(TXlsFile& file, const TSheet& sheet, const TXlsCellRange& range)
+      : Cells(sheet.Cells.GetGlobals(), nullptr, nullptr, sheet.Cells.MacroSheet()),
+        Notes(NotesIn(file, range)),
+        Objects(sheet.DrawingObjects ? sheet.DrawingObjects->ObjectCount() : 0) {
+    const TCellList& cells = sheet.Cells;
     Cells.SetFormulaFactory(cells.FormulaFactory());
     const int32_t last = std::min(range.Bottom, cells.Count());
     for (int32_t row = range.Top; row <= last; ++row) {
@@ -101,6 +130,9 @@ struct TRangeAside {
   }
   TCellList Cells;
   std::vector<TRowSettings> Rows;  // from the range's first row
+  std::vector<TNoteAside> Notes;
+  std::vector<TSheetHyperLink> Links;
+  int32_t Objects;  // the sheet's drawing objects before the copy
 };
 
 // One block of a copy: the range (1-based) of the source's sheet, seen through a view that shares the
@@ -161,7 +193,7 @@ class TXlsFile::TBlockCopy {
         if (col > range_.Right) break;
         const int32_t dc = col + colOffset_;
         if (dc > WbConsts::MaxColumnCount) break;
-        dest_.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode);
+        dest_.Cells.CopyCell(cells, r - 1, col - 1, dr - 1, dc - 1, copyMode, wholeSheet_);
         if (!sameBook_) {
           const int32_t xf = view_->GetCellFormat(r, col);
           if (xf >= 0) file_.SetCellFormat(dr, dc, MapFormat(xf));
@@ -170,31 +202,38 @@ class TXlsFile::TBlockCopy {
     }
   }
 
-  // Comments with a box, the box moved with the cell.
+  // Comments, a box moved with the cell.
   void CopyComments() {
-    const int32_t lastRow = std::min(range_.Bottom, view_->GetCommentRowCount());
-    for (int32_t r = range_.Top; r <= lastRow; ++r) {
-      for (int32_t i = 1; i <= view_->GetCommentCountInRow(r); ++i) {
-        const int32_t col = view_->GetCommentCol(r, i);
-        if (col < range_.Left || col > range_.Right) continue;
-        ICommentProperties box = view_->GetCommentProperties(r, i);
-        if (!box) continue;
-        box->Anchor.Row1 += rowOffset_;
-        box->Anchor.Row2 += rowOffset_;
-        box->Anchor.Col1 += colOffset_;
-        box->Anchor.Col2 += colOffset_;
-        file_.SetCommentAt(r + rowOffset_, col + colOffset_, view_->GetCommentText(r, i), u"", box, false,
+    for (const TNoteAside& note : aside_ ? aside_->Notes : NotesIn(*view_, range_)) {
+      if (!note.Box) {
+        file_.SetCommentAt(note.Row + rowOffset_, note.Col + colOffset_, note.Text, u"", nullptr, false,
                            false);
+        continue;
       }
+      // The box is moved for the copy and put back: the notes set aside serve every block.
+      TClientAnchor& a = note.Box->Anchor;
+      const auto move = [&](int32_t sign) {
+        a.Row1 += sign * rowOffset_;
+        a.Row2 += sign * rowOffset_;
+        a.Col1 += sign * colOffset_;
+        a.Col2 += sign * colOffset_;
+      };
+      move(1);
+      const rtl::TScopeExit back([&] { move(-1); });
+      file_.SetCommentAt(note.Row + rowOffset_, note.Col + colOffset_, note.Text, u"", note.Box, false,
+                         false);
     }
   }
 
   // Hyperlinks wholly inside the range.
   void CopyHyperlinks() {
-    std::vector<TSheetHyperLink> links;
-    view_->HLinks().Visit(range0_, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
     THLinkList& own = file_.HLinks();
-    for (TSheetHyperLink& l : links) {
+    std::vector<TSheetHyperLink> links;
+    if (aside_)
+      links = aside_->Links;
+    else
+      view_->HLinks().Visit(range0_, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
+    for (const TSheetHyperLink& l : links) {
       TXlsCellRange moved = l.Range;
       moved.Top += rowOffset_;
       moved.Bottom += rowOffset_;
@@ -208,7 +247,9 @@ class TXlsFile::TBlockCopy {
   // The drawing objects lying in the range, moved with it; withFirstCell takes every object whose first
   // cell lies in the range.
   void CopyObjects(bool withFirstCell) {
-    if (worksheets_) dest_.CopyObjectsFrom(src_, range0_, rowOffset_, colOffset_, withFirstCell);
+    if (worksheets_)
+      dest_.CopyObjectsFrom(src_, range0_, rowOffset_, colOffset_, withFirstCell,
+                            aside_ ? aside_->Objects : -1);
   }
 
   // The autofilter, when this sheet has none and the source's lies in the range.
@@ -380,18 +421,24 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
   // taken aside before the destination is cleared. The modes that make room copy within the sheet in
   // the workbook; copies from elsewhere are made below, block by block, into the room made.
   std::unique_ptr<TRangeAside> aside;
+  std::vector<int32_t> covered;  // the objects under the block, deleted once the copies are made
   switch (insertMode) {
     case 0:
     case 1: {
       const bool down = insertMode == 0;
-      if (!source && copyMode != 2 && count > 0) aside = std::make_unique<TRangeAside>(*this, sheet.Cells, g);
+      if (!source && copyMode != 2 && count > 0) {
+        aside = std::make_unique<TRangeAside>(*this, sheet, g);
+        HLinks().Visit(g0, true, [&](const TSheetHyperLink& l) { aside->Links.push_back(l); });
+      }
       const int64_t lastRow = destRow - 1 + static_cast<int64_t>(down ? count * int64_t{h} : h) - 1;
       const int64_t lastCol = destCol - 1 + static_cast<int64_t>(down ? w : count * int64_t{w}) - 1;
       if (count > 0 && lastRow <= WbConsts::MaxRowIndex && lastCol <= WbConsts::MaxColumnIndex &&
           copyMode != 5) {
         const TXlsCellRange block = TXlsCellRange::Create(
             destRow - 1, destCol - 1, static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
-        book.ArrangeSetRange(activeSheet_, block);
+        // A copy within the sheet copies the objects of its range before those under the block go.
+        if (aside) covered = book.ObjectsInRange(activeSheet_, block);
+        book.ArrangeSetRange(activeSheet_, block, !aside);
       }
       if (!source) {
         source = this;
@@ -425,6 +472,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
     CopyRangeBlock(g, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
                    sourceSheet, aside.get());
   }
+  if (!covered.empty()) book.DeleteObjects(activeSheet_, covered);
 }
 
 void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol,

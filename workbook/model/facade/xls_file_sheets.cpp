@@ -227,11 +227,28 @@ void TXlsFile::CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet)
   TWorkbook& book = CheckOpen();
   TWorkbook& from = source.CheckOpen();
   const TSheet& original = from.Sheet(sourceSheet - 1);
+  const std::u16string sourceName = from.Globals->GetBoundSheetName(sourceSheet - 1);
+  const std::u16string destName = book.Globals->GetBoundSheetName(activeSheet_);
+  // The sheet's own names first, their formulas read here with the copy's name for the source sheet:
+  // the copied cells' formulas find them.
+  for (int32_t i = 1; i <= source.GetNamedRangeCount(); ++i) {
+    TXlsNamedRange name = source.GetNamedRange(i);
+    if (name.NameSheetIndex != sourceSheet) continue;
+    name.NameSheetIndex = activeSheet_ + 1;
+    name.RangeFormula = RenameSheetInFormulaText(name.RangeFormula, sourceName, destName);
+    try {
+      AddNamedRange(name);
+    } catch (const EVadiDazException& e) {
+      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+          0, u"A defined name of the copied sheet is left out: " + e.Message()));
+    }
+  }
   // The source sheet's settings, rows, columns, notes, pictures and tables, formats made this
   // workbook's own.
   TSheetCopyContext context;
   context.DestGlobals = book.Globals.get();
   context.DestSheetIndex = activeSheet_;
+  context.DestWorkbook = &book;
   TWorkbookGlobals* sourceGlobals = from.Globals.get();
   TWorkbookGlobals* destGlobals = book.Globals.get();
   context.MapXF = [destGlobals, sourceGlobals](int32_t xf) {
@@ -242,13 +259,9 @@ void TXlsFile::CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet)
   for (int32_t w = 0; w < copy->WindowCount(); ++w) copy->SetSheetSelected(w, false);
   book.Sheets[static_cast<size_t>(activeSheet_)] = std::move(copy);
   book.BindSheets();
-  // The cells again through the range copy, then the formulas that name sheets or names said again
-  // in this workbook's terms.
+  // The cells again through the range copy, which says their formulas again in this workbook's terms.
   const TXlsCellRange whole = TXlsCellRange::Create(1, 1, WbConsts::MaxRowCount, WbConsts::MaxColumnCount);
   InsertAndCopyRange(whole, 1, 1, 1, 0, 4, &source, sourceSheet);
-  TranslateCopiedFormulas(source, sourceSheet);
-  const std::u16string sourceName = from.Globals->GetBoundSheetName(sourceSheet - 1);
-  const std::u16string destName = book.Globals->GetBoundSheetName(activeSheet_);
   // The charts' links, read against the source, said again here with the copy's name for the source
   // sheet.
   if (&from != &book)
@@ -263,63 +276,6 @@ void TXlsFile::CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet)
             return nullptr;
           }
         });
-  // The sheet's own names, their formulas read here with the copy's name for the source sheet.
-  for (int32_t i = 1; i <= source.GetNamedRangeCount(); ++i) {
-    TXlsNamedRange name = source.GetNamedRange(i);
-    if (name.NameSheetIndex != sourceSheet) continue;
-    name.NameSheetIndex = activeSheet_ + 1;
-    name.RangeFormula = RenameSheetInFormulaText(name.RangeFormula, sourceName, destName);
-    try {
-      AddNamedRange(name);
-    } catch (const EVadiDazException& e) {
-      ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-          0, u"A defined name of the copied sheet is left out: " + e.Message()));
-    }
-  }
-}
-
-void TXlsFile::TranslateCopiedFormulas(const TXlsFile& source, int32_t sourceSheet) {
-  TWorkbook& book = CheckOpen();
-  TWorkbook& from = source.CheckOpen();
-  const TSheet& original = from.Sheet(sourceSheet - 1);
-  TSheet& dest = Active();
-  const std::u16string sourceName = from.Globals->GetBoundSheetName(sourceSheet - 1);
-  const std::u16string destName = book.Globals->GetBoundSheetName(activeSheet_);
-  const TCellList& cells = original.Cells;
-  for (int32_t r = 0; r < cells.Count(); ++r) {
-    const TCellAndRowRecordList* row = cells.CellRow(r);
-    for (int32_t i = 0; row != nullptr && i < row->Count(); ++i) {
-      const TCell cell = row->At(i);
-      const TFormulaCellRecord* f = cell.FormulaRecord();
-      if (f == nullptr || f->Tokens() == nullptr || f->ArrayRecord() != nullptr ||
-          f->TableRecord() != nullptr || !UsesExternSheets(*f->Tokens(), true))
-        continue;
-      const int32_t col = cell.Col();
-      TCell copied = dest.Cells.GetCell(r, col);
-      if (copied.FormulaRecord() == nullptr) continue;
-      TSingleFormulaValue result = f->CachedResult();
-      try {
-        std::u16string text =
-            TFormulaConvertInternalToText::FormulaToText(*f->Tokens(), r, col, &from, nullptr);
-        text = RenameSheetInFormulaText(text, sourceName, destName);
-        if (!text.empty() && text.front() == u'=') text.erase(0, 1);
-        TRecordPtr<TFormulaCellRecord> record = dest.FormulaFactory.ParseFormula(text, r, col, result);
-        const int32_t xf = copied.XF();
-        dest.Cells.DeleteCell(r, col);
-        dest.Cells.EnsureRowRecord(r);
-        dest.Cells.CellRow(r)->AddOrReplace(TCell::Create(col, xf, std::move(record)));
-      } catch (const EVadiDazException& e) {
-        // A formula this workbook cannot say (a sheet or name it lacks) keeps its value and its text.
-        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-            0, u"A copied formula names what this workbook lacks; it keeps its value: " + e.Message()));
-        TCellValue value;
-        copied.GetValue(value, &dest.Cells, nullptr);
-        const int32_t xf = copied.XF();
-        dest.Cells.DeleteCell(r, col);
-        dest.Cells.SetCellValue(r, col, TCellValue::FromFormulaValue(result), xf);
-      }
-    }
-  }
 }
 
 std::shared_ptr<TXlsxChartSpace> TXlsFile::AddChartSheet(int32_t position, TChartType chartType,

@@ -1,0 +1,127 @@
+// Formulas copied from another workbook (tests/fixtures/workbook/copy_source.*, made by
+// make_copy_source.py) by every road a copy takes: one cell, a range, a sheet copied from the file and a
+// sheet inserted as a copy. What the formulas name is found in the destination by its name; what the
+// destination lacks becomes #REF!. The source is closed before the copies are read: nothing of them may
+// stay in the source's tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "workbook/model/facade/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
+}
+
+// The formula text of a cell ("" for a cell without formula).
+std::string FormulaAt(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
+  int32_t xf = -1;
+  const TCellValue v = xls.GetCellValueOnSheet(sheet, row, col, xf);
+  return v.IsFormula() ? rtl::Utf16ToUtf8(v.AsFormula().Text) : "";
+}
+
+enum class TRoad { Cell, Range, SheetFromFile, InsertedSheet };
+
+struct TRoadCase {
+  const char* File;
+  TRoad Road;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TRoadCase>& info) {
+  static const char* const roads[] = {"Cell", "Range", "SheetFromFile", "InsertedSheet"};
+  std::string file = info.param.File;
+  for (char& c : file)
+    if (c == '.' || c == '_') c = '_';
+  return std::string(roads[static_cast<int>(info.param.Road)]) + "_" + file;
+}
+
+// A destination whose sheets Target, Mid and Other stand elsewhere than the source's, with a workbook
+// name Rate of its own.
+void MakeDestination(TXlsFile& dest) {
+  dest.NewFile(3);
+  const char16_t* names[] = {u"Target", u"Mid", u"Other"};
+  for (int32_t i = 1; i <= 3; ++i) {
+    dest.SetActiveSheet(i);
+    dest.SetActiveSheetName(names[i - 1]);
+  }
+  dest.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Rate", 0, 0, u"=Mid!$A$1"));
+  dest.SetActiveSheet(1);
+}
+
+class CopiesFromAnotherWorkbook : public ::testing::TestWithParam<TRoadCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, CopiesFromAnotherWorkbook,
+                         ::testing::Values(TRoadCase{"copy_source.xls", TRoad::Cell},
+                                           TRoadCase{"copy_source.xlsx", TRoad::Cell},
+                                           TRoadCase{"copy_source.xls", TRoad::Range},
+                                           TRoadCase{"copy_source.xlsx", TRoad::Range},
+                                           TRoadCase{"copy_source.xls", TRoad::SheetFromFile},
+                                           TRoadCase{"copy_source.xlsx", TRoad::SheetFromFile},
+                                           TRoadCase{"copy_source.xls", TRoad::InsertedSheet},
+                                           TRoadCase{"copy_source.xlsx", TRoad::InsertedSheet}),
+                         CaseName);
+
+TEST_P(CopiesFromAnotherWorkbook, NameWhatTheDestinationHasAndNothingOfTheSource) {
+  const TRoadCase& c = GetParam();
+  const bool xlsx = std::string(c.File).ends_with(".xlsx");
+  const int32_t lastRow = xlsx ? 9 : 8;
+  TXlsFile dest;
+  MakeDestination(dest);
+  int32_t sheet = 1;
+  {
+    auto source = std::make_unique<TXlsFile>();
+    source->Open(Fixture(c.File));
+    switch (c.Road) {
+      case TRoad::Cell:
+        for (int32_t row = 1; row <= lastRow; ++row) dest.CopyCellFromFile(*source, 1, 1, row, 2, row, 2, 0);
+        break;
+      case TRoad::Range:
+        dest.InsertAndCopyRange(TXlsCellRange::Create(1, 1, lastRow, 2), 1, 1, 1, 0, 0, source.get(), 1);
+        break;
+      case TRoad::SheetFromFile:
+        dest.CopySheetsFromFile({1}, 4, source.get());
+        sheet = 4;
+        break;
+      case TRoad::InsertedSheet:
+        dest.InsertAndCopySheets(1, 4, 1, source.get());
+        sheet = 4;
+        break;
+    }
+  }
+  const bool sheetCopy = c.Road == TRoad::SheetFromFile || c.Road == TRoad::InsertedSheet;
+  const std::string self = c.Road == TRoad::SheetFromFile ? "Src" : "Sheet4";
+  struct TExpected {
+    int32_t Row;
+    std::string Formula;
+  };
+  std::vector<TExpected> expected = {
+      {1, "=A2*2"},                                        // plain
+      {2, "=Other!A1*2"},                                  // a sheet the destination has, elsewhere
+      {3, "=Rate*2"},                                      // a name the destination has
+      {4, "=SUM(A2:A3)"},                                  // a function
+      {5, "=#REF!+1"},                                     // a sheet the destination lacks
+      {6, sheetCopy ? "=Local+1" : "=#REF!+1"},            // the sheet's own name comes with the sheet
+      {7, sheetCopy ? "=" + self + "!A3*2" : "=#REF!*2"},  // the sheet naming itself names the copy
+      {8, "=#REF!*2"},                                     // a name the destination lacks
+  };
+  // The newer function, stored as an array formula by the program that wrote the file.
+  if (xlsx) expected.push_back({9, "{=XLOOKUP(3,A2:A3,A2:A3)}"});
+  for (const TExpected& e : expected) {
+    SCOPED_TRACE("row " + std::to_string(e.Row));
+    EXPECT_EQ(FormulaAt(dest, sheet, e.Row, 2), e.Formula);
+  }
+  // The cached results come along.
+  int32_t xf = -1;
+  const TCellValue other = dest.GetCellValueOnSheet(sheet, 2, 2, xf);
+  ASSERT_TRUE(other.IsFormula());
+  EXPECT_EQ(other.AsFormula().Result.AsNumber(), 20);
+}
+
+}  // namespace
+}  // namespace workbook

@@ -1,0 +1,163 @@
+// Data validations and conditional formats of cells copied within their sheet, in every insert mode:
+// the rules reaching into the source cover the copies (one next to the copies grows over them), and the
+// validations are written as DV records over as many records as their areas need.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/byte_reader.h"
+#include "workbook/model/data_validation_writer.h"
+#include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
+
+namespace workbook {
+namespace {
+
+TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+  return TXlsCellRange::Create(r1, c1, r2, c2);
+}
+
+TDataValidationInfo WholeNumber() {
+  TDataValidationInfo info;
+  info.Create(TDataValidationDataType::WholeNumber, TDataValidationConditionType::Between, u"=1", u"=10",
+              false, true, false, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+  return info;
+}
+
+// The rule of the kind on the range (1-based): a validation or a conditional format.
+void AddRule(TXlsFile& xls, const std::string& kind, const TXlsCellRange& range) {
+  if (kind == "validation")
+    xls.AddDataValidation(range, WholeNumber());
+  else
+    xls.AddConditionalFormat(TConditionalFormat::Create(
+        {range}, {std::make_shared<TConditionalContainsBlanksRule>(1, false)}, false));
+}
+
+// Whether the cell (1-based) has the rule.
+bool HasRule(TXlsFile& xls, const std::string& kind, int32_t row, int32_t col) {
+  if (kind == "validation") {
+    TXlsCellRange range;
+    xls.GetDataValidation(row, col, range);
+    return !range.IsNull();
+  }
+  for (int32_t i = 1; i <= xls.GetConditionalFormatCount(); ++i)
+    for (const TXlsCellRange& r : xls.GetConditionalFormat(i).Ranges)
+      if (r.HasCell(row, col)) return true;
+  return false;
+}
+
+struct TCopyCase {
+  const char* What;
+  TXlsCellRange Rule, Range;
+  int32_t DestRow, DestCol, Count;
+  std::vector<int32_t> Modes;
+  std::vector<std::pair<int32_t, int32_t>> Covered, Free;
+};
+
+// A value marks the cells that were there before; its cell moves with an insertion.
+TEST(RuleCopies, CoverTheCopiesInEveryInsertMode) {
+  const TCopyCase cases[] = {
+      {"row 3 copied to row 4",
+       R(3, 2, 3, 2),
+       R(3, 1, 3, 26),
+       4,
+       1,
+       1,
+       {0, 2, 4},
+       {{3, 2}, {4, 2}},
+       {{5, 2}}},
+      {"row 3 copied twice",
+       R(3, 2, 3, 2),
+       R(3, 1, 3, 26),
+       4,
+       1,
+       2,
+       {0, 2, 4},
+       {{3, 2}, {4, 2}, {5, 2}},
+       {{6, 2}}},
+      {"column C copied to D", R(2, 3, 2, 3), R(1, 3, 20, 3), 1, 4, 1, {1, 3, 5}, {{2, 3}, {2, 4}}, {{2, 5}}},
+      {"a rule that reaches past the copied rows",
+       R(1, 2, 10, 2),
+       R(3, 1, 3, 26),
+       20,
+       1,
+       1,
+       {0, 2, 4},
+       {{20, 2}},
+       {{20, 1}, {20, 3}}},
+      {"row 5 copied above itself", R(5, 2, 5, 2), R(5, 1, 5, 26), 2, 1, 1, {0, 2, 4}, {{2, 2}}, {{3, 2}}},
+  };
+  for (const std::string kind : {"validation", "conditional format"}) {
+    for (const TCopyCase& c : cases) {
+      for (const int32_t mode : c.Modes) {
+        SCOPED_TRACE(kind + ", " + c.What + ", insert mode " + std::to_string(mode));
+        TXlsFile xls;
+        xls.NewFile(1, TExcelFileFormat::v2007);
+        AddRule(xls, kind, c.Rule);
+        xls.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, c.Count, mode);
+        for (const auto& [row, col] : c.Covered)
+          EXPECT_TRUE(HasRule(xls, kind, row, col)) << row << "," << col;
+        for (const auto& [row, col] : c.Free) EXPECT_FALSE(HasRule(xls, kind, row, col)) << row << "," << col;
+      }
+    }
+  }
+}
+
+// A validation next to the copies grows over them instead of taking another area; copy mode 2 makes
+// room and copies nothing.
+TEST(RuleCopies, AValidationNextToTheCopiesGrows) {
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2007);
+  xls.AddDataValidation(R(1, 2, 3, 2), WholeNumber());
+  xls.InsertAndCopyRange(R(3, 1, 3, 26), 4, 1, 1, 2);
+  EXPECT_EQ(xls.GetDataValidationRanges(1), (std::vector<TXlsCellRange>{R(1, 2, 4, 2)}));
+  xls.InsertAndCopyRange(R(3, 1, 3, 26), 4, 1, 1, 2, 2);
+  EXPECT_EQ(xls.GetDataValidationRanges(1), (std::vector<TXlsCellRange>{R(1, 2, 5, 2)}));
+}
+
+// The DV records: at most 432 areas each, the areas of rows past the old format clamped to its last row.
+TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
+  struct TCase {
+    int32_t Areas;
+    std::vector<int32_t> PerRecord;
+  };
+  for (const TCase& c : {TCase{1, {1}}, TCase{432, {432}}, TCase{433, {432, 1}}, TCase{865, {432, 432, 1}}}) {
+    SCOPED_TRACE(c.Areas);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2007);
+    for (int32_t i = 0; i < c.Areas; ++i) xls.AddDataValidation(R(2 * i + 1, 1, 2 * i + 1, 1), WholeNumber());
+    ASSERT_EQ(xls.GetDataValidationCount(), 1);
+    const TDataValidationRecords records =
+        Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, nullptr);
+    ASSERT_EQ(records.DV.size(), c.PerRecord.size());
+    ASSERT_EQ(records.DVal.size(), 18u);
+    EXPECT_EQ(rtl::LoadLE<uint32_t>(records.DVal.data() + 14), c.PerRecord.size());
+    for (size_t k = 0; k < records.DV.size(); ++k) {
+      const std::vector<uint8_t>& dv = records.DV[k];
+      const size_t refs = dv.size() - 8 * static_cast<size_t>(c.PerRecord[k]);
+      ASSERT_GE(refs, 2u);
+      EXPECT_EQ(rtl::LoadLE<uint16_t>(dv.data() + refs - 2), c.PerRecord[k]);
+      // Each record's first area: row 2 * (k * 432) + 1, 0-based.
+      EXPECT_EQ(rtl::LoadLE<uint16_t>(dv.data() + refs), 2 * 432 * k);
+    }
+  }
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2007);
+  xls.AddDataValidation(R(60000, 2, 70000, 2), WholeNumber());
+  const TDataValidationRecords records = Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, nullptr);
+  ASSERT_EQ(records.DV.size(), 1u);
+  const std::vector<uint8_t>& dv = records.DV[0];
+  const uint8_t* area = dv.data() + dv.size() - 8;
+  EXPECT_EQ(rtl::LoadLE<uint16_t>(area), 59999);
+  EXPECT_EQ(rtl::LoadLE<uint16_t>(area + 2), 65535);
+  EXPECT_EQ(rtl::LoadLE<uint16_t>(area + 4), 1);
+  EXPECT_EQ(rtl::LoadLE<uint16_t>(area + 6), 1);
+  // A range saved alone writes the areas lying wholly inside it (0-based).
+  const TXlsCellRange above = R(0, 0, 100, 10), around = R(59000, 0, 70000, 10);
+  EXPECT_TRUE(Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, &above).DV.empty());
+  EXPECT_EQ(Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, &around).DV, records.DV);
+}
+
+}  // namespace
+}  // namespace workbook
