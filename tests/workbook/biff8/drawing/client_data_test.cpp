@@ -478,12 +478,18 @@ TEST(SolverRules, ConnectorRulesResolveAndAlignRulesStayAsData) {
   EXPECT_EQ(solver->NextRuleId(), 5);
   auto* alignRule = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
   ASSERT_NE(alignRule, nullptr);
-  try {
-    alignRule->CopyForCopiedShapes(TShapeCopies(TCopyStamp::Create(1)), *solver);
-    ADD_FAILURE();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    EXPECT_EQ(e.ErrorCode(), 26);
-  }
+  // It names no shape: copies of some shapes leave it behind; a copy of the whole drawing takes it
+  // along with a new id.
+  alignRule->CopyForCopiedShapes(TShapeCopies(TCopyStamp::Create(1)), *solver);
+  EXPECT_EQ(solver->ContainedRecords.GetCount(), 2);
+  TShapeCopies whole(TCopyStamp::Create(2));
+  whole.WholeDrawing = true;
+  alignRule->CopyForCopiedShapes(whole, *solver);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 3);
+  auto* copy = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(2));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetRuleId(), 7u);
+  EXPECT_EQ(Slice(*copy->GetData(), 4, 12), Slice(*alignRule->GetData(), 4, 12));
 }
 
 // Deleting a joined shape clears that end of the rule (reference and stored id) and keeps the rule;
