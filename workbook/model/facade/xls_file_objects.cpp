@@ -222,15 +222,14 @@ TMsObj* TXlsFile::ObjectObj(int32_t objectIndex, const std::u16string& objectPat
 }
 
 std::vector<TRadioGroup> TXlsFile::RadioGroupsOfActiveSheet() const {
-  // The objects of the sheet's escher drawing in the order they were read or added: an .xls sheet's,
-  // or those added to a sheet whose drawing came from an xlsx package.
+  // The groups of the sheet's escher drawing (an .xls sheet's, or the objects added to a sheet whose
+  // drawing came from an xlsx package): the buttons that came since the last question are placed.
   const std::shared_ptr<TEscherSheetDrawing>& tree = Active().Drawing.Tree();
-  if (!tree || !tree->Root() || !tree->Cache() || !tree->Cache()->ObjCache) return {};
-  std::vector<TEscherClientDataRecord*> objects;
-  for (TEscherClientDataRecord* r : tree->Cache()->ObjCache->Items)
-    if (r->ClientData && r->ClientData->GetClientKind() == 2) objects.push_back(r);
+  if (!tree || !tree->Root() || !tree->Cache() || !tree->Cache()->RadioButtons) return {};
   TSheetRowColSize sizes(*this);
-  return BuildRadioGroups(objects, &sizes);
+  TRadioButtonCache& groups = *tree->Cache()->RadioButtons;
+  groups.Update(&sizes);
+  return groups.Groups();
 }
 
 int32_t TXlsFile::GetObjectType(int32_t objectIndex, const std::u16string& objectPath) const {
