@@ -452,8 +452,9 @@ void TXlsFile::WriteLinkedCellValue(int32_t objectIndex, const std::u16string& o
 
 TCheckboxState TXlsFile::GetCheckboxState(int32_t objectIndex, const std::u16string& objectPath) const {
   const TMsObj* obj = ObjectObj(objectIndex, objectPath);
-  const int32_t stored = obj && obj->GetObjType() == ObjType::CheckBox ? obj->GetCheckState() : 2;
-  const auto storedState = static_cast<TCheckboxState>(stored);
+  // An object that is no check box is mixed, whatever a cell it is linked to holds.
+  if (!obj || obj->GetObjType() != ObjType::CheckBox) return TCheckboxState::Mixed;
+  const auto storedState = static_cast<TCheckboxState>(obj->GetCheckState());
   bool found = false;
   const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
   if (!found) return storedState;
@@ -641,6 +642,9 @@ void TXlsFile::SetObjectInputRange(int32_t objectIndex, const std::u16string& ob
                                    const TCellAddressRange& range) {
   TMsObj* obj = ObjectObj(objectIndex, objectPath);
   if (!obj || (obj->GetObjType() != ObjType::ListBox && obj->GetObjType() != ObjType::DropDown)) return;
+  // A list reads the cells of one sheet.
+  if (range.TopLeft.Sheet != range.BottomRight.Sheet)
+    RaiseXlsAdapterError(TXlsAdapterError::RangeSpansSheets, {range.TopLeft.Sheet, range.BottomRight.Sheet});
   if (range.IsEmpty()) {
     obj->SetLinkFormula(ObjFt::LbsData, nullptr, false);
     return;
