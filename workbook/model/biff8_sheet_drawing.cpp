@@ -26,7 +26,7 @@ namespace {
 // Shape properties read for pictures.
 constexpr int32_t kCropTop = 256, kCropBottom = 257, kCropLeft = 258, kCropRight = 259, kPib = 260,
                   kPibName = 261, kTransparent = 263, kContrast = 264, kBrightness = 265, kGamma = 266,
-                  kPictureFlags = 319, kFillBlip = 390, kShapeName = 896, kDescription = 897;
+                  kFillBlip = 390, kShapeName = 896, kDescription = 897;
 
 TEscherSpContainerRecord* OwnShape(TEscherContainerRecord* c) {
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;
