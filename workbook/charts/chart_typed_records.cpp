@@ -538,6 +538,32 @@ TRecordPtr<TBaseRecord> TChartIFmtRecord::CreateFromData(TChartCache& cache,
   return copy;
 }
 
+void TranslateCopiedChartRecords(std::vector<TRecordPtr<TxBaseRecord>>& records,
+                                 TRecordCopyContext* context) {
+  if (!OtherWorkbook(context)) return;
+  for (const TRecordPtr<TxBaseRecord>& r : records) {
+    if (!r) continue;
+    std::vector<uint8_t>& data = r->Data;
+    const auto word = [&data](size_t offset) {
+      return static_cast<int32_t>(rtl::LoadLE<uint16_t>(&data[offset]));
+    };
+    switch (r->Id()) {
+      case ChartIds::FontX:
+        if (data.size() >= 2) PutChartWord(data, 0, context->CopyChartFontIndex(word(0)));
+        break;
+      case ChartIds::ALRuns:
+        for (size_t offset = 4; offset + 2 <= data.size(); offset += 4)
+          PutChartWord(data, offset, context->CopyChartFontIndex(word(offset)));
+        break;
+      case ChartIds::IFmt:
+        if (data.size() >= 2) PutChartWord(data, 0, context->FindOrAddFormat(word(0)));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 TCrtLayoutRect TCrtLayout12ARecord::GetLayout() const {
   const auto mode = [this](size_t offset) {
     const int32_t m = W(offset);

@@ -201,6 +201,11 @@ class TChartIFmtRecord : public TChartRecordOf<TChartIFmtRecord> {
   TRecordPtr<TBaseRecord> CreateFromData(TChartCache& cache, TRecordCopyContext* context) const override;
 };
 
+// The records of a chart substream as copied into another workbook (the records kept for saving, from
+// which the chart is read again): every FONTX and ALRUNS font and every IFMT number format names the
+// target's own entry, as the typed copies do. Within one workbook, or without a context, nothing changes.
+void TranslateCopiedChartRecords(std::vector<TRecordPtr<TxBaseRecord>>& records, TRecordCopyContext* context);
+
 // ---- axes, legend and chart groups
 
 class TChartAxisParentRecord : public TChartRecordOf<TChartAxisParentRecord> {

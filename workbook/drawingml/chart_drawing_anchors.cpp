@@ -130,7 +130,10 @@ ILineStyle ResolveChartLine(const ITheme* theme, const TChartStyleRef& style, co
   const TLineStyleProps& e = explicitLine->Props();
   if (merge && themeLine) {
     const TLineStyleProps& t = themeLine->Props();
-    props.Width = e.Width ? e.Width : ScaleLineWidth(t.Width, style.WidthFactor);
+    if (e.Width)
+      props.Width = e.Width;
+    else
+      props.Width = ScaleLineWidth(t.Width, style.WidthFactor);
     props.PenAlignment = e.PenAlignment ? e.PenAlignment : t.PenAlignment;
     props.LineCap = e.LineCap ? e.LineCap : t.LineCap;
     props.CompoundLineType = e.CompoundLineType ? e.CompoundLineType : t.CompoundLineType;

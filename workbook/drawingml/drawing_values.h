@@ -101,6 +101,55 @@ class TNamedNullable {
   TNullable<T> data_;
 };
 
+// A std::optional named for its errors: reading an absent value (value, * or ->) raises "Invalid
+// operation, <Name> has no value" instead of the library's error or undefined behaviour. It is passed
+// wherever a std::optional is taken and compares with optionals, values and nullopt as they do.
+template <class T, const char* Name>
+class TNamedOptional : public std::optional<T> {
+  using Base = std::optional<T>;
+
+ public:
+  using Base::Base;
+  TNamedOptional() = default;
+  explicit TNamedOptional(const Base& o) : Base(o) {}
+  TNamedOptional& operator=(const T& v) {
+    Base::operator=(v);
+    return *this;
+  }
+  TNamedOptional& operator=(const Base& o) {
+    Base::operator=(o);
+    return *this;
+  }
+  TNamedOptional& operator=(std::nullopt_t) {
+    this->reset();
+    return *this;
+  }
+
+  const T& value() const& { return Checked(); }
+  T& value() & { return const_cast<T&>(Checked()); }
+  T&& value() && { return std::move(const_cast<T&>(Checked())); }
+  const T& operator*() const& { return Checked(); }
+  T& operator*() & { return const_cast<T&>(Checked()); }
+  T&& operator*() && { return std::move(const_cast<T&>(Checked())); }
+  const T* operator->() const { return &Checked(); }
+  T* operator->() { return &const_cast<T&>(Checked()); }
+
+  friend bool operator==(const TNamedOptional& a, const TNamedOptional& b) {
+    return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+  }
+  friend bool operator==(const TNamedOptional& a, const Base& b) { return static_cast<const Base&>(a) == b; }
+  friend bool operator==(const TNamedOptional& a, const T& b) {
+    return a.has_value() && a.Base::operator*() == b;
+  }
+  friend bool operator==(const TNamedOptional& a, std::nullopt_t) { return !a.has_value(); }
+
+ private:
+  const T& Checked() const {
+    if (!this->has_value()) RaiseNoValue(Name);
+    return Base::operator*();
+  }
+};
+
 struct NullableTDrawingCoordinate {
   TNullable<TDrawingCoordinate> Data;
   bool HasValue() const { return Data.HasValue(); }

@@ -69,6 +69,7 @@ void TImageProperties::CopyImageFieldsTo(TImageProperties& t) const {
   t.Anchor = Anchor;
   t.ShapeName = ShapeName;
   t.Description = Description;
+  t.Title = Title;
   t.DrawingShapeName = DrawingShapeName;
   t.HasLinkedRange = HasLinkedRange;
 }

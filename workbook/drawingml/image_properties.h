@@ -150,6 +150,8 @@ class TImageProperties : public TBaseImageProperties {
   TClientAnchor Anchor = TClientAnchor::CreateNull();
   std::u16string ShapeName;
   std::u16string Description;
+  // The title a DrawingML shape gives beside its description (none in .xls drawings).
+  std::u16string Title;
   std::u16string DrawingShapeName;
   bool HasLinkedRange = false;
 

@@ -12,6 +12,7 @@
 
 #include "workbook/cells/ui_color.h"
 #include "workbook/drawingml/drawing_fill_base.h"
+#include "workbook/drawingml/drawing_values.h"
 
 namespace workbook {
 
@@ -49,16 +50,35 @@ std::optional<TLineJoin> LineJoinOfName(const std::u16string& name);
 class TLineStyle;
 using ILineStyle = std::shared_ptr<const TLineStyle>;
 
+// The optional properties of a line; reading an absent one raises "Invalid operation, <type> has no
+// value" with the type's name.
+inline constexpr char NullableInt32Name[] = "NullableInt32";
+inline constexpr char NullablePenAlignmentName[] = "NullableTPenAlignment";
+inline constexpr char NullableLineCapName[] = "NullableTLineCap";
+inline constexpr char NullableCompoundLineTypeName[] = "NullableTCompoundLineType";
+inline constexpr char NullableLineDashingName[] = "NullableTLineDashing";
+inline constexpr char NullableLineJoinName[] = "NullableTLineJoin";
+inline constexpr char NullableRealNumberName[] = "NullableRealNumber";
+inline constexpr char NullableLineArrowName[] = "NullableTLineArrow";
+using NullableInt32 = TNamedOptional<int32_t, NullableInt32Name>;
+using NullableTPenAlignment = TNamedOptional<TPenAlignment, NullablePenAlignmentName>;
+using NullableTLineCap = TNamedOptional<TLineCap, NullableLineCapName>;
+using NullableTCompoundLineType = TNamedOptional<TCompoundLineType, NullableCompoundLineTypeName>;
+using NullableTLineDashing = TNamedOptional<TLineDashing, NullableLineDashingName>;
+using NullableTLineJoin = TNamedOptional<TLineJoin, NullableLineJoinName>;
+using NullableRealNumber = TNamedOptional<double, NullableRealNumberName>;
+using NullableTLineArrow = TNamedOptional<TLineArrow, NullableLineArrowName>;
+
 struct TLineStyleProps {
-  std::optional<int32_t> Width;  // EMU
-  std::optional<TPenAlignment> PenAlignment;
-  std::optional<TLineCap> LineCap;
-  std::optional<TCompoundLineType> CompoundLineType;
-  std::optional<TLineDashing> Dashing;
-  std::optional<TLineJoin> LineJoin;
-  std::optional<double> MiterLimit;  // a fraction
-  std::optional<TLineArrow> HeadArrow;
-  std::optional<TLineArrow> TailArrow;
+  NullableInt32 Width;  // EMU
+  NullableTPenAlignment PenAlignment;
+  NullableTLineCap LineCap;
+  NullableTCompoundLineType CompoundLineType;
+  NullableTLineDashing Dashing;
+  NullableTLineJoin LineJoin;
+  NullableRealNumber MiterLimit;  // a fraction
+  NullableTLineArrow HeadArrow;
+  NullableTLineArrow TailArrow;
 };
 
 class TLineStyle {
@@ -85,15 +105,15 @@ class TLineStyle {
 
   const IFillStyle& GetFill() const { return fill_; }
   const TLineStyleProps& Props() const { return props_; }
-  std::optional<int32_t> GetWidth() const { return props_.Width; }
-  std::optional<TPenAlignment> GetPenAlignment() const { return props_.PenAlignment; }
-  std::optional<TLineCap> GetLineCap() const { return props_.LineCap; }
-  std::optional<TCompoundLineType> GetCompoundLineType() const { return props_.CompoundLineType; }
-  std::optional<TLineDashing> GetDashing() const { return props_.Dashing; }
-  std::optional<TLineJoin> GetLineJoin() const { return props_.LineJoin; }
-  std::optional<double> GetMiterLimit() const { return props_.MiterLimit; }
-  std::optional<TLineArrow> GetHeadArrow() const { return props_.HeadArrow; }
-  std::optional<TLineArrow> GetTailArrow() const { return props_.TailArrow; }
+  NullableInt32 GetWidth() const { return props_.Width; }
+  NullableTPenAlignment GetPenAlignment() const { return props_.PenAlignment; }
+  NullableTLineCap GetLineCap() const { return props_.LineCap; }
+  NullableTCompoundLineType GetCompoundLineType() const { return props_.CompoundLineType; }
+  NullableTLineDashing GetDashing() const { return props_.Dashing; }
+  NullableTLineJoin GetLineJoin() const { return props_.LineJoin; }
+  NullableRealNumber GetMiterLimit() const { return props_.MiterLimit; }
+  NullableTLineArrow GetHeadArrow() const { return props_.HeadArrow; }
+  NullableTLineArrow GetTailArrow() const { return props_.TailArrow; }
   const std::vector<std::u16string>& GetExtraElements() const { return extra_; }
   // The width in EMU, DefaultWidth when absent.
   int32_t WidthOrDefault() const { return props_.Width.value_or(DefaultWidth); }

@@ -26,7 +26,7 @@ namespace {
 // Shape properties read for pictures.
 constexpr int32_t kCropTop = 256, kCropBottom = 257, kCropLeft = 258, kCropRight = 259, kPib = 260,
                   kPibName = 261, kTransparent = 263, kContrast = 264, kBrightness = 265, kGamma = 266,
-                  kPictureFlags = 319, kFillBlip = 390, kShapeName = 896, kDescription = 897;
+                  kFillBlip = 390, kShapeName = 896, kDescription = 897;
 
 TEscherSpContainerRecord* OwnShape(TEscherContainerRecord* c) {
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c)) return sp;
@@ -152,9 +152,26 @@ class TBiff8DrawingShape final : public IDrawingShape {
       p->Contrast = opt->GetValue(kContrast, 65536);
       p->Brightness = opt->GetValue(kBrightness, 0);
       p->Gamma = opt->GetValue(kGamma, 0);
-      const int32_t flags = opt->GetValue(kPictureFlags, 0);
-      p->Grayscale = (flags & 0x0004) != 0;
-      p->BiLevel = (flags & 0x0002) != 0;
+      // The alternative text, else the picture's file name; the title a DrawingML shape brought.
+      p->Description = opt->GetDescription();
+      p->Title = opt->Title;
+      // Each boolean property counts where its use bit says it is given.
+      p->Grayscale = opt->GetGrayscale();
+      p->BiLevel = opt->GetBiLevel();
+      p->PreferRelativeResize = opt->GetPreferRelativeResize();
+      p->LockAspectRatio = opt->GetLockAspectRatio();
+    }
+    // The object's flags; a shape without OBJ keeps the defaults.
+    if (const TMsObj* obj = Obj()) {
+      p->Lock = obj->GetLocked();
+      p->Print = obj->GetPrint();
+      p->Published = obj->GetPublished();
+      p->Disabled = obj->GetDisabled();
+      p->DefaultSize = obj->GetDefaultSize();
+      p->AutoFill = obj->GetAutoFill();
+      p->AutoLine = obj->GetAutoLine();
+      const TObjSubrecord* pio = obj->Obj().FindSubrecord(ObjFt::PioGrbit);
+      p->AutoPict = !pio || pio->Bytes.size() < 6 || (pio->Word(4) & 0x0001) != 0;
     }
     return p;
   }
@@ -167,7 +184,9 @@ class TBiff8DrawingShape final : public IDrawingShape {
     if (topLevel && properties.Anchor.HasValue() && !properties.Anchor.Equals(Anchor()))
       SetAnchor(properties.Anchor);
     opt->SetShapeNameProperty(properties.ShapeName);
-    opt->SetString(kDescription, properties.Description);
+    // The file name the properties answer for a missing alternative text is not made one.
+    if (opt->HasProperty(kDescription) || properties.Description != opt->GetString(kPibName))
+      opt->SetString(kDescription, properties.Description);
   }
   // The picture store takes the new bytes (a picture it holds already is shared) and the shape names
   // them; the entry of the old one goes when no shape names it any more.

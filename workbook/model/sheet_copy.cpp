@@ -10,6 +10,8 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
+#include "workbook/charts/chart_typed_records.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/xlsx_drawing_object.h"
 #include "workbook/formulas/formula_records.h"
@@ -124,6 +126,17 @@ int32_t CopiedObjectId(const TObjectIds& ids, int32_t id) {
   for (const auto& [from, to] : ids)
     if (from == id) return to;
   return -1;
+}
+
+// The chart records the copied chart objects keep (they are saved, and the charts are read again from
+// them) name the fonts and number formats of the copy's workbook.
+void TranslateCopiedCharts(TDrawing& drawing, const TObjectIds& ids, TRecordCopyContext& records) {
+  if (records.SameWorkbook()) return;
+  for (const auto& [from, to] : ids) {
+    TEscherClientDataRecord* copied = drawing.FindClientDataByObjId(to);
+    if (auto* obj = copied ? dynamic_cast<TMsObj*>(copied->ClientData.get()) : nullptr)
+      TranslateCopiedChartRecords(obj->ChartRecordsForEdit(), &records);
+  }
 }
 
 // Notes keep their author and text; a note whose box the drawing's copy carries names the copied box
@@ -258,6 +271,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
   if (!to.Globals->DrawingGroups) to.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
   TDrawingGroup& group = to.Globals->DrawingGroups->Sheets;
   TShapeCopies copies(IncSourceChangeCount(from.Globals));
+  copies.WholeDrawing = true;
   const TCopyPalettes palettes = ShapePalettes(from, to);
   for (int32_t i = 0; i < from.DrawingObjects->ObjectCount(); ++i) {
     const IDrawingShape* shape = from.DrawingObjects->Object(i);
@@ -276,6 +290,7 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
     Trace(u"The rules of the drawing's shapes are left out of the sheet's copy: " + e.Message());
   }
   if (!to.Drawing.Tree()) return;
+  TranslateCopiedCharts(to.Drawing, ids, records);
   to.DrawingObjects = NewBiff8SheetDrawing(to);
   for (size_t i = 0; i < from.EmbeddedCharts.size(); ++i) {
     const TEscherClientDataRecord* object =
@@ -572,6 +587,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     } catch (const EVadiDazException& e) {
       Trace(u"The rules of the copied shapes are left out of the copied range: " + e.Message());
     }
+    TranslateCopiedCharts(Drawing, ids, records);
     if (!DrawingObjects && Drawing.Tree())
       DrawingObjects = NewBiff8SheetDrawing(*this);
     else if (auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(DrawingObjects.get()))

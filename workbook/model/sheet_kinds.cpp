@@ -8,6 +8,7 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/charts/biff8_chart_options.h"
+#include "workbook/charts/chart_typed_records.h"
 #include "workbook/charts/crtmlfrt_queries.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -116,6 +117,8 @@ std::unique_ptr<TChartDef> TChartDef::Clone(TRecordCopyContext* context) const {
         ChartSpace->Clone(context && !context->SameWorkbook() ? context->TargetFunctionCache() : nullptr);
   for (const TRecordPtr<TxBaseRecord>& r : Records)
     if (r) copy->Records.push_back(TRecordListFeed::CopyRecord(*r));
+  // The records kept for saving (the chart is read again from them) name the target's fonts and formats.
+  TranslateCopiedChartRecords(copy->Records, context);
   copy->MaxDepth = MaxDepth;
   if (Chart) {
     copy->Chart = TChartRecordList::Create();

@@ -266,11 +266,13 @@ void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
     auto text = [&] { return reader.ReadElementText(); };
     if (local == u"Anchor")
       anchorText = text();
-    else if (local == u"AutoFill")
+    else if (local == u"AutoFill") {
       shape.AutoFill = boolValue();
-    else if (local == u"AutoLine")
+      shape.AutoFillGiven = true;
+    } else if (local == u"AutoLine") {
       shape.AutoLine = boolValue();
-    else if (local == u"AutoPict")
+      shape.AutoLineGiven = true;
+    } else if (local == u"AutoPict")
       shape.AutoPict = boolValue();
     else if (local == u"Camera")
       shape.Camera = boolValue();

@@ -124,6 +124,8 @@ struct TVmlShape {
   // Client data.
   bool Locked = true, Printed = true, Disabled = false, DefaultSize = false;
   bool AutoFill = false, AutoLine = false, AutoPict = true;
+  // x:AutoFill and x:AutoLine were given (without them a control keeps the flags of its kind).
+  bool AutoFillGiven = false, AutoLineGiven = false;
   bool Camera = false, Shade3D = true, MapOcx = false;
   bool LockText = true;
   int32_t HAlignment = 1, VAlignment = 0;

@@ -13,6 +13,7 @@
 #include "workbook/charts/chart_series_blocks.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/chart_typed_records.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/record_stream.h"
@@ -286,6 +287,43 @@ TEST(ChartSeries, CopyIntoAnotherChartListsTheCopiesOnly) {
   EXPECT_EQ(target->Cache().Series.Count(), 1);
   EXPECT_EQ(CoreErrorOf([&] { target->CopyFrom(*target, nullptr); }), 0);
   EXPECT_EQ(CoreErrorOf([&] { ChartAt(*top, 0)->CopyTo(nullptr); }), 0);
+}
+
+namespace {
+
+// A copy into another workbook whose fonts are the source's plus 10 and whose formats plus 100.
+struct TShiftedWorkbook : TRecordCopyContext {
+  bool Same = false;
+  bool SameWorkbook() const override { return Same; }
+  int32_t CopyChartFontIndex(int32_t fontIndex) override { return fontIndex + 10; }
+  int32_t FindOrAddFormat(int32_t formatIndex) override { return formatIndex + 100; }
+};
+
+}  // namespace
+
+// The chart records kept for saving, copied into another workbook: FONTX, every run of ALRUNS and
+// IFMT name the target's entries; counts, character positions and other records stay, and a copy
+// within one workbook changes nothing.
+TEST(ChartRecords, CopiedRecordsNameTheTargetsFontsAndFormats) {
+  const std::vector<TRec> source = {
+      {ChartIds::FontX, {5, 0}},   {ChartIds::ALRuns, {3, 0, 0, 0, 6, 0, 4, 0, 7, 0, 9, 0, 8, 0}},
+      {ChartIds::IFmt, {0xA4, 0}}, {ChartIds::ObjectLink, {5, 0, 1, 0}},
+      {ChartIds::FontX, {7}},  // too short for its index: kept
+  };
+  const std::vector<Bytes> translated = {
+      {15, 0}, {3, 0, 0, 0, 16, 0, 4, 0, 17, 0, 9, 0, 18, 0}, {0x08, 1}, {5, 0, 1, 0}, {7}};
+  for (const bool same : {false, true}) {
+    SCOPED_TRACE(same ? "same workbook" : "another workbook");
+    Records records = Make(source);
+    TShiftedWorkbook context;
+    context.Same = same;
+    TranslateCopiedChartRecords(records, &context);
+    for (size_t i = 0; i < records.size(); ++i)
+      EXPECT_EQ(records[i]->Data, same ? source[i].Data : translated[i]) << i;
+  }
+  Records untouched = Make(source);
+  TranslateCopiedChartRecords(untouched, nullptr);
+  EXPECT_EQ(untouched[0]->Data, source[0].Data);
 }
 
 TEST(ChartRecords, LineFormatColourAndAutomaticAgree) {

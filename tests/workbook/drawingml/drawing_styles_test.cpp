@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "workbook/drawingml/drawing_effects.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
@@ -149,6 +151,58 @@ TEST(Lines, OrderEqualityAndClones) {
   EXPECT_EQ(LineDashingOfName(u"bogus"), TLineDashing::Solid);
   EXPECT_EQ(LineDashingName(static_cast<TLineDashing>(11)), u"solid");
   EXPECT_FALSE(LineCapOfName(u"round").has_value());
+}
+
+// A line states only what its source said: reading a property it left out raises the named error of
+// the property's type (the value, *, ->), while one it states reads as given.
+TEST(Lines, AnAbsentPropertyRaisesItsNamedError) {
+  const ILineStyle bare = TLineStyle::CreateLineStyle(nullptr);
+  TLineStyleProps stated;
+  stated.Width = 12700;
+  stated.PenAlignment = TPenAlignment::Inset;
+  stated.LineCap = TLineCap::Square;
+  stated.CompoundLineType = TCompoundLineType::Double;
+  stated.Dashing = TLineDashing::Dash;
+  stated.LineJoin = TLineJoin::Round;
+  stated.MiterLimit = 8.0;
+  stated.HeadArrow = TLineArrow::Create(2, 0, 1);
+  stated.TailArrow = TLineArrow::Create(3, 2, 2);
+  const ILineStyle full = TLineStyle::CreateLineStyle(nullptr, stated);
+  struct Case {
+    const char* Message;
+    std::function<void(const TLineStyle&)> Read;
+  };
+  const Case cases[] = {
+      {"NullableInt32", [](const TLineStyle& l) { (void)l.GetWidth().value(); }},
+      {"NullableTPenAlignment", [](const TLineStyle& l) { (void)*l.GetPenAlignment(); }},
+      {"NullableTLineCap", [](const TLineStyle& l) { (void)l.GetLineCap().value(); }},
+      {"NullableTCompoundLineType", [](const TLineStyle& l) { (void)*l.GetCompoundLineType(); }},
+      {"NullableTLineDashing", [](const TLineStyle& l) { (void)l.GetDashing().value(); }},
+      {"NullableTLineJoin", [](const TLineStyle& l) { (void)*l.GetLineJoin(); }},
+      {"NullableRealNumber", [](const TLineStyle& l) { (void)l.GetMiterLimit().value(); }},
+      {"NullableTLineArrow", [](const TLineStyle& l) { (void)l.GetHeadArrow()->Style; }},
+      {"NullableTLineArrow", [](const TLineStyle& l) { (void)l.GetTailArrow().value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    try {
+      c.Read(*bare);
+      ADD_FAILURE() << "no error";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Invalid operation, ") + c.Message + " has no value");
+    }
+    EXPECT_NO_THROW(c.Read(*full));
+  }
+  EXPECT_EQ(full->GetWidth().value(), 12700);
+  EXPECT_EQ(*full->GetLineJoin(), TLineJoin::Round);
+  EXPECT_EQ(full->GetTailArrow()->Length, 2);
+  EXPECT_DOUBLE_EQ(*full->GetMiterLimit(), 8.0);
+  // They compare as optionals do.
+  EXPECT_EQ(bare->GetLineCap(), std::nullopt);
+  EXPECT_EQ(full->GetLineCap(), TLineCap::Square);
+  EXPECT_EQ(full->GetDashing(), std::optional<TLineDashing>(TLineDashing::Dash));
+  EXPECT_FALSE(bare->GetWidth() == full->GetWidth());
+  EXPECT_TRUE(bare->GetWidth() == TLineStyle::CreateLineStyle(nullptr)->GetWidth());
 }
 
 TEST(Effects, OrderOwnershipAndProperties) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,18 @@
 #include "workbook/charts/chart_loader.h"
 #include "workbook/charts/chart_options.h"
 #include "workbook/charts/chart_series_refs.h"
+#include "workbook/charts/chart_typed_records.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
+#include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
+#include "workbook/model/workbook_globals.h"
+#include "workbook/styles/font_record.h"
+#include "workbook/styles/format_record.h"
 
 namespace workbook {
 namespace {
@@ -78,6 +84,46 @@ std::vector<double> FirstSeriesValues(TXlsFile& xls, int32_t object) {
   return out;
 }
 
+// The fonts and number formats the chart records of a sheet's chart objects name, as that sheet's
+// workbook holds them: one line per FONTX font, ALRUNS run font and IFMT format, in record order; the
+// records kept for saving and the typed charts read from them.
+std::vector<std::string> ChartFontsAndFormats(TXlsFile& xls, int32_t sheetIndex) {
+  TSheet& sheet = xls.GetSheet(sheetIndex);
+  const TWorkbookStyles& styles = sheet.Globals->Styles;
+  const auto font = [&](int32_t index) {
+    const TWbFont f = styles.Fonts.GetWbFont(index);
+    return U8(f.Name) + " " + std::to_string(f.Size20);
+  };
+  std::vector<std::string> out;
+  for (const TEscherClientDataRecord* object : sheet.EmbeddedChartObjects) {
+    const auto* obj = object ? dynamic_cast<const TMsObj*>(object->ClientData.get()) : nullptr;
+    if (!obj) continue;
+    for (const TRecordPtr<TxBaseRecord>& r : obj->ChartRecords()) {
+      if (!r) continue;
+      const std::vector<uint8_t>& d = r->Data;
+      const auto word = [&d](size_t at) { return static_cast<int32_t>(d[at] | (d[at + 1] << 8)); };
+      if (r->Id() == ChartIds::FontX && d.size() >= 2) out.push_back("font " + font(word(0)));
+      if (r->Id() == ChartIds::ALRuns)
+        for (size_t at = 4; at + 2 <= d.size(); at += 4) out.push_back("run " + font(word(at)));
+      if (r->Id() == ChartIds::IFmt && d.size() >= 2)
+        out.push_back("format " + U8(styles.Formats.GetFormatString(word(0))));
+    }
+  }
+  std::function<void(const TChartRecordList*)> walk = [&](const TChartRecordList* list) {
+    if (!list) return;
+    for (const TRecordPtr<TBaseRecord>& r : list->Records()) {
+      if (const auto* x = dynamic_cast<const TChartFontXRecord*>(r.get()))
+        out.push_back("typed font " + font(x->FontIndex()));
+      if (const auto* x = dynamic_cast<const TChartIFmtRecord*>(r.get()))
+        out.push_back("typed format " + U8(styles.Formats.GetFormatString(x->FormatIndex())));
+      if (const auto* chart = dynamic_cast<const TChartBaseRecord*>(r.get())) walk(chart->Children());
+    }
+  };
+  for (const std::shared_ptr<TChartDef>& chart : sheet.EmbeddedCharts)
+    if (chart) walk(chart->Chart.get());
+  return out;
+}
+
 // Sheet 1 of charts.xls and charts.xlsx (five charts of 3, 3, 1, 2 and 2 series) copied between two
 // sheets of another workbook: every object keeps its own chart, and the series read the copy, whether
 // or not the target had external sheets of its own before.
@@ -94,6 +140,13 @@ TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
       SCOPED_TRACE(externSheets ? "target with external sheets" : "target without external sheets");
       TXlsFile target;
       target.NewFile(3);
+      // Six fonts the source does not have: the copied charts' font indexes must name the target's own.
+      for (int32_t n = 1; n <= 6; ++n) {
+        TWbFont extra = TWbFont::CreateDefault();
+        extra.Name = u"Zza " + rtl::Utf8ToUtf16(std::to_string(n + 7));
+        extra.Size20 = 260;
+        target.AddFont(extra);
+      }
       for (int32_t s = 1; s <= 3; ++s) {
         target.SetActiveSheet(s);
         target.SetActiveSheetName(u"T" + rtl::Utf8ToUtf16(std::to_string(s)));
@@ -116,6 +169,10 @@ TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
         std::vector<std::string> sorted = expected;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(SavedChartLinks(target, 2), sorted);
+        // The fonts and formats of the copied charts are those of the source's charts.
+        const std::vector<std::string> looks = ChartFontsAndFormats(source, 1);
+        ASSERT_FALSE(looks.empty());
+        EXPECT_EQ(ChartFontsAndFormats(target, 2), looks);
       }
       EXPECT_EQ(ChartLinks(target), expected);
       EXPECT_EQ(FirstSeriesValues(target, 1), (std::vector<double>{10, 12, 9, 14}));

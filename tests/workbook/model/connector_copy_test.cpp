@@ -3,6 +3,7 @@
 // the copies a rule of their own that names the copied shapes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +75,35 @@ TEST_F(ConnectorCopy, SheetCopyJoinsTheCopies) {
   EXPECT_EQ(copy.Names, std::vector<std::string>{"Box1>Box2 by Link"});
   for (uint32_t id : copy.ShapeIds) EXPECT_EQ(source.ShapeIds.count(id), 0u) << id;
   EXPECT_EQ(Joins(xls, 1).Names, source.Names) << "the source keeps its rule";
+}
+
+// A drawing whose solver container also holds an align rule (before the connector's rule): the sheet's
+// copy takes the align rule along, with a rule id of its own, and still joins the copies.
+TEST_F(ConnectorCopy, SheetCopyTakesAnAlignRuleAlong) {
+  TSheet& sheet = xls.GetSheet(1);
+  TEscherDwgCache* cache = sheet.Drawing.Tree()->Cache();
+  ASSERT_NE(cache->Solver, nullptr);
+  auto align = std::make_unique<TEscherAlignRuleRecord>(TEscherRecordHeader::Create(0, 0xF013, 12),
+                                                        cache->Solver->DwgGroupCache, cache, cache->Solver);
+  align->SetCompleteData({9, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+  cache->Solver->ContainedRecords.Insert(0, std::move(align));
+  xls.InsertAndCopySheets(1, 2, 1);
+  EXPECT_EQ(Joins(xls, 2).Names, std::vector<std::string>{"Box1>Box2 by Link"});
+  TEscherSolverContainerRecord* copied = xls.GetSheet(2).Drawing.Tree()->Cache()->Solver;
+  ASSERT_NE(copied, nullptr);
+  std::vector<uint32_t> alignIds;
+  for (int32_t i = 0; i < copied->ContainedRecords.GetCount(); ++i)
+    if (auto* rule = dynamic_cast<TEscherAlignRuleRecord*>(copied->ContainedRecords.GetItem(i))) {
+      alignIds.push_back(rule->GetRuleId());
+      // The rule's own data stay.
+      ASSERT_NE(rule->GetData(), nullptr);
+      EXPECT_EQ((*rule->GetData())[4], 1);
+    }
+  ASSERT_EQ(alignIds.size(), 1u);
+  EXPECT_NE(alignIds[0], 0u);
+  // The source keeps both.
+  EXPECT_EQ(cache->Solver->ContainedRecords.GetCount(), 2);
+  EXPECT_EQ(Joins(xls, 1).Names, std::vector<std::string>{"Box1>Box2 by Link"});
 }
 
 // Each copy is an operation of its own on the source's copy stamp: the second copy's rule joins its

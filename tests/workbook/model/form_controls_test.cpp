@@ -2,6 +2,7 @@
 // buttons grouped by the group box that holds them, and states taken from the linked cells.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
 
 using namespace workbook;
 
@@ -298,4 +301,127 @@ TEST(FormControls, ATextLinkedToACellShowsTheCellsText) {
     EXPECT_EQ(shape->Text.Text(), c.Shown) << c.What;
     EXPECT_EQ(xls.GetObjectText(label).Text(), c.Shown) << c.What;
   }
+}
+
+// A control named as it is made is found by its name ("@name" paths), as is a named comment box.
+TEST(FormControls, ControlsAreFoundByTheNameTheyAreMadeWith) {
+  TXlsFile xls;
+  xls.NewFile();
+  struct Case {
+    const char16_t* Name;
+    std::function<int32_t(const std::u16string&)> Add;
+  };
+  const Case cases[] = {
+      {u"MyButton",
+       [&](const std::u16string& n) { return xls.AddButton(Place(2), TRichString::Create(u"Go"), n, u""); }},
+      {u"MyCheck",
+       [&](const std::u16string& n) {
+         return xls.AddCheckbox(Place(5), TRichString::Create(u"x"), TCheckboxState::Unchecked,
+                                TCellAddress(), n);
+       }},
+      {u"MyList",
+       [&](const std::u16string& n) {
+         return xls.AddListBox(Place(8), n, TCellAddress(), ListCells(), TListBoxSelectionType::Single, 0);
+       }},
+      {u"MySpin",
+       [&](const std::u16string& n) {
+         return xls.AddSpinner(Place(11), n, TCellAddress(), TSpinProperties::CreateEmpty());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.Name));
+    const int32_t index = c.Add(c.Name);
+    EXPECT_EQ(xls.GetObjectName(index), c.Name);
+    EXPECT_EQ(xls.ObjectPathFromName(c.Name), std::u16string(u"@") + c.Name);
+    EXPECT_EQ(xls.GetObjectType(0, std::u16string(u"@") + c.Name), xls.GetObjectType(index));
+  }
+  // Renamed, the control is found by its new name only.
+  xls.SetObjectName(1, u"", u"Renamed");
+  EXPECT_TRUE(xls.ObjectPathFromName(u"MyButton").empty());
+  EXPECT_EQ(xls.ObjectPathFromName(u"Renamed"), u"@Renamed");
+}
+
+namespace {
+// The OBJ of a top-level object (1-based) of the active sheet.
+TMsObj* ObjectOf(TXlsFile& xls, int32_t objectIndex) {
+  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(
+      sheet.DrawingObjects->Object(objectIndex - 1)->EscherContainer());
+  TEscherClientDataRecord* cd = sp ? sp->FindClientData() : nullptr;
+  return cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
+}
+}  // namespace
+
+// An option button keeps the group it was placed in when it moves afterwards: the group's linked cell
+// stays with the group, and the buttons outside the box gain none. Asking changes no button.
+TEST(FormControls, AButtonMovedAfterItWasPlacedKeepsItsGroup) {
+  ControlsFile f;
+  TXlsFile& xls = f.xls;
+  ASSERT_EQ(xls.GetRadioButtonGroup(kA), (std::vector<int32_t>{kB, kA, kC}));
+  // B to rows 20-21, outside the group box.
+  xls.SetObjectAnchor(kB, u"", TClientAnchor::Create(TWbAnchorType::MoveAndResize, 20, 0, 3, 0, 21, 0, 4, 0));
+  for (int32_t i : {kA, kB, kC}) EXPECT_EQ(xls.GetObjectLinkedCell(i).ToA1Text(), u"$E$1") << i;
+  for (int32_t i : {kD, kE}) EXPECT_FALSE(xls.GetObjectLinkedCell(i).HasValue()) << i;
+  EXPECT_EQ(xls.GetRadioButtonGroup(kB), (std::vector<int32_t>{kB, kA, kC}));
+  EXPECT_EQ(xls.GetRadioButtonGroup(kD), (std::vector<int32_t>{kD, kE}));
+  EXPECT_EQ(xls.GetRadioButtonIndex(kB), 1);
+  // Questions leave the buttons' records as they are.
+  const auto records = [&] {
+    std::vector<std::vector<uint8_t>> out;
+    for (int32_t i : {kA, kB, kC, kD, kE}) out.push_back(ObjectOf(xls, i)->Obj().ToBiff8());
+    return out;
+  };
+  const std::vector<std::vector<uint8_t>> before = records();
+  for (int32_t i : {kA, kB, kC, kD, kE}) {
+    (void)xls.GetRadioButtonState(i);
+    (void)xls.GetRadioButtonIndex(i);
+    (void)xls.GetObjectLinkedCell(i);
+  }
+  EXPECT_EQ(records(), before);
+  // A button added inside the box joins its group behind the others.
+  const int32_t added =
+      xls.AddRadioButton(TClientAnchor::Create(TWbAnchorType::MoveAndResize, 9, 0, 3, 0, 10, 0, 4, 0),
+                         TRichString::Create(u"F"), u"F");
+  EXPECT_EQ(xls.GetRadioButtonGroup(added), (std::vector<int32_t>{kB, kA, kC, added}));
+  EXPECT_EQ(xls.GetObjectLinkedCell(added).ToA1Text(), u"$E$1");
+}
+
+// A list's input range lies on one sheet: a range from one sheet to another is refused, naming both,
+// and the list keeps its range.
+TEST(FormControls, AnInputRangeOverTwoSheetsIsRefused) {
+  ControlsFile f;
+  TXlsFile& xls = f.xls;
+  const TCellAddressRange across =
+      TCellAddressRange::Create(TCellAddress::CreateOnSheet(u"S1", 1, 1, true, true),
+                                TCellAddress::CreateOnSheet(u"S2", 4, 1, true, true));
+  try {
+    xls.SetObjectInputRange(kList, u"", across);
+    ADD_FAILURE() << "no error";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 87);
+    EXPECT_EQ(e.Message(),
+              u"This object doesn't support ranges spanning more than one sheet. Sheets S1 and S2 must be "
+              u"the same.");
+  }
+  const TXlsCellRange kept = xls.GetObjectInputRange(kList);
+  EXPECT_EQ((std::vector<int32_t>{kept.Top, kept.Bottom}), (std::vector<int32_t>{10, 14}));
+  // On one sheet it is taken.
+  std::u16string sheet;
+  xls.SetObjectInputRange(kList, u"",
+                          TCellAddressRange::Create(TCellAddress::CreateOnSheet(u"S2", 2, 1, true, true),
+                                                    TCellAddress::CreateOnSheet(u"S2", 6, 1, true, true)));
+  const TXlsCellRange taken = xls.GetObjectInputRange(kList, u"", &sheet);
+  EXPECT_EQ((std::vector<int32_t>{taken.Top, taken.Bottom}), (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(sheet, u"S2");
+}
+
+// Only a check box has a check state: any other control answers mixed, also when it is linked to a
+// cell whose value would check a box.
+TEST(FormControls, AControlThatIsNoCheckBoxAnswersMixed) {
+  ControlsFile f;
+  TXlsFile& xls = f.xls;
+  xls.SetObjectLinkedCell(kList, u"", TCellAddress::Create(3, 2));
+  xls.SetCellValue(3, 2, TCellValue::FromNumber(1));
+  for (int32_t i : {kGroup, kA, kB, kList}) EXPECT_EQ(xls.GetCheckboxState(i), TCheckboxState::Mixed) << i;
+  EXPECT_EQ(xls.GetCheckboxState(kCheck), TCheckboxState::Checked);
 }

@@ -4,6 +4,8 @@
 // whose drawing came from an xlsx package.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/biff8/drawing/txo_record.h"
+#include "workbook/drawingml/blip.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/exceptions.h"
@@ -129,6 +132,150 @@ TEST(XlsDrawingEdits, APictureAddedKeepsItsSettingsAndThePictureObj) {
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(obj->Obj().SubrecordIds(), (std::vector<int32_t>{0x15, 0x07, 0x08, 0x00}));
   EXPECT_TRUE(obj->GetAutoPict());
+}
+
+// A picture goes onto a sheet that has no drawing yet (a new workbook of either version, an opened
+// sheet without objects): the sheet gets its drawing, the picture its shape.
+TEST(XlsDrawingEdits, APictureAddedToASheetWithoutADrawing) {
+  const std::vector<uint8_t> png = RedPng();
+  struct Case {
+    const char* What;
+    std::function<void(TXlsFile&)> Open;
+  };
+  const Case cases[] = {
+      {"new workbook", [](TXlsFile& x) { x.NewFile(1); }},
+      {"new xlsx workbook", [](TXlsFile& x) { x.NewFile(2, TExcelFileFormat::v2007); }},
+      {"five_sheets.xls", [](TXlsFile& x) { x.Open(Fixture("five_sheets.xls")); }},
+      {"five_sheets.xlsx", [](TXlsFile& x) { x.Open(Fixture("five_sheets.xlsx")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    c.Open(xls);
+    xls.SetActiveSheet(1);
+    ASSERT_EQ(xls.GetObjectCount(), 0);
+    const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 3, 0, 2, 0, 6, 0, 4, 0);
+    xls.AddImage(png, 3, TImageProperties::CreateImageProperties(at, u"", u"First"));
+    ASSERT_EQ(xls.GetImageCount(), 1);
+    EXPECT_EQ(xls.GetObjectCount(), 1);
+    EXPECT_EQ(xls.GetImageName(1), u"First");
+    int32_t type = 9;
+    std::vector<uint8_t> bytes;
+    xls.GetImageData(1, u"", type, bytes);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(bytes, png);
+    const TClientAnchor back = xls.GetObjectAnchor(1);
+    EXPECT_EQ((std::vector<int32_t>{back.Row1, back.Col1, back.Row2, back.Col2}),
+              (std::vector<int32_t>{3, 2, 6, 4}));
+    // A second picture and a shape join the same drawing.
+    xls.AddImage(png, 3, TImageProperties::CreateImageProperties(at, u"", u"Second"));
+    IShapeProperties box = TShapeProperties::CreateShapeProperties();
+    box->ShapeType = 1;
+    box->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 8, 0, 2, 0, 9, 0, 3, 0);
+    box->ShapeOptions = CreateShapeOptionList();
+    xls.AddAutoShape(box);
+    EXPECT_EQ(xls.GetImageCount(), 2);
+    EXPECT_EQ(xls.GetObjectCount(), 3);
+    EXPECT_EQ(xls.ObjectPathFromName(u"Second"), u"@Second");
+  }
+}
+
+// What a picture's properties answer: the object's flags and picture options from its OBJ; from its
+// property table the alternative text (the file name without one), the resize and aspect locks and
+// the colour modes, each counted only where its use bit says it is given.
+TEST(XlsDrawingEdits, PicturePropertiesComeFromTheObjAndThePropertyTable) {
+  TXlsFile xls;
+  xls.Open(Fixture("drawing.xls"));
+  const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 2, 0, 34, 0, 4, 0);
+  IImageProperties given = TImageProperties::CreateImageProperties(at, u"red.png", u"Settings");
+  given->Lock = false;
+  given->Print = false;
+  given->Published = true;
+  given->Disabled = true;
+  given->DefaultSize = true;
+  given->AutoPict = false;
+  given->PreferRelativeResize = false;
+  given->LockAspectRatio = false;
+  xls.AddImage(RedPng(), 3, given);
+  const int32_t index = xls.GetImageCount();
+  const int32_t object = xls.ObjectIndexOfImage(index);
+  TMsObj* obj = ObjOf(xls, object);
+  ASSERT_NE(obj, nullptr);
+  obj->SetObjFlag(TMsObj::FlagAutoFill, !obj->GetAutoFill());
+  obj->SetObjFlag(TMsObj::FlagAutoLine, !obj->GetAutoLine());
+  const bool autoFill = obj->GetAutoFill(), autoLine = obj->GetAutoLine();
+
+  IImageProperties p = xls.GetImageProperties(index);
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->Lock);
+  EXPECT_FALSE(p->Print);
+  EXPECT_TRUE(p->Published);
+  EXPECT_TRUE(p->Disabled);
+  EXPECT_TRUE(p->DefaultSize);
+  EXPECT_FALSE(p->AutoPict);
+  EXPECT_EQ(p->AutoFill, autoFill);
+  EXPECT_EQ(p->AutoLine, autoLine);
+  EXPECT_FALSE(p->PreferRelativeResize);
+  EXPECT_FALSE(p->LockAspectRatio);
+  EXPECT_EQ(p->Description, u"red.png");
+  // Given back unchanged, the file name does not become the alternative text.
+  xls.SetImageProperties(index, p);
+  EXPECT_EQ(xls.GetObjectProperties(object, u"", true)->ShapeOptions->GetString(0x0381, u"-"), u"-");
+  const std::u16string alt = u"A red square";
+  xls.SetObjectStringOption(object, u"", 0x0381, &alt);
+  EXPECT_EQ(xls.GetImageProperties(index)->Description, u"A red square");
+
+  // The colour modes: bi-level (bit 1) and greyscale (bit 2) only with their use bits (17 and 18).
+  struct Case {
+    int32_t Flags;
+    bool BiLevel, Grayscale;
+  };
+  for (const Case& c : {Case{0x0006, false, false}, Case{0x20006, true, false}, Case{0x40006, false, true},
+                        Case{0x60006, true, true}, Case{0x60000, false, false}}) {
+    xls.SetObjectIntOption(object, u"", 0x013F, c.Flags);
+    p = xls.GetImageProperties(index);
+    EXPECT_EQ(p->BiLevel, c.BiLevel) << std::hex << c.Flags;
+    EXPECT_EQ(p->Grayscale, c.Grayscale) << std::hex << c.Flags;
+  }
+  // A picture read from the file answers the flags its OBJ holds: locked and printed.
+  p = xls.GetImageProperties(1);
+  EXPECT_TRUE(p->Lock);
+  EXPECT_TRUE(p->Print);
+}
+
+// The picture that fills a shape, asked through its shape properties with the workbook as the source
+// of pictures, is the one the workbook gives for the fill picture of that number.
+TEST(XlsDrawingEdits, AShapesFillPictureComesFromTheWorkbook) {
+  TXlsFile xls;
+  xls.Open(Fixture("drawing.xls"));
+  const std::vector<uint8_t> png = RedPng();
+  IShapeProperties box = TShapeProperties::CreateShapeProperties();
+  box->ShapeType = 1;
+  box->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 6, 0, 32, 0, 8, 0);
+  box->ShapeOptions = CreateShapeOptionList();
+  box->ShapeFill = TShapeFill::CreateShapeFill(
+      true, TBlipFill::CreateFillStyle(0, true, TBlip::CreateBlip(0, png, u"", u"image/png"), std::nullopt,
+                                       nullptr));
+  const int32_t object = xls.AddAutoShape(box);
+  const IShapeProperties back = xls.GetObjectProperties(object, u"", true);
+  ASSERT_TRUE(back && back->ShapeOptions);
+  const TShapeOptionValue reference = back->ShapeOptions->GetValue(0x0186);
+  ASSERT_TRUE(reference.IsPictureReference());
+  double width = -1, height = -1;
+  const TBytes fill = back->GetFillPicture(&xls, width, height);
+  EXPECT_EQ(fill, png);
+  int32_t type = 9;
+  std::vector<uint8_t> expected;
+  xls.GetImageData(static_cast<int32_t>(reference.AsNumber()), u"", type, expected, false, true, true);
+  EXPECT_EQ(fill, expected);
+  EXPECT_EQ(back->ShapeOptions->GetPictureBytes(&xls, u"", 0x0186), png);
+  // A picture of the sheet answers its own picture by its number in the same list.
+  const IShapeProperties picture = xls.GetObjectProperties(xls.ObjectIndexOfImage(1), u"", true);
+  ASSERT_TRUE(picture && picture->ShapeOptions);
+  const TShapeOptionValue own = picture->ShapeOptions->GetValue(0x0104);
+  ASSERT_TRUE(own.IsPictureReference());
+  xls.GetImageData(1, u"", type, expected);
+  EXPECT_EQ(picture->ShapeOptions->GetPictureBytes(&xls, u"", 0x0104), expected);
 }
 
 // A scroll bar's values are put in order when it is written: a maximum below the minimum becomes the

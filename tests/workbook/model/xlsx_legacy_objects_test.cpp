@@ -11,12 +11,15 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/file_bytes.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/drawingml/drawing_effects.h"
 #include "workbook/drawingml/line_style.h"
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/drawingml/theme_format_scheme.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/sheet.h"
 
 namespace workbook {
 namespace {
@@ -227,6 +230,90 @@ TEST_F(LegacyDrawing, PictureShapesBecomeAnActiveXControlAPictureOfCellsAndAPict
   }
   const TClientAnchor plain = xls_.GetObjectAnchor(7);
   EXPECT_EQ((std::vector<int32_t>{plain.Row1, plain.Col1}), (std::vector<int32_t>{2, 10}));
+}
+
+// A workbook whose only sheet has the legacy drawing alone: no drawing part, no control properties.
+TBytes LegacyOnlyPackage(const std::string& shapes) {
+  using xlsxtest::Rels;
+  const std::string main = xlsxtest::kMainNs;
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shapetype id=\"_x0000_t201\" o:spt=\"201\"/>" +
+      shapes + "</xml>";
+  return xlsxtest::BuildPackage({
+      {"[Content_Types].xml",
+       xlsxtest::ContentTypes("<Default Extension=\"vml\" "
+                              "ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>")},
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", rel + "worksheet", "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs +
+                                       "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                                       "<legacyDrawing r:id=\"rId1\"/></worksheet>"},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       Rels({{"rId1", rel + "vmlDrawing", "../drawings/vmlDrawing1.vml"}})},
+      {"xl/drawings/vmlDrawing1.vml", vml},
+  });
+}
+
+TMsObj* ObjOfObject(TXlsFile& xls, int32_t objectIndex) {
+  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(
+      sheet.DrawingObjects->Object(objectIndex - 1)->EscherContainer());
+  TEscherClientDataRecord* cd = sp ? sp->FindClientData() : nullptr;
+  return cd ? dynamic_cast<TMsObj*>(cd->ClientData.get()) : nullptr;
+}
+
+// Lists the legacy drawing alone describes keep the state it gives: a drop-down its selection and
+// lines, a list box the items it has selected; the automatic fill and line flags it states; and each
+// is found by the name its shape gives.
+TEST(XlsxLegacyObjects, ListsOfTheLegacyDrawingAloneKeepTheirState) {
+  const std::string shapes =
+      "<v:shape id=\"MyDrop\" o:spid=\"_x0000_s1025\" type=\"#_x0000_t201\">"
+      "<x:ClientData ObjectType=\"Drop\"><x:Anchor>1, 0, 1, 0, 3, 0, 2, 0</x:Anchor>"
+      "<x:AutoFill>False</x:AutoFill><x:AutoLine>False</x:AutoLine>"
+      "<x:FmlaRange>$A$1:$A$5</x:FmlaRange><x:Sel>2</x:Sel><x:DropLines>3</x:DropLines>"
+      "<x:DropStyle>Combo</x:DropStyle></x:ClientData></v:shape>"
+      "<v:shape id=\"MyList\" o:spid=\"_x0000_s1026\" type=\"#_x0000_t201\">"
+      "<x:ClientData ObjectType=\"List\"><x:Anchor>5, 0, 1, 0, 7, 0, 6, 0</x:Anchor>"
+      "<x:FmlaRange>$A$1:$A$5</x:FmlaRange><x:SelType>Multi</x:SelType><x:MultiSel>1,3</x:MultiSel>"
+      "</x:ClientData></v:shape>";
+  TXlsFile xls;
+  xls.OpenBytes(LegacyOnlyPackage(shapes));
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(ObjectTypes(xls), (std::vector<int32_t>{20, 18}));
+
+  EXPECT_EQ(xls.GetComboBoxSelection(1), 2);
+  TMsObj* drop = ObjOfObject(xls, 1);
+  ASSERT_NE(drop, nullptr);
+  TComboBoxProperties list;
+  ASSERT_TRUE(drop->GetComboBoxProperties(list));
+  EXPECT_EQ(list.DropLines, 3);
+  EXPECT_EQ(list.Selection, 2);
+  EXPECT_FALSE(drop->GetAutoFill());
+  EXPECT_FALSE(drop->GetAutoLine());
+
+  TMsObj* box = ObjOfObject(xls, 2);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetSelectionType(), 1);
+  EXPECT_EQ(box->GetSelectedItems(), (std::vector<bool>{true, false, true}));
+  // Without the elements the list box keeps the flags of its kind.
+  TXlsFile plain;
+  plain.NewFile();
+  const int32_t made =
+      plain.AddListBox(TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 4, 0, 3, 0), u"",
+                       TCellAddress(), TCellAddressRange(), TListBoxSelectionType::Multi, 0);
+  EXPECT_EQ(box->GetAutoFill(), ObjOfObject(plain, made)->GetAutoFill());
+  EXPECT_EQ(box->GetAutoLine(), ObjOfObject(plain, made)->GetAutoLine());
+
+  for (const char16_t* name : {u"MyDrop", u"MyList"}) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(name));
+    EXPECT_EQ(xls.ObjectPathFromName(name), std::u16string(u"@") + name);
+  }
+  EXPECT_EQ(xls.GetObjectType(0, u"@MyList"), 18);
+  EXPECT_EQ(xls.GetComboBoxSelection(0, u"@MyDrop"), 2);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ struct TFormControlData {
   std::optional<TSpinProperties> Spin;
   std::optional<int32_t> Value;
   std::optional<bool> FlatLook;
+  // The object's automatic fill and line flags where its description says them (a legacy drawing's
+  // client data); otherwise those of its kind.
+  std::optional<bool> AutoFill, AutoLine;
   // The caption of check boxes, option buttons, labels and group boxes; a button's text (with its runs).
   TRichString Caption;
   std::vector<uint8_t> LinkedCell, ListRange, Macro;

@@ -391,6 +391,7 @@ void TDrawing::AddImageAt(TDrawingGroup& group, TBytes bytes, TXlsImgType type, 
   }
   // The picture's settings; an object read from a drawing part is named with its other properties.
   ApplyPictureSettings(o, image, object ? std::u16string() : image.ShapeName);
+  if (object) o.Title = object->AltTitle;
   o.SetCrop(crop);
   if (object && object->HasPicture()) ApplyPictureTransforms(o, *object->GetPictureFill()->GetBlip());
   const TShapeProperties* shape = object ? object->ShapeProperties.get() : nullptr;

@@ -197,8 +197,8 @@ TEscherClientDataRecord* TDrawing::AddComment(TDrawingGroup& group, const TImage
   if (const auto* object = dynamic_cast<const TObjectProperties*>(&boxProperties);
       object && object->Fill && sp->Opt)
     SetEscherFill(*sp->Opt, object->Fill, nullptr, nullptr, kCommentFillColor, true);
-  if (sp->Opt && !boxProperties.ShapeName.empty())
-    sp->Opt->SetString(kPropShapeName, boxProperties.ShapeName);
+  // Through the name index: the box is found by its name.
+  if (sp->Opt && !boxProperties.ShapeName.empty()) sp->Opt->SetShapeNameProperty(boxProperties.ShapeName);
   return cd;
 }
 
@@ -215,6 +215,8 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
   TEscherContainerRecord* patriarch = Patriarch();
   std::unique_ptr<TMsObj> obj = NewObjFromTemplate(kind, &p, false);
   TMsObj& m = *obj;
+  if (control.AutoFill) m.SetObjFlag(TMsObj::FlagAutoFill, *control.AutoFill);
+  if (control.AutoLine) m.SetObjFlag(TMsObj::FlagAutoLine, *control.AutoLine);
   if (control.Checked != 0 && (kind == TObjTemplate::CheckBox || kind == TObjTemplate::RadioButton))
     m.SetCheckState(control.Checked);
   if (kind == TObjTemplate::ListBox) m.SetSelectionType(control.SelectionType);
@@ -223,11 +225,17 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
   if (control.Spin && m.HasScrollData()) m.SetScrollProperties(*control.Spin);
   if (control.Value && m.HasScrollData()) m.SetScrollValue(*control.Value);
   if (kind == TObjTemplate::ComboBox || kind == TObjTemplate::ListBox) {
+    // The control's own values, else those its description's list properties hold.
     TComboBoxProperties list;
     m.GetComboBoxProperties(list);
-    if (control.DropLines && *control.DropLines >= 0) list.DropLines = *control.DropLines;
-    list.Selection = control.Selection.value_or(m.GetSelection());
-    list.SelectedItems = control.SelectedItems;
+    const TComboBoxProperties* described = p.ComboBox.get();
+    if (control.DropLines && *control.DropLines >= 0)
+      list.DropLines = *control.DropLines;
+    else if (described && described->DropLines >= 0)
+      list.DropLines = described->DropLines;
+    list.Selection = control.Selection.value_or(described ? described->Selection : m.GetSelection());
+    list.SelectedItems =
+        !control.SelectedItems.empty() || !described ? control.SelectedItems : described->SelectedItems;
     m.SetComboBoxProperties(list);
   }
   AddShapeRecords(std::move(container), patriarch, patriarch, kHostControl, ControlAnchor(p.Anchor),
@@ -254,10 +262,11 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
   TObjectTextProperties defaults(true, 1, 1, TTextRotation::None);
   if (hasText && !control.Caption.Text().empty())
     SetTxoText(*sp, control.Caption, fonts, p.TextProperties ? p.TextProperties.get() : &defaults);
+  // Through the name index: the control is found by its name ("@name" paths).
   if (!control.ShapeName.empty())
-    o.SetString(kPropShapeName, control.ShapeName);
+    o.SetShapeNameProperty(control.ShapeName);
   else if (!p.ShapeName.empty())
-    o.SetString(kPropShapeName, p.ShapeName);
+    o.SetShapeNameProperty(p.ShapeName);
   return patriarch->ContainedRecords.GetCount() - 2;  // the patriarch's own shape comes first
 }
 

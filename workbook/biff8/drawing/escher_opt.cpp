@@ -248,6 +248,7 @@ void TEscherOPTRecord::CopyFrom(const TEscherOPTRecord& source, const TCopyPalet
   BlipDefault = source.BlipDefault;
   ShadeAlphas = source.ShadeAlphas;
   ShapeName = source.ShapeName;
+  Title = source.Title;
   ImageIndex = source.ImageIndex;
   TBlipExtra::Copy(source.PictureExtra, PictureExtra);
   TBlipExtra::Copy(source.FillExtra, FillExtra);

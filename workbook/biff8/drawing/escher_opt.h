@@ -284,6 +284,8 @@ class TEscherOPTRecord : public TEscherDataRecord {
   std::map<int32_t, TEscherSubRecordValue> Properties;
   std::vector<uint8_t> ShadeAlphas;
   std::u16string ShapeName;
+  // The title of a shape that came from DrawingML (a table holds none of its own).
+  std::u16string Title;
   int32_t ImageIndex = 0;
   TBlipExtra PictureExtra;
   TBlipExtra FillExtra;

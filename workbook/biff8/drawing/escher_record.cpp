@@ -6,6 +6,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
+#include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/invariants.h"
@@ -330,6 +331,10 @@ bool TXlsxIdToShapeDictionary::TryGetValue(int32_t shapeId, TEscherContainerReco
   return it != map_.end();
 }
 
+TEscherDwgCache::TEscherDwgCache() = default;
+
+TEscherDwgCache::~TEscherDwgCache() = default;
+
 std::unique_ptr<TEscherDwgCache> TEscherDwgCache::CreateWithCaches() {
   auto cache = std::make_unique<TEscherDwgCache>();
   cache->AnchorCache = std::make_unique<TEscherAnchorCache>();
@@ -337,6 +342,7 @@ std::unique_ptr<TEscherDwgCache> TEscherDwgCache::CreateWithCaches() {
   cache->ObjCache = std::make_unique<TEscherRecordCache<TEscherClientDataRecord>>();
   cache->BlipCache = std::make_unique<TEscherRecordCache<TEscherOPTRecord>>();
   cache->OptByNameCache = std::make_unique<TEscherOptByNameCache>();
+  cache->RadioButtons = std::make_unique<TRadioButtonCache>();
   return cache;
 }
 

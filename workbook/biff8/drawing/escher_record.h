@@ -30,6 +30,7 @@ class TEscherDggRecord;
 class TEscherBStoreRecord;
 class TBaseClientData;
 class TEscherSolverContainerRecord;
+class TRadioButtonCache;
 
 // Deepest nesting of containers a reader follows; deeper trees are xls error 20.
 inline constexpr int32_t MaxEscherDepth = 64;
@@ -293,7 +294,10 @@ class TCoreEscherDwgCache : public TVadiDazObject {
 // What one drawing's records share: the object counter, the Dg record, the patriarch and the caches.
 class TEscherDwgCache : public TCoreEscherDwgCache {
  public:
-  TEscherDwgCache() = default;
+  TEscherDwgCache();
+  ~TEscherDwgCache() override;
+  TEscherDwgCache(const TEscherDwgCache&) = delete;
+  TEscherDwgCache& operator=(const TEscherDwgCache&) = delete;
   // A drawing's cache with its lookups made (the sheet drawings); the group's own cache has none.
   static std::unique_ptr<TEscherDwgCache> CreateWithCaches();
   TEscherContainerRecord* GetPatriarch() const override { return Patriarch; }
@@ -308,6 +312,8 @@ class TEscherDwgCache : public TCoreEscherDwgCache {
   std::unique_ptr<TEscherRecordCache<TEscherClientDataRecord>> ObjCache;
   std::unique_ptr<TEscherRecordCache<TEscherOPTRecord>> BlipCache;
   std::unique_ptr<TEscherOptByNameCache> OptByNameCache;
+  // The groups of the drawing's option buttons, worked out once as they are first asked for.
+  std::unique_ptr<TRadioButtonCache> RadioButtons;
 };
 
 class TCoreEscherDwgGroupCache : public TVadiDazObject {};

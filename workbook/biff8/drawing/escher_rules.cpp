@@ -62,6 +62,10 @@ TRuleRecord* TRuleRecord::AppendCopy(TEscherSolverContainerRecord& destination) 
       made = std::make_unique<TEscherArcRuleRecord>(h, destination.DwgGroupCache, destination.DwgCache,
                                                     &destination);
       break;
+    case TEscherAlignRuleRecord::RecordType:
+      made = std::make_unique<TEscherAlignRuleRecord>(h, destination.DwgGroupCache, destination.DwgCache,
+                                                      &destination);
+      break;
     default:
       made = std::make_unique<TEscherCallOutRuleRecord>(h, destination.DwgGroupCache, destination.DwgCache,
                                                         &destination);
@@ -179,8 +183,10 @@ void TEscherShapeRuleRecord::CopyForCopiedShapes(const TShapeCopies& copies,
   copy->SetShapeId(shape->GetShapeId());
 }
 
-void TEscherAlignRuleRecord::CopyForCopiedShapes(const TShapeCopies&, TEscherSolverContainerRecord&) {
-  RaiseXlsAdapterError(TXlsAdapterError::NotImplementedRecordKind, {u"Align Rule"});
+void TEscherAlignRuleRecord::CopyForCopiedShapes(const TShapeCopies& copies,
+                                                 TEscherSolverContainerRecord& destination) {
+  // A rule too short for its id is left behind.
+  if (copies.WholeDrawing && Data.size() >= 4) AppendCopy(destination);
 }
 
 // ---- the container

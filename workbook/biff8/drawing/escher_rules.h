@@ -34,6 +34,8 @@ class TShapeCopies {
   // The copies another part of the same operation made.
   void AddAll(const TShapeCopies& other) { empty_ = empty_ && other.empty_; }
   const TCopyStamp& Stamp() const { return stamp_; }
+  // The copies are those of a whole drawing (a sheet's copy): the rules that name no shape go along.
+  bool WholeDrawing = false;
 
  private:
   TCopyStamp stamp_;
@@ -129,8 +131,8 @@ class TEscherCallOutRuleRecord : public TEscherShapeRuleRecord {
   using TEscherShapeRuleRecord::TEscherShapeRuleRecord;
 };
 
-// 0xF013: kept as read. It names no shape here (a drawing holding one still loads); copying it is
-// xls error 26.
+// 0xF013: kept as read. It names no shape here (a drawing holding one still loads); a copy of the
+// whole drawing takes it along with a rule id of its own.
 class TEscherAlignRuleRecord : public TRuleRecord {
  public:
   static constexpr int32_t RecordType = EscherId::AlignRule;

@@ -4,6 +4,7 @@
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_rules.h"
+#include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -133,7 +134,9 @@ std::unique_ptr<TEscherClientDataRecord> TEscherClientDataRecord::CreateNew(TEsc
 }
 
 TEscherClientDataRecord::~TEscherClientDataRecord() {
-  if (DwgCache && !DwgCache->Destroying && DwgCache->ObjCache) DwgCache->ObjCache->Remove(this);
+  if (!DwgCache || DwgCache->Destroying) return;
+  if (DwgCache->ObjCache) DwgCache->ObjCache->Remove(this);
+  if (DwgCache->RadioButtons) DwgCache->RadioButtons->Remove(this);
 }
 
 bool TEscherClientDataRecord::WaitingClientData(int32_t& clientKind) const {
@@ -141,10 +144,14 @@ bool TEscherClientDataRecord::WaitingClientData(int32_t& clientKind) const {
   return Loaded() && !ClientData;
 }
 
-void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> clientData, bool) {
+void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> clientData, bool added) {
+  TRadioButtonCache* radio = DwgCache && !DwgCache->Destroying ? DwgCache->RadioButtons.get() : nullptr;
+  if (radio && ClientData) radio->Remove(this);
   ClientData = std::move(clientData);
   if (!ClientData) return;
   if (DwgCache && ClientData->GetId() > DwgCache->MaxObjId) DwgCache->MaxObjId = ClientData->GetId();
+  // Option buttons and group boxes join the drawing's groups of option buttons.
+  if (radio) radio->Add(this, added);
 }
 
 // ---- client anchors ----

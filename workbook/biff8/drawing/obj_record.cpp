@@ -34,17 +34,25 @@ TObjFormula TObjFormula::CreateFromBiff8(const std::vector<uint8_t>& data, int64
   TObjFormula f;
   const int64_t size = rtl::ReadLE<uint16_t>(data, pos, &RecordError);
   const int64_t start = pos + 2;
-  if (start + size > static_cast<int64_t>(data.size()))
-    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  if (size > 0) {
-    if (size < 6) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-    const int64_t count = rtl::ReadLE<uint16_t>(data, start, &RecordError) & 0x7FFF;
-    if (6 + count > size) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-    f.tokens_ = Slice(data, start + 6, start + 6 + count);
-    // What the structure holds after the expression: an embedded object's class name, filler.
-    f.trailing_ = Slice(data, start + 6 + count, start + size);
+  const auto total = static_cast<int64_t>(data.size());
+  if (start + size > total) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+  if (size == 0) {
+    pos = start;
+    return f;
   }
-  pos = start + size;
+  // The expression length and 4 reserved bytes, then the expression. A size that leaves no room for
+  // the expression still holds it: the structure ends right after it, without trailing bytes.
+  const int64_t count = rtl::ReadLE<uint16_t>(data, start, &RecordError) & 0x7FFF;
+  const int64_t expressionEnd = start + 6 + count;
+  if (expressionEnd > total) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+  f.tokens_ = Slice(data, start + 6, expressionEnd);
+  if (6 + count < size) {
+    // What the structure holds after the expression: an embedded object's class name, filler.
+    f.trailing_ = Slice(data, expressionEnd, start + size);
+    pos = start + size;
+  } else {
+    pos = expressionEnd;
+  }
   return f;
 }
 
@@ -375,9 +383,11 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
         case ObjFt::Macro:
         case ObjFt::SbsFmla:
         case ObjFt::CblsFmla: {
+          // The sub-record's size is the formula's: one too small for its expression ends after it.
           int64_t q = pos + 2;
           s.Formula = TObjFormula::CreateFromBiff8(data, q);
           s.HasFormula = true;
+          end = std::max(end, q);
           break;
         }
         case ObjFt::PictFmla:

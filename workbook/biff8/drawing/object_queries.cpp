@@ -1,6 +1,8 @@
 #include "workbook/biff8/drawing/object_queries.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "platform/rtl/byte_reader.h"
@@ -324,40 +326,81 @@ void AddToGroup(TEscherClientDataRecord* button, TRadioGroup& group) {
   obj->SetNextRadioId(ObjOf(group.Buttons.front())->GetId());
 }
 
-bool PlaceButton(TEscherClientDataRecord* button, bool emptyOnly, std::vector<TRadioGroup>& groups,
-                 IRowColSize* sizes) {
-  const TClientAnchor place = PlaceOf(button, sizes);
-  for (size_t g = 1; g < groups.size(); ++g) {
-    if (emptyOnly && !groups[g].Buttons.empty()) continue;
-    if (PlaceOf(groups[g].GroupBox, sizes).Contains(place)) {
-      AddToGroup(button, groups[g]);
-      return true;
-    }
+// The place of the shape on the sheet; false for one that lies beyond what a place can say.
+bool TryPlaceOf(TEscherClientDataRecord* record, IRowColSize* sizes, TClientAnchor& place) {
+  try {
+    place = PlaceOf(record, sizes);
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
-  if (emptyOnly && !groups[0].Buttons.empty()) return false;
-  AddToGroup(button, groups[0]);
-  return true;
 }
 
 }  // namespace
 
-std::vector<TRadioGroup> BuildRadioGroups(const std::vector<TEscherClientDataRecord*>& objects,
-                                          IRowColSize* sizes) {
-  std::vector<TRadioGroup> groups(1);
-  std::vector<TEscherClientDataRecord*> pending;
-  for (TEscherClientDataRecord* r : objects) {
-    TMsObj* obj = ObjOf(r);
-    if (!obj) continue;
-    if (obj->GetObjType() == ObjType::OptionButton) pending.push_back(r);
-    if (obj->GetObjType() == ObjType::GroupBox) groups.push_back({r, {}});
+bool TRadioButtonCache::PlaceButton(TEscherClientDataRecord* button, bool emptyOnly, IRowColSize* sizes) {
+  TClientAnchor place = TClientAnchor::CreateNull();
+  const bool placed = TryPlaceOf(button, sizes, place);
+  for (size_t g = 1; placed && g < groups_.size(); ++g) {
+    if (emptyOnly && !groups_[g].Buttons.empty()) continue;
+    TClientAnchor box = TClientAnchor::CreateNull();
+    if (TryPlaceOf(groups_[g].GroupBox, sizes, box) && box.Contains(place)) {
+      AddToGroup(button, groups_[g]);
+      return true;
+    }
   }
-  // Buttons flagged first open the empty group boxes, the last read first.
-  for (size_t i = pending.size(); i-- > 0;) {
-    if (ObjOf(pending[i])->GetFirstInGroup() && PlaceButton(pending[i], true, groups, sizes))
-      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+  if (emptyOnly && !groups_[0].Buttons.empty()) return false;
+  AddToGroup(button, groups_[0]);
+  return true;
+}
+
+void TRadioButtonCache::Add(TEscherClientDataRecord* record, bool added) {
+  TMsObj* obj = ObjOf(record);
+  if (!obj) return;
+  if (obj->GetObjType() == ObjType::OptionButton) (added ? addedPending_ : loadedPending_).push_back(record);
+  if (obj->GetObjType() == ObjType::GroupBox) groups_.push_back({record, {}});
+}
+
+void TRadioButtonCache::Remove(const TEscherClientDataRecord* record) {
+  const auto drop = [record](std::vector<TEscherClientDataRecord*>& list) {
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i] == record) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    return false;
+  };
+  if (drop(loadedPending_) || drop(addedPending_)) return;
+  for (size_t g = groups_.size(); g-- > 1;) {
+    if (groups_[g].GroupBox != record) continue;
+    // The box's buttons are placed again by where they lie.
+    for (TEscherClientDataRecord* b : groups_[g].Buttons) addedPending_.push_back(b);
+    groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(g));
+    return;
   }
-  for (TEscherClientDataRecord* r : pending) PlaceButton(r, false, groups, sizes);
-  return groups;
+  for (TRadioGroup& g : groups_) {
+    // The others keep their flags, chain and link.
+    const auto at = std::find(g.Buttons.begin(), g.Buttons.end(), record);
+    if (at != g.Buttons.end()) {
+      g.Buttons.erase(at);
+      return;
+    }
+  }
+}
+
+void TRadioButtonCache::Update(IRowColSize* sizes) {
+  // Buttons read flagged first open the empty group boxes, the last read first.
+  for (size_t i = loadedPending_.size(); i-- > 0;) {
+    TMsObj* obj = ObjOf(loadedPending_[i]);
+    if (obj && obj->GetFirstInGroup() && PlaceButton(loadedPending_[i], true, sizes))
+      loadedPending_.erase(loadedPending_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (std::vector<TEscherClientDataRecord*>* list : {&loadedPending_, &addedPending_}) {
+    const std::vector<TEscherClientDataRecord*> pending = std::move(*list);
+    list->clear();
+    for (TEscherClientDataRecord* b : pending)
+      if (ObjOf(b)) PlaceButton(b, false, sizes);
+  }
 }
 
 const TRadioGroup* FindRadioGroup(const std::vector<TRadioGroup>& groups,

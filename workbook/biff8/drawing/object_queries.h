@@ -57,14 +57,32 @@ struct TRadioGroup {
   std::vector<TEscherClientDataRecord*> Buttons;
 };
 
-// Groups the option buttons of the objects (client-data atoms in the order they were read): group
-// boxes in that order after the sheet group; a button goes into the first group box that contains
-// it, else the sheet group. Buttons flagged first go first into empty boxes; then the others follow
-// in reading order. The chain of the groups is written back into the buttons: only the first is
-// flagged first, each names the next (the last the first), and only the first keeps a linked cell
-// (another button's link moves to the first). Working the groups out again gives the same groups.
-std::vector<TRadioGroup> BuildRadioGroups(const std::vector<TEscherClientDataRecord*>& objects,
-                                          IRowColSize* sizes);
+// The groups of a drawing's option buttons. Option buttons and group boxes register as their OBJ is
+// attached to their client-data atom (read from a file, or made or copied) and leave as the atom goes.
+// A button is placed once, at the first question after it came: into the first group box (in the order
+// the boxes came) that contains it, else the sheet group; buttons read flagged first open the empty
+// boxes first. Placing writes the group's chain into the buttons: only the first is flagged first,
+// each names the next (the last the first), and only the first keeps a linked cell (a joining
+// button's link moves to the first). A placed button keeps its group when it moves; the buttons of a
+// group box that goes are placed again by their places.
+class TRadioButtonCache {
+ public:
+  TRadioButtonCache() : groups_(1) {}
+  // added: the object was made or copied (not read from a drawing).
+  void Add(TEscherClientDataRecord* record, bool added);
+  void Remove(const TEscherClientDataRecord* record);
+  // Places the buttons waiting for their groups; the sizes measure the sheet for their places.
+  void Update(IRowColSize* sizes);
+  // Entry 0 is the sheet group (no group box); one entry per group box after it.
+  const std::vector<TRadioGroup>& Groups() const { return groups_; }
+
+ private:
+  bool PlaceButton(TEscherClientDataRecord* button, bool emptyOnly, IRowColSize* sizes);
+
+  std::vector<TRadioGroup> groups_;
+  std::vector<TEscherClientDataRecord*> loadedPending_;
+  std::vector<TEscherClientDataRecord*> addedPending_;
+};
 
 // The group holding the button; nil when it is no placed option button.
 const TRadioGroup* FindRadioGroup(const std::vector<TRadioGroup>& groups,

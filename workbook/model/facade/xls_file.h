@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "workbook/drawingml/shape_options.h"
 #include "workbook/model/facade/udf.h"
 #include "workbook/model/workbook.h"
 
@@ -50,7 +51,7 @@ class TOle2Properties;
 struct TCustomXmlPart;
 struct TRangeAside;
 
-class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
+class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public IShapePictureSource {
  public:
   TXlsFile();
   ~TXlsFile();
@@ -1195,6 +1196,12 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void GetImageData(int32_t imageIndex, const std::u16string& objectPath, int32_t& imageType,
                     std::vector<uint8_t>& bytes, bool byObject = false, bool fillPicture = false,
                     bool allBlips = false, bool preferSvg = false) const;
+  // The pictures shape properties name (GetObjectProperties(...)->GetFillPicture, the option list's
+  // GetPictureBytes): picture N among the active sheet's shapes with any picture, as the options number
+  // them, its fill picture or its own; and the picture of an escher picture record kept in an option.
+  void GetImageData(int32_t imageIndex, const std::u16string& objectPath, TStream& stream, bool fillPicture,
+                    bool preferSvg) override;
+  void WriteEscherBlip(const TBytes& blip, TXlsImgType type, TStream& stream) override;
   // The picture of a cell range: false for a range that is not valid; else the placeholder beyond the
   // nesting limit, or the cells drawn by the renderer (which the program does not have: an error).
   bool GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* bytes, const TXlsCellRange& range);

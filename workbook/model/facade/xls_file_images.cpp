@@ -2,18 +2,26 @@
 // image index, object index, object path, name and shape id; anchors 1-based here and 0-based in the
 // drawing; the rendering hand-overs, which end in an error since the program has no renderer.
 #include <charconv>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/scope_exit.h"
+#include "platform/rtl/unicode.h"
+#include "workbook/biff8/drawing/drawing.h"
+#include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/object_queries.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/sheet_row_col_size.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/object_formula_reader.h"
@@ -121,6 +129,12 @@ IDrawingShape* Resolve(ISheetDrawing& drawing, int32_t objectIndex, const std::u
   return WalkMembers(TopObject(drawing, objectIndex, path), p, path);
 }
 
+// The bytes written whole into the stream.
+void PutBytes(TStream& stream, const std::vector<uint8_t>& bytes) {
+  const auto count = static_cast<int64_t>(bytes.size());
+  if (count > 0 && stream.Write(bytes.data(), count) != count) throw EWriteError("Stream write Error");
+}
+
 [[noreturn]] void NoRenderer() { throw EVadiDazException(u"The render engine has not been initialized."); }
 
 }  // namespace
@@ -169,6 +183,43 @@ void TXlsFile::GetImageData(int32_t imageIndex, const std::u16string& objectPath
   TDrawingPicture picture = shape.Picture(fillPicture, preferSvg && !fillPicture);
   imageType = picture.Type;
   bytes = std::move(picture.Bytes);
+}
+
+void TXlsFile::GetImageData(int32_t imageIndex, const std::u16string& objectPath, TStream& stream,
+                            bool fillPicture, bool preferSvg) {
+  int32_t type = static_cast<int32_t>(TXlsImgType::Unknown);
+  std::vector<uint8_t> bytes;
+  // The options number the pictures among all the shapes with one, fill pictures too.
+  GetImageData(imageIndex, objectPath, type, bytes, false, fillPicture, true, preferSvg);
+  PutBytes(stream, bytes);
+}
+
+void TXlsFile::WriteEscherBlip(const TBytes& blip, TXlsImgType type, TStream& stream) {
+  TMemoryStream picture;
+  try {
+    const int64_t start = BlipPictureStart(blip, 0, type);
+    switch (type) {
+      case TXlsImgType::Bmp: {
+        PutBytes(picture, DibToBmpFile(TByteView(blip), start));
+        break;
+      }
+      case TXlsImgType::Wmf:
+      case TXlsImgType::Emf:
+        XlsMetafiles::WriteMetafile(blip, start, picture, type == TXlsImgType::Emf);
+        break;
+      default:
+        workbook::CopyBlipToStream(blip, 0, picture, type);
+        break;
+    }
+  } catch (const std::exception& e) {
+    // A picture record whose bytes hold no picture gives nothing.
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorProcessingEscherRecord) + u": " +
+            rtl::Utf8ToUtf16(e.what()),
+        u"BSE"));
+    return;
+  }
+  PutBytes(stream, picture.Bytes());
 }
 
 bool TXlsFile::GetLinkedRangeImage(int32_t& imageType, std::vector<uint8_t>* bytes,
@@ -237,6 +288,19 @@ bool TXlsFile::ImageHasSvg(int32_t imageIndex, const std::u16string& objectPath,
 
 void TXlsFile::AddImage(const std::vector<uint8_t>& bytes, int32_t imageType,
                         const IImageProperties& properties) {
+  TSheet& sheet = Active();
+  const bool takesShapes =
+      sheet.SheetType() == TSheetType::Worksheet || sheet.SheetType() == TSheetType::Chart;
+  if (takesShapes && !sheet.DrawingObjects && sheet.Drawing.Records.empty() && !sheet.Drawing.Tree() &&
+      sheet.Globals) {
+    // A sheet without a drawing gets one, with its drawing id and cluster in the workbook's group.
+    if (!sheet.Globals->DrawingGroups)
+      sheet.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
+    sheet.Drawing.CreateEmptyDrawing(sheet.Globals->DrawingGroups->Sheets);
+    sheet.DrawingObjects = NewBiff8SheetDrawing(sheet);
+    // The notes are shown through the sheet's drawing objects: they move to the new ones.
+    sheet.Notes.FixUp(sheet.DrawingObjects.get(), nullptr);
+  }
   ISheetDrawing& drawing = Drawing();
   const IImageProperties zeroBased =
       properties ? properties->DecCellRefs() : std::make_shared<TImageProperties>();

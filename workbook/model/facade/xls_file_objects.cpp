@@ -222,15 +222,14 @@ TMsObj* TXlsFile::ObjectObj(int32_t objectIndex, const std::u16string& objectPat
 }
 
 std::vector<TRadioGroup> TXlsFile::RadioGroupsOfActiveSheet() const {
-  // The objects of the sheet's escher drawing in the order they were read or added: an .xls sheet's,
-  // or those added to a sheet whose drawing came from an xlsx package.
+  // The groups of the sheet's escher drawing (an .xls sheet's, or the objects added to a sheet whose
+  // drawing came from an xlsx package): the buttons that came since the last question are placed.
   const std::shared_ptr<TEscherSheetDrawing>& tree = Active().Drawing.Tree();
-  if (!tree || !tree->Root() || !tree->Cache() || !tree->Cache()->ObjCache) return {};
-  std::vector<TEscherClientDataRecord*> objects;
-  for (TEscherClientDataRecord* r : tree->Cache()->ObjCache->Items)
-    if (r->ClientData && r->ClientData->GetClientKind() == 2) objects.push_back(r);
+  if (!tree || !tree->Root() || !tree->Cache() || !tree->Cache()->RadioButtons) return {};
   TSheetRowColSize sizes(*this);
-  return BuildRadioGroups(objects, &sizes);
+  TRadioButtonCache& groups = *tree->Cache()->RadioButtons;
+  groups.Update(&sizes);
+  return groups.Groups();
 }
 
 int32_t TXlsFile::GetObjectType(int32_t objectIndex, const std::u16string& objectPath) const {
@@ -453,8 +452,9 @@ void TXlsFile::WriteLinkedCellValue(int32_t objectIndex, const std::u16string& o
 
 TCheckboxState TXlsFile::GetCheckboxState(int32_t objectIndex, const std::u16string& objectPath) const {
   const TMsObj* obj = ObjectObj(objectIndex, objectPath);
-  const int32_t stored = obj && obj->GetObjType() == ObjType::CheckBox ? obj->GetCheckState() : 2;
-  const auto storedState = static_cast<TCheckboxState>(stored);
+  // An object that is no check box is mixed, whatever a cell it is linked to holds.
+  if (!obj || obj->GetObjType() != ObjType::CheckBox) return TCheckboxState::Mixed;
+  const auto storedState = static_cast<TCheckboxState>(obj->GetCheckState());
   bool found = false;
   const TCellValue value = ReadLinkedCellValue(objectIndex, objectPath, found);
   if (!found) return storedState;
@@ -642,6 +642,9 @@ void TXlsFile::SetObjectInputRange(int32_t objectIndex, const std::u16string& ob
                                    const TCellAddressRange& range) {
   TMsObj* obj = ObjectObj(objectIndex, objectPath);
   if (!obj || (obj->GetObjType() != ObjType::ListBox && obj->GetObjType() != ObjType::DropDown)) return;
+  // A list reads the cells of one sheet.
+  if (range.TopLeft.Sheet != range.BottomRight.Sheet)
+    RaiseXlsAdapterError(TXlsAdapterError::RangeSpansSheets, {range.TopLeft.Sheet, range.BottomRight.Sheet});
   if (range.IsEmpty()) {
     obj->SetLinkFormula(ObjFt::LbsData, nullptr, false);
     return;

@@ -661,12 +661,26 @@ void AddXlsxLegacyObjects(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TL
       p.Print = v.Printed;
       p.Disabled = v.Disabled;
       p.DefaultSize = v.DefaultSize;
+      p.AutoFill = v.AutoFill;
+      p.AutoLine = v.AutoLine;
       p.TextProperties = std::make_unique<TObjectTextProperties>(v.LockText, v.HAlignment, v.VAlignment,
                                                                  static_cast<TTextRotation>(v.TextRotation));
+      // A list's state the legacy shape says: its selection, the items a list box has selected and a
+      // drop-down's lines.
+      if (v.HasComboBox) {
+        TComboBoxProperties& list = p.EnsureComboBox();
+        list.DropLines = v.DropLines;
+        list.Selection = v.Selected;
+        list.SelectionType = v.SelectionType;
+        list.SelectedItems = v.SelectedItems;
+        list.ListFillRange = v.ListFillRangeText;
+      }
       TFormControlData c;
       c.Checked = v.Checked;
       c.SelectionType = v.SelectionType;
       c.FlatLook = !v.Shade3D;
+      if (v.AutoFillGiven) c.AutoFill = v.AutoFill;
+      if (v.AutoLineGiven) c.AutoLine = v.AutoLine;
       // The text box's HTML, sizes in twentieths of a point, over the workbook's default cell format.
       c.Caption =
           TRichString::FromHtml(v.TextHtml, book.Globals->GetCellFormat(0).Font, &book.Globals->Styles, true);

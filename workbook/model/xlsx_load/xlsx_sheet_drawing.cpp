@@ -186,6 +186,7 @@ class TXlsxDrawingShape final : public IDrawingShape {
     p->FileName = o.FileName;
     p->ShapeName = o.ShapeName;
     p->Description = o.Description;
+    p->Title = o.AltTitle;
     p->Lock = o.Lock;
     p->Print = o.Print;
     p->Published = o.Published;

@@ -112,6 +112,68 @@ TEST(ObjRecord, SubrecordsInTheirOrder) {
   EXPECT_EQ(list->FindSubrecord(0x00), nullptr);
 }
 
+// An object formula: its size word, the expression's length and 4 reserved bytes, the expression and
+// what the size leaves after it. A size too small for the expression still holds it (no trailing
+// bytes, the position right after the expression); one past the data is refused.
+TEST(ObjFormula, ReadToTheEndOfItsExpression) {
+  struct Case {
+    const char* What;
+    Bytes Data;
+    Bytes Tokens, Trailing;
+    int64_t Next;  // -1: refused
+  };
+  const Bytes ptgInt = {0x1E, 7, 0};  // cce 3
+  const Case cases[] = {
+      {"size 0: no formula", {0, 0, 9, 9}, {}, {}, 2},
+      {"size 10, cce 3: one trailing byte", Cat({W({10, 3, 0, 0}), ptgInt, {0xAA, 9}}), ptgInt, {0xAA}, 12},
+      {"size 9, cce 3: exact", Cat({W({9, 3, 0, 0}), ptgInt, {9}}), ptgInt, {}, 11},
+      {"size 8, cce 3: short, still read", Cat({W({8, 3, 0, 0}), ptgInt, {9}}), ptgInt, {}, 11},
+      {"size 4, cce 3: shorter than its header", Cat({W({4, 3, 0, 0}), ptgInt}), ptgInt, {}, 11},
+      {"expression past the data", Cat({W({8, 5, 0, 0}), ptgInt}), {}, {}, -1},
+      {"size past the data", Cat({W({20, 3, 0, 0}), ptgInt}), {}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    int64_t pos = 0;
+    if (c.Next < 0) {
+      EXPECT_ANY_THROW(TObjFormula::CreateFromBiff8(c.Data, pos));
+      continue;
+    }
+    const TObjFormula f = TObjFormula::CreateFromBiff8(c.Data, pos);
+    EXPECT_EQ(f.Tokens(), c.Tokens);
+    EXPECT_EQ(f.TrailingBytes(), c.Trailing);
+    EXPECT_EQ(pos, c.Next);
+  }
+}
+
+// A check box whose link formula says a size shorter than its expression keeps its linked cell (the
+// next sub-record read after the expression), and a list box's data after such a formula is read from
+// right after the expression.
+TEST(ObjFormula, AShortSizeKeepsTheControlsLinkAndListData) {
+  const Bytes ref = {0x24, 4, 0, 2, 0xC0};  // C5, cce 5
+  TraceLog log;
+  // ftCblsFmla: its size word is the formula's, 10 where cce 5 needs 11.
+  std::unique_ptr<TObjRecord> box = TObjRecord::CreateFromBiff8(
+      Cat({Cmo(11, 1), {0x14, 0, 10, 0}, W({5, 0, 0}), ref, Sub(0x12, W({1, 0, 0, 0, 0, 0})), kEnd}));
+  const TObjSubrecord* link = box->FindSubrecord(0x14);
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->HasFormula);
+  EXPECT_EQ(link->Formula.Tokens(), ref);
+  EXPECT_EQ(box->SubrecordIds(), (std::vector<int32_t>{0x15, 0x14, 0x12, 0x00}));
+  TMsObj check(std::move(box));
+  EXPECT_EQ(check.GetCheckState(), 1);
+  // The list data (14 bytes, 7 lines) follows the expression of a formula whose size says 10.
+  const Bytes list = Cat({W({7, 2, 0, 0, 0, 0, 0}), kEnd});
+  std::unique_ptr<TObjRecord> lbs =
+      TObjRecord::CreateFromBiff8(Cat({Cmo(18, 2), {0x13, 0, 0xEE, 0x1F}, W({10, 5, 0, 0}), ref, list}));
+  const TObjSubrecord* data = lbs->FindSubrecord(0x13);
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->HasFormula);
+  EXPECT_EQ(data->Formula.Tokens(), ref);
+  EXPECT_EQ(data->Suffix, list);
+  EXPECT_TRUE(log.Messages.empty());
+}
+
 TEST(ObjRecord, ControlKeySizesAreCheckedIn64Bits) {
   // fCtl set: the picture formula's tail holds a key whose size field would wrap a 32-bit sum.
   Bytes pio;
@@ -416,12 +478,18 @@ TEST(SolverRules, ConnectorRulesResolveAndAlignRulesStayAsData) {
   EXPECT_EQ(solver->NextRuleId(), 5);
   auto* alignRule = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(1));
   ASSERT_NE(alignRule, nullptr);
-  try {
-    alignRule->CopyForCopiedShapes(TShapeCopies(TCopyStamp::Create(1)), *solver);
-    ADD_FAILURE();
-  } catch (const EVadiDazXlsAdapterException& e) {
-    EXPECT_EQ(e.ErrorCode(), 26);
-  }
+  // It names no shape: copies of some shapes leave it behind; a copy of the whole drawing takes it
+  // along with a new id.
+  alignRule->CopyForCopiedShapes(TShapeCopies(TCopyStamp::Create(1)), *solver);
+  EXPECT_EQ(solver->ContainedRecords.GetCount(), 2);
+  TShapeCopies whole(TCopyStamp::Create(2));
+  whole.WholeDrawing = true;
+  alignRule->CopyForCopiedShapes(whole, *solver);
+  ASSERT_EQ(solver->ContainedRecords.GetCount(), 3);
+  auto* copy = dynamic_cast<TEscherAlignRuleRecord*>(solver->ContainedRecords.GetItem(2));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetRuleId(), 7u);
+  EXPECT_EQ(Slice(*copy->GetData(), 4, 12), Slice(*alignRule->GetData(), 4, 12));
 }
 
 // Deleting a joined shape clears that end of the rule (reference and stored id) and keeps the rule;
