@@ -135,6 +135,7 @@ void TWorkbookStyles::ApplyPocketExcelFormats() {
   // Pocket Excel table they would change ("0%" of the Percent style is Pocket Excel's "$#,##0.00").
   // Every text is taken before any FORMAT record is added, so that no new index is read as an old one.
   std::vector<std::u16string> texts;
+  texts.reserve(static_cast<size_t>(CellXFs.Count()));
   for (int32_t i = 0; i < CellXFs.Count(); ++i)
     texts.push_back(Formats.GetPxlFormatString(CellXFs.GetItem(i)->FormatIndex));
   for (int32_t i = 0; i < CellXFs.Count(); ++i) {
