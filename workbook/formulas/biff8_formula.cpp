@@ -459,8 +459,9 @@ class TConverter {
     const size_t columns = static_cast<size_t>(Byte(extra_, limit)) + 1;
     const size_t rows = static_cast<size_t>(Word(extra_ + 1, limit)) + 1;
     extra_ += 3;
-    // Each value takes at least 9 bytes: no allocation beyond what the record can hold.
-    if (rows * columns > (limit - std::min(limit, extra_)) / 9 + 1) Refuse(u"array past the end");
+    // A value takes at least 4 bytes (a text: type, length, option byte, then its characters; the
+    // others 9): no allocation beyond what the record can hold.
+    if (rows * columns > (limit - std::min(limit, extra_)) / 4) Refuse(u"array past the end");
     auto values = NewFormulaValueArray(static_cast<int32_t>(rows), static_cast<int32_t>(columns));
     for (size_t r = 0; r < rows; ++r) {
       for (size_t c = 0; c < columns; ++c) {

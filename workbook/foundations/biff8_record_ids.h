@@ -41,6 +41,9 @@ inline constexpr int32_t Formula = 0x0006, Eof = 0x000A, CalcCount = 0x000C, Cal
                          Compat12 = 0x088C, TableStyles = 0x088E, TableStyle = 0x088F,
                          TableStyleElement = 0x0890, NameCmt = 0x0894, MtrSettings = 0x089A,
                          CompressPictures = 0x089B, HeaderFooter = 0x089C, ForceFullCalculation = 0x08A3;
+// FORMULA and ARRAY under the ids of Excel 4 and Excel 2, which some writers still put into BIFF8
+// streams: read like Formula and Array (the bodies are the same).
+inline constexpr int32_t FormulaBiff4 = 0x0406, ArrayBiff2 = 0x0021;
 // The screen tip that follows a HLINK record.
 inline constexpr int32_t HLinkTooltip = 0x0800;
 // Shared-workbook and revision-log records.

@@ -58,6 +58,21 @@ class TXlsxUnreadablePartError : public TVadiDazErrorInfo {
   std::u16string PartName;
 };
 
+// An attribute whose value is not of its type ("9.0" where a whole number belongs, "yes" for a
+// boolean): the attribute reads as its default and the part reads on.
+class TXlsxInvalidAttributeError : public TVadiDazErrorInfo {
+ public:
+  static constexpr int32_t Kind = 261;
+  TXlsxInvalidAttributeError(std::u16string message, std::u16string partName, std::u16string element,
+                             std::u16string attribute, std::u16string value)
+      : TVadiDazErrorInfo(Kind, std::move(message)),
+        PartName(std::move(partName)),
+        Element(std::move(element)),
+        Attribute(std::move(attribute)),
+        Value(std::move(value)) {}
+  std::u16string PartName, Element, Attribute, Value;
+};
+
 class TRecoveryInvalidNameError : public TVadiDazErrorInfo {
  public:
   static constexpr int32_t Kind = 1536;

@@ -1,6 +1,10 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 
 #include <iterator>
+#include <stdexcept>
+
+#include "platform/rtl/abort.h"
+#include "platform/rtl/unicode.h"
 
 namespace workbook {
 
@@ -33,6 +37,39 @@ void RaiseXlsAdapterError(TXlsAdapterError code, TFormatArgs args) {
 
 void RaiseXlsAdapterError(TXlsAdapterError code, std::initializer_list<TFormatArg> args) {
   RaiseXlsAdapterError(code, TFormatArgs(args.begin(), args.size()));
+}
+
+void RaiseFileReadFailure(std::u16string_view fileName, std::u16string_view partName,
+                          std::string_view failure) {
+  std::u16string message = FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords);
+  message += u" (";
+  if (!fileName.empty()) {
+    message += u"file \"";
+    message += fileName;
+    message += u"\", ";
+  }
+  if (!partName.empty()) {
+    message += u"part \"";
+    message += partName;
+    message += u"\", ";
+  }
+  message += rtl::Utf8ToUtf16(failure);
+  message += u")";
+  throw EVadiDazXlsAdapterException(message, static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords));
+}
+
+void RethrowAsFileReadFailure(std::u16string_view fileName, std::u16string_view partName) {
+  try {
+    throw;
+  } catch (const EVadiDazException&) {
+    throw;
+  } catch (const rtl::EAbort&) {
+    throw;
+  } catch (const rtl::Exception& e) {
+    RaiseFileReadFailure(fileName, partName, e.what());
+  } catch (const std::logic_error& e) {
+    RaiseFileReadFailure(fileName, partName, e.what());
+  }
 }
 
 }  // namespace workbook

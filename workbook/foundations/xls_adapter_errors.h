@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
@@ -42,5 +43,16 @@ std::u16string FormatXlsAdapterMessage(TXlsAdapterError code, std::initializer_l
 
 [[noreturn]] void RaiseXlsAdapterError(TXlsAdapterError code, TFormatArgs args);
 [[noreturn]] void RaiseXlsAdapterError(TXlsAdapterError code, std::initializer_list<TFormatArg> args = {});
+
+// A failure below the engine (a range, conversion or XML error of the platform's layers) met while a
+// file was read, raised as the engine's own error of a file it cannot read: ErrorReadingRecords, its
+// text followed by the file's name, the part being read (empty: the file as a whole) and what failed.
+// Catching EVadiDazException thus catches every failure of an open.
+[[noreturn]] void RaiseFileReadFailure(std::u16string_view fileName, std::u16string_view partName,
+                                       std::string_view failure);
+// Inside a catch block of a read: the engine's errors, a cancel (rtl::EAbort, raised by the
+// application's callbacks) and what is no failure of the file (memory exhaustion) go on as they are;
+// a failure of the layers below the engine is raised again by RaiseFileReadFailure.
+[[noreturn]] void RethrowAsFileReadFailure(std::u16string_view fileName, std::u16string_view partName);
 
 }  // namespace workbook

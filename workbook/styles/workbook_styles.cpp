@@ -130,21 +130,19 @@ void TWorkbookStyles::MakeXFsUnique() {
 }
 
 void TWorkbookStyles::ApplyPocketExcelFormats() {
+  // The file's XFs are the cell XFs, numbered by Pocket Excel's own table of formats. The named styles
+  // are the host's (a Pocket Excel file has none), numbered as Excel numbers them: read through the
+  // Pocket Excel table they would change ("0%" of the Percent style is Pocket Excel's "$#,##0.00").
   // Every text is taken before any FORMAT record is added, so that no new index is read as an old one.
-  std::vector<std::u16string> styleTexts, cellTexts;
-  for (int32_t i = 0; i < StyleXFs.Count(); ++i)
-    styleTexts.push_back(Formats.GetPxlFormatString(StyleXFs.GetItem(i)->FormatIndex));
+  std::vector<std::u16string> texts;
+  texts.reserve(static_cast<size_t>(CellXFs.Count()));
   for (int32_t i = 0; i < CellXFs.Count(); ++i)
-    cellTexts.push_back(Formats.GetPxlFormatString(CellXFs.GetItem(i)->FormatIndex));
-  const auto apply = [this](TXFRecordList& list, const std::vector<std::u16string>& texts) {
-    for (int32_t i = 0; i < list.Count(); ++i) {
-      const int32_t index = Formats.FindOrAddFormat(texts[static_cast<size_t>(i)]);
-      if (index != list.GetItem(i)->FormatIndex)
-        list.UpdateXF(i, [index](TXFRecord& x) { x.FormatIndex = index; });
-    }
-  };
-  apply(StyleXFs, styleTexts);
-  apply(CellXFs, cellTexts);
+    texts.push_back(Formats.GetPxlFormatString(CellXFs.GetItem(i)->FormatIndex));
+  for (int32_t i = 0; i < CellXFs.Count(); ++i) {
+    const int32_t index = Formats.FindOrAddFormat(texts[static_cast<size_t>(i)]);
+    if (index != CellXFs.GetItem(i)->FormatIndex)
+      CellXFs.UpdateXF(i, [index](TXFRecord& x) { x.FormatIndex = index; });
+  }
 }
 
 }  // namespace workbook

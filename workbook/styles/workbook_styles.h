@@ -59,8 +59,9 @@ class TWorkbookStyles : public IWorkbookColors {
   // After a load: default cell and style XFs, (BIFF8) level styles, XFs made unique.
   void FinishLoad(bool biff8);
   void MakeXFsUnique();
-  // After a Pocket Excel load: each XF's format index, a Pocket Excel number, becomes the index of the
-  // same format text in this workbook (a text without one gets a FORMAT record).
+  // After a Pocket Excel load: each cell XF's format index, a Pocket Excel number, becomes the index of
+  // the same format text in this workbook (a text without one gets a FORMAT record). The named styles'
+  // XFs are numbered as this workbook numbers formats and stay as they are.
   void ApplyPocketExcelFormats();
   // Option that turns the Excel 2007 extension records off (1) or on.
   int32_t Excel2007Extensions = 0;

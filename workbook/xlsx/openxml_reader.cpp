@@ -9,6 +9,7 @@
 #include "workbook/cells/date_serial.h"
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/ole2/package_encryption.h"
@@ -606,41 +607,116 @@ std::vector<TXlsxAttribute> TOpenXmlReader::GetAllAttributes() const {
   return out;
 }
 
+// An attribute whose text is not of the attribute's type: traced with the part and the element, and
+// read as the caller's default. One attribute never refuses a workbook.
+void TOpenXmlReader::ReportInvalidAttribute(std::u16string_view element, std::u16string_view name,
+                                            std::u16string_view text, std::u16string_view expected) const {
+  if (!IsErrorTraceActive()) return;
+  const std::u16string part = currentPart_ ? currentPart_->PartName : std::u16string();
+  std::u16string message =
+      u"The attribute \"" + std::u16string(name) + u"\" of <" + std::u16string(element) + u">";
+  if (!part.empty()) message += u" in " + part;
+  message += u" holds \"" + std::u16string(text) + u"\", which is not " + std::u16string(expected) +
+             u"; it reads as its default.";
+  ReportRecoverableError(std::make_unique<TXlsxInvalidAttributeError>(
+      std::move(message), part, std::u16string(element), std::u16string(name), std::u16string(text)));
+}
+
+namespace {
+
+bool TryParseXmlBoolean(std::u16string_view text, bool& value) {
+  if (text == u"true" || text == u"1" || text == u"on") {
+    value = true;
+    return true;
+  }
+  if (text == u"false" || text == u"0" || text == u"off") {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool TryParseDouble(std::u16string_view text, double& value) {
+  return TryStrToDoubleSettings(text, value, FormatRecordForCulture(0));
+}
+
+// The parses that raise on a text they cannot read, as a test.
+template <typename T, typename Parse>
+bool TryParseRaising(std::u16string_view text, T& value, Parse parse) {
+  try {
+    value = parse(text);
+    return true;
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+}
+
+constexpr char16_t kBoolean[] = u"a boolean", kWhole[] = u"a whole number", kNumber[] = u"a number",
+                   kHex[] = u"a hexadecimal number", kPercent[] = u"a percentage", kLength[] = u"a length";
+
+}  // namespace
+
 bool TOpenXmlReader::GetAttributeBool(std::u16string_view name, bool defaultValue) const {
   const std::u16string_view t = AttributeView(name);
-  return t.empty() ? defaultValue : ParseXmlBoolean(t);
+  bool v = false;
+  if (t.empty()) return defaultValue;
+  if (TryParseXmlBoolean(t, v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kBoolean);
+  return defaultValue;
 }
 
 std::optional<bool> TOpenXmlReader::GetAttributeNullableBool(std::u16string_view name) const {
   const std::u16string_view t = AttributeView(name);
+  bool v = false;
   if (t.empty()) return std::nullopt;
-  return ParseXmlBoolean(t);
+  if (TryParseXmlBoolean(t, v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kBoolean);
+  return std::nullopt;
 }
 
 double TOpenXmlReader::GetAttributeDouble(std::u16string_view name, double defaultValue) const {
   const std::u16string_view t = AttributeView(name);
-  return t.empty() ? defaultValue : StrToDoubleCulture(t, 0);
+  double v = 0;
+  if (t.empty()) return defaultValue;
+  if (TryParseDouble(t, v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kNumber);
+  return defaultValue;
 }
 
 int32_t TOpenXmlReader::GetAttributeInt(std::u16string_view name, int32_t defaultValue) const {
   const std::u16string_view t = AttributeView(name);
-  return t.empty() ? defaultValue : StrToIntCulture(t, 0);
+  int32_t v = 0;
+  if (t.empty()) return defaultValue;
+  if (TryParseInt(t, v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kWhole);
+  return defaultValue;
 }
 
 std::optional<int32_t> TOpenXmlReader::GetAttributeNullableInt(std::u16string_view name) const {
   const std::u16string_view t = AttributeView(name);
+  int32_t v = 0;
   if (t.empty()) return std::nullopt;
-  return StrToIntCulture(t, 0);
+  if (TryParseInt(t, v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kWhole);
+  return std::nullopt;
 }
 
 int64_t TOpenXmlReader::GetAttributeInt64(std::u16string_view name, int64_t defaultValue) const {
   const std::u16string_view t = AttributeView(name);
-  return t.empty() ? defaultValue : StrToInt64Culture(t, 0);
+  int64_t v = 0;
+  if (t.empty()) return defaultValue;
+  if (TryParseInt64(t, v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kWhole);
+  return defaultValue;
 }
 
 int64_t TOpenXmlReader::GetAttributeHex(std::u16string_view name, int64_t defaultValue) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? defaultValue : StrToInt64Culture(u"$" + t, 0);
+  const std::u16string_view t = AttributeView(name);
+  int64_t v = 0;
+  if (t.empty()) return defaultValue;
+  if (TryParseInt64(u"$" + std::u16string(t), v)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kHex);
+  return defaultValue;
 }
 
 double TOpenXmlReader::GetAttributeAngle(std::u16string_view name, int32_t defaultValue) const {
@@ -648,25 +724,43 @@ double TOpenXmlReader::GetAttributeAngle(std::u16string_view name, int32_t defau
 }
 
 double TOpenXmlReader::GetAttributePercent(std::u16string_view name, double defaultValue) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? defaultValue : ParseDrawingPercent(t);
+  const std::u16string_view t = AttributeView(name);
+  double v = 0;
+  if (t.empty()) return defaultValue;
+  if (TryParseRaising(t, v, ParseDrawingPercent)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kPercent);
+  return defaultValue;
 }
 
 std::optional<double> TOpenXmlReader::GetAttributeNullablePercent(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
+  double v = 0;
   if (t.empty()) return std::nullopt;
-  return ParseDrawingPercent(t);
+  if (TryParseRaising(t, v, ParseDrawingPercent)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kPercent);
+  return std::nullopt;
 }
 
+namespace {
+int64_t CoordinateEmu(std::u16string_view text) { return TDrawingCoordinate::Parse(text).Emu; }
+}  // namespace
+
 int64_t TOpenXmlReader::GetAttributeCoordinate(std::u16string_view name, int64_t defaultValue) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? defaultValue : TDrawingCoordinate::Parse(t).Emu;
+  const std::u16string_view t = AttributeView(name);
+  int64_t v = 0;
+  if (t.empty()) return defaultValue;
+  if (TryParseRaising(t, v, CoordinateEmu)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kLength);
+  return defaultValue;
 }
 
 std::optional<int64_t> TOpenXmlReader::GetAttributeNullableCoordinate(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
+  int64_t v = 0;
   if (t.empty()) return std::nullopt;
-  return TDrawingCoordinate::Parse(t).Emu;
+  if (TryParseRaising(t, v, CoordinateEmu)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kLength);
+  return std::nullopt;
 }
 
 TCellAddress TOpenXmlReader::GetAttributeCellAddress(std::u16string_view name) const {

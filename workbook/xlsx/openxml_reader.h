@@ -168,7 +168,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   double ReadElementDouble();
   TCellValue ReadElementCellValue();
 
-  // ---- Attributes of the current element.
+  // ---- Attributes of the current element. A typed getter answers its default (or none) for an
+  // attribute whose text is not of the type, and traces it (TXlsxInvalidAttributeError).
   std::u16string GetAttribute(std::u16string_view name) const;
   // GetAttribute's value without a copy (empty when missing), valid until the reader moves.
   std::u16string_view AttributeView(std::u16string_view name) const {
@@ -193,6 +194,11 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::optional<int64_t> GetAttributeNullableCoordinate(std::u16string_view name) const;
   TCellAddress GetAttributeCellAddress(std::u16string_view name) const;
   TXlsCellRange GetAttributeRange(std::u16string_view name, bool keep1Based) const;
+  // The trace entry of an attribute of the element (in the current part) whose text is not the
+  // expected kind of value ("a whole number"), for readers that take attributes from the markup
+  // themselves.
+  void ReportInvalidAttribute(std::u16string_view element, std::u16string_view name, std::u16string_view text,
+                              std::u16string_view expected) const;
   std::vector<TXlsCellRange> GetAttributeRangeList(std::u16string_view name, bool keep1Based) const;
 
   // ---- Markup compatibility and file-format levels.
@@ -231,6 +237,7 @@ class TOpenXmlReader : public TOpenXmlManager {
   void DropCurrent();
   void OpenPart(const std::u16string& partName, std::u16string_view ns, bool missingIsError);
   [[noreturn]] void RaiseMissingPart(std::u16string_view partName) const;
+
   TXmlReader& Xml() const;
   bool XmlMove();
   bool PartEnded() const;

@@ -53,6 +53,25 @@ bool ParseInt64(std::u16string_view text, int64_t& value) {
   return true;
 }
 
+// The row's and cell's attributes the scanner hands over: a value that is not of the attribute's kind is
+// traced and reads as the attribute's default. One attribute never refuses a workbook.
+int32_t IntAttribute(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
+                     std::u16string_view text, int32_t fallback) {
+  int32_t v = 0;
+  if (text.empty()) return fallback;
+  if (TryParseInt(text, v)) return v;
+  reader.ReportInvalidAttribute(element, name, text, u"a whole number");
+  return fallback;
+}
+
+bool BoolAttribute(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
+                   std::u16string_view text) {
+  if (text.empty() || text == u"false" || text == u"0" || text == u"off") return false;
+  if (text == u"true" || text == u"1" || text == u"on") return true;
+  reader.ReportInvalidAttribute(element, name, text, u"a boolean");
+  return false;
+}
+
 // The settings the general number-text reader uses for cell values leave plain decimal numbers as
 // they are: a decimal point, and no thousands separator or currency text made of their characters.
 bool PlainNumbersReadDirectly() {
@@ -360,20 +379,27 @@ int32_t TXlsxSheetDataReader::StartRow(const std::u16string_view (&a)[kXlsxRowAt
   const int32_t row = static_cast<int32_t>(r - 1);
   lastRow_ = row;
 
-  const auto flag = [&](TXlsxRowAttribute k) { return !a[k].empty() && ParseXmlBoolean(a[k]); };
-  const int32_t s = a[RowS].empty() ? 0 : StrToIntCulture(a[RowS], 0);
-  const bool customFormat = flag(RowCustomFormat);
-  const bool hasHeight = !a[RowHt].empty();
-  const bool customHeight = flag(RowCustomHeight);
-  const bool collapsed = flag(RowCollapsed);
-  const bool hidden = flag(RowHidden);
-  const int32_t outlineLevel = a[RowOutlineLevel].empty() ? 0 : StrToIntCulture(a[RowOutlineLevel], 0);
-  const bool phonetic = flag(RowPh);
-  const bool thickTop = flag(RowThickTop);
-  const bool thickBottom = flag(RowThickBot);
+  const auto flag = [&](TXlsxRowAttribute k, std::u16string_view name) {
+    return BoolAttribute(reader_, u"row", name, a[k]);
+  };
+  const int32_t s = IntAttribute(reader_, u"row", u"s", a[RowS], 0);
+  const bool customFormat = flag(RowCustomFormat, u"customFormat");
+  double points = 0;
+  bool hasHeight = !a[RowHt].empty();
+  if (hasHeight && !TryStrToDoubleSettings(a[RowHt], points, FormatRecordForCulture(0))) {
+    reader_.ReportInvalidAttribute(u"row", u"ht", a[RowHt], u"a number");
+    hasHeight = false;
+  }
+  const bool customHeight = flag(RowCustomHeight, u"customHeight");
+  const bool collapsed = flag(RowCollapsed, u"collapsed");
+  const bool hidden = flag(RowHidden, u"hidden");
+  const int32_t outlineLevel = IntAttribute(reader_, u"row", u"outlineLevel", a[RowOutlineLevel], 0);
+  const bool phonetic = flag(RowPh, u"ph");
+  const bool thickTop = flag(RowThickTop, u"thickTop");
+  const bool thickBottom = flag(RowThickBot, u"thickBot");
 
   int32_t height = DefaultRowHeight;
-  if (hasHeight) height = PointsToRowTwips(StrToDoubleCulture(a[RowHt], 0));
+  if (hasHeight) height = PointsToRowTwips(points);
   // A format index the styles do not hold keeps the row's format bit with XF 0. A virtual reading
   // keeps no rows.
   const bool knownXF = s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_);
@@ -487,7 +513,7 @@ void TXlsxSheetDataReader::StartCell(std::u16string_view ref, std::u16string_vie
   if (c >= XlsxMaxColumns) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   col = c;
   // A format past the workbook's list falls back to the default one instead of a later crash.
-  xf = style.empty() ? 0 : StrToIntCulture(style, 0);
+  xf = IntAttribute(reader_, u"c", u"s", style, 0);
   if (xf < 0 || xf > 65535 || (xfCount_ > 0 && xf >= xfCount_)) xf = 0;
 }
 
@@ -498,11 +524,11 @@ void TXlsxSheetDataReader::SetFormulaAttributes(TXlsxCellFormula& formula, int32
   formula.Row = row;
   formula.Col = col;
   formula.Type.assign(type);
-  formula.SharedIndex = shared.empty() ? -1 : StrToIntCulture(shared, 0);
+  formula.SharedIndex = IntAttribute(reader_, u"f", u"si", shared, -1);
   formula.Ref.assign(ref);
-  formula.AlwaysCalculate = !calculate.empty() && ParseXmlBoolean(calculate);
-  formula.ArrayAlwaysCalculate = !arrayCalculate.empty() && ParseXmlBoolean(arrayCalculate);
-  formula.Bx = !bx.empty() && ParseXmlBoolean(bx);
+  formula.AlwaysCalculate = BoolAttribute(reader_, u"f", u"ca", calculate);
+  formula.ArrayAlwaysCalculate = BoolAttribute(reader_, u"f", u"aca", arrayCalculate);
+  formula.Bx = BoolAttribute(reader_, u"f", u"bx", bx);
 }
 
 bool TXlsxSheetDataReader::IsCellFormula(const TXlsxCellFormula& formula) {

@@ -132,10 +132,10 @@ class TXlsxSheetDataReader {
   bool ScanRows(std::u16string_view sheetDataRaw);
   void RowDone();
   static TCellType CellTypeOf(std::u16string_view t);
-  static void SetFormulaAttributes(TXlsxCellFormula& formula, int32_t row, int32_t col,
-                                   std::u16string_view type, std::u16string_view shared,
-                                   std::u16string_view ref, std::u16string_view calculate,
-                                   std::u16string_view arrayCalculate, std::u16string_view bx);
+  void SetFormulaAttributes(TXlsxCellFormula& formula, int32_t row, int32_t col, std::u16string_view type,
+                            std::u16string_view shared, std::u16string_view ref,
+                            std::u16string_view calculate, std::u16string_view arrayCalculate,
+                            std::u16string_view bx);
   static bool IsCellFormula(const TXlsxCellFormula& formula);
   // The cell's column (after col when the reference names none) and format.
   void StartCell(std::u16string_view ref, std::u16string_view style, int32_t& col, int32_t& xf);

@@ -362,3 +362,36 @@ TEST(Biff8Formulas, AFormulaThatCannotBeReadKeepsTheWorkbookOpen) {
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(Display(wb, *array), u"={1.5,\"x\";TRUE,#N/A}");
 }
+
+// Array constants of texts: a text takes three bytes and its characters, fewer than a number's nine, so
+// an array of short or empty texts fills fewer bytes than nine a value. Such arrays read; one that
+// claims more values than its bytes can hold is still refused.
+TEST(Biff8Formulas, ArrayConstantsOfShortTexts) {
+  FakeWorkbook wb;
+  const auto texts = [](int columns, int rows, const std::vector<std::string>& values) {
+    Bytes b;
+    b.u8(columns - 1).u16(rows - 1);
+    for (const std::string& v : values) {
+      b.u8(2).u16(static_cast<int>(v.size())).u8(0);
+      for (char c : v) b.u8(c);
+    }
+    return b.b;
+  };
+  const struct {
+    std::vector<uint8_t> extra;
+    const char16_t* text;
+  } cases[] = {
+      {texts(3, 2, {"a", "b", "c", "d", "e", "f"}), u"={\"a\",\"b\",\"c\";\"d\",\"e\",\"f\"}"},
+      {texts(2, 1, {"", ""}), u"={\"\",\"\"}"},
+      {texts(1, 3, {"", "x", "yy"}), u"={\"\";\"x\";\"yy\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    std::unique_ptr<TParsedTokenList> array = Read(wb, Bytes().u8(0x40).u8(0).u16(0).u32(0).b, c.extra);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(Display(wb, *array), c.text);
+  }
+  // Three empty texts claimed in the bytes of two.
+  const std::vector<uint8_t> tooFew = texts(3, 1, {"", ""});
+  EXPECT_THROW(Read(wb, Bytes().u8(0x40).u8(0).u16(0).u32(0).b, tooFew), EVadiDazXlsAdapterException);
+}

@@ -257,6 +257,24 @@ TEST(NameRecords, NameTextsInFormulas) {
   EXPECT_FALSE(IsBuiltinNameCode(-1));
 }
 
+// The fourteen built-in names (codes 0 to 13) are said by their names in formula texts, unquoted: the
+// last of them, 13, is the autofilter's range.
+TEST(NameRecords, BuiltInNamesReadByTheirNames) {
+  const char16_t* const shown[14] = {
+      u"Consolidate_Area", u"Auto_Open",       u"Auto_Close",   u"Extract",        u"Database",
+      u"Criteria",         u"Print_Area",      u"Print_Titles", u"Recorder",       u"Data_Form",
+      u"Auto_Activate",    u"Auto_Deactivate", u"Sheet_Title",  u"_FilterDatabase"};
+  TNameRecordList list;
+  for (int32_t code = 0; code < 14; ++code)
+    list.Add(
+        TNameRecord::CreateFromValues(nullptr, 0x20, std::u16string(1, static_cast<char16_t>(code)), u"", 0));
+  for (int32_t code = 0; code < 14; ++code) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(list.GetNameText(code, false), shown[code]);
+    EXPECT_EQ(list.GetNameText(code, true), u"_xlnm." + std::u16string(shown[code]));
+  }
+}
+
 TEST(NameRecords, EveryTruncationEndsCleanly) {
   FakeWorkbook wb;
   AddSheetRefs(wb);

@@ -61,6 +61,21 @@ TEST(DateParsing, FreeParseByLocaleOrder) {
   EXPECT_TRUE(FreeFails(u"2/30/2021", Us()));
 }
 
+// A year of two digits falls in 1930-2029.
+TEST(DateParsing, TwoDigitYearsFallIn1930To2029) {
+  const struct {
+    const char16_t* Text;
+    int Year;
+  } cases[] = {{u"3/4/29", 2029}, {u"3/4/30", 1930}, {u"3/4/00", 2000}, {u"3/4/99", 1999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.Text));
+    EXPECT_EQ(Show(Free(c.Text, Us())), Show(D(c.Year, 3, 4)));
+    double v = 0;
+    ASSERT_TRUE(TryParseDateTimeExactList(c.Text, {u"M/d/yy"}, Us(), kStyle, v));
+    EXPECT_EQ(Show(v), Show(D(c.Year, 3, 4)));
+  }
+}
+
 TEST(DateParsing, RaisingFormMessages) {
   try {
     ParseDateTimeText(u"nonsense", Us(), kStyle);

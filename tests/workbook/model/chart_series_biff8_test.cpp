@@ -500,6 +500,44 @@ TEST(Biff8ChartSeries, LibreOfficeReadsTheEditedCharts) {
   EXPECT_EQ(read[3].back(), "trendlines 1");
 }
 
+// A chart copied into a workbook that lacks the sheet its values link names: the copy's link is left
+// out, its AI saved as an empty automatic link (no expression), the series' other links translated;
+// LibreOffice reads the records spliced into the file, the series without its values.
+TEST(Biff8ChartSeries, ALinkLeftOutOfACopyIsSavedEmpty) {
+  TXlsFile source;
+  source.Open(Fixture("parts.xls"));
+  source.SetActiveSheet(1);
+  std::shared_ptr<IExcelChart> chart = FirstChart(source);
+  ASSERT_NE(chart, nullptr);
+  chart->SetSeriesLink(0, TChartLinkKind::Values, u"=Other!$A$1:$A$4");
+  TXlsFile target;
+  target.NewFile(1);
+  target.SetActiveSheet(1);
+  target.SetActiveSheetName(u"Only");
+  target.CopySheetsFromFile({1}, 2, &source);
+  const TChartKeptRecords& kept = Kept(target, 2);
+  int32_t values = 0;
+  for (const TxBaseRecord* ai : InSeries(kept, 0, ChartIds::AI)) {
+    if (ai->Data.at(0) != 1) continue;
+    ++values;
+    EXPECT_EQ(ai->Data.at(1), 0);  // automatic
+    EXPECT_EQ(Get16(ai->Data, 6), 0);
+    EXPECT_EQ(ai->Data.size(), 8u);
+  }
+  EXPECT_EQ(values, 1);
+  EXPECT_EQ(SavedSeries(target, 2), (std::vector<std::string>{"Data!$B$1|Data!$A$2:$A$6|"}));
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+    TESS_SKIP_UNLESS_CI("LibreOffice is not available");
+    return;
+  }
+  const std::vector<std::vector<std::string>> read =
+      LibreOfficeSeries({Spliced(Fixture("parts.xls"), 0, kept)});
+  ASSERT_EQ(read.size(), 1u);
+  // The chart sheet's line chart after it reads as before.
+  EXPECT_EQ(read[0],
+            (std::vector<std::string>{" chart:bar ", "Data.C2:Data.C6 chart:line ", "trendlines 0"}));
+}
+
 }  // namespace
 }  // namespace workbook
 

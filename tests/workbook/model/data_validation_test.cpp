@@ -258,6 +258,26 @@ TEST_F(DataValidationFile, ListsAndBoundsOverCellsNeedNoEvaluator) {
   }
 }
 
+// A list over a block of two columns holds the values of both, row by row.
+TEST_F(DataValidationFile, AListOverTwoColumnsHoldsBoth) {
+  xls.SetCellValue(1, 7, TCellValue(u"left"));
+  xls.SetCellValue(1, 8, TCellValue(u"right"));
+  xls.SetCellValue(2, 8, TCellValue(5));
+  xls.AddDataValidation(R(1, 1, 1, 1), Rule(DT::List, CT::Between, u"=$G$1:$H$2"));
+  const struct {
+    TCellValue Value;
+    bool Obeyed;
+  } cases[] = {{TCellValue(u"left"), true},
+               {TCellValue(u"RIGHT"), true},
+               {TCellValue(5), true},
+               {TCellValue(u"zzz"), false},
+               {TCellValue(6), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.Value.ToString()));
+    EXPECT_EQ(xls.CheckDataValidationValue(1, 1, c.Value, false) == -1, c.Obeyed);
+  }
+}
+
 // Stands for the calculation by a table: each formula text gives the values listed for it (a range
 // gives the values of its cells).
 struct TTableEvaluator : IDataValidationEvaluator {

@@ -99,5 +99,40 @@ TEST(FormatCopy, EveryRoadKeepsTheLook) {
   }
 }
 
+// Palette colours of a fill (pattern and background) and of every border side, where the source's
+// palette gives them otherwise than the destination's, arrive as the colours they showed.
+TEST(FormatCopy, PaletteColoursOfFillsAndBordersArriveAsTheyShowed) {
+  const uint32_t colours[] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,
+                              0xFFC0D0E0, 0xFF112233, 0xFF445566};
+  TXlsFile source, dest;
+  source.NewFile();
+  dest.NewFile();
+  for (int32_t i = 0; i < 7; ++i) source.SetPaletteColor(20 + i, TUIColor::FromUInt32(colours[i]));
+  TWbFormat f = source.GetFormat(0);
+  f.FillPattern.Pattern = 3;
+  f.FillPattern.FgColor = TExcelColor::FromIndex(20);
+  f.FillPattern.BgColor = TExcelColor::FromIndex(21);
+  TWbOneBorder* sides[] = {&f.Borders.Left, &f.Borders.Right, &f.Borders.Top, &f.Borders.Bottom,
+                           &f.Borders.Diagonal};
+  for (int32_t i = 0; i < 5; ++i) {
+    sides[i]->Style = 1;
+    sides[i]->Color = TExcelColor::FromIndex(22 + i);
+  }
+  f.Borders.DiagonalStyle = TWbDiagonalBorder::DiagUp;
+  source.SetCellValue(1, 1, TCellValue::FromNumber(1), source.AddFormat(f));
+  dest.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 2, 2, 1, 0, 0, &source, 1);
+  const TWbFormat copied = dest.GetFormat(dest.GetCellFormat(2, 2));
+  const IWorkbookColors* colors = &dest.Workbook().Globals->Styles;
+  const TExcelColor* got[] = {&copied.FillPattern.FgColor,   &copied.FillPattern.BgColor,
+                              &copied.Borders.Left.Color,    &copied.Borders.Right.Color,
+                              &copied.Borders.Top.Color,     &copied.Borders.Bottom.Color,
+                              &copied.Borders.Diagonal.Color};
+  const char* names[] = {"fill pattern", "fill background", "left", "right", "top", "bottom", "diagonal"};
+  for (int32_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(got[i]->ToColor(colors).ToArgb(), colours[i]);
+  }
+}
+
 }  // namespace
 }  // namespace workbook

@@ -62,6 +62,23 @@ Bytes TextCell(uint16_t row, uint16_t col, const std::string& text,
   return b;
 }
 
+// A FORMULA on a 0-based cell whose cached result is a text (in the STRING record that should follow),
+// its expression ="x".
+Bytes TextFormula(uint16_t row, uint16_t col) {
+  Bytes b;
+  for (uint32_t v : {uint32_t{row}, uint32_t{col}, 15u, 0u, 0u, 0u, 0xFFFFu, 0u, 0u, 0u, 4u}) Put16(b, v);
+  b.insert(b.end(), {0x17, 1, 0, 'x'});
+  return Record(0x0006, b);
+}
+
+// A LABELSST on a 0-based cell with the string table's entry.
+Bytes LabelSst(uint16_t row, uint16_t col, uint32_t entry) {
+  Bytes b;
+  for (uint32_t v : {uint32_t{row}, uint32_t{col}, 15u}) Put16(b, v);
+  Put32(b, entry);
+  return Record(0x00FD, b);
+}
+
 struct TTrace {
   TTrace() {
     SetErrorTraceHandler(
@@ -164,6 +181,8 @@ std::vector<TCase> Cases() {
       {"ARRAY before any formula", false, sheet(Record(0x0221, array)), 4, "[ARRAY]"},
       {"TABLE before any formula", false, sheet(Record(0x0236, table)), 4, "[TABLE]"},
       {"SHRFMLA before any formula", false, sheet(Record(0x04BC, shared)), 4, "[SHRFMLA]"},
+      {"LABELSST between a FORMULA and its STRING", false,
+       sheet(Cat({TextFormula(48, 2), LabelSst(48, 3, 0), Record(0x0207, str)})), 4, "[STRING]"},
       {"CHART in a worksheet", false, sheet(Record(0x1002, Bytes(16, 0))), 4, "[CHART]"},
       {"HLINK that ends inside its head", false, sheet(Record(0x01B8, hlink)), 4, "[HLINK]"},
       {"DVAL of ten bytes", false, sheet(Record(0x01B2, Bytes(10, 0))), 14, "[DVAL]"},
@@ -222,6 +241,36 @@ TEST(OutOfPlaceRecords, StrictLoadsEndTolerantLoadsTraceAndGoOnAsXlrdReads) {
     }
   }
   if (xlrd.empty()) TESS_SKIP_UNLESS_CI("python3-xlrd is not available");
+}
+
+// A cell between a FORMULA and its STRING ends the formula's wait for its text: the STRING after the
+// LABELSST belongs to no formula. Loading tolerantly the label keeps its text and the formula its
+// expression.
+TEST(OutOfPlaceRecords, ALabelBetweenAFormulaAndItsStringKeepsItsText) {
+  TRecordSplicer splicer(Extras());
+  Bytes str;
+  Put16(str, 3);
+  str.push_back(0);
+  str.insert(str.end(), {'a', 'b', 'c'});
+  // B61 between the formula in A61 and its STRING, B63 the same string-table entry on its own.
+  splicer.IntoSheet(0,
+                    Cat({TextFormula(60, 0), LabelSst(60, 1, 0), Record(0x0207, str), LabelSst(62, 1, 0)}));
+  const Bytes file = splicer.File();
+  TXlsFile strict;
+  EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), 4);
+  TTrace trace;
+  TXlsFile tolerant;
+  tolerant.RecoveryMode = true;
+  tolerant.OpenBytes(file);
+  EXPECT_TRUE(trace.Has("[STRING]"));
+  tolerant.SetActiveSheet(1);
+  const TCellValue label = tolerant.GetCellValue(61, 2);
+  ASSERT_TRUE(label.IsString());
+  EXPECT_EQ(U8(label.ToString()), U8(tolerant.GetCellValue(63, 2).ToString()));
+  const TCellValue formula = tolerant.GetCellValue(61, 1);
+  ASSERT_TRUE(formula.IsFormula());
+  EXPECT_EQ(U8(formula.AsFormula().Text), "=\"x\"");
+  EXPECT_NE(U8(TCellValue::FromFormulaValue(formula.AsFormula().Result).ToString()), "abc");
 }
 
 // A BOUNDSHEET that ends after its count byte names its sheet with the empty text, in both modes.

@@ -25,6 +25,7 @@ inline uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
 // One record: header and body.
 inline std::vector<uint8_t> Record(uint16_t id, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> r;
+  r.reserve(4 + body.size());
   tess_test::Put16(r, id);
   tess_test::Put16(r, static_cast<uint32_t>(body.size()));
   r.insert(r.end(), body.begin(), body.end());

@@ -18,6 +18,7 @@
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/drawingml/theme_format_scheme.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 
@@ -43,6 +44,7 @@ TEST(XlsxLegacyObjects, FormControlsOfLegacyDrawingsAreObjectsOfTheSheet) {
   const Case cases[] = {
       {"notes.xlsx", {7}},               // the button; the notes' boxes are no objects of their own
       {"notes-checkbox.xlsx", {7, 11}},  // and the check box added by hand
+      {"notes-loose.xlsx", {7}},         // the button's text as Excel's loose HTML
       // LibreOffice: its option button and list box are plain shapes of the drawing part, then the
       // check box and the button (each from its legacy shape, its control properties and its
       // DrawingML shape, made once).
@@ -55,6 +57,35 @@ TEST(XlsxLegacyObjects, FormControlsOfLegacyDrawingsAreObjectsOfTheSheet) {
     xls.SetActiveSheet(1);
     EXPECT_EQ(ObjectTypes(xls), c.Types);
   }
+}
+
+// A button whose text is the loose HTML Excel writes ("<br>" never closed, a value without quotes, an
+// entity of HTML) keeps its text, lines and bold run; a legacy drawing that still cannot be read is
+// traced by its part's name, and the notes keep their texts without its boxes.
+TEST(XlsxLegacyObjects, LooseTextBoxesReadAndUnreadableDrawingsAreTraced) {
+  std::vector<std::u16string> unreadable;
+  const xlsxtest::TTraceHandler trace([&](const TVadiDazErrorInfo& info) {
+    if (const auto* part = dynamic_cast<const TXlsxUnreadablePartError*>(&info))
+      unreadable.push_back(part->PartName);
+  });
+  TXlsFile loose;
+  loose.Open(Notes("notes-loose.xlsx"));
+  loose.SetActiveSheet(1);
+  ASSERT_EQ(loose.GetObjectCount(), 1);
+  const TRichString text = loose.GetObjectText(1);
+  // The HTML's line breaks end the lines, the blank after each goes as HTML has it, the entity is a
+  // space.
+  EXPECT_EQ(text.Text(), u"Multi\nLine\nText ");
+  ASSERT_GE(text.RunCount(), 1);
+  EXPECT_NE(text.GetRun(text.RunCount() - 1).Font.Style & TWbFontStyle::Bold, 0);
+  EXPECT_TRUE(unreadable.empty());
+
+  TXlsFile bad;
+  bad.Open(Notes("notes-badvml.xlsx"));
+  bad.SetActiveSheet(1);
+  EXPECT_EQ(bad.GetObjectCount(), 0);
+  EXPECT_EQ(bad.GetCommentText(3, 1).Text(), u"Hi there");
+  EXPECT_EQ(unreadable, std::vector<std::u16string>{u"/xl/drawings/vmlDrawing1.vml"});
 }
 
 TEST(XlsxLegacyObjects, ControlsAnswerTheObjectQueries) {

@@ -402,3 +402,29 @@ TEST(XFExtensions, GradientProperty) {
   auto a = NewLinearGradient(nullptr, 90), b = NewLinearGradient(nullptr, 90.0000001);
   EXPECT_FALSE(a->Equals(*b));
 }
+
+// After a Pocket Excel load the cell XFs, the file's, hold Pocket Excel's format numbers and take the
+// same formats of this workbook; the named styles' XFs are this workbook's own (a Pocket Excel file has
+// no named styles) and keep their formats: the Percent style's 9 stays "0%", not Pocket Excel's 9.
+TEST(PocketExcelFormats, CellXFsTakeTheFileFormatsNamedStylesKeepTheirs) {
+  TWorkbookStyles styles;
+  styles.Fills.EnsureDefaultFills();
+  styles.Borders.FindOrAdd(TWbBorders::Create());
+  TLinkedStyle links;
+  const auto xf = [&](int32_t format, bool isStyle) {
+    return TXFRecord::CreateFromValues(0, format, 0, 0, isStyle, 0, THWbAlignment::General,
+                                       TVWbAlignment::Bottom, true, false, false, false, false, 0, 0, 0,
+                                       false, links);
+  };
+  for (int32_t format : {0, 9, 43}) styles.StyleXFs.Add(xf(format, true));
+  for (int32_t format : {0, 1, 9, 60, 157}) styles.CellXFs.Add(xf(format, false));
+  styles.ApplyPocketExcelFormats();
+  const auto text = [&](const TXFRecordList& list, int32_t i) {
+    return styles.Formats.GetFormatString(list.GetItem(i)->FormatIndex);
+  };
+  const std::u16string cells[] = {u"", u"0.00", u"$#,##0.00", u"mmmm yy", u"m/d/yyyy h:mm AM/PM"};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(text(styles.CellXFs, i), cells[i]) << i;
+  EXPECT_EQ(styles.StyleXFs.GetItem(0)->FormatIndex, 0);
+  EXPECT_EQ(styles.StyleXFs.GetItem(1)->FormatIndex, 9);
+  EXPECT_EQ(styles.StyleXFs.GetItem(2)->FormatIndex, 43);
+}

@@ -353,7 +353,8 @@ TEST(TypedAttributes, ConversionsDefaultsAndFailures) {
   EXPECT_EQ(r.GetAttributeCoordinate(u"c2", 0), 914400);
   EXPECT_EQ(r.GetAttributeCoordinate(u"c3", 0), 900000);
   EXPECT_EQ(r.GetAttributeCoordinate(u"c4", 0), 152400);
-  EXPECT_THROW(r.GetAttributeCoordinate(u"c5", 0), rtl::Exception);
+  // A value not of its kind reads as the default (and is traced).
+  EXPECT_EQ(r.GetAttributeCoordinate(u"c5", 0), 0);
   TXlsCellRange zero = r.GetAttributeRange(u"ref", false);
   EXPECT_EQ(zero.Top, 0);
   EXPECT_EQ(zero.Bottom, 1);
@@ -367,16 +368,12 @@ TEST(TypedAttributes, ConversionsDefaultsAndFailures) {
   EXPECT_TRUE(r.GetAttributeBool(u"b1", false));
   EXPECT_FALSE(r.GetAttributeBool(u"b2", true));
   EXPECT_TRUE(r.GetAttributeBool(u"empty", true));
-  try {
-    r.GetAttributeBool(u"b3", false);
-    FAIL();
-  } catch (const EVadiDazCoreException& e) {
-    EXPECT_EQ(e.ErrorCode(), 1);
-  }
+  EXPECT_FALSE(r.GetAttributeBool(u"b3", false));
+  EXPECT_TRUE(r.GetAttributeBool(u"b3", true));
   EXPECT_EQ(r.GetAttributeInt(u"n", 0), 12);
   EXPECT_EQ(r.GetAttributeInt(u"empty", 5), 5);
   EXPECT_FALSE(r.GetAttributeNullableInt(u"empty").has_value());
-  EXPECT_THROW(r.GetAttributeInt(u"bad", 0), rtl::Exception);
+  EXPECT_EQ(r.GetAttributeInt(u"bad", 3), 3);
 }
 
 // ---------------------------------------------------------------- bytes, trees, missing parts

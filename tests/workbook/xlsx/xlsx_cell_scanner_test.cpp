@@ -240,9 +240,6 @@ TEST(XlsxCellScanner, SameErrorsAsTheGeneralReading) {
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>a&bogus;b</v></c></row>",
       "<row r=\"1\"><c r=\"A1\"><f>1&amp</f><v>1</v></c></row>",
       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>abc</v></c></row>",
-      "<row r=\"1\"><c r=\"A1\" s=\"x\"><v>1</v></c></row>",
-      "<row r=\"1\"><c r=\"A1\"><f si=\"q\" t=\"shared\"/><v>1</v></c></row>",
-      "<row r=\"1\"><c r=\"A1\"><f ca=\"maybe\">1</f></c></row>",
       "<row r=\"1\"><c r=\"A1\" t=\"b\"><v>2</v></c></row>",
       "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c ><c r=\"B1\"><v>2</v></x></row>",
@@ -255,6 +252,29 @@ TEST(XlsxCellScanner, SameErrorsAsTheGeneralReading) {
   for (const char* row : rows) {
     const std::string read = ReadBothWays(SheetXml(row));
     EXPECT_NE(read.find("error"), std::string::npos) << row << "\n" << read;
+  }
+}
+
+// An attribute of a row, a cell or a formula whose value is not of its kind reads as its default both
+// ways, without an error: one attribute never refuses a workbook.
+TEST(XlsxCellScanner, SameDefaultsForAttributesNotOfTheirKind) {
+  const struct {
+    const char* Row;
+    const char* Plain;  // the same row with the attribute left out
+  } rows[] = {
+      {"<row r=\"1\"><c r=\"A1\" s=\"x\"><v>1</v></c></row>", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"},
+      {"<row r=\"1\"><c r=\"A1\"><f si=\"q\" t=\"shared\"/><v>1</v></c></row>",
+       "<row r=\"1\"><c r=\"A1\"><f t=\"shared\"/><v>1</v></c></row>"},
+      {"<row r=\"1\"><c r=\"A1\"><f ca=\"maybe\">1</f></c></row>",
+       "<row r=\"1\"><c r=\"A1\"><f>1</f></c></row>"},
+      {"<row r=\"1\" ht=\"tall\" s=\"2.5\" customFormat=\"yes\" outlineLevel=\"x\"><c "
+       "r=\"A1\"><v>1</v></c></row>",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"},
+  };
+  for (const auto& r : rows) {
+    const std::string read = ReadBothWays(SheetXml(r.Row));
+    EXPECT_EQ(read.find("error"), std::string::npos) << r.Row << "\n" << read;
+    EXPECT_EQ(read, ReadBothWays(SheetXml(r.Plain))) << r.Row;
   }
 }
 

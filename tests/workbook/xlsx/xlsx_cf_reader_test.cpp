@@ -314,7 +314,6 @@ TEST_F(XlsxCfReader, AFormatThatCannotBeReadIsSkippedWithATraceEntry) {
        "<color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/></colorScale></cfRule>"},
       {"range outside the sheet", "A1:A1048577",
        "<cfRule type=\"expression\" priority=\"1\"><formula>1</formula></cfRule>"},
-      {"bad number attribute", "A1", "<cfRule type=\"top10\" priority=\"x\" rank=\"3\"/>"},
       {"text constant over 255 characters", "A1",
        "<cfRule type=\"containsText\" priority=\"1\" text=\"" + std::string(256, 'a') + "\"/>"},
   };
@@ -335,6 +334,20 @@ TEST_F(XlsxCfReader, AFormatThatCannotBeReadIsSkippedWithATraceEntry) {
     EXPECT_EQ(trace.Kinds[0], TRecoveryInvalidRecord::Kind);
     EXPECT_EQ(trace.Records[0], u"conditionalFormatting");
   }
+}
+
+// A number attribute that does not read costs the format nothing: it reads as its default, with a trace
+// entry that names it.
+TEST_F(XlsxCfReader, ABadNumberAttributeKeepsTheFormat) {
+  test::FakeWorkbook wb;
+  TDXFRecordList list;
+  TXlsxCfReader r(wb, 1, list);
+  TraceCapture trace;
+  r.ReadConditionalFormattingXml(Main("A1", "<cfRule type=\"top10\" priority=\"x\" rank=\"3\"/>"), false);
+  EXPECT_EQ(r.Formats.Count(), 1);
+  ASSERT_EQ(trace.Kinds.size(), 1u);
+  EXPECT_EQ(trace.Kinds[0], TXlsxInvalidAttributeError::Kind);
+  EXPECT_NE(trace.Messages[0].find(u"\"priority\""), std::u16string::npos);
 }
 
 // A bad x14 format leaves the rest of the block and ends the merge (the ids are gone afterwards).

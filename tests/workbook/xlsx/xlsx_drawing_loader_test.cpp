@@ -432,7 +432,6 @@ struct TTrace {
 TEST(XlsxDrawingLoader, AFaultInsideAnObjectCostsThatObjectOnly) {
   const char* broken[] = {
       "<a:gradFill><a:gsLst/></a:gradFill>",  // an empty stop list
-      "<a:xfrm rot='ninety'/>",               // an angle that is no number
   };
   for (size_t i = 0; i < std::size(broken); ++i) {
     TTrace trace;
@@ -440,6 +439,11 @@ TEST(XlsxDrawingLoader, AFaultInsideAnObjectCostsThatObjectOnly) {
     ASSERT_EQ(objects.size(), 1u) << broken[i];
     EXPECT_FALSE(trace.Messages.empty());
   }
+  // An angle that is no number costs not even its object: it reads as no rotation, with a trace entry.
+  TTrace trace;
+  const auto objects = ReadPart(Shape("<a:xfrm rot='ninety'/>") + Shape("<a:noFill/>"));
+  EXPECT_EQ(objects.size(), 2u);
+  EXPECT_EQ(trace.Messages.size(), 1u);
 }
 
 TEST(XlsxDrawingLoader, ANegativeShapeIdLeavesTheObjectOut) {

@@ -126,11 +126,14 @@ TEST(XlsxSheetFeatures, PageSetupNumbers) {
   EXPECT_EQ(f.Page.HorizontalDpi, 2147483647);
   EXPECT_EQ(Read(std::string("<pageSetup") + Ns() + " firstPageNumber=\"4294967295\"/>").Page.FirstPageNumber,
             -1);
-  // A value that does not convert leaves the element out with a trace entry.
+  // A value that does not convert reads as the attribute's default, with a trace entry; the element's
+  // other attributes stay.
   TTraceLog log;
-  f = Read(std::string("<pageSetup") + Ns() + " scale=\"big\" orientation=\"portrait\"/>");
-  EXPECT_FALSE(f.Page.HasPageSetup);
-  EXPECT_EQ(f.Problems.size(), 1u);
+  f = Read(std::string("<pageSetup") + Ns() + " scale=\"big\" copies=\"3\"/>");
+  EXPECT_TRUE(f.Page.HasPageSetup);
+  EXPECT_EQ(f.Page.Scale, 100);
+  EXPECT_EQ(f.Page.Copies, 3);
+  EXPECT_TRUE(f.Problems.empty());
   EXPECT_EQ(log.Messages.size(), 1u);
 }
 

@@ -44,6 +44,7 @@ bool IsCellRecord(int32_t id) {
     case Biff8Id::MulRk:
     case Biff8Id::MulBlank:
     case Biff8Id::Formula:
+    case Biff8Id::FormulaBiff4:
       return true;
     default:
       return false;
@@ -267,7 +268,8 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
     const int32_t id = loader_.RecordHeader.Id;
     LoadSheetRecord(sheet, id, position);
     if (report && IsCellRecord(id)) {
-      const int32_t row = id == Biff8Id::Formula ? lastFormulaRow_ : position.Row;
+      const int32_t row =
+          id == Biff8Id::Formula || id == Biff8Id::FormulaBiff4 ? lastFormulaRow_ : position.Row;
       if (row > highest) {
         if (cells >= kCellsBetweenRowReports) {
           cells = 0;
@@ -316,6 +318,7 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       LoadMultipleCells(sheet, id, position);
       break;
     case Biff8Id::Formula:
+    case Biff8Id::FormulaBiff4:
       LoadFormula(sheet);
       break;
     case Biff8Id::String:
@@ -325,6 +328,7 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       LoadSharedFormula();
       break;
     case Biff8Id::Array:
+    case Biff8Id::ArrayBiff2:
       LoadArray();
       break;
     case Biff8Id::Table:

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
@@ -155,6 +156,18 @@ rtl::TPageBuffer WorkbookStreamPages(TOle2File& ole, TWorkbookStream source, siz
   return pages;
 }
 
+// The part of a binary workbook that was being read: the stream, and once the globals are read the
+// sheet.
+std::u16string BiffPartName(const TWorkbook& book, TWorkbookStream source) {
+  std::u16string part = source == TWorkbookStream::Workbook ? u"Workbook"
+                        : source == TWorkbookStream::None   ? u""
+                                                            : u"Book";
+  const TWorkbookGlobals& globals = *book.Globals;
+  if (globals.Bof() && book.SheetCount() < globals.GetBoundSheetCount())
+    part += (part.empty() ? u"sheet " : u", sheet ") + globals.GetBoundSheetName(book.SheetCount());
+  return part;
+}
+
 // What a workbook of an older format needs once its records are read.
 void ApplyOldFormatSettings(TWorkbook& book, TBinaryFormat format) {
   // Excel 2 to 4 keep pieces of formulas in internal names.
@@ -286,7 +299,13 @@ void TXlsFile::Open(const std::string& fileName, TFileFormats format) {
 
 void TXlsFile::OpenFile(const std::string& fileName, TFileFormats format, const TTextOpenOptions& text) {
   TOpenInput input;
-  input.Pages = rtl::ReadFilePages(fileName);
+  try {
+    input.Pages = rtl::ReadFilePages(fileName);
+  } catch (const rtl::EFileError& e) {
+    // A file that cannot be read (missing, a folder, no permission): the engine's error, with the
+    // file system's message, which names the file.
+    throw EVadiDazException(rtl::Utf8ToUtf16(e.what()));
+  }
   input.InPages = true;
   fileName_ = rtl::Utf8ToUtf16(fileName);
   try {
@@ -402,7 +421,12 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
       static_cast<int32_t>(format) > static_cast<int32_t>(TFileFormats::Xlsm))
     RaiseXlsAdapterError(TXlsAdapterError::UnsupportedFileFormat);
   if (format == TFileFormats::Text) {
-    OpenText(input.AsVector(), text);
+    try {
+      OpenText(input.AsVector(), text);
+    } catch (...) {
+      Reset();
+      RethrowAsFileReadFailure(fileName_, u"");
+    }
     return;
   }
   const uint8_t* bytes = input.Data();
@@ -456,10 +480,14 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     // Records are read from the stream's copy alone: the file's bytes go before the cells come.
     ole.reset();
     input.Free();
-    if (old.Converted())
-      wb->LoadFromBiff8(std::move(old.Stream));
-    else
-      wb->LoadFromBiff8(std::move(workbookStream));
+    try {
+      if (old.Converted())
+        wb->LoadFromBiff8(std::move(old.Stream));
+      else
+        wb->LoadFromBiff8(std::move(workbookStream));
+    } catch (...) {
+      RethrowAsFileReadFailure(fileName_, BiffPartName(*wb, source));
+    }
     ApplyOldFormatSettings(*wb, old.Format);
     wb->VirtualReading = nullptr;
     wb->Encryption = nullptr;
@@ -471,8 +499,10 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
     if (!old.Pictures.empty()) AddOldPictures(*workbook_, old.Pictures);
     if (!old.Notes.empty()) AddOldNotes(old.Notes);
   } catch (...) {
+    // Catching the engine's root exception catches every failure of an open: what the layers below
+    // raise (the compound file, zip, XML, conversions) leaves as the engine's error naming the file.
     Reset();
-    throw;
+    RethrowAsFileReadFailure(fileName_, u"");
   }
   if (OnEndReading) OnEndReading();
 }

@@ -31,6 +31,7 @@
 #include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
 #include "workbook/model/xlsx_load/xlsx_vml_fill.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/vml_text_boxes.h"
 #include "workbook/xlsx/xlsx_comments_reader.h"
 
 namespace workbook {
@@ -69,7 +70,8 @@ bool ReadLegacyDrawing(TOpenXmlReader& reader, const std::u16string& sheetPartNa
   if (partName.empty()) return false;
   try {
     std::u16string contentType;
-    const TBytes bytes = reader.ReadPartBytes(partName, contentType);
+    // The text boxes as the loose markup Excel writes them.
+    const TBytes bytes = MendVmlTextBoxes(reader.ReadPartBytes(partName, contentType));
     TReadOnlyMemoryStream stream(bytes);
     std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, false);
     read(*part, vml);

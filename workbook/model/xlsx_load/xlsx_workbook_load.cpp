@@ -693,38 +693,53 @@ void LoadXlsxSheetObjects(TWorkbook& book, TOpenXmlReader& reader) {
 }  // namespace
 
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
-  const TXlsxPackage package =
-      OpenXlsxPackage(stream, fileName, static_cast<uint8_t>(ErrorActions()), Encryption);
-  TOpenXmlReader& reader = *package.Reader;
-  XlsxStrict = package.Strict;
-  // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
-  // bytes come.
-  const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
-  TCellsBeingRead reading;
-  WatchPackageReads(*this, reader, memory, reading);
+  const auto load = [&](const TXlsxPackage& package) {
+    TOpenXmlReader& reader = *package.Reader;
+    XlsxStrict = package.Strict;
+    // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
+    // bytes come.
+    const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
+    TCellsBeingRead reading;
+    WatchPackageReads(*this, reader, memory, reading);
 
-  TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(reader);
-  LoadXlsxWorkbookPart(*this, reader, info);
-  LoadXlsxNames(std::move(info.Names));
-  XlsxProperties = std::make_shared<TFileProps>();
-  LoadXlsxDocumentProperties(reader, *XlsxProperties);
-  LoadXlsxStylesAndTheme(reader, Globals->Styles, info.DefaultThemeVersion);
+    TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(reader);
+    LoadXlsxWorkbookPart(*this, reader, info);
+    LoadXlsxNames(std::move(info.Names));
+    XlsxProperties = std::make_shared<TFileProps>();
+    LoadXlsxDocumentProperties(reader, *XlsxProperties);
+    LoadXlsxStylesAndTheme(reader, Globals->Styles, info.DefaultThemeVersion);
 
-  TXlsxSheetsLoad sheets(*this, reader, memory, reading, package.Strict);
-  sheets.ReadSheets();
-  for (int32_t i = 0; i < SheetCount(); ++i) {
-    TSheet& sheet = *Sheets[static_cast<size_t>(i)];
-    LoadXlsxFormulas(sheet, i + 1, sheets.Formulas[static_cast<size_t>(i)]);
-    LoadXlsxTableFormulas(*this, sheet, i + 1);
+    TXlsxSheetsLoad sheets(*this, reader, memory, reading, package.Strict);
+    sheets.ReadSheets();
+    for (int32_t i = 0; i < SheetCount(); ++i) {
+      TSheet& sheet = *Sheets[static_cast<size_t>(i)];
+      LoadXlsxFormulas(sheet, i + 1, sheets.Formulas[static_cast<size_t>(i)]);
+      LoadXlsxTableFormulas(*this, sheet, i + 1);
+    }
+    LoadXlsxSheetObjects(*this, reader);
+    LoadXlsxWorkbookRelatedParts(*this, reader);
+    LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
+
+    ReportMissingTableStyles();
+    Globals->SheetCount = SheetCount();
+    SetSheetsWindowCount();
+    BindSheets();
+  };
+  // A failure of the layers below the engine (XML, zip, conversions) leaves as the engine's error,
+  // naming the file and the part that was being read.
+  std::u16string part;
+  try {
+    const TXlsxPackage package =
+        OpenXlsxPackage(stream, fileName, static_cast<uint8_t>(ErrorActions()), Encryption);
+    try {
+      load(package);
+    } catch (...) {
+      if (const TPackagePartReader* current = package.Reader->CurrentPart()) part = current->PartName;
+      throw;
+    }
+  } catch (...) {
+    RethrowAsFileReadFailure(fileName, part);
   }
-  LoadXlsxSheetObjects(*this, reader);
-  LoadXlsxWorkbookRelatedParts(*this, reader);
-  LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
-
-  ReportMissingTableStyles();
-  Globals->SheetCount = SheetCount();
-  SetSheetsWindowCount();
-  BindSheets();
 }
 
 }  // namespace workbook

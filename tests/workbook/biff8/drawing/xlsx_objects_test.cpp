@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbook/biff8/drawing/drawing.h"
@@ -119,6 +120,19 @@ TEST(XlsxSheetObjects, ACheckBoxAddedToTheLegacyDrawingBecomesObj11WithATahomaCa
   const TWbFont font = xls.GetSheet(1).Globals->Styles.Fonts.GetWbFont(txo->Runs()[0].FontIndex);
   EXPECT_EQ(font.Name, u"Tahoma");
   EXPECT_EQ(font.Size20, 160);
+}
+
+// x:NoThreeD draws a check box flat; without it the box has 3-D shading.
+TEST(XlsxSheetObjects, ACheckBoxIsShadedUnlessTheDrawingSaysNoThreeD) {
+  for (const auto& [file, shaded] :
+       {std::pair{"notes-checkbox.xlsx", false}, std::pair{"notes-checkbox3d.xlsx", true}}) {
+    SCOPED_TRACE(file);
+    TXlsFile xls;
+    xls.Open(Notes(file));
+    const auto boxes = ObjectsOfType(xls.GetSheet(1), ObjType::CheckBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(dynamic_cast<TMsObj*>(boxes[0]->ClientData.get())->Get3DShading(), shaded);
+  }
 }
 
 TEST(XlsxSheetObjects, TheCentreHeaderPictureComesBackBySection) {

@@ -1,0 +1,209 @@
+// Catching the engine's root exception catches every failure of an open: over every real file, read
+// strictly and tolerantly, and over damaged inputs of each kind public files show (undecodable XML, a
+// corrupt package, records past their bounds), the file object raises nothing but EVadiDazException,
+// and a failure of the layers below the engine names the file and the part being read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/support/le_append.h"
+#include "tests/support/real_files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/workbook/model/record_splicer.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/facade/xls_file.h"
+
+namespace workbook {
+namespace {
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+
+// What an open raises: "" when it opens, "engine: MESSAGE" for the engine's errors, "other: WHAT" for
+// anything else.
+std::string OpenOutcome(const std::string& file, bool tolerant) {
+  // No handler: a tolerant load's reports go nowhere.
+  SetErrorTraceHandler(nullptr, nullptr);
+  TXlsFile xls;
+  xls.RecoveryMode = tolerant;
+  try {
+    xls.Open(file);
+  } catch (const EVadiDazException& e) {
+    return "engine: " + U8(e.Message());
+  } catch (const std::exception& e) {
+    return std::string("other: ") + e.what();
+  }
+  return "";
+}
+
+// Every file of the real folder, workbooks of every format and the other files beside them.
+std::vector<std::filesystem::path> EveryRealFile() {
+  std::vector<std::filesystem::path> files;
+  if (!std::filesystem::exists(tess_test::RealFolder())) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tess_test::RealFolder()))
+    if (e.is_regular_file() && e.path().filename() != "SOURCES.md") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class RealFileOpen : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(RealFileOpen, RaisesOnlyTheEnginesErrors) {
+  for (const bool tolerant : {false, true}) {
+    SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+    const std::string outcome = OpenOutcome(GetParam().string(), tolerant);
+    EXPECT_NE(outcome.rfind("other: ", 0), 0u) << outcome;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRealFile, RealFileOpen, ::testing::ValuesIn(EveryRealFile()),
+                         [](const ::testing::TestParamInfo<std::filesystem::path>& caseInfo) {
+                           return tess_test::RealCaseName(caseInfo.param);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealFileOpen);
+
+std::string XlsxFixture(const std::string& name) {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx/" + name;
+}
+
+// Damaged packages (tests/fixtures/xlsx/make_damaged.py), each of one kind: the open ends with the
+// engine's error of an unreadable file, whose message names the file, the part and what failed.
+TEST(OpenErrors, DamagedPackagesEndWithTheEnginesErrorNamingFileAndPart) {
+  const struct {
+    const char* File;
+    const char* Part;     // named in the message; nullptr: the package as a whole
+    const char* Failure;  // what the layer below said
+  } cases[] = {
+      {"damaged_charref.xlsx", "/xl/worksheets/sheet1.xml", "'xZZ' is not a valid integer value"},
+      {"damaged_tags.xlsx", "/xl/worksheets/sheet1.xml", nullptr},
+      {"damaged_entities.xlsx", "/xl/worksheets/sheet1.xml", nullptr},
+      {"damaged_package.xlsx", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string file = XlsxFixture(c.File);
+    for (const bool tolerant : {false, true}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      try {
+        xls.Open(file);
+        ADD_FAILURE() << "opened";
+      } catch (const EVadiDazXlsAdapterException& e) {
+        const std::string message = U8(e.Message());
+        EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords)) << message;
+        EXPECT_NE(message.find("file \"" + file + "\""), std::string::npos) << message;
+        if (c.Part) {
+          EXPECT_NE(message.find(std::string("part \"") + c.Part + "\""), std::string::npos) << message;
+        }
+        if (c.Failure) {
+          EXPECT_NE(message.find(c.Failure), std::string::npos) << message;
+        }
+      } catch (const EVadiDazException& e) {
+        // The engine's own error of a file it refuses, met before any layer below failed.
+        EXPECT_EQ(c.Part, nullptr) << U8(e.Message());
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "not the engine's error: " << e.what();
+      }
+    }
+  }
+  // A bad number in an attribute is no damage that ends the open.
+  EXPECT_EQ(OpenOutcome(XlsxFixture("bad_attributes.xlsx"), false), "");
+}
+
+// Damaged binary workbooks, as a fuzzer makes them: records whose lengths or ranges run past their
+// record or past the sheet. A record past its bounds ends the open with the engine's error naming the
+// file and the stream; a range past the sheet is no damage that ends it.
+TEST(OpenErrors, DamagedXlsRecordsEndWithTheEnginesErrorOrOpen) {
+  using TBytes = std::vector<uint8_t>;
+  const auto words = [](std::initializer_list<uint32_t> values, TBytes prefix = {}) {
+    for (const uint32_t v : values) tess_test::Put16(prefix, v);
+    return prefix;
+  };
+  const struct {
+    const char* What;
+    bool InGlobals;  // before the globals' first XF; else at the end of the first sheet
+    uint16_t Id;
+    TBytes Body;
+    bool Refused;  // the open ends with the engine's error of an unreadable file
+  } cases[] = {
+      // FORMAT 164 whose text declares 245 characters and holds 7.
+      {"format text past its record", true, 0x041E, words({164, 245}, {}), true},
+      // An XF of 9 bytes: the font, format and alignment words and no more.
+      {"XF cut short", true, 0x00E0, TBytes{0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0}, true},
+      {"merged area past the last column", false, 0x00E5, words({1, 0, 0, 0, 300}), false},
+      {"merged area upside down", false, 0x00E5, words({1, 5, 2, 0, 0}), false},
+      {"dimensions past the last column", false, 0x0200, words({0, 0, 0, 0, 300, 0, 0}), false},
+      {"note past the last column", false, 0x001C, words({0, 300, 0, 0, 0}), false},
+      {"column widths past the last column", false, 0x007D, words({0, 300, 2000, 15, 0, 0}), false},
+      {"conditional format past the last column", false, 0x01B0, words({1, 0, 0, 0, 300}, TBytes(20, 0)),
+       false},
+      {"hyperlink past the last column", false, 0x01B8,
+       [&] {
+         TBytes b = words({0, 0, 0, 300});
+         b.resize(b.size() + 24, 0);
+         return b;
+       }(),
+       false},
+  };
+  const tess_test::TTempDir dir("open_errors_xls");
+  const std::string file = (dir / "damaged.xls").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TBytes body = c.Body;
+    if (c.Id == 0x041E) {
+      // The seven characters the record holds, after the option byte.
+      body.push_back(0);
+      for (const char ch : std::string("General")) body.push_back(static_cast<uint8_t>(ch));
+    }
+    TRecordSplicer splicer(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls");
+    if (c.InGlobals)
+      splicer.IntoGlobals(0x00E0, Record(c.Id, body));
+    else
+      splicer.IntoSheet(0, Record(c.Id, body));
+    const TBytes bytes = splicer.File();
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (const bool tolerant : {false, true}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      SetErrorTraceHandler(nullptr, nullptr);
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      try {
+        xls.Open(file);
+        EXPECT_FALSE(c.Refused) << "opened";
+      } catch (const EVadiDazXlsAdapterException& e) {
+        const std::string message = U8(e.Message());
+        EXPECT_TRUE(c.Refused) << message;
+        EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords)) << message;
+        EXPECT_NE(message.find("file \"" + file + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("part \"Workbook\""), std::string::npos) << message;
+      } catch (const EVadiDazException& e) {
+        ADD_FAILURE() << "not the error of an unreadable file: " << U8(e.Message());
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "not the engine's error: " << e.what();
+      }
+    }
+  }
+}
+
+// A file that cannot be read at all, missing or a folder, ends the open with the engine's error naming it.
+TEST(OpenErrors, AFileThatCannotBeReadEndsWithTheEnginesError) {
+  const tess_test::TTempDir dir("open_errors");
+  for (const std::string& file : {(dir / "missing.xls").string(), dir.Path().string()}) {
+    SCOPED_TRACE(file);
+    const std::string outcome = OpenOutcome(file, false);
+    EXPECT_EQ(outcome.rfind("engine: ", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find(file), std::string::npos) << outcome;
+  }
+}
+
+}  // namespace
+}  // namespace workbook
