@@ -243,6 +243,11 @@ void TSheet::NotesToDrawing() {
 
 int64_t TSheet::TotalSize() const { return const_cast<TSheet*>(this)->SectionSize(nullptr); }
 
+void TSheet::FixRows() {
+  const bool has = SheetGlobals.HasDefaultRowHeight;
+  Cells.FixRows(has ? SheetGlobals.DefaultRowHeight : 255, has ? SheetGlobals.DefaultRowOptions : 0, &Notes);
+}
+
 void TSheet::FixGuts() {
   TGutsRecord* guts = SheetGlobals.Guts.get();
   if (!guts || !guts->NeedsRecalc) return;

@@ -584,6 +584,7 @@ void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
   SetSheetsWindowCount();
   BindSheets();
 }
@@ -595,6 +596,7 @@ void TWorkbook::LoadFromBiff8(rtl::TPageBuffer&& stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
   SetSheetsWindowCount();
   BindSheets();
 }

@@ -755,6 +755,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
 
   ReportMissingTableStyles();
+  for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
   Globals->SheetCount = SheetCount();
   SetSheetsWindowCount();
   BindSheets();
