@@ -50,6 +50,25 @@ TEST(LoadedRows, RowsWithCellsButNoRecordGetOne) {
   }
 }
 
+// The older formats and Pocket Excel are read through the same road: their rows with cells but no ROW
+// record get one of the sheet's defaults, and a row that had a record keeps it.
+TEST(LoadedRows, OlderFormatsGiveTheirRowsWithCellsARecordToo) {
+  const struct {
+    const char* File;
+    int32_t Unlisted;  // a row with cells but no ROW record in the file
+    int32_t Listed;    // the row with a ROW record
+    int32_t ListedHeight;
+  } cases[] = {{"b2.xls", 4, 2, 600}, {"v1.pxl", 2, 1, 300}, {"v2.pxl", 2, 1, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TXlsFile xls;
+    xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/old_xls/" + c.File);
+    EXPECT_EQ(xls.GetRowOptions(c.Unlisted), 0x100);
+    EXPECT_EQ(xls.GetRowHeight(c.Unlisted), xls.GetDefaultRowHeight());
+    EXPECT_EQ(xls.GetRowHeight(c.Listed), c.ListedHeight);
+  }
+}
+
 // The height word of a ROW record: 0x8000 alone is a row of the default height (285 twips); with the
 // custom-height bit it is a row of height 0; heights are cut to 8190 twips, the largest a row can have.
 TEST(LoadedRows, HeightWordsReadAsTheRowRecordSays) {
