@@ -356,6 +356,8 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   });
 
   const TASGIOOptions& o = io_.Options();
+  // The workbook written into opens as the viewer opens files: what cannot be placed stays as it came.
+  wb->RecoveryMode = true;
   wb->Connect();
   const std::string path = rtl::Utf16ToUtf8(FileName);
   const bool exists = rtl::FileExists(path) && !ignoreExisting;

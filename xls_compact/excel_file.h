@@ -148,6 +148,11 @@ class TExcelFile {
   virtual void SetOutlineAutomaticStyles(bool value) = 0;
 
   // ---- Lifecycle and sheets.
+  // On, what the loader cannot place in a file it opens (a conditional format whose rules are not all
+  // there) is kept as it came and the open goes on; off, the open ends with the loader's error. The
+  // program's roads open with it on.
+  bool RecoveryMode = false;
+
   virtual void Connect() = 0;
   virtual void Disconnect() = 0;
   virtual void OpenFile(const std::u16string& FileName) = 0;

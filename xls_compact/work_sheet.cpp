@@ -494,8 +494,9 @@ void TWorkSheet::LoadCellRecord(std::unique_ptr<TBaseRecord> r) {
 }
 
 void TWorkSheet::LoadCondFmt(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> r) {
-  // The CF records the CONDFMT announces belong to it; a CONDFMT whose ranges cannot be read is kept as
-  // it came.
+  // The CF records the CONDFMT announces belong to it. Another record in their place is an invalid file:
+  // a strict load ends there, a tolerant one keeps the rules that came. A CONDFMT whose ranges cannot be
+  // read is kept as it came.
   std::unique_ptr<TCondFmt> condFmt;
   try {
     condFmt = std::make_unique<TCondFmt>(*r);
@@ -503,7 +504,11 @@ void TWorkSheet::LoadCondFmt(TBiffStream& stream, TRecordHeader& header, std::un
     KeepRecord(std::move(r));
     return;
   }
-  while (header.Id == RecordId::Cf && condFmt->CFCount() < condFmt->AnnouncedCount()) {
+  while (condFmt->CFCount() < condFmt->AnnouncedCount()) {
+    if (header.Id != RecordId::Cf) {
+      if (!TolerantLoading) RaiseMessage(ErrInvalidCondFmt);
+      break;
+    }
     std::unique_ptr<TBaseRecord> cf = ReadRecordById(stream, header);  // the reader's class for CF
     condFmt->AddCF(std::unique_ptr<TCFRecord>(static_cast<TCFRecord*>(cf.release())));
   }

@@ -123,6 +123,7 @@ void TWorkbook::LoadSections(TBiffStreamView& stream) {
   auto loadSheet = [&](std::unique_ptr<TBOFRecord> sheetBof) {
     if (sheetBof->BOFType() == BofKind::Worksheet) {
       auto ws = std::make_unique<TWorkSheet>(globals.get());
+      ws->TolerantLoading = TolerantLoading;
       ws->LoadFromStream(stream, header, std::move(sheetBof));
       sheets.push_back(std::move(ws));
     } else {

@@ -211,7 +211,10 @@ class TWorkSheet : public TSheet {
   // Ties a sheet copied from another workbook to these globals (its cells are not carried over).
   void Rebind(TWorkbookGlobals* globals);
   bool IsWorksheet() const override { return true; }
+  // Loading tolerantly, a conditional format whose CF records are not all there keeps the ones that are;
+  // otherwise it ends the load ("Invalid conditional format record").
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  bool TolerantLoading = false;
   void SaveToStream(TBiffStream& stream) override;
   // The sheet's records restricted to a cell range (cells from 0): the cells, ROW and COLINFO records,
   // page breaks, merged cells and conditional formats of the range and the hyperlinks that meet it, with
@@ -405,6 +408,8 @@ class TWorkbook {
  public:
   TWorkbook();
   ~TWorkbook();
+  // The worksheets of a load are read tolerantly (TWorkSheet::TolerantLoading).
+  bool TolerantLoading = false;
   // A new workbook from the built-in template (one empty sheet "Sheet1").
   void NewFile();
   // fileName: the name errors give the file. The workbook stream is "Workbook", or "Book" in files that

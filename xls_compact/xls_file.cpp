@@ -64,12 +64,14 @@ void TXLSFile::Disconnect() {
 void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes, const std::u16string& fileName) {
   // The workbook is replaced only by one that loaded completely.
   auto book = std::make_unique<TWorkbook>();
+  book->TolerantLoading = RecoveryMode;
   book->LoadFromBytes(std::move(bytes), fileName);
   TakeLoaded(std::move(book));
 }
 
 void TXLSFile::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
   auto book = std::make_unique<TWorkbook>();
+  book->TolerantLoading = RecoveryMode;
   book->LoadFromPages(std::move(file), fileName);
   TakeLoaded(std::move(book));
 }

@@ -29,7 +29,10 @@ TEST(EnginesOpenAlike, CompactEngineReadsWhatTheWorkbookEngineReads) {
   int cellsCompared = 0;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
+    // The workbook engine opens them as the program does: a strict open ends at what is out of place
+    // (an OBJ outside a drawing, a string past the table).
     workbook::TXlsFile wb;
+    wb.RecoveryMode = true;
     ASSERT_NO_THROW(wb.Open(file));
     xls_compact::TXLSFile compact;
     ASSERT_NO_THROW(compact.OpenFile(rtl::Utf8ToUtf16(file)));

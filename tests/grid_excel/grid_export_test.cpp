@@ -301,6 +301,30 @@ TEST(GridExport, AClearedSheetLeavesNoOldTextsInTheFile) {
   for (const char* old : {"apple", "banana", "kiwi"}) EXPECT_FALSE(Has(s, old)) << s;
 }
 
+// LibreOffice writes a CONDFMT that announces a CF record for a colour scale, a data bar or an icon set
+// and puts a record of its own there instead. Writing into such a workbook keeps its sheets and adds the
+// grid's.
+TEST(GridExport, AWorkbookWithConditionalFormatsShortOfTheirRulesIsWrittenInto) {
+  TempDir dir("short_cf");
+  const std::u16string file = dir.File("cf.xls");
+  fs::copy_file(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf.xls", rtl::Utf16ToUtf8(file));
+  TSheetGridData g;
+  g.SetColumnCount(2);
+  g.SetRowCount(2);
+  g.SetCells(1, 1, u"new");
+  TSheetGridExcelIO io(&g);
+  io.XLSExport(file, u"Grid", -1, 1, InsertInSheet_Clear);
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(file);
+  ASSERT_EQ(xls.SheetCount(), 2);
+  xls.SetActiveSheet(1);
+  EXPECT_EQ(xls.GetActiveSheetName(), u"CF");
+  EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(3, 2)), u"abc3");
+  xls.SetActiveSheet(2);
+  EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(1, 1)), u"new");
+}
+
 TEST(GridExport, InsertRowsExceptFirstAndSecond) {
   TempDir dir("insert");
   const std::u16string file = dir.File("rows.xls");

@@ -670,5 +670,19 @@ TEST(CellsReadLate, AnImportIntoAGridNotStartedAfreshReadsItsCellsAtOnce) {
   }
 }
 
+// A sheet whose last rows hold nothing but row entries of the sheet's defaults: the grid takes the rows
+// of cells only (and its margin row).
+TEST(GridImport, TrailingRowsOfTheDefaultsAddNoGridRows) {
+  for (const char* name : {"rows.xls", "rows.xlsx"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/cells/" + name;
+    sheetgrid::TSheetGridData grid;
+    TSheetGridExcelImport import(&grid);
+    import.Import(std::u16string(path.begin(), path.end()), u"Trailing");
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Cells(1, 3), u"3");
+  }
+}
+
 }  // namespace
 }  // namespace grid_excel

@@ -4,12 +4,15 @@
 
 #include <cstring>
 
+#include "platform/rtl/errors.h"
 #include "tests/support/biff_records.h"
+#include "tests/support/compound_file_builder.h"
 #include "tests/support/le_append.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/cond_fmt.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/workbook.h"
+#include "xls_compact/xls_file.h"
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
@@ -182,6 +185,51 @@ TEST(RangeRecords, ConditionalFormatsAndValidationsFollowDeletedRows) {
   EXPECT_EQ(Find(after, 0x01BE), nullptr);
   EXPECT_EQ(Find(after, 0x01B2), nullptr);
   EXPECT_NE(Find(after, 0x01B0), nullptr);
+}
+
+// A CONDFMT followed by fewer CF records than it announces, opened through the file interface: with
+// recovery off the open ends with the engine's message; with it on the format keeps the rule that came
+// and the sheet's cells load, and the save counts that one rule.
+TEST(RangeRecords, AConditionalFormatShortOfItsRulesEndsAStrictOpen) {
+  TWorkbook blank;
+  blank.NewFile();
+  Bytes stream = blank.SaveWorkbookStream();
+  ASSERT_EQ(W(stream, stream.size() - 4), 0x000A);
+  Bytes extra;
+  PutRecord(extra, 0x01B0, CondFmt({{2, 9, 1, 1}}, 2));
+  PutRecord(extra, 0x01B1, CF(RefToken(11, 2), Bytes{0x1E, 7, 0}));
+  Bytes number;
+  for (uint16_t v : {20, 0, 15}) Put16(number, v);
+  const double seven = 7;
+  const auto* p = reinterpret_cast<const uint8_t*>(&seven);
+  number.insert(number.end(), p, p + 8);
+  PutRecord(extra, 0x0203, number);
+  stream.insert(stream.end() - 4, extra.begin(), extra.end());
+  const Bytes file = cfbtest::BuildCompoundFile({{u"Workbook", stream}}).Data;
+  for (bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery);
+    TXLSFile xls;
+    xls.Connect();
+    xls.RecoveryMode = recovery;
+    TMemoryStream in(file);
+    if (!recovery) {
+      try {
+        xls.LoadFromStream(in);
+        ADD_FAILURE() << "a strict open read the file";
+      } catch (const rtl::Exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid conditional format record");
+      }
+      continue;
+    }
+    xls.LoadFromStream(in);
+    EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(21, 1)), u"7");
+    const std::vector<Rec> recs = SheetRecords(xls.GetTWorkbook()->SaveWorkbookStream());
+    const Rec* condFmt = Find(recs, 0x01B0);
+    ASSERT_NE(condFmt, nullptr);
+    EXPECT_EQ(W(condFmt->Data, 0), 1);
+    EXPECT_NE(Find(recs, 0x01B1), nullptr);
+    EXPECT_EQ(Find(recs, 0x01B1, 1), nullptr);
+  }
 }
 
 TEST(RangeRecords, CopiedRowsWidenTheRangesTheyTouch) {

@@ -197,6 +197,13 @@ std::u16string TSupBookRecord::DecodeFileName(const std::u16string& e) {
       out += u'\\';
     } else if (c == 4) {
       out += u"..\\";
+    } else if (c == 5) {
+      // A URL stored as it is: a character holding its length, then the URL itself.
+      if (i + 1 >= e.size()) break;
+      const size_t length = e[++i];
+      const size_t take = std::min(length, e.size() - (i + 1));
+      out.append(e, i + 1, take);
+      i += take;
     } else if (c >= 32) {
       out += c;
     }

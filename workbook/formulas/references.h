@@ -91,6 +91,9 @@ class TSupBookRecord {
   std::vector<std::u16string> KeptElements;
 
   static std::u16string EncodeFileName(const std::u16string& name);
+  // The characters after a stored path's leading 1: 1 and a drive letter ("@": a server) give the
+  // volume, 2 and 3 "\", 4 "..\", 5 a URL kept as written after a character holding its length; other
+  // control characters are dropped.
   static std::u16string DecodeFileName(const std::u16string& encoded);
 
  private:

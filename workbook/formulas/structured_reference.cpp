@@ -220,6 +220,13 @@ IFormulaWorkbook* TStructRefToken::TargetWorkbook(IFormulaWorkbook* workbook) co
   return linked;
 }
 
+TStructRefToken::TStructRefToken(const TStructRefToken& other)
+    : TBaseParsedToken(other), ExternSheet(other.ExternSheet), TableName(other.TableName), Args(other.Args) {}
+
+TStructRefToken::~TStructRefToken() {
+  if (pending_ != nullptr) pending_->Token = nullptr;
+}
+
 void TStructRefToken::RenameTable(const std::u16string& oldName, const std::u16string& newName) {
   if (StrEqualsMode(TableName, oldName, 1)) TableName = newName;
 }
@@ -328,12 +335,38 @@ bool TVirtualModeStructRefToken::SameToken(const TBaseParsedToken* other) const 
   return o->TableName == TableName && o->BracketText == BracketText;
 }
 
+TPendingStructRefList::~TPendingStructRefList() {
+  for (TPendingStructRef& entry : entries_)
+    if (entry.Token != nullptr) entry.Token->pending_ = nullptr;
+}
+
+void TPendingStructRefList::Add(TPendingStructRef entry) {
+  entries_.push_back(std::move(entry));
+  TPendingStructRef& added = entries_.back();
+  if (added.Token == nullptr) return;
+  // A token waits for one entry: an earlier list's entry forgets it.
+  if (added.Token->pending_ != nullptr) added.Token->pending_->Token = nullptr;
+  added.Token->pending_ = &added;
+}
+
 void TPendingStructRefList::TruncateTo(int32_t count) {
-  if (count >= 0 && static_cast<size_t>(count) < entries_.size()) entries_.resize(static_cast<size_t>(count));
+  if (count < 0) return;
+  while (entries_.size() > static_cast<size_t>(count)) {
+    if (entries_.back().Token != nullptr) entries_.back().Token->pending_ = nullptr;
+    entries_.pop_back();
+  }
 }
 
 void TPendingStructRefList::ResolveAll(IFormulaWorkbook& workbook, TFailure onFailure, void* context) {
-  for (const TPendingStructRef& entry : entries_) {
+  ResolveEach(workbook, [&](int32_t index, const EVadiDazException& e) {
+    if (onFailure != nullptr) onFailure(context, entries_[static_cast<size_t>(index)], e.Message());
+  });
+}
+
+void TPendingStructRefList::ResolveEach(IFormulaWorkbook& workbook, const TEachFailure& onFailure) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const TPendingStructRef& entry = entries_[i];
+    if (entry.Token == nullptr) continue;
     try {
       entry.Token->ResolvePending(workbook, entry);
     } catch (const EVadiDazException& e) {
@@ -345,7 +378,7 @@ void TPendingStructRefList::ResolveAll(IFormulaWorkbook& workbook, TFailure onFa
         entry.Token->Args.Clear();
         entry.Token->Args.FirstColumn = entry.Token->Args.LastColumn = -1;
       }
-      if (onFailure != nullptr) onFailure(context, entry, e.Message());
+      if (onFailure) onFailure(static_cast<int32_t>(i), e);
     }
   }
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 namespace workbook {
 
 class ITableDefinition;
+class EVadiDazException;
 
 // Item specifier bits.
 namespace sref {
@@ -45,6 +48,8 @@ class TStructRefToken : public TBaseParsedToken {
   // The given Args; with a workbook the column ids are looked up again by name (TCoreError::TableNotFound).
   static TTokenPtr<TStructRefToken> CreateFromArgs(IFormulaWorkbook* workbook, int32_t externSheet,
                                                    std::u16string tableName, const TStructRefArgs& args);
+  // A token that goes while it waits to be completed leaves its entry of the pending list empty.
+  ~TStructRefToken() override;
   TESS_TOKEN_DOCLONE(TStructRefToken)
   int32_t GetId() const override { return ptg::Err; }
   int32_t GetBaseId() const override { return ptg::StructRef; }
@@ -74,11 +79,14 @@ class TStructRefToken : public TBaseParsedToken {
   TStructRefArgs Args;
 
  protected:
-  TStructRefToken(const TStructRefToken&) = default;
+  // A copy waits for no entry of a pending list.
+  TStructRefToken(const TStructRefToken& other);
 
  private:
+  friend class TPendingStructRefList;
   TStructRefToken() : TBaseParsedToken(0), ExternSheet(-1) {}
   IFormulaWorkbook* TargetWorkbook(IFormulaWorkbook* workbook) const;
+  TPendingStructRef* pending_ = nullptr;  // the entry that completes this token, while it waits
 };
 
 // A structured reference kept as its two texts (cells read in virtual mode); never resolved.
@@ -100,7 +108,8 @@ class TVirtualModeStructRefToken : public TBaseParsedToken {
   TVirtualModeStructRefToken(const TVirtualModeStructRefToken&) = default;
 };
 
-// A token to complete once the workbook's tables are loaded; the token belongs to its list.
+// A token to complete once the workbook's tables are loaded; the token belongs to its list. Token is
+// nil once the token has gone before it was completed (a formula replaced while the workbook loads).
 struct TPendingStructRef {
   TStructRefToken* Token;
   int32_t SheetIndex;
@@ -111,18 +120,28 @@ struct TPendingStructRef {
 
 class TPendingStructRefList {
  public:
-  void Add(TPendingStructRef entry) { entries_.push_back(std::move(entry)); }
+  TPendingStructRefList() = default;
+  TPendingStructRefList(const TPendingStructRefList&) = delete;
+  TPendingStructRefList& operator=(const TPendingStructRefList&) = delete;
+  ~TPendingStructRefList();
+  void Add(TPendingStructRef entry);
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
   const TPendingStructRef& operator[](int32_t i) const { return entries_[static_cast<size_t>(i)]; }
   // Withdraws the entries added after the list had this many (those of a parse that failed).
   void TruncateTo(int32_t count);
-  // Completes every entry in order. An entry that cannot be completed keeps its token's stored
-  // names (ids -1) and is reported through the callback; the others still complete.
+  // Completes every entry in order; entries whose token has gone are passed over. An entry that cannot
+  // be completed keeps its token's stored names (ids -1) and is reported through the callback; the
+  // others still complete.
   using TFailure = void (*)(void* context, const TPendingStructRef& entry, const std::u16string& message);
   void ResolveAll(IFormulaWorkbook& workbook, TFailure onFailure = nullptr, void* context = nullptr);
+  // The same with the index of the entry that failed and its error, which the callback may rethrow
+  // (the entries after it are then left as they are).
+  using TEachFailure = std::function<void(int32_t index, const EVadiDazException& error)>;
+  void ResolveEach(IFormulaWorkbook& workbook, const TEachFailure& onFailure);
 
  private:
-  std::vector<TPendingStructRef> entries_;
+  // Entries keep their places while others are added: each waiting token points at its own.
+  std::deque<TPendingStructRef> entries_;
 };
 
 }  // namespace workbook

@@ -94,7 +94,12 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
                        id == TCFRecord::CFId || id == TCF12Record::CF12Id || id == TCFExRecord::CFExId;
   if (condFmt && Globals) {
     if (!condFmtLoader_) condFmtLoader_ = std::make_unique<TBiff8CondFmtLoader>(Globals->Styles.Formats);
-    condFmtLoader_->LoadRecordTolerant(id, data, chain);
+    // Loading strictly a record out of place or that cannot be read ends the load; tolerantly its
+    // format is dropped with an error-trace entry.
+    if (TolerantLoading)
+      condFmtLoader_->LoadRecordTolerant(id, data, chain);
+    else
+      condFmtLoader_->LoadRecord(id, data, chain);
     return;
   }
   switch (id) {
@@ -242,6 +247,11 @@ void TSheet::NotesToDrawing() {
 }
 
 int64_t TSheet::TotalSize() const { return const_cast<TSheet*>(this)->SectionSize(nullptr); }
+
+void TSheet::FixRows() {
+  const bool has = SheetGlobals.HasDefaultRowHeight;
+  Cells.FixRows(has ? SheetGlobals.DefaultRowHeight : 255, has ? SheetGlobals.DefaultRowOptions : 0, &Notes);
+}
 
 void TSheet::FixGuts() {
   TGutsRecord* guts = SheetGlobals.Guts.get();

@@ -276,6 +276,10 @@ class TSheet : public TBaseSection {
   int64_t TotalSize() const override;
   // A GUTS record flagged for recalculation takes the deepest outline levels of the rows and columns.
   void FixGuts();
+  // At the end of a load: every row with cells has a ROW record, and rows without cells whose ROW record
+  // only repeats the sheet's default row (DEFAULTROWHEIGHT) and that carry no note lose it; the trailing
+  // ones go altogether (TCellList::FixRows).
+  void FixRows();
   // Before a save: each note's comment box in the drawing moves to the note's row and column.
   void NotesToDrawing();
   // Before a save: the drawing prepares its records (TDrawing::BeforeSave).

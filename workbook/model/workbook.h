@@ -27,6 +27,7 @@
 #include "workbook/formulas/named_range.h"
 #include "workbook/formulas/public_tokens.h"
 #include "workbook/formulas/references.h"
+#include "workbook/formulas/structured_reference.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/calc_support.h"
@@ -281,11 +282,16 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.
-  void LoadXlsxNames(std::vector<TXlsxDefinedName> names);
+  // Their table references wait in the load's pending list, and entryNames gets the name of each entry
+  // they add.
+  void LoadXlsxNames(std::vector<TXlsxDefinedName> names, TPendingStructRefList* pending,
+                     std::vector<std::u16string>& entryNames);
   // The formulas of a sheet part (sheet 1-based) into formula cells of its store, each keeping the
   // value the part cached; shared formulas anchored at each member, array formulas over their block.
-  // A text that cannot be read keeps its cached value and shows the stored text.
-  void LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas);
+  // A text that cannot be read keeps its cached value and shows the stored text. Their table
+  // references wait in the load's pending list.
+  void LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas,
+                        TPendingStructRefList* pending);
 
   std::unique_ptr<IWorkbookFonts> fonts_;
 

@@ -159,8 +159,8 @@ std::unique_ptr<TFormulaRecord> MakeDataTableRecord(const TXlsxCellFormula& f,
 
 std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
                                                       const TXlsxCellFormula& f, const TCellValue& cached,
-                                                      TXlsxSharedFormulas& shared,
-                                                      TXlsCellRange& arrayRange) {
+                                                      TXlsxSharedFormulas& shared, TXlsCellRange& arrayRange,
+                                                      TPendingStructRefList* pending) {
   arrayRange = TXlsCellRange::CreateNull();
   const TSingleFormulaValue result = cached.HasValue() ? cached.ToFormulaValue() : TSingleFormulaValue();
   // The formula's options: "ca" always calculates it, "aca" its array formula.
@@ -183,7 +183,7 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
     if (it == shared.end() && !f.Text.empty())
       it = shared
                .emplace(f.SharedIndex,
-                        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, true, nullptr))
+                        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, true, pending))
                .first;
     record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, nullptr, nullptr, result, options, 0, f.Bx);
     if (it != shared.end() && it->second)
@@ -195,7 +195,7 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
   } else if (f.Type == u"array") {
     const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
     std::unique_ptr<TParsedTokenList> tokens =
-        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, nullptr);
+        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, pending);
     if (tokens) {
       record = TFormulaRecord::CreateFromTokens(
           f.Row, f.Col, range, TParsedTokenList::FromToken(MakeToken<TExp_Token>(f.Row, f.Col)),
@@ -207,7 +207,7 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
     }
   } else {
     std::unique_ptr<TParsedTokenList> tokens =
-        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, nullptr);
+        ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, pending);
     record = TFormulaRecord::CreateFromTokens(f.Row, f.Col, {}, std::move(tokens), nullptr, result, options,
                                               0, f.Bx);
     if (record->Tokens() == nullptr) record->SetStoredText(f.Text);

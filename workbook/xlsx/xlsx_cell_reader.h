@@ -23,6 +23,7 @@ class TVirtualReader;
 class IFormulaWorkbook;
 class TFormulaRecord;
 class TParsedTokenList;
+class TPendingStructRefList;
 class TCellValue;
 
 // The highest 1-based row and column a cell reference may name.
@@ -61,11 +62,13 @@ using TXlsxSharedFormulas = std::map<int32_t, std::shared_ptr<const TParsedToken
 // plain formula. The 0-based block of an array formula or table is given back in arrayRange (else a
 // null range): its other cells point to the record. A text that cannot be turned into tokens keeps the
 // cached value and shows the stored text; a table whose input cell is no cell keeps its cached values,
-// with an error-trace entry. Nil for those and for a member of a group whose master never came.
+// with an error-trace entry. Nil for those and for a member of a group whose master never came. Table
+// references wait in the pending list, when one is given, to be completed once every table is read.
 std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook, int32_t sheet,
                                                       const TXlsxCellFormula& formula,
                                                       const TCellValue& cached, TXlsxSharedFormulas& shared,
-                                                      TXlsCellRange& arrayRange);
+                                                      TXlsCellRange& arrayRange,
+                                                      TPendingStructRefList* pending = nullptr);
 
 // The column of a cell reference's letters ("B5" gives 1; "$c" gives 2), or -1 when the text holds
 // no valid column (no letters, more than four, or past the last column).

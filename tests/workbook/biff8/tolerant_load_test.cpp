@@ -8,6 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
@@ -33,6 +34,7 @@ TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
     const char16_t* Traced;  // the record the trace names
     const char16_t* A2;      // what A2 shows
     const char16_t* B1;      // what B1 shows
+    bool Strict = true;      // a strict open repairs it too; else it ends with xls error 4
   };
   const TCase cases[] = {
       // The nameless user style is left out; the cells keep their formats.
@@ -43,8 +45,9 @@ TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
       {"dxf_short.xls", u"DXF", u"gone", u"1.235"},
       // The font whose name runs past its record becomes the default font in its place.
       {"font_short.xls", u"FONT", u"gone", u"1.235"},
-      // The cell whose shared string is missing is empty; the others read as written.
-      {"sst_past_end.xls", u"SST", u"", u"1.235"},
+      // The cell whose shared string is missing is empty; the others read as written. Read from an .xls the
+      // string is a LABELSST record's, which only a tolerant open repairs.
+      {"sst_past_end.xls", u"SST", u"", u"1.235", false},
       {"sst_past_end.xlsx", u"SST", u"", u"1.235"},
       // The merged ranges that pass the record's end are left out, the record's cells are not.
       {"merged_short.xls", u"MERGEDCELLS", u"gone", u"1.235"},
@@ -53,9 +56,20 @@ TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
+    const std::string file = std::string(BIFF8_FIXTURES) + "/" + c.File;
+    if (!c.Strict) {
+      TXlsFile strict;
+      try {
+        strict.Open(file);
+        ADD_FAILURE() << "a strict open read the file";
+      } catch (const EVadiDazXlsAdapterException& e) {
+        EXPECT_EQ(e.ErrorCode(), 4);
+      }
+    }
     TTraceCapture trace;
     TXlsFile xls;
-    ASSERT_NO_THROW(xls.Open(std::string(BIFF8_FIXTURES) + "/" + c.File));
+    xls.RecoveryMode = !c.Strict;
+    ASSERT_NO_THROW(xls.Open(file));
     EXPECT_EQ(trace.Records, std::vector<std::u16string>{c.Traced});
     EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"kept");
     EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetStringFromCellOnSheet(1, 2, 1)), rtl::Utf16ToUtf8(c.A2));

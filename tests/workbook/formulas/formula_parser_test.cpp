@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -494,6 +495,32 @@ TEST(StructuredReferences, AFailedParseWithdrawsItsPendingEntries) {
   SetUpFixtureWorkbook(wb);
   pending.ResolveAll(wb);  // under the sanitizers: no entry points at a released token
   EXPECT_EQ(static_cast<TStructRefToken*>(kept.Tokens->GetToken(0))->Args.FirstColumn, 5);
+}
+
+// A formula replaced while the workbook loads takes its waiting tokens with it: the list passes their
+// entries over. A list that goes before its tokens leaves them nothing to point at.
+TEST(StructuredReferences, TokensThatGoBeforeTheirListAreResolvedNoMore) {
+  FakeWorkbook wb;
+  TPendingStructRefList pending;
+  std::optional<Parsed> replaced = ReadText(wb, u"=Table1[Amount]", &pending);
+  Parsed kept = ReadText(wb, u"=Table1[Col]", &pending);
+  Parsed copied = ReadText(wb, u"=Table1[Col]");
+  replaced.reset();
+  ASSERT_EQ(pending.Count(), 2);
+  EXPECT_EQ(pending[0].Token, nullptr);
+  SetUpFixtureWorkbook(wb);
+  pending.ResolveAll(wb);  // under the sanitizers: no entry reaches a freed token
+  EXPECT_EQ(static_cast<TStructRefToken*>(kept.Tokens->GetToken(0))->Args.FirstColumn, 5);
+  // A copy of a waiting token waits for nothing.
+  {
+    TPendingStructRefList early;
+    std::unique_ptr<TParsedTokenList> waiting = ReadText(wb, u"=Table1[Col]", &early).Tokens;
+    copied.Tokens = waiting->Clone(false, nullptr);
+    ASSERT_EQ(early.Count(), 1);
+    waiting.reset();
+    EXPECT_EQ(early[0].Token, nullptr);
+  }
+  copied.Tokens.reset();  // after its list: it writes into no entry
 }
 
 TEST(FormulaParser, StringLengthCheckFollowsTheWorkbookOptions) {

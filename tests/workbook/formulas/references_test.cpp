@@ -59,6 +59,38 @@ TEST(SupBooks, FileNamesAreEncodedAndDecoded) {
     EXPECT_EQ(TSupBookRecord::DecodeFileName(TSupBookRecord::EncodeFileName(path).substr(1)), path);
 }
 
+// A URL is stored after the character 5 and a character holding its length; the length character is
+// no part of the name.
+TEST(SupBooks, StoredUrlsLoseTheirLengthCharacter) {
+  const std::u16string url = u"http://gagravarr.org/FormulaRefs.xls";
+  const struct {
+    std::u16string Stored;
+    std::u16string FileName;
+  } cases[] = {
+      {C(1) + C(5) + C(static_cast<int>(url.size())) + url, url},
+      {C(1) + C(5) + C(57) + u"http://example.com/a/very/long/path/to/a/workbook/Book.xls",
+       u"http://example.com/a/very/long/path/to/a/workbook/Book.xls"},
+      // A length past the end takes what is there; the characters after the URL are a path again.
+      {C(1) + C(5) + C(200) + u"http://x/B.xls", u"http://x/B.xls"},
+      {C(1) + C(5) + C(8) + u"http://x" + C(3) + u"B.xls", u"http://x\\B.xls"},
+      {C(1) + C(5), u""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> data = ExternalBook(c.Stored, {u"Sheet1"});
+    EXPECT_EQ(TSupBookRecord::CreateFromData(data.data(), data.size())->GetFileName(), c.FileName);
+  }
+  // The formula text names the workbook by its URL.
+  TReferences refs;
+  refs.AddSupBook(TSupBookRecord::CreateLocal(1));
+  const std::vector<uint8_t> external =
+      ExternalBook(C(1) + C(5) + C(static_cast<int>(url.size())) + url, {u"Sheet1"});
+  refs.AddSupBook(TSupBookRecord::CreateFromData(external.data(), external.size()));
+  const std::vector<uint8_t> sheets = {1, 0, 1, 0, 0, 0, 0, 0};
+  refs.LoadExternSheet(sheets.data(), sheets.size());
+  const TOwnSheets ownSheets({u"A"});
+  EXPECT_EQ(SheetRefText(refs, 0, ownSheets, false), u"'[" + url + u"]Sheet1'!");
+}
+
 TEST(SupBooks, SheetsAndPrefixes) {
   TReferences refs;
   const std::vector<uint8_t> local = {3, 0, 0x01, 0x04};

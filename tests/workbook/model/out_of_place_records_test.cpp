@@ -176,6 +176,19 @@ std::vector<TCase> Cases() {
   for (uint32_t v : {49u, 1u, 15u, 0u}) Put16(shortLabel, v);
   Bytes hlink(20, 0);
   Bytes externName = {0, 0, 0, 0, 0, 0, 3, 0, 'A', 'B', 'C', 0, 0};
+  // A CF rule "cell value between" without formulas or formatting blocks.
+  const Bytes cf = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // A CONDFMT over A1:A10 that announces two CF records.
+  Bytes condFmt;
+  for (uint32_t v : {2u, 1u, 0u, 9u, 0u, 0u, 1u, 0u, 9u, 0u, 0u}) Put16(condFmt, v);
+  // An OBJ of a rectangle: its common data, then the end sub-record.
+  Bytes obj;
+  for (uint32_t v : {0x15u, 0x12u, 2u, 1u, 0x6011u}) Put16(obj, v);
+  obj.resize(obj.size() + 12 + 4, 0);
+  // A LABELSST on A51 naming a string far past the table's end.
+  Bytes labelSst;
+  for (uint32_t v : {50u, 0u, 15u}) Put16(labelSst, v);
+  Put32(labelSst, 99999);
   return {
       {"STRING before any formula", false, sheet(Record(0x0207, str)), 4, "[STRING]"},
       {"ARRAY before any formula", false, sheet(Record(0x0221, array)), 4, "[ARRAY]"},
@@ -193,6 +206,13 @@ std::vector<TCase> Cases() {
        "[EXTERNSHEET]"},
       {"NAME of three bytes", true, Record(0x0018, {0, 0, 0}), 14, "[NAME]"},
       {"NAMECMT of four bytes", true, Record(0x0894, {0x94, 0x08, 0, 0}), 14, "[NAMECMT]"},
+      {"CF before any CONDFMT", false, sheet(Record(0x01B1, cf)), 33, "[CF]"},
+      {"OBJ outside a drawing", false, sheet(Record(0x005D, obj)), 4, "[OBJ]"},
+      {"TXO outside a drawing", false, sheet(Record(0x01B6, Bytes(18, 0))), 4, "[TXO]"},
+      {"LABELSST past the shared strings", false, sheet(Record(0x00FD, labelSst)), 4, "[SST]"},
+      // The format takes the rules that came.
+      {"CONDFMT short of its CF records", false, sheet(Cat({Record(0x01B0, condFmt), Record(0x01B1, cf)})),
+       -1, nullptr},
   };
 }
 

@@ -151,6 +151,58 @@ TEST_F(TablesFixture, HeaderCellsNameTheColumns) {
   EXPECT_EQ(CoreOrXlsErrorOf([&] { d.GetColumn(3); }), 5);
 }
 
+std::string StructRefsFile() {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/struct_refs.xlsx";
+}
+
+// Table references read from a file are completed once every table is read, the table here on a
+// sheet after the formulas that name it: the column is found whatever its letter case and then
+// follows its header cell, in a plain formula, in each cell of a shared formula and in a defined name.
+TEST(TablesFromFile, ReferencesReadFromAFileFollowTheirColumns) {
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  xls.Open(StructRefsFile());
+  ASSERT_EQ(xls.GetSheetName(1), u"Calc");
+  const struct {
+    int32_t Row;
+    const char16_t* Read;
+    const char16_t* Renamed;
+  } cells[] = {
+      {1, u"=SUM(Sales[Qty])", u"=SUM(Sales[Amount])"},
+      {3, u"=Sales[Qty]*2", u"=Sales[Amount]*2"},
+      {4, u"=Sales[Qty]*2", u"=Sales[Amount]*2"},
+  };
+  for (const auto& c : cells) EXPECT_EQ(FormulaText(xls, 1, c.Row, 1), c.Read) << c.Row;
+  EXPECT_EQ(xls.GetNamedRange(1).RangeFormula, u"=SUM(Sales[Qty])");
+  // The header cell renamed through the file object.
+  xls.SetActiveSheet(2);
+  xls.SetCellValue(1, 2, TCellValue(std::u16string_view(u"Amount")));
+  for (const auto& c : cells) EXPECT_EQ(FormulaText(xls, 1, c.Row, 1), c.Renamed) << c.Row;
+  EXPECT_EQ(xls.GetNamedRange(1).RangeFormula, u"=SUM(Sales[Amount])");
+}
+
+// A column its table does not have: a strict open ends with message 201; a tolerant one names the cell
+// in the error trace, and the formula keeps the text it was written with.
+TEST(TablesFromFile, AColumnTheTableLacksIsMessage201) {
+  TXlsFile strict;
+  EXPECT_EQ(CoreOrXlsErrorOf([&] { strict.Open(StructRefsFile()); }), 201);
+  std::vector<std::u16string> messages;
+  SetErrorTraceHandler(
+      [&](void*, const TVadiDazErrorInfo& info) {
+        if (const auto* f = dynamic_cast<const TRecoveryInvalidFormulaTokens*>(&info))
+          messages.push_back(info.Message + u" @ " + f->Cell);
+      },
+      nullptr);
+  TXlsFile tolerant;
+  tolerant.RecoveryMode = true;
+  tolerant.Open(StructRefsFile());
+  SetErrorTraceHandler(nullptr, nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(rtl::Utf16ToUtf8(messages[0]),
+            "The column \"Nope\" in formula \"Sales[Nope]\" doesn't exist. @ Calc!A2");
+  EXPECT_EQ(FormulaText(tolerant, 1, 2, 1), u"=Sales[Nope]");
+}
+
 TEST(TableDefinition, EqualityCoversEveryPart) {
   TTableDefinition a;
   a.Name = u"T";

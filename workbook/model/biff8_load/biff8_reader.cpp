@@ -32,6 +32,13 @@ constexpr int32_t kMaxSubstreamDepth = 4;
 // The workbook hears of the rows read after about this many cell records.
 constexpr int32_t kCellsBetweenRowReports = 4096;
 
+// Whether a record right after this one is still part of a sheet's drawing: a drawing record, or an
+// object or text box of it (their CONTINUE records are read with them).
+bool InDrawing(int32_t lastRecordId) {
+  return lastRecordId == Biff8Id::MsoDrawing || lastRecordId == Biff8Id::Obj ||
+         lastRecordId == Biff8Id::Txo || lastRecordId == Biff8Id::Continue;
+}
+
 bool IsCellRecord(int32_t id) {
   switch (id) {
     case Biff8Id::Number:
@@ -353,6 +360,12 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       // Offsets into the stream as it was written: rebuilt on save.
       loader_.SkipRecordData();
       break;
+    case Biff8Id::Obj:
+    case Biff8Id::Txo:
+      // Objects and text boxes belong to the drawing record before them.
+      if (!InDrawing(sheet.LastRecordId)) RecordOutOfPlace(id == Biff8Id::Obj ? u"OBJ" : u"TXO");
+      LoadOtherSheetRecord(sheet, id);
+      break;
     default:
       // Columns, sheet settings, windows, page setup, protection, and what the model keeps as read
       // (objects, text boxes, drawings, charts, conditional formats, notes, hyperlinks, validations,
@@ -409,7 +422,12 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
   body.Require(10);
   TXlsRecordLoader::SetCellPosition(position, body);
   if (position.Col <= kMaxBiff8Col) {
-    TSSTEntry* entry = book_.Globals->GetSST().GetEntry(body.Reader().At<uint32_t>(6));
+    TSST& sst = book_.Globals->GetSST();
+    const uint32_t index = body.Reader().At<uint32_t>(6);
+    // A string past the end of the table: a strict load ends; loading tolerantly the cell stays empty.
+    if (index >= static_cast<uint32_t>(sst.LoadIndexCount()) && !book_.TolerantLoading())
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    TSSTEntry* entry = sst.GetEntry(index);
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
                         virtualReader_);
   }
@@ -588,6 +606,7 @@ void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
   SetSheetsWindowCount();
   BindSheets();
 }
@@ -599,6 +618,7 @@ void TWorkbook::LoadFromBiff8(rtl::TPageBuffer&& stream) {
     dispatcher.LoadWorkbook();
   }
   Globals->GetSST().FreeLoadIndex();
+  for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
   SetSheetsWindowCount();
   BindSheets();
 }

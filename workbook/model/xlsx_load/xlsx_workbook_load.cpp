@@ -213,7 +213,8 @@ void ApplyWorksheet(TSheet& sheet, const TXlsxWorksheet& x, int32_t workbookView
 
 }  // namespace
 
-void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
+void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names, TPendingStructRefList* pending,
+                              std::vector<std::u16string>& entryNames) {
   TWorkbookGlobals& g = *Globals;
   // Every name exists before any formula is read, so names may refer to names defined after them.
   for (TXlsxDefinedName& n : names)
@@ -230,9 +231,10 @@ void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
     try {
       TFormulaConvertTextToInternal converter(this, scope, GetFormulaSymbol(3) + text, false, true, true,
                                               GetSheetName(scope > 0 ? scope : 1), 1, false);
-      converter.SetPendingStructRefs(nullptr);
+      converter.SetPendingStructRefs(pending);
       converter.Parse();
       record.SetTokens(converter.ExtractTokens());
+      if (pending != nullptr) entryNames.resize(static_cast<size_t>(pending->Count()), record.DisplayName());
     } catch (const EVadiDazException& e) {
       // A formula that cannot be read becomes #REF!; the workbook still opens.
       ReportRecoverableError(std::make_unique<TXlsxInvalidNameError>(
@@ -244,7 +246,8 @@ void TWorkbook::LoadXlsxNames(std::vector<TXlsxDefinedName> names) {
   }
 }
 
-void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas) {
+void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<TXlsxCellFormula>& formulas,
+                                 TPendingStructRefList* pending) {
   TCellList& cells = sheet.Cells;
   TXlsxSharedFormulas shared;
   for (TXlsxCellFormula& f : formulas) {
@@ -256,7 +259,7 @@ void TWorkbook::LoadXlsxFormulas(TSheet& sheet, int32_t sheetIndex, std::vector<
     cell.GetValue(cached, &cells, nullptr);
     TXlsCellRange range;
     std::unique_ptr<TFormulaRecord> record =
-        MakeXlsxFormulaRecord(*this, sheetIndex, f, cached, shared, range);
+        MakeXlsxFormulaRecord(*this, sheetIndex, f, cached, shared, range, pending);
     if (!record) continue;
     if (!range.IsNull()) {
       // The other cells of the block point to it (the cells present: a block's size costs nothing): to
@@ -294,7 +297,8 @@ namespace {
 // tables become tokens, parsed on the sheet (1-based) with the table's top-left cell as their cell. A text
 // that cannot be read stays as written, with an error-trace entry: it is no cell's content, and never
 // closes the workbook.
-void LoadXlsxTableFormulas(TWorkbook& book, TSheet& sheet, int32_t sheetIndex) {
+void LoadXlsxTableFormulas(TWorkbook& book, TSheet& sheet, int32_t sheetIndex,
+                           TPendingStructRefList* pending) {
   for (int32_t t = 0; t < sheet.TableList.Count(); ++t) {
     TXlsxTable& table = sheet.TableList.GetItem(t);
     for (const std::unique_ptr<TXlsxTableColumn>& column : table.Columns)
@@ -302,13 +306,35 @@ void LoadXlsxTableFormulas(TWorkbook& book, TSheet& sheet, int32_t sheetIndex) {
         if (!f || f->Text.empty()) continue;
         try {
           f->Formula = ConvertXlsxCellFormula(book, sheetIndex, f->Text, table.Range.FirstRow,
-                                              table.Range.FirstCol, false, nullptr);
+                                              table.Range.FirstCol, false, pending);
         } catch (const EVadiDazException& e) {
           ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
               e.Message(), table.DisplayName + u"[" + column->Name + u"]"));
         }
       }
   }
+}
+
+// Once every table is read: the table references of the names, cells and table formulas are completed,
+// in the order they were read. Loading strictly, one that cannot be (a column its table does not have)
+// ends the load; loading tolerantly it keeps the names it was written with and goes to the error trace,
+// named by its defined name (entryNames, the first entries) or its cell.
+void ResolveXlsxStructRefs(TWorkbook& book, TPendingStructRefList& pending,
+                           const std::vector<std::u16string>& entryNames) {
+  const bool tolerant = book.TolerantLoading();
+  pending.ResolveEach(book, [&](int32_t index, const EVadiDazException& e) {
+    if (!tolerant) throw;
+    const TPendingStructRef& entry = pending[index];
+    std::u16string where;
+    if (static_cast<size_t>(index) < entryNames.size()) {
+      where = entryNames[static_cast<size_t>(index)];
+    } else {
+      where = book.GetSheetName(entry.SheetIndex) + u"!" + ColumnToLetters(entry.Col + 1);
+      const std::string row = std::to_string(entry.Row + 1);
+      where.append(row.begin(), row.end());
+    }
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(e.Message(), where));
+  });
 }
 
 // A part of the package that cannot be read, named by what it held; the workbook opens without it.
@@ -704,7 +730,13 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
 
     TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(reader);
     LoadXlsxWorkbookPart(*this, reader, info);
-    LoadXlsxNames(std::move(info.Names));
+    // One list for the load's table references: names and formulas are read before (names) or while
+    // (formulas) the tables are known; all are completed once every table is read. A virtual reading
+    // keeps them as written.
+    TPendingStructRefList pendingStructRefs;
+    TPendingStructRefList* pending = VirtualReading ? nullptr : &pendingStructRefs;
+    std::vector<std::u16string> nameEntries;
+    LoadXlsxNames(std::move(info.Names), pending, nameEntries);
     XlsxProperties = std::make_shared<TFileProps>();
     LoadXlsxDocumentProperties(reader, *XlsxProperties);
     LoadXlsxStylesAndTheme(reader, Globals->Styles, info.DefaultThemeVersion);
@@ -713,14 +745,16 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
     sheets.ReadSheets();
     for (int32_t i = 0; i < SheetCount(); ++i) {
       TSheet& sheet = *Sheets[static_cast<size_t>(i)];
-      LoadXlsxFormulas(sheet, i + 1, sheets.Formulas[static_cast<size_t>(i)]);
-      LoadXlsxTableFormulas(*this, sheet, i + 1);
+      LoadXlsxFormulas(sheet, i + 1, sheets.Formulas[static_cast<size_t>(i)], pending);
+      LoadXlsxTableFormulas(*this, sheet, i + 1, pending);
     }
+    ResolveXlsxStructRefs(*this, pendingStructRefs, nameEntries);
     LoadXlsxSheetObjects(*this, reader);
     LoadXlsxWorkbookRelatedParts(*this, reader);
     LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
 
     ReportMissingTableStyles();
+    for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
     Globals->SheetCount = SheetCount();
     SetSheetsWindowCount();
     BindSheets();
