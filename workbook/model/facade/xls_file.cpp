@@ -537,7 +537,11 @@ int32_t TXlsFile::GetColWidth(int32_t col, bool hiddenIsZero) const {
   return Active().GetColWidth(col - 1, hiddenIsZero);
 }
 bool TXlsFile::GetColHidden(int32_t col) const { return Active().Columns.GetColHidden(col - 1); }
-int32_t TXlsFile::GetColFormat(int32_t col) const { return Active().Columns.GetColFormat(col - 1); }
+// -1 for a column without column information (the column list itself answers 0 there).
+int32_t TXlsFile::GetColFormat(int32_t col) const {
+  int32_t xf = -1;
+  return Active().Columns.GetColXF(col - 1, xf) ? xf : -1;
+}
 TXlsCellRange TXlsFile::CellMergedBounds(int32_t row, int32_t col) const {
   TXlsCellRange r = Active().CellMergedBounds(row - 1, col - 1);
   return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);

@@ -330,6 +330,7 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   // Widths in 1/256 of the "0" character.
   int32_t GetColWidth(int32_t col, bool hiddenIsZero = false) const;
   bool GetColHidden(int32_t col) const;
+  // The XF of the column information covering the column; -1 without any.
   int32_t GetColFormat(int32_t col) const;
   // The merged range holding the cell (1-based), or the cell itself.
   TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
