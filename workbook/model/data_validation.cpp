@@ -271,8 +271,10 @@ TDataValidationInfo InfoFromRule(const TDataValidationRule& r, IFormulaWorkbook&
   TDataValidationInfo info;
   info.ValidationType = r.ValidationType;
   info.Condition = r.Condition;
-  info.FirstFormula = ValidationFormulaText(r.FirstFormula, workbook, row, col);
-  info.SecondFormula = ValidationFormulaText(r.SecondFormula, workbook, row, col);
+  // The interface hands formulas out in the reference style it reads them in.
+  const bool r1c1 = workbook.R1C1References();
+  info.FirstFormula = RuleFormulaText(r.FirstFormula, workbook, row, col, 0, r1c1);
+  info.SecondFormula = RuleFormulaText(r.SecondFormula, workbook, row, col, 0, r1c1);
   info.IgnoreEmptyCells = r.IgnoreEmptyCells;
   info.InCellDropDown = r.InCellDropDown;
   info.ExplicitList = r.ExplicitList;
