@@ -165,6 +165,10 @@ std::u16string StrSubstring(std::u16string_view text, int32_t start, int32_t len
   return std::u16string(text.substr(s, static_cast<size_t>(length)));
 }
 
+std::u16string StrSubstringFrom(std::u16string_view text, int32_t start) {
+  return std::u16string(text.substr(static_cast<size_t>(ClampIndex(start, text.size()))));
+}
+
 int32_t StrIndexOf(std::u16string_view text, std::u16string_view sub, int32_t mode) {
   return StrIndexOfFrom(text, sub, 0, mode);
 }

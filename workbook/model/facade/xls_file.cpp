@@ -25,6 +25,7 @@
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/hlink_factory.h"
 #include "workbook/model/old_pictures.h"
+#include "workbook/model/sheet_directory.h"
 
 namespace workbook {
 
@@ -88,8 +89,9 @@ void ReadPlainStreamFile(TInput& input, TFileFormats format, const std::u16strin
   const size_t byteCount = input.Size();
   if ((format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
       TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
-    old.Take(TXls2_4RecordLoader::Load(input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName),
-                                       old.Pictures));
+    old.Take(TXls2_4RecordLoader::Load(
+        input.AsVector(), TSheetNameList::MakeValidSheetName(TXls2_4RecordLoader::SheetNameForFile(fileName)),
+        old.Pictures));
   else if ((format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
            TPxlRecordLoader::IsPxlStream(bytes, byteCount))
     old.Take(TPxlRecordLoader::Load(input.AsVector(), fileName));
