@@ -252,10 +252,30 @@ int32_t TXlsFile::FindNamedRange(const std::u16string& name, int32_t scopeSheet)
   const int32_t found = CheckOpen().Globals->Names.FindName(scopeSheet - 1, name);
   return found < 0 ? -1 : found + 1;
 }
-TXlsFile::~TXlsFile() = default;
+TXlsFile::~TXlsFile() { ReleaseWorkbook(); }
+
+void TXlsFile::TakeWorkbook(std::unique_ptr<TWorkbook> wb) {
+  ReleaseWorkbook();
+  wb->UserDefinedFunctionsOwner = this;
+  wb->UserDefinedFunctions = [this](const std::u16string& internalName, std::u16string& registeredName) {
+    const TUdfContainerRef f = FindUserDefinedFunction(internalName);
+    if (!f) return false;
+    registeredName = f->Function->Name;
+    return true;
+  };
+  workbook_ = std::move(wb);
+}
+
+void TXlsFile::ReleaseWorkbook() {
+  if (workbook_ && workbook_->UserDefinedFunctionsOwner == this) {
+    workbook_->UserDefinedFunctions = nullptr;
+    workbook_->UserDefinedFunctionsOwner = nullptr;
+  }
+  workbook_.reset();
+}
 
 void TXlsFile::Reset() {
-  workbook_.reset();
+  ReleaseWorkbook();
   kept_.reset();
   activeSheet_ = 0;
   formatName_ = "";
@@ -355,7 +375,7 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
   fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
   strictXml_ = wb->XlsxStrict;
-  workbook_ = std::move(wb);
+  TakeWorkbook(std::move(wb));
   activeSheet_ = active;
   formatName_ = "xlsx";
   ApplyOpenCalcSettings();
@@ -389,7 +409,7 @@ void TXlsFile::FinishBinaryOpen(std::unique_ptr<TWorkbook> wb, const char* forma
   const int32_t active = ActiveSheetOfWindows(*wb);
   wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
   wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
-  workbook_ = std::move(wb);
+  TakeWorkbook(std::move(wb));
   activeSheet_ = active;
   formatName_ = formatName;
   fileFormatWhenOpened_ = static_cast<int32_t>(fileFormat);

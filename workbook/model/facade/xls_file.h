@@ -875,6 +875,12 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects {
   void Reset();
   void LoadXlsx(TWorkbook& wb, TStream& stream);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
+  // Makes the workbook this file's open one: its formula texts name user-defined functions by the
+  // names registered with this file object.
+  void TakeWorkbook(std::unique_ptr<TWorkbook> wb);
+  // Lets the open workbook go; one still shared with a copy of this file object stops asking it for
+  // function names.
+  void ReleaseWorkbook();
   std::unique_ptr<TWorkbook> NewLoadingWorkbook();
   void FinishBinaryOpen(std::unique_ptr<TWorkbook> wb, const char* formatName, TFileFormats fileFormat);
   TWorkbook& CheckOpen() const;
