@@ -353,16 +353,9 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
           return true;
         }
         // The value's text against each piece, exactly (case included).
-        const std::u16string all = items.AsStringValue();
-        const std::u16string text = value.ToString();
-        size_t start = 0;
-        while (start <= all.size()) {
-          size_t end = all.find(u'\0', start);
-          if (end == std::u16string::npos) end = all.size();
-          if (all.compare(start, end - start, text) == 0) return true;
-          start = end + 1;
-        }
-        return false;
+        const std::vector<std::u16string> pieces =
+            StrSplit(items.AsStringValue(), std::u16string_view(u"\0", 1));
+        return std::find(pieces.begin(), pieces.end(), value.ToString()) != pieces.end();
       }
       if (!FormulaValues(rule.FirstFormula, row, col, c, first, true)) return true;
       return std::any_of(first.begin(), first.end(), [&](const TCellValue& v) { return SameItem(value, v); });
