@@ -399,10 +399,13 @@ TBaseRecord* TXLSFile::AnySheetRecord(uint16_t id) {
 }
 
 namespace {
+// The sheet's window settings on any sheet kind; none when the sheet has no whole WINDOW2 (a chart
+// sheet's holds the 10 bytes before the zoom fields).
 TWindow2Record* SheetWindow2(TSheet* s) {
   if (!s) return nullptr;
   if (s->IsWorksheet()) return static_cast<TWorkSheet*>(s)->Window2();
-  return dynamic_cast<TWindow2Record*>(s->FindRecord(RecordId::Window2));
+  auto* w = dynamic_cast<TWindow2Record*>(s->FindRecord(RecordId::Window2));
+  return w && w->DataSize() >= 10 ? w : nullptr;
 }
 
 TPaneRecord* SheetPane(TSheet* s) {
@@ -411,41 +414,44 @@ TPaneRecord* SheetPane(TSheet* s) {
 }
 }  // namespace
 
+// Grid lines, headers and the zoom are window settings of every sheet kind (chart and macro sheets hold
+// their own WINDOW2 and SCL).
 bool TXLSFile::GetShowGridLines() {
-  TWorkSheet* ws = ActiveWorkSheet();
-  return !ws || !ws->Window2() || ws->Window2()->ShowGridLines();
+  TWindow2Record* w = SheetWindow2(ActiveAnySheet());
+  return !w || w->ShowGridLines();
 }
 
 void TXLSFile::SetShowGridLines(bool value) {
-  TWorkSheet* ws = ActiveWorkSheet();
-  if (ws && ws->Window2()) ws->Window2()->SetShowGridLines(value);
+  if (TWindow2Record* w = SheetWindow2(ActiveAnySheet())) w->SetShowGridLines(value);
 }
 
 bool TXLSFile::GetShowGridHeaders() {
-  TWorkSheet* ws = ActiveWorkSheet();
-  return !ws || !ws->Window2() || ws->Window2()->ShowGridHeaders();
+  TWindow2Record* w = SheetWindow2(ActiveAnySheet());
+  return !w || w->ShowGridHeaders();
 }
 
 void TXLSFile::SetShowGridHeaders(bool value) {
-  TWorkSheet* ws = ActiveWorkSheet();
-  if (ws && ws->Window2()) ws->Window2()->SetShowGridHeaders(value);
+  if (TWindow2Record* w = SheetWindow2(ActiveAnySheet())) w->SetShowGridHeaders(value);
 }
 
-// The zoom is read on every sheet kind (chart sheets keep one too); it is set on worksheets.
 int TXLSFile::GetSheetZoom() {
   auto* r = dynamic_cast<TSCLRecord*>(AnySheetRecord(RecordId::Scl));
   return r && r->DataSize() >= 4 ? r->Zoom() : 100;
 }
 
 void TXLSFile::SetSheetZoom(int value) {
-  TWorkSheet* ws = ActiveWorkSheet();
-  if (!ws) return;
-  auto* r = dynamic_cast<TSCLRecord*>(ws->FindRecord(RecordId::Scl));
-  if (!r)
-    r = static_cast<TSCLRecord*>(
-        ws->InsertRecordBefore(TSCLRecord::CreateFromData(value), {RecordId::Pane, RecordId::Selection}));
+  TSheet* s = ActiveAnySheet();
+  if (!s) return;
+  auto* r = dynamic_cast<TSCLRecord*>(s->FindRecord(RecordId::Scl));
+  if (!r || r->DataSize() < 4) {
+    // A new SCL follows the window settings: before the panes and selections, or the code name.
+    s->DeleteRecords(RecordId::Scl);
+    r = static_cast<TSCLRecord*>(s->InsertRecordBefore(
+        TSCLRecord::CreateFromData(value), {RecordId::Pane, RecordId::Selection, RecordId::CodeName}));
+  }
   r->SetZoom(value);
-  if (TWindow2Record* w = ws->Window2()) w->SetSheetZoom(value);
+  // A chart sheet's WINDOW2 has no zoom fields.
+  if (TWindow2Record* w = SheetWindow2(s); w && w->DataSize() >= 14) w->SetSheetZoom(value);
 }
 
 // Panes are frozen and split on any sheet kind that has a window record.
@@ -465,12 +471,16 @@ void TXLSFile::FreezePanes(int Row, int Col) {
     pane = static_cast<TPaneRecord*>(s->InsertRecordBefore(
         std::make_unique<TPaneRecord>(RecordId::Pane, TRecordData(10, 0)), {RecordId::Selection}));
   }
-  const int rows = std::max(Row - 1, 0), cols = std::max(Col - 1, 0);
+  const int rows = std::clamp(Row - 1, 0, 0xFFFF), cols = std::clamp(Col - 1, 0, 0xFFFF);
   pane->SetColSplit(static_cast<uint32_t>(cols));
   pane->SetRowSplit(static_cast<uint32_t>(rows));
-  pane->SetFirstVisibleRow(static_cast<uint32_t>(rows));
-  pane->SetFirstVisibleCol(static_cast<uint32_t>(cols));
-  pane->SetActivePane(rows > 0 && cols > 0 ? 0 : rows > 0 ? 2 : 1);
+  // The panes below and right of the split show from the split on, and at least from row and
+  // column 1.
+  pane->SetFirstVisibleRow(
+      std::max<uint32_t>(pane->FirstVisibleRow(), static_cast<uint32_t>(std::max(rows, 1))));
+  pane->SetFirstVisibleCol(
+      std::max<uint32_t>(pane->FirstVisibleCol(), static_cast<uint32_t>(std::max(cols, 1))));
+  pane->EnsureSelectedVisible();
   w->SetIsFrozen(true);
   w->SetIsFrozenButNoSplit(true);
 }

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/biff_records.h"
 #include "tests/support/temp_dir.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
+#include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
@@ -752,6 +755,114 @@ TEST(XlsFile, WindowAndPageSettingsOfAChartSheet) {
   again->SetActiveSheet(1);
   EXPECT_EQ(again->GetSheetZoom(), 100);
   EXPECT_TRUE(again->GetPageFooter().empty());
+}
+
+// Workbooks whose second sheet is of each kind: a worksheet, the chart sheet Excel wrote in
+// 44010-SingleChart.xls, and a worksheet whose BOF and BOUNDSHEET make it a macro sheet.
+struct TSheetKindCase {
+  const char* What;
+  std::function<std::unique_ptr<TXLSFile>()> Make;
+  bool Worksheet;
+};
+
+std::unique_ptr<TXLSFile> BookWithAMacroSheet() {
+  auto xls = NewBook(2);
+  TWorkbook& wb = *xls->GetTWorkbook();
+  std::vector<uint8_t> stream = wb.SaveWorkbookStream();
+  int bofs = 0, sheets = 0;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(stream)) {
+    if (r.Id == RecordId::Bof && bofs++ == 2) stream[r.Offset + 6] = 0x40;
+    if (r.Id == RecordId::BoundSheet && sheets++ == 1) stream[r.Offset + 4 + 5] = 0x01;
+  }
+  wb.LoadFromWorkbookStream(std::move(stream));
+  return xls;
+}
+
+const TSheetKindCase kSheetKinds[] = {
+    {"a worksheet", [] { return NewBook(2); }, true},
+    {"a chart sheet",
+     [] {
+       auto xls = std::make_unique<TXLSFile>();
+       xls->Connect();
+       xls->OpenFile(rtl::Utf8ToUtf16(std::string(TESS_FIXTURES_DIR) +
+                                      "/real/poi/test-data/spreadsheet/44010-SingleChart.xls"));
+       return xls;
+     },
+     false},
+    {"a macro sheet", BookWithAMacroSheet, false},
+};
+
+// The sheet's own records (not those of a substream kept inside it) in the workbook stream's n-th
+// section (0: the globals).
+std::vector<tess_test::BiffRecord> SectionRecords(const std::vector<uint8_t>& stream, int n) {
+  std::vector<tess_test::BiffRecord> out;
+  int section = -1, depth = 0;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(stream)) {
+    if (r.Id == RecordId::Bof && depth++ == 0) ++section;
+    if (section == n && depth == 1) out.push_back(r);
+    if (r.Id == RecordId::Eof) --depth;
+  }
+  return out;
+}
+
+const tess_test::BiffRecord* FindIn(const std::vector<tess_test::BiffRecord>& records, uint16_t id) {
+  for (const tess_test::BiffRecord& r : records)
+    if (r.Id == id) return &r;
+  return nullptr;
+}
+
+// Zoom, grid lines, headers, margins, header and footer and frozen panes are set on every sheet kind,
+// written, and read back once the file is opened again.
+TEST(XlsFile, WindowAndPageSettingsOfEverySheetKind) {
+  for (const TSheetKindCase& c : kSheetKinds) {
+    SCOPED_TRACE(c.What);
+    auto xls = c.Make();
+    ASSERT_EQ(xls->IsWorksheet(2), c.Worksheet);
+    xls->SetActiveSheet(2);
+    xls->SetSheetZoom(150);
+    xls->SetShowGridLines(false);
+    xls->SetShowGridHeaders(false);
+    TXlsMargins m = xls->GetMargins();
+    m.Left = 1.25;
+    m.Top = 0.5;
+    xls->SetMargins(m);
+    xls->SetPageHeader(u"&CHead");
+    xls->SetPageFooter(u"&P");
+    xls->FreezePanes(4, 1);  // three rows
+
+    // The frozen rows' pane starts at its split and at column 1 at least.
+    const std::vector<uint8_t> stream = xls->GetTWorkbook()->SaveWorkbookStream();
+    const std::vector<tess_test::BiffRecord> records = SectionRecords(stream, 2);
+    const tess_test::BiffRecord* pane = FindIn(records, RecordId::Pane);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->U16(0), 0);  // column split
+    EXPECT_EQ(pane->U16(2), 3);  // row split
+    EXPECT_EQ(pane->U16(4), 3);  // first visible row
+    EXPECT_EQ(pane->U16(6), 1);  // first visible column
+    EXPECT_EQ(pane->U16(8), 2);  // the bottom pane is active
+    const tess_test::BiffRecord* scl = FindIn(records, RecordId::Scl);
+    ASSERT_NE(scl, nullptr);
+    EXPECT_EQ(scl->U16(0) * 100 / scl->U16(2), 150);
+
+    auto again = Reopened(*xls);
+    again->SetActiveSheet(2);
+    EXPECT_EQ(again->IsWorksheet(2), c.Worksheet);
+    EXPECT_EQ(again->GetSheetZoom(), 150);
+    EXPECT_FALSE(again->GetShowGridLines());
+    EXPECT_FALSE(again->GetShowGridHeaders());
+    EXPECT_DOUBLE_EQ(again->GetMargins().Left, 1.25);
+    EXPECT_DOUBLE_EQ(again->GetMargins().Top, 0.5);
+    EXPECT_DOUBLE_EQ(again->GetMargins().Right, m.Right);
+    EXPECT_EQ(U8(again->GetPageHeader()), "&CHead");
+    EXPECT_EQ(U8(again->GetPageFooter()), "&P");
+    int r = 0, col = 0;
+    again->GetFrozenPanes(r, col);
+    EXPECT_EQ(std::make_pair(r, col), std::make_pair(4, 1));
+    // The first sheet keeps its own settings.
+    again->SetActiveSheet(1);
+    EXPECT_TRUE(again->GetShowGridLines());
+    EXPECT_NE(again->GetSheetZoom(), 150);
+  }
 }
 
 // A chart sheet copied through the file interface gives chart sheets with its settings and names of

@@ -12,6 +12,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/core_error_bridge.h"
 #include "workbook/foundations/base64_iso8601.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -52,11 +53,7 @@ Stamp Decode(TDateTime value) {
   return s;
 }
 
-std::u16string Digits(int value, int width) {
-  std::u16string s = IntText(value);
-  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), u'0');
-  return s;
-}
+std::u16string Digits(int value, int width) { return StrPadLeft(IntText(value), width, u'0'); }
 
 std::u16string DateText(const Stamp& s) {
   return Digits(s.year, 4) + u"-" + Digits(s.month, 2) + u"-" + Digits(s.day, 2);

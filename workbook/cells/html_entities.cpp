@@ -5,6 +5,7 @@
 #include "platform/rtl/markup.h"
 #include "workbook/cells/html.h"
 #include "workbook/cells/keywords.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -285,29 +286,29 @@ TExcelColor THtmlColors::ReadHeaderFooterColor(std::u16string_view text, int32_t
   }
   std::u16string_view code = text.substr(static_cast<size_t>(position), 6);
   position += 6;
-  auto parseInt = [](std::u16string_view digits, int base) {
+  // Decimal digits only (no blanks, no sign).
+  auto decimal = [](std::u16string_view digits) {
     if (digits.empty())
       throw rtl::EConvertError("'" + std::string(digits.begin(), digits.end()) +
                                "' is not a valid integer value");
     int value = 0;
     for (char16_t c : digits) {
-      int d = base == 16 ? rtl::HexDigitValue(c) : (c >= u'0' && c <= u'9' ? c - u'0' : -1);
-      if (d < 0)
+      if (c < u'0' || c > u'9')
         throw rtl::EConvertError("'" + std::string(digits.begin(), digits.end()) +
                                  "' is not a valid integer value");
-      value = value * base + d;
+      value = value * 10 + (c - u'0');
     }
     return value;
   };
   if (code[2] == u'+' || code[2] == u'-') {
-    int theme = parseInt(code.substr(0, 2), 10);
-    int tint = parseInt(code.substr(3, 3), 10);
+    int theme = decimal(code.substr(0, 2));
+    int tint = decimal(code.substr(3, 3));
     if (code[2] == u'-') tint = -tint;
     return TExcelColor::FromThemeTint(theme, tint / 100.0);
   }
-  return TExcelColor::FromRgbTint(uint8_t(parseInt(code.substr(0, 2), 16)),
-                                  uint8_t(parseInt(code.substr(2, 2), 16)),
-                                  uint8_t(parseInt(code.substr(4, 2), 16)), 0);
+  return TExcelColor::FromRgbTint(uint8_t(HexStrToInt(code.substr(0, 2))),
+                                  uint8_t(HexStrToInt(code.substr(2, 2))),
+                                  uint8_t(HexStrToInt(code.substr(4, 2))), 0);
 }
 
 }  // namespace workbook

@@ -8,6 +8,7 @@
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/number_format_internal.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook::numfmt {
 
@@ -700,14 +701,16 @@ bool AppendDateSection(std::u16string_view pattern, bool showsSeconds, double se
 }
 
 int32_t SystemDateKind(std::u16string_view upperSection) {
-  if (upperSection.find(u"[$-F800]") != std::u16string_view::npos) return 1;
-  if (upperSection.find(u"[$-F400]") != std::u16string_view::npos) return 2;
+  if (StrIndexOfOrdinal(upperSection, u"[$-F800]") >= 0) return 1;
+  if (StrIndexOfOrdinal(upperSection, u"[$-F400]") >= 0) return 2;
   return 0;
 }
 
 std::u16string FormatSystemDate(double dateTime, int32_t kind, const rtl::TFormatSettings& settings) {
-  return FormatDateTimePattern(kind == 1 ? settings.LongDateFormat : settings.LongTimeFormat, dateTime,
-                               settings);
+  const std::u16string& pattern = kind == 1 ? settings.LongDateFormat : settings.LongTimeFormat;
+  // The long time rounds to the seconds it shows, as the other clock formats do.
+  if (kind == 2 && ShowsSeconds(pattern)) dateTime = RoundToSeconds(dateTime, 0);
+  return FormatDateTimePattern(pattern, dateTime, settings);
 }
 
 }  // namespace workbook::numfmt

@@ -95,18 +95,8 @@ std::vector<TRTFRun> RunsOfRichString(const TRichString& rich) {
   return runs;
 }
 
-std::vector<std::u16string> SplitLines(const std::u16string& text) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = text.find(u'\n', start);
-    if (lf == std::u16string::npos) break;
-    lines.push_back(text.substr(start, lf - start));
-    start = lf + 1;
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
+// n line feeds make n + 1 lines.
+std::vector<std::u16string> SplitLines(const std::u16string& text) { return StrSplit(text, u"\n"); }
 
 TDrawingRichString FromRichStringImpl(const TDrawingRichString& templateText, const TRichString& rich,
                                       const IDrawingTextWorkbook* workbook, TDrawingAlignment alignment) {

@@ -6,6 +6,7 @@
 #include "workbook/drawingml/drawing_utils.h"
 #include "workbook/drawingml/theme.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -64,12 +65,21 @@ NullableTThemeTextFont ResolveThemeTextFont(const std::u16string& name, const TT
   NullableTThemeTextFont r;
   if (name.size() <= 3 || !font) return r;
   const std::u16string rest = name.size() > 4 ? name.substr(4) : std::u16string();
-  if (rest == u"lt")
-    r.Data = font->Latin;
-  else if (rest == u"ea")
-    r.Data = font->EastAsian;
-  else if (rest == u"cs")
-    r.Data = font->ComplexScript;
+  // The key packs two ASCII letters exactly ("lt" is 0x6C74); anything else has no text font.
+  const bool twoLetters = rest.size() == 2 && rest[0] < 0x80 && rest[1] < 0x80;
+  switch (twoLetters ? ShortNameKey(rest) : 0) {
+    case 0x6C74:  // "lt"
+      r.Data = font->Latin;
+      break;
+    case 0x6561:  // "ea"
+      r.Data = font->EastAsian;
+      break;
+    case 0x6373:  // "cs"
+      r.Data = font->ComplexScript;
+      break;
+    default:
+      break;
+  }
   return r;
 }
 

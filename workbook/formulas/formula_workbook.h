@@ -88,6 +88,12 @@ class IFormulaWorkbook {
   virtual IFormulaWorkbook* GetLinkedWorkbook(const std::u16string& /*fileName*/) { return nullptr; }
   // Notes a formula the engine cannot compute (kind 4: external file without a linked workbook).
   virtual void AddUnsupportedFormula(int32_t /*kind*/, const std::u16string& /*text*/) {}
+  // The name a user-defined function is registered under, found by the name it is stored with in the
+  // file (ignoring case); false when no function of that internal name is registered.
+  virtual bool FindUserDefinedFunctionName(const std::u16string& /*internalName*/,
+                                           std::u16string& /*registeredName*/) const {
+    return false;
+  }
 
   // Defined names. FindName: the name with that text for a 1-based sheet, else (with the fallback)
   // the global one; -1 when missing.

@@ -172,6 +172,15 @@ class TFormulaStack {
     entries_.resize(entries_.size() - count + 1);
     entries_.back().Unresolved = false;
   }
+  // Replaces the characters [from, to) of the entry `back` places below the top (inside its text) by
+  // another text; the entries above it move along.
+  void Replace(size_t back, size_t from, size_t to, std::u16string_view with) {
+    Entry(back);
+    text_.replace(from, to - from, with);
+    const size_t n = entries_.size();
+    for (size_t k = 0; k < back; ++k)
+      entries_[n - 1 - k].Start = entries_[n - 1 - k].Start - (to - from) + with.size();
+  }
   // Drops the top `count` entries with their texts.
   void Drop(size_t count) {
     if (count == 0) return;
@@ -658,7 +667,11 @@ class TWriter {
         collapse = true;
     }
     const size_t entries = args + (userDefined ? 1 : 0);
-    if (userDefined) stack_.Entry(args);
+    if (userDefined) {
+      stack_.Entry(args);
+      // The file form keeps the name the file stores.
+      if (!options_.FileForm && workbook_ != nullptr) RegisteredFunctionName(args);
+    }
     if (collapse) {
       stack_.Drop(entries);
       Operand() += ErrorCodeToText(42);
@@ -692,6 +705,18 @@ class TWriter {
       return;
     }
     Join(entries, head, firstGap, Sym(6), tail);
+  }
+
+  // A user-defined call's name (the text of the entry `back` places below the top, after the whitespace
+  // written before it) becomes the name its function is registered under, when one is registered.
+  void RegisteredFunctionName(size_t back) {
+    const size_t end = back > 0 ? stack_.Entry(back - 1).Start : stack_.Text().size();
+    const std::u16string& text = stack_.Text();
+    size_t from = stack_.Entry(back).Start;
+    while (from < end && (text[from] == u' ' || text[from] == u'\r' || text[from] == u'\n')) ++from;
+    std::u16string registered;
+    if (!workbook_->FindUserDefinedFunctionName(text.substr(from, end - from), registered)) return;
+    stack_.Replace(back, from, end, registered);
   }
 
   // Lays the top `count` entries out again as one entry in one pass: head before the first, firstGap

@@ -79,7 +79,7 @@ std::unique_ptr<TParsedTokenList> TXlsNamedRange::GetTokens(IFormulaWorkbook& wo
 }
 
 std::u16string BuiltInNameToText(const std::u16string& text) {
-  if (text.size() == 1 && text[0] < 14) return kBuiltInNames[text[0]];
+  if (const int32_t code = StrSingleChar(text); code >= 0 && code < 14) return kBuiltInNames[code];
   return text;
 }
 
@@ -104,15 +104,20 @@ bool IsInvalidNameChar(char16_t c) {
 }
 
 bool ContainsInvalidNameChar(const std::u16string& text) {
-  for (char16_t c : text)
-    if (IsInvalidNameChar(c)) return true;
-  return false;
+  // The table of the characters not allowed (none lies above 191).
+  static const std::u16string table = [] {
+    std::u16string t;
+    for (char16_t c = 0; c < 192; ++c)
+      if (IsInvalidNameChar(c)) t += c;
+    return t;
+  }();
+  return StrIndexOfAny(text, table) >= 0;
 }
 
 bool IsValidDefinedName(const std::u16string& text, bool& isBuiltIn) {
   isBuiltIn = false;
   if (text.empty() || text.size() > 254) return false;
-  if (text.size() == 1 && text[0] < 14) {
+  if (const int32_t code = StrSingleChar(text); code >= 0 && code < 14) {
     isBuiltIn = true;
     return true;
   }

@@ -13,17 +13,6 @@ namespace workbook {
 
 namespace {
 
-std::vector<std::u16string> Split(const std::u16string& text, char16_t separator) {
-  std::vector<std::u16string> parts(1);
-  for (char16_t c : text) {
-    if (c == separator)
-      parts.emplace_back();
-    else
-      parts.back() += c;
-  }
-  return parts;
-}
-
 // The sheet part of "sheet!cells" and the position of its "!"; false for an empty text or a lone quote.
 bool ExtractSheetPart(const std::u16string& text, std::u16string& part, size_t& position) {
   if (text.empty() || text == u"'") return false;
@@ -55,12 +44,13 @@ bool ParseSheetRange(IFormulaWorkbook*& workbook, const std::u16string& sheetPar
   std::u16string names = sheetPart;
   const size_t close = names.rfind(u']');
   if (close != std::u16string::npos && close > 0 && close + 1 < names.size()) {
-    const size_t open = names.find(u'[');
-    const size_t from = open == std::u16string::npos || open > close ? 0 : open + 1;
+    // The book's "[" is the first one before the "]".
+    const int32_t open = StrIndexOfRange(names, u"[", 0, static_cast<int32_t>(close));
+    const size_t from = open < 0 ? 0 : static_cast<size_t>(open) + 1;
     fileName = names.substr(from, close - from);
     names = names.substr(close + 1);
   }
-  const std::vector<std::u16string> sheets = Split(names, u':');
+  const std::vector<std::u16string> sheets = StrSplit(names, u":");
   if (sheets.size() > 2) return false;
   if (!fileName.empty()) {
     workbook = workbook->GetLinkedWorkbook(fileName);
@@ -128,7 +118,7 @@ bool TryParseRangeReferenceEx(IFormulaWorkbook* workbook, const std::u16string& 
     if (position >= text.size() || text[position] != u'!' || position + 1 >= text.size()) return false;
     cells = text.substr(position + 1);
   }
-  const std::vector<std::u16string> parts = Split(cells, u':');
+  const std::vector<std::u16string> parts = StrSplit(cells, u":");
   if (parts.size() > 2) return false;
   if (!r1c1 && parts.size() == 2) {
     int32_t a = 0, b = 0;

@@ -9,6 +9,7 @@
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/structured_reference.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -393,8 +394,8 @@ std::unique_ptr<TParsedTokenList> ConvertXlsxCellFormula(IFormulaWorkbook& workb
                                                          int32_t col, bool sharedMaster,
                                                          TPendingStructRefList* pending) {
   std::u16string text = storedText;
-  if (!text.empty() && text[0] == u'=') text.erase(0, 1);
-  text.insert(0, GetFormulaSymbol(3));
+  if (!text.empty() && text[0] == u'=') text = StrRemove(text, 0, 1);
+  text = StrInsert(text, 0, GetFormulaSymbol(3));
   try {
     auto converter =
         TFormulaConvertTextToInternal::CreateForReader(&workbook, sheet, text, true, sharedMaster);

@@ -31,7 +31,7 @@ std::u16string GuidText(const TGuid& g, bool upper, bool dashes) {
 }  // namespace
 
 std::u16string GuidToHexString(const TGuid& guid) { return GuidText(guid, false, true); }
-std::u16string GuidToBracedString(const TGuid& guid) { return u"{" + GuidText(guid, false, true) + u"}"; }
+std::u16string GuidToBracedString(const TGuid& guid) { return u"{" + GuidToHexString(guid) + u"}"; }
 std::u16string GuidToCompactHex(const TGuid& guid) { return GuidText(guid, true, false); }
 
 bool ObjectEqualsNullSafe(const TVadiDazObject* a, const TVadiDazObject* b) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/format_settings.h"
@@ -165,6 +166,10 @@ std::u16string StrSubstring(std::u16string_view text, int32_t start, int32_t len
   return std::u16string(text.substr(s, static_cast<size_t>(length)));
 }
 
+std::u16string StrSubstringFrom(std::u16string_view text, int32_t start) {
+  return std::u16string(text.substr(static_cast<size_t>(ClampIndex(start, text.size()))));
+}
+
 int32_t StrIndexOf(std::u16string_view text, std::u16string_view sub, int32_t mode) {
   return StrIndexOfFrom(text, sub, 0, mode);
 }
@@ -311,12 +316,6 @@ std::u16string IntToStrCulture(int64_t value, int32_t) {
 std::u16string UnescapeUriString(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  auto hex = [](char16_t c) -> int {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-  };
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != u'%') {
       out += text[i];
@@ -326,7 +325,7 @@ std::u16string UnescapeUriString(std::u16string_view text) {
       throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text.substr(i)) +
                                "' is not a valid hexadecimal escape");
     }
-    int h = hex(text[i + 1]), l = hex(text[i + 2]);
+    const int h = rtl::HexDigitValue(text[i + 1]), l = rtl::HexDigitValue(text[i + 2]);
     if (h < 0 || l < 0)
       throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text.substr(i, 3)) +
                                "' is not a valid hexadecimal escape");

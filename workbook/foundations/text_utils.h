@@ -29,6 +29,7 @@ std::u16string StrReplace(std::u16string_view text, std::u16string_view oldText,
 std::u16string StrRemove(std::u16string_view text, int32_t index, int32_t count);
 std::u16string StrInsert(std::u16string_view text, int32_t index, std::u16string_view value);
 std::u16string StrSubstring(std::u16string_view text, int32_t start, int32_t length);
+std::u16string StrSubstringFrom(std::u16string_view text, int32_t start);
 
 int32_t StrIndexOf(std::u16string_view text, std::u16string_view sub, int32_t mode = 0);
 int32_t StrIndexOfFrom(std::u16string_view text, std::u16string_view sub, int32_t start, int32_t mode = 0);

@@ -272,8 +272,10 @@ TDataValidationInfo InfoFromRule(const TDataValidationRule& r, IFormulaWorkbook&
   TDataValidationInfo info;
   info.ValidationType = r.ValidationType;
   info.Condition = r.Condition;
-  info.FirstFormula = ValidationFormulaText(r.FirstFormula, workbook, row, col);
-  info.SecondFormula = ValidationFormulaText(r.SecondFormula, workbook, row, col);
+  // The interface hands formulas out in the reference style it reads them in.
+  const bool r1c1 = workbook.R1C1References();
+  info.FirstFormula = RuleFormulaText(r.FirstFormula, workbook, row, col, 0, r1c1);
+  info.SecondFormula = RuleFormulaText(r.SecondFormula, workbook, row, col, 0, r1c1);
   info.IgnoreEmptyCells = r.IgnoreEmptyCells;
   info.InCellDropDown = r.InCellDropDown;
   info.ExplicitList = r.ExplicitList;
@@ -352,16 +354,9 @@ bool DataValidationPasses(const TDataValidationRule& rule, const TCellValue& cel
           return true;
         }
         // The value's text against each piece, exactly (case included).
-        const std::u16string all = items.AsStringValue();
-        const std::u16string text = value.ToString();
-        size_t start = 0;
-        while (start <= all.size()) {
-          size_t end = all.find(u'\0', start);
-          if (end == std::u16string::npos) end = all.size();
-          if (all.compare(start, end - start, text) == 0) return true;
-          start = end + 1;
-        }
-        return false;
+        const std::vector<std::u16string> pieces =
+            StrSplit(items.AsStringValue(), std::u16string_view(u"\0", 1));
+        return std::find(pieces.begin(), pieces.end(), value.ToString()) != pieces.end();
       }
       if (!FormulaValues(rule.FirstFormula, row, col, c, first, true)) return true;
       return std::any_of(first.begin(), first.end(), [&](const TCellValue& v) { return SameItem(value, v); });

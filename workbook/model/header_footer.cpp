@@ -4,6 +4,7 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/html.h"
+#include "workbook/foundations/text_utils.h"
 
 namespace workbook {
 
@@ -73,8 +74,8 @@ void ApplyFontCode(const std::u16string& text, size_t& pos, TState& state, const
                     name.find_last_not_of(u' ') == first;
   if (!keep) state.NamedFont = SafeFontName(name);
   state.FontName = FontFamily(state.NamedFont, ctx);
-  state.Bold = style.find(u"Bold") != std::u16string::npos;
-  state.Italic = style.find(u"Italic") != std::u16string::npos;
+  state.Bold = StrIndexOfOrdinal(style, u"Bold") >= 0;
+  state.Italic = StrIndexOfOrdinal(style, u"Italic") >= 0;
 }
 
 // &nn: the font size in points; pos is just after the first digit.
@@ -170,8 +171,7 @@ std::u16string HeaderFooterToHtml(const std::u16string& section, const THeaderFo
         state.Underline = false;
         break;
       case u'F': {
-        size_t slash = ctx.FilePath.find_last_of(u"/\\");
-        emit(slash == std::u16string::npos ? ctx.FilePath : ctx.FilePath.substr(slash + 1));
+        emit(StrSubstringFrom(ctx.FilePath, StrLastIndexOfAny(ctx.FilePath, u"/\\") + 1));
         break;
       }
       case u'G':

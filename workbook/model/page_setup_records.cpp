@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -52,13 +53,11 @@ void TSetupRecord::SetWord(size_t off, uint16_t v) {
   Data[off + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-double TSetupRecord::Double(size_t off) const {
-  double v;
-  std::memcpy(&v, Data.data() + off, 8);
-  return v;
-}
+double TSetupRecord::Double(size_t off) const { return ReadLE<double>(Data, static_cast<int64_t>(off)); }
 
-void TSetupRecord::SetDouble(size_t off, double v) { std::memcpy(Data.data() + off, &v, 8); }
+void TSetupRecord::SetDouble(size_t off, double v) {
+  DoubleToByteArrayAt(Data, static_cast<int64_t>(off), v);
+}
 
 void TSetupRecord::EnsurePrinterSettings() {
   if (!HasPrinterSettings()) {

@@ -81,6 +81,21 @@ void TBoundSheetRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*)
 
 std::u16string TSheetNameList::Key(const std::u16string& name) { return StrToLowerInvariant(name); }
 
+std::u16string TSheetNameList::MakeValidSheetName(std::u16string_view name) {
+  std::u16string s(name.substr(0, 31));
+  for (char16_t& c : s) {
+    if (c == u':')
+      c = u'.';
+    else if (c == u'/' || c == u'\\' || c == u'?' || c == u'[' || c == u']' || c == u'*')
+      c = u'_';
+  }
+  if (s.empty()) return u" ";
+  // The end first, so that a lone apostrophe becomes one underscore.
+  if (s.back() == u'\'') s.back() = u'_';
+  if (s.front() == u'\'') s.front() = u'_';
+  return s;
+}
+
 void TSheetNameList::Add(const std::u16string& name, int32_t index) {
   if (!map_.emplace(Key(name), index).second) RaiseXlsAdapterError(TXlsAdapterError::SheetNameExists, {name});
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,9 @@ class TSheetNameList {
   int32_t Count() const { return static_cast<int32_t>(map_.size()); }
   bool Contains(const std::u16string& name) const { return Find(name) >= 0; }
   void Clear() { map_.clear(); }
+  // A name Excel accepts for a sheet: its first 31 characters, "/", "\", "?", "[", "]" and "*" made
+  // "_" and ":" made ".", an empty name " ", an apostrophe at either end "_". It is not made unique.
+  static std::u16string MakeValidSheetName(std::u16string_view name);
 
  private:
   static std::u16string Key(const std::u16string& name);

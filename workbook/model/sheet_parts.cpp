@@ -609,7 +609,9 @@ void TSheetProtection::SetOptions(const TSheetProtectionOptions& o) {
                           o.InsertRows,         o.InsertHyperlinks, o.DeleteColumns,   o.DeleteRows,
                           o.SelectLockedCells,  o.SortCellRange,    o.EditAutoFilters, o.EditPivotTables,
                           o.SelectUnlockedCells};
-  uint32_t flags = (o.Objects ? 0u : 1u) | (o.Scenarios ? 0u : 2u);
+  // Bit 15 and the bits above it are not options: they keep what the record held.
+  uint32_t flags = HasSheetProtection ? SheetProtectionFlags & ~0x7FFFu : 0u;
+  flags |= (o.Objects ? 0u : 1u) | (o.Scenarios ? 0u : 2u);
   for (int b = 0; b < 13; ++b) {
     if (allow[b]) flags |= 1u << (b + 2);
   }

@@ -100,6 +100,16 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   // Formulas written as text read R1C1 references (the file object's formula reference mode).
   bool R1C1References() const override { return FormulaTextsR1C1; }
   bool FormulaTextsR1C1 = false;
+  // The user-defined functions of the file object that holds this workbook (UserDefinedFunctions,
+  // installed by it; none: no function is registered).
+  bool FindUserDefinedFunctionName(const std::u16string& internalName,
+                                   std::u16string& registeredName) const override {
+    return UserDefinedFunctions && UserDefinedFunctions(internalName, registeredName);
+  }
+  std::function<bool(const std::u16string& internalName, std::u16string& registeredName)>
+      UserDefinedFunctions;
+  // The file object that installed UserDefinedFunctions (a shared workbook outlives a copy of it).
+  const void* UserDefinedFunctionsOwner = nullptr;
   // "Index out of bounds" outside the list.
   TSheet& Sheet(int32_t index) const;
   int32_t FindSheet(const std::u16string& name) const { return Globals->FindSheet(name); }

@@ -54,14 +54,6 @@ void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& 
   ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(e.Message(), what, -1, u""));
 }
 
-std::u16string MakeValidSheetName(const std::u16string& name) {
-  std::u16string s = name.substr(0, 31);
-  for (char16_t& c : s) {
-    if (c == u':' || c == u'\\' || c == u'/' || c == u'?' || c == u'*' || c == u'[' || c == u']') c = u'_';
-  }
-  return s;
-}
-
 }  // namespace
 
 TWorkbookGlobals::TWorkbookGlobals() : sst_(std::make_unique<TSST>()) {
@@ -430,7 +422,7 @@ int32_t TWorkbookGlobals::FindOrAddXF(const TWbFormat& format, const std::u16str
 }
 
 void TWorkbookGlobals::RenameBoundSheet(int32_t i, const std::u16string& name) {
-  BoundSheets.Rename(i, MakeValidSheetName(name));
+  BoundSheets.Rename(i, TSheetNameList::MakeValidSheetName(name));
 }
 
 void TWorkbookGlobals::AddBoundSheet(TRecordPtr<TBoundSheetRecord> record, uint32_t tabId) {

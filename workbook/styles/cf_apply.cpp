@@ -14,6 +14,8 @@
 #include "workbook/formulas/operator_tokens.h"
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/format_settings.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/styles/dxf_record.h"
@@ -109,12 +111,10 @@ std::u16string Upper(const std::u16string& s) {
   return u;
 }
 
+// A number as text takes it: 15 significant digits with a point, the exponent form signed and of two
+// digits at least (0.00001, 1E+20, 1.5E-07).
 std::u16string NumberText(double n) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", n);
-  std::u16string s;
-  for (const char* p = buf; *p; ++p) s.push_back(static_cast<char16_t>(*p));
-  return s;
+  return FormatGeneralWithSignedExponent(n, 15, 0, InvariantFormatRecord());
 }
 
 std::u16string ValueText(const TValue& v) {

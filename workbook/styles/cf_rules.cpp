@@ -130,7 +130,7 @@ std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& fo
 }
 
 std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
-                               int32_t col, int32_t maxStringLength) {
+                               int32_t col, int32_t maxStringLength, bool r1c1) {
   if (!formula.Present || (formula.Tokens.empty() && !formula.Parsed)) return {};
   std::shared_ptr<const TParsedTokenList> tokens;
   if (formula.Parsed) {
@@ -148,6 +148,7 @@ std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& wo
   if (!tokens) return {};
   TFormulaTextOptions options;
   options.MaxStringLength = maxStringLength;
+  options.R1C1 = r1c1;
   return TFormulaConvertInternalToText::TokensToText(*tokens, row, col, &workbook, nullptr, options);
 }
 

@@ -161,9 +161,10 @@ std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& fo
 
 // The text of a formula for the cell (0-based) the format is tested on, with its leading "=";
 // empty without a formula. Bytes the formula reader cannot read raise its error, a text constant
-// longer than maxStringLength (0: no limit) TCoreError::StringConstantTooLong.
+// longer than maxStringLength (0: no limit) TCoreError::StringConstantTooLong. With r1c1 the references
+// are written in R1C1 form.
 std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,
-                               int32_t col, int32_t maxStringLength = 255);
+                               int32_t col, int32_t maxStringLength = 255, bool r1c1 = false);
 
 struct TConditionalFormatValueObjectDXF {
   bool GreaterOrEqual = false;

@@ -13,6 +13,7 @@
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/drawing_fills.h"
 
@@ -52,8 +53,7 @@ TPresetColor PresetColorOfSpelling(std::u16string name) {
   for (const auto& [longForm, shortForm] : kPrefixes)
     if (name.size() > longForm.size() && name.compare(0, longForm.size(), longForm) == 0)
       name = std::u16string(shortForm) + name.substr(longForm.size());
-  for (size_t at = name.find(u"Grey"); at != std::u16string::npos; at = name.find(u"Grey"))
-    name[at + 2] = u'a';
+  name = StrReplace(name, u"Grey", u"Gray");
   if (name == u"grey") name = u"gray";
   return PresetColorOfName(name);
 }

@@ -8,6 +8,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -53,10 +54,9 @@ std::vector<uint8_t> ReadThemeFromPackage(const std::vector<uint8_t>& package, i
   const TZipFileInfo* found = nullptr;
   for (int32_t i = 0; i < zip.Entries().Count(); ++i) {
     const TZipFileInfo& e = zip.Entries()[i];
-    const size_t slash = e.Name.rfind(u'/');
-    const std::u16string file = slash == std::u16string::npos ? e.Name : e.Name.substr(slash + 1);
-    if (file.size() > 9 && file.compare(0, 5, u"theme") == 0 &&
-        file.compare(file.size() - 4, 4, u".xml") == 0 && file != u"themeManager.xml") {
+    const std::u16string file = StrSubstringFrom(e.Name, StrLastIndexOf(e.Name, u"/") + 1);
+    if (file.size() > 9 && StrCompareSubMode(file, 0, u"theme", 0, 5, 0) == 0 &&
+        StrEndsWithMode(file, u".xml", 0) && file != u"themeManager.xml") {
       found = &e;
       break;
     }

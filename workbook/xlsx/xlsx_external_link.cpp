@@ -10,6 +10,7 @@
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
@@ -185,18 +186,20 @@ void ReadItems(TOpenXmlReader& reader, TXlsxExternalLink& link, const char16_t* 
 
 std::u16string XlsxLinkTargetToFileName(std::u16string_view target) {
   if (target.substr(0, 8) == u"file:///") target.remove_prefix(8);
+  // The pieces between the "%" that have no two hexadecimal digits after them are unescaped, one
+  // character per escape; those "%" stay as written.
   std::u16string out;
   out.reserve(target.size());
+  size_t from = 0;
   for (size_t i = 0; i < target.size(); ++i) {
-    if (target[i] == u'%' && i + 2 < target.size() && rtl::HexDigitValue(target[i + 1]) >= 0 &&
-        rtl::HexDigitValue(target[i + 2]) >= 0) {
-      out +=
-          static_cast<char16_t>(rtl::HexDigitValue(target[i + 1]) * 16 + rtl::HexDigitValue(target[i + 2]));
-      i += 2;
-    } else {
-      out += target[i];
-    }
+    if (target[i] != u'%' || (i + 2 < target.size() && rtl::HexDigitValue(target[i + 1]) >= 0 &&
+                              rtl::HexDigitValue(target[i + 2]) >= 0))
+      continue;
+    out += UnescapeUriString(target.substr(from, i - from));
+    out += u'%';
+    from = i + 1;
   }
+  out += UnescapeUriString(target.substr(from));
   return out;
 }
 

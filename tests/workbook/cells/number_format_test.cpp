@@ -278,6 +278,30 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
     EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
+// "AM/PM" and "A/P" are no date or time token by themselves: a section made only of them (and of
+// literals) shows the value in General.
+TEST_F(NumberFormatTest, AnAmPmSectionAloneShowsGeneral) {
+  const Case cases[] = {
+      {0.75, "AM/PM", "0.75"},        {0.75, "\"x\"AM/PM", "0.75"}, {1, "A/P", "1"},
+      {0.25, "am/pm", "0.25"},        {2.5, "AM/PM;A/P", "2.5"},    {0.75, "h AM/PM", "6 PM"},
+      {0.75, "[$-409]AM/PM", "0.75"}, {0.75, "AM/PM;@", "0.75"},    {0.75, "[Red]AM/PM", "0.75"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+}
+
+// The system's long time rounds to the seconds it shows, as the other clock formats do.
+TEST_F(NumberFormatTest, TheLongTimeRoundsToTheSecond) {
+  const double t = 40293.589941516206;  // 14:09:30.946
+  EXPECT_EQ(Fmt(t, "h:mm:ss AM/PM"), "2:09:31 PM");
+  EXPECT_EQ(Fmt(t, "[$-F400]"), "2:09:31 PM");
+  EXPECT_EQ(Fmt(t, "[$-F400]h:mm:ss AM/PM"), "2:09:31 PM");
+  auto fs = rtl::TFormatSettings::EnUS();
+  fs.LongTimeFormat = u"HH:mm";  // no seconds shown: the minutes are not rounded up
+  rtl::SetUserFormatSettings(fs);
+  EXPECT_EQ(Fmt(40293.5 + (3600 - 0.4) / 86400, "[$-F400]"), "12:59");
+}
+
 // Serials before 1900-03-01 in the 1900 date system: a serial below 60 is one day later than the days
 // counted from 1899-12-30, so 0 is 1899-12-31, 1 is 1900-01-01 and 59 and 60 are both 1900-02-28; day
 // and month names are those of that date.

@@ -69,6 +69,8 @@ TEST(Theme, FontsAndReferences) {
       {u"+mj-", u"+mj-"},      {u"+mj-ltx", u"+mj-ltx"}, {u"Arial", u"Arial"}, {u"", u""}};
   for (const Case& c : cases)
     EXPECT_EQ(ResolveThemeFontName(c.name, theme.get()), c.resolved) << (int)c.name[0];
+  // A name whose characters' low bytes spell "lt" is no text font.
+  EXPECT_EQ(ResolveThemeFontName(u"+mj-\u016Ct", theme.get()), u"+mj-\u016Ct");
   EXPECT_EQ(ResolveThemeFontName(u"+mj-lt", nullptr), u"+mj-lt");
   IThemeFontScheme& fonts = *theme->GetElements()->GetFontScheme();
   EXPECT_EQ(fonts.GetMinorFont()->GetFont(u"Arab"), u"Arial");

@@ -165,6 +165,32 @@ TEST(FormulaWriter, DisplayTexts) {
   EXPECT_EQ(Display(wb, empty), u"");
 }
 
+// A user-defined call reads with the name its function is registered under (found by its stored
+// name, whatever the case); a call of an unregistered function, and the file form, keep the name the
+// formula stores.
+TEST(FormulaWriter, UserDefinedCallsShowTheirRegisteredNames) {
+  FakeWorkbook wb;
+  wb.UserFunctions = {{u"_stored", u"Shown"}};
+  struct TCase {
+    const char16_t* Text;
+    const char* Shown;
+    const char* File;
+  };
+  const TCase cases[] = {
+      {u"=_stored(1)", "=Shown(1)", "_stored(1)"},
+      {u"=_STORED(1,A1)+_stored()", "=Shown(1,A1)+Shown()", "_stored(1,A1)+_stored()"},
+      {u"=SUM(_stored(2),3)", "=SUM(Shown(2),3)", "SUM(_stored(2),3)"},
+      {u"=other(1)", "=other(1)", "other(1)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.Text));
+    std::unique_ptr<TParsedTokenList> tokens = Parse(wb, c.Text, true);
+    ASSERT_NE(tokens, nullptr);
+    EXPECT_EQ(U8(Display(wb, *tokens)), c.Shown);
+    EXPECT_EQ(U8(FileForm(wb, *tokens)), c.File);
+  }
+}
+
 TEST(FormulaWriter, ABrokenListIsAnEngineError) {
   FakeWorkbook wb;
   TParsedTokenList add({new TIntDataToken(1), TAddToken::Instance()});

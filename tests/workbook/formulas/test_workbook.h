@@ -197,6 +197,18 @@ class FakeWorkbook : public IFormulaWorkbook {
                ? list[static_cast<size_t>(nameIndex)]
                : u"#NAME?";
   }
+  // User-defined functions: the internal name (any case) and the name each is registered under.
+  std::map<std::u16string, std::u16string> UserFunctions;
+  bool FindUserDefinedFunctionName(const std::u16string& internalName,
+                                   std::u16string& registeredName) const override {
+    for (const auto& [stored, shown] : UserFunctions) {
+      if (!StrEqualsMode(stored, internalName, 1)) continue;
+      registeredName = shown;
+      return true;
+    }
+    return false;
+  }
+
   std::map<int32_t, std::u16string> TableIds;
   std::u16string GetTableNameById(int32_t listIndex) const override {
     auto it = TableIds.find(listIndex);

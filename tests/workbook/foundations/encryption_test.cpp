@@ -106,6 +106,17 @@ TEST(Md5Stream, Rfc1321SuiteAndPaddingBoundaries) {
   EXPECT_EQ(md5.Read(buffer, 4), 0);
 }
 
+// The digests the RC4 engine takes (a password, a 9-byte block key, the 336 bytes of the key base) are
+// the digest stream's over whole padded blocks, and equal the platform's.
+TEST(Md5Stream, DigestsOfTheEngineAreThePlatformsOnes) {
+  auto platform = TEncryptionFactory::GetInstance().CreateHash(THashKind::MD5);
+  for (size_t n : {0u, 9u, 30u, 55u, 56u, 63u, 64u, 119u, 336u}) {
+    TBytes message(n);
+    for (size_t k = 0; k < n; ++k) message[k] = static_cast<uint8_t>(k * 13 + 5);
+    EXPECT_EQ(Md5Of(message.data(), message.size()), platform->ComputeHash(message)) << n;
+  }
+}
+
 // The 16-bit verifier equals openpyxl's hash over the fixture table; 16 characters are error 53.
 TEST(XlsEncryption, PasswordHash16AgainstOpenpyxlAndItsLimit) {
   std::ifstream table(kDir + "hash16.txt");

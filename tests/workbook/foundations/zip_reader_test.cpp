@@ -134,6 +134,28 @@ TEST(ZipReaderTest, LaterOfTwoEqualNamesWinsAndInterleavedReadsStayApart) {
   EXPECT_EQ(rb, b);
 }
 
+// Names that differ only in case: the name written exactly so is found first, any other spelling finds
+// the first of them; a name repeated exactly is the later one, as above.
+TEST(ZipReaderTest, NamesDifferingInCaseFindTheExactOneThenTheFirst) {
+  Built built = Build({{"xl/Styles.xml", Text("first")},
+                       {"xl/styles.xml", Text("second")},
+                       {"xl/STYLES.xml", Text("third")},
+                       {"xl/Styles.xml", Text("fourth")}});
+  TReadOnlyMemoryStream s(built.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  const std::pair<const char16_t*, const char*> cases[] = {
+      {u"xl/styles.xml", "second"}, {u"xl/STYLES.xml", "third"},  {u"xl/Styles.xml", "fourth"},
+      {u"XL/styles.XML", "fourth"}, {u"xl/sTyles.xml", "fourth"},
+  };
+  for (const auto& [name, text] : cases) EXPECT_EQ(ReadAll(*zip.OpenEntry(name)), Text(text)) << text;
+  TZippyReader exact(false);
+  TReadOnlyMemoryStream s2(built.bytes);
+  exact.Open(&s2, false);
+  EXPECT_EQ(ReadAll(*exact.OpenEntry(u"xl/styles.xml")), Text("second"));
+  EXPECT_FALSE(exact.EntryExists(u"XL/styles.XML"));
+}
+
 TEST(ZipReaderTest, StoredStreamSeeksInsideItsWindowOnly) {
   Built built = Build({{"s.txt", Text("0123456789"), false}});
   TReadOnlyMemoryStream s(built.bytes);

@@ -298,6 +298,36 @@ TEST(ConditionalFormatApply, OneCasePerRuleKind) {
   }
 }
 
+// Text rules and "&" read a number as its text: 15 digits, a point, a signed exponent of two digits
+// at least, and no exponent for 0.00001.
+TEST(ConditionalFormatApply, NumbersAsTextForTextRules) {
+  const TApplyCase cases[] = {
+      {"contains a small number", Bold<TConditionalContainsTextRule>(1, false, u"0.00001"), "x---"},
+      {"begins with a signed exponent", Bold<TConditionalBeginsWithTextRule>(1, false, u"1E+"), "-x--"},
+      {"ends with a padded exponent", Bold<TConditionalEndsWithTextRule>(1, false, u"E-07"), "--x-"},
+      {"joined text", Bold<TConditionalExpressionRule>(1, false, u"=A1&\"\"=\"0.00001\""), "x---"},
+      {"fifteen digits", Bold<TConditionalEndsWithTextRule>(1, false, u"33333333333333"), "---x"},
+  };
+  TXlsFile xls;
+  OpenCf(xls);
+  FillSheet(xls);
+  xls.SetCellValue(1, 1, TCellValue(0.00001));
+  xls.SetCellValue(2, 1, TCellValue(1e20));
+  xls.SetCellValue(3, 1, TCellValue(1.5e-7));
+  xls.SetCellValue(4, 1, TCellValue(1.0 / 3.0));
+  const TWbFormat base = xls.GetDefaultFormat();
+  for (const TApplyCase& c : cases) {
+    xls.ClearConditionalFormats();
+    xls.AddConditionalFormat(TConditionalFormat::Create({R(1, 1, 4, 1)}, {c.Rule}, false));
+    std::string got;
+    for (int32_t row = 1; row <= 4; ++row) {
+      const TWbFormat f = xls.GetCellConditionalFormat(base, row, 1, false);
+      got += f.HasValue() && (f.Font.Style & TWbFontStyle::Bold) ? 'x' : '-';
+    }
+    EXPECT_EQ(got, c.Cells) << c.Name;
+  }
+}
+
 // Ranks and averages are kept between queries; writing a cell or moving cells must not leave them
 // stale.
 TEST(ConditionalFormatApply, RanksFollowCellWritesAndEdits) {

@@ -99,6 +99,31 @@ TEST_F(DataValidationFile, OneRuleOnTwoRangesStaysOneAndAnotherRuleCutsItsCellOu
   EXPECT_FALSE(xls.GetSheet(1).DataValidations.HasHeader());
 }
 
+// The getters hand a rule's formulas out in the file's reference mode, as cell formulas are; a rule
+// added in either mode reads the same in both.
+TEST_F(DataValidationFile, FormulasComeBackInTheReferenceModeOfTheFile) {
+  struct TCase {
+    TReferenceStyle AddedIn;
+    const char16_t* First;
+    const char16_t* Second;
+  };
+  for (const TCase& c : {TCase{TReferenceStyle::A1, u"=$E$1+B2", u"=C$3"},
+                         TCase{TReferenceStyle::R1C1, u"=R1C5+R[1]C[1]", u"=R3C[2]"}}) {
+    SCOPED_TRACE(c.AddedIn == TReferenceStyle::A1 ? "added in A1" : "added in R1C1");
+    xls.ClearDataValidations();
+    xls.SetFormulaReferenceMode(c.AddedIn);
+    xls.AddDataValidation(R(1, 1, 3, 1), Rule(DT::Decimal, CT::Between, c.First, c.Second));
+    TXlsCellRange where;
+    xls.SetFormulaReferenceMode(TReferenceStyle::R1C1);
+    EXPECT_EQ(U8(xls.GetDataValidation(2, 1, where).FirstFormula), "=R1C5+R[1]C[1]");
+    EXPECT_EQ(U8(xls.GetDataValidationInfo(1).FirstFormula), "=R1C5+R[1]C[1]");
+    EXPECT_EQ(U8(xls.GetDataValidationInfo(1).SecondFormula), "=R3C[2]");
+    xls.SetFormulaReferenceMode(TReferenceStyle::A1);
+    EXPECT_EQ(U8(xls.GetDataValidation(2, 1, where).FirstFormula), "=$E$1+B2");
+    EXPECT_EQ(U8(xls.GetDataValidationInfo(1).SecondFormula), "=C$3");
+  }
+}
+
 TEST_F(DataValidationFile, FirstValidationMakesTheFourteenByteHeader) {
   xls.AddDataValidation(R(1, 1, 1, 1), Rule(DT::AnyValue, CT::Between, u""));
   const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/compound_file_builder.h"
+#include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 
@@ -87,6 +90,126 @@ TEST_F(HyperLinkFile, RangesWidenToTheMergedCellsAtTheirCorners) {
   EXPECT_EQ(xls.GetHyperLinkCount(), 3);
   xls.DeleteHyperLink(2);
   EXPECT_EQ(U8(xls.GetHyperLink(2).Text), "https://c.example");
+}
+
+void Put32(TBytes& b, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+// One property set section: (id, typed value) pairs, values one after the other.
+TBytes Section(const std::vector<std::pair<uint32_t, TBytes>>& properties) {
+  TBytes head, body;
+  const uint32_t start = 8 + 8 * static_cast<uint32_t>(properties.size());
+  for (const auto& [id, value] : properties) {
+    Put32(head, id);
+    Put32(head, start + static_cast<uint32_t>(body.size()));
+    body.insert(body.end(), value.begin(), value.end());
+  }
+  TBytes s;
+  Put32(s, start + static_cast<uint32_t>(body.size()));
+  Put32(s, static_cast<uint32_t>(properties.size()));
+  s.insert(s.end(), head.begin(), head.end());
+  s.insert(s.end(), body.begin(), body.end());
+  return s;
+}
+
+TBytes Ansi(uint32_t type, const std::string& text) {
+  TBytes b;
+  Put32(b, type);
+  Put32(b, static_cast<uint32_t>(text.size() + 1));
+  b.insert(b.end(), text.begin(), text.end());
+  b.push_back(0);
+  while (b.size() % 4 != 0) b.push_back(0);
+  return b;
+}
+
+// A document summary set whose standard section holds property 20 and whose user-defined section
+// holds "_PID_LINKBASE", the base as UTF-16LE text with its terminator (as Excel stores it).
+TBytes DocumentSummaryWithLinkBase(const std::u16string& base) {
+  TBytes codePage;
+  Put32(codePage, 2);
+  Put32(codePage, 1252);
+  TBytes dictionary;
+  Put32(dictionary, 1);
+  Put32(dictionary, 2);
+  const std::string name = "_PID_LINKBASE";
+  Put32(dictionary, static_cast<uint32_t>(name.size() + 1));
+  dictionary.insert(dictionary.end(), name.begin(), name.end());
+  dictionary.push_back(0);
+  while (dictionary.size() % 4 != 0) dictionary.push_back(0);
+  TBytes blob;
+  Put32(blob, 0x41);
+  Put32(blob, static_cast<uint32_t>(2 * base.size() + 2));
+  for (char16_t c : base + u'\0') {
+    blob.push_back(static_cast<uint8_t>(c));
+    blob.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  while (blob.size() % 4 != 0) blob.push_back(0);
+  const std::vector<TBytes> sections = {
+      Section({{1, codePage}, {20, Ansi(30, "http://property20.example/")}}),
+      Section({{1, codePage}, {0, dictionary}, {2, blob}})};
+  TBytes stream = {0xFE, 0xFF, 0, 0, 0, 0, 0, 0};
+  stream.insert(stream.end(), 16, 0);
+  Put32(stream, static_cast<uint32_t>(sections.size()));
+  uint32_t offset = 28 + 20 * static_cast<uint32_t>(sections.size());
+  for (const TBytes& section : sections) {
+    stream.insert(stream.end(), 16, 0x11);
+    Put32(stream, offset);
+    offset += static_cast<uint32_t>(section.size());
+  }
+  for (const TBytes& section : sections) stream.insert(stream.end(), section.begin(), section.end());
+  return stream;
+}
+
+// An .xls workbook has no extended properties: its hyperlink base is the "_PID_LINKBASE" of the
+// user-defined properties, and every link handed out carries it; once set through the interface the
+// base given is the one.
+TEST(HyperLinkBase, AnXlsWorkbookTakesItsBaseFromTheLinkBaseProperty) {
+  const std::vector<uint8_t> empty = GetEmptyWorkbookStream(TExcelFileFormat::v2003);
+  TReadOnlyMemoryStream in(empty);
+  std::unique_ptr<TOle2File> ole = TOle2File::CreateOnStream(in);
+  ole->SelectStream(u"Workbook");
+  const TBytes book = ole->ReadBytes(ole->GetLength());
+  TXlsFile xls;
+  xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Workbook", book},
+                                            {u"\u0005DocumentSummaryInformation",
+                                             DocumentSummaryWithLinkBase(u"https://base.example/docs/")}})
+                    .Data);
+  EXPECT_EQ(U8(xls.GetHyperLinkBase()), "https://base.example/docs/");
+  xls.AddHyperLink(R(2, 2, 2, 2), Web(u"page.html"));
+  EXPECT_EQ(U8(xls.GetHyperLink(1).HyperlinkBase), "https://base.example/docs/");
+  std::vector<std::string> visited;
+  xls.LoopHyperLinks(R(1, 1, 9, 9), true, [&](const THyperLink& link, const TXlsCellRange&) {
+    visited.push_back(U8(link.HyperlinkBase));
+  });
+  EXPECT_EQ(visited, (std::vector<std::string>{"https://base.example/docs/"}));
+  // Setting another standard property keeps the base the file had.
+  xls.SetStandardDocumentProperty(2, u"Title");
+  EXPECT_EQ(U8(xls.GetHyperLink(1).HyperlinkBase), "https://base.example/docs/");
+  xls.SetStandardDocumentProperty(65555, u"https://other.example/");
+  EXPECT_EQ(U8(xls.GetHyperLink(1).HyperlinkBase), "https://other.example/");
+}
+
+// A new workbook without extended properties takes the base from a "_PID_LINKBASE" set through the
+// interface; one that is no base64 gives no base.
+TEST(HyperLinkBase, ALinkBaseSetAsACustomPropertyIsTheBase) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  EXPECT_TRUE(xls.GetHyperLinkBase().empty());
+  TBytes utf16;
+  for (char16_t c : std::u16string(u"http://x.example/")) {
+    utf16.push_back(static_cast<uint8_t>(c));
+    utf16.push_back(0);
+  }
+  TDocumentCustomProperty base;
+  base.Name = u"_PID_LINKBASE";
+  base.Kind = static_cast<int32_t>(TCustomPropertyKind::Blob);
+  base.Value = Base64Encode(utf16, false);
+  xls.SetCustomDocumentProperty(base);
+  EXPECT_EQ(U8(xls.GetHyperLinkBase()), "http://x.example/");
+  base.Value = u"not base64!";
+  xls.SetCustomDocumentProperty(base);
+  EXPECT_TRUE(xls.GetHyperLinkBase().empty());
 }
 
 TEST_F(HyperLinkFile, SetReplacesTheLinkAndKeepsTheRange) {

@@ -114,6 +114,30 @@ TEST(SheetProtectionRecords, OptionsFromTheRecords) {
   EXPECT_FALSE(shortRecords.HasPassword());
 }
 
+// Writing the options back changes only the option bits (0 to 14) of the feature header's word: bit 15
+// and the bits above keep what the file had.
+TEST(SheetProtectionRecords, OptionsWrittenBackKeepTheBitsAboveTheOptions) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  std::vector<uint8_t> header = FeatHdr(23, 2);
+  for (size_t k = 19; k < 23; ++k) header[k] = 0;
+  header[19] = 0x03;
+  header[20] = 0xC4;
+  header[21] = 0x01;  // 0x0001C403
+  ASSERT_TRUE(xls.GetSheet(1).Protection.LoadRecord(TSheetProtection::FeatHdrId, header));
+  const TSheetProtection& p = xls.GetSheet(1).Protection;
+  xls.SetSheetProtectionOptions(xls.GetSheetProtectionOptions());
+  EXPECT_EQ(p.SheetProtectionFlags, 0x0001C403u);
+  EXPECT_EQ(std::vector<uint8_t>(p.SheetProtectionData.begin() + 19, p.SheetProtectionData.end()),
+            (std::vector<uint8_t>{0x03, 0xC4, 0x01, 0x00}));
+  TSheetProtectionOptions o = xls.GetSheetProtectionOptions();
+  o.SortCellRange = true;
+  o.SelectUnlockedCells = false;
+  xls.SetSheetProtectionOptions(o);
+  EXPECT_EQ(p.SheetProtectionFlags, 0x0001CC03u & ~0x4000u);
+  EXPECT_TRUE(xls.GetSheetProtectionOptions().SortCellRange);
+}
+
 TEST(SheetProtectionRecords, XlsxSheetProtectionMakesTheFourRecords) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);

@@ -13,6 +13,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_directory.h"
 #include "workbook/model/workbook_globals.h"
 
 namespace workbook {
@@ -84,6 +85,29 @@ TEST_P(SheetOperations, RenameCarriesFormulasAndNames) {
   xls.SetActiveSheetName(u"a/b");
   EXPECT_EQ(Utf8(xls.GetActiveSheetName()), "a_b");
   EXPECT_EQ(FormulaAt(xls, 2, 1, 1), "=SUM(a_b!A1:A3)");
+}
+
+// A new name is made valid before it is stored: cut to 31 characters, "/\\?[]*" made "_", ":" made
+// ".", an empty name one space, an apostrophe at either end "_" (one inside stays).
+TEST(SheetNames, RenamesAreMadeValid) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"a/b\\c?d[e]f*g:h", u"a_b_c_d_e_f_g.h"},
+      {u"", u" "},
+      {u"'abc'", u"_abc_"},
+      {u"'", u"_"},
+      {u"''", u"__"},
+      {u"it's", u"it's"},
+      {u"1234567890123456789012345678901234567890", u"1234567890123456789012345678901"},
+      {u"123456789012345678901234567890'x", u"123456789012345678901234567890_"},
+  };
+  TXlsFile xls;
+  xls.NewFile(1);
+  for (const auto& [given, stored] : cases) {
+    SCOPED_TRACE(Utf8(given));
+    xls.SetActiveSheetName(given);
+    EXPECT_EQ(Utf8(xls.GetActiveSheetName()), Utf8(stored));
+    EXPECT_EQ(TSheetNameList::MakeValidSheetName(given), stored);
+  }
 }
 
 TEST_P(SheetOperations, InsertedSheetsMoveTheReferencesToLaterSheets) {

@@ -72,3 +72,39 @@ TEST(ShownText, ReusedStringGivesWhatTheOneCallFetchGives) {
   EXPECT_EQ(shown.Text(), u"plain");
   EXPECT_EQ(shown.RunCount(), 0);
 }
+
+// A section made only of "AM/PM" or "A/P" (and literals) has no date or time token: the cell shows its
+// value in General, by either fetch; "[$-F400]" rounds to the second as "h:mm:ss AM/PM" does.
+TEST(ShownText, MorningAfternoonAloneAndTheLongTime) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  struct Case {
+    double Value;
+    std::u16string_view Format;
+    const char* Shown;
+  } cases[] = {
+      {0.75, u"AM/PM", "0.75"},
+      {0.75, u"\"x\"AM/PM", "0.75"},
+      {1, u"A/P", "1"},
+      {0.75, u"h AM/PM", "6 PM"},
+      {40293.589941516206, u"[$-F400]", "2:09:31 PM"},
+      {40293.589941516206, u"h:mm:ss AM/PM", "2:09:31 PM"},
+  };
+  int32_t row = 1;
+  for (const Case& c : cases) {
+    TWbFormat f = xls.GetDefaultFormat();
+    f.Format = std::u16string(c.Format);
+    xls.SetCellValue(row++, 1, TCellValue::FromNumber(c.Value), xls.AddFormat(f));
+  }
+  for (int32_t r = 1; r < row; ++r) {
+    const Case& c = cases[r - 1];
+    SCOPED_TRACE(rtl::Utf16ToUtf8(std::u16string(c.Format)));
+    TCellValue value;
+    int32_t xf = -1;
+    TUIColor color;
+    EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValueAndRichString(1, r, 1, value, xf, color).Text()), c.Shown);
+    TRichString shown;
+    xls.GetCellValueAndShownText(1, r, 1, value, xf, color, shown);
+    EXPECT_EQ(rtl::Utf16ToUtf8(shown.Text()), c.Shown);
+  }
+}

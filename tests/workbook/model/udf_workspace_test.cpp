@@ -99,6 +99,54 @@ TEST(UserDefinedFunctions, TheFileWinsOverTheGlobalList) {
   EXPECT_EQ(xls.FindUserDefinedFunction(u"_stored"), nullptr);
 }
 
+// A formula calling a user-defined function reads with the name the function is registered under with
+// this file object, found by the name the file stores; without a registration the stored name stays.
+TEST(UserDefinedFunctions, FormulaTextsShowTheRegisteredName) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  TXlsNamedRange stored;
+  stored.Name = u"_stored";
+  stored.RangeFormula = u"=1";
+  xls.AddNamedRange(stored);
+  xls.SetCellValue(
+      1, 1,
+      TCellValue::FromFormula(TFormula::Create(u"=_stored(1)+2", {}, TFormulaSpan::CreateSingleCell())));
+  auto text = [&xls] {
+    int32_t xf = -1;
+    return rtl::Utf16ToUtf8(xls.GetCellValueWithXF(1, 1, xf).AsFormula().Text);
+  };
+  EXPECT_EQ(text(), "=_stored(1)+2");
+  xls.AddUserDefinedFunction(TUserDefinedFunctionScope::Local, 1, Fixed(u"Shown", u"_stored", 1));
+  EXPECT_EQ(text(), "=Shown(1)+2");
+  xls.ClearUserDefinedFunctions(TUserDefinedFunctionScope::Local);
+  EXPECT_EQ(text(), "=_stored(1)+2");
+}
+
+// A copy sharing the workbook reads the functions of the file object that opened it, and keeps
+// reading once that object is gone.
+TEST(UserDefinedFunctions, ACopySharingTheWorkbookOutlivesItsOriginal) {
+  std::unique_ptr<TXlsFile> shared;
+  auto text = [&shared] {
+    int32_t xf = -1;
+    return rtl::Utf16ToUtf8(shared->GetCellValueWithXF(1, 1, xf).AsFormula().Text);
+  };
+  {
+    TXlsFile xls;
+    xls.NewFile(1);
+    TXlsNamedRange stored;
+    stored.Name = u"_stored";
+    stored.RangeFormula = u"=1";
+    xls.AddNamedRange(stored);
+    xls.SetCellValue(
+        1, 1,
+        TCellValue::FromFormula(TFormula::Create(u"=_stored(1)", {}, TFormulaSpan::CreateSingleCell())));
+    xls.AddUserDefinedFunction(TUserDefinedFunctionScope::Local, 1, Fixed(u"Shown", u"_stored", 1));
+    shared = xls.CloneSharingData();
+    EXPECT_EQ(text(), "=Shown(1)");
+  }
+  EXPECT_EQ(text(), "=_stored(1)");
+}
+
 class TSum : public IUserDefinedFunctionAggregator {
  public:
   bool AddValue(double value) override {

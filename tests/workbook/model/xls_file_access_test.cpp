@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -297,7 +299,7 @@ TEST(XlsFileRowFormat, ResetRemovesBlanksTheirColumnShows) {
 }
 
 // A negative column format gives a column with settings format 0 and leaves one without settings
-// alone; with the reset, the column's cells take format 0 either way.
+// alone (its format reads -1, "none"); with the reset, the column's cells take format 0 either way.
 TEST(XlsFileColFormat, NegativeFormat) {
   struct TCase {
     const char* What;
@@ -315,7 +317,9 @@ TEST(XlsFileColFormat, NegativeFormat) {
     xls.SetCellValue(1, 5, TCellValue::FromNumber(1), 3);
     xls.SetColFormat(5, -1, true);
     EXPECT_EQ(xls.GetColInfoColCount(), c.colCount);
-    EXPECT_EQ(xls.GetColFormat(5), 0);
+    EXPECT_EQ(xls.GetColFormat(5), c.hasSettings ? 0 : -1);
+    EXPECT_EQ(xls.GetColFormatOnSheet(1, 5), c.hasSettings ? 0 : -1);
+    EXPECT_EQ(xls.GetCellVisibleXF(2, 5), 0);
     EXPECT_EQ(xls.GetColWidth(5), c.hasSettings ? 4000 : xls.GetDefaultColWidth());
     EXPECT_EQ(xls.GetCellFormat(1, 5), 0);
   }
@@ -461,6 +465,47 @@ TEST_F(XlsFileAccess, PaletteEntries) {
   EXPECT_EQ(xls.GetCustomPaletteCount(), 56);
   EXPECT_TRUE(xls.IsColorInPalette(TExcelColor::FromUIColor(odd)));
   EXPECT_EQ(xls.GetUsedPaletteColors().size(), 57u);
+}
+
+// A fill counts its foreground unless it has no pattern (1), its background unless it is solid (2) or
+// has none, and a gradient its first stop besides. (A gradient format added takes its first stop for
+// its foreground and the automatic background, so the colours given for those two are not used.)
+TEST(XlsFilePalette, UsedPaletteColoursOfFills) {
+  struct TCase {
+    int32_t Pattern;
+    bool Foreground, Background;
+  };
+  const TCase cases[] = {{1, false, false}, {2, true, false}, {3, true, true}, {40, false, false}};
+  TXlsFile fresh;
+  fresh.NewFile(1);
+  // Four entries no format uses yet for each case: foreground, background, first and last stop.
+  std::vector<int32_t> free;
+  const std::vector<bool> before = fresh.GetUsedPaletteColors();
+  for (int32_t k = 1; k <= 56; ++k)
+    if (!before[static_cast<size_t>(k)]) free.push_back(k);
+  ASSERT_GE(free.size(), 4 * std::size(cases));
+  size_t next = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pattern);
+    const int32_t fg = free[next++], bg = free[next++], first = free[next++], last = free[next++];
+    TWbFormat f = fresh.GetFormat(0);
+    f.FillPattern.Pattern = c.Pattern;
+    f.FillPattern.FgColor = TExcelColor::FromIndex(fg);
+    f.FillPattern.BgColor = TExcelColor::FromIndex(bg);
+    if (c.Pattern == 40) {
+      auto gradient = std::make_shared<TExcelLinearGradient>(90);
+      const std::vector<TGradientStop> stops = {TGradientStop::Create(0, TExcelColor::FromIndex(first)),
+                                                TGradientStop::Create(1, TExcelColor::FromIndex(last))};
+      gradient->SetStops(&stops);
+      f.FillPattern.SetGradient(gradient);
+    }
+    fresh.AddFormat(f);
+    const std::vector<bool> used = fresh.GetUsedPaletteColors();
+    EXPECT_EQ(used[static_cast<size_t>(fg)], c.Foreground);
+    EXPECT_EQ(used[static_cast<size_t>(bg)], c.Background);
+    EXPECT_EQ(used[static_cast<size_t>(first)], c.Pattern == 40);
+    EXPECT_FALSE(used[static_cast<size_t>(last)]);
+  }
 }
 
 TEST_F(XlsFileAccess, OptimizedPaletteTakesTheColoursInUse) {

@@ -259,6 +259,8 @@ TEST(ExternalLinkReader, OleAndDdeItemsCarryTheirOptionBits) {
 TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {
   EXPECT_EQ(XlsxLinkTargetToFileName(u"file:///C:/My%20Docs/b.xlsx"), u"C:/My Docs/b.xlsx");
   EXPECT_EQ(XlsxLinkTargetToFileName(u"other%2Fname%2"), u"other/name%2");
+  // A "%" without two hexadecimal digits stays; the escapes around it are read; one character a byte.
+  EXPECT_EQ(XlsxLinkTargetToFileName(u"%%41%4%42%zz%C3%A9"), u"%A%4B%zz\u00C3\u00A9");
 }
 
 TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {

@@ -19,6 +19,7 @@
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/biff8_limits.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -1313,15 +1314,10 @@ TConvertedWorkbook TXls2_4RecordLoader::Load(const std::vector<uint8_t>& stream,
 }
 
 std::u16string TXls2_4RecordLoader::SheetNameForFile(const std::u16string& fileName) {
-  std::u16string name = fileName;
-  const size_t slash = name.find_last_of(u"/\\");
-  if (slash != std::u16string::npos) name = name.substr(slash + 1);
-  const size_t dot = name.rfind(u'.');
-  if (dot != std::u16string::npos) name = name.substr(0, dot);
+  std::u16string name = StrSubstringFrom(fileName, StrLastIndexOfAny(fileName, u"/\\") + 1);
+  if (const int32_t dot = StrLastIndexOf(name, u"."); dot >= 0) name = StrSubstring(name, 0, dot);
   for (char16_t& c : name)
-    if (c == u'[' || c == u']' || c == u':' || c == u'*' || c == u'?' || c == u'/' || c == u'\\' || c < 0x20)
-      c = u'_';
-  if (name.size() > 31) name.resize(31);
+    if (c < 0x20) c = u'_';
   return name.empty() ? u"Sheet" : name;
 }
 

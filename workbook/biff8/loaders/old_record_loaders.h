@@ -29,8 +29,8 @@ class TXls2_4RecordLoader {
   static TConvertedWorkbook Load(const std::vector<uint8_t>& stream, const std::u16string& sheetName,
                                  std::vector<struct TOldPicture>& pictures,
                                  const TOldCodePage& givenCodePage = std::nullopt);
-  // The sheet's name for a file: the file name without folder and extension, "Sheet" when that is
-  // empty; characters a sheet name cannot hold become "_", and the name is cut to 31 characters.
+  // The name a file gives its sheet, before the sheet-name rules make it valid: the file name without
+  // folder and extension, its control characters "_", "Sheet" when nothing is left.
   static std::u16string SheetNameForFile(const std::u16string& fileName);
 };
 

@@ -1,6 +1,6 @@
 #include "workbook/foundations/ole2/md5_stream.h"
 
-#include "platform/rtl/hash.h"
+#include "workbook/foundations/ole2/crypto.h"
 
 namespace workbook {
 
@@ -117,8 +117,18 @@ TBytes TMd5Stream::HashBytes(const TBytes& bytes) {
 }
 
 TBytes Md5Of(const uint8_t* data, size_t size) {
-  const rtl::Md5Digest digest = rtl::Md5({data, size});
-  return TBytes(digest.begin(), digest.end());
+  // The message padded as the digest pads it (0x80, zeros, the length in bits) makes whole blocks;
+  // once they are fed the chaining values are the digest.
+  TBytes blocks(data, data + size);
+  blocks.push_back(0x80);
+  blocks.resize((blocks.size() + 8 + 63) / 64 * 64 - 8, 0);
+  const uint64_t bits = static_cast<uint64_t>(size) * 8;
+  for (int k = 0; k < 8; ++k) blocks.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+  TMd5Stream md5;
+  TBytes digest = md5.HashBytes(blocks);
+  SecureWipe(blocks);
+  md5.Reset();
+  return digest;
 }
 
 }  // namespace workbook

@@ -41,7 +41,7 @@ class TMd5Stream : public TStream {
   std::array<uint32_t, 4> State{};
 };
 
-// The MD5 of a byte string.
+// The MD5 of a byte string, computed by a digest stream (the RC4 engine derives its keys so).
 TBytes Md5Of(const uint8_t* data, size_t size);
 
 }  // namespace workbook

@@ -401,20 +401,8 @@ std::vector<TOle2Directory> TOle2File::ReadDirectory() {
 }
 
 bool TOle2File::FindPath(std::u16string_view name, TOle2Directory& out) {
-  std::vector<std::u16string> parts;
-  {
-    std::u16string_view rest = name.substr(1);
-    size_t a = 0;
-    for (;;) {
-      size_t b = rest.find(u'\0', a);
-      if (b == std::u16string_view::npos) {
-        parts.emplace_back(rest.substr(a));
-        break;
-      }
-      parts.emplace_back(rest.substr(a, b - a));
-      a = b + 1;
-    }
-  }
+  // The names after the leading U+0000, separated by U+0000 (empty ones kept).
+  const std::vector<std::u16string> parts = StrSplit(name.substr(1), std::u16string_view(u"\0", 1));
   const std::vector<TOle2Directory> dir = ReadDirectory();
   const int32_t n = static_cast<int32_t>(dir.size());
   std::vector<std::pair<int32_t, size_t>> stack{{0, 0}};

@@ -220,7 +220,7 @@ TBytes TRC4EncryptionEngine::DecodeBytes(const TBytes& data, int64_t streamPosit
   TBytes out(data.size(), 0);
   if (start < 0 || count <= 0 || static_cast<size_t>(start) >= data.size()) return out;
   const size_t n = std::min(static_cast<size_t>(count), data.size() - static_cast<size_t>(start));
-  std::memcpy(out.data() + start, data.data() + start, n);
+  ByteArrayCopy(data, start, out, start, static_cast<int64_t>(n));
   CryptAt(out.data() + start, streamPosition, static_cast<int32_t>(n));
   return out;
 }
@@ -306,10 +306,11 @@ TBytes TStandardEncryption::GetFilePassRecord() {
   PutWord(r, 4, 1);
   PutWord(r, 6, 1);
   PutWord(r, 8, 1);
-  std::memcpy(r.data() + 10, Salt.data(), std::min<size_t>(16, Salt.size()));
-  std::memcpy(r.data() + 26, EncryptedVerifier.data(), std::min<size_t>(16, EncryptedVerifier.size()));
-  std::memcpy(r.data() + 42, EncryptedVerifierHash.data(),
-              std::min<size_t>(16, EncryptedVerifierHash.size()));
+  ByteArrayCopy(Salt, 0, r, 10, std::min<int64_t>(16, static_cast<int64_t>(Salt.size())));
+  ByteArrayCopy(EncryptedVerifier, 0, r, 26,
+                std::min<int64_t>(16, static_cast<int64_t>(EncryptedVerifier.size())));
+  ByteArrayCopy(EncryptedVerifierHash, 0, r, 42,
+                std::min<int64_t>(16, static_cast<int64_t>(EncryptedVerifierHash.size())));
   return r;
 }
 

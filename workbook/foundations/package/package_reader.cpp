@@ -8,6 +8,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -43,28 +44,29 @@ void ReadRelationshipsPart(TStream& stream, TRelationshipMap& map) {
   }
 }
 
-// Percent-escapes are bytes of UTF-8; a "%" without two hexadecimal digits stays as written.
+// A "%" and two hexadecimal digits at i.
+bool IsEscapeAt(std::u16string_view text, size_t i) {
+  return text[i] == u'%' && i + 2 < text.size() && rtl::HexDigitValue(text[i + 1]) >= 0 &&
+         rtl::HexDigitValue(text[i + 2]) >= 0;
+}
+
+// Percent-escapes are bytes of UTF-8: each run of them is unescaped to its bytes, which are then read
+// as UTF-8. A "%" without two hexadecimal digits stays as written.
 std::u16string DecodePercent(std::u16string_view text) {
   if (text.find(u'%') == std::u16string_view::npos) return std::u16string(text);
   std::u16string out;
-  std::string bytes;
-  auto flush = [&] {
-    if (!bytes.empty()) {
-      out += rtl::Utf8ToUtf16PerByte(bytes);
-      bytes.clear();
-    }
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'%' && i + 2 < text.size() && rtl::HexDigitValue(text[i + 1]) >= 0 &&
-        rtl::HexDigitValue(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(rtl::HexDigitValue(text[i + 1]) * 16 + rtl::HexDigitValue(text[i + 2]));
-      i += 2;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = i;
+    while (end < text.size() && IsEscapeAt(text, end)) end += 3;
+    if (end == i) {
+      out += text[i++];
       continue;
     }
-    flush();
-    out += text[i];
+    const std::u16string bytes = UnescapeUriString(text.substr(i, end - i));
+    out += rtl::Utf8ToUtf16PerByte(std::string(bytes.begin(), bytes.end()));
+    i = end;
   }
-  flush();
   return out;
 }
 

@@ -253,10 +253,11 @@ class TXDecompressStream : public TStream {
 void TZipFileList::Add(std::unique_ptr<TZipFileInfo> entry) {
   const TZipFileInfo* p = entry.get();
   entries_.push_back(std::move(entry));
-  if (ignoreCase_)
-    folded_[p->Name] = p;
-  else
-    exact_[p->Name] = p;
+  exact_[p->Name] = p;
+  if (!ignoreCase_) return;
+  // Among spellings that differ in case the first stays; the same spelling again takes its place.
+  auto [it, added] = folded_.emplace(p->Name, p);
+  if (!added && it->second->Name == p->Name) it->second = p;
 }
 
 void TZipFileList::Clear() {
@@ -267,12 +268,10 @@ void TZipFileList::Clear() {
 
 const TZipFileInfo* TZipFileList::Find(std::u16string_view name) const {
   std::u16string key(name);
-  if (ignoreCase_) {
-    auto it = folded_.find(key);
-    return it == folded_.end() ? nullptr : it->second;
-  }
-  auto it = exact_.find(key);
-  return it == exact_.end() ? nullptr : it->second;
+  if (auto it = exact_.find(key); it != exact_.end()) return it->second;
+  if (!ignoreCase_) return nullptr;
+  auto it = folded_.find(key);
+  return it == folded_.end() ? nullptr : it->second;
 }
 
 TZippyReader::TZippyReader(bool ignoreCase) : entries_(ignoreCase) {}

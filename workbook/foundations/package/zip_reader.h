@@ -27,7 +27,8 @@ struct TZipFileInfo {
   int64_t UncompressedSize = 0;
 };
 
-// Entries in directory order, with a name map (ignoring case when asked); a later equal name wins.
+// Entries in directory order, with a name map: a later entry of the very same name wins; ignoring case
+// when asked, a name written exactly so is found first, then the first entry equal to it ignoring case.
 class TZipFileList {
  public:
   explicit TZipFileList(bool ignoreCase) : ignoreCase_(ignoreCase) {}

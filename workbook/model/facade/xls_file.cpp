@@ -26,6 +26,7 @@
 #include "workbook/model/font_list_fonts.h"
 #include "workbook/model/hlink_factory.h"
 #include "workbook/model/old_pictures.h"
+#include "workbook/model/sheet_directory.h"
 
 namespace workbook {
 
@@ -89,8 +90,9 @@ void ReadPlainStreamFile(TInput& input, TFileFormats format, const std::u16strin
   const size_t byteCount = input.Size();
   if ((format == TFileFormats::Xls || format == TFileFormats::Automatic) &&
       TXls2_4RecordLoader::IsXls2_4Stream(bytes, byteCount))
-    old.Take(TXls2_4RecordLoader::Load(input.AsVector(), TXls2_4RecordLoader::SheetNameForFile(fileName),
-                                       old.Pictures));
+    old.Take(TXls2_4RecordLoader::Load(
+        input.AsVector(), TSheetNameList::MakeValidSheetName(TXls2_4RecordLoader::SheetNameForFile(fileName)),
+        old.Pictures));
   else if ((format == TFileFormats::Pxl || format == TFileFormats::Automatic) &&
            TPxlRecordLoader::IsPxlStream(bytes, byteCount))
     old.Take(TPxlRecordLoader::Load(input.AsVector(), fileName));
@@ -263,10 +265,30 @@ int32_t TXlsFile::FindNamedRange(const std::u16string& name, int32_t scopeSheet)
   const int32_t found = CheckOpen().Globals->Names.FindName(scopeSheet - 1, name);
   return found < 0 ? -1 : found + 1;
 }
-TXlsFile::~TXlsFile() = default;
+TXlsFile::~TXlsFile() { ReleaseWorkbook(); }
+
+void TXlsFile::TakeWorkbook(std::unique_ptr<TWorkbook> wb) {
+  ReleaseWorkbook();
+  wb->UserDefinedFunctionsOwner = this;
+  wb->UserDefinedFunctions = [this](const std::u16string& internalName, std::u16string& registeredName) {
+    const TUdfContainerRef f = FindUserDefinedFunction(internalName);
+    if (!f) return false;
+    registeredName = f->Function->Name;
+    return true;
+  };
+  workbook_ = std::move(wb);
+}
+
+void TXlsFile::ReleaseWorkbook() {
+  if (workbook_ && workbook_->UserDefinedFunctionsOwner == this) {
+    workbook_->UserDefinedFunctions = nullptr;
+    workbook_->UserDefinedFunctionsOwner = nullptr;
+  }
+  workbook_.reset();
+}
 
 void TXlsFile::Reset() {
-  workbook_.reset();
+  ReleaseWorkbook();
   kept_.reset();
   activeSheet_ = 0;
   formatName_ = "";
@@ -372,7 +394,7 @@ void TXlsFile::FinishXlsxOpen(std::unique_ptr<TWorkbook> wb) {
   wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
   fileFormatWhenOpened_ = wb->MacroEnabled ? 5 : 4;
   strictXml_ = wb->XlsxStrict;
-  workbook_ = std::move(wb);
+  TakeWorkbook(std::move(wb));
   activeSheet_ = active;
   formatName_ = "xlsx";
   ApplyOpenCalcSettings();
@@ -406,7 +428,7 @@ void TXlsFile::FinishBinaryOpen(std::unique_ptr<TWorkbook> wb, const char* forma
   const int32_t active = ActiveSheetOfWindows(*wb);
   wb->FormulaTextsR1C1 = formulaReferenceMode_ == TReferenceStyle::R1C1;
   wb->Globals->StoreEmptyStrings = storeEmptyStrings_;
-  workbook_ = std::move(wb);
+  TakeWorkbook(std::move(wb));
   activeSheet_ = active;
   formatName_ = formatName;
   fileFormatWhenOpened_ = static_cast<int32_t>(fileFormat);
@@ -567,7 +589,11 @@ int32_t TXlsFile::GetColWidth(int32_t col, bool hiddenIsZero) const {
   return Active().GetColWidth(col - 1, hiddenIsZero);
 }
 bool TXlsFile::GetColHidden(int32_t col) const { return Active().Columns.GetColHidden(col - 1); }
-int32_t TXlsFile::GetColFormat(int32_t col) const { return Active().Columns.GetColFormat(col - 1); }
+// -1 for a column without column information (the column list itself answers 0 there).
+int32_t TXlsFile::GetColFormat(int32_t col) const {
+  int32_t xf = -1;
+  return Active().Columns.GetColXF(col - 1, xf) ? xf : -1;
+}
 TXlsCellRange TXlsFile::CellMergedBounds(int32_t row, int32_t col) const {
   TXlsCellRange r = Active().CellMergedBounds(row - 1, col - 1);
   return TXlsCellRange::Create(r.Top + 1, r.Left + 1, r.Bottom + 1, r.Right + 1);

@@ -331,6 +331,7 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   // Widths in 1/256 of the "0" character.
   int32_t GetColWidth(int32_t col, bool hiddenIsZero = false) const;
   bool GetColHidden(int32_t col) const;
+  // The XF of the column information covering the column; -1 without any.
   int32_t GetColFormat(int32_t col) const;
   // The merged range holding the cell (1-based), or the cell itself.
   TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
@@ -875,6 +876,12 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   void Reset();
   void LoadXlsx(TWorkbook& wb, TStream& stream);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);
+  // Makes the workbook this file's open one: its formula texts name user-defined functions by the
+  // names registered with this file object.
+  void TakeWorkbook(std::unique_ptr<TWorkbook> wb);
+  // Lets the open workbook go; one still shared with a copy of this file object stops asking it for
+  // function names.
+  void ReleaseWorkbook();
   std::unique_ptr<TWorkbook> NewLoadingWorkbook();
   void FinishBinaryOpen(std::unique_ptr<TWorkbook> wb, const char* formatName, TFileFormats fileFormat);
   TWorkbook& CheckOpen() const;

@@ -118,18 +118,18 @@ std::u16string TXlsFile::GetDocumentProperty(int32_t id) const {
 }
 
 std::u16string TXlsFile::GetStandardDocumentProperty(int32_t id) const {
-  if (const TFileProps* props = GetXlsxProperties(); props && (props->Core || props->Extended)) {
-    if (std::optional<std::u16string> text = props->StandardPropertyText(id)) return *text;
-    // Without extended properties the hyperlink base is the custom "_PID_LINKBASE".
-    if (id == TStandardPropertyId::HyperlinkBase && props->Custom) {
-      try {
-        return LinkBaseText(props->Custom->GetProperty(u"_PID_LINKBASE"));
-      } catch (const EVadiDazException&) {
-        return {};
-      }
+  const TFileProps* props = GetXlsxProperties();
+  if (id == TStandardPropertyId::HyperlinkBase) {
+    if (props && props->Extended) return props->Extended->HyperlinkBase;
+    // Without extended properties the base is the custom "_PID_LINKBASE" (in an .xls workbook the
+    // user-defined section of its document summary set), empty when it cannot be read.
+    try {
+      return LinkBaseText(GetCustomDocumentProperty(u"_PID_LINKBASE"));
+    } catch (const std::exception&) {
+      return {};
     }
-    return {};
   }
+  if (props && (props->Core || props->Extended)) return props->StandardPropertyText(id).value_or(u"");
   return GetDocumentProperty(id);
 }
 
@@ -193,7 +193,7 @@ void TXlsFile::SetStandardDocumentProperty(int32_t id, const std::u16string& tex
       extended->Template = fromSets(7);
       extended->Manager = fromSets(65549);
       extended->Company = fromSets(65550);
-      extended->HyperlinkBase = fromSets(65555);
+      extended->HyperlinkBase = GetStandardDocumentProperty(TStandardPropertyId::HyperlinkBase);
       props.Extended = std::move(extended);
     }
   }

@@ -111,14 +111,17 @@ std::vector<bool> TXlsFile::GetUsedPaletteColors() const {
     for (const TWbOneBorder* b :
          {&f.Borders.Left, &f.Borders.Right, &f.Borders.Top, &f.Borders.Bottom, &f.Borders.Diagonal})
       if (b->Style != 0) mark(b->Color);
+    // A gradient's first stop; the foreground of any pattern but none (1), and the background too
+    // unless the fill is solid (2).
     const int32_t pattern = f.FillPattern.Pattern;
     if (pattern == 40) {
       if (IExcelGradient g = f.FillPattern.GetGradient())
         if (const std::vector<TGradientStop>* stops = g->GetStops(); stops && !stops->empty())
           mark(stops->front().Color);
-    } else if (pattern != 0) {
+    }
+    if (pattern != 1) {
       mark(f.FillPattern.FgColor);
-      if (pattern != 1) mark(f.FillPattern.BgColor);
+      if (pattern != 2) mark(f.FillPattern.BgColor);
     }
   }
   return used;

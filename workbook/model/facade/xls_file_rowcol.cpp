@@ -103,7 +103,8 @@ void TXlsFile::SetRowFormat(int32_t row, int32_t xf, bool resetCells) {
 int32_t TXlsFile::GetColFormatOnSheet(int32_t sheet, int32_t col) const {
   Active();
   CheckCol(col);
-  return CheckSheet(sheet).Columns.GetColFormat(col - 1);
+  int32_t xf = -1;
+  return CheckSheet(sheet).Columns.GetColXF(col - 1, xf) ? xf : -1;
 }
 
 void TXlsFile::SetColFormat(int32_t col, int32_t xf, bool resetCells) {

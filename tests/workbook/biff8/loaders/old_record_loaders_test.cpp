@@ -24,6 +24,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/sheet_directory.h"
 #include "workbook/model/workbook_globals.h"
 
 using namespace workbook;
@@ -79,6 +80,7 @@ TEST(OldRecordLoaders, Recognition) {
   }
 }
 
+// The file's name without folder and extension ("Sheet" for none), made valid by the sheet-name rules.
 TEST(OldRecordLoaders, SheetNamedAfterTheFile) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"/data/Report.xls", u"Report"},
@@ -86,8 +88,13 @@ TEST(OldRecordLoaders, SheetNamedAfterTheFile) {
       {u"C:\\old\\a[1]b.xls", u"a_1_b"},
       {u"/x/.xls", u"Sheet"},
       {u"/x/abcdefghijklmnopqrstuvwxyz0123456789.xls", u"abcdefghijklmnopqrstuvwxyz01234"},
+      {u"/x/a:b.c.xls", u"a.b.c"},
+      {u"/x/'Q1'.xls", u"_Q1_"},
+      {u"/x/'.xls", u"_"},
+      {u"/x/tab\tstop.xls", u"tab_stop"},
   };
-  for (const auto& [file, name] : cases) EXPECT_EQ(TXls2_4RecordLoader::SheetNameForFile(file), name);
+  for (const auto& [file, name] : cases)
+    EXPECT_EQ(TSheetNameList::MakeValidSheetName(TXls2_4RecordLoader::SheetNameForFile(file)), name);
 }
 
 // A BIFF2 worksheet with the records of a small accounting export.
@@ -259,6 +266,15 @@ TEST(OldRecordLoaders, SheetOfAFileStreamIsNamedAfterTheFile) {
   TXlsFile xls;
   xls.Open(path.string());
   EXPECT_EQ(xls.GetSheetName(1), u"Quarter 3");
+  // A name a sheet cannot have is made valid.
+  const std::pair<std::string, std::u16string> renamed[] = {{"Q3: east.xls", u"Q3. east"},
+                                                            {"'draft'.xls", u"_draft_"}};
+  for (const auto& [file, name] : renamed) {
+    std::filesystem::copy_file(path, temp / file);
+    TXlsFile other;
+    other.Open((temp / file).string());
+    EXPECT_EQ(other.GetSheetName(1), name) << file;
+  }
 }
 
 TEST(OldRecordLoaders, FontColourOnlyRightAfterTheFont) {
