@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -424,14 +425,16 @@ void TTesselyn1::TCDwnLdBtnClick() {
   const QTreeWidgetItem* node = TreeView2->currentItem();
   if (CLOUD_BUSY || !CloudGDrive1 || !node || node->data(0, kFolderRole).toBool()) return;
   const cloud::TDriveItem item = ItemOf(node);
-  // The dialog proposes the name's safe base name inside the received-files folder.
+  // The dialog proposes the name's safe base name inside the received-files folder the user chose in
+  // Options (the program's own folder while none is set).
   const QString safe = Q(rtl::SafeBaseName(item.Name));
   if (safe.isEmpty())
     throw cloud::ECloudError("The file's name cannot be used for a file here; nothing was written.");
+  const QString folder = SENDFILE_PATH.trimmed().isEmpty() ? DWNLD_PATH : SENDFILE_PATH;
   ui::FileDialogRequest req;
   req.title = QStringLiteral("Download");
-  req.initialDir = DWNLD_PATH;
-  req.fileName = DWNLD_PATH + safe;
+  req.initialDir = folder;
+  req.fileName = QDir(folder).filePath(safe);
   req.filters = QStringList{
       QStringLiteral("Bitmap (*.bmp)"),     QStringLiteral("Icon (*.ico)"), QStringLiteral("Jpg (*.jpg)"),
       QStringLiteral("Jpeg (*.jpeg)"),      QStringLiteral("Png (*.png)"),  QStringLiteral("Gif (*.gif)"),

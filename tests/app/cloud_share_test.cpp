@@ -25,6 +25,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/platform/cloud/fake_google.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -363,11 +364,16 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("File two.txt uploaded"));
 
-  // The download dialog starts on its second filter with the extension jpg for a bare name.
+  // The download dialog starts in the received-files folder of Options, on its second filter with the
+  // extension jpg for a bare name.
+  tess_test::TTempDir received("tess_cloud_received");
+  Main().SENDFILE_PATH = QString::fromStdString(received.Path().string());
   tree->setCurrentItem(tree->topLevelItem(1));
   script->QueueFileCancel();
   Main().TCDwnLdBtn->click();
   const ui::FileDialogRequest& r = script->FileRequests().back();
+  EXPECT_EQ(r.initialDir, Main().SENDFILE_PATH);
+  EXPECT_EQ(QFileInfo(r.fileName).absolutePath(), QFileInfo(Main().SENDFILE_PATH).absoluteFilePath());
   EXPECT_EQ(r.filterIndex, 2);
   EXPECT_EQ(r.filters.value(1), QStringLiteral("Icon (*.ico)"));
   EXPECT_EQ(r.defaultSuffix, QStringLiteral("jpg"));
