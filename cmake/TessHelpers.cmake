@@ -1,16 +1,36 @@
 # Shared helpers for the project's targets.
 
-# tess_library(NAME SOURCES ... [DEPS ...] [PUBLIC_INCLUDE dir])
+# tess_library(NAME SOURCES ... [DEPS ...] [FOLDER folder])
 # A static library with the project's warnings; its folder's parent chain is on the include path so
-# headers are included as "platform/rtl/variant.h" from the repository root.
+# headers are included as "platform/rtl/variant.h" from the repository root. FOLDER (relative to the
+# repository; the folder of the calling CMakeLists.txt by default) is the source folder whose README's
+# "May use" line the library keeps to: scripts/check_library_links.py reads the list of libraries and
+# their folders that tess_write_library_folders() writes into the build folder.
 function(tess_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(NOT ARG_FOLDER)
+    file(RELATIVE_PATH ARG_FOLDER ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TESS_LIBRARIES ${name})
+  set_property(TARGET ${name} PROPERTY TESS_FOLDER ${ARG_FOLDER})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+endfunction()
+
+# tess_write_library_folders(): writes BUILD_DIR/library_folders.txt, one "FOLDER<tab>ARCHIVE" line per
+# library of tess_library (called once, after every folder is added).
+function(tess_write_library_folders)
+  get_property(libs GLOBAL PROPERTY TESS_LIBRARIES)
+  set(content "")
+  foreach(lib IN LISTS libs)
+    get_property(folder TARGET ${lib} PROPERTY TESS_FOLDER)
+    string(APPEND content "${folder}\t$<TARGET_FILE:${lib}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/library_folders.txt CONTENT "${content}")
 endfunction()
 
 # tess_mark_long_tests(): called deferred (cmake_language(DEFER CALL tess_mark_long_tests)) at the top of
