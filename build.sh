@@ -2,7 +2,8 @@
 # The one entry point for newcomers and CI.
 #   ./build.sh run [FILE]   install what is missing, build, start the program (optionally opening FILE)
 #   ./build.sh test         install what is missing, build, and run every test (release and ASan/UBSan)
-# Extra modes for developers: build, asan (sanitizer build + tests), fuzz NAME [SECONDS], bench.
+# Extra modes for developers: build, asan (sanitizer build + tests), fuzz NAME [SECONDS], bench, and
+# tidy (clang-tidy over every file; the test command checks the files a change touches).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -88,8 +89,27 @@ case "$mode" in
     configure_build default
     for b in "$here"/build/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
+  tidy)
+    # clang-tidy over every file of every shard (tests/tidy). When every shard is clean and the work
+    # tree holds no change, the commit is recorded in scripts/tidy-clean-commit.txt: the test command
+    # then checks only the files that differ from it (commit the file).
+    setup
+    configure_build default
+    TESS_TIDY_ALL=1 ctest --test-dir "$here/build" -L tidy --output-on-failure -j "$jobs" "$@"
+    if [ -z "$(git -C "$here" status --porcelain --untracked-files=normal 2>/dev/null)" ]; then
+      head=$(git -C "$here" rev-parse HEAD)
+      {
+        echo "# A commit at which clang-tidy found nothing over the whole tree (./build.sh tidy writes it)."
+        echo "# The test command checks the files that differ from it and those that include them."
+        echo "$head"
+      } >"$here/scripts/tidy-clean-commit.txt"
+      echo "tidy: the whole tree is clean at $head; recorded in scripts/tidy-clean-commit.txt (commit it)"
+    else
+      echo "tidy: the whole tree is clean; the work tree has changes, so no commit is recorded"
+    fi
+    ;;
   *)
-    echo "usage: ./build.sh run [FILE] | test | build | asan | fuzz NAME [SECONDS] | bench" >&2
+    echo "usage: ./build.sh run [FILE] | test | build | asan | fuzz NAME [SECONDS] | bench | tidy" >&2
     exit 2
     ;;
 esac
