@@ -87,6 +87,7 @@ case "$mode" in
   bench)
     setup
     configure_build default
+    cmake --build --preset default -j "$jobs" --target benches
     for b in "$here"/build/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
   tidy)
