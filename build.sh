@@ -43,11 +43,14 @@ case "$mode" in
     ;;
   test)
     # Both presets: the release build and the AddressSanitizer + UBSan build, every test under each
-    # (the layering and format checks and the replay of every committed fuzz seed and crash input
-    # are tests too).
+    # (the layering, format, function-size and clang-tidy checks of the sources run in the release
+    # build; the replay of every committed fuzz seed and crash input in the sanitizer build). Every
+    # package the tests use is installed by the setup, so a test that finds a service or an oracle
+    # program missing fails (CI=true) instead of passing without its check.
     setup
     configure_build default
     configure_build asan
+    export CI=true
     bash "$here/tests/services/run-with-services.sh" bash -c '
       set -u
       status=0
