@@ -166,8 +166,10 @@ endfunction()
 #   include those headers anyway (scripts/precompiled_users.py reads the includes at configure time);
 #   their other sources compile without one.
 # A source compiled with a precompiled header that does not fit its options is an error (-Winvalid-pch,
-# -Werror), never a silent full compile. ccache caches no compile that loads a precompiled header unless
-# its sloppiness allows it (pch_defines, time_macros): a build that uses ccache leaves them off unless
+# -Werror), never a silent full compile: a target that compiles with options of its own (another -O
+# level, -fPIC without Qt) sets the target property TESS_NO_PCH to go without. ccache caches no compile
+# that loads a precompiled header unless its sloppiness allows it (pch_defines, time_macros), and the
+# header's compiled form differs between checkouts: a build that uses ccache leaves them off unless
 # TESS_PCH is set.
 # GCC 12 reports its warnings about memory ranges (-Warray-bounds, -Wstringop-overflow and their kin)
 # from the standard library's inlined string code when the library comes from a precompiled header,
@@ -273,7 +275,8 @@ function(tess_apply_precompiled_headers)
   endif()
   foreach(target IN LISTS ARGN)
     get_target_property(kind ${target} TESS_KIND)
-    if(NOT kind)
+    get_target_property(opted_out ${target} TESS_NO_PCH)
+    if(NOT kind OR opted_out)
       continue()
     endif()
     tess_cxx_sources(${target} sources)
