@@ -42,7 +42,7 @@ TOKEN_RE = re.compile(
     re.S | re.X,
 )
 CLASS_KEYS = {"class", "struct", "union"}
-SPECIFIERS = {"typedef", "export", "inline", "constexpr", "static", "extern", "alignas", "[[", "template"}
+SPECIFIERS = {"typedef", "export", "inline", "constexpr", "static", "extern"}
 
 
 def tokens(text):
@@ -84,9 +84,7 @@ def tokens(text):
         if not m:
             pos += 1
             continue
-        kind = m.lastgroup if m.lastgroup != "delim" else "raw"
-        if m.group("raw") is not None:
-            kind = "raw"
+        kind = "raw" if m.group("raw") is not None else m.lastgroup
         value = m.group(0)
         if kind == "newline":
             line += 1
@@ -127,8 +125,6 @@ def skip_template_heads(head):
                     depth += 1
                 elif head[j][1] == ">":
                     depth -= 1
-                elif head[j][1] == ">>":
-                    depth -= 2
                 if depth <= 0:
                     break
                 j += 1
@@ -245,8 +241,6 @@ def functions(text):
                                                         ["signals"], ["Q_SIGNALS"]):
             head = []
             continue
-        if value in ("public", "private", "protected") and head and head[-1][1] in ("slots", "Q_SLOTS"):
-            pass
         head.append((kind, value, line))
     return found
 
