@@ -709,6 +709,21 @@ const sheetgrid::TCellPicture* CellPicture(const TSheetGridData& g, const TASGIO
   return picture;
 }
 
+// The value of a workbook cell of this kind, empty for the kinds that hold none.
+rtl::Variant SourceValue(sheetgrid::TCellSource::TKind kind, double number, const std::u16string& str) {
+  using sheetgrid::TCellSource;
+  switch (kind) {
+    case TCellSource::skNumber:
+      return rtl::Variant::FromDouble(number);
+    case TCellSource::skBoolean:
+      return rtl::Variant::FromBoolean(number != 0);
+    case TCellSource::skText:
+      return rtl::Variant::FromString(str);
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
@@ -869,10 +884,49 @@ void TGridExporter::ExportCellNoteAndLink(TExcelFile& wb, int realCol, int realR
   wb.AddHyperLink(range, out);
 }
 
+void TGridExporter::WriteSourceAsRead(TExcelFile& wb, const sheetgrid::TCellSource& source, int r, int c) {
+  using sheetgrid::TCellSource;
+  const TASGIOOptions& o = io_.Options();
+  if (source.Kind == TCellSource::skFormula && keptFormulas_.count({r, c})) {
+    // The sheet kept the formula's record as the file has it.
+  } else if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
+    const bool error = source.ResultKind == TCellSource::skError;
+    const rtl::Variant result = SourceValue(source.ResultKind, source.Number, source.Text);
+    try {
+      if (error) {
+        wb.SetCellError(r, c, source.Formula, source.Text);
+        ++formulasWithResult_;
+      } else if (result.IsEmpty()) {
+        wb.SetCellFormula(r, c, source.Formula);
+        ++formulasWithoutResult_;
+      } else {
+        wb.SetCellFormulaX(r, c, source.Formula, result);
+        ++formulasWithResult_;
+      }
+    } catch (const std::exception&) {
+      // A formula this writer cannot express keeps its cached value; the caller is told which.
+      if (error)
+        wb.SetCellError(r, c, {}, source.Text);
+      else if (!result.IsEmpty())
+        wb.SetCellValue(r, c, result);
+      io_.FormulasKeptAsValues.push_back(ColumnNumberToLetters(c) + rtl::Utf8ToUtf16(std::to_string(r)));
+    }
+  } else if (source.Kind == TCellSource::skFormula) {
+    const rtl::Variant result = SourceValue(source.ResultKind, source.Number, source.Text);
+    if (source.ResultKind == TCellSource::skError)
+      wb.SetCellError(r, c, {}, source.Text);
+    else if (!result.IsEmpty())
+      wb.SetCellValue(r, c, result);
+  } else if (source.Kind == TCellSource::skError) {
+    wb.SetCellError(r, c, {}, source.Text);
+  } else if (source.Kind != TCellSource::skBlank) {
+    wb.SetCellValue(r, c, SourceValue(source.Kind, source.Number, source.Text));
+  }
+}
+
 void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
                                     const std::u16string& text, int realCol, int realRow, int r, int c,
                                     TWbFormat& format) {
-  using sheetgrid::TCellSource;
   const TASGIOOptions& o = io_.Options();
   TSheetGridData& g = *io_.Grid();
   const sheetgrid::TCellStyle& style = g.Style(realCol, realRow);
@@ -899,56 +953,9 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
     }
   }
 
-  auto valueOf = [](TCellSource::TKind kind, double number, const std::u16string& str) -> rtl::Variant {
-    switch (kind) {
-      case TCellSource::skNumber:
-        return rtl::Variant::FromDouble(number);
-      case TCellSource::skBoolean:
-        return rtl::Variant::FromBoolean(number != 0);
-      case TCellSource::skText:
-        return rtl::Variant::FromString(str);
-      default:
-        return {};
-    }
-  };
-
   if (unchanged) {
     // Written back as it was read, whatever the grid shows of it.
-    if (source.Kind == TCellSource::skFormula && keptFormulas_.count({r, c})) {
-      // The sheet kept the formula's record as the file has it.
-    } else if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
-      const bool error = source.ResultKind == TCellSource::skError;
-      const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
-      try {
-        if (error) {
-          wb.SetCellError(r, c, source.Formula, source.Text);
-          ++formulasWithResult_;
-        } else if (result.IsEmpty()) {
-          wb.SetCellFormula(r, c, source.Formula);
-          ++formulasWithoutResult_;
-        } else {
-          wb.SetCellFormulaX(r, c, source.Formula, result);
-          ++formulasWithResult_;
-        }
-      } catch (const std::exception&) {
-        // A formula this writer cannot express keeps its cached value; the caller is told which.
-        if (error)
-          wb.SetCellError(r, c, {}, source.Text);
-        else if (!result.IsEmpty())
-          wb.SetCellValue(r, c, result);
-        io_.FormulasKeptAsValues.push_back(ColumnNumberToLetters(c) + rtl::Utf8ToUtf16(std::to_string(r)));
-      }
-    } else if (source.Kind == TCellSource::skFormula) {
-      const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
-      if (source.ResultKind == TCellSource::skError)
-        wb.SetCellError(r, c, {}, source.Text);
-      else if (!result.IsEmpty())
-        wb.SetCellValue(r, c, result);
-    } else if (source.Kind == TCellSource::skError) {
-      wb.SetCellError(r, c, {}, source.Text);
-    } else if (source.Kind != TCellSource::skBlank) {
-      wb.SetCellValue(r, c, valueOf(source.Kind, source.Number, source.Text));
-    }
+    WriteSourceAsRead(wb, source, r, c);
     wb.SetCellFormat(r, c, AddFormat(wb, format));
     return;
   }

@@ -92,6 +92,10 @@ class TGridExporter {
   void WriteGridValue(xls_compact::TExcelFile& wb, std::u16string& text, const std::u16string& formula,
                       int realCol, int realRow, int r, int c, const sheetgrid::TMergeInfo& merge,
                       xls_compact::TWbFormat& format);
+  // An unchanged cell read from a workbook, written back as the file had it: its formula (kept in the
+  // sheet, written with its result, or its result alone where the export writes no formulas or this
+  // writer cannot express it) or its value.
+  void WriteSourceAsRead(xls_compact::TExcelFile& wb, const sheetgrid::TCellSource& source, int r, int c);
   // A cell read from a workbook: unchanged, its source goes back as it was; typed, its text is read
   // under the source's number format, which it keeps.
   void WriteSourceCell(xls_compact::TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
