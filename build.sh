@@ -2,7 +2,8 @@
 # The one entry point for newcomers and CI.
 #   ./build.sh run [FILE]   install what is missing, build, start the program (optionally opening FILE)
 #   ./build.sh test         install what is missing, build, and run every test (release and ASan/UBSan)
-# Extra modes for developers: build, asan (sanitizer build + tests), fuzz NAME [SECONDS], bench.
+# Extra modes for developers: build, asan (sanitizer build + tests), fuzz NAME [SECONDS], bench, and
+# tidy (clang-tidy over every file; the test command checks the files a change touches).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -42,11 +43,14 @@ case "$mode" in
     ;;
   test)
     # Both presets: the release build and the AddressSanitizer + UBSan build, every test under each
-    # (the layering and format checks and the replay of every committed fuzz seed and crash input
-    # are tests too).
+    # (the layering, format, function-size and clang-tidy checks of the sources run in the release
+    # build; the replay of every committed fuzz seed and crash input in the sanitizer build). Every
+    # package the tests use is installed by the setup, so a test that finds a service or an oracle
+    # program missing fails (CI=true) instead of passing without its check.
     setup
     configure_build default
     configure_build asan
+    export CI=true
     bash "$here/tests/services/run-with-services.sh" bash -c '
       set -u
       status=0
@@ -86,10 +90,30 @@ case "$mode" in
   bench)
     setup
     configure_build default
+    cmake --build --preset default -j "$jobs" --target benches
     for b in "$here"/build/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
     ;;
+  tidy)
+    # clang-tidy over every file of every shard (tests/tidy). When every shard is clean and the work
+    # tree holds no change, the commit is recorded in scripts/tidy-clean-commit.txt: the test command
+    # then checks only the files that differ from it (commit the file).
+    setup
+    configure_build default
+    TESS_TIDY_ALL=1 ctest --test-dir "$here/build" -L tidy --output-on-failure -j "$jobs" "$@"
+    if [ -z "$(git -C "$here" status --porcelain --untracked-files=normal 2>/dev/null)" ]; then
+      head=$(git -C "$here" rev-parse HEAD)
+      {
+        echo "# A commit at which clang-tidy found nothing over the whole tree (./build.sh tidy writes it)."
+        echo "# The test command checks the files that differ from it and those that include them."
+        echo "$head"
+      } >"$here/scripts/tidy-clean-commit.txt"
+      echo "tidy: the whole tree is clean at $head; recorded in scripts/tidy-clean-commit.txt (commit it)"
+    else
+      echo "tidy: the whole tree is clean; the work tree has changes, so no commit is recorded"
+    fi
+    ;;
   *)
-    echo "usage: ./build.sh run [FILE] | test | build | asan | fuzz NAME [SECONDS] | bench" >&2
+    echo "usage: ./build.sh run [FILE] | test | build | asan | fuzz NAME [SECONDS] | bench | tidy" >&2
     exit 2
     ;;
 esac

@@ -362,7 +362,7 @@ void ExportGridToXls(grid_excel::TSheetGridExcelIO& io, const QString& fileName,
   const rtl::TScopeExit restore([&o, mode] { o.ExportOverwrite = mode; });
   const TWriteAsText asText(io, textCells);
   const grid_excel::TASGIOProgressEvent progress = io.OnProgress;
-  rtl::TScopeExit restoreProgress([&io, progress]() mutable { io.OnProgress = std::move(progress); });
+  const rtl::TScopeExit restoreProgress([&io, progress] { io.OnProgress = progress; });
   io.OnProgress = [&pump, progress](void* sender, int sheet, int sheets, int row, int rows) {
     if (progress) progress(sender, sheet, sheets, row, rows);
     pump.Step(true, row, rows);

@@ -71,7 +71,8 @@ class TQtGraphicsFactory : public workbook::TGraphicsFactory {
 
 class TQtMeasuringFont final : public workbook::IMeasuringFont {
  public:
-  TQtMeasuringFont(QFont font, double points) : font_(std::move(font)), points_(points) {}
+  // (QFont has no move constructor: it is copied, which shares its data.)
+  TQtMeasuringFont(const QFont& font, double points) : font_(font), points_(points) {}
 
   double TextWidth(std::u16string_view text, double dpi) const override {
     return Metrics(dpi).horizontalAdvance(
@@ -96,7 +97,7 @@ class TQtFontMeasuring final : public workbook::IFontMeasuring {
   std::unique_ptr<workbook::IMeasuringFont> CreateFont(std::u16string_view name, double sizePoints, bool bold,
                                                        bool italic) override {
     QFont font(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
-    return Make(std::move(font), sizePoints, bold, italic);
+    return Make(font, sizePoints, bold, italic);
   }
   std::unique_ptr<workbook::IMeasuringFont> CreateFallbackFont(std::u16string_view /*name*/,
                                                                double sizePoints, bool bold,
@@ -108,7 +109,7 @@ class TQtFontMeasuring final : public workbook::IFontMeasuring {
   static std::unique_ptr<workbook::IMeasuringFont> Make(QFont font, double points, bool bold, bool italic) {
     font.setBold(bold);
     font.setItalic(italic);
-    return std::make_unique<TQtMeasuringFont>(std::move(font), points);
+    return std::make_unique<TQtMeasuringFont>(font, points);
   }
 };
 

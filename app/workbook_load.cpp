@@ -36,7 +36,7 @@ TLoadedSheet& TLoadedSheet::operator=(TLoadedSheet&& other) noexcept {
   TextCells = std::move(other.TextCells);
   TextCellsAt = std::move(other.TextCellsAt);
   if (TextCellsAt && *TextCellsAt == &other.TextCells) *TextCellsAt = &TextCells;
-  PlaceWhileLoading = std::move(other.PlaceWhileLoading);
+  PlaceWhileLoading = other.PlaceWhileLoading;
   return *this;
 }
 
@@ -83,7 +83,7 @@ bool TWorkbookLoad::LiveRowsInView() {
   return liveRows_ >= firstShown && before < lastShown;
 }
 
-void TWorkbookLoad::Report(TLoadProgress p) {
+void TWorkbookLoad::Report(const TLoadProgress& p) {
   // The bar only moves on; a report that would not move it is left out, the first and the last aside.
   const bool first = p.Sheet.empty() && p.Range == 0;
   const bool last = p.Range > 0 && p.Value >= p.Range;
@@ -127,7 +127,7 @@ void TWorkbookLoad::ShowRowsInView(workbook::TXlsFile& book, int32_t rows) {
     }
     int32_t end = r;
     while (end < last &&
-           !(static_cast<size_t>(end + 1) < copied_.size() && copied_[static_cast<size_t>(end + 1)]))
+           !(static_cast<size_t>(end) + 1 < copied_.size() && copied_[static_cast<size_t>(end) + 1]))
       ++end;
     CopyRows(book, grid, r, end);
     r = end + 1;

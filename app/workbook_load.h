@@ -122,7 +122,7 @@ class TWorkbookLoad {
   void Pump();
   // Whether rows copied into the grid on screen since the last call are in sight.
   bool LiveRowsInView();
-  void Report(TLoadProgress p);
+  void Report(const TLoadProgress& p);
 
   grid_excel::TImportOptions options_;
   grid_excel::TLocationOptions location_;

@@ -1,16 +1,37 @@
 # Shared helpers for the project's targets.
 
-# tess_library(NAME SOURCES ... [DEPS ...] [PUBLIC_INCLUDE dir])
+# tess_library(NAME SOURCES ... [DEPS ...] [FOLDER folder])
 # A static library with the project's warnings; its folder's parent chain is on the include path so
-# headers are included as "platform/rtl/variant.h" from the repository root.
+# headers are included as "platform/rtl/variant.h" from the repository root. FOLDER (relative to the
+# repository; the folder of the calling CMakeLists.txt by default) is the source folder whose README's
+# "May use" line the library keeps to: scripts/check_library_links.py reads the list of libraries and
+# their folders that tess_write_library_folders() writes into the build folder.
 function(tess_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(NOT ARG_FOLDER)
+    file(RELATIVE_PATH ARG_FOLDER ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TESS_LIBRARIES ${name})
+  set_property(TARGET ${name} PROPERTY TESS_FOLDER ${ARG_FOLDER})
+  set_property(TARGET ${name} PROPERTY TESS_KIND library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+endfunction()
+
+# tess_write_library_folders(): writes BUILD_DIR/library_folders.txt, one "FOLDER<tab>ARCHIVE" line per
+# library of tess_library (called once, after every folder is added).
+function(tess_write_library_folders)
+  get_property(libs GLOBAL PROPERTY TESS_LIBRARIES)
+  set(content "")
+  foreach(lib IN LISTS libs)
+    get_property(folder TARGET ${lib} PROPERTY TESS_FOLDER)
+    string(APPEND content "${folder}\t$<TARGET_FILE:${lib}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/library_folders.txt CONTENT "${content}")
 endfunction()
 
 # tess_mark_long_tests(): called deferred (cmake_language(DEFER CALL tess_mark_long_tests)) at the top of
@@ -35,9 +56,10 @@ function(tess_tests name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
+  target_compile_options(${name} PRIVATE ${TESS_WARNINGS} ${TESS_TEST_COMPILE_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_property(TARGET ${name} PROPERTY TESS_KIND test)
   target_compile_definitions(${name} PRIVATE
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -70,8 +92,10 @@ endfunction()
 # tess_fuzzer(NAME SOURCES ... DEPS ...): a libFuzzer target, built only with TESS_FUZZ.
 # NAME is fuzz_<engine>_<what>, the engine one of workbook, xls_compact, platform_<folder>.
 # Seeds live in <this folder>/fuzz/corpus/NAME/ and inputs that once failed in
-# <this folder>/fuzz/crashes/NAME/. Without TESS_FUZZ (in the test builds) the same sources build a
-# replay program NAME_replay, and the CTest test NAME.replay runs it over every seed and crash input.
+# <this folder>/fuzz/crashes/NAME/. Without TESS_FUZZ the same sources build a replay program
+# NAME_replay, and the CTest test NAME.replay runs it over every seed and crash input: in the sanitizer
+# build, where a seed that reads a byte too far fails (TESS_FUZZ_REPLAYS, on there; -DTESS_FUZZ_REPLAYS=ON
+# adds them to another build).
 function(tess_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT name MATCHES "^fuzz_(workbook|xls_compact|platform_[a-z]+)_[a-z0-9_]+$")
@@ -90,11 +114,12 @@ function(tess_fuzzer name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     return()
   endif()
-  if(NOT TESS_BUILD_TESTS)
+  if(NOT TESS_BUILD_TESTS OR NOT TESS_FUZZ_REPLAYS)
     return()
   endif()
   add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   target_compile_options(${name}_replay PRIVATE ${TESS_WARNINGS})
+  set_property(TARGET ${name}_replay PROPERTY TESS_KIND library)
   target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
   target_compile_definitions(${name}_replay PRIVATE
@@ -109,14 +134,192 @@ function(tess_fuzzer name)
   set_tests_properties(${name}.replay PROPERTIES LABELS "${label};fuzz-replay")
 endfunction()
 
-# tess_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program in bench/.
+# tess_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program in bench/. The benchmarks are
+# built by the target `benches` (./build.sh bench), not by the build's default target, which the tests
+# need.
 function(tess_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TESS_BUILD_BENCH)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  if(NOT TARGET benches)
+    add_custom_target(benches)
+  endif()
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  add_dependencies(benches ${name})
   target_compile_options(${name} PRIVATE ${TESS_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# ------------------------------------------------------------------------------ precompiled headers
+# A compile spends most of its time reading headers: the standard library's, GoogleTest's, Qt's and,
+# for the sources built on the workbook engine's file object, the engine's whole model behind
+# workbook/model/facade/xls_file.h. With TESS_PCH those are read once per build and their compiled form
+# is loaded by every source instead:
+# - every library and fuzz replay of the tree that does not use Qt shares one precompiled header of the
+#   standard headers the tree uses most (target tess_pch_libraries), every test program that does not
+#   use Qt one of those and GoogleTest (tess_pch_tests); a precompiled header holds no project header,
+#   so what a source sees of the project is what it includes;
+# - the targets of TESS_PCH_PROJECT_HEADERS have a precompiled header of their own that holds the
+#   project headers named there as well (and Qt's widgets for the windows), for the sources that
+#   include those headers anyway (scripts/precompiled_users.py reads the includes at configure time);
+#   their other sources compile without one.
+# A source compiled with a precompiled header that does not fit its options is an error (-Winvalid-pch,
+# -Werror), never a silent full compile: a target that compiles with options of its own (another -O
+# level, -fPIC without Qt) sets the target property TESS_NO_PCH to go without. ccache caches no compile
+# that loads a precompiled header unless its sloppiness allows it (pch_defines, time_macros), and the
+# header's compiled form differs between checkouts: a build that uses ccache leaves them off unless
+# TESS_PCH is set.
+# GCC 12 reports its warnings about memory ranges (-Warray-bounds, -Wstringop-overflow and their kin)
+# from the standard library's inlined string code when the library comes from a precompiled header,
+# where it keeps quiet for the same code read from the headers (it takes the inlined code for ours):
+# targets with a precompiled header leave those warnings out, the builds without (every build with
+# ccache) keep them.
+set(TESS_PCH_WARNINGS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(TESS_PCH_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+endif()
+set(_tess_pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" OR TESS_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_tess_pch_default OFF)
+endif()
+option(TESS_PCH "Precompiled headers for the libraries and the test programs" ${_tess_pch_default})
+
+# The test programs' own sources compile at -O1 in the release build: the engines they test are built
+# at -O2 as shipped, and the tests' code spends a third less time in the optimizer.
+set(TESS_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+
+set(TESS_PCH_STANDARD_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <iterator> <limits> <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string>
+  <string_view> <unordered_map> <utility> <vector>)
+set(TESS_PCH_QT_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QDir>
+  <QtCore/QTimer> <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QPushButton>
+  <QtWidgets/QLineEdit> <QtWidgets/QComboBox> <QtWidgets/QListWidget> <QtWidgets/QTableWidget>
+  <QtWidgets/QTableView> <QtWidgets/QCheckBox> <QtWidgets/QBoxLayout> <QtWidgets/QTabWidget>)
+# TARGET=HEADER,...: the project headers of a target's own precompiled header.
+set(TESS_PCH_PROJECT_HEADERS
+  "workbook_model_facade=workbook/model/facade/xls_file.h"
+  "test_workbook_model=workbook/model/facade/xls_file.h"
+  "tess_app=workbook/model/facade/xls_file.h,app/tesselyn_m.h"
+  "test_app=workbook/model/facade/xls_file.h,app/tesselyn_m.h")
+
+# Whether a target links Qt, directly or through the libraries it links.
+function(tess_links_qt target out)
+  set(pending ${target})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending t)
+    if(t MATCHES "^Qt6?::")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(ilinks ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS links ilinks)
+      if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
+        list(APPEND pending ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
+# The C++ sources of a target (absolute paths).
+function(tess_cxx_sources target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(found)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.(cpp|cc)$" AND NOT src MATCHES "^\\$<")
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+      list(APPEND found ${abs})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# tess_apply_precompiled_headers(TARGETS...): called once, after every folder is added.
+function(tess_apply_precompiled_headers)
+  if(NOT TESS_PCH)
+    return()
+  endif()
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  set(donor_source ${PROJECT_SOURCE_DIR}/cmake/pch_donor.cpp)
+  add_library(tess_pch_libraries OBJECT ${donor_source})
+  target_compile_options(tess_pch_libraries PRIVATE ${TESS_WARNINGS} ${TESS_PCH_WARNINGS})
+  target_precompile_headers(tess_pch_libraries PRIVATE ${TESS_PCH_STANDARD_HEADERS})
+  if(TESS_BUILD_TESTS)
+    add_library(tess_pch_tests OBJECT ${donor_source})
+    target_compile_options(tess_pch_tests PRIVATE ${TESS_WARNINGS} ${TESS_TEST_COMPILE_OPTIONS} ${TESS_PCH_WARNINGS})
+    target_link_libraries(tess_pch_tests PRIVATE GTest::gtest)
+    target_precompile_headers(tess_pch_tests PRIVATE ${TESS_PCH_STANDARD_HEADERS} <gtest/gtest.h>)
+  endif()
+  set_target_properties(tess_pch_libraries PROPERTIES AUTOMOC OFF)
+  if(TARGET tess_pch_tests)
+    set_target_properties(tess_pch_tests PROPERTIES AUTOMOC OFF)
+  endif()
+  foreach(target IN LISTS ARGN)
+    get_target_property(kind ${target} TESS_KIND)
+    get_target_property(opted_out ${target} TESS_NO_PCH)
+    if(NOT kind OR opted_out)
+      continue()
+    endif()
+    tess_cxx_sources(${target} sources)
+    list(LENGTH sources count)
+    set(project_headers)
+    foreach(entry IN LISTS TESS_PCH_PROJECT_HEADERS)
+      if(entry MATCHES "^${target}=(.*)$")
+        string(REPLACE "," ";" project_headers "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    tess_links_qt(${target} uses_qt)
+    if(project_headers)
+      set(headers ${TESS_PCH_STANDARD_HEADERS})
+      if(kind STREQUAL "test")
+        list(APPEND headers <gtest/gtest.h>)
+      endif()
+      if(uses_qt)
+        list(APPEND headers ${TESS_PCH_QT_HEADERS})
+      endif()
+      foreach(h IN LISTS project_headers)
+        list(APPEND headers ${PROJECT_SOURCE_DIR}/${h})
+      endforeach()
+      target_precompile_headers(${target} PRIVATE ${headers})
+      target_compile_options(${target} PRIVATE ${TESS_PCH_WARNINGS})
+      execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/precompiled_users.py ${PROJECT_SOURCE_DIR}
+                --headers ${project_headers} --others ${sources}
+        OUTPUT_VARIABLE others OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "scripts/precompiled_users.py failed for ${target}")
+      endif()
+      if(others)
+        string(REPLACE "\n" ";" others "${others}")
+        set_source_files_properties(${others} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    elseif(NOT uses_qt AND count GREATER_EQUAL 2)
+      if(kind STREQUAL "test" AND TARGET tess_pch_tests)
+        target_precompile_headers(${target} REUSE_FROM tess_pch_tests)
+        target_compile_options(${target} PRIVATE ${TESS_PCH_WARNINGS})
+      elseif(NOT kind STREQUAL "test")
+        target_precompile_headers(${target} REUSE_FROM tess_pch_libraries)
+        target_compile_options(${target} PRIVATE ${TESS_PCH_WARNINGS})
+      endif()
+    endif()
+  endforeach()
 endfunction()

@@ -335,6 +335,47 @@ void TSheetGridExcelIO::XLSExport(const std::u16string& FileName, const std::u16
   TGridExporter(*this).ExportToWorkbook(FileName, SheetName, SheetPos, SelectSheet, InsertInSheet, replace);
 }
 
+namespace {
+
+// Reads the present target into wb; an encrypted workbook is read with its password, and the engine that
+// writes it encrypted again with that password is returned (none for a plain file).
+std::unique_ptr<workbook::TEncryptionEngine> OpenTargetWorkbook(TExcelFile& wb,
+                                                                const std::u16string& FileName,
+                                                                const std::string& path) {
+  try {
+    wb.OpenFile(FileName);
+    return nullptr;
+  } catch (const rtl::Exception&) {
+    // The engine reads no encrypted workbook: the file is looked at only when it failed.
+    std::vector<uint8_t> file = rtl::ReadFileBytes(path);
+    if (!workbook::IsEncryptedXls(file)) throw;
+    TWorkbookForWriting plain = DecryptForWriting(file, FileName);
+    TMemoryStream stream(std::move(plain.PlainFile));
+    wb.LoadFromStream(stream);
+    return std::move(plain.Writer);
+  }
+}
+
+// The workbook is made in memory and written through the one atomic write of the program: beside the
+// target, then renamed over it, so the present file stays as it was when writing fails; the file keeps
+// its permissions, a symbolic link is written through to its file, and temporaries a killed save left
+// are removed.
+void SaveTargetWorkbook(TExcelFile& wb, const std::u16string& FileName, const std::string& path,
+                        workbook::TEncryptionEngine* encrypt) {
+  // The workbook is made in memory and written through the one atomic write of the program: beside
+  // the target, then renamed over it, so the present file stays as it was when writing fails; the file
+  // keeps its permissions and a symbolic link is written through to its file. Nothing else beside the
+  // target is touched.
+  TMemoryStream bytes;
+  wb.Save(true, FileName, nullptr, nullptr, &bytes);
+  if (encrypt)
+    rtl::WriteFileAtomic(path, workbook::WriteEncryptedXls(bytes.Bytes(), *encrypt));
+  else
+    rtl::WriteFileAtomic(path, bytes.Bytes());
+}
+
+}  // namespace
+
 void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::u16string& SheetName,
                                      int SheetPos, int SelectSheet, TInsertInSheet InsertInSheet,
                                      bool ignoreExisting) {
@@ -355,7 +396,6 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
     }
   });
 
-  const TASGIOOptions& o = io_.Options();
   // The workbook written into opens as the viewer opens files: what cannot be placed stays as it came.
   wb->RecoveryMode = true;
   wb->Connect();
@@ -364,59 +404,8 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   // An encrypted workbook is read with its password and written encrypted again with it.
   std::unique_ptr<workbook::TEncryptionEngine> encrypt;
   if (exists) {
-    try {
-      wb->OpenFile(FileName);
-    } catch (const rtl::Exception&) {
-      // The engine reads no encrypted workbook: the file is looked at only when it failed.
-      std::vector<uint8_t> file = rtl::ReadFileBytes(path);
-      if (!workbook::IsEncryptedXls(file)) throw;
-      TWorkbookForWriting plain = DecryptForWriting(file, FileName);
-      TMemoryStream stream(std::move(plain.PlainFile));
-      wb->LoadFromStream(stream);
-      encrypt = std::move(plain.Writer);
-    }
-    const std::u16string wanted = XlsUpperCase(SheetName);
-    int found = 0;
-    for (int i = 1; i <= wb->SheetCount(); ++i) {
-      wb->SetActiveSheet(i);
-      if (XlsUpperCase(wb->GetActiveSheetName()) == wanted) {
-        found = i;
-        break;
-      }
-    }
-    if (found > 0) {
-      wb->SetActiveSheet(found);
-      switch (InsertInSheet) {
-        case InsertInSheet_Clear:
-          clearSheet_ = true;  // when the grid is written, which knows the cells to keep
-          break;
-        case InsertInSheet_OverwriteCells:
-          break;
-        case InsertInSheet_InsertRows:
-        case InsertInSheet_InsertRowsExceptFirstAndSecond: {
-          const int skip = InsertInSheet == InsertInSheet_InsertRows ? 0 : 1;
-          const int count = io_.Grid()->RowCount() - io_.GridStartRow() - 2 * skip;
-          if (count > 0)
-            wb->InsertAndCopyRows(kMaxSheetRow, kMaxSheetRow, io_.XlsStartRow() + skip, count, true);
-          break;
-        }
-        case InsertInSheet_InsertCols:
-        case InsertInSheet_InsertColsExceptFirstAndSecond: {
-          const int skip = InsertInSheet == InsertInSheet_InsertCols ? 0 : 1;
-          int cols = io_.Grid()->ColumnCount();
-          if (o.ExportHiddenColumns) cols += io_.Grid()->HiddenColCount();
-          const int count = cols - io_.GridStartCol() - 2 * skip;
-          if (count > 0)
-            wb->InsertAndCopyCols(kMaxSheetCol, kMaxSheetCol, io_.XlsStartCol() + skip, count, true);
-          break;
-        }
-      }
-    } else {
-      const int n = wb->SheetCount();
-      const int position = SheetPos >= 1 && SheetPos <= n ? SheetPos : n + 1;
-      wb->InsertAndCopySheets(-1, position, 1);
-      wb->SetActiveSheet(position);
-    }
+    encrypt = OpenTargetWorkbook(*wb, FileName, path);
+    PickTargetSheet(*wb, SheetName, SheetPos, InsertInSheet);
   } else {
     wb->NewFile(1);
     wb->SetActiveSheet(1);
@@ -430,19 +419,54 @@ void TGridExporter::ExportToWorkbook(const std::u16string& FileName, const std::
   if (formulasWithoutResult_ == 0 && valuesTyped_ == 0) wb->SetInvalidateFormulas(false);
   if (!SheetName.empty()) wb->SetActiveSheetName(SheetName);
   wb->SelectSheet(SelectSheet);
+  SaveTargetWorkbook(*wb, FileName, path, encrypt.get());
 
-  // The workbook is made in memory and written through the one atomic write of the program: beside
-  // the target, then renamed over it, so the present file stays as it was when writing fails; the file
-  // keeps its permissions and a symbolic link is written through to its file. Nothing else beside the
-  // target is touched.
-  TMemoryStream bytes;
-  wb->Save(true, FileName, nullptr, nullptr, &bytes);
-  if (encrypt)
-    rtl::WriteFileAtomic(path, workbook::WriteEncryptedXls(bytes.Bytes(), *encrypt));
-  else
-    rtl::WriteFileAtomic(path, bytes.Bytes());
+  if (io_.Options().ExportShowInExcel && GridExportServices().ShellOpen)
+    GridExportServices().ShellOpen(FileName);
+}
 
-  if (o.ExportShowInExcel && GridExportServices().ShellOpen) GridExportServices().ShellOpen(FileName);
+void TGridExporter::PickTargetSheet(TExcelFile& wb, const std::u16string& SheetName, int SheetPos,
+                                    TInsertInSheet InsertInSheet) {
+  const std::u16string wanted = XlsUpperCase(SheetName);
+  int found = 0;
+  for (int i = 1; i <= wb.SheetCount(); ++i) {
+    wb.SetActiveSheet(i);
+    if (XlsUpperCase(wb.GetActiveSheetName()) == wanted) {
+      found = i;
+      break;
+    }
+  }
+  if (found == 0) {
+    const int n = wb.SheetCount();
+    const int position = SheetPos >= 1 && SheetPos <= n ? SheetPos : n + 1;
+    wb.InsertAndCopySheets(-1, position, 1);
+    wb.SetActiveSheet(position);
+    return;
+  }
+  wb.SetActiveSheet(found);
+  switch (InsertInSheet) {
+    case InsertInSheet_Clear:
+      clearSheet_ = true;  // when the grid is written, which knows the cells to keep
+      break;
+    case InsertInSheet_OverwriteCells:
+      break;
+    case InsertInSheet_InsertRows:
+    case InsertInSheet_InsertRowsExceptFirstAndSecond: {
+      const int skip = InsertInSheet == InsertInSheet_InsertRows ? 0 : 1;
+      const int count = io_.Grid()->RowCount() - io_.GridStartRow() - 2 * skip;
+      if (count > 0) wb.InsertAndCopyRows(kMaxSheetRow, kMaxSheetRow, io_.XlsStartRow() + skip, count, true);
+      break;
+    }
+    case InsertInSheet_InsertCols:
+    case InsertInSheet_InsertColsExceptFirstAndSecond: {
+      const int skip = InsertInSheet == InsertInSheet_InsertCols ? 0 : 1;
+      int cols = io_.Grid()->ColumnCount();
+      if (io_.Options().ExportHiddenColumns) cols += io_.Grid()->HiddenColCount();
+      const int count = cols - io_.GridStartCol() - 2 * skip;
+      if (count > 0) wb.InsertAndCopyCols(kMaxSheetCol, kMaxSheetCol, io_.XlsStartCol() + skip, count, true);
+      break;
+    }
+  }
 }
 
 void TGridExporter::WriteGridToSheet(TExcelFile& wb) {
@@ -605,6 +629,78 @@ void TGridExporter::ClearSheetKeepingFormulas(TExcelFile& wb) {
   keptFormulas_.insert(keep.begin(), keep.end());
 }
 
+namespace {
+
+// The grid cell's font and alignments in the format.
+void ApplyFontAndAlignment(const sheetgrid::TCellStyle& style, TWbFormat& format) {
+  // A cell without a font of its own keeps the sheet's.
+  if (!style.FontName.empty()) format.Font.Name = style.FontName;
+  SetOfTWbFontStyle fontStyle;
+  if (style.FontStyle & sheetgrid::fsBold) fontStyle.Include(flsBold);
+  if (style.FontStyle & sheetgrid::fsItalic) fontStyle.Include(flsItalic);
+  if (style.FontStyle & sheetgrid::fsStrikeOut) fontStyle.Include(flsStrikeOut);
+  format.Font.Style = fontStyle;
+  format.Font.Underline = style.FontStyle & sheetgrid::fsUnderline ? fu_Single : fu_None;
+  if (style.FontSize > 0) {
+    const int size20 = RoundEven(style.FontSize * 20);
+    format.Font.Size20 = static_cast<uint16_t>(std::clamp(size20, 20, 8191));
+  }
+  switch (style.HorzAlignment) {
+    case TTextAlign::Center:
+      format.HAlignment = fha_center;
+      break;
+    case TTextAlign::Leading:
+      format.HAlignment = fha_left;
+      break;
+    case TTextAlign::Trailing:
+      format.HAlignment = fha_right;
+      break;
+  }
+  switch (style.VertAlignment) {
+    case TTextAlign::Center:
+      format.VAlignment = fva_center;
+      break;
+    case TTextAlign::Leading:
+      format.VAlignment = fva_top;
+      break;
+    case TTextAlign::Trailing:
+      format.VAlignment = fva_bottom;
+      break;
+  }
+}
+
+// The cell's picture when the export writes pictures and its bytes are a picture it can place; the cell
+// text is then indented by the picture's width.
+const sheetgrid::TCellPicture* CellPicture(const TSheetGridData& g, const TASGIOOptions& o, int realCol,
+                                           int realRow, TWbFormat& format) {
+  const sheetgrid::TCellPicture* picture = o.ExportImages ? g.Bitmap(realCol, realRow) : nullptr;
+  TXlsImgTypes pictureKind = xli_Unknown;
+  int pictureWidth = 0, pictureHeight = 0;
+  if (!picture || !PictureKindAndSize(picture->Bytes, pictureKind, pictureWidth, pictureHeight))
+    return nullptr;
+  if (picture->Width > 0) pictureWidth = picture->Width;
+  if (picture->Height > 0) pictureHeight = picture->Height;
+  format.Indent = static_cast<uint8_t>(std::min(pictureWidth / 8, 15));
+  return picture;
+}
+
+// The value of a workbook cell of this kind, empty for the kinds that hold none.
+rtl::Variant SourceValue(sheetgrid::TCellSource::TKind kind, double number, const std::u16string& str) {
+  using sheetgrid::TCellSource;
+  switch (kind) {
+    case TCellSource::skNumber:
+      return rtl::Variant::FromDouble(number);
+    case TCellSource::skBoolean:
+      return rtl::Variant::FromBoolean(number != 0);
+    case TCellSource::skText:
+      return rtl::Variant::FromString(str);
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
                               int r, int c) {
   TSheetGridData& g = *io_.Grid();
@@ -618,44 +714,40 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   }
 
   const sheetgrid::TCellStyle& style = g.Style(realCol, realRow);
+  TWbFormat format = GridCellFormat(wb, style, realCol, merge, r, c);
+
+  std::u16string text = NormaliseLineBreaks(g.Cells(realCol, realRow));
+  std::u16string formula = text;
+  if (io_.OnGetCellFormula) io_.OnGetCellFormula(&g, realCol, realRow, text, formula);
+  if (o.ExportReadonlyCellsAsLocked) format.Locked = style.ReadOnly;
+  if (!o.ExportHTMLTags) text = ReplaceNoCase(text, u"<br>", u"\r\n");
+
+  const sheetgrid::TCellPicture* picture = CellPicture(g, o, realCol, realRow, format);
+
+  if (!o.ExportHTMLTags && text.find(u"</") != std::u16string::npos) text = HtmlToPlainText(text);
+
+  if (io_.OnCellFormat) io_.OnCellFormat(&g, realCol, realRow, c, r, text, format);
+  if (const std::optional<sheetgrid::TCellSource> source = g.Source(realCol, realRow)) {
+    WriteSourceCell(wb, *source, g.Unchanged(realCol, realRow), text, realCol, realRow, r, c, format);
+    ApplyMergedFormat(wb, merge, r, c, format);
+  } else {
+    WriteGridValue(wb, text, formula, realCol, realRow, r, c, merge, format);
+  }
+
+  if (picture) ExportCellImage(wb, *picture, r, c);
+  ExportCellNoteAndLink(wb, realCol, realRow, r, c);
+  ReportCellWritten(displayedRow);
+  (void)displayedCol;
+}
+
+TWbFormat TGridExporter::GridCellFormat(TExcelFile& wb, const sheetgrid::TCellStyle& style, int realCol,
+                                        const sheetgrid::TMergeInfo& merge, int r, int c) {
+  const TASGIOOptions& o = io_.Options();
   TWbFormat format = SheetCellFormat(wb, r, c);
   if (o.ExportCellProperties) {
-    // A cell without a font of its own keeps the sheet's.
-    if (!style.FontName.empty()) format.Font.Name = style.FontName;
-    SetOfTWbFontStyle fontStyle;
-    if (style.FontStyle & sheetgrid::fsBold) fontStyle.Include(flsBold);
-    if (style.FontStyle & sheetgrid::fsItalic) fontStyle.Include(flsItalic);
-    if (style.FontStyle & sheetgrid::fsStrikeOut) fontStyle.Include(flsStrikeOut);
-    format.Font.Style = fontStyle;
-    format.Font.Underline = style.FontStyle & sheetgrid::fsUnderline ? fu_Single : fu_None;
-    if (style.FontSize > 0) {
-      const int size20 = RoundEven(style.FontSize * 20);
-      format.Font.Size20 = static_cast<uint16_t>(std::clamp(size20, 20, 8191));
-    }
+    ApplyFontAndAlignment(style, format);
     format.Font.ColorIndex = PaletteEntry(wb, style.FontColor);
     format.FillPattern.Pattern = 1;
-    switch (style.HorzAlignment) {
-      case TTextAlign::Center:
-        format.HAlignment = fha_center;
-        break;
-      case TTextAlign::Leading:
-        format.HAlignment = fha_left;
-        break;
-      case TTextAlign::Trailing:
-        format.HAlignment = fha_right;
-        break;
-    }
-    switch (style.VertAlignment) {
-      case TTextAlign::Center:
-        format.VAlignment = fva_center;
-        break;
-      case TTextAlign::Leading:
-        format.VAlignment = fva_top;
-        break;
-      case TTextAlign::Trailing:
-        format.VAlignment = fva_bottom;
-        break;
-    }
   }
   format.WrapText = true;
   format.Locked = false;
@@ -669,35 +761,14 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
   } else {
     format.FillPattern.Pattern = 1;
   }
+  return format;
+}
 
-  std::u16string text = NormaliseLineBreaks(g.Cells(realCol, realRow));
-  std::u16string formula = text;
-  if (io_.OnGetCellFormula) io_.OnGetCellFormula(&g, realCol, realRow, text, formula);
-  if (o.ExportReadonlyCellsAsLocked) format.Locked = style.ReadOnly;
-  if (!o.ExportHTMLTags) text = ReplaceNoCase(text, u"<br>", u"\r\n");
-
-  const sheetgrid::TCellPicture* picture = o.ExportImages ? g.Bitmap(realCol, realRow) : nullptr;
-  TXlsImgTypes pictureKind = xli_Unknown;
-  int pictureWidth = 0, pictureHeight = 0;
-  if (picture && !PictureKindAndSize(picture->Bytes, pictureKind, pictureWidth, pictureHeight))
-    picture = nullptr;
-  if (picture) {
-    if (picture->Width > 0) pictureWidth = picture->Width;
-    if (picture->Height > 0) pictureHeight = picture->Height;
-    format.Indent = static_cast<uint8_t>(std::min(pictureWidth / 8, 15));
-  }
-
-  if (!o.ExportHTMLTags && text.find(u"</") != std::u16string::npos) text = HtmlToPlainText(text);
-
-  if (io_.OnCellFormat) io_.OnCellFormat(&g, realCol, realRow, c, r, text, format);
-  if (const std::optional<sheetgrid::TCellSource> source = g.Source(realCol, realRow)) {
-    WriteSourceCell(wb, *source, g.Unchanged(realCol, realRow), text, realCol, realRow, r, c, format);
-    ApplyMergedFormat(wb, merge, r, c, format);
-    if (picture) ExportCellImage(wb, *picture, r, c);
-    ExportCellNoteAndLink(wb, realCol, realRow, r, c);
-    ReportCellWritten(displayedRow);
-    return;
-  }
+void TGridExporter::WriteGridValue(TExcelFile& wb, std::u16string& text, const std::u16string& formula,
+                                   int realCol, int realRow, int r, int c, const sheetgrid::TMergeInfo& merge,
+                                   TWbFormat& format) {
+  TSheetGridData& g = *io_.Grid();
+  const TASGIOOptions& o = io_.Options();
   if (!text.empty()) ++valuesTyped_;
   bool asText = !o.ExportCellFormats;
   if (io_.OnExportColumnFormat) io_.OnExportColumnFormat(&io_, realCol, realRow, c, r, text, asText);
@@ -724,25 +795,20 @@ void TGridExporter::WriteCell(TExcelFile& wb, int displayedCol, int displayedRow
       wb.SetCellFormat(r, c, AddFormat(wb, format));
       ApplyMergedFormat(wb, merge, r, c, format);
     }
-  } else {
-    std::u16string dateFormat = io_.DateFormat, timeFormat = io_.TimeFormat;
-    if (io_.OnDateTimeFormat) io_.OnDateTimeFormat(&g, realCol, realRow, c, r, text, dateFormat, timeFormat);
-    if (isFormula) {
-      writeFormula();
-      if (o.ExportCellProperties) wb.SetCellFormat(r, c, AddFormat(wb, format));
-    } else if (o.ExportCellProperties) {
-      wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
-    } else {
-      format = SheetCellFormat(wb, r, c);
-      wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
-    }
-    ApplyMergedFormat(wb, merge, r, c, format);
+    return;
   }
-
-  if (picture) ExportCellImage(wb, *picture, r, c);
-  ExportCellNoteAndLink(wb, realCol, realRow, r, c);
-  ReportCellWritten(displayedRow);
-  (void)displayedCol;
+  std::u16string dateFormat = io_.DateFormat, timeFormat = io_.TimeFormat;
+  if (io_.OnDateTimeFormat) io_.OnDateTimeFormat(&g, realCol, realRow, c, r, text, dateFormat, timeFormat);
+  if (isFormula) {
+    writeFormula();
+    if (o.ExportCellProperties) wb.SetCellFormat(r, c, AddFormat(wb, format));
+  } else if (o.ExportCellProperties) {
+    wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
+  } else {
+    format = SheetCellFormat(wb, r, c);
+    wb.SetCellString(r, c, text, format, dateFormat, timeFormat);
+  }
+  ApplyMergedFormat(wb, merge, r, c, format);
 }
 
 void TGridExporter::ReportCellWritten(int displayedRow) {
@@ -793,10 +859,49 @@ void TGridExporter::ExportCellNoteAndLink(TExcelFile& wb, int realCol, int realR
   wb.AddHyperLink(range, out);
 }
 
+void TGridExporter::WriteSourceAsRead(TExcelFile& wb, const sheetgrid::TCellSource& source, int r, int c) {
+  using sheetgrid::TCellSource;
+  const TASGIOOptions& o = io_.Options();
+  if (source.Kind == TCellSource::skFormula && keptFormulas_.count({r, c})) {
+    // The sheet kept the formula's record as the file has it.
+  } else if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
+    const bool error = source.ResultKind == TCellSource::skError;
+    const rtl::Variant result = SourceValue(source.ResultKind, source.Number, source.Text);
+    try {
+      if (error) {
+        wb.SetCellError(r, c, source.Formula, source.Text);
+        ++formulasWithResult_;
+      } else if (result.IsEmpty()) {
+        wb.SetCellFormula(r, c, source.Formula);
+        ++formulasWithoutResult_;
+      } else {
+        wb.SetCellFormulaX(r, c, source.Formula, result);
+        ++formulasWithResult_;
+      }
+    } catch (const std::exception&) {
+      // A formula this writer cannot express keeps its cached value; the caller is told which.
+      if (error)
+        wb.SetCellError(r, c, {}, source.Text);
+      else if (!result.IsEmpty())
+        wb.SetCellValue(r, c, result);
+      io_.FormulasKeptAsValues.push_back(ColumnNumberToLetters(c) + rtl::Utf8ToUtf16(std::to_string(r)));
+    }
+  } else if (source.Kind == TCellSource::skFormula) {
+    const rtl::Variant result = SourceValue(source.ResultKind, source.Number, source.Text);
+    if (source.ResultKind == TCellSource::skError)
+      wb.SetCellError(r, c, {}, source.Text);
+    else if (!result.IsEmpty())
+      wb.SetCellValue(r, c, result);
+  } else if (source.Kind == TCellSource::skError) {
+    wb.SetCellError(r, c, {}, source.Text);
+  } else if (source.Kind != TCellSource::skBlank) {
+    wb.SetCellValue(r, c, SourceValue(source.Kind, source.Number, source.Text));
+  }
+}
+
 void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,
                                     const std::u16string& text, int realCol, int realRow, int r, int c,
                                     TWbFormat& format) {
-  using sheetgrid::TCellSource;
   const TASGIOOptions& o = io_.Options();
   TSheetGridData& g = *io_.Grid();
   const sheetgrid::TCellStyle& style = g.Style(realCol, realRow);
@@ -823,56 +928,9 @@ void TGridExporter::WriteSourceCell(TExcelFile& wb, const sheetgrid::TCellSource
     }
   }
 
-  auto valueOf = [](TCellSource::TKind kind, double number, const std::u16string& str) -> rtl::Variant {
-    switch (kind) {
-      case TCellSource::skNumber:
-        return rtl::Variant::FromDouble(number);
-      case TCellSource::skBoolean:
-        return rtl::Variant::FromBoolean(number != 0);
-      case TCellSource::skText:
-        return rtl::Variant::FromString(str);
-      default:
-        return {};
-    }
-  };
-
   if (unchanged) {
     // Written back as it was read, whatever the grid shows of it.
-    if (source.Kind == TCellSource::skFormula && keptFormulas_.count({r, c})) {
-      // The sheet kept the formula's record as the file has it.
-    } else if (source.Kind == TCellSource::skFormula && o.ExportFormulas) {
-      const bool error = source.ResultKind == TCellSource::skError;
-      const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
-      try {
-        if (error) {
-          wb.SetCellError(r, c, source.Formula, source.Text);
-          ++formulasWithResult_;
-        } else if (result.IsEmpty()) {
-          wb.SetCellFormula(r, c, source.Formula);
-          ++formulasWithoutResult_;
-        } else {
-          wb.SetCellFormulaX(r, c, source.Formula, result);
-          ++formulasWithResult_;
-        }
-      } catch (const std::exception&) {
-        // A formula this writer cannot express keeps its cached value; the caller is told which.
-        if (error)
-          wb.SetCellError(r, c, {}, source.Text);
-        else if (!result.IsEmpty())
-          wb.SetCellValue(r, c, result);
-        io_.FormulasKeptAsValues.push_back(ColumnNumberToLetters(c) + rtl::Utf8ToUtf16(std::to_string(r)));
-      }
-    } else if (source.Kind == TCellSource::skFormula) {
-      const rtl::Variant result = valueOf(source.ResultKind, source.Number, source.Text);
-      if (source.ResultKind == TCellSource::skError)
-        wb.SetCellError(r, c, {}, source.Text);
-      else if (!result.IsEmpty())
-        wb.SetCellValue(r, c, result);
-    } else if (source.Kind == TCellSource::skError) {
-      wb.SetCellError(r, c, {}, source.Text);
-    } else if (source.Kind != TCellSource::skBlank) {
-      wb.SetCellValue(r, c, valueOf(source.Kind, source.Number, source.Text));
-    }
+    WriteSourceAsRead(wb, source, r, c);
     wb.SetCellFormat(r, c, AddFormat(wb, format));
     return;
   }

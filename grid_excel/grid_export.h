@@ -76,8 +76,26 @@ class TGridExporter {
   void WriteGridToSheet(xls_compact::TExcelFile& workbook);
 
  private:
+  // Makes the sheet named SheetName (any case) the active one, inserting a new sheet at SheetPos when the
+  // workbook has none of that name; an existing sheet is cleared, or rows or columns are inserted for the
+  // grid, as InsertInSheet says.
+  void PickTargetSheet(xls_compact::TExcelFile& wb, const std::u16string& SheetName, int SheetPos,
+                       TInsertInSheet InsertInSheet);
   void WriteCell(xls_compact::TExcelFile& wb, int displayedCol, int displayedRow, int realCol, int realRow,
                  int r, int c);
+  // The format a grid cell is written with: the sheet cell's, with the grid cell's font, alignments,
+  // borders and fill when the export writes cell properties.
+  xls_compact::TWbFormat GridCellFormat(xls_compact::TExcelFile& wb, const sheetgrid::TCellStyle& style,
+                                        int realCol, const sheetgrid::TMergeInfo& merge, int r, int c);
+  // A cell that holds what the grid shows (typed, or from another source than a workbook): its formula,
+  // or its text as text or read under the column's number, date and time formats.
+  void WriteGridValue(xls_compact::TExcelFile& wb, std::u16string& text, const std::u16string& formula,
+                      int realCol, int realRow, int r, int c, const sheetgrid::TMergeInfo& merge,
+                      xls_compact::TWbFormat& format);
+  // An unchanged cell read from a workbook, written back as the file had it: its formula (kept in the
+  // sheet, written with its result, or its result alone where the export writes no formulas or this
+  // writer cannot express it) or its value.
+  void WriteSourceAsRead(xls_compact::TExcelFile& wb, const sheetgrid::TCellSource& source, int r, int c);
   // A cell read from a workbook: unchanged, its source goes back as it was; typed, its text is read
   // under the source's number format, which it keeps.
   void WriteSourceCell(xls_compact::TExcelFile& wb, const sheetgrid::TCellSource& source, bool unchanged,

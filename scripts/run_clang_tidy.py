@@ -12,8 +12,19 @@ Usage: run_clang_tidy.py BUILD_DIR SHARD PREFIX...
              build belongs to exactly one of the shards given (the optional ones and the folders left
              unchecked included), so that no source folder is left out and none is checked twice
 
+Which files a shard checks: in the test command, the translation units of the shard that a change
+touches; with TESS_TIDY_ALL=1 in the environment (`./build.sh tidy`), every one. A change is what
+differs from the commit recorded in scripts/tidy-clean-commit.txt, one at which every shard was clean
+over the whole tree: the files that differ between that commit and the work tree (uncommitted and
+untracked files included). A translation unit is touched when its source or a header it includes (as
+the build's dependency list, `ninja -t deps`, names them) is among them; one the build has no list for
+is touched. Everything is checked when the commit is not in the clone (a shallow or a squashed
+history), when git or the dependency lists are missing, and when the checks themselves changed (a
+.clang-tidy file or this script). A line added to or removed from
+scripts/owning-memory-exceptions.txt touches the file it names.
+
 Environment: CLANG_TIDY names the program (default clang-tidy); TESS_TIDY_JOBS the number of files
-checked at once (default 1: CTest runs the shards side by side).
+checked at once (default 1: CTest runs the shards side by side); TESS_TIDY_ALL=1 checks every file.
 
 Every finding fails the run, except cppcoreguidelines-owning-memory findings listed in
 scripts/owning-memory-exceptions.txt: lines of "PATH: SOURCE LINE" (the line as written, trimmed), the
@@ -27,11 +38,13 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXCEPTIONS = os.path.join(ROOT, "scripts", "owning-memory-exceptions.txt")
+CLEAN_COMMIT = os.path.join(ROOT, "scripts", "tidy-clean-commit.txt")
 OWNING = "cppcoreguidelines-owning-memory"
 # "path:line:col: warning: text [check,...]"
 FINDING_RE = re.compile(r"^(/[^:]+):(\d+):\d+: (?:warning|error): (.*) \[([\w.,-]+)\]$")
@@ -71,12 +84,147 @@ def tidy_args(entry, program):
             entry["file"]]
 
 
+def without_precompiled_headers(command):
+    """A compile command without the build's precompiled header (GCC's, which clang cannot read): the
+    source is checked as it is written."""
+    words = shlex.split(command)
+    kept = []
+    skip = False
+    for i, w in enumerate(words):
+        if skip:
+            skip = False
+            continue
+        if w == "-include" and i + 1 < len(words) and "cmake_pch" in os.path.basename(words[i + 1]):
+            skip = True
+            continue
+        if w == "-Winvalid-pch":
+            continue
+        kept.append(w)
+    return shlex.join(kept)
+
+
+def write_tidy_database(build, folder):
+    """The build's compile database without precompiled headers, written into FOLDER."""
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        database = json.load(f)
+    for e in database:
+        if "command" in e:
+            e["command"] = without_precompiled_headers(e["command"])
+        elif "arguments" in e:
+            e["arguments"] = shlex.split(without_precompiled_headers(shlex.join(e["arguments"])))
+    with open(os.path.join(folder, "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump(database, f)
+
+
 def translation_units(build):
     """The source files of the build's compile commands, files generated in the build folder left out."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         database = json.load(f)
     files = sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in database})
     return [f for f in files if not f.startswith(build + "/")]
+
+
+def git(*args):
+    """The output of a git command in the repository, None when it fails."""
+    try:
+        run = subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True, check=False)
+    except OSError:
+        return None
+    return run.stdout if run.returncode == 0 else None
+
+
+def clean_commit():
+    try:
+        with open(CLEAN_COMMIT, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line and not line.startswith("#"):
+                    return line
+    except OSError:
+        pass
+    return None
+
+
+def exception_paths(text):
+    return {path.strip() for path, sep, _ in (l.partition(": ") for l in text.splitlines())
+            if sep and path.strip() and not path.lstrip().startswith("#")}
+
+
+def changed_files():
+    """(set of absolute paths changed since the clean commit, why everything is checked): the set is
+    None when everything is checked."""
+    base = clean_commit()
+    if not base:
+        return None, "no clean commit is recorded in scripts/tidy-clean-commit.txt"
+    if git("cat-file", "-e", base + "^{commit}") is None:
+        return None, f"the clean commit {base[:12]} is not in this clone"
+    diff = git("diff", "--name-only", "--no-renames", base, "--")
+    untracked = git("ls-files", "--others", "--exclude-standard")
+    if diff is None or untracked is None:
+        return None, "git cannot list the changes"
+    changed = {os.path.normpath(os.path.join(ROOT, f)) for f in (diff + untracked).splitlines() if f}
+    for path in changed:
+        rel = os.path.relpath(path, ROOT)
+        if os.path.basename(rel) == ".clang-tidy" or rel == os.path.join("scripts", "run_clang_tidy.py"):
+            return None, f"{rel} changed"
+    if EXCEPTIONS in changed:
+        before = git("show", f"{base}:{os.path.relpath(EXCEPTIONS, ROOT)}") or ""
+        try:
+            with open(EXCEPTIONS, encoding="utf-8") as f:
+                now = f.read()
+        except OSError:
+            now = ""
+        old_entries = {l.strip() for l in before.splitlines()}
+        new_entries = {l.strip() for l in now.splitlines()}
+        for path in exception_paths("\n".join(old_entries ^ new_entries)):
+            changed.add(os.path.normpath(os.path.join(ROOT, path)))
+    return changed, base
+
+
+def dependencies(build):
+    """{translation unit: set of files it reads} from the build's dependency lists (absolute paths),
+    None when there are none."""
+    try:
+        run = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=False)
+    except OSError:
+        return None
+    if run.returncode != 0:
+        return None
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+        database = json.load(f)
+    source_of = {}
+    for e in database:
+        words = shlex.split(e["command"]) if "command" in e else e.get("arguments", [])
+        if "-o" in words:
+            out = words[words.index("-o") + 1]
+            source_of[os.path.normpath(os.path.join(e["directory"], out))] = \
+                os.path.normpath(os.path.join(e["directory"], e["file"]))
+    deps = {}
+    current = None
+    for line in run.stdout.splitlines():
+        if not line.strip():
+            current = None
+        elif not line.startswith(" "):
+            target = line.split(":", 1)[0]
+            source = source_of.get(os.path.normpath(os.path.join(build, target)))
+            current = deps.setdefault(source, set()) if source and "(VALID)" in line else None
+        elif current is not None:
+            current.add(os.path.normpath(os.path.join(build, line.strip())))
+    return deps
+
+
+def touched_units(build, files):
+    """The FILES a change touches, and a note saying which were chosen and why."""
+    if os.environ.get("TESS_TIDY_ALL") == "1":
+        return files, "every file (TESS_TIDY_ALL=1)"
+    changed, base = changed_files()
+    if changed is None:
+        return files, f"every file: {base}"
+    deps = dependencies(build)
+    if deps is None:
+        return files, "every file: the build has no dependency lists (ninja -t deps)"
+    chosen = [f for f in files if f in changed or f not in deps or deps[f] & changed]
+    return chosen, f"{len(chosen)} of {len(files)} file(s) touched since {base[:12]}"
 
 
 def in_shard(path, prefixes):
@@ -123,10 +271,17 @@ def main(argv):
     if not files:
         print(f"clang-tidy {shard}: no translation units under {' '.join(argv[3:])}", file=sys.stderr)
         return 1
+    files, note = touched_units(build, files)
+    if not files:
+        print(f"clang-tidy {shard}: {note}: nothing to check")
+        return 0
+
+    scratch = tempfile.TemporaryDirectory(prefix="tess_tidy_")
+    write_tidy_database(build, scratch.name)
 
     def check(path):
         started = time.monotonic()
-        run = subprocess.run(tidy_args({"build": build, "file": path}, program), capture_output=True,
+        run = subprocess.run(tidy_args({"build": scratch.name, "file": path}, program), capture_output=True,
                              text=True, cwd=ROOT)
         return path, run.returncode, run.stdout + run.stderr, time.monotonic() - started
 
@@ -172,7 +327,7 @@ def main(argv):
         print(f"no longer found, remove it from scripts/owning-memory-exceptions.txt: {s}")
     elapsed = time.monotonic() - started
     slowest.sort(reverse=True)
-    print(f"clang-tidy {shard}: {len(files)} file(s), {elapsed:.0f} s, {len(bad)} finding(s), "
+    print(f"clang-tidy {shard}: {note}; {len(files)} file(s), {elapsed:.0f} s, {len(bad)} finding(s), "
           f"{len(used)} listed owning-memory exception(s), {len(stale)} stale; slowest "
           f"{os.path.relpath(slowest[0][1], ROOT)} {slowest[0][0]:.1f} s")
     return 1 if bad or failures or stale else 0

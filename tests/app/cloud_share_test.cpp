@@ -25,6 +25,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/platform/cloud/fake_google.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/ci_required.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::string Message(int i, bool html = false) {
 }
 
 TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   StartWith(g, /*clientId=*/false);
   Main().EMGMailBtn->click();
@@ -97,7 +98,7 @@ TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
 }
 
 TEST_F(CloudShare, AnUntrustedServerGetsNoTokenAndTheUserSeesWhy) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g(/*rogue=*/true);
   StartWith(g);
   Main().EMGMailBtn->click();
@@ -110,7 +111,7 @@ TEST_F(CloudShare, AnUntrustedServerGetsNoTokenAndTheUserSeesWhy) {
 }
 
 TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   g.Mail.push_back({"html", Message(0, true)});
   for (int i = 1; i < 25; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
@@ -196,7 +197,7 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
 }
 
 TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   const std::string evil("evil\0bytes", 10);
   g.Files = {{"dir", "Docs", cloud::kDriveFolderType, "root", ""},
@@ -384,7 +385,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
 namespace {
 
 TEST_F(CloudShare, SheetsWindowUploadsRowsDownloadsWholeSheetsAndSavesEveryField) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   StartWith(g);
   app::TGSheet1& w = *app::GSheet1;
@@ -467,7 +468,7 @@ TEST_F(CloudShare, SheetsWindowUploadsRowsDownloadsWholeSheetsAndSavesEveryField
 // The window's local table: a database file's tables in Grid1 (the first shown, the others in the
 // table list), a workbook's sheets in GridExl1, one grid at a time, and the rows of the grid shown go up.
 TEST_F(CloudShare, SheetsWindowShowsDatabaseTablesAndWorksheetsOnTheLeft) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   StartWith(g);
   app::TGSheet1& w = *app::GSheet1;

@@ -26,6 +26,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/platform/mail/fake_mail_server.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ std::string WithAttachments(const QByteArray& zip) {
 }
 
 TEST_F(MailWindows, ReceiveShowsSavesUnpacksAndDeletes) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   Start();
   // A zip attachment with one entry that would climb out of the attachment folder.
   const QString inner = WriteFile(QStringLiteral("inner.txt"), "inside");
@@ -171,7 +172,7 @@ TEST_F(MailWindows, ReceiveShowsSavesUnpacksAndDeletes) {
 // The message grid shows a message when its row is chosen by the keyboard as well as by a click; a
 // click on another row retrieves that message once.
 TEST_F(MailWindows, AMessageChosenByTheKeyboardIsShownToo) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   Start();
   Main().show();
   TFakeServerOptions o = Fake(TFakeServerOptions::Pop3);
@@ -208,7 +209,7 @@ TEST_F(MailWindows, AMessageChosenByTheKeyboardIsShownToo) {
 // attachment of the message shown is saved first, inside the attachment folder), and the Share Files
 // tab comes up.
 TEST_F(MailWindows, SendPutsTheClickedAttachmentsFileOnTheListToSend) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   Start();
   Main().show();
   const QString zipPath = File(QStringLiteral("bundle.zip"));
@@ -253,7 +254,7 @@ TEST_F(MailWindows, SendPutsTheClickedAttachmentsFileOnTheListToSend) {
 }
 
 TEST_F(MailWindows, NoLogInReachesAnUntrustedOrUnencryptedServerAndTheUserSeesWhy) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   Start();
   const struct {
     bool pop, rogue, startTls;
@@ -291,7 +292,7 @@ TEST_F(MailWindows, NoLogInReachesAnUntrustedOrUnencryptedServerAndTheUserSeesWh
 }
 
 TEST_F(MailWindows, SendsExactlyTheListedFilesOrOneZipHoldingThem) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   Start();
   QByteArray big;
   for (int i = 0; i < 5000; ++i) big.append(static_cast<char>(i * 31));
@@ -627,7 +628,7 @@ namespace {
 // An account that keeps no password is asked for it once per run; the answer is used and kept in
 // memory only.
 TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
-  if (!HaveCertificates()) GTEST_SKIP() << "openssl could not make the test certificates";
+  if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   Start();
   TFakeServerOptions o = Fake(TFakeServerOptions::Pop3);
   o.Messages = {Plain(1)};

@@ -99,7 +99,7 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
   EXPECT_EQ(anchor.Dy1, 0);
 
   // Read back by python3-xlrd.
-  if (HaveXlrd()) {
+  if (tess_test::PresentUnlessCi(HaveXlrd(), "python3-xlrd")) {
     const std::string s = XlrdSummary(file);
     EXPECT_TRUE(Has(s, "sheets\tData\n")) << s;
     EXPECT_TRUE(Has(s, "merge\tB2:D3\n")) << s;
@@ -109,17 +109,15 @@ TEST(GridExport, AcceptanceGridSurvivesTheExport) {
     EXPECT_TRUE(Has(s, "cell\tA1\tnumber\t12.5\t")) << s;
   }
 
-  // Read back by the workbook engine (the road the grid import takes).
-  const fs::path dump = fs::path(TESS_BINARY_DIR) / "tests" / "tools" / "tesselyn-dump";
-  if (fs::exists(dump)) {
-    const std::string d =
-        RunAndRead(ShellQuote(dump.string()) + " --parts all " + ShellQuote(rtl::Utf16ToUtf8(file)));
-    EXPECT_TRUE(Has(d, "sheet\t1\tData\tworksheet\tvisible\n")) << d;
-    EXPECT_TRUE(Has(d, "cell\t1\tB2\tstring\tMerged\tMerged\t\n")) << d;
-    EXPECT_TRUE(Has(d, "merge\t1\tB2:D3\n")) << d;
-    EXPECT_TRUE(Has(d, "rowheight\t1\t2\t300\t0\n")) << d;
-    EXPECT_TRUE(Has(d, "colwidth\t1\t2\t2304\t0\n")) << d;
-  }
+  // Read back by the workbook engine (the road the grid import takes): the dump is built with the test.
+  ASSERT_TRUE(fs::exists(TESS_DUMP)) << TESS_DUMP;
+  const std::string d =
+      RunAndRead(ShellQuote(TESS_DUMP) + " --parts all " + ShellQuote(rtl::Utf16ToUtf8(file)));
+  EXPECT_TRUE(Has(d, "sheet\t1\tData\tworksheet\tvisible\n")) << d;
+  EXPECT_TRUE(Has(d, "cell\t1\tB2\tstring\tMerged\tMerged\t\n")) << d;
+  EXPECT_TRUE(Has(d, "merge\t1\tB2:D3\n")) << d;
+  EXPECT_TRUE(Has(d, "rowheight\t1\t2\t300\t0\n")) << d;
+  EXPECT_TRUE(Has(d, "colwidth\t1\t2\t2304\t0\n")) << d;
 
   // LibreOffice converts the file and shows the merge and the picture.
   if (std::system("command -v soffice >/dev/null 2>&1") != 0)
@@ -480,7 +478,7 @@ TEST(GridExport, CommentsAndHyperlinksGoOutWithTheCells) {
   xls.BeginSheet();
   EXPECT_EQ(xls.GetPicturesCount(5), 1);
 
-  if (HaveXlrd()) {
+  if (tess_test::PresentUnlessCi(HaveXlrd(), "python3-xlrd")) {
     const std::string s = XlrdSummary(file);
     EXPECT_TRUE(Has(s, "note\tB2\tfirst note\\nsecond line\n")) << s;
     EXPECT_TRUE(Has(s, "note\tD2\ton an empty cell\n")) << s;
@@ -529,7 +527,7 @@ TEST(GridExport, AWorkbookReadAndWrittenKeepsItsNotesLinksAndPicture) {
     xls.GetPicture(5, 0, &pic, type, anchor);
     EXPECT_EQ(type, xli_Png);
     EXPECT_EQ(anchor.Col1, 3);
-    if (HaveXlrd()) {
+    if (tess_test::PresentUnlessCi(HaveXlrd(), "python3-xlrd")) {
       const std::string s = XlrdSummary(file);
       EXPECT_TRUE(Has(s, "note\tA2\tfirst note\\nsecond line\n")) << s;
       EXPECT_TRUE(Has(s, "link\tB2:B2\turl\thttps://example.com/page\t")) << s;

@@ -12,6 +12,7 @@
 #include "platform/cloud/oauth.h"
 #include "tests/platform/cloud/fake_google.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class CloudShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (mailtest::TestCertificates().Folder.empty())
-      GTEST_SKIP() << "openssl could not make the test authority";
+      TESS_SKIP_UNLESS_CI("openssl could not make the test authority");
     dir_ = fs::temp_directory_path() / ("tess_cloud_share_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);

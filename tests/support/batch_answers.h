@@ -1,9 +1,12 @@
 // A comparison script answers many files in one run, while each file keeps a test case of its own:
 // a case asks for its answer; the first case that finds none runs the script once over every item of
-// the batch, and the other cases (in this process or in others that ctest runs beside it) read what
-// that run wrote. Answers are kept under the build folder by a key made of everything the answer
-// depends on (the files' bytes, the script's text, the program the script runs), so an answer is never
-// read for other inputs, and a rebuilt engine or an edited script is answered anew.
+// the batch, and the other cases read what that run wrote. Answers are kept in the test process's own
+// temporary folder (tests/support/temp_dir.h; ctest runs a test suite, the cases of one batch, in one
+// process), or in the folder TESS_ANSWERS_DIR names, which processes share (a run of every case in a
+// process of its own, -DTESS_TESTS_PER_CASE=ON), by a key made of everything the answer depends on (the
+// files' bytes, the script's text, the program the script runs), so an answer is never read for other
+// inputs, and a rebuilt engine or an edited script is answered anew. The build folder is never written:
+// two runs that share a build do not meet.
 //
 // The script side is tests/support/batch_answers.py.
 #pragma once
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace tess_test {
 
@@ -82,12 +86,11 @@ struct BatchAnswer {
 
 class BatchAnswers {
  public:
-  // name: the folder of this batch's answers (below the build folder's tests/answers); command: the
-  // script and its fixed arguments as shell words. The batch adds "--answers FOLDER @LIST", LIST holding
-  // one item a line: its key, then its arguments, separated by tabs.
+  // name: the folder of this batch's answers (below the answers' folder); command: the script and its
+  // fixed arguments as shell words. The batch adds "--answers FOLDER @LIST", LIST holding one item a
+  // line: its key, then its arguments, separated by tabs.
   BatchAnswers(const std::string& name, std::string command)
-      : dir_(std::filesystem::path(TESS_BINARY_DIR) / "tests" / "answers" / name),
-        command_(std::move(command)) {}
+      : dir_(AnswersFolder() / name), command_(std::move(command)) {}
 
   // The answer for key. When there is none yet, items(work) lists every item of the batch (the caller's
   // among them; work is an empty folder for the files the items name, removed after the run), and the
@@ -116,6 +119,12 @@ class BatchAnswers {
   }
 
  private:
+  static std::filesystem::path AnswersFolder() {
+    const char* shared = std::getenv("TESS_ANSWERS_DIR");
+    if (shared != nullptr && *shared != '\0') return shared;
+    return ProcessTempDir() / "answers";
+  }
+
   std::optional<BatchAnswer> Read(const std::string& key) const {
     std::ifstream in(dir_ / (key + ".txt"), std::ios::binary);
     if (!in) return std::nullopt;

@@ -7,13 +7,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tess_test {
 
-// True in a CI run (the environment variable CI is "true").
+// True in a CI run (the environment variable CI is "true"; ./build.sh test sets it).
 inline bool InCi() {
   const char* value = std::getenv("CI");
   return value != nullptr && std::strcmp(value, "true") == 0;
+}
+
+// For a part of a test that needs a service or an oracle program: whether it is there. Where it is
+// missing the part is left out on a developer's machine, and the test fails in CI.
+inline bool PresentUnlessCi(bool present, const char* what) {
+  if (!present && InCi()) ADD_FAILURE() << "missing in CI: " << what;
+  return present;
 }
 
 }  // namespace tess_test

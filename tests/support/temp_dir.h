@@ -33,4 +33,12 @@ class TTempDir {
   std::filesystem::path path_;
 };
 
+// A folder of this test process's own, made when first asked for and removed when the process ends:
+// for the files tests write under names of their own (a test that runs a program over them, a copy an
+// oracle reads). The build folder is never written: two runs that share a build do not meet.
+inline const std::filesystem::path& ProcessTempDir() {
+  static const TTempDir dir("tess_test");
+  return dir.Path();
+}
+
 }  // namespace tess_test

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 struct RunResult {
@@ -320,7 +322,8 @@ TEST(DumpTool, RealXlsFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xls_dumps").siz
 class RealXlsGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealXlsGolden, DumpEqualsTheGolden) {
-  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/")) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/"))
+    TESS_SKIP_UNLESS_CI("no real files");
   static GoldenDumps dumps("xls_dumps", "");
   CompareRealGolden(GetParam(), dumps);
 }
@@ -338,7 +341,8 @@ TEST(DumpTool, RealXlsxFilesHaveGoldens) { EXPECT_GT(GoldenFiles("xlsx_dumps").s
 class RealXlsxGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealXlsxGolden, DumpEqualsTheGolden) {
-  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/")) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(std::string(TESS_FIXTURES_DIR) + "/real/"))
+    TESS_SKIP_UNLESS_CI("no real files");
   static GoldenDumps dumps("xlsx_dumps", "--parts all ");
   CompareRealGolden(GetParam(), dumps);
 }
@@ -359,7 +363,7 @@ TEST(DumpTool, LayoutXlsxGolden) {
 
 // Files that do not open end with the engine's message on stderr and exit 1; a sheet can be chosen.
 TEST(DumpTool, WorkbookErrorsAndSheetChoice) {
-  const std::string bin = std::string(TESS_BINARY_DIR) + "/";
+  const std::string bin = tess_test::ProcessTempDir().string() + "/";
   { std::ofstream(bin + "empty.xls", std::ios::binary); }
   {
     std::ofstream random(bin + "random.xls", std::ios::binary);

@@ -13,6 +13,7 @@
 #include "tests/support/biff_records.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "xls_compact/vocabulary/record_ids.h"
 #include "xls_compact/workbook.h"
 
@@ -222,9 +223,8 @@ std::string ReadText(const fs::path& p) {
 // ranges wholly inside the range and the links that meet it: the cases above, and a range of every sheet
 // of each real BIFF8 file (the middle of its used area).
 TEST(RangeSaveOracles, XlrdReadsTheRangeOfTheSource) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / "xls_compact_range";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const tess_test::TTempDir temp("tess_range_xlrd");
+  const fs::path& dir = temp.Path();
   std::string command = "/usr/bin/python3 " +
                         ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/compare_range_xlrd.py");
   auto add = [&](const fs::path& original, int sheet, const TXlsCellRange& r, const fs::path& saved) {
@@ -285,9 +285,8 @@ TEST(RangeSaveOracles, XlrdReadsTheRangeOfTheSource) {
 // LibreOffice converts a saved range to CSV: the cells of the range at their places, nothing else.
 TEST(RangeSaveOracles, LibreOfficeConvertsASavedRange) {
   if (!fs::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
-  const fs::path dir = fs::temp_directory_path() / ("tess_range_lo_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const tess_test::TTempDir temp("tess_range_lo");
+  const fs::path& dir = temp.Path();
   TWorkbook wb;
   MakeSource(wb);
   wb.SaveRangeToFile((dir / "range.xls").string(), 0, TXlsCellRange{1, 1, 2, 2});  // B2:C3
@@ -297,7 +296,6 @@ TEST(RangeSaveOracles, LibreOfficeConvertsASavedRange) {
                           ShellQuote((dir / "out").string()) + " range.xls > log.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(dir / "log.txt");
   EXPECT_EQ(ReadText(dir / "out" / "range.csv"), ",,\n,11.5,12.5\n,21.5,22.5\n");
-  fs::remove_all(dir);
 }
 
 }  // namespace

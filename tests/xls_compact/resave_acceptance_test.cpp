@@ -26,9 +26,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Read in one piece: RealBiff8Files reads every real file when the tests are registered, in each of the
+// processes ctest starts for this program, where a character at a time took seconds under the sanitizers.
 Bytes ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void WriteFile(const fs::path& p, const Bytes& b) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/support/ci_required.h"
+#include "tests/support/temp_dir.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/records/format_records.h"
 #include "xls_compact/records/record_lists.h"
@@ -21,13 +22,6 @@ using Bytes = std::vector<uint8_t>;
 Bytes ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-fs::path TempDir(const char* name) {
-  fs::path dir = fs::path(TESS_BINARY_DIR) / "test_tmp" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
 }
 
 fs::path WriteTemplate(const fs::path& dir) {
@@ -65,7 +59,7 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
   EXPECT_FALSE(FindResource("OTHER").has_value());
 
   if (!fs::exists("/usr/bin/python3")) TESS_SKIP_UNLESS_CI("no /usr/bin/python3");
-  const fs::path dir = TempDir("template_generator");
+  const tess_test::TTempDir dir("tess_template_generator");
   const std::string cmd = "/usr/bin/python3 " +
                           (fs::path(TESS_SOURCE_DIR) / "xls_compact/template/make_template.py").string() +
                           " " + (dir / "again.xls").string();
@@ -75,7 +69,8 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
 
 TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
   if (!HavePythonModules("olefile, xlrd")) TESS_SKIP_UNLESS_CI("python3-olefile or python3-xlrd missing");
-  const fs::path file = WriteTemplate(TempDir("template_readers"));
+  const tess_test::TTempDir dir("tess_template_readers");
+  const fs::path file = WriteTemplate(dir.Path());
   int status = 0;
   const std::string streams = RunAndCapture(
       "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
@@ -97,10 +92,10 @@ TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
 
 TEST(NewWorkbookTemplate, OfficeSuiteConvertsItToCsv) {
   if (!fs::exists("/usr/bin/soffice")) TESS_SKIP_UNLESS_CI("no LibreOffice");
-  const fs::path dir = TempDir("template_office");
-  const fs::path file = WriteTemplate(dir);
+  const tess_test::TTempDir dir("tess_template_office");
+  const fs::path file = WriteTemplate(dir.Path());
   const std::string cmd =
-      "cd " + dir.string() + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
+      "cd " + dir.Path().string() + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
       (dir / "profile").string() + " --headless --convert-to csv --outdir " + (dir / "out").string() + " " +
       file.string() + " >" + (dir / "log.txt").string() + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "log.txt").size();

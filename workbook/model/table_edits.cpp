@@ -21,7 +21,7 @@ namespace {
 // A column name the table does not have yet: "Column" and the lowest free number.
 std::u16string FreeColumnName(const TXlsxTable& table) {
   for (int32_t n = 1;; ++n) {
-    const std::u16string name = u"Column" + rtl::IntToStr(n);
+    std::u16string name = u"Column" + rtl::IntToStr(n);
     const bool taken = std::any_of(table.Columns.begin(), table.Columns.end(),
                                    [&](const auto& c) { return c && StrEqualsMode(c->Name, name, 1); });
     if (!taken) return name;

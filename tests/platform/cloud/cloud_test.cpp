@@ -14,6 +14,7 @@
 #include "platform/cloud/sheets.h"
 #include "tests/platform/cloud/fake_google.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/ci_required.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class CloudTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (mailtest::TestCertificates().Folder.empty())
-      GTEST_SKIP() << "openssl could not make the test authority";
+      TESS_SKIP_UNLESS_CI("openssl could not make the test authority");
     dir_ = std::filesystem::temp_directory_path() /
            ("tess_cloud_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

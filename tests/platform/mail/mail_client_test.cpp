@@ -9,6 +9,7 @@
 #include "platform/mail/mime.h"
 #include "tests/platform/mail/fake_mail_server.h"
 #include "tests/platform/mail/test_ca.h"
+#include "tests/support/ci_required.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,7 +29,7 @@ class MailClient : public ::testing::Test {
  protected:
   void SetUp() override {
     if (mailtest::TestCertificates().Folder.empty())
-      GTEST_SKIP() << "openssl could not make the test certificates";
+      TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   }
   const mailtest::TTestCertificates& Certs() { return mailtest::TestCertificates(); }
   TFakeServerOptions Options(TFakeServerOptions::TKind kind, bool implicitTls, bool startTls, bool rogue) {

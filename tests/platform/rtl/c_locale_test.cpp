@@ -7,6 +7,7 @@
 #include "platform/rtl/unicode.h"
 #include "platform/rtl/variant.h"
 #include "tests/platform/rtl/comma_locale.h"
+#include "tests/support/ci_required.h"
 
 using namespace rtl;
 
@@ -16,7 +17,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_s
 
 TEST(CLocale, ConversionsIgnoreTheCLibraryDecimalSeparator) {
   tess_test::CommaDecimalLocale comma;
-  if (!comma.available()) GTEST_SKIP() << "localedef cannot make a test locale here";
+  if (!comma.available()) TESS_SKIP_UNLESS_CI("localedef cannot make a test locale here");
   ASSERT_EQ(std::strtod("1.5", nullptr), 1.0);  // the locale is in force: "." is no separator
   const auto& en = InvariantFormatSettings();
   EXPECT_EQ(Utf16ToUtf8(VarToStr(Variant::FromSingle(1.5f))), "1.5");

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "tests/support/ci_required.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -361,7 +363,7 @@ struct TMonoFont {
 TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
   using Fit = sheetgrid::TSheetGrid::TTextFit;
   const TMonoFont mono;
-  if (!mono.Available()) GTEST_SKIP() << "no fixed-pitch font";
+  if (!mono.Available()) TESS_SKIP_UNLESS_CI("no fixed-pitch font");
   const QFontMetrics& fm = mono.Metrics;
   auto room = [&mono](int n) { return mono.Room(n); };
   struct Case {
@@ -425,7 +427,7 @@ TEST(SheetGridView, TextsThatDoNotFitAreDrawnAsASpreadsheetDrawsThem) {
 TEST(SheetGridView, GeneralNumbersWithTheUsersDecimalSeparator) {
   using Fit = sheetgrid::TSheetGrid::TTextFit;
   const TMonoFont mono;
-  if (!mono.Available()) GTEST_SKIP() << "no fixed-pitch font";
+  if (!mono.Available()) TESS_SKIP_UNLESS_CI("no fixed-pitch font");
   sheetgrid::TSheetGrid::SetDecimalSeparator(u',');
   struct Case {
     const char* text;

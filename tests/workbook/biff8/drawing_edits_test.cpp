@@ -17,6 +17,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/biff8/resave.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/cells/note_record.h"
@@ -396,7 +397,8 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
     xls.Open(c.File);
     const std::vector<std::string> before = Objects(xls, c.Sheet);
     c.Edit(xls);
-    const std::string path = std::string(TESS_BINARY_DIR) + "/drawing_edit_" + std::to_string(k) + ".xls";
+    const std::string path =
+        tess_test::ProcessTempDir().string() + "/drawing_edit_" + std::to_string(k) + ".xls";
     {
       const std::vector<uint8_t> bytes = Resave(file, xls.Workbook());
       std::ofstream out(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rtl/files.h"
+#include "tests/support/ci_required.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/escher_writer.h"
@@ -46,7 +47,7 @@ std::vector<uint8_t> Bytes(const std::vector<TRecordPtr<TxBaseRecord>>& records)
 
 TEST(Biff8RealFiles, OpenOrFailCleanly) {
   const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(root)) TESS_SKIP_UNLESS_CI("no real files");
   int opened = 0, refused = 0;
   const std::vector<std::filesystem::path> files = RealFiles(root);
   for (const auto& path : files) {
@@ -68,7 +69,7 @@ TEST(Biff8RealFiles, OpenOrFailCleanly) {
 // with the same pictures (type and anchor) and objects, which writes the same records again.
 TEST(Biff8RealFiles, DrawingsWrittenFromTheirTreesReadBackTheSame) {
   const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(root)) TESS_SKIP_UNLESS_CI("no real files");
   int drawings = 0;
   for (const auto& path : RealFiles(root)) {
     std::unique_ptr<TWorkbook> book;
@@ -124,7 +125,7 @@ std::vector<uint8_t> GroupStream(const std::vector<const TxBaseRecord*>& records
 // records read back into a group with the same pictures.
 TEST(Biff8RealFiles, DrawingGroupsSavedUnchangedHoldTheBytesRead) {
   const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(root)) TESS_SKIP_UNLESS_CI("no real files");
   int groups = 0;
   for (const auto& path : RealFiles(root)) {
     std::unique_ptr<TWorkbook> book;

@@ -16,6 +16,7 @@
 
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/biff8/drawing/escher_bytes.h"
 #include "tests/workbook/biff8/resave.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
@@ -98,7 +99,7 @@ TEST_P(SheetWriteRoundTrip, ReadsTheSameInThisEngineAndInXlrd) {
     EXPECT_EQ(a.Protection.Protect, b.Protection.Protect);
   }
 
-  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_" + GetParam();
+  const std::string written = tess_test::ProcessTempDir().string() + "/sheet_write_" + GetParam();
   {
     std::ofstream o(written, std::ios::binary);
     o.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
@@ -330,7 +331,7 @@ TEST(SheetWriteKinds, AChartSheetIsWrittenBack) {
   EXPECT_EQ(again->Dimensions, chart->Dimensions);
   EXPECT_EQ(again->Windows.size(), chart->Windows.size());
 
-  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_chart.xls";
+  const std::string written = tess_test::ProcessTempDir().string() + "/sheet_write_chart.xls";
   {
     std::ofstream o(written, std::ios::binary);
     o.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
@@ -435,7 +436,7 @@ uint32_t Le(const TBytes& b, size_t at, int bytes) {
 // What LibreOffice (headless) makes of the first sheet of a file as CSV; empty when it is missing.
 std::string LibreOfficeCsv(const std::string& path, const std::string& name) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
-  const std::string dir = std::string(TESS_BINARY_DIR) + "/lo_" + name;
+  const std::string dir = tess_test::ProcessTempDir().string() + "/lo_" + name;
   const std::string cmd = "rm -rf " + tess_test::ShellQuote(dir) + " && mkdir -p " +
                           tess_test::ShellQuote(dir) + " && cp " + tess_test::ShellQuote(path) + " " +
                           tess_test::ShellQuote(dir + "/in.xls") + " && cd " + tess_test::ShellQuote(dir) +
@@ -510,7 +511,7 @@ TEST(SheetWriteCells, IndexAndDbCellsPointAtTheirRecords) {
   auto back = LoadXlsBytes(saved);
   EXPECT_EQ(TextAt(*back, 300, 1), u"7");
 
-  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_index.xls";
+  const std::string written = tess_test::ProcessTempDir().string() + "/sheet_write_index.xls";
   WriteFile(written, saved);
   const std::string xlrd = Xlrd(written);
   if (xlrd.find("Traceback") != std::string::npos || xlrd.empty()) TESS_SKIP_UNLESS_CI("python3-xlrd");
@@ -570,7 +571,7 @@ TEST(SheetWriteCells, LongTextsWithoutSharedStringsStayWhole) {
   auto back = LoadXlsBytes(saved);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(TextAt(*back, rows[i], 0) == cases[i].text) << i;
 
-  const std::string written = std::string(TESS_BINARY_DIR) + "/sheet_write_long_labels.xls";
+  const std::string written = tess_test::ProcessTempDir().string() + "/sheet_write_long_labels.xls";
   WriteFile(written, saved);
   const std::string script =
       "import sys, xlrd\n"
@@ -641,7 +642,7 @@ std::string XlrdNotes(const std::string& path, bool authors = false) {
 }
 
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  const std::string path = tess_test::ProcessTempDir().string() + "/" + name;
   std::ofstream o(path, std::ios::binary);
   o.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
@@ -741,7 +742,7 @@ namespace {
 // oracle script), as "name: counts" lines; empty without LibreOffice.
 std::string LibreOfficePictureFrames(const std::vector<std::string>& paths, const std::string& name) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
-  const std::string dir = std::string(TESS_BINARY_DIR) + "/lo_" + name;
+  const std::string dir = tess_test::ProcessTempDir().string() + "/lo_" + name;
   std::string copy = "rm -rf " + tess_test::ShellQuote(dir) + " && mkdir -p " +
                      tess_test::ShellQuote(dir + "/in") + " " + tess_test::ShellQuote(dir + "/work");
   for (const std::string& p : paths)

@@ -14,6 +14,7 @@
 #include "biff_walker.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/cells/sst.h"
 
 using namespace workbook;
@@ -67,8 +68,8 @@ TEST(CellFiles, LibreOfficeStringsXlsEqualsItsCsv) {
   const auto csv = ReadCsv(dir + "strings.csv");
   ASSERT_EQ(csv.size(), 2000u);
 
-  // Every cell as row,col,xf,value; written out for a look when a comparison fails.
-  std::ofstream dump(std::string(TESS_BINARY_DIR) + "/strings_cells.txt", std::ios::binary);
+  // Every cell as row,col,xf,value, written out for a look under a debugger when a comparison fails.
+  std::ofstream dump(tess_test::ProcessTempDir().string() + "/strings_cells.txt", std::ios::binary);
   std::map<std::pair<int, int>, std::string> stored;
   int blanks = 0;
   for (int32_t row = 0; row < cells.Count(); ++row) {

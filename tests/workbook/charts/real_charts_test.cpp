@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "tests/support/dump_field.h"
 #include "tests/support/real_files.h"
 #include "workbook/charts/chart_series_refs.h"
@@ -153,7 +154,7 @@ std::vector<std::string> RealChartFiles() {
 
 TEST_P(RealCharts, LoadAndNameTheCellsLibreOfficeNames) {
   const std::filesystem::path path = tess_test::RealFolder() / GetParam();
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(path)) TESS_SKIP_UNLESS_CI("no real files");
   TLoaded got = LoadSeries(path);
   EXPECT_GT(got.Charts, 0);
   // A dropped chart says why.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "tests/support/dump_field.h"
 #include "tests/support/real_files.h"
 #include "workbook/biff8/drawing/drawing.h"
@@ -216,7 +217,7 @@ TEST_P(XlsxChartOracle, ModelGivesWhatOpenpyxlReads) {
 INSTANTIATE_TEST_SUITE_P(Generated, XlsxChartOracle, testing::Values("charts", "charts-lo"));
 
 TEST(XlsxChartOracle, RealWorkbooksGiveWhatOpenpyxlReads) {
-  if (!std::filesystem::exists(tess_test::RealFolder())) GTEST_SKIP() << "no real fixtures";
+  if (!std::filesystem::exists(tess_test::RealFolder())) TESS_SKIP_UNLESS_CI("no real fixtures");
   std::map<std::string, std::vector<std::string>> want;
   std::string file;
   for (const std::string& l : ReadLines(kFixtures / "real-charts.txt")) {

@@ -15,7 +15,9 @@
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "tests/support/compound_file_builder.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/crypto.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -83,7 +85,7 @@ std::map<std::string, Reference> RunOlefile(const std::vector<std::string>& file
   std::map<std::string, Reference> refs;
   // Names of their own per process: ctest runs the tests of this file in parallel.
   static int serial = 0;
-  const std::string list = std::string(TESS_BINARY_DIR) + "/ole2_reference_files_" +
+  const std::string list = tess_test::ProcessTempDir().string() + "/ole2_reference_files_" +
                            std::to_string(getpid()) + "_" + std::to_string(serial++) + ".txt";
   {
     FILE* f = fopen(list.c_str(), "w");
@@ -161,7 +163,7 @@ Ours ReadWithEngine(const std::string& path) {
 TEST(Ole2Reader, EveryStreamOfEveryRealFileMatchesOlefile) {
   std::vector<std::string> files;
   FindOle2Files(std::string(TESS_FIXTURES_DIR) + "/real", files);
-  if (files.empty()) GTEST_SKIP() << "no fixtures";
+  if (files.empty()) TESS_SKIP_UNLESS_CI("no fixtures");
   auto strict = RunOlefile(files, true);
   auto lenient = RunOlefile(files, false);
   ASSERT_EQ(strict.size(), files.size()) << "python3-olefile did not report every file";
@@ -550,7 +552,7 @@ std::map<std::string, std::string> AllStreams(const TBytes& file) {
 std::map<std::string, Reference> OlefileOnBytes(const std::vector<TBytes>& files) {
   std::vector<std::string> paths;
   for (size_t i = 0; i < files.size(); ++i) {
-    paths.push_back(std::string(TESS_BINARY_DIR) + "/ole2_copy_" + std::to_string(getpid()) + "_" +
+    paths.push_back(tess_test::ProcessTempDir().string() + "/ole2_copy_" + std::to_string(getpid()) + "_" +
                     std::to_string(i) + ".bin");
     rtl::WriteFileAtomic(paths.back(), files[i]);
   }
@@ -667,7 +669,7 @@ TEST(Ole2Copy, CutoffZeroCopyReadsBack) {
   EXPECT_EQ(after[kWorkbookKey], "0 " + Sha1Hex(TBytes()));
   EXPECT_EQ(after[NameHex(u"Other")], AllStreams(built.Data)[NameHex(u"Other")]);
   const std::string path =
-      std::string(TESS_BINARY_DIR) + "/ole2_cutoff0_" + std::to_string(getpid()) + ".bin";
+      tess_test::ProcessTempDir().string() + "/ole2_cutoff0_" + std::to_string(getpid()) + ".bin";
   rtl::WriteFileAtomic(path, copy);
   auto ref = RunOlefile({path}, false);
   rtl::DeleteFileIfExists(path);
@@ -719,7 +721,7 @@ TEST(Ole2Copy, DeletedNamesLeaveAValidTree) {
 TEST(Ole2Copy, EveryRealWorkbookCopiesWithItsOtherStreams) {
   std::vector<std::string> files;
   FindOle2Files(std::string(TESS_FIXTURES_DIR) + "/real", files);
-  if (files.empty()) GTEST_SKIP() << "no fixtures";
+  if (files.empty()) TESS_SKIP_UNLESS_CI("no fixtures");
   auto strict = RunOlefile(files, true);
   std::vector<TBytes> copies;
   std::vector<std::map<std::string, std::string>> expected;

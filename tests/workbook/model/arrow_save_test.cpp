@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/biff8/resave.h"
 #include "workbook/drawingml/shape_geometry.h"
 #include "workbook/drawingml/shape_options.h"
@@ -76,7 +77,7 @@ TEST(ArrowSave, ArrowsWithAGeometrySaveEscherValuesMeasuredOnTheSheet) {
     return h / 15;
   };
 
-  const std::string path = std::string(TESS_BINARY_DIR) + "/arrow_save.xls";
+  const std::string path = tess_test::ProcessTempDir().string() + "/arrow_save.xls";
   {
     const std::vector<uint8_t> bytes = Resave(file, xls.Workbook());
     std::ofstream out(path, std::ios::binary);

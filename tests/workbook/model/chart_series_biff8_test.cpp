@@ -16,6 +16,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/charts/chart_loader.h"
@@ -414,7 +415,7 @@ Bytes Spliced(const std::string& file, int32_t nth, const TChartKeptRecords& kep
 // Every chart series LibreOffice reads from each file, in document order, as its value range, its
 // chart kind and its axis, then the number of trendlines (one LibreOffice run for all the files).
 std::vector<std::vector<std::string>> LibreOfficeSeries(const std::vector<Bytes>& files) {
-  const std::string folder = std::string(TESS_BINARY_DIR) + "/chart_series_lo";
+  const std::string folder = tess_test::ProcessTempDir().string() + "/chart_series_lo";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::string names;

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/calc_support.h"
@@ -596,7 +597,7 @@ TEST(CustomPropertiesPart, WrittenPartReadsBackThroughOpenpyxl) {
   custom.SetProperty(u"Ok", static_cast<int32_t>(TCustomPropertyKind::Boolean), u"true", 10);
   custom.SetProperty(u"Note", static_cast<int32_t>(TCustomPropertyKind::Text), u"a<b & \"c\"", 11);
   const std::string xml = U8(CustomPropertiesPartXml(custom));
-  const std::string dir = std::string(TESS_BINARY_DIR);
+  const std::string dir = tess_test::ProcessTempDir().string();
   const std::string partPath = dir + "/custom_props_part.xml", outPath = dir + "/custom_props.xlsx";
   {
     std::ofstream out(partPath, std::ios::binary);

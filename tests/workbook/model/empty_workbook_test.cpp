@@ -12,6 +12,7 @@
 
 #include "platform/rtl/files.h"
 #include "tests/support/ci_required.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
@@ -228,7 +229,7 @@ std::string WriteTemplates(const std::string& folder) {
 TEST(EmptyWorkbook, XlrdReadsTemplates) {
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
     TESS_SKIP_UNLESS_CI("xlrd is not available");
-  const std::string folder = std::string(TESS_BINARY_DIR) + "/empty_workbooks_xlrd";
+  const std::string folder = tess_test::ProcessTempDir().string() + "/empty_workbooks_xlrd";
   const std::string files = WriteTemplates(folder);
   const std::string out = folder + "/xlrd.txt";
   const std::string cmd =
@@ -247,7 +248,7 @@ TEST(EmptyWorkbook, XlrdReadsTemplates) {
 TEST(EmptyWorkbook, LibreOfficeOpensTemplates) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0)
     TESS_SKIP_UNLESS_CI("LibreOffice is not available");
-  const std::string folder = std::string(TESS_BINARY_DIR) + "/empty_workbooks_lo";
+  const std::string folder = tess_test::ProcessTempDir().string() + "/empty_workbooks_lo";
   std::filesystem::remove_all(folder);
   const std::string files = WriteTemplates(folder);
   const std::string cmd = "cd '" + folder + "' && soffice -env:UserInstallation=file://" + folder +

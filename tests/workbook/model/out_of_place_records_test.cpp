@@ -14,6 +14,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/le_append.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/cells/sst.h"
@@ -244,7 +245,7 @@ TEST(OutOfPlaceRecords, StrictLoadsEndTolerantLoadsTraceAndGoOnAsXlrdReads) {
     if (!c.InGlobals) {
       EXPECT_EQ(ours.back(), "Sheet1|Sheet2;1.0;7.0");
     }
-    files.push_back(std::string(TESS_BINARY_DIR) + "/out_of_place_" + std::to_string(k) + ".xls");
+    files.push_back(tess_test::ProcessTempDir().string() + "/out_of_place_" + std::to_string(k) + ".xls");
     std::ofstream(files.back(), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
@@ -308,7 +309,7 @@ TEST(OutOfPlaceRecords, ABoundSheetOfSevenBytesNamesItsSheetWithTheEmptyText) {
     xls.SetActiveSheet(2);
     EXPECT_EQ(U8(xls.GetCellValue(1, 1).ToString()), "target");
   }
-  const std::string path = std::string(TESS_BINARY_DIR) + "/bound_sheet_7.xls";
+  const std::string path = tess_test::ProcessTempDir().string() + "/bound_sheet_7.xls";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   const std::map<std::string, std::string> xlrd = XlrdReadings({path});

@@ -21,6 +21,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/le_append.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/drawingml/graphics.h"
@@ -887,7 +888,7 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
     EXPECT_EQ(U8(b.Hint), U8(a.Hint));
     EXPECT_EQ(back.GetHyperLinkCellRange(i), source.GetHyperLinkCellRange(i));
   }
-  const std::string path = std::string(TESS_BINARY_DIR) + "/spliced_links.xls";
+  const std::string path = tess_test::ProcessTempDir().string() + "/spliced_links.xls";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/exceptions.h"
@@ -237,9 +238,8 @@ TEST(VirtualCellsOnRealFormulas, SameValuesAsANormalOpen) {
 // keeps, with their values and formula results. (Formula texts are left out: while the file is read the
 // texts of references to other sheets and of names cannot be made yet.)
 TEST(VirtualCellsOnRealFormulas, EveryRealBiff8FileGivesTheSameCells) {
-  const std::filesystem::path real =
-      std::filesystem::path(TESS_SOURCE_DIR) / ".." / "shared" / "fixtures" / "real";
-  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real fixtures";
+  const std::filesystem::path real = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
+  if (!std::filesystem::exists(real)) TESS_SKIP_UNLESS_CI("no real fixtures");
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(real))
     if (e.is_regular_file() && e.path().extension() == ".xls") files.push_back(e.path().string());
@@ -397,9 +397,8 @@ TEST(VirtualCellsXlsx, ArrayAndSharedFormulasAsANormalOpenReadsThem) {
 // Every .xlsx of the real fixtures that opens: virtual mode reports exactly the cells a normal open
 // keeps, with their values and formula results.
 TEST(VirtualCellsOnRealFormulas, EveryRealXlsxFileGivesTheSameCells) {
-  const std::filesystem::path real =
-      std::filesystem::path(TESS_SOURCE_DIR) / ".." / "shared" / "fixtures" / "real";
-  if (!std::filesystem::exists(real)) GTEST_SKIP() << "no real fixtures";
+  const std::filesystem::path real = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
+  if (!std::filesystem::exists(real)) TESS_SKIP_UNLESS_CI("no real fixtures");
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(real))
     if (e.is_regular_file() && e.path().extension() == ".xlsx") files.push_back(e.path().string());

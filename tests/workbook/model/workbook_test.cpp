@@ -15,6 +15,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/le_append.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -289,7 +290,7 @@ TEST(XlsFile, SheetDirectoryAgreesWithXlrd) {
     TESS_SKIP_UNLESS_CI("xlrd is not available");
   for (const char* f : files) {
     std::string path = Real(f);
-    std::string out = std::string(TESS_BINARY_DIR) + "/xlrd_sheets.txt";
+    std::string out = tess_test::ProcessTempDir().string() + "/xlrd_sheets.txt";
     std::string cmd =
         "/usr/bin/python3 -c \"import sys,xlrd; b=xlrd.open_workbook(sys.argv[1], on_demand=True); "
         "print('\\n'.join('%s\\t%d' % (s.name, s.visibility) for s in b.sheets()))\" '" +
@@ -327,7 +328,7 @@ TEST(XlsFile, SheetLayoutAgreesWithXlrd) {
                          "xlrd/tests/samples/issue20.xls",  "xlrd/tests/samples/ragged.xls"};
   for (const char* f : files) {
     std::string path = Real(f);
-    std::string out = std::string(TESS_BINARY_DIR) + "/xlrd_layout.txt";
+    std::string out = tess_test::ProcessTempDir().string() + "/xlrd_layout.txt";
     std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
                       "/tests/workbook/model/oracle/xlrd_layout.py' '" + path + "' > '" + out + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << f;

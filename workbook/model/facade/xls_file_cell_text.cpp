@@ -47,7 +47,7 @@ std::u16string TXlsFile::GetCellHtml(int32_t row, int32_t col, THtmlVersion vers
     value = TCellValue::FromFormulaValue(value.AsFormula().Result);
   }
   if (value.IsString()) {
-    const TRichString text = value.AsRichString();
+    const TRichString& text = value.AsRichString();
     if (!withFormat)
       return RichStringToHtml(text, &Styles(), format.Font, version, style, fontEvent, false, 0, 1.0, u"");
     std::u16string closing;
@@ -99,7 +99,7 @@ int32_t TXlsFile::GetSheetListCount() const { return workbook_ ? workbook_->Shee
 
 TCellValue TXlsFile::CalcCellValue(int32_t sheet, int32_t row, int32_t col, TCalcState* /*state*/) {
   int32_t xf = -1;
-  const TCellValue value = GetCellValueOnSheet(sheet, row, col, xf);
+  TCellValue value = GetCellValueOnSheet(sheet, row, col, xf);
   // The cell's address stays on the trace while the cell is worked on.
   const rtl::TScopeExit guard([trace = unsupportedTrace_] {
     if (trace) trace->Pop();

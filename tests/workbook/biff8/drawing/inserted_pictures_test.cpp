@@ -10,6 +10,7 @@
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
@@ -60,7 +61,7 @@ TEST(InsertedPictures, EachDistinctPictureOnceAndEqualToItsFile) {
         continue;
       }
       const std::string path =
-          std::string(TESS_BINARY_DIR) + "/inserted_picture_" + std::to_string(i) + ".png";
+          tess_test::ProcessTempDir().string() + "/inserted_picture_" + std::to_string(i) + ".png";
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       const std::string same = tess_test::RunAndRead(

@@ -14,7 +14,7 @@ namespace {
 #if defined(RAW_VALUES) && defined(TESS_DUMP)
 TEST(OldRealFiles, ReadAsTheOraclesReadThem) {
   const std::filesystem::path root = std::filesystem::path(TESS_FIXTURES_DIR) / "real";
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real files";
+  if (!std::filesystem::exists(root)) TESS_SKIP_UNLESS_CI("no real files");
   if (std::system("/usr/bin/python3 -c 'import xlrd, olefile' >/dev/null 2>&1") != 0 ||
       std::system("command -v soffice >/dev/null 2>&1") != 0)
     TESS_SKIP_UNLESS_CI("python3-xlrd, python3-olefile or LibreOffice");
