@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -86,7 +87,8 @@ struct TBiff8ScratchTokens::TRoom {
     }
     if (BlockIndex == Blocks.size()) Blocks.push_back(std::make_unique<unsigned char[]>(kBlockBytes));
     Placed.reserve(Placed.size() + 1);  // the token is destroyed with the room once it is made
-    T* token = new (Blocks[BlockIndex].get() + BlockUsed) T(std::forward<Args>(args)...);
+    T* token = std::construct_at(reinterpret_cast<T*>(Blocks[BlockIndex].get() + BlockUsed),
+                                 std::forward<Args>(args)...);
     BlockUsed += bytes;
     Placed.push_back(token);
     return token;
