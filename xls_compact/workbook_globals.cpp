@@ -48,13 +48,17 @@ std::u16string DecodeBookPath(const std::u16string& path) {
   return out;
 }
 
+// 'name'! with its quotes doubled, made in one block (formula texts ask for it at every 3-D reference).
 std::u16string Quote(std::u16string_view name) {
-  std::u16string s = u"'";
+  std::u16string s;
+  s.reserve(name.size() + 3 + static_cast<size_t>(std::count(name.begin(), name.end(), u'\'')));
+  s += u'\'';
   for (char16_t c : name) {
     s += c;
     if (c == u'\'') s += u'\'';
   }
-  return s + u"'!";
+  s += u"'!";
+  return s;
 }
 
 // The extern-sheet entry's sheet index of a reference to a sheet that is not in the file.

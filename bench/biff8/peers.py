@@ -7,6 +7,12 @@
                              formula columns (=A1*2+B1, =B1*2+C1 and so on down), made with openpyxl
                              and turned into PATH (.xls) by LibreOffice headless, which stores each
                              formula column as one shared formula (100,000 formula cells)
+  peers.py make-varied TEXTS PATH
+                             writes the varied-formula input: the formulas of TEXTS (one a line) in
+                             the columns AA to AJ of the first of four sheets (Sheet1, Sheet2, Sheet3,
+                             My Sheet), ten to a row, with numbers in the columns A to Z of the first
+                             rows of every sheet, made with openpyxl and turned into PATH (.xls) by
+                             LibreOffice headless
   peers.py xlrd-load PATH    prints the processor seconds xlrd takes to open PATH and read every cell
                              value, and the growth of its peak resident memory in KB
 """
@@ -63,6 +69,32 @@ def make_shared(path):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def make_varied(texts, path):
+    import openpyxl
+    with open(texts, encoding="utf-8") as f:
+        formulas = [line.rstrip("\n") for line in f if line.strip()]
+    work = tempfile.mkdtemp(prefix="biff8varied")
+    try:
+        source = os.path.join(work, "varied.xlsx")
+        wb = openpyxl.Workbook(write_only=True)
+        sheets = [wb.create_sheet(name) for name in ("Sheet1", "Sheet2", "Sheet3", "My Sheet")]
+        rows = (len(formulas) + 9) // 10
+        for n, ws in enumerate(sheets):
+            for r in range(rows if n == 0 else 1000):
+                values = [(r * 26 + c) % 997 for c in range(26)] if r < 1000 else [None] * 26
+                if n == 0:
+                    values += formulas[r * 10:r * 10 + 10]
+                ws.append(values)
+        wb.save(source)
+        profile = "file://" + os.path.join(work, "profile")
+        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                        "xls:MS Excel 97", "--outdir", work, source],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.move(os.path.join(work, "varied.xls"), path)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def xlrd_load(path):
     import xlrd
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
@@ -85,6 +117,8 @@ if __name__ == "__main__":
         make_input(sys.argv[2])
     elif sys.argv[1] == "make-shared":
         make_shared(sys.argv[2])
+    elif sys.argv[1] == "make-varied":
+        make_varied(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "xlrd-load":
         xlrd_load(sys.argv[2])
     else:

@@ -1,7 +1,8 @@
 // What several benchmark programs share: the processor time and peak memory of the process, the load
-// average, and the large input file a script makes once and later runs reuse.
+// average, the pinning to one core, and the large input file a script makes once and later runs reuse.
 #pragma once
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -27,6 +28,23 @@ inline std::string LoadAverage() {
   std::string one, five, fifteen;
   in >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen;
+}
+
+// Pins the process to the one core it runs on now (or keeps the one core it is pinned to already). The
+// peers it starts inherit the pinning, so both sides of a ratio run on the same core. The core, or -1
+// when it cannot be pinned.
+inline int PinToOneCore() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
 }
 
 // The most memory the process has held so far, in megabytes.

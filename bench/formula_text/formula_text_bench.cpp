@@ -1,16 +1,20 @@
 // Formula texts. Real .xls files of shared formulas (three of the real fixtures, 57231_MixedGasReport.xls the
-// largest) are opened once each, and every formula cell's value is read with its formula text and,
-// apart, without it (the file object's omit option), so that the difference is what the texts cost;
-// python3-xlrd reads the whole file in the same run. Then 100,000 formulas of many kinds (functions,
-// 3-D and external references, strings, array constants, whole columns, percent and unary operators)
-// are turned into tokens once and written back as text. Times are processor seconds, the best of
-// several runs; the heap allocations per formula are counted over one run (every operator new of the
-// process).
+// largest), and the 100,000 varied formulas of the second measure in a workbook LibreOffice saved, are
+// opened into new file objects, alone and with every formula cell's value and text read after the open,
+// against python3-xlrd opening the file and reading every value in the same run; the heap allocations
+// of the open are counted per formula cell. Then every formula cell's value is read with its formula
+// text and, apart, without it (the file object's omit option), so that the difference is what the texts
+// cost. Then the 100,000 formulas of many kinds (functions, 3-D and external references, strings, array
+// constants, whole columns, percent and unary operators) are turned into tokens once and written back as
+// text. Times are processor seconds, the best of several runs, with the process and its peers pinned to
+// one core; the heap allocations are counted over one run (every operator new of the process).
 //
 //   bench_formula_text    both measures; BENCH_FORMULA_FILE names another workbook for the first
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,15 +81,39 @@ double XlrdSeconds(const std::string& path) {
   return bench::XlrdLoadSeconds(BENCH_BIFF8_PEERS, path, kb, cells);
 }
 
-void SharedFormulaFile(const std::string& path) {
+// The best of several runs of a new file object opening the file, alone and with every formula cell's
+// value and text read after it (the first reading of the texts in that file object). The object's
+// teardown is not counted, as xlrd's is not.
+struct TOpenFigures {
+  double Open = 1e100, OpenAndTexts = 1e100;
+  double AllocationsAtOpen = 0;  // heap allocations of one open
+};
+
+TOpenFigures OpenFigures(const std::string& path, const std::vector<TCellPosition>& cells, int runs) {
+  TOpenFigures figures;
+  for (int run = 0; run < runs; ++run) {
+    auto xls = std::make_unique<TXlsFile>();
+    const int64_t allocations0 = allocationCount;
+    const double t0 = CpuSeconds();
+    xls->Open(path);
+    figures.Open = std::min(figures.Open, CpuSeconds() - t0);
+    figures.AllocationsAtOpen = static_cast<double>(allocationCount - allocations0);
+    xls.reset();
+    xls = std::make_unique<TXlsFile>();
+    const double t1 = CpuSeconds();
+    xls->Open(path);
+    ReadValues(*xls, cells);
+    figures.OpenAndTexts = std::min(figures.OpenAndTexts, CpuSeconds() - t1);
+  }
+  return figures;
+}
+
+void FormulaFile(const std::string& path) {
   TXlsFile xls;
-  const double open = Best(3, [&] {
-    TXlsFile again;
-    again.Open(path);
-  });
   xls.Open(path);
   const std::vector<TCellPosition> cells = FormulaCells(xls);
   const double count = static_cast<double>(std::max<size_t>(cells.size(), 1));
+  const TOpenFigures figures = OpenFigures(path, cells, 5);
   size_t characters = 0;
   const int64_t allocations0 = allocationCount;
   characters = ReadValues(xls, cells);
@@ -99,18 +127,27 @@ void SharedFormulaFile(const std::string& path) {
   const double xlrd = XlrdSeconds(path);
   std::printf("%s: %zu formula cells, %zu characters of formula text\n", path.c_str(), cells.size(),
               characters);
+  if (xlrd > 0) {
+    std::printf("  open alone: ours %.4f s, xlrd open + every value %.4f s: %.1fx (goal >= 4x)\n",
+                figures.Open, xlrd, xlrd / figures.Open);
+    std::printf(
+        "  open + every formula text: ours %.4f s, xlrd open + every value %.4f s: %.1fx (goal >= 2x)\n",
+        figures.OpenAndTexts, xlrd, xlrd / figures.OpenAndTexts);
+  } else {
+    std::printf("  open alone: ours %.4f s; open + every formula text %.4f s (xlrd did not run)\n",
+                figures.Open, figures.OpenAndTexts);
+  }
+  std::printf("  heap allocations per formula cell at open: %.2f (goal <= 0.1)\n",
+              figures.AllocationsAtOpen / count);
   std::printf(
-      "  every formula cell's value with its text %.3f s, without %.3f s: %.2f us per formula text "
+      "  every formula cell's value with its text %.4f s, without %.4f s: %.2f us per formula text "
       "(goal <= 2)\n",
       withText, withoutText, (withText - withoutText) / count * 1e6);
-  std::printf("  heap allocations per formula cell: %.2f with the text, %.2f without\n", allocations,
+  std::printf("  heap allocations per formula cell read: %.2f with the text, %.2f without\n", allocations,
               allocationsWithout);
-  if (xlrd > 0)
-    std::printf("  open + every formula text: ours %.3f s, xlrd open + every value %.3f s (%.1fx)\n",
-                open + withText, xlrd, xlrd / (open + withText));
-  else
-    std::printf("  open + every formula text: ours %.3f s (xlrd did not run)\n", open + withText);
 }
+
+constexpr int kVariedCount = 100000;
 
 // The formulas of the second measure: texts of many kinds, varied by a running number.
 std::u16string VariedFormula(int i) {
@@ -172,8 +209,26 @@ std::u16string VariedFormula(int i) {
   return rtl::Utf8ToUtf16(text);
 }
 
+// The varied formulas in a workbook LibreOffice saved (bench/biff8/peers.py make-varied), made on first
+// use from the texts this program writes; empty when it cannot be made.
+std::string VariedFile() {
+  const std::string path = std::string(BENCH_FORMULA_DATA_DIR) + "/formula_varied100k.xls";
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories(BENCH_FORMULA_DATA_DIR);
+  const std::string texts = path + ".txt";
+  {
+    std::ofstream out(texts);
+    for (int i = 0; i < kVariedCount; ++i) out << rtl::Utf16ToUtf8(VariedFormula(i)) << "\n";
+  }
+  const std::string command =
+      std::string("/usr/bin/python3 '") + BENCH_BIFF8_PEERS + "' make-varied '" + texts + "' '" + path + "'";
+  const bool made = std::system(command.c_str()) == 0;
+  std::filesystem::remove(texts);
+  return made ? path : std::string();
+}
+
 void VariedFormulas() {
-  constexpr int kCount = 100000;
+  constexpr int kCount = kVariedCount;
   TXlsFile xls;
   xls.NewFile(4);
   xls.SetActiveSheet(2);
@@ -217,12 +272,19 @@ void VariedFormulas() {
 }  // namespace
 
 int main() {
-  std::printf("formula texts, load average %s\n", LoadAverage().c_str());
+  const int core = bench::PinToOneCore();
+  std::printf("formula texts, load average %s, pinned to core %d with the peers\n", LoadAverage().c_str(),
+              core);
   if (const char* named = std::getenv("BENCH_FORMULA_FILE")) {
-    SharedFormulaFile(named);
+    FormulaFile(named);
   } else {
     for (const char* name : {"57231_MixedGasReport.xls", "54686_fraction_formats.xls", "49219.xls"})
-      SharedFormulaFile(std::string(BENCH_SHARED_FORMULAS_DIR) + "/" + name);
+      FormulaFile(std::string(BENCH_SHARED_FORMULAS_DIR) + "/" + name);
+    const std::string varied = VariedFile();
+    if (!varied.empty())
+      FormulaFile(varied);
+    else
+      std::printf("the varied-formula workbook could not be made (LibreOffice and openpyxl needed)\n");
   }
   VariedFormulas();
   return 0;

@@ -2,7 +2,9 @@
 //  - loading a 650,000-cell .xls (made by xlwt on first use) and reading every value, against xlrd;
 //  - writing a 1,000,000-cell sheet (numbers and 5,000 distinct texts) to .xls, against xlwt;
 //  - both 650,000-cell files read as whole processes: this program (`--read FILE`: open, every value and
-//    shown text) against xlrd's values-only read, and the heap the loaded workbook holds per cell.
+//    shown text) against xlrd's values-only read, and the heap the loaded workbook holds per cell;
+//  - every formula text of a formula-heavy file (`--formulas [FILE]` alone), beside xlrd's open + every
+//    value of the same file.
 // After the benchmarks the peers run on the same input and the ratios of processor times are printed. Also
 // reports the cell store's memory per stored cell.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/count_allocations.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/unicode.h"
 #include "xls_compact/workbook.h"
@@ -282,6 +286,70 @@ void CompareWholeProcesses(const char* self, const std::string& path, const char
       what, mine, mineMb, peer, peer / mine);
 }
 
+// The formula texts of a formula-heavy file (the fixtures' 57231_MixedGasReport.xls unless the path is
+// given): every formula cell's text through TXLSFile::GetCellFormula, the best of five runs, with the
+// heap allocations per formula of one run, beside the file's open alone and xlrd's open + every value
+// in the same run.
+void FormulaTexts(const std::string& path) {
+  struct TPosition {
+    int Sheet, Row, Col;
+  };
+  TXLSFile xls;
+  xls.Connect();
+  const double t0 = bench::CpuSeconds();
+  xls.OpenFile(rtl::Utf8ToUtf16(path));
+  const double open = bench::CpuSeconds() - t0;
+  std::vector<TPosition> cells;
+  for (int sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+    xls.SetActiveSheet(sheet);
+    const int rows = xls.MaxRow();
+    for (int r = 1; r <= rows; ++r) {
+      const int n = xls.ColIndexCount(r);
+      for (int i = 1; i <= n; ++i) {
+        const int c = xls.ColByIndex(r, i);
+        int xf;
+        bool formula = false;
+        xls.GetCellValueXls(r, c, xf, formula);
+        if (formula) cells.push_back({sheet, r, c});
+      }
+    }
+  }
+  size_t characters = 0;
+  const auto readAll = [&] {
+    characters = 0;
+    int active = -1;
+    for (const TPosition& p : cells) {
+      if (p.Sheet != active) xls.SetActiveSheet(active = p.Sheet);
+      characters += xls.GetCellFormula(p.Row, p.Col).size();
+    }
+  };
+  const double count = static_cast<double>(std::max<size_t>(cells.size(), 1));
+  const int64_t allocations0 = bench::allocationCount;
+  readAll();
+  const double allocations = static_cast<double>(bench::allocationCount - allocations0) / count;
+  double best = 1e100;
+  for (int run = 0; run < 5; ++run) {
+    const double t1 = bench::CpuSeconds();
+    readAll();
+    best = std::min(best, bench::CpuSeconds() - t1);
+  }
+  long kb = 0, peerCells = 0;
+  const double xlrd = bench::XlrdLoadSeconds(BENCH_BIFF8_PEERS, path, kb, peerCells);
+  std::printf("%s: %zu formula cells, %zu characters of formula text\n", path.c_str(), cells.size(),
+              characters);
+  std::printf(
+      "  every formula text %.4f s: %.2f us per formula (goal <= 2), %.2f heap allocations per formula\n",
+      best, best / count * 1e6, allocations);
+  if (xlrd > 0)
+    std::printf(
+        "  open alone %.4f s, open + every formula text %.4f s; xlrd open + every value %.4f s: %.1fx and "
+        "%.1fx\n",
+        open, open + best, xlrd, xlrd / open, xlrd / (open + best));
+  else
+    std::printf("  open alone %.4f s, open + every formula text %.4f s (xlrd did not run)\n", open,
+                open + best);
+}
+
 double RunPeer(const std::string& mode, const std::string& path) {
   const std::string command =
       std::string("/usr/bin/python3 '") + BENCH_XLS_PEERS + "' " + mode + " '" + path + "'";
@@ -296,15 +364,24 @@ double RunPeer(const std::string& mode, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--formulas") {
+    std::printf("formula texts, load average %s, pinned to core %d with the peers\n",
+                bench::LoadAverage().c_str(), bench::PinToOneCore());
+    FormulaTexts(argc >= 3 ? argv[2] : BENCH_XLS_FORMULA_FILE);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--read") {
     size_t total = 0;
     const int64_t cells = ReadValuesAndShownTexts(rtl::Utf8ToUtf16(argv[2]), total);
     std::printf("%lld cells, %zu characters\n", static_cast<long long>(cells), total);
     return 0;
   }
+  std::printf("load average %s, pinned to core %d with the peers\n", bench::LoadAverage().c_str(),
+              bench::PinToOneCore());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  FormulaTexts(BENCH_XLS_FORMULA_FILE);
   if (loadRuns > 0) {
     const double mine = loadSeconds / loadRuns;
     const double peer = RunPeer("xlrd-load", LoadInput());

@@ -241,6 +241,65 @@ TEST(FormulaText, TokensPrintAsThePublishedFormat) {
   EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("17 09 00 61")); }), "Error reading record");
 }
 
+// Operands joined by operators and calls where they stand, with the whitespace each token carries, the
+// quotes of texts doubled, and a sheet named again and again in one formula.
+TEST(FormulaText, OperandsJoinWithTheirWhitespace) {
+  struct Case {
+    const char* tokens;
+    const char* extra;  // the additional data after the tokens
+    const char* text;
+  };
+  const Case cases[] = {
+      {"24 00 00 00 C0 19 40 00 01 24 00 00 01 C0 42 02 04 00", "", "=SUM(A1, B1)"},
+      {"1E 01 00 19 40 00 01 13", "", "= -1"},
+      {"1E 32 00 19 40 00 02 14", "", "=50  %"},
+      {"1E 01 00 19 40 01 02 1E 02 00 03", "", "=1+\r\r2"},
+      {"44 00 00 00 C0 1E 01 00 0D 25 00 00 01 00 01 C0 02 C0 42 01 04 00 1E 01 00 13 42 03 01 00", "",
+       "=IF(A1>1,SUM(B1:C2),-1)"},
+      {"1E 01 00 1E 02 00 1E 03 00 42 02 04 00 1E 04 00 42 03 04 00 42 01 04 00", "",
+       "=SUM(SUM(1,SUM(2,3),4))"},
+      {"23 01 00 00 00 42 01 FF 00", "", "=Total()"},
+      {"23 01 00 00 00 1E 05 00 42 02 FF 00", "", "=Total(5)"},
+      {"23 01 00 00 00 1E 01 00 1E 02 00 42 03 FF 00", "", "=Total(1,2)"},
+      {"44 00 00 1B C0 44 00 00 FF 40 03", "", "=AB1+IV$1"},
+      {"17 04 01 22 00 61 00 22 00 22 00", "", "=\"\"\"a\"\"\"\"\""},
+      {"3A 00 00 00 00 00 C0 3A 01 00 00 00 00 C0 03 3B 00 00 01 00 02 00 01 C0 01 C0 03", "",
+       "='Sheet1'!A1+'Sheet2'!A1+'Sheet1'!B2:B3"},
+      {"20 00 00 00 00 00 00 00", "00 01 00 02 02 00 00 78 22 01 00 00 00 00 00 00 F8 3F",
+       "={\"x\"\"\";1.5}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tokens);
+    Sheet sheet;
+    sheet.globals.externs = {{0, 0}, {1, 1}};
+    const Bytes tokens = Hex(c.tokens), extra = Hex(c.extra);
+    Bytes buf = {static_cast<uint8_t>(tokens.size()), 0};
+    buf.insert(buf.end(), tokens.begin(), tokens.end());
+    buf.insert(buf.end(), extra.begin(), extra.end());
+    EXPECT_EQ(U8(TokensToFormulaText(buf.data(), buf.size(), 2, &sheet.list())), c.text);
+  }
+}
+
+// A failed text leaves nothing behind for the next one, and a sheet's name is asked again for every
+// formula (a renamed sheet reads with its new name).
+TEST(FormulaText, EachTextStartsAfresh) {
+  Sheet sheet;
+  sheet.globals.externs = {{0, 0}};
+  const Bytes ref = Hex("3A 00 00 00 00 00 C0");
+  EXPECT_EQ(U8(Print(sheet, ref)), "='Sheet1'!A1");
+  sheet.globals.sheets[0] = u"Renamed";
+  EXPECT_EQ(U8(Print(sheet, ref)), "='Renamed'!A1");
+  const char* const broken[] = {"1E 01 00 03", "1E 01 00 42 02 04 00", "1E 01 00 1E 02 00 1F 00"};
+  for (const char* tokens : broken) {
+    SCOPED_TRACE(tokens);
+    const std::string message = MessageOf([&] { Print(sheet, Hex(tokens)); });
+    EXPECT_TRUE(message == "String Stack is empty" ||
+                message == "Error reading formula, Token Id: 0x1F is not supported")
+        << message;
+    EXPECT_EQ(U8(Print(sheet, Hex("1E 07 00 1E 08 00 05"))), "=7*8");
+  }
+}
+
 // A name reached through an extern-sheet entry of the workbook itself (Excel writes 0xFFFE for its
 // sheets) reads as a name of the workbook: alone, or after its sheet for a sheet's name.
 TEST(FormulaText, NamesThroughTheWorkbooksOwnExternSheetEntry) {

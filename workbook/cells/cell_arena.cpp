@@ -85,6 +85,11 @@ void* TArenaObject::operator new(size_t size, TCellArena& arena) {
   return p;
 }
 
+void* TArenaObject::operator new(size_t size, TCellArena* arena, size_t trailing) {
+  if (arena != nullptr) return operator new(size + trailing, *arena);
+  return operator new(size + trailing);
+}
+
 void TArenaObject::operator delete(void* p) noexcept {
   if (!p) return;
   if (TArenaBlock* block = HeaderOf(p))
@@ -94,5 +99,6 @@ void TArenaObject::operator delete(void* p) noexcept {
 }
 
 void TArenaObject::operator delete(void* p, TCellArena&) noexcept { operator delete(p); }
+void TArenaObject::operator delete(void* p, TCellArena*, size_t) noexcept { operator delete(p); }
 
 }  // namespace workbook

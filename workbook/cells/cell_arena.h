@@ -86,9 +86,13 @@ class TArenaObject {
   static constexpr size_t kAlignment = 8;
   static void* operator new(size_t size);
   static void* operator new(size_t size, TCellArena& arena);
+  // The object with trailing bytes right after it (at the object's address plus its size), in the
+  // arena's room or, without an arena, on the heap; they go with it.
+  static void* operator new(size_t size, TCellArena* arena, size_t trailing);
   static void operator delete(void* p) noexcept;
   // Used when a constructor throws.
   static void operator delete(void* p, TCellArena& arena) noexcept;
+  static void operator delete(void* p, TCellArena* arena, size_t trailing) noexcept;
 
  protected:
   TArenaObject() = default;

@@ -36,12 +36,14 @@ bool TSimpleMemToken::SameToken(const TBaseParsedToken* other) const {
   return o != nullptr && o->Id == Id && o->SubExpressionEnd == SubExpressionEnd;
 }
 
-TAttrGotoToken* AsAttrGotoTokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TAttrGotoToken*>(token); }
+TAttrGotoToken* AsAttrGotoTokenOrNil(TBaseParsedToken* token) {
+  return token != nullptr ? token->AsAttrGoto() : nullptr;
+}
 TAttrOptChooseToken* AsAttrOptChooseTokenOrNil(TBaseParsedToken* token) {
-  return dynamic_cast<TAttrOptChooseToken*>(token);
+  return token != nullptr ? token->AsAttrOptChoose() : nullptr;
 }
 TSimpleMemToken* AsSimpleMemTokenOrNil(TBaseParsedToken* token) {
-  return dynamic_cast<TSimpleMemToken*>(token);
+  return token != nullptr ? token->AsSimpleMem() : nullptr;
 }
 
 void AdjustTokenJumpsForDeletion(TBaseParsedToken* token, int32_t limit) {

@@ -23,6 +23,7 @@ class TAttrGotoToken : public TAttrToken {
   explicit TAttrGotoToken(int32_t target) : Target(target) {}
   TESS_TOKEN_DOCLONE(TAttrGotoToken)
   bool SameToken(const TBaseParsedToken* other) const override;
+  TAttrGotoToken* AsAttrGoto() final { return this; }
 
   int32_t Target;
 
@@ -47,6 +48,7 @@ class TAttrOptChooseToken : public TAttrToken {
   explicit TAttrOptChooseToken(std::vector<int32_t> targets) : Targets(std::move(targets)), HasTable(true) {}
   TESS_TOKEN_DOCLONE(TAttrOptChooseToken)
   bool SameToken(const TBaseParsedToken* other) const override;
+  TAttrOptChooseToken* AsAttrOptChoose() final { return this; }
 
   std::vector<int32_t> Targets;
   bool HasTable;
@@ -79,6 +81,7 @@ class TSimpleMemToken : public TIgnoreInCalcToken {
     return nullptr;
   }
   bool SameToken(const TBaseParsedToken* other) const override;
+  TSimpleMemToken* AsSimpleMem() final { return this; }
 
   int32_t Id;
   int32_t SubExpressionEnd;

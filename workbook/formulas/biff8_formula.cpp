@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/formulas/attribute_tokens.h"
@@ -39,29 +42,193 @@ std::u16string HexByte(int32_t b) {
   return std::u16string(hex, hex + std::strlen(hex));
 }
 
+// How a conversion keeps what it makes: a list of heap tokens, tokens in a thread's scratch room, or
+// nothing (the check that an expression is self-contained and converts).
+enum class TMode { List, Scratch, Check };
+
+}  // namespace
+
+// What a conversion works in: the tokens made, the token index of each token's first byte, the
+// positions to turn into indexes; for the scratch, the room its tokens lie in. A thread keeps its
+// rooms from conversion to conversion, so that their buffers keep what they grew to.
+struct TBiff8ScratchTokens::TRoom {
+  // A jump or memory position of a token, turned into a token index once the expression is read. The
+  // slot is the token's field (nil when checking).
+  struct TJump {
+    int32_t* Slot;
+    size_t Position;
+  };
+
+  std::vector<TBaseParsedToken*> Tokens;
+  std::vector<std::pair<size_t, int32_t>> Offsets;  // (byte position, token index), by position
+  std::vector<TJump> Jumps;
+  bool Busy = false;
+
+  // Scratch tokens: placed front to back in blocks, destroyed when the room is emptied. Strings and
+  // CHOOSE tables are taken from kept tokens, whose texts and tables keep their storage.
+  std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+  size_t BlockIndex = 0, BlockUsed = 0;
+  std::vector<TBaseParsedToken*> Placed;
+  std::vector<std::unique_ptr<TStrDataToken>> Strings;
+  size_t StringsUsed = 0;
+  std::vector<std::unique_ptr<TAttrOptChooseToken>> Chooses;
+  size_t ChoosesUsed = 0;
+
+  static constexpr size_t kBlockBytes = size_t(16) << 10;
+
+  template <class T, class... Args>
+  T* Place(Args&&... args) {
+    static_assert(sizeof(T) <= kBlockBytes && alignof(T) <= alignof(std::max_align_t));
+    constexpr size_t bytes =
+        (sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    if (BlockIndex < Blocks.size() && BlockUsed + bytes > kBlockBytes) {
+      ++BlockIndex;
+      BlockUsed = 0;
+    }
+    if (BlockIndex == Blocks.size()) Blocks.push_back(std::make_unique<unsigned char[]>(kBlockBytes));
+    Placed.reserve(Placed.size() + 1);  // the token is destroyed with the room once it is made
+    T* token = std::construct_at(reinterpret_cast<T*>(Blocks[BlockIndex].get() + BlockUsed),
+                                 std::forward<Args>(args)...);
+    BlockUsed += bytes;
+    Placed.push_back(token);
+    return token;
+  }
+  TStrDataToken* TakeString() {
+    if (StringsUsed == Strings.size()) Strings.push_back(std::make_unique<TStrDataToken>(std::u16string()));
+    TStrDataToken* token = Strings[StringsUsed++].get();
+    token->Text.clear();
+    return token;
+  }
+  TAttrOptChooseToken* TakeChoose() {
+    if (ChoosesUsed == Chooses.size()) Chooses.push_back(std::make_unique<TAttrOptChooseToken>());
+    TAttrOptChooseToken* token = Chooses[ChoosesUsed++].get();
+    token->Targets.clear();
+    token->HasTable = true;
+    return token;
+  }
+  // Forgets the tokens (the scratch ones destroyed) and the positions.
+  void Empty() {
+    for (TBaseParsedToken* t : Placed) t->~TBaseParsedToken();
+    Placed.clear();
+    BlockIndex = BlockUsed = 0;
+    StringsUsed = ChoosesUsed = 0;
+    Tokens.clear();
+    Offsets.clear();
+    Jumps.clear();
+  }
+};
+
+namespace {
+
+// The thread's rooms: one for each conversion or scratch alive at a time.
+class TRoomPool {
+ public:
+  TBiff8ScratchTokens::TRoom& Take() {
+    for (const auto& room : rooms_)
+      if (!room->Busy) {
+        room->Busy = true;
+        return *room;
+      }
+    rooms_.push_back(std::make_unique<TBiff8ScratchTokens::TRoom>());
+    rooms_.back()->Busy = true;
+    return *rooms_.back();
+  }
+  static void GiveBack(TBiff8ScratchTokens::TRoom& room) {
+    room.Empty();
+    room.Busy = false;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TBiff8ScratchTokens::TRoom>> rooms_;
+};
+
+thread_local TRoomPool roomPool;
+
+// A room taken for one conversion.
+class TRoomLease {
+ public:
+  TRoomLease() : room_(roomPool.Take()) {}
+  ~TRoomLease() { TRoomPool::GiveBack(room_); }
+  TRoomLease(const TRoomLease&) = delete;
+  TRoomLease& operator=(const TRoomLease&) = delete;
+  TBiff8ScratchTokens::TRoom& Room() { return room_; }
+
+ private:
+  TBiff8ScratchTokens::TRoom& room_;
+};
+
 class TConverter {
  public:
-  TConverter(IFormulaWorkbook& workbook, const TBiff8FormulaInput& in, TBiff8FormulaFlags& flags)
-      : wb_(workbook), in_(in), flags_(flags), cache_(workbook.GetFunctionCache()) {}
+  TConverter(IFormulaWorkbook& workbook, const TBiff8FormulaInput& in, TBiff8FormulaFlags& flags, TMode mode,
+             TBiff8ScratchTokens::TRoom& room)
+      : wb_(workbook),
+        in_(in),
+        flags_(flags),
+        cache_(workbook.GetFunctionCache()),
+        mode_(mode),
+        room_(room),
+        tokens_(room.Tokens) {}
+  TConverter(const TConverter&) = delete;
+  TConverter& operator=(const TConverter&) = delete;
+  // A list conversion that did not finish releases what it made; a scratch's tokens stay in its room.
+  ~TConverter() {
+    if (mode_ != TMode::List) return;
+    for (TBaseParsedToken* t : tokens_) TBaseParsedToken::Release(t);
+    tokens_.clear();
+  }
 
-  std::unique_ptr<TParsedTokenList> Convert() {
+  // Reads the whole expression. False when it is not self-contained (scratch and check only: a list
+  // takes every expression).
+  bool Convert() {
     if (in_.Start > in_.DataSize || in_.Length > in_.DataSize - in_.Start)
       Refuse(u"expression past the record");
     size_t pos = in_.Start;
     const size_t end = in_.Start + in_.Length;
     extra_ = end;
+    // A token takes one byte at least: the arrays never grow while the expression is read.
+    if (mode_ != TMode::Check) tokens_.reserve(in_.Length);
+    room_.Offsets.reserve(in_.Length + 1);
     while (pos < end) {
-      offsets_[pos] = builder_.Count();
+      room_.Offsets.emplace_back(pos, count_);
       const uint8_t b = Byte(pos, end);
       pos = ConvertToken(b, pos, end);
+      if (needsList_) return false;
     }
-    offsets_[pos] = builder_.Count();
+    room_.Offsets.emplace_back(pos, count_);
     FixJumpTargets();
     flags_.End = std::max(end, extra_);
-    return builder_.ToParsedTokenList();
+    return true;
+  }
+
+  // The list of the tokens converted; the converter holds none afterwards.
+  std::unique_ptr<TParsedTokenList> TakeList() {
+    auto list = std::make_unique<TParsedTokenList>(
+        std::vector<TBaseParsedToken*>(tokens_.begin(), tokens_.end()), true);
+    tokens_.clear();  // the list's now
+    return list;
   }
 
  private:
+  // The expression needs a list of its own: a scratch or a check stops here.
+  bool NeedsList() {
+    if (mode_ == TMode::List) return false;
+    needsList_ = true;
+    return true;
+  }
+
+  // A new token of class T, as the mode keeps it (nil when checking).
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    switch (mode_) {
+      case TMode::List:
+        return new T(std::forward<Args>(args)...);  // NOLINT(cppcoreguidelines-owning-memory): Add takes it
+      case TMode::Scratch:
+        return room_.Place<T>(std::forward<Args>(args)...);
+      default:
+        return nullptr;
+    }
+  }
+
   // Bytes are read only inside the expression (limit end) or the record (extra data).
   uint8_t Byte(size_t at, size_t limit) const {
     if (at >= limit) Refuse(u"token past the end");
@@ -80,24 +247,43 @@ class TConverter {
     std::memcpy(&v, in_.Data + at, 8);
     return v;
   }
-  // A string of count characters with its option byte at at; answers the bytes used.
-  size_t String(size_t at, size_t count, size_t limit, std::u16string& text) const {
+  // The bytes of a string of count characters with its option byte at at, that byte included.
+  size_t StringBytes(size_t at, size_t count, size_t limit) const {
     const uint8_t options = Byte(at, limit);
-    const bool wide = (options & 0x01) != 0;
-    const size_t bytes = count * (wide ? 2 : 1);
+    const size_t bytes = count * ((options & 0x01) != 0 ? 2 : 1);
     if (at + 1 + bytes > limit) Refuse(u"string past the end");
-    text.clear();
-    text.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-      const size_t p = at + 1 + i * (wide ? 2 : 1);
-      text += wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(in_.Data + p))
-                   : static_cast<char16_t>(in_.Data[p]);
-    }
     return 1 + bytes;
   }
+  // The characters of that string (its bytes checked first).
+  void DecodeString(size_t at, size_t count, std::u16string& text) const {
+    const bool wide = (in_.Data[at] & 0x01) != 0;
+    text.resize(count);
+    const uint8_t* p = in_.Data + at + 1;
+    for (size_t i = 0; i < count; ++i)
+      text[i] = wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(p + 2 * i)) : static_cast<char16_t>(p[i]);
+  }
+  // A string of count characters with its option byte at at; answers the bytes used.
+  size_t String(size_t at, size_t count, size_t limit, std::u16string& text) const {
+    const size_t used = StringBytes(at, count, limit);
+    DecodeString(at, count, text);
+    return used;
+  }
 
-  void Add(TBaseParsedToken* token) { builder_.Add(token); }
-  void Add(TTokenPtr<> token) { builder_.Add(std::move(token)); }
+  void Add(TBaseParsedToken* token) {
+    if (mode_ != TMode::Check) tokens_.push_back(token);
+    ++count_;
+  }
+  void Add(TTokenPtr<> token) {
+    if (mode_ == TMode::Check) {
+      ++count_;
+      return;
+    }
+    tokens_.push_back(token.get());  // room reserved: does not throw
+    static_cast<void>(token.release());
+    ++count_;
+  }
+  // A token whose position (a byte position, its slot's value) becomes a token index at the end.
+  void AddJump(int32_t* slot, size_t position) { room_.Jumps.push_back({slot, position}); }
 
   // The stored row and column as they are; only whole areas grow to the sheet (WidenWholeArea).
   void DecodeAbsolute(uint16_t row, uint16_t colWord, int32_t& r, int32_t& c, bool& rAbs, bool& cAbs) const {
@@ -128,18 +314,24 @@ class TConverter {
     const size_t p = pos + 1;
     // The value operators share one token each.
     if ((IsBinaryOperatorPtg(base) && !IsReferenceOperatorPtg(base)) || IsUnaryOperatorPtg(base)) {
-      Add(SharedOperatorToken(base));
+      if (mode_ == TMode::Check)
+        Add(nullptr);
+      else
+        Add(SharedOperatorToken(base));
       return p;
     }
     switch (base) {
       case ptg::Exp:
-        Add(MakeToken<TExp_Token>(Word(p, end), Word(p + 2, end)));
+        // A pointer to a shared or array formula: its cell reads the block's tokens.
+        if (NeedsList()) return end;
+        Add(New<TExp_Token>(Word(p, end), Word(p + 2, end)));
         return p + 4;
       case ptg::Tbl:
+        if (NeedsList()) return end;
         if (in_.ObjFormulaMode)
-          Add(MakeToken<TTableObjToken>(Word(p, end), Word(p + 2, end)));
+          Add(New<TTableObjToken>(Word(p, end), Word(p + 2, end)));
         else
-          Add(MakeToken<TTableToken>(Word(p, end), Word(p + 2, end)));
+          Add(New<TTableToken>(Word(p, end), Word(p + 2, end)));
         return p + 4;
       case ptg::Isect:
         Add(TISectToken::Instance());
@@ -157,6 +349,8 @@ class TConverter {
         Add(TMissingArgDataToken::Instance());
         return p;
       case ptg::Extended:
+        // Table references: the table's name and columns are looked up in the workbook.
+        if (NeedsList()) return end;
         return Extended(b, p, end);
       case ptg::Attr:
         return Attribute(p, end);
@@ -171,11 +365,11 @@ class TConverter {
       case ptg::FuncVar:
         return ConvertFunction(id, base, p, end);
       case ptg::Name:
-        Add(MakeToken<TNameToken>(id, Word(p, end)));
+        Add(New<TNameToken>(id, Word(p, end)));
         Word(p + 2, end);
         return p + 4;
       case ptg::NameX:
-        Add(MakeToken<TNameXToken>(id, Word(p, end), Word(p + 2, end)));
+        Add(New<TNameXToken>(id, Word(p, end), Word(p + 2, end)));
         Word(p + 4, end);
         return p + 6;
       case ptg::Ref:
@@ -208,24 +402,35 @@ class TConverter {
     switch (base) {
       case ptg::Str: {
         const size_t count = Byte(p, end);
-        std::u16string text;
-        const size_t used = String(p + 1, count, end, text);
-        Add(MakeToken<TStrDataToken>(text));
+        const size_t used = StringBytes(p + 1, count, end);
+        if (mode_ == TMode::List) {
+          std::u16string text;
+          DecodeString(p + 1, count, text);
+          Add(New<TStrDataToken>(std::move(text)));
+        } else if (mode_ == TMode::Scratch) {
+          TStrDataToken* token = room_.TakeString();
+          DecodeString(p + 1, count, token->Text);
+          Add(token);
+        } else {
+          Add(nullptr);
+        }
         return p + 1 + used;
       }
       case ptg::Err:
-        Add(MakeToken<TErrDataToken>(Byte(p, end)));
+        Add(New<TErrDataToken>(Byte(p, end)));
         return p + 1;
       case ptg::Bool:
-        Add(MakeToken<TBoolDataToken>(Byte(p, end) == 1));
+        Add(New<TBoolDataToken>(Byte(p, end) == 1));
         return p + 1;
       case ptg::Int:
-        Add(MakeToken<TIntDataToken>(Word(p, end)));
+        Add(New<TIntDataToken>(Word(p, end)));
         return p + 2;
       case ptg::Num:
-        Add(MakeToken<TNumDataToken>(Double(p, end)));
+        Add(New<TNumDataToken>(Double(p, end)));
         return p + 8;
       case ptg::Array: {
+        // The values lie after the expression, and the token goes to the workbook's cache.
+        if (NeedsList()) return end;
         if (p + 7 > end) Refuse(u"array past the end");
         Add(cache_.AddArrayToken(std::make_unique<TArrayDataToken>(id, ReadArrayConstant())));
         return p + 7;
@@ -244,7 +449,7 @@ class TConverter {
         const TCellFunctionData* d = TXlsFunction::TryFindById(index, found);
         if (!found) Refuse(u"function " + HexByte(index));
         if (d->MinArgCount != d->MaxArgCount) Refuse(u"fixed call of " + d->Name);
-        Add(GetFunctionToken(id, d, d->MinArgCount, cache_));
+        Add(mode_ == TMode::Check ? nullptr : GetFunctionToken(id, d, d->MinArgCount, cache_));
         return p + 2;
       }
       case ptg::FuncVar: {
@@ -254,8 +459,12 @@ class TConverter {
         const TCellFunctionData* d = TXlsFunction::TryFindById(index, found);
         if (!found) d = TXlsFunction::GetPlaceholderFunction(index);
         if (found && d->Id == 344) flags_.UsesSubtotal = true;
-        if (found && d->Id == 255) d = ResolveFutureFunction(d, count);
-        Add(GetFunctionToken(id, d, count, cache_));
+        if (found && d->Id == 255) {
+          // A call through a name: the name may say which function of a later version it is.
+          if (NeedsList()) return end;
+          d = ResolveFutureFunction(d, count);
+        }
+        Add(mode_ == TMode::Check ? nullptr : GetFunctionToken(id, d, count, cache_));
         return p + 3;
       }
       default:
@@ -271,7 +480,7 @@ class TConverter {
         int32_t r, c;
         bool ra, ca;
         DecodeAbsolute(Word(p, end), Word(p + 2, end), r, c, ra, ca);
-        Add(MakeToken<TRefToken>(id, r, c, ra, ca));
+        Add(New<TRefToken>(id, r, c, ra, ca));
         return p + 4;
       }
       case ptg::Area:
@@ -281,14 +490,14 @@ class TConverter {
         DecodeAbsolute(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
         DecodeAbsolute(Word(p + 2, end), Word(p + 6, end), r2, c2, r2a, c2a);
         WidenWholeArea(r1, r2, true, true, c1, c2, true, true);
-        Add(MakeToken<TAreaToken>(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
+        Add(New<TAreaToken>(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         return p + 8;
       }
       case ptg::RefN: {
         int32_t r, c;
         bool ra, ca;
         DecodeRelative(Word(p, end), Word(p + 2, end), r, c, ra, ca);
-        Add(MakeToken<TRefNToken>(id, r, c, ra, ca, 1));
+        Add(New<TRefNToken>(id, r, c, ra, ca, 1));
         return p + 4;
       }
       case ptg::AreaN: {
@@ -297,7 +506,7 @@ class TConverter {
         DecodeRelative(Word(p, end), Word(p + 4, end), r1, c1, r1a, c1a);
         DecodeRelative(Word(p + 2, end), Word(p + 6, end), r2, c2, r2a, c2a);
         WidenWholeArea(r1, r2, r1a, r2a, c1, c2, c1a, c2a);
-        Add(MakeToken<TAreaNToken>(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
+        Add(New<TAreaNToken>(id, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         return p + 8;
       }
       default:
@@ -316,10 +525,10 @@ class TConverter {
         bool ra, ca;
         if (in_.RelativeMode) {
           DecodeRelative(Word(p + 2, end), Word(p + 4, end), r, c, ra, ca);
-          Add(MakeToken<TRef3dNToken>(id, externSheet, r, c, ra, ca, 1));
+          Add(New<TRef3dNToken>(id, externSheet, r, c, ra, ca, 1));
         } else {
           DecodeAbsolute(Word(p + 2, end), Word(p + 4, end), r, c, ra, ca);
-          Add(MakeToken<TRef3dToken>(id, externSheet, r, c, ra, ca));
+          Add(New<TRef3dToken>(id, externSheet, r, c, ra, ca));
         }
         return p + 6;
       }
@@ -333,12 +542,12 @@ class TConverter {
           DecodeRelative(Word(p + 2, end), Word(p + 6, end), r1, c1, r1a, c1a);
           DecodeRelative(Word(p + 4, end), Word(p + 8, end), r2, c2, r2a, c2a);
           WidenWholeArea(r1, r2, r1a, r2a, c1, c2, c1a, c2a);
-          Add(MakeToken<TArea3dNToken>(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
+          Add(New<TArea3dNToken>(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a, 1));
         } else {
           DecodeAbsolute(Word(p + 2, end), Word(p + 6, end), r1, c1, r1a, c1a);
           DecodeAbsolute(Word(p + 4, end), Word(p + 8, end), r2, c2, r2a, c2a);
           WidenWholeArea(r1, r2, true, true, c1, c2, true, true);
-          Add(MakeToken<TArea3dToken>(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
+          Add(New<TArea3dToken>(id, externSheet, r1, c1, r1a, c1a, r2, c2, r2a, c2a));
         }
         return p + 10;
       }
@@ -347,37 +556,47 @@ class TConverter {
     }
   }
 
+  // A memory token ending its sub-expression at the position.
+  template <class T>
+  void AddMemToken(int32_t id, size_t endPosition) {
+    T* token = New<T>(id, static_cast<int32_t>(endPosition));
+    Add(token);
+    AddJump(token != nullptr ? &token->SubExpressionEnd : nullptr, endPosition);
+  }
+
   // The memory tokens, which tell how far the sub-expression after them runs.
   size_t ConvertMemToken(int32_t id, int32_t base, size_t pos, size_t end) {
     const size_t p = pos + 1;
     switch (base) {
       case ptg::MemArea: {
+        // Its areas lie after the expression.
+        if (NeedsList()) return end;
         Word(p + 4, end);
         const size_t cce = Word(p + 4, end);
-        Add(MakeToken<TMemAreaToken>(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas()));
+        auto* token = New<TMemAreaToken>(id, static_cast<int32_t>(pos + 7 + cce), ReadMemAreas());
+        Add(token);
+        AddJump(&token->SubExpressionEnd, pos + 7 + cce);
         return p + 6;
       }
       case ptg::MemErr:
       case ptg::MemNoMem: {
         const size_t cce = Word(p + 4, end);
-        const int32_t endPos = static_cast<int32_t>(pos + 7 + cce);
         if (base == ptg::MemErr)
-          Add(MakeToken<TMemErrToken>(id, endPos));
+          AddMemToken<TMemErrToken>(id, pos + 7 + cce);
         else
-          Add(MakeToken<TMemNoMemToken>(id, endPos));
+          AddMemToken<TMemNoMemToken>(id, pos + 7 + cce);
         return p + 6;
       }
       case ptg::MemFunc:
       case ptg::MemAreaN:
       case ptg::MemNoMemN: {
         const size_t cce = Word(p, end);
-        const int32_t endPos = static_cast<int32_t>(pos + 3 + cce);
         if (base == ptg::MemFunc)
-          Add(MakeToken<TMemFuncToken>(id, endPos));
+          AddMemToken<TMemFuncToken>(id, pos + 3 + cce);
         else if (base == ptg::MemAreaN)
-          Add(MakeToken<TMemAreaNToken>(id, endPos));
+          AddMemToken<TMemAreaNToken>(id, pos + 3 + cce);
         else
-          Add(MakeToken<TMemNoMemNToken>(id, endPos));
+          AddMemToken<TMemNoMemNToken>(id, pos + 3 + cce);
         return p + 2;
       }
       default:
@@ -434,22 +653,39 @@ class TConverter {
     } else if (options & 0x40) {
       const int32_t kind = Byte(p + 1, end);
       if (kind > 6) Refuse(u"whitespace kind");
-      Add(cache_.GetAttrSpaceToken(kind, Byte(p + 2, end), (options & 0x01) != 0));
+      const int32_t count = Byte(p + 2, end);
+      Add(mode_ == TMode::Check ? nullptr : cache_.GetAttrSpaceToken(kind, count, (options & 0x01) != 0));
     } else if (options & 0x01) {
       Add(TAttrVolatileToken::Instance());
     } else if (options & 0x02) {
-      Add(MakeToken<TAttrOptIfToken>(static_cast<int32_t>(p + 3 + off)));
+      auto* token = New<TAttrOptIfToken>(static_cast<int32_t>(p + 3 + off));
+      Add(token);
+      AddJump(token != nullptr ? &token->Target : nullptr, p + 3 + off);
     } else if (options & 0x04) {
-      std::vector<int32_t> targets;
       const size_t count = static_cast<size_t>(off) + 1;
       if (p + 3 + 2 * count > end) Refuse(u"choose table past the end");
-      targets.reserve(count);
+      TAttrOptChooseToken* token = nullptr;
+      std::vector<int32_t> targets;
+      std::vector<int32_t>* into = &targets;
+      if (mode_ == TMode::Scratch) {
+        token = room_.TakeChoose();
+        into = &token->Targets;
+      }
+      if (mode_ != TMode::Check) {
+        into->reserve(count);
+        for (size_t i = 0; i < count; ++i)
+          into->push_back(static_cast<int32_t>(p + 3 + Word(p + 3 + 2 * i, end)));
+      }
+      if (mode_ == TMode::List) token = New<TAttrOptChooseToken>(std::move(targets));
+      Add(token);
+      // The table is whole now: its entries stay where they are.
       for (size_t i = 0; i < count; ++i)
-        targets.push_back(static_cast<int32_t>(p + 3 + Word(p + 3 + 2 * i, end)));
-      Add(MakeToken<TAttrOptChooseToken>(std::move(targets)));
+        AddJump(token != nullptr ? &token->Targets[i] : nullptr, p + 3 + Word(p + 3 + 2 * i, end));
       return p + 3 + 2 * count;
     } else if ((options & 0x08) || options == 0) {
-      Add(MakeToken<TAttrGotoToken>(static_cast<int32_t>(p + 4 + off)));
+      auto* token = New<TAttrGotoToken>(static_cast<int32_t>(p + 4 + off));
+      Add(token);
+      AddJump(token != nullptr ? &token->Target : nullptr, p + 4 + off);
     }
     return p + 3;
   }
@@ -516,8 +752,19 @@ class TConverter {
     return areas;
   }
 
+  // Releases the token at the index (a list's own) and removes it.
+  void Delete(int32_t index) {
+    TBaseParsedToken* t = tokens_[static_cast<size_t>(index)];
+    tokens_.erase(tokens_.begin() + index);
+    --count_;
+    TBaseParsedToken::Release(t);
+  }
+
   const TCellFunctionData* ResolveFutureFunction(const TCellFunctionData* d, int32_t& count) {
-    const TTokenListView view = builder_.CopyToParsedTokenList();
+    // A view over the tokens so far, which stay the converter's.
+    const TTokenListView view(std::make_unique<TParsedTokenList>(
+                                  std::vector<TBaseParsedToken*>(tokens_.begin(), tokens_.end()), true)
+                                  .release());
     view->ResetPositionToLast();
     for (int32_t i = 0; i < count; ++i) view->FlushOrFail();
     view->StepBack();
@@ -538,8 +785,8 @@ class TConverter {
     const TCellFunctionData* found = TXlsFunction::FindByName(text);
     if (found == nullptr) return d;
     if (found->Id == 515) flags_.UsesAggregate = true;
-    builder_.Delete(index);
-    for (auto& [position, tokenIndex] : offsets_)
+    Delete(index);
+    for (auto& [position, tokenIndex] : room_.Offsets)
       if (tokenIndex > index) --tokenIndex;
     --count;
     return found;
@@ -556,22 +803,20 @@ class TConverter {
     return true;
   }
 
-  int32_t IndexAt(int32_t position) const {
-    auto it = offsets_.find(static_cast<size_t>(position));
-    if (it == offsets_.end()) Refuse(u"jump into the middle of a token");
+  // The token index of the token whose first byte is at the position (the end: the token count).
+  int32_t IndexAt(size_t position) const {
+    const auto& offsets = room_.Offsets;
+    const auto it =
+        std::lower_bound(offsets.begin(), offsets.end(), position,
+                         [](const std::pair<size_t, int32_t>& o, size_t p) { return o.first < p; });
+    if (it == offsets.end() || it->first != position) Refuse(u"jump into the middle of a token");
     return it->second;
   }
 
   void FixJumpTargets() {
-    for (int32_t i = builder_.Count() - 1; i >= 0; --i) {
-      TBaseParsedToken* t = builder_.GetToken(i);
-      if (auto* g = AsAttrGotoTokenOrNil(t)) {
-        g->Target = IndexAt(g->Target);
-      } else if (auto* c = AsAttrOptChooseTokenOrNil(t)) {
-        for (int32_t& target : c->Targets) target = IndexAt(target);
-      } else if (auto* m = AsSimpleMemTokenOrNil(t)) {
-        m->SubExpressionEnd = IndexAt(m->SubExpressionEnd);
-      }
+    for (const TBiff8ScratchTokens::TRoom::TJump& jump : room_.Jumps) {
+      const int32_t index = IndexAt(jump.Position);
+      if (jump.Slot != nullptr) *jump.Slot = index;
     }
   }
 
@@ -579,8 +824,11 @@ class TConverter {
   const TBiff8FormulaInput& in_;
   TBiff8FormulaFlags& flags_;
   TFunctionCache& cache_;
-  TParsedTokenListBuilder builder_;
-  std::map<size_t, int32_t> offsets_;
+  const TMode mode_;
+  TBiff8ScratchTokens::TRoom& room_;
+  std::vector<TBaseParsedToken*>& tokens_;
+  int32_t count_ = 0;  // tokens made (counted when checking)
+  bool needsList_ = false;
   size_t extra_ = 0;
 };
 
@@ -593,7 +841,10 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
   TBiff8FormulaFlags& f = flags != nullptr ? *flags : ignored;
   std::u16string reason;
   try {
-    return TConverter(workbook, input, f).Convert();
+    TRoomLease lease;
+    TConverter converter(workbook, input, f, TMode::List, lease.Room());
+    converter.Convert();
+    return converter.TakeList();
   } catch (const TRefused& r) {
     reason = r.Reason;
   } catch (const EVadiDazException& e) {
@@ -610,6 +861,44 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
       FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormula) + u" (" + reason + u")",
       cell + u" " + workbook.GetActiveFileName()));
   return nullptr;
+}
+
+bool IsSelfContainedBiff8Formula(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,
+                                 TBiff8FormulaFlags* flags) {
+  TBiff8FormulaFlags ignored;
+  try {
+    TRoomLease lease;
+    return TConverter(workbook, input, flags != nullptr ? *flags : ignored, TMode::Check, lease.Room())
+        .Convert();
+  } catch (const TRefused&) {
+    return false;
+  } catch (const EVadiDazException&) {
+    return false;
+  }
+}
+
+TBiff8ScratchTokens::TBiff8ScratchTokens() : room_(&roomPool.Take()) {}
+
+TBiff8ScratchTokens::~TBiff8ScratchTokens() { TRoomPool::GiveBack(*room_); }
+
+std::span<TBaseParsedToken* const> TBiff8ScratchTokens::Tokens() const { return room_->Tokens; }
+
+bool ConvertBiff8FormulaInto(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,
+                             TBiff8ScratchTokens& scratch) {
+  TBiff8ScratchTokens::TRoom& room = *scratch.room_;
+  room.Empty();
+  TBiff8FormulaFlags flags;
+  bool converted = false;
+  try {
+    // The converter works in the scratch's room: the tokens stay there when it is done.
+    converted = TConverter(workbook, input, flags, TMode::Scratch, room).Convert();
+  } catch (const TRefused&) {
+    converted = false;
+  } catch (const EVadiDazException&) {
+    converted = false;
+  }
+  if (!converted) room.Empty();
+  return converted;
 }
 
 }  // namespace workbook

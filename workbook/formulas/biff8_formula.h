@@ -2,17 +2,24 @@
 // rule or chart record into a token list. Tokens keep their byte id (operand class included);
 // references keep their EXTERNSHEET and name indexes. Jump and memory positions become token
 // indexes. Every length is checked against the record data.
+//
+// A self-contained expression is one whose tokens are made of its own bytes alone: no array constant
+// or memory area stored after it, no table, shared-formula or table-reference token, no call resolved
+// through a defined name. A reader may keep such an expression's bytes and convert them when its
+// tokens are asked for: the tokens are the same whenever they are made.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace workbook {
 
 class IFormulaWorkbook;
 class TFunctionCache;
 class TParsedTokenList;
+class TBaseParsedToken;
 
 struct TBiff8FormulaFlags {
   bool UsesSubtotal = false;
@@ -38,5 +45,36 @@ struct TBiff8FormulaInput {
 std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
                                                     const TBiff8FormulaInput& input,
                                                     TBiff8FormulaFlags* flags = nullptr);
+
+// Whether the expression is self-contained and converts without fail; nothing is made and nothing is
+// reported. The flags are those the conversion gives.
+bool IsSelfContainedBiff8Formula(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,
+                                 TBiff8FormulaFlags* flags = nullptr);
+
+// Tokens converted for one reading (a formula text written from a cell's kept expression). They lie
+// in room the thread keeps from formula to formula and go with the scratch: a conversion costs no heap
+// allocation once the room has grown to the formulas read. No list may take them.
+class TBiff8ScratchTokens {
+ public:
+  TBiff8ScratchTokens();
+  ~TBiff8ScratchTokens();
+  TBiff8ScratchTokens(const TBiff8ScratchTokens&) = delete;
+  TBiff8ScratchTokens& operator=(const TBiff8ScratchTokens&) = delete;
+
+  // The tokens of the last conversion, in reverse Polish order.
+  std::span<TBaseParsedToken* const> Tokens() const;
+
+  struct TRoom;
+
+ private:
+  friend bool ConvertBiff8FormulaInto(IFormulaWorkbook&, const TBiff8FormulaInput&, TBiff8ScratchTokens&);
+  TRoom* room_;
+};
+
+// The tokens of a self-contained expression into the scratch, as ParseBiff8Formula makes them; false
+// (nothing reported, the scratch empty) for an expression that is not self-contained or does not
+// convert.
+bool ConvertBiff8FormulaInto(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,
+                             TBiff8ScratchTokens& scratch);
 
 }  // namespace workbook

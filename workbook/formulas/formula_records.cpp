@@ -143,16 +143,26 @@ TRecordPtr<TBaseRecord> TTableRecord::NewInstanceCopy() const {
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook& workbook,
                                                                 const uint8_t* data, size_t size,
                                                                 TCellArena* arena) {
-  std::unique_ptr<TFormulaRecord> r = CreateFromBiff8Result(data, size, arena);
+  if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
   TBiff8FormulaInput in;
   in.Data = data;
   in.DataSize = size;
   in.Start = 22;
   in.Length = rtl::LoadLE<uint16_t>(data + 20);
-  in.Row = r->Row;
-  in.Col = r->Col;
+  in.Row = rtl::LoadLE<uint16_t>(data + 0);
+  in.Col = rtl::LoadLE<uint16_t>(data + 2);
   TBiff8FormulaFlags flags;
-  r->tokens_ = ParseBiff8Formula(workbook, in, &flags);  // nil: the cell keeps only its cached result
+  const bool keep = in.Length > 0 && IsSelfContainedBiff8Formula(workbook, in, &flags);
+  std::unique_ptr<TFormulaRecord> r = NewFromBiff8Result(data, size, arena, keep ? in.Length : 0);
+  if (keep) {
+    std::memcpy(reinterpret_cast<unsigned char*>(r.get()) + sizeof(TFormulaRecord), data + in.Start,
+                in.Length);
+    r->expressionBook_ = &workbook;
+    r->expressionSize_ = static_cast<uint16_t>(in.Length);
+  } else {
+    flags = TBiff8FormulaFlags();
+    r->tokens_ = ParseBiff8Formula(workbook, in, &flags);  // nil: the cell keeps only its cached result
+  }
   if (flags.UsesSubtotal) r->Flags |= 1;
   if (flags.UsesAggregate) r->Flags |= 2;
   return r;
@@ -160,8 +170,13 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(IFormulaWorkbook
 
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8Result(const uint8_t* data, size_t size,
                                                                       TCellArena* arena) {
+  return NewFromBiff8Result(data, size, arena, 0);
+}
+
+std::unique_ptr<TFormulaRecord> TFormulaRecord::NewFromBiff8Result(const uint8_t* data, size_t size,
+                                                                   TCellArena* arena, size_t trailing) {
   if (size < 22) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  std::unique_ptr<TFormulaRecord> r(arena ? new (*arena) TFormulaRecord() : new TFormulaRecord());
+  std::unique_ptr<TFormulaRecord> r(new (arena, trailing) TFormulaRecord());
   r->Row = rtl::LoadLE<uint16_t>(data + 0);
   r->Col = rtl::LoadLE<uint16_t>(data + 2);
   r->Options = rtl::LoadLE<uint16_t>(data + 14);
@@ -188,6 +203,32 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8Result(const uint
   return r;
 }
 
+TBiff8FormulaInput TFormulaRecord::KeptExpression() const {
+  TBiff8FormulaInput in;
+  in.Data = reinterpret_cast<const uint8_t*>(this) + sizeof(TFormulaRecord);
+  in.DataSize = in.Length = expressionSize_;
+  in.Start = 0;
+  in.Row = Row;
+  in.Col = Col;
+  return in;
+}
+
+void TFormulaRecord::ConvertKeptExpression() const {
+  IFormulaWorkbook* book = expressionBook_;
+  expressionBook_ = nullptr;
+  TBiff8FormulaFlags flags;  // read when the expression was kept
+  tokens_ = ParseBiff8Formula(*book, KeptExpression(), &flags);
+}
+
+bool TFormulaRecord::KeptExpressionText(std::u16string& text, IFormulaWorkbook* workbook,
+                                        const IFormulaCells* cells,
+                                        const TFormulaTextOptions& options) const {
+  TBiff8ScratchTokens scratch;
+  if (!ConvertBiff8FormulaInto(*expressionBook_, KeptExpression(), scratch)) return false;
+  text = TFormulaConvertInternalToText::TokensToText(scratch.Tokens(), Row, Col, workbook, cells, options);
+  return true;
+}
+
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromTokens(
     int32_t row, int32_t col, const TXlsCellRange& arrayRange, std::unique_ptr<TParsedTokenList> tokens,
     std::unique_ptr<TParsedTokenList> arrayTokens, const TSingleFormulaValue& cachedResult, int32_t options,
@@ -212,6 +253,10 @@ TRecordPtr<TBaseRecord> TFormulaRecord::NewInstanceCopy() const {
   r->Flags = Flags;
   r->cachedResult_ = cachedResult_;
   if (tokens_) r->tokens_ = tokens_->Clone(false, nullptr);
+  if (expressionBook_) {
+    TBiff8FormulaFlags flags;
+    r->tokens_ = ParseBiff8Formula(*expressionBook_, KeptExpression(), &flags);
+  }
   r->shared_ = shared_;
   r->sharedRow_ = sharedRow_;
   r->sharedCol_ = sharedCol_;
@@ -289,6 +334,7 @@ bool TFormulaRecord::GetExpKey(int64_t& key) const {
 void TFormulaRecord::ApplySharedTokensAt(std::shared_ptr<const TParsedTokenList> shared, int32_t row,
                                          int32_t col, int32_t kind) {
   tokens_.reset();
+  expressionBook_ = nullptr;
   shared_ = std::move(shared);
   sharedRow_ = row;
   sharedCol_ = col;
@@ -310,6 +356,7 @@ std::unique_ptr<TParsedTokenList> TFormulaRecord::AnchoredSharedTokens() const {
 }
 
 TParsedTokenList* TFormulaRecord::Tokens() const {
+  if (expressionBook_) ConvertKeptExpression();
   if (shared_) {
     tokens_ = AnchoredSharedTokens();
     shared_.reset();
@@ -338,9 +385,12 @@ TFormulaSpan TFormulaRecord::GetFormulaSpan(const ICellList* cells) const {
 void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
                                   const TFormulaTextSettings* settings) const {
   std::u16string text;
-  if (ReadTokens() && !(settings != nullptr && settings->SuppressText)) {
+  const bool wantsText = !(settings != nullptr && settings->SuppressText);
+  if ((ReadTokens() || expressionBook_) && wantsText) {
     try {
       const TCellListFormulas formulas(cells);
+      IFormulaWorkbook* workbook = settings != nullptr ? settings->Workbook : nullptr;
+      const IFormulaCells* formulaCells = cells != nullptr ? &formulas : nullptr;
       TFormulaTextOptions options;
       options.R1C1 = settings != nullptr && settings->R1C1;
       // A cell of a shared formula writes the shared tokens anchored at it, keeping them shared.
@@ -349,9 +399,13 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
         options.AnchorRow = sharedRow_;
         options.AnchorCol = sharedCol_;
       }
-      text = TFormulaConvertInternalToText::TokensToText(shared_ ? *shared_ : *tokens_, Row, Col,
-                                                         settings != nullptr ? settings->Workbook : nullptr,
-                                                         cells != nullptr ? &formulas : nullptr, options);
+      // A kept expression is written without a token list of the cell's own.
+      if (!expressionBook_ || !KeptExpressionText(text, workbook, formulaCells, options)) {
+        if (expressionBook_) ConvertKeptExpression();
+        if (ReadTokens())
+          text = TFormulaConvertInternalToText::TokensToText(shared_ ? *shared_ : *tokens_, Row, Col,
+                                                             workbook, formulaCells, options);
+      }
     } catch (const rtl::Exception& e) {
       // The cell still shows its cached result; the failure goes to the error trace.
       text = GetFormulaSymbol(3) + ErrorCodeToText(42);
@@ -360,7 +414,7 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
           rtl::Utf8ToUtf16(e.what()), std::u16string(cell.begin(), cell.end())));
     }
   }
-  if (!ReadTokens() && storedText_ && !(settings != nullptr && settings->SuppressText))
+  if (!ReadTokens() && !expressionBook_ && storedText_ && wantsText)
     text = GetFormulaSymbol(3) + *storedText_;
   value =
       TCellValue::FromFormula(TFormula::CreateTaking(std::move(text), cachedResult_, GetFormulaSpan(cells)));

@@ -18,6 +18,8 @@
 namespace workbook {
 
 class IFormulaWorkbook;
+class IFormulaCells;
+struct TFormulaTextOptions;
 
 // What a value query passes for formula texts: the notation, the switch that leaves texts out,
 // and the workbook the names and sheets are read from.
@@ -83,7 +85,10 @@ class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
  public:
   // FORMULA record data: a cell that cannot be converted keeps its cached result with no tokens
   // (tolerant loading) or raises TXlsAdapterError::FormulaNotSupported. With an arena the record is
-  // made in its room.
+  // made in its room. A self-contained expression (biff8_formula.h) is kept as its bytes, after the
+  // record in its room: its tokens are made when they are asked for (Tokens), and its text is written
+  // from the bytes without a token list, so that reading a file costs no token and no heap block per
+  // formula cell.
   static std::unique_ptr<TFormulaRecord> CreateFromBiff8(IFormulaWorkbook& workbook, const uint8_t* data,
                                                          size_t size, TCellArena* arena = nullptr);
   // The same without the expression (no tokens): for a cell of a shared formula read before, whose
@@ -127,6 +132,8 @@ class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
                            int32_t kind);
   // Whether the cell holds the shared tokens still, with no copy of its own.
   bool SharesTokens() const { return shared_ != nullptr; }
+  // Whether the cell keeps the bytes of its expression still, its tokens not made yet.
+  bool KeepsExpression() const { return expressionBook_ != nullptr; }
 
   // The formula kind: the text (or "=#N/A" when it cannot be written, with an error-trace entry),
   // the cached result and the span of the array or table the cell belongs to.
@@ -144,6 +151,16 @@ class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
   std::unique_ptr<TParsedTokenList> AnchoredSharedTokens() const;
   // The tokens a reading looks at: the cell's own, else the shared ones (relative).
   const TParsedTokenList* ReadTokens() const { return tokens_ ? tokens_.get() : shared_.get(); }
+  // The kept expression: its bytes lie right after the record.
+  TBiff8FormulaInput KeptExpression() const;
+  // The cell's tokens made from the kept expression, which it keeps no more.
+  void ConvertKeptExpression() const;
+  // The text written from the kept expression; false when it must be written from a token list.
+  bool KeptExpressionText(std::u16string& text, IFormulaWorkbook* workbook, const IFormulaCells* cells,
+                          const TFormulaTextOptions& options) const;
+  // A record with room for trailing bytes after it, its cell and cached result read from FORMULA data.
+  static std::unique_ptr<TFormulaRecord> NewFromBiff8Result(const uint8_t* data, size_t size,
+                                                            TCellArena* arena, size_t trailing);
 
   // The cell's own tokens, or none while it holds the shared ones.
   mutable std::unique_ptr<TParsedTokenList> tokens_;
@@ -153,6 +170,9 @@ class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
   TRecordPtr<TArrayRecord> array_;
   TRecordPtr<TTableRecord> table_;
   std::unique_ptr<std::u16string> storedText_;
+  // The workbook the kept expression's tokens are made for, and its length; nil while none is kept.
+  mutable IFormulaWorkbook* expressionBook_ = nullptr;
+  uint16_t expressionSize_ = 0;
 };
 static_assert(alignof(TFormulaRecord) <= TArenaObject::kAlignment);
 

@@ -298,9 +298,9 @@ class TWriter {
   // The symbols through the table held (the free function looks the table up each time).
   const std::u16string& Sym(int32_t i) const { return *symbols_[static_cast<size_t>(i)]; }
 
-  std::u16string Write(const TParsedTokenList& tokens) {
+  std::u16string Write(std::span<TBaseParsedToken* const> tokens) {
     bool equals = true;
-    for (TBaseParsedToken* t : tokens.Tokens()) Token(t, equals);
+    for (TBaseParsedToken* t : tokens) Token(t, equals);
     if (stack_.Empty()) return {};
     const std::u16string_view top = stack_.TopText();
     const bool withEquals = equals && !options_.FileForm && !options_.NoEquals;
@@ -532,7 +532,7 @@ class TWriter {
     TFormulaTextOptions o = options_;
     o.NoEquals = false;
     o.AnchorKind = -1;
-    const std::u16string text = TWriter(row_, col_, workbook_, cells_, o).Write(*inner);
+    const std::u16string text = TWriter(row_, col_, workbook_, cells_, o).Write(inner->Tokens());
     std::u16string& out = stack_.Open();
     if (!options_.FileForm) out += Sym(9);
     out += text;
@@ -819,6 +819,14 @@ std::u16string TFormulaConvertInternalToText::FormulaToText(const TParsedTokenLi
 
 std::u16string TFormulaConvertInternalToText::TokensToText(const TParsedTokenList& tokens, int32_t row,
                                                            int32_t col, IFormulaWorkbook* workbook,
+                                                           const IFormulaCells* cells,
+                                                           const TFormulaTextOptions& options) {
+  return TWriter(row, col, workbook, cells, options).Write(tokens.Tokens());
+}
+
+std::u16string TFormulaConvertInternalToText::TokensToText(std::span<TBaseParsedToken* const> tokens,
+                                                           int32_t row, int32_t col,
+                                                           IFormulaWorkbook* workbook,
                                                            const IFormulaCells* cells,
                                                            const TFormulaTextOptions& options) {
   return TWriter(row, col, workbook, cells, options).Write(tokens);

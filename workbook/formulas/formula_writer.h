@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace workbook {
 
 class IFormulaWorkbook;
 class TParsedTokenList;
+class TBaseParsedToken;
 
 // What the writer asks of the sheet for the cells of array formulas and what-if tables.
 class IFormulaCells {
@@ -46,6 +48,10 @@ class TFormulaConvertInternalToText {
   // A token without a rule is TXlsAdapterError::FormulaTokenNotSupported; a list that pops more than it
   // pushed is TCoreError::FormulaCantBeEvaluated.
   static std::u16string TokensToText(const TParsedTokenList& tokens, int32_t row, int32_t col,
+                                     IFormulaWorkbook* workbook, const IFormulaCells* cells,
+                                     const TFormulaTextOptions& options);
+  // The same for tokens no list holds (a scratch conversion's).
+  static std::u16string TokensToText(std::span<TBaseParsedToken* const> tokens, int32_t row, int32_t col,
                                      IFormulaWorkbook* workbook, const IFormulaCells* cells,
                                      const TFormulaTextOptions& options);
 };

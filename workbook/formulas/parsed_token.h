@@ -22,6 +22,10 @@ class IFormulaWorkbook;
 class TBaseParsedToken;
 class TBaseFunctionToken;
 class TAttrSpaceToken;
+class TAttrGotoToken;
+class TAttrOptChooseToken;
+class TSimpleMemToken;
+class TExp_Token;
 
 // Frees a token the way lists do (shared tokens are left alone).
 struct TTokenRelease {
@@ -105,6 +109,14 @@ class TBaseParsedToken {
   // The token as a function call (the SUM attribute too) or as a whitespace attribute; nil otherwise.
   virtual TBaseFunctionToken* AsFunction() { return nullptr; }
   virtual TAttrSpaceToken* AsAttrSpace() { return nullptr; }
+  // The token as a jump (the IF and GOTO attributes), a CHOOSE attribute, a memory token or a
+  // shared-formula pointer; nil for every other kind. The token knows its kind: no type search.
+  virtual TAttrGotoToken* AsAttrGoto() { return nullptr; }
+  virtual TAttrOptChooseToken* AsAttrOptChoose() { return nullptr; }
+  virtual TSimpleMemToken* AsSimpleMem() { return nullptr; }
+  virtual TExp_Token* AsExp() { return nullptr; }
+  // True for the tokens evaluation and argument skipping pass through (TIgnoreInCalcToken).
+  virtual bool IsIgnoredInCalc() const { return false; }
 
   // Frees the token unless it is shared.
   static void Release(TBaseParsedToken* token);
@@ -143,6 +155,7 @@ class TIgnoreInCalcToken : public TBaseParsedToken {
  public:
   using TBaseParsedToken::TBaseParsedToken;
   bool Flush(TParsedTokenList& list) override;
+  bool IsIgnoredInCalc() const final { return true; }
 
  protected:
   TIgnoreInCalcToken(const TIgnoreInCalcToken&) = default;

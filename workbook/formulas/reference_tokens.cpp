@@ -284,6 +284,6 @@ bool TExp_Token::SameToken(const TBaseParsedToken* other) const {
   return o != nullptr && o->Row == Row && o->Col == Col;
 }
 
-TExp_Token* AsExp_TokenOrNil(TBaseParsedToken* token) { return dynamic_cast<TExp_Token*>(token); }
+TExp_Token* AsExp_TokenOrNil(TBaseParsedToken* token) { return token != nullptr ? token->AsExp() : nullptr; }
 
 }  // namespace workbook

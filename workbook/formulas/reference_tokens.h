@@ -214,6 +214,7 @@ class TExp_Token : public TIgnoreInCalcToken {
   TESS_TOKEN_DOCLONE(TExp_Token)
   int32_t GetId() const override { return ptg::Exp; }
   bool SameToken(const TBaseParsedToken* other) const override;
+  TExp_Token* AsExp() final { return this; }
 
   int32_t Row, Col;
 

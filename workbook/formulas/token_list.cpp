@@ -87,8 +87,7 @@ void TParsedTokenList::FlushOrFail() {
 
 TBaseParsedToken* TParsedTokenList::PopNonIgnoredToken() {
   --position_;
-  while (position_ >= 0 && position_ < Count() &&
-         dynamic_cast<TIgnoreInCalcToken*>(tokens_[static_cast<size_t>(position_)]) != nullptr)
+  while (position_ >= 0 && position_ < Count() && tokens_[static_cast<size_t>(position_)]->IsIgnoredInCalc())
     --position_;
   return At(position_);
 }
@@ -96,7 +95,7 @@ TBaseParsedToken* TParsedTokenList::PopNonIgnoredToken() {
 TBaseParsedToken* TParsedTokenList::PeekPreviousNonIgnoredToken() const {
   for (int32_t i = std::min(position_, Count()) - 1; i >= 0; --i) {
     TBaseParsedToken* t = tokens_[static_cast<size_t>(i)];
-    if (dynamic_cast<TIgnoreInCalcToken*>(t) == nullptr) return t;
+    if (!t->IsIgnoredInCalc()) return t;
   }
   return nullptr;
 }

@@ -1,6 +1,10 @@
 #include "xls_compact/formulas/formula_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
@@ -8,50 +12,66 @@
 #include "xls_compact/records/cell_store.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
 #include "xls_compact/vocabulary/xls_message.h"
-#include "xls_compact/vocabulary/xls_utils.h"
 
 namespace xls_compact {
 
 namespace {
 
-std::u16string Dec(long long v) {
-  std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
+// Whitespace waiting for the next token: so many blanks or carriage returns.
+struct TBlanks {
+  uint8_t Count = 0;
+  char16_t Char = u' ';
+};
+
+void AppendBlanks(std::u16string& out, TBlanks b) { out.append(b.Count, b.Char); }
+
+void AppendDecimal(std::u16string& out, uint32_t v) {
+  char16_t digits[10];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out += digits[--n];
 }
 
-std::u16string CellText(uint16_t row, uint16_t colWord) {
-  std::u16string s;
-  if (!(colWord & 0x4000)) s += u'$';
-  s += ColumnNumberToLetters((colWord & 0xFF) + 1);
-  if (!(colWord & 0x8000)) s += u'$';
-  s += Dec(row + 1);
-  return s;
+// Columns run to 256: one or two letters.
+void AppendColumn(std::u16string& out, uint16_t colWord) {
+  if (!(colWord & 0x4000)) out += u'$';
+  const int column = (colWord & 0xFF) + 1;
+  if (column > 26) out += static_cast<char16_t>(u'A' + (column - 1) / 26 - 1);
+  out += static_cast<char16_t>(u'A' + (column - 1) % 26);
 }
 
-std::u16string ColText(uint16_t colWord) {
-  std::u16string s;
-  if (!(colWord & 0x4000)) s += u'$';
-  s += ColumnNumberToLetters((colWord & 0xFF) + 1);
-  return s;
+void AppendCell(std::u16string& out, uint16_t row, uint16_t colWord) {
+  AppendColumn(out, colWord);
+  if (!(colWord & 0x8000)) out += u'$';
+  AppendDecimal(out, row + 1u);
 }
 
 // A row's text in a whole-row area: "$" when the row is absolute.
-std::u16string RowText(uint16_t row, uint16_t colWord) {
-  return (colWord & 0x8000 ? u"" : u"$") + Dec(row + 1);
+void AppendRow(std::u16string& out, uint16_t row, uint16_t colWord) {
+  if (!(colWord & 0x8000)) out += u'$';
+  AppendDecimal(out, row + 1u);
 }
 
 // Whole rows (=1:3) are areas over every column with the columns absolute; with relative columns the
 // area reads in full (A1:IV1), as typed.
 bool WholeRows(uint16_t c1, uint16_t c2) { return (c1 & 0x40FF) == 0 && (c2 & 0x40FF) == 255; }
 
-std::u16string Quoted(const std::u16string& text) {
-  std::u16string s = u"\"";
-  for (char16_t c : text) {
-    s += c;
-    if (c == u'"') s += u'"';
+// The quotes of text from `from` on doubled, where they stand.
+void DoubleQuotes(std::u16string& text, size_t from) {
+  const size_t quotes =
+      static_cast<size_t>(std::count(text.begin() + static_cast<ptrdiff_t>(from), text.end(), u'"'));
+  if (quotes == 0) return;
+  size_t src = text.size();
+  text.resize(src + quotes);
+  size_t dst = text.size();
+  while (src > from) {
+    const char16_t c = text[--src];
+    text[--dst] = c;
+    if (c == u'"') text[--dst] = c;
   }
-  s += u'"';
-  return s;
 }
 
 TCellList* Cells(TCellList* cells) {
@@ -59,10 +79,124 @@ TCellList* Cells(TCellList* cells) {
   return cells;
 }
 
+// The texts of a formula's operands, one after the other in one buffer: an operator or a call joins
+// the top entries where they stand, so that a token costs no string of its own. A thread keeps its
+// stacks from formula to formula (one for each formula being written at a time), and their buffers
+// keep the room they grew to.
+class TTextStack {
+ public:
+  void Reset() {
+    text_.clear();
+    starts_.clear();
+    Spend();
+    sheet_ = -1;
+  }
+  size_t Count() const { return starts_.size(); }
+  // A new entry at the end of the text; the caller appends its text and then spends the whitespace.
+  std::u16string& Open() {
+    starts_.push_back(text_.size());
+    return text_;
+  }
+  // Every entry made takes the whitespace that waited.
+  void Spend() { Spaces = PreSpaces = PostSpaces = TBlanks{}; }
+  // The top `count` entries become one: prefix, the entries with `first` between the first two and
+  // `separator` between the others, suffix. "String Stack is empty" when fewer stand.
+  void Join(size_t count, std::u16string_view prefix, std::u16string_view first,
+            std::u16string_view separator, std::u16string_view suffix) {
+    if (count > starts_.size()) RaiseMessage(ErrStringStackEmpty);
+    if (count == 0) {
+      Open().append(prefix).append(suffix);
+      Spend();
+      return;
+    }
+    const size_t base = starts_.size() - count;
+    const size_t oldSize = text_.size();
+    const size_t added =
+        prefix.size() + (count > 1 ? first.size() + (count - 2) * separator.size() : 0) + suffix.size();
+    text_.resize(oldSize + added);
+    char16_t* d = text_.data();
+    const auto put = [d](size_t at, std::u16string_view piece) {
+      std::copy(piece.begin(), piece.end(), d + at);
+    };
+    size_t dest = oldSize + added - suffix.size();
+    put(dest, suffix);
+    size_t end = oldSize;
+    for (size_t i = count; i-- > 0;) {
+      const size_t start = starts_[base + i];
+      dest -= end - start;
+      std::copy_backward(d + start, d + end, d + dest + (end - start));
+      end = start;
+      if (i > 0) {
+        const std::u16string_view between = i == 1 ? first : separator;
+        dest -= between.size();
+        put(dest, between);
+      }
+    }
+    put(dest - prefix.size(), prefix);
+    starts_.resize(base + 1);
+    Spend();
+  }
+  // The top entry's text; "String Stack is empty" when there is none.
+  std::u16string_view Top() const {
+    if (starts_.empty()) RaiseMessage(ErrStringStackEmpty);
+    return std::u16string_view(text_).substr(starts_.back());
+  }
+  // A buffer for a piece to insert, emptied.
+  std::u16string& Piece() {
+    piece_.clear();
+    return piece_;
+  }
+  // The sheet prefix of the EXTERNSHEET entry written last in this formula (a formula names the same
+  // sheets again and again), asked of the cells only when another entry comes.
+  const std::u16string& SheetName(TCellList* cells, int externSheet) {
+    if (externSheet != sheet_) {
+      sheetText_ = cells->GetSheetName(externSheet);
+      sheet_ = externSheet;
+    }
+    return sheetText_;
+  }
+
+  TBlanks Spaces, PreSpaces, PostSpaces;
+  bool Busy = false;
+
+ private:
+  std::u16string text_;
+  std::vector<size_t> starts_;
+  std::u16string piece_;
+  int sheet_ = -1;
+  std::u16string sheetText_;
+};
+
+// A stack of the thread's taken for one formula.
+class TStackLease {
+ public:
+  TStackLease() {
+    thread_local std::vector<std::unique_ptr<TTextStack>> stacks;
+    for (const auto& s : stacks)
+      if (!s->Busy) {
+        stack_ = s.get();
+        break;
+      }
+    if (stack_ == nullptr) {
+      stacks.push_back(std::make_unique<TTextStack>());
+      stack_ = stacks.back().get();
+    }
+    stack_->Reset();
+    stack_->Busy = true;
+  }
+  ~TStackLease() { stack_->Busy = false; }
+  TStackLease(const TStackLease&) = delete;
+  TStackLease& operator=(const TStackLease&) = delete;
+  TTextStack& Stack() { return *stack_; }
+
+ private:
+  TTextStack* stack_ = nullptr;
+};
+
 class TokenWalker {
  public:
   TokenWalker(const uint8_t* data, size_t size, size_t position, TCellList* cells, int depth)
-      : d_(data), size_(size), pos_(position), cells_(cells), depth_(depth) {}
+      : d_(data), size_(size), pos_(position), cells_(cells), depth_(depth), st_(lease_.Stack()) {}
 
   std::u16string Run() {
     if (pos_ < 2 || pos_ > size_) RaiseMessage(ErrReadingRecord);
@@ -70,46 +204,45 @@ class TokenWalker {
     end_ = pos_ + len;
     if (end_ > size_) RaiseMessage(ErrReadingRecord);
     arrayPos_ = end_;
-    std::u16string prefix(fmStartFormula);
-    TFormulaStack st;
+    std::u16string_view prefix(fmStartFormula);
     while (pos_ < end_) {
       const uint8_t token = d_[pos_];
       tok_ = token;
       // Value and array classes fold into the reference class.
       const uint8_t kind = (token & 0x40) ? ((token & 0x3F) | 0x20) : (token & 0x3F);
-      const std::u16string s = st.FmSpaces;
+      s_ = st_.Spaces;
       if (kind >= tkAdd && kind <= tkRange) {
-        BinaryOperator(st, s, kind);
+        BinaryOperator(kind);
         continue;
       }
       switch (kind) {
         case tkExp:
-          ArrayFormulaRef(st);
-          prefix.clear();
+          ArrayFormulaRef();
+          prefix = {};
           break;
         case tkTbl:
-          TableRef(st);
-          prefix.clear();
+          TableRef();
+          prefix = {};
           break;
         case tkUplus:
         case tkUminus:
-          UnaryOperator(st, s, kind == tkUplus ? u"+" : u"-");
+          UnaryOperator(kind == tkUplus ? u'+' : u'-');
           break;
         case tkPercent:
-          Percent(st, s);
+          Percent();
           break;
         case tkParen:
-          Parentheses(st);
+          Parentheses();
           break;
         case tkMissArg:
-          st.Push(s);
-          pos_ += 1;
+          Leaf();
+          Done(1);
           break;
         case tkStr:
-          StringConstant(st, s);
+          StringConstant();
           break;
         case tkAttr:
-          Attribute(st, s);
+          Attribute();
           break;
         case tkSheet:
         case tkEndSheet:
@@ -117,41 +250,49 @@ class TokenWalker {
           break;
         case tkErr:
           Need(2);
-          Push(st, s + std::u16string(FormulaErrorText(Byte(1))), 2);
+          Leaf().append(FormulaErrorText(Byte(1)));
+          Done(2);
           break;
         case tkBool:
           Need(2);
-          Push(st, s + std::u16string(Byte(1) == 1 ? fmTrue : fmFalse), 2);
+          Leaf().append(Byte(1) == 1 ? fmTrue : fmFalse);
+          Done(2);
           break;
         case tkInt:
           Need(3);
-          Push(st, s + Dec(Word(1)), 3);
+          AppendDecimal(Leaf(), Word(1));
+          Done(3);
           break;
         case tkNum:
-          NumberConstant(st, s);
+          NumberConstant();
           break;
         case tkArray:
           Need(8);
-          Push(st, s + ArrayText(), 8);
+          ArrayText();
+          Done(8);
           break;
         case tkFunc:
-          FixedFunction(st, s);
+          FixedFunction();
           break;
         case tkFuncVar:
-          VariableFunction(st, s);
+          VariableFunction();
           break;
-        case tkName:
+        case tkName: {
           Need(5);
-          Push(st, s + Cells(cells_)->GetName(-1, Word(1) - 1), 5);
+          const std::u16string name = Cells(cells_)->GetName(-1, Word(1) - 1);
+          Leaf().append(name);
+          Done(5);
           break;
+        }
         case tkRef:
         case tkRefN:
           Need(5);
-          Push(st, s + CellText(Word(1), Word(3)), 5);
+          AppendCell(Leaf(), Word(1), Word(3));
+          Done(5);
           break;
         case tkArea:
         case tkAreaN:
-          AreaRef(st, s);
+          AreaRef();
           break;
         case tkMemArea:
         case tkMemAreaN:
@@ -167,35 +308,48 @@ class TokenWalker {
           break;
         case tkRefErr:
           Need(5);
-          Push(st, s + std::u16string(ErrCodeRef), 5);
+          Leaf().append(ErrCodeRef);
+          Done(5);
           break;
         case tkAreaErr:
           Need(9);
-          Push(st, s + std::u16string(ErrCodeRef), 9);
+          Leaf().append(ErrCodeRef);
+          Done(9);
           break;
         case tkNameX:
-          ExternalName(st, s);
+          ExternalName();
           break;
-        case tkRef3d:
+        case tkRef3d: {
           Need(7);
-          Push(st, s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(5)), 7);
+          const std::u16string& sheet = st_.SheetName(Cells(cells_), Word(1));
+          std::u16string& out = Leaf();
+          out.append(sheet);
+          AppendCell(out, Word(3), Word(5));
+          Done(7);
           break;
+        }
         case tkArea3d:
-          Area3dRef(st, s);
+          Area3dRef();
           break;
         case tkRefErr3d:
           Need(7);
-          Push(st, s + std::u16string(ErrCodeRef), 7);
+          Leaf().append(ErrCodeRef);
+          Done(7);
           break;
         case tkAreaErr3d:
           Need(11);
-          Push(st, s + std::u16string(ErrCodeRef), 11);
+          Leaf().append(ErrCodeRef);
+          Done(11);
           break;
         default:
           RaiseMessage(ErrBadToken, {token});
       }
     }
-    return prefix + st.Pop();
+    const std::u16string_view top = st_.Top();
+    std::u16string text;
+    text.reserve(prefix.size() + top.size());
+    text.append(prefix).append(top);
+    return text;
   }
 
  private:
@@ -218,9 +372,15 @@ class TokenWalker {
   uint16_t Word(size_t off) const { return rtl::LoadLE<uint16_t>(d_ + pos_ + off); }
   uint8_t Byte(size_t off) const { return d_[pos_ + off]; }
 
-  // Pushes the text of a token of the given size; the caller checked the size with Need first.
-  void Push(TFormulaStack& st, const std::u16string& text, size_t size) {
-    st.Push(text);
+  // A new operand with the token's leading whitespace; the caller appends its text and calls Done.
+  std::u16string& Leaf() {
+    std::u16string& out = st_.Open();
+    AppendBlanks(out, s_);
+    return out;
+  }
+  // The operand is whole: the whitespace that waited is spent, the token's size read.
+  void Done(size_t size) {
+    st_.Spend();
     pos_ += size;
   }
   void Skip(size_t size) {
@@ -228,16 +388,17 @@ class TokenWalker {
     pos_ += size;
   }
 
-  void ArrayFormulaRef(TFormulaStack& st) {
+  void ArrayFormulaRef() {
     Need(5);
     const uint16_t row = Word(1), col = Word(3);
     if (depth_ > 0) RaiseMessage(ErrBadToken, {tok_});
     const TRecordData& arr = Cells(cells_)->ArrayFormula(row, col);
-    st.Push(u"{" + TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1) + u"}");
-    pos_ += 5;
+    const std::u16string inner = TokensToFormulaTextAt(arr.data(), arr.size(), 14, cells_, depth_ + 1);
+    st_.Open().append(u"{").append(inner).append(u"}");
+    Done(5);
   }
 
-  void TableRef(TFormulaStack& st) {
+  void TableRef() {
     Need(5);
     const uint16_t row = Word(1), col = Word(3);
     const TRecordData& t = Cells(cells_)->TableFormula(row, col);
@@ -245,97 +406,127 @@ class TokenWalker {
     // TABLE(row input, column input), the input cells written as Excel shows them, without "$". A table of
     // one input has it first (bit 2 set: a row input) or after the comma (a column input).
     const uint16_t options = rtl::LoadLE<uint16_t>(t.data() + 6);
-    auto input = [&](size_t at) {
-      return CellText(rtl::LoadLE<uint16_t>(t.data() + at),
-                      static_cast<uint16_t>((rtl::LoadLE<uint16_t>(t.data() + at + 2) & 0xFF) | 0xC000));
+    std::u16string& out = st_.Open();
+    const auto input = [&](size_t at) {
+      AppendCell(out, rtl::LoadLE<uint16_t>(t.data() + at),
+                 static_cast<uint16_t>((rtl::LoadLE<uint16_t>(t.data() + at + 2) & 0xFF) | 0xC000));
     };
-    std::u16string inputs;
-    if (options & 0x08)
-      inputs = input(8) + u"," + input(12);
-    else if (options & 0x04)
-      inputs = input(8) + u",";
-    else
-      inputs = u"," + input(8);
-    st.Push(u"{" + std::u16string(fmStartFormula) + std::u16string(fmTable) + u"(" + inputs + u")}");
-    pos_ += 5;
+    out.append(u"{").append(fmStartFormula).append(fmTable).append(u"(");
+    if (options & 0x08) {
+      input(8);
+      out += u',';
+      input(12);
+    } else if (options & 0x04) {
+      input(8);
+      out += u',';
+    } else {
+      out += u',';
+      input(8);
+    }
+    out.append(u")}");
+    Done(5);
   }
 
-  void BinaryOperator(TFormulaStack& st, const std::u16string& s, uint8_t kind) {
-    static const char16_t* const ops[] = {u"+", u"-",  u"*", u"/",  u"^", u"&", u"<", u"<=",
-                                          u"=", u">=", u">", u"<>", u" ", u",", u":"};
-    std::u16string right = st.Pop();
-    std::u16string left = st.Pop();
-    st.Push(left + s + ops[kind - tkAdd] + right);
+  void BinaryOperator(uint8_t kind) {
+    static constexpr std::u16string_view ops[] = {u"+", u"-",  u"*", u"/",  u"^", u"&", u"<", u"<=",
+                                                  u"=", u">=", u">", u"<>", u" ", u",", u":"};
+    std::u16string& between = st_.Piece();
+    AppendBlanks(between, s_);
+    between.append(ops[kind - tkAdd]);
+    st_.Join(2, {}, between, {}, {});
     pos_ += 1;
   }
 
-  void UnaryOperator(TFormulaStack& st, const std::u16string& s, const char16_t* op) {
-    std::u16string x = st.Pop();
-    st.Push(s + op + x);
+  void UnaryOperator(char16_t op) {
+    std::u16string& prefix = st_.Piece();
+    AppendBlanks(prefix, s_);
+    prefix += op;
+    st_.Join(1, prefix, {}, {}, {});
     pos_ += 1;
   }
 
-  void Percent(TFormulaStack& st, const std::u16string& s) {
-    std::u16string x = st.Pop();
-    st.Push(x + s + u"%");
+  void Percent() {
+    std::u16string& suffix = st_.Piece();
+    AppendBlanks(suffix, s_);
+    suffix += u'%';
+    st_.Join(1, {}, {}, {}, suffix);
     pos_ += 1;
   }
 
-  void Parentheses(TFormulaStack& st) {
-    std::u16string pre = st.FmPreSpaces, post = st.FmPostSpaces;
-    std::u16string x = st.Pop();
-    st.Push(pre + u"(" + x + post + u")");
+  void Parentheses() {
+    // The pieces of the parenthesis fit in a small buffer: at most 255 blanks each side.
+    std::u16string& pieces = st_.Piece();
+    AppendBlanks(pieces, st_.PreSpaces);
+    pieces += u'(';
+    const size_t open = pieces.size();
+    AppendBlanks(pieces, st_.PostSpaces);
+    pieces += u')';
+    const std::u16string_view all(pieces);
+    st_.Join(1, all.substr(0, open), {}, {}, all.substr(open));
     pos_ += 1;
   }
 
-  void StringConstant(TFormulaStack& st, const std::u16string& s) {
-    std::u16string text;
+  void StringConstant() {
+    std::u16string& out = Leaf();
+    out += u'"';
+    const size_t from = out.size();
     size_t bytes = 0;
-    BiffReadString(false, d_, end_, pos_ + 1, false, 0, text, bytes);
-    st.Push(s + Quoted(text));
-    pos_ += 1 + bytes;
+    BiffAppendString(false, d_, end_, pos_ + 1, out, bytes);
+    DoubleQuotes(out, from);
+    out += u'"';
+    Done(1 + bytes);
   }
 
-  void NumberConstant(TFormulaStack& st, const std::u16string& s) {
+  void NumberConstant() {
     Need(9);
     double v;
     std::memcpy(&v, d_ + pos_ + 1, 8);
-    st.Push(s + rtl::FloatToStrInvariant(v));
-    pos_ += 9;
+    Leaf().append(rtl::FloatToStrInvariant(v));
+    Done(9);
   }
 
-  void FixedFunction(TFormulaStack& st, const std::u16string& s) {
+  void FixedFunction() {
     Need(3);
     const TCellFuncData& f = Func(Word(1));
-    Function(st, s, f.Name, f.MaxArgCount);
+    Function(f.Name, f.MaxArgCount);
     pos_ += 3;
   }
 
-  void VariableFunction(TFormulaStack& st, const std::u16string& s) {
+  void VariableFunction() {
     Need(4);
     const int args = d_[pos_ + 1] & 0x7F;
     const uint16_t index = Word(2);
     const TCellFuncData& f = Func(index);
     if (index == kCallByName) {
-      std::u16string argsText = PopArgs(st, args - 1);
-      std::u16string name = st.Pop();
-      st.Push(s + name + u"(" + argsText + u")");
+      // The name called stands below its arguments.
+      const size_t count = static_cast<size_t>(std::max(args - 1, 0)) + 1;
+      std::u16string& prefix = st_.Piece();
+      AppendBlanks(prefix, s_);
+      st_.Join(count, prefix, u"(", u",", count == 1 ? u"()" : u")");
     } else {
-      Function(st, s, f.Name, args);
+      Function(f.Name, args);
     }
     pos_ += 4;
   }
 
-  void AreaRef(TFormulaStack& st, const std::u16string& s) {
+  void AreaRef() {
     Need(9);
     const uint16_t r1 = Word(1), r2 = Word(3), c1 = Word(5), c2 = Word(7);
-    if (r1 == 0 && r2 == 65535)
-      st.Push(s + ColText(c1) + u":" + ColText(c2));
-    else if (WholeRows(c1, c2))
-      st.Push(s + RowText(r1, c1) + u":" + RowText(r2, c2));
-    else
-      st.Push(s + CellText(r1, c1) + u":" + CellText(r2, c2));
-    pos_ += 9;
+    std::u16string& out = Leaf();
+    if (r1 == 0 && r2 == 65535) {
+      AppendColumn(out, c1);
+      out += u':';
+      AppendColumn(out, c2);
+    } else if (WholeRows(c1, c2)) {
+      AppendRow(out, r1, c1);
+      out += u':';
+      AppendRow(out, r2, c2);
+    } else {
+      AppendCell(out, r1, c1);
+      out += u':';
+      AppendCell(out, r2, c2);
+    }
+    Done(9);
   }
 
   // The area list of a memory token lies in the additional data: skipped.
@@ -348,18 +539,23 @@ class TokenWalker {
     pos_ += 7;
   }
 
-  void ExternalName(TFormulaStack& st, const std::u16string& s) {
+  void ExternalName() {
     Need(7);
     TCellList* c = Cells(cells_);
-    st.Push(s + c->GetExternName(Word(1), Word(3) - 1));
-    pos_ += 7;
+    const std::u16string name = c->GetExternName(Word(1), Word(3) - 1);
+    Leaf().append(name);
+    Done(7);
   }
 
-  void Area3dRef(TFormulaStack& st, const std::u16string& s) {
+  void Area3dRef() {
     Need(11);
-    st.Push(s + Cells(cells_)->GetSheetName(Word(1)) + CellText(Word(3), Word(7)) + u":" +
-            CellText(Word(5), Word(9)));
-    pos_ += 11;
+    const std::u16string& sheet = st_.SheetName(Cells(cells_), Word(1));
+    std::u16string& out = Leaf();
+    out.append(sheet);
+    AppendCell(out, Word(3), Word(7));
+    out += u':';
+    AppendCell(out, Word(5), Word(9));
+    Done(11);
   }
 
   static const TCellFuncData& Func(uint16_t index) {
@@ -369,22 +565,15 @@ class TokenWalker {
     return FuncNameArray(index);
   }
 
-  static std::u16string PopArgs(TFormulaStack& st, int count) {
-    std::u16string args;
-    for (int i = 0; i < count; ++i) {
-      std::u16string a = st.Pop();
-      if (i > 0) a.append(u",").append(args);
-      args = std::move(a);
-    }
-    return args;
+  // name(arguments) over the top `args` entries, with the token's leading whitespace.
+  void Function(const std::u16string& name, int args) {
+    std::u16string& prefix = st_.Piece();
+    AppendBlanks(prefix, s_);
+    prefix.append(name).append(u"(");
+    st_.Join(static_cast<size_t>(std::max(args, 0)), prefix, u",", u",", u")");
   }
 
-  static void Function(TFormulaStack& st, const std::u16string& s, const std::u16string& name, int args) {
-    std::u16string a = PopArgs(st, args);
-    st.Push(s + name + u"(" + a + u")");
-  }
-
-  void Attribute(TFormulaStack& st, const std::u16string& s) {
+  void Attribute() {
     Need(4);
     const uint8_t f = d_[pos_ + 1];
     const uint16_t w = Word(2);
@@ -394,24 +583,25 @@ class TokenWalker {
       if (pos_ + skip > end_) RaiseMessage(ErrBadToken, {tok_});
       pos_ += skip;
     } else if (f & 0x10) {
-      std::u16string x = st.Pop();
-      st.Push(s + FuncNameArray(4).Name + u"(" + x + u")");
+      std::u16string& prefix = st_.Piece();
+      AppendBlanks(prefix, s_);
+      prefix.append(FuncNameArray(4).Name).append(u"(");
+      st_.Join(1, prefix, {}, {}, u")");
     } else if (f & 0x40) {
       const uint8_t kind = static_cast<uint8_t>(w & 0xFF);
-      const uint8_t count = static_cast<uint8_t>(w >> 8);
-      const std::u16string blanks(count, (kind & 1) ? char16_t(13) : u' ');
+      const TBlanks blanks{static_cast<uint8_t>(w >> 8), (kind & 1) ? char16_t(13) : u' '};
       switch (kind) {
         case 0:
         case 1:
-          st.FmSpaces = blanks;
+          st_.Spaces = blanks;
           break;
         case 2:
         case 3:
-          st.FmPreSpaces = blanks;
+          st_.PreSpaces = blanks;
           break;
         case 4:
         case 5:
-          st.FmPostSpaces = blanks;
+          st_.PostSpaces = blanks;
           break;
         default:
           break;
@@ -419,19 +609,21 @@ class TokenWalker {
     }
   }
 
-  std::u16string ArrayText() {
+  // The array constant's values from the additional data, as a new operand.
+  void ArrayText() {
     size_t p = arrayPos_;
     if (p + 3 > size_) RaiseMessage(ErrReadingRecord);
     const int cols = d_[p] + 1;
     const int rows = rtl::LoadLE<uint16_t>(d_ + p + 1) + 1;
     p += 3;
-    std::u16string text = u"{";
+    std::u16string& text = Leaf();
+    text += u'{';
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
         if (r > 0 && c == 0)
-          text += u";";
+          text += u';';
         else if (c > 0)
-          text += u",";
+          text += u',';
         if (p + 1 > size_) RaiseMessage(ErrReadingRecord);
         const uint8_t type = d_[p++];
         switch (type) {
@@ -444,10 +636,12 @@ class TokenWalker {
             break;
           }
           case 2: {
-            std::u16string str;
+            text += u'"';
+            const size_t from = text.size();
             size_t bytes = 0;
-            BiffReadString(true, d_, size_, p, false, 0, str, bytes);
-            text += Quoted(str);
+            BiffAppendString(true, d_, size_, p, text, bytes);
+            DoubleQuotes(text, from);
+            text += u'"';
             p += bytes;
             break;
           }
@@ -467,7 +661,7 @@ class TokenWalker {
       }
     }
     arrayPos_ = p;
-    return text + u"}";
+    text += u'}';
   }
 
   const uint8_t* d_;
@@ -478,6 +672,9 @@ class TokenWalker {
   TCellList* cells_;
   int depth_;
   uint8_t tok_ = 0;
+  TStackLease lease_;
+  TTextStack& st_;
+  TBlanks s_;  // the whitespace before the token read
 };
 
 }  // namespace

@@ -149,6 +149,21 @@ void BiffReadString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize
   byteSize = static_cast<size_t>(l.totalSize);
 }
 
+void BiffAppendString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize, size_t offset,
+                      std::u16string& text, size_t& byteSize) {
+  const StringLayout l = MeasureString(twoByteLength, buffer, bufferSize, offset, false, 0);
+  const size_t at = text.size();
+  text.resize(at + static_cast<size_t>(l.count));
+  const uint8_t* p = buffer + l.charsPos;
+  char16_t* out = text.data() + at;
+  if (l.wide) {
+    for (size_t i = 0; i < l.count; ++i) out[i] = rtl::LoadLE<char16_t>(p + 2 * i);
+  } else {
+    for (size_t i = 0; i < l.count; ++i) out[i] = static_cast<char16_t>(p[i]);
+  }
+  byteSize = static_cast<size_t>(l.totalSize);
+}
+
 void BiffReadString(bool twoByteLength, const ArrayOfByte& buffer, size_t offset, bool lengthGiven,
                     uint32_t givenLength, std::u16string& text, size_t& byteSize) {
   BiffReadString(twoByteLength, buffer.data(), buffer.size(), offset, lengthGiven, givenLength, text,

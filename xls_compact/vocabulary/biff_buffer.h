@@ -64,6 +64,10 @@ void BiffReadString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize
 void BiffReadString(bool twoByteLength, const ArrayOfByte& buffer, size_t offset, bool lengthGiven,
                     uint32_t givenLength, std::u16string& text, size_t& byteSize);
 
+// The same string's characters appended to text, which keeps what it held and its room.
+void BiffAppendString(bool twoByteLength, const uint8_t* buffer, size_t bufferSize, size_t offset,
+                      std::u16string& text, size_t& byteSize);
+
 // True when any character is above 255 (the text needs 16-bit storage).
 bool IsWideString(std::u16string_view text);
 // The low byte of each character.

@@ -9,10 +9,16 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/formulas/test_workbook.h"
+#include "tests/workbook/formulas/token_dump.h"
+#include "workbook/cells/cell_arena.h"
 #include "workbook/cells/cell_list.h"
+#include "workbook/formulas/biff8_formula.h"
+#include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/constant_tokens.h"
+#include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/operator_tokens.h"
 #include "workbook/formulas/reference_tokens.h"
+#include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -124,6 +130,88 @@ TEST(FormulaRecords, AFormulaThatCannotBeWrittenStillShowsItsResult) {
       TFormulaRecord::CreateFromBiff8(wb, FormulaRecordBytes(0, 0, Number(3), kOnePlusTwo).data(), 22 + 7);
   ok->GetCellValue(v, nullptr, &settings);
   EXPECT_EQ(v.AsFormula().Text, u"");
+}
+
+// A formula cell read from a file keeps the bytes of an expression made of its own bytes alone and
+// makes its tokens when they are asked for: its text, its tokens and a copy's are those the expression
+// converts to at once. An expression that needs more than its bytes (values after it, another cell's
+// tokens, a call resolved through a name) is converted when it is read.
+TEST(FormulaRecords, ExpressionsAreKeptUntilTheirTokensAreAsked) {
+  FakeWorkbook wb;
+  wb.Names = {{u"Rate", 0}};
+  struct Case {
+    const char16_t* text;        // parsed and stored as its bytes
+    std::vector<uint8_t> bytes;  // else these
+    bool kept;
+    std::vector<uint8_t> extra = {};  // the data after the expression
+  };
+  const Case cases[] = {
+      {u"=IF(A1>0,\"yes\",B2*2)", {}, true},
+      {u"=CHOOSE(A1,1,Sheet2!B2,\"x\")", {}, true},
+      {u"=SUM('Sheet1:Sheet3'!A1:B4) + ROUND( 1.25,1)", {}, true},
+      {u"=IF(ISERROR(VLOOKUP(A1,Sheet2!$A$1:$B$9,2,FALSE)),\"\",Rate*50%)", {}, true},
+      {u"=-A:A", {}, true},
+      {nullptr, {0x20, 0, 0, 0, 0, 0, 0, 0}, false, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},  // {1}
+      {nullptr, {0x23, 1, 0, 0, 0, 0x42, 1, 0xFF, 0}, false},  // a call through a name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? rtl::Utf16ToUtf8(c.text) : "token " + test::Hex(c.bytes[0]));
+    std::vector<uint8_t> expression = c.bytes;
+    if (c.text != nullptr) {
+      auto parser = TFormulaConvertTextToInternal::CreateForReader(&wb, 1, c.text, true, false);
+      parser->SetCellRowCol(4, 1);
+      parser->Parse();
+      ASSERT_TRUE(EncodeBiff8Formula(*parser->ExtractTokens(), expression));
+    }
+    std::vector<uint8_t> data = FormulaRecordBytes(4, 1, Number(7), expression);
+    data.insert(data.end(), c.extra.begin(), c.extra.end());
+    TBiff8FormulaInput in;
+    in.Data = data.data();
+    in.DataSize = data.size();
+    in.Start = 22;
+    in.Length = expression.size();
+    in.Row = 4;
+    in.Col = 1;
+    const std::unique_ptr<TParsedTokenList> atOnce = ParseBiff8Formula(wb, in);
+    ASSERT_NE(atOnce, nullptr);
+    const std::u16string text = TFormulaConvertInternalToText::TokensToText(*atOnce, 4, 1, &wb, nullptr, {});
+
+    std::unique_ptr<TFormulaRecord> r = TFormulaRecord::CreateFromBiff8(wb, data.data(), data.size());
+    EXPECT_EQ(r->KeepsExpression(), c.kept);
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(TextOf(*r, nullptr, &wb), text);
+    EXPECT_EQ(r->KeepsExpression(), c.kept);  // its text is written without tokens of its own
+    EXPECT_EQ(TextOf(*r, nullptr, &wb), text);
+    const TRecordPtr<TBaseRecord> copy = r->NewInstanceCopy();
+    const auto* copied = static_cast<const TFormulaRecord*>(copy.get());
+    EXPECT_FALSE(copied->KeepsExpression());
+    ASSERT_NE(copied->Tokens(), nullptr);
+    EXPECT_EQ(test::DumpTokens(*copied->Tokens()), test::DumpTokens(*atOnce));
+    ASSERT_NE(r->Tokens(), nullptr);
+    EXPECT_FALSE(r->KeepsExpression());
+    EXPECT_EQ(test::DumpTokens(*r->Tokens()), test::DumpTokens(*atOnce));
+    EXPECT_EQ(TextOf(*r, nullptr, &wb), text);
+    EXPECT_EQ(r->CachedResult().AsNumber(), 7.0);
+  }
+}
+
+// An expression kept in a sheet's arena lives in the record's room and goes with it.
+TEST(FormulaRecords, AKeptExpressionLivesInTheArena) {
+  FakeWorkbook wb;
+  TCellArena arena;
+  std::vector<std::unique_ptr<TFormulaRecord>> cells;
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<uint8_t> expression = {0x1E, static_cast<uint8_t>(i), 0, 0x1E, 2, 0, 0x05};
+    const std::vector<uint8_t> data = FormulaRecordBytes(i, 0, Number(2.0 * i), expression);
+    cells.push_back(TFormulaRecord::CreateFromBiff8(wb, data.data(), data.size(), &arena));
+  }
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(cells[static_cast<size_t>(i)]->KeepsExpression());
+    EXPECT_EQ(TextOf(*cells[static_cast<size_t>(i)], nullptr, &wb),
+              u"=" + rtl::Utf8ToUtf16(std::to_string(i)) + u"*2");
+  }
 }
 
 // The cells of a shared formula hold the one token list they share, each reading it anchored at its
