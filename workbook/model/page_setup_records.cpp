@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -47,10 +48,7 @@ TSetupRecord& TSetupRecord::operator=(const TSetupRecord& other) {
   return *this;
 }
 
-void TSetupRecord::SetWord(size_t off, uint16_t v) {
-  Data[off] = static_cast<uint8_t>(v & 0xFF);
-  Data[off + 1] = static_cast<uint8_t>(v >> 8);
-}
+void TSetupRecord::SetWord(size_t off, uint16_t v) { WriteLE<uint16_t>(Data, static_cast<int64_t>(off), v); }
 
 double TSetupRecord::Double(size_t off) const {
   double v;
@@ -58,7 +56,7 @@ double TSetupRecord::Double(size_t off) const {
   return v;
 }
 
-void TSetupRecord::SetDouble(size_t off, double v) { std::memcpy(Data.data() + off, &v, 8); }
+void TSetupRecord::SetDouble(size_t off, double v) { WriteLE<double>(Data, static_cast<int64_t>(off), v); }
 
 void TSetupRecord::EnsurePrinterSettings() {
   if (!HasPrinterSettings()) {

@@ -1,5 +1,6 @@
 #include "workbook/foundations/ole2/md5_stream.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/hash.h"
 
 namespace workbook {
@@ -78,7 +79,7 @@ void TMd5Stream::TransformBlock() {
 
 TBytes TMd5Stream::GetState() const {
   TBytes out(16);
-  for (size_t k = 0; k < 16; ++k) out[k] = static_cast<uint8_t>(State[k / 4] >> (8 * (k % 4)));
+  for (size_t k = 0; k < 4; ++k) rtl::StoreLE<uint32_t>(out.data() + 4 * k, State[k]);
   return out;
 }
 
