@@ -13,7 +13,7 @@ namespace {
 TEST(ByteWriter, AppendsEachWidthLowByteFirst) {
   std::vector<uint8_t> out{0xEE};  // what is there stays in front
   rtl::AppendLE<uint8_t>(out, 0x7F);
-  int32_t wide = 0x12345;  // not a constant, so that the narrowing is the writer's
+  int32_t wide = 0x12345;              // not a constant, so that the narrowing is the writer's
   rtl::AppendLE<uint16_t>(out, wide);  // a wider value keeps its low bytes
   rtl::AppendLE<int16_t>(out, -2);
   rtl::AppendLE<uint32_t>(out, 0x0A0B0C0Du);
