@@ -7,6 +7,7 @@
 #include "platform/cds/packet_format.h"
 #include "platform/cds/text_codec.h"
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "platform/rtl/unicode.h"
 
 namespace cds {
@@ -319,21 +320,10 @@ class Out {
  public:
   std::vector<uint8_t> b;
   void U8(uint8_t v) { b.push_back(v); }
-  void U16(uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void U64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void F64(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    U64(v);
-  }
+  void U16(uint16_t v) { rtl::AppendLE<uint16_t>(b, v); }
+  void U32(uint32_t v) { rtl::AppendLE<uint32_t>(b, v); }
+  void U64(uint64_t v) { rtl::AppendLE<uint64_t>(b, v); }
+  void F64(double d) { rtl::AppendLE<double>(b, d); }
   void Bytes(const void* p, size_t n) {
     const uint8_t* q = static_cast<const uint8_t*>(p);
     b.insert(b.end(), q, q + n);

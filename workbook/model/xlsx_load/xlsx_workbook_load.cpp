@@ -12,6 +12,7 @@
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -47,24 +48,19 @@ namespace {
 // The error action of a hyperlink without a relationship id.
 constexpr uint8_t kInvalidHyperlinkAction = 64;
 
-void PutWord(std::vector<uint8_t>& d, size_t at, int32_t v) {
-  d[at] = static_cast<uint8_t>(v & 0xFF);
-  d[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
 uint16_t Clamp16(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
 
 TRecordPtr<TWindow1Record> MakeWindow1(const TXlsxWorkbookView& v) {
   std::vector<uint8_t> d(TWindow1Record::DataSize, 0);
-  PutWord(d, 0, v.X);
-  PutWord(d, 2, v.Y);
-  PutWord(d, 4, v.Width);
-  PutWord(d, 6, v.Height);
-  PutWord(d, 8, v.Options);
-  PutWord(d, 10, Clamp16(v.ActiveTab));
-  PutWord(d, 12, Clamp16(v.FirstSheet));
-  PutWord(d, 14, 1);
-  PutWord(d, 16, Clamp16(v.TabRatio));
+  WriteLE<uint16_t>(d, 0, v.X);
+  WriteLE<uint16_t>(d, 2, v.Y);
+  WriteLE<uint16_t>(d, 4, v.Width);
+  WriteLE<uint16_t>(d, 6, v.Height);
+  WriteLE<uint16_t>(d, 8, v.Options);
+  WriteLE<uint16_t>(d, 10, Clamp16(v.ActiveTab));
+  WriteLE<uint16_t>(d, 12, Clamp16(v.FirstSheet));
+  WriteLE<uint16_t>(d, 14, 1);
+  WriteLE<uint16_t>(d, 16, Clamp16(v.TabRatio));
   return MakeRecord<TWindow1Record>(std::move(d));
 }
 
@@ -111,12 +107,12 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
 
 std::vector<uint8_t> MakeWindow2(const TXlsxSheetView& v) {
   std::vector<uint8_t> d(18, 0);
-  PutWord(d, 0, v.Options);
-  PutWord(d, 2, Clamp16(v.TopRow));
-  PutWord(d, 4, Clamp16(v.LeftCol));
-  PutWord(d, 6, Clamp16(v.GridColorIndex));
-  PutWord(d, 10, Clamp16(v.ZoomPageBreakPreview));
-  PutWord(d, 12, Clamp16(v.ZoomNormal));
+  WriteLE<uint16_t>(d, 0, v.Options);
+  WriteLE<uint16_t>(d, 2, Clamp16(v.TopRow));
+  WriteLE<uint16_t>(d, 4, Clamp16(v.LeftCol));
+  WriteLE<uint16_t>(d, 6, Clamp16(v.GridColorIndex));
+  WriteLE<uint16_t>(d, 10, Clamp16(v.ZoomPageBreakPreview));
+  WriteLE<uint16_t>(d, 12, Clamp16(v.ZoomNormal));
   return d;
 }
 
@@ -128,10 +124,10 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   if (v.Zoom >= 0) w->SetZoom(v.Zoom);
   if (v.HasPane) {
     std::vector<uint8_t> pane(10, 0);
-    PutWord(pane, 0, Clamp16(v.XSplit));
-    PutWord(pane, 2, Clamp16(v.YSplit));
-    PutWord(pane, 4, Clamp16(v.PaneTopRow));
-    PutWord(pane, 6, Clamp16(v.PaneLeftCol));
+    WriteLE<uint16_t>(pane, 0, Clamp16(v.XSplit));
+    WriteLE<uint16_t>(pane, 2, Clamp16(v.YSplit));
+    WriteLE<uint16_t>(pane, 4, Clamp16(v.PaneTopRow));
+    WriteLE<uint16_t>(pane, 6, Clamp16(v.PaneLeftCol));
     pane[8] = static_cast<uint8_t>(v.ActivePane);
     w->SetPane(pane);
   }
