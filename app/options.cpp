@@ -16,6 +16,8 @@
 #include "app/tesselyn_m.h"
 #include "platform/cds/edit_scope.h"
 #include "platform/lan/settings.h"
+#include "platform/rtl/ini_file.h"
+#include "platform/rtl/memory.h"
 #include "platform/ui/ui_service.h"
 #include "sharing/lan_history.h"
 
@@ -116,6 +118,13 @@ void TTesselyn1::SetDefaultOptions() {
   SENDFILE_PATH = DWNLD_PATH;
   ApplyStyleColors();
   MULTPLYFONT = 3;
+}
+
+void TTesselyn1::ApplyLoadMemorySetting() {
+  const rtl::TIniFile ini(Path8(ProgramFile(QStringLiteral("Load.ini"))));
+  const int64_t megabytes = ini.ReadInteger(u"Memory", u"LimitMB", 0);
+  rtl::SetLoadMemoryLimit(megabytes > 0 && megabytes <= (int64_t{1} << 40) ? megabytes << 20
+                                                                           : rtl::DefaultLoadMemoryLimit());
 }
 
 void TTesselyn1::LoadOptions() {

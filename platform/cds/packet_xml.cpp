@@ -28,7 +28,15 @@ namespace {
 constexpr size_t kMaxDepth = 64;
 
 // A packet is plain XML: no "_xHHHH_" escapes, and its writers give control characters as references.
-constexpr xml::TXmlTokenizer::TOptions kPacketXml{false, true};
+// Its values are attributes, a binary value in base64: one may take a few tens of megabytes.
+constexpr xml::TXmlTokenizer::TOptions kPacketXml = [] {
+  xml::TXmlTokenizer::TOptions o;
+  o.UnderscoreEscapes = false;
+  o.AnyCharacterReference = true;
+  o.MaxAttributeLength = 1 << 26;
+  o.MaxTagLength = 1 << 27;
+  return o;
+}();
 
 [[noreturn]] void Fail(const std::string& name, const std::string& why) {
   throw EDatabaseError("Cannot read data packet file '" + name + "': " + why);
@@ -237,6 +245,8 @@ class PacketReader {
       ReadElements(tokens, size);
     } catch (const EDatabaseError&) {
       throw;
+    } catch (const xml::EXmlTooLong& e) {
+      Fail(name_, e.what());  // says where
     } catch (const xml::EXmlError& e) {
       Fail(name_, std::string(e.what()) + " (byte " + std::to_string(e.ByteOffset()) + ")");
     } catch (const rtl::Exception& e) {
@@ -339,7 +349,8 @@ class PacketReader {
       if (rtl::TryStrToInt(Value(tokens, rs), v) && (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
         return;
     }
-    const uint32_t id = store_.NewRecord();
+    if (++rowsRead_ % 4096 == 0) store_.LookAtMemory(name_);
+    row_.assign(store_.nf, Cell());
     size_t hint = 0;
     for (size_t i = 0; i < tokens.AttributeCount(); ++i) {
       const std::u16string_view attrName = tokens.Attribute(i).Name;
@@ -352,9 +363,9 @@ class PacketReader {
         def = xfields_[it->second].def;
         hint = it->second + 1;
       }
-      if (def >= 0) ReadValue(store_.Row(id)[def], defs_[def], Value(tokens, static_cast<int>(i)));
+      if (def >= 0) ReadValue(row_[static_cast<size_t>(def)], defs_[def], Value(tokens, static_cast<int>(i)));
     }
-    store_.natural.push_back(id);
+    store_.natural.push_back(store_.AddRecord(row_.data()));
   }
 
   // One attribute of a ROW into its cell; a value the field cannot hold fails the read.
@@ -437,6 +448,8 @@ class PacketReader {
   std::unordered_map<std::u16string, size_t> rowAttrField_;  // row attribute name -> index in xfields_
   std::u16string value_;                                     // the attribute value last decoded
   std::vector<uint8_t> bytes_;                               // a blob or memo decoded
+  std::vector<Cell> row_;                                    // the record being read
+  size_t rowsRead_ = 0;
 };
 
 }  // namespace
@@ -529,8 +542,9 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
   for (const auto& d : defs) fieldNames.push_back(d.Name);
   std::vector<std::string> names = UniqueRowNames(fieldNames);
   std::vector<uint8_t> raw;
+  std::vector<Cell> row(nf);
   for (uint32_t id : st.natural) {
-    const Cell* row = st.Row(id);
+    st.Fetch(id, row.data());
     o += "<ROW";
     for (size_t f = 0; f < nf; ++f) {
       const Cell& c = row[f];

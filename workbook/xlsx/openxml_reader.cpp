@@ -168,6 +168,7 @@ void TOpenXmlReader::OpenPart(const std::u16string& partName, std::u16string_vie
   }
   SetCurrentPart(std::move(part));
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  xml_->SetSourceName(currentPart_->PartName);
   defaultNamespace_ = std::u16string(ns);
 }
 
@@ -309,6 +310,7 @@ void TOpenXmlReader::PushRelatedPart(std::u16string_view id, std::u16string_view
   PushState();
   currentPart_ = std::move(part);
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  xml_->SetSourceName(currentPart_->PartName);
   defaultNamespace_ = std::u16string(ns);
 }
 
@@ -324,6 +326,7 @@ void TOpenXmlReader::PushContentOfCurrentPart(const std::string& xml, std::u16st
   PushState();
   currentPart_ = std::move(part);
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  xml_->SetSourceName(currentPart_->PartName);
   defaultNamespace_ = std::u16string(ns);
 }
 

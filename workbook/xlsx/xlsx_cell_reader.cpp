@@ -538,11 +538,13 @@ bool TXlsxSheetDataReader::IsCellFormula(const TXlsxCellFormula& formula) {
 
 void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   int32_t xf = 0;
-  StartCell(reader_.AttributeView(u"r"), reader_.AttributeView(u"s"), col, xf);
+  const std::u16string_view style = reader_.AttributeView(u"s");
+  StartCell(reader_.AttributeView(u"r"), style, col, xf);
   const TCellType type = CellTypeOf(reader_.AttributeView(u"t"));
 
   if (reader_.IsEmptyElement()) {
-    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
+    if (!style.empty())
+      cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
     return;
   }
   cellRaw_.assign(reader_.RawName());
@@ -551,6 +553,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   inline_.Text.clear();
   inline_.Runs.clear();
   TCellParts parts;
+  parts.Styled = !style.empty();
   // Most cells hold a value element alone, or an inline string of one text: read at once when it lies
   // whole in the reader's buffer.
   if (reader_.ReadTextElement(u"v", value))
@@ -592,7 +595,8 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   StartCell(cell.Ref, cell.Style, col, xf);
   const TCellType type = CellTypeOf(cell.Type);
   if (cell.Empty) {
-    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
+    if (!cell.Style.empty())
+      cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
     return;
   }
   // The texts as written where they are, decoded into the kept buffers otherwise; in document order,
@@ -607,6 +611,7 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   static const std::vector<TRTFRun> kNoRuns;
   TCellParts parts;
   parts.Runs = &kNoRuns;
+  parts.Styled = !cell.Style.empty();
   TXlsxCellFormula formula;
   for (int32_t i = 0; i < cell.ChildCount; ++i) {
     switch (cell.Children[i]) {
@@ -643,6 +648,7 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
     static const std::vector<TRTFRun> kNoRuns;
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, parts.InlineText, fonts_ ? *parts.Runs : kNoRuns));
   } else if (!parts.HasValue || value.empty()) {
+    if (!parts.HasFormula && !parts.Styled) return;  // nothing to keep
     // A formula without a cached value shows nothing until it is calculated.
     cell = TCell::CreateBlank(col, xf);
   } else if (type == TCellType::Number || type == TCellType::Other) {

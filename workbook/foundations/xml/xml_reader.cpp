@@ -41,6 +41,11 @@ TXmlReader::TXmlReader(TStream& stream)
 
 TXmlReader::~TXmlReader() = default;
 
+void TXmlReader::SetSourceName(std::u16string_view name) {
+  if (!name.empty() && name.front() == u'/') name.remove_prefix(1);  // a part as its package names it
+  tokens_.SetSourceName(rtl::Utf16ToUtf8(name));
+}
+
 bool TXmlReader::Eof() { return input_->Eof(); }
 
 void TXmlReader::ClearAttributes() {

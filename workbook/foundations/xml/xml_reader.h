@@ -46,6 +46,10 @@ class TXmlReader {
   TXmlReader(const TXmlReader&) = delete;
   TXmlReader& operator=(const TXmlReader&) = delete;
 
+  // The name of what is read (a part of a package), given by the message of a construct too long to
+  // read after its byte offset.
+  void SetSourceName(std::u16string_view name);
+
   // Moves to the next start, empty-element or end tag; false at the end of the input.
   bool Read();
   bool Eof();

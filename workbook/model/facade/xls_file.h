@@ -737,21 +737,26 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   std::function<void()> OnEndReading;
   // What OnRowsRead is told while a file is opened.
   struct TRowsRead {
-    int32_t Sheet = 0;            // the sheet whose cells are being read (1-based)
+    int32_t Sheet = 0;            // the sheet whose cells are being read (1-based); 0 while another
+                                  // part of an xlsx package is read (its styles, its strings, ...)
     int32_t Rows = 0;             // its first Rows rows are read whole
     int32_t ExpectedRows = 0;     // the rows the file says the sheet has; 0 when it does not say
     int32_t FileActiveSheet = 0;  // the sheet the file opens on (1-based)
   };
   // Told while Open reads the cells of a sheet, every few thousand cells and when the sheet's cells
-  // end. During the call this object answers as if the workbook read so far were open with that sheet
-  // active: its rows read so far, the globals, and the sheet's parts that come before its cells in the
-  // file (in an xlsx package columns, views and merged cells come later). The handler may process the
-  // program's events meanwhile, but opens nothing with this object; an exception it throws ends the
-  // open with that exception.
+  // end, and while it reads the other parts of an xlsx package, every few megabytes. During the call this
+  // object answers as if the workbook read so far were open with that sheet active: its rows read so far, the
+  // globals, and the sheet's parts that come before its cells in the file (in an xlsx package columns, views
+  // and merged cells come later); with sheet 0 it answers as it did before the open. The handler may process
+  // the program's events meanwhile, but opens nothing with this object; an exception it throws ends the open
+  // with that exception.
   std::function<void(const TRowsRead&)> OnRowsRead;
-  // The memory an open of an xlsx package may take beyond what the program holds when it starts, in
-  // bytes; 0: what the machine can give (nine tenths of its available memory). An open that would take
-  // more ends with TXlsAdapterError::NotEnoughMemory before it outgrows the machine.
+  // The memory an open may take beyond what the program holds when it starts, in bytes; 0: the
+  // program's setting (rtl::SetLoadMemoryLimit), else what the machine can give (nine tenths of its
+  // available memory). An open that would take more ends with TXlsAdapterError::NotEnoughMemory before
+  // it outgrows its limit. No part of an xlsx package may inflate past that limit (nor past 1 GiB when it is
+  // what the machine can give), and the reads of its parts together no more than three times it
+  // (TCoreError::ZipEntryTooLarge, ZipTooLarge).
   int64_t LoadMemoryLimit = 0;
   // Which recoverable problems of a file raise while it is opened (missing parts of a package at first).
   TExcelFileErrorActions ErrorActions = error_actions::MissingPart;

@@ -452,20 +452,28 @@ struct TCellsBeingRead {
   std::unique_ptr<TSheet>* Sheet = nullptr;
 };
 
-// The load's memory is looked at as the parts' bytes come (every few megabytes): one whose package
-// inflates to more than the machine can hold is refused before it gets there. Those moments also tell
-// the rows read of the sheet being read, so that a sheet of little but blanks still lets its caller show
-// progress and cancel.
+// No part inflates past what the load's cells could hold (its memory limit), and the parts together no
+// more than a few times that. The load's memory is looked at as the parts' bytes come (every few
+// megabytes): one whose package inflates to more than the load may hold is refused before it gets there.
+// Those moments also tell the rows read of the sheet being read, or that no sheet is being read yet,
+// so that a part of little but blanks (a sheet's or any other) still lets its caller show progress and
+// cancel.
 void WatchPackageReads(TWorkbook& book, TOpenXmlReader& reader, const TLoadMemoryGuard& memory,
                        const TCellsBeingRead& reading) {
   constexpr int64_t kBytesBetweenLooks = int64_t{4} << 20;
   if (!reader.Package()) return;
-  reader.Package()->Zip().SetReadProgress(
+  TZippyReader& zip = reader.Package()->Zip();
+  zip.SetInflateLimits(memory.PartInflateLimit(),
+                       memory.PartInflateLimit() * TLoadMemoryGuard::PackageInflateShare);
+  zip.SetReadProgress(
       [&book, &memory, &reading] {
         memory.Check();
-        if (reading.Cells && reading.Sheet && !book.VirtualReading)
+        if (book.VirtualReading) return;
+        if (reading.Cells && reading.Sheet)
           book.ReportRowsRead(*reading.Sheet, std::max(reading.Cells->LastRow(), 0),
                               reading.Cells->ExpectedRows);
+        else
+          book.ReportPartsRead();
       },
       kBytesBetweenLooks);
 }
@@ -715,12 +723,9 @@ void LoadXlsxSheetObjects(TWorkbook& book, TOpenXmlReader& reader) {
 }  // namespace
 
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
-  const auto load = [&](const TXlsxPackage& package) {
+  const auto load = [&](const TXlsxPackage& package, const TLoadMemoryGuard& memory) {
     TOpenXmlReader& reader = *package.Reader;
     XlsxStrict = package.Strict;
-    // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
-    // bytes come.
-    const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
     TCellsBeingRead reading;
     WatchPackageReads(*this, reader, memory, reading);
 
@@ -759,10 +764,13 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   // naming the file and the part that was being read.
   std::u16string part;
   try {
+    // The load's memory is looked at as its cells are read (every few thousand cells) and as the
+    // parts' bytes come, the package's own reading included.
+    const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
     const TXlsxPackage package =
         OpenXlsxPackage(stream, fileName, static_cast<uint8_t>(ErrorActions()), Encryption);
     try {
-      load(package);
+      load(package, memory);
     } catch (...) {
       if (const TPackagePartReader* current = package.Reader->CurrentPart()) part = current->PartName;
       throw;
