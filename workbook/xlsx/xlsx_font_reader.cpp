@@ -34,8 +34,10 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
       font.Style = static_cast<TWbFontStyles>(font.Style & ~bit);
     if (apply) apply->StyleMask = static_cast<uint16_t>(apply->StyleMask | bit);
   };
+  // A child of another namespace is never one of the font's, whatever its local name.
+  const TTagSwitch& children = FontElementSwitch();
   while (!reader.AtEndOf(raw)) {
-    const int32_t tag = FontElementTag(reader.GetLocalName());
+    const int32_t tag = reader.ElementTag(children);
     using namespace TXlsxTag;
     switch (tag) {
       case b:
@@ -128,12 +130,13 @@ void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, std::u16string& 
     return;
   }
   if (!reader.Read()) return;
+  static const TTagSwitch kChildren{TXlsxTag::t, TXlsxTag::rPr};
   while (!reader.AtEndOf(raw)) {
-    const std::u16string& local = reader.LocalName();
-    if (local == u"t") {
+    const int32_t tag = reader.ElementTag(kChildren);
+    if (tag == TXlsxTag::t) {
       reader.ReadElementText(piece);
       text += piece;
-    } else if (local == u"rPr") {
+    } else if (tag == TXlsxTag::rPr) {
       run.Font = TWbFont::CreateDefault();
       TWbApplyFont apply = TWbApplyFont::CreateNull();
       ReadXlsxFont(reader, run.Font, &apply);
@@ -142,6 +145,10 @@ void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, std::u16string& 
     }
   }
 }
+
+// Whether a raw element name carries no prefix: its unprefixed children without attributes then lie
+// in its own namespace.
+bool Unprefixed(std::u16string_view raw) { return raw.find(u':') == std::u16string_view::npos; }
 }  // namespace
 
 void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item) {
@@ -152,15 +159,18 @@ void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item) {
     reader.Read();
     return;
   }
-  // Most items hold one text element: read at once when it lies whole in the reader's buffer.
-  if (!reader.ReadTextElement(u"t", item.Text) && !reader.Read()) return;
+  // Most items hold one text element: read at once when it lies whole in the reader's buffer (an
+  // item in the part's namespace without a prefix: the text element is then in it too).
+  const bool plain = Unprefixed(item.Raw) && reader.InDefaultNamespace();
+  if (!(plain && reader.ReadTextElement(u"t", item.Text)) && !reader.Read()) return;
+  static const TTagSwitch kChildren{TXlsxTag::t, TXlsxTag::r};
   while (!reader.AtEndOf(item.Raw)) {
-    switch (reader.GetLocalNameChar()) {
-      case u't':
+    switch (reader.ElementTag(kChildren)) {
+      case TXlsxTag::t:
         reader.ReadElementText(item.Piece);
         item.Text += item.Piece;
         break;
-      case u'r': {
+      case TXlsxTag::r: {
         TRichTextRun run{static_cast<int32_t>(item.Text.size()), TWbFont::CreateEmpty()};
         ReadRichTextRun(reader, run, item.Text, item.Piece);
         if (run.Font.HasValue()) item.Runs.push_back(TRTFRun::Create(run.FirstChar, run.Font));
