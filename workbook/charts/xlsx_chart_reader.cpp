@@ -118,9 +118,9 @@ bool IsAxis(int32_t element) {
 
 // The children each group element reads besides "dLbls" and "extLst".
 std::vector<int32_t> GroupChildren(int32_t element) {
-  const std::vector<int32_t> area = {T::axId, T::dropLines, T::grouping, T::ser, T::varyColors};
+  std::vector<int32_t> area = {T::axId, T::dropLines, T::grouping, T::ser, T::varyColors};
   const std::vector<int32_t> bar = {T::axId, T::barDir, T::grouping, T::ser, T::varyColors};
-  const std::vector<int32_t> pie = {T::ser, T::varyColors};
+  std::vector<int32_t> pie = {T::ser, T::varyColors};
   auto plus = [](std::vector<int32_t> base, std::initializer_list<int32_t> more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;

@@ -47,7 +47,7 @@ std::u16string_view TagName(int32_t tag) {
 #undef TESS_FIXED_ENTRY
   };
   static constexpr std::u16string_view kNumbered[] = {
-#define TESS_NUMBERED_ENTRY(id, text) text,
+#define TESS_NUMBERED_ENTRY(id, text) std::u16string_view(text),
       TESS_NAME_TAGS(TESS_NUMBERED_ENTRY)
 #undef TESS_NUMBERED_ENTRY
   };

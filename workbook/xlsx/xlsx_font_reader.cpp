@@ -89,24 +89,24 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
         if (apply) apply->Size = true;
         break;
       case u: {
-        const int32_t v = FontElementTag(reader.GetAttribute(u"val"));
-        font.Underline = v == double_            ? TWbUnderline::Double
-                         : v == doubleAccounting ? TWbUnderline::DoubleAccounting
-                         : v == none             ? TWbUnderline::None
-                         : v == singleAccounting ? TWbUnderline::SingleAccounting
-                                                 : TWbUnderline::Single;
+        const int32_t word = FontElementTag(reader.GetAttribute(u"val"));
+        font.Underline = word == double_            ? TWbUnderline::Double
+                         : word == doubleAccounting ? TWbUnderline::DoubleAccounting
+                         : word == none             ? TWbUnderline::None
+                         : word == singleAccounting ? TWbUnderline::SingleAccounting
+                                                    : TWbUnderline::Single;
         if (apply) apply->Underline = true;
         break;
       }
       case vertAlign: {
-        const int32_t v = FontElementTag(reader.GetAttribute(u"val"));
+        const int32_t word = FontElementTag(reader.GetAttribute(u"val"));
         const TWbFontStyles both = TWbFontStyle::Subscript | TWbFontStyle::Superscript;
         font.Style = static_cast<TWbFontStyles>(font.Style & ~both);
         TWbFontStyles mask = both;
-        if (v == subscript) {
+        if (word == subscript) {
           font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Subscript);
           mask = TWbFontStyle::Subscript;
-        } else if (v == superscript) {
+        } else if (word == superscript) {
           font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Superscript);
           mask = TWbFontStyle::Superscript;
         }

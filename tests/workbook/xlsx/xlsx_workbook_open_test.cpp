@@ -942,6 +942,35 @@ TEST(XlsxWorkbookOpen, EmptyExtensionListsAreKeptWhole) {
   EXPECT_EQ(g.KeptExtLst->Count(), 1);
 }
 
+// The x14 conditional formats of a sheet's extension list are read where they stand: their inline
+// formats hold elements of the sheet's namespace without a prefix, which keep that namespace (an
+// italic font stays italic). The extension is not kept besides.
+TEST(XlsxWorkbookOpen, X14ConditionalFormatReadsItsInlineFormatInTheSheetsNamespace) {
+  const std::string body =
+      "<sheetData/><extLst><ext uri=\"{78c0d931-6437-407D-a8ee-f0aad7539e65}\" "
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/"
+      "main\"><x14:conditionalFormattings>"
+      "<x14:conditionalFormatting xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+      "<x14:cfRule type=\"expression\" priority=\"1\" id=\"{P}\"><xm:f>TRUE</xm:f>"
+      "<x14:dxf><font><i/></font><fill><patternFill><bgColor rgb=\"FF00FF00\"/></patternFill></fill>"
+      "</x14:dxf></x14:cfRule><xm:sqref>A1:B2</xm:sqref></x14:conditionalFormatting>"
+      "</x14:conditionalFormattings></ext></extLst>";
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet(body));
+  const TSheet& s = xls.GetSheet(1);
+  ASSERT_EQ(s.ConditionalFormats.Count(), 1);
+  const TConditionalFormatDXF& f = s.ConditionalFormats.GetItem(0);
+  ASSERT_EQ(f.Rules.size(), 1u);
+  const TWorkbookStyles& styles = s.Globals->Styles;
+  ASSERT_GE(f.Rules[0].DxfIndex, 0);
+  ASSERT_LT(f.Rules[0].DxfIndex, styles.Dxfs.Count());
+  const TDXFRecord& dxf = *styles.Dxfs.GetItem(f.Rules[0].DxfIndex);
+  EXPECT_TRUE(dxf.FontFlags.StyleMask & TWbFontStyle::Italic);
+  EXPECT_TRUE(dxf.Font.Style & TWbFontStyle::Italic);
+  EXPECT_TRUE(dxf.KeptElements.empty());
+  EXPECT_FALSE(s.WorksheetExtLst);
+}
+
 // The calculation mode and reference style of calcPr as the calculation options read them.
 TEST(XlsxWorkbookOpen, CalculationModeAndReferenceStyle) {
   struct Case {
