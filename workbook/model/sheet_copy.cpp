@@ -484,6 +484,8 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
   copy->SlicerList = SlicerList;
   copy->TableSlicerList = TableSlicerList;
+  copy->KeptElements = CloneFutureStorage(KeptElements.get());
+  copy->WorksheetExtLst = CloneFutureStorage(WorksheetExtLst.get());
   copy->CustomViews = std::move(*CustomViews.Clone());
   copy->Scenarios = std::move(*Scenarios.Clone());
   copy->QueryTables = std::move(*QueryTables.Clone());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
@@ -24,12 +25,37 @@ void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
   }
 }
 
+// ForEachXlsxChild with each child known by the context's switch: onChild gets its tag (0 for a name
+// the switch does not know, an element of another namespace among them).
+template <class F>
+void ForEachXlsxTag(TOpenXmlReader& reader, const TTagSwitch& tags, F&& onChild) {
+  if (reader.IsEmptyElement()) {
+    reader.Read();
+    return;
+  }
+  const std::u16string raw = reader.GetRawName();
+  if (!reader.Read()) return;
+  while (!reader.AtEndOf(raw)) {
+    if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    onChild(reader.ElementTag(tags));
+  }
+}
+
 // Reads the root elements of the current part: onRoot gets each one and must move past it.
 template <class F>
 void ForEachXlsxRoot(TOpenXmlReader& reader, F&& onRoot) {
   while (reader.Read()) {
     if (reader.IsEndElement()) continue;
     onRoot(reader.GetLocalName());
+  }
+}
+
+// ForEachXlsxRoot with each root known by the switch.
+template <class F>
+void ForEachXlsxRootTag(TOpenXmlReader& reader, const TTagSwitch& tags, F&& onRoot) {
+  while (reader.Read()) {
+    if (reader.IsEndElement()) continue;
+    onRoot(reader.ElementTag(tags));
   }
 }
 

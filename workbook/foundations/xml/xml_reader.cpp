@@ -234,6 +234,12 @@ std::u16string TXmlReader::GetNamespaceUri() {
   return uri;
 }
 
+const std::u16string& TXmlReader::NamespaceUri() {
+  const std::u16string* uri = namespaces_.LookupNamespaceUri(Prefix());
+  if (uri == nullptr) tokens_.FailAtToken(kXmlNamespaceNotFound);
+  return *uri;
+}
+
 std::u16string TXmlReader::LookupPrefix(std::u16string_view prefix) {
   if (prefix.empty()) return std::u16string();
   std::u16string uri;

@@ -66,6 +66,14 @@ class TXmlReader {
   }
 
   std::u16string GetNamespaceUri();
+  // GetNamespaceUri without a copy, valid until the reader moves.
+  const std::u16string& NamespaceUri();
+  // Binds a prefix (empty: the default namespace) for the whole text; called before the first Read.
+  // A text cut out of a larger document keeps no declaration of the namespaces it inherited, so its
+  // reader binds them as the document did.
+  void DeclareOuterNamespace(std::u16string_view prefix, std::u16string_view uri) {
+    namespaces_.AddNamespace(prefix, uri, true);
+  }
   std::u16string LookupPrefix(std::u16string_view prefix);
 
   std::u16string GetAttribute(std::u16string_view localName);

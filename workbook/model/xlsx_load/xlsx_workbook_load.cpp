@@ -78,9 +78,9 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
   g.SetUpdateLinks(info.UpdateLinks);
   if (info.HasCalcPr) {
     const TXlsxCalcSettings& c = info.Calc;
-    if (c.CalcMode >= 0) g.CalcOptions.CalcMode = c.CalcMode;
+    g.CalcOptions.SetXlsxCalcMode(c.CalcMode);
     g.FullCalcOnLoad = c.FullCalcOnLoad;
-    g.CalcOptions.RefModeA1 = c.A1;
+    g.CalcOptions.SetXlsxRefMode(c.RefMode);
     g.CalcOptions.Iterate = c.Iterate;
     g.CalcOptions.CalcCount = c.IterateCount;
     g.CalcOptions.Delta = c.IterateDelta;
@@ -392,10 +392,10 @@ void LoadXlsxWorkbookRelatedParts(TWorkbook& book, TOpenXmlReader& reader) {
 }
 
 // What each sheet part relates beside its cells and drawings: its pivot tables with their places,
-// timelines (from the kept extension lists that hold timeline references, per sheet), single-cell XML
-// mappings and query tables.
+// timelines (by the relationship ids of each sheet's timeline references), single-cell XML mappings and
+// query tables.
 void LoadXlsxSheetRelatedParts(TWorkbook& book, TOpenXmlReader& reader,
-                               const std::vector<std::vector<std::u16string>>& sheetExtensions) {
+                               const std::vector<std::vector<std::u16string>>& timelineIds) {
   TWorkbookGlobals& g = *book.Globals;
   const size_t sheets = static_cast<size_t>(book.SheetCount());
   book.XlsxPivotLocations.assign(sheets, {});
@@ -411,8 +411,7 @@ void LoadXlsxSheetRelatedParts(TWorkbook& book, TOpenXmlReader& reader,
     for (const auto& t : book.XlsxPivotTables[at].Items)
       if (const TXlsxPivotLocationRecord* l = t->Location(); l && l->Ref.Assigned)
         book.XlsxPivotLocations[at].push_back(l->Ref);
-    if (at < sheetExtensions.size())
-      book.XlsxTimelines[at] = ReadXlsxTimelines(reader, part, sheetExtensions[at]);
+    if (at < timelineIds.size()) book.XlsxTimelines[at] = ReadXlsxTimelines(reader, part, timelineIds[at]);
     book.XlsxSingleCells[at] = ReadXlsxSheetSingleCells(reader, part, g.TableCache);
     book.XlsxQueryTables[at] = ReadXlsxSheetQueryTables(reader, part);
   }
@@ -494,6 +493,7 @@ void LoadXlsxWorkbookPart(TWorkbook& book, TOpenXmlReader& reader, TXlsxWorkbook
       if (!xml.empty()) list->push_back(std::move(xml));
     }
   g.ExtLstElements = std::move(info.ExtLstElements);
+  g.KeptExtLst = std::move(info.KeptExtLst);
   g.KeptWorkbookElements = std::move(info.KeptWorkbookElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
@@ -557,7 +557,7 @@ class TXlsxSheetsLoad {
     if (virtualReading_) StartVirtualReading();
     PrepareSheetSettings();
     Formulas.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
-    TimelineExtensions.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
+    TimelineIds.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
   }
 
   void ReadSheets() {
@@ -576,7 +576,8 @@ class TXlsxSheetsLoad {
   // Per sheet (0-based): the formulas, read once every sheet's tables are known (a structured reference
   // may name a table of a later sheet), and the kept extension lists that hold timeline references.
   std::vector<std::vector<TXlsxCellFormula>> Formulas;
-  std::vector<std::vector<std::u16string>> TimelineExtensions;
+  // The relationship ids of each sheet's timelines, in document order.
+  std::vector<std::vector<std::u16string>> TimelineIds;
 
  private:
   TWorkbook& book_;
@@ -656,9 +657,9 @@ class TXlsxSheetsLoad {
     if (!sheet) sheet = std::make_unique<TWorkSheet>(&g_);
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views_);
-    for (const std::u16string& kept : x.KeptElements)
-      if (kept.find(u"timelineRef") != std::u16string::npos)
-        TimelineExtensions[static_cast<size_t>(i)].push_back(kept);
+    TimelineIds[static_cast<size_t>(i)] = std::move(x.Features.TimelineIds);
+    sheet->KeptElements = std::move(x.KeptElements);
+    sheet->WorksheetExtLst = std::move(x.WorksheetExtLst);
     LoadNotesAndSlicers(i, *sheet, x);
     const uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g_.BoundSheets.Get(i);
@@ -752,7 +753,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
     ResolveXlsxStructRefs(*this, pendingStructRefs, nameEntries);
     LoadXlsxSheetObjects(*this, reader);
     LoadXlsxWorkbookRelatedParts(*this, reader);
-    LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
+    LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineIds);
 
     ReportMissingTableStyles();
     for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
