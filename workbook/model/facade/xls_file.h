@@ -1,5 +1,33 @@
 // The file object: opens a workbook (the model of ../workbook.h) from a file or from bytes, detects its
 // format, selects sheets and reaches every part of the workbook through its operations.
+//
+// Sections of TXlsFile, in the order they stand below (search for the "// ----" lines; the source file
+// of each section is named in its heading):
+//   Opening: Open and its forms with the text settings, IsOpen (top of the class).
+//   Sheets, 1-based: the active sheet, sheet count and names.
+//   ---- Windows, the file's name and the sheets of the workbook: windows, save settings, selection,
+//        page breaks, inserting, copying, clearing and deleting sheets, chart sheets.
+//   ---- Convenience forms of the interface: defaults filled in.
+//   ---- Cell text as HTML, cells copied from another file, positions in a row, alignment lookups, and
+//        the active sheet's view, sizes and print settings.
+//   ---- Formats, fonts and styles: cell and style XFs, named styles.
+//   ---- Merged ranges of the active sheet.
+//   ---- Rows and columns: heights, widths, formats, outline levels, autofit.
+//   ---- Palette and theme.
+//   ---- Workbook and sheet properties: conditional formats, page setup, headers and footers, printer
+//        settings, calculation settings, table styles, external workbooks.
+//   ---- Defined names (1-based).
+//   ---- The active sheet's autofilter; then the events of an open (OnEndReading, OnRowsRead, ...),
+//        the memory budget, the error actions and virtual mode.
+//   Cell values and the text they show; cell writes; protection and file-sharing records.
+//   ---- Defined names: edits, the formula engine's services, the calculation state, user-defined
+//        functions, linked files and the calculation entry points.
+//   ---- Formulas as public tokens.
+//   Comments, pictures and the drawing layer; ---- the rest of the drawing interface.
+//   ---- Data validations, protection access and hyperlinks; tables.
+//   ---- Editing: text import and export, structural edits of ranges (insert, delete, move, copy),
+//        subtotals and panes.
+//   ---- Form controls and object queries of the active sheet.
 #pragma once
 
 #include <cstdint>
