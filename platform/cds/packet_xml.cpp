@@ -459,6 +459,75 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
   PacketReader(name, defs, store).Read(data, size);
 }
 
+namespace {
+
+// The fieldtype, SUBTYPE and readonly attributes a field of the kind is written with.
+struct TPacketFieldType {
+  const char* type = "bin.hex";
+  const char* subtype = nullptr;
+  bool readonly = false;
+};
+
+TPacketFieldType PacketFieldType(TFieldType kind) {
+  TPacketFieldType t;
+  switch (kind) {
+    case ftSmallint:
+      t.type = "i2";
+      break;
+    case ftInteger:
+      t.type = "i4";
+      break;
+    case ftLargeint:
+      t.type = "i8";
+      break;
+    case ftAutoInc:
+      t.type = "i4", t.subtype = "Autoinc", t.readonly = true;
+      break;
+    case ftBoolean:
+      t.type = "boolean";
+      break;
+    case ftFloat:
+      t.type = "r8";
+      break;
+    case ftCurrency:
+      t.type = "r8", t.subtype = "Money";
+      break;
+    case ftDate:
+      t.type = "date";
+      break;
+    case ftDateTime:
+      t.type = "dateTime";
+      break;
+    case ftTimeStamp:
+      t.type = "SQLdateTime";
+      break;
+    case ftString:
+      t.type = "string";
+      break;
+    case ftWideString:
+      t.type = "string.uni";
+      break;
+    case ftMemo:
+      t.subtype = "Text";
+      break;
+    case ftWideMemo:
+      t.subtype = "WideText";
+      break;
+    case ftGraphic:
+      t.subtype = "Graphics";
+      break;
+    case ftTypedBinary:
+      t.subtype = "TypedBinary";
+      break;
+    default:
+      t.subtype = "Binary";
+      break;
+  }
+  return t;
+}
+
+}  // namespace
+
 std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& st) {
   std::string o;
   o.reserve(256 + st.natural.size() * 64);
@@ -466,72 +535,17 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
   size_t nf = static_cast<size_t>(defs.Count());
   for (size_t f = 0; f < nf; ++f) {
     const TFieldDef& d = defs[static_cast<int>(f)];
-    const char* type = "bin.hex";
-    const char* subtype = nullptr;
-    bool readonly = false;
-    switch (d.DataType) {
-      case ftSmallint:
-        type = "i2";
-        break;
-      case ftInteger:
-        type = "i4";
-        break;
-      case ftLargeint:
-        type = "i8";
-        break;
-      case ftAutoInc:
-        type = "i4", subtype = "Autoinc", readonly = true;
-        break;
-      case ftBoolean:
-        type = "boolean";
-        break;
-      case ftFloat:
-        type = "r8";
-        break;
-      case ftCurrency:
-        type = "r8", subtype = "Money";
-        break;
-      case ftDate:
-        type = "date";
-        break;
-      case ftDateTime:
-        type = "dateTime";
-        break;
-      case ftTimeStamp:
-        type = "SQLdateTime";
-        break;
-      case ftString:
-        type = "string";
-        break;
-      case ftWideString:
-        type = "string.uni";
-        break;
-      case ftMemo:
-        subtype = "Text";
-        break;
-      case ftWideMemo:
-        subtype = "WideText";
-        break;
-      case ftGraphic:
-        subtype = "Graphics";
-        break;
-      case ftTypedBinary:
-        subtype = "TypedBinary";
-        break;
-      default:
-        subtype = "Binary";
-        break;
-    }
+    const TPacketFieldType t = PacketFieldType(d.DataType);
     o += "<FIELD attrname=\"";
     AppendEscaped(o, d.Name);
     o += "\" fieldtype=\"";
-    o += type;
+    o += t.type;
     o += '"';
     if (d.Required) o += " required=\"true\"";
-    if (readonly) o += " readonly=\"true\"";
-    if (subtype) {
+    if (t.readonly) o += " readonly=\"true\"";
+    if (t.subtype) {
       o += " SUBTYPE=\"";
-      o += subtype;
+      o += t.subtype;
       o += '"';
     }
     if (IsStringKind(d.DataType)) o += " WIDTH=\"" + std::to_string(d.Size) + "\"";

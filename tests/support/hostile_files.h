@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
+
 namespace hostile {
 
 // One part of a package: Prefix, then Chunk Repeat times, then Suffix.
@@ -71,8 +73,11 @@ inline uint32_t RepeatedCrc(uint32_t crc, uint64_t length, uint64_t count) {
   return result;
 }
 
+// The low bytes of v, least significant first.
 inline void Put(std::string& b, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t le[8];
+  rtl::StoreLE<uint64_t>(le, v);
+  b.append(reinterpret_cast<const char*>(le), static_cast<size_t>(bytes));
 }
 
 // The whole zip archive of the parts, in memory (a few megabytes however far the parts inflate).
@@ -264,8 +269,7 @@ inline std::string IntegerPacketHeader(int fields, int records) {
   }
   Put(b, 0, 2);  // data-set properties
   const uint64_t header = std::min<uint64_t>(b.size(), 0xFFFF);
-  b[22] = static_cast<char>(header & 0xFF);
-  b[23] = static_cast<char>(header >> 8);
+  rtl::StoreLE<uint16_t>(reinterpret_cast<uint8_t*>(b.data()) + 22, static_cast<uint16_t>(header));
   return b;
 }
 

@@ -281,10 +281,13 @@ TEST(LoadMemory, AnXmlConstructPastItsCapEndsTheOpenSayingWhatAndWhere) {
     xls.OpenBytes(TBytes(zip.begin(), zip.end()));
     FAIL() << "opened";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(
-        e.what(),
-        "The XML is too large to read: the comment at byte 88 of xl/worksheets/sheet1.xml is longer than "
-        "1048576 characters.");
+    // The engine's error names the file's part around what the XML reader says.
+    EXPECT_NE(
+        std::string(e.what()).find(
+            "The XML is too large to read: the comment at byte 88 of xl/worksheets/sheet1.xml is longer "
+            "than 1048576 characters."),
+        std::string::npos)
+        << e.what();
   }
 }
 

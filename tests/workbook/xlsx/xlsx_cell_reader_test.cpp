@@ -101,12 +101,13 @@ TEST(XlsxCellReader, ElementsOfAnotherNamespaceAreNoCells) {
   } cases[] = {
       {"<row r=\"1\"><q:c r=\"A1\"" + q + "><q:v>1</q:v></q:c></row>", ""},
       {"<q:row r=\"1\"" + q + "><c r=\"A1\"><v>1</v></c></q:row>", ""},
-      {"<row r=\"1\"><c r=\"A1\"><q:v" + q + ">1</q:v></c></row>", "cell A1 xf 0 \n"},
+      // A value of another namespace is none, and a cell of no value, formula or style is no cell.
+      {"<row r=\"1\"><c r=\"A1\"><q:v" + q + ">1</q:v></c></row>", ""},
       {"<row r=\"1\"><c r=\"A1\"><q:v" + q + ">1</q:v><v>2</v></c></row>", "cell A1 xf 0 2\n"},
       {"<row r=\"1\"><c r=\"A1\"><q:f" + q + ">1/0</q:f><v>3</v></c></row>", "cell A1 xf 0 3\n"},
       {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><q:is" + q + "><t>x</t></q:is></c></row>",
        "cell A1 xf 0 string  runs 0\n"},
-      {"<row r=\"1\"><c r=\"A1\"><v xmlns=\"urn:x\">1</v></c></row>", "cell A1 xf 0 \n"},
+      {"<row r=\"1\"><c r=\"A1\"><v xmlns=\"urn:x\">1</v></c></row>", ""},
       {"<row r=\"1\"><c r=\"A1\" xmlns=\"urn:x\"><v>1</v></c></row>", ""},
       {std::string("<m:row r=\"1\" xmlns:m=\"") + kMainNs +
            "\"><m:c r=\"A1\"><m:f>1+3</m:f><m:v>4</m:v></m:c></m:row>",
