@@ -11,8 +11,9 @@
 
 namespace workbook {
 
-template <class F>
-void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
+// Each child element of the current one, with what nameOf says of it, then past the element's end.
+template <class NameOf, class F>
+void ForEachXlsxElementChild(TOpenXmlReader& reader, NameOf&& nameOf, F&& onChild) {
   if (reader.IsEmptyElement()) {
     reader.Read();
     return;
@@ -21,24 +22,20 @@ void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
   if (!reader.Read()) return;
   while (!reader.AtEndOf(raw)) {
     if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    onChild(reader.GetLocalName());
+    onChild(nameOf());
   }
+}
+
+template <class F>
+void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
+  ForEachXlsxElementChild(reader, [&reader] { return reader.GetLocalName(); }, onChild);
 }
 
 // ForEachXlsxChild with each child known by the context's switch: onChild gets its tag (0 for a name
 // the switch does not know, an element of another namespace among them).
 template <class F>
 void ForEachXlsxTag(TOpenXmlReader& reader, const TTagSwitch& tags, F&& onChild) {
-  if (reader.IsEmptyElement()) {
-    reader.Read();
-    return;
-  }
-  const std::u16string raw = reader.GetRawName();
-  if (!reader.Read()) return;
-  while (!reader.AtEndOf(raw)) {
-    if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    onChild(reader.ElementTag(tags));
-  }
+  ForEachXlsxElementChild(reader, [&reader, &tags] { return reader.ElementTag(tags); }, onChild);
 }
 
 // Reads the root elements of the current part: onRoot gets each one and must move past it.
