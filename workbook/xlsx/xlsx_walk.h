@@ -28,14 +28,16 @@ void ForEachXlsxElementChild(TOpenXmlReader& reader, NameOf&& nameOf, F&& onChil
 
 template <class F>
 void ForEachXlsxChild(TOpenXmlReader& reader, F&& onChild) {
-  ForEachXlsxElementChild(reader, [&reader] { return reader.GetLocalName(); }, onChild);
+  ForEachXlsxElementChild(
+      reader, [&reader] { return reader.GetLocalName(); }, onChild);
 }
 
 // ForEachXlsxChild with each child known by the context's switch: onChild gets its tag (0 for a name
 // the switch does not know, an element of another namespace among them).
 template <class F>
 void ForEachXlsxTag(TOpenXmlReader& reader, const TTagSwitch& tags, F&& onChild) {
-  ForEachXlsxElementChild(reader, [&reader, &tags] { return reader.ElementTag(tags); }, onChild);
+  ForEachXlsxElementChild(
+      reader, [&reader, &tags] { return reader.ElementTag(tags); }, onChild);
 }
 
 // Reads the root elements of the current part: onRoot gets each one and must move past it.
