@@ -23,6 +23,12 @@ history), when git or the dependency lists are missing, and when the checks them
 .clang-tidy file or this script). A line added to or removed from
 scripts/owning-memory-exceptions.txt touches the file it names.
 
+A unity build (TESS_UNITY) compiles a library's sources in batches, and its compile database names
+the batches (CMakeFiles/TARGET.dir/Unity/unity_N_cxx.cxx under the build folder), not the sources: each
+source a batch includes is taken as a translation unit of its own, with the batch's command, and a
+header touches the sources of a batch that include it (their own #include lines, followed through the
+project's headers), not every source of the batch.
+
 Environment: CLANG_TIDY names the program (default clang-tidy); TESS_TIDY_JOBS the number of files
 checked at once (default 1: CTest runs the shards side by side); TESS_TIDY_ALL=1 checks every file.
 
@@ -103,11 +109,53 @@ def without_precompiled_headers(command):
     return shlex.join(kept)
 
 
-def write_tidy_database(build, folder):
-    """The build's compile database without precompiled headers, written into FOLDER."""
+UNITY_SOURCE_RE = re.compile(r"/Unity/unity_\d+_cxx\.cxx$")
+UNITY_MEMBER_RE = re.compile(r'^#include "(/[^"]+)"$')
+
+
+def unity_members(path):
+    """The sources a unity batch includes (absolute paths), in order."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [m.group(1) for m in map(UNITY_MEMBER_RE.match, f.read().splitlines()) if m]
+    except OSError:
+        return []
+
+
+def entry_words(entry):
+    return shlex.split(entry["command"]) if "command" in entry else list(entry.get("arguments", []))
+
+
+def with_source(entry, batch, member):
+    """ENTRY (a unity batch's compile command) as the command compiling MEMBER alone."""
+    words = [member if os.path.normpath(os.path.join(entry["directory"], w)) == batch else w
+             for w in entry_words(entry)]
+    out = {k: v for k, v in entry.items() if k not in ("command", "arguments")}
+    out["file"] = member
+    out["command"] = shlex.join(words)
+    out["unity_batch"] = batch
+    return out
+
+
+def load_database(build):
+    """The build's compile commands, a unity batch's replaced by one command per source it includes."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         database = json.load(f)
+    expanded = []
     for e in database:
+        path = os.path.normpath(os.path.join(e["directory"], e["file"]))
+        if UNITY_SOURCE_RE.search(path) and path.startswith(build + "/"):
+            expanded.extend(with_source(e, path, m) for m in unity_members(path))
+        else:
+            expanded.append(e)
+    return expanded
+
+
+def write_tidy_database(build, folder):
+    """The build's compile database without precompiled headers, written into FOLDER."""
+    database = load_database(build)
+    for e in database:
+        e.pop("unity_batch", None)
         if "command" in e:
             e["command"] = without_precompiled_headers(e["command"])
         elif "arguments" in e:
@@ -118,8 +166,7 @@ def write_tidy_database(build, folder):
 
 def translation_units(build):
     """The source files of the build's compile commands, files generated in the build folder left out."""
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        database = json.load(f)
+    database = load_database(build)
     files = sorted({os.path.normpath(os.path.join(e["directory"], e["file"])) for e in database})
     return [f for f in files if not f.startswith(build + "/")]
 
@@ -190,27 +237,74 @@ def dependencies(build):
         return None
     if run.returncode != 0:
         return None
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
-        database = json.load(f)
-    source_of = {}
-    for e in database:
-        words = shlex.split(e["command"]) if "command" in e else e.get("arguments", [])
+    sources_of = {}  # object -> the sources compiled into it (a unity batch's object: several)
+    batch_of = {}
+    for e in load_database(build):
+        words = entry_words(e)
         if "-o" in words:
-            out = words[words.index("-o") + 1]
-            source_of[os.path.normpath(os.path.join(e["directory"], out))] = \
-                os.path.normpath(os.path.join(e["directory"], e["file"]))
-    deps = {}
+            out = os.path.normpath(os.path.join(e["directory"], words[words.index("-o") + 1]))
+            source = os.path.normpath(os.path.join(e["directory"], e["file"]))
+            sources_of.setdefault(out, []).append(source)
+            if "unity_batch" in e:
+                batch_of[source] = e
+    reads = {}
     current = None
     for line in run.stdout.splitlines():
         if not line.strip():
             current = None
         elif not line.startswith(" "):
-            target = line.split(":", 1)[0]
-            source = source_of.get(os.path.normpath(os.path.join(build, target)))
-            current = deps.setdefault(source, set()) if source and "(VALID)" in line else None
+            target = os.path.normpath(os.path.join(build, line.split(":", 1)[0]))
+            current = reads.setdefault(target, set()) if target in sources_of and "(VALID)" in line else None
         elif current is not None:
             current.add(os.path.normpath(os.path.join(build, line.strip())))
+    deps = {}
+    for target, files in reads.items():
+        for source in sources_of[target]:
+            if source in batch_of:
+                deps[source] = {source} | (files & project_includes(source, include_folders(batch_of[source])))
+            else:
+                deps[source] = files
     return deps
+
+
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def include_folders(entry):
+    """The -I folders of a compile command (absolute paths)."""
+    words = entry_words(entry)
+    folders = []
+    for i, w in enumerate(words):
+        folder = words[i + 1] if w == "-I" and i + 1 < len(words) else w[2:] if w.startswith("-I") else None
+        if folder:
+            folders.append(os.path.normpath(os.path.join(entry["directory"], folder)))
+    return folders
+
+
+def project_includes(source, folders, cache={}):
+    """The files SOURCE includes with #include "...", directly or through the files it includes (every
+    line counted, whatever #if it stands under), looked up as the compiler does: beside the including
+    file, then in FOLDERS."""
+    seen = set()
+    pending = [source]
+    while pending:
+        path = pending.pop()
+        if path in seen:
+            continue
+        seen.add(path)
+        if path not in cache:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    cache[path] = INCLUDE_RE.findall(f.read())
+            except OSError:
+                cache[path] = []
+        for name in cache[path]:
+            for folder in [os.path.dirname(path), *folders]:
+                candidate = os.path.normpath(os.path.join(folder, name))
+                if os.path.isfile(candidate):
+                    pending.append(candidate)
+                    break
+    return seen
 
 
 def touched_units(build, files):

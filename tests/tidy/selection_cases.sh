@@ -98,4 +98,34 @@ record 0123456789abcdef0123456789abcdef01234567
 expect "a clean commit this clone does not have" "src/a.cpp src/b.cpp"
 rm "$repo/scripts/tidy-clean-commit.txt"
 expect "no clean commit recorded" "src/a.cpp src/b.cpp"
+git -C "$repo" checkout -q -- scripts/tidy-clean-commit.txt
+# A unity build: the database names one batch that includes both sources; each is checked by itself, and
+# a header touches the sources that include it, not the whole batch.
+unity=CMakeFiles/t.dir/Unity/unity_0_cxx.cxx
+mkdir -p "$repo/build/$(dirname "$unity")"
+printf '#include "%s"\n' "$repo/src/a.cpp" "$repo/src/b.cpp" >"$repo/build/$unity"
+cat >"$repo/build/build.ninja" <<NINJA
+rule cxx
+  command = c++ -MD -MF \$out.d -c \$in -o \$out
+  depfile = \$out.d
+  deps = gcc
+build unity_0.o: cxx $unity
+NINJA
+printf '[{"directory": "%s", "command": "c++ -c %s -o unity_0.o", "file": "%s"}]\n' "$repo/build" "$unity" \
+  "$unity" >"$repo/build/compile_commands.json"
+ninja -C "$repo/build" >/dev/null || { echo "FAILED: the scratch unity build"; exit 1; }
+expect "a unity batch, nothing changed" "-"
+echo "int a2() { return 3; }" >>"$repo/src/a.cpp"
+expect "a unity batch, an edited source: that source alone" "src/a.cpp"
+git -C "$repo" checkout -q -- src/a.cpp
+echo "const int kH2 = 3;" >>"$repo/src/h.h"
+expect "a unity batch, an edited header: the sources of the batch including it" "src/b.cpp"
+git -C "$repo" checkout -q -- src/h.h
+(cd "$repo" && TESS_TIDY_ALL=1 CLANG_TIDY=$work/tidy "$python" scripts/run_clang_tidy.py "$repo/build" scratch src \
+  >"$work/all.txt" 2>&1)
+[ "$(grep -c ': checked' "$work/all.txt")" = 2 ] && echo "ok: TESS_TIDY_ALL=1 checks every source of a unity batch" ||
+  { echo "FAILED: TESS_TIDY_ALL=1 in a unity build"; cat "$work/all.txt"; failed=1; }
+"$python" "$repo/scripts/run_clang_tidy.py" --coverage "$repo/build" "scratch:src" >"$work/coverage.txt" 2>&1 &&
+  grep -q "2 translation unit(s)" "$work/coverage.txt" && echo "ok: the coverage counts a batch's sources" ||
+  { echo "FAILED: the coverage of a unity batch"; cat "$work/coverage.txt"; failed=1; }
 exit $failed
