@@ -22,7 +22,7 @@ namespace app {
 
 namespace {
 
-bool IsBinaryBlob(cds::TFieldType t) {
+bool IsBinaryOutputField(cds::TFieldType t) {
   return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
 }
 
@@ -34,7 +34,7 @@ QString Quoted(const QString& text) {
 
 // The text of a field as output shows it: NULL and binary data give an empty text.
 QString OutputText(const cds::TField& f) {
-  if (f.IsNull() || IsBinaryBlob(f.DataType())) return QString();
+  if (f.IsNull() || IsBinaryOutputField(f.DataType())) return QString();
   return QString::fromStdU16String(f.AsString());
 }
 
@@ -130,7 +130,7 @@ void TTesselyn1::CopyTableToExcelGrid() {
       if (row >= g.RowCount()) g.SetRowCount(row + 1);
       for (int i = 0; i < fields; ++i) {
         const cds::TField& f = ds->Fields(i);
-        if (f.IsNull() || IsBinaryBlob(f.DataType())) continue;
+        if (f.IsNull() || IsBinaryOutputField(f.DataType())) continue;
         g.SetCells(i + 1, row, OutputText(f).toStdU16String());
         if (HoldsText(f)) GridExl1TextCells.Mark(i + 1, row);
       }

@@ -44,7 +44,7 @@ QString Shortened(const QString& text) {
   return text.left(50) + QChar(0x2026);
 }
 
-bool IsBinaryBlob(cds::TFieldType t) {
+bool IsBinaryPrintField(cds::TFieldType t) {
   return t == cds::ftBlob || t == cds::ftGraphic || t == cds::ftTypedBinary;
 }
 
@@ -222,7 +222,7 @@ void TPrntTabl1::PrintDataSet(cds::TDataSet& ds) {
       for (int i = 0; i < ds.FieldCount(); ++i) {
         const cds::TField& f = ds.Fields(i);
         QString text;
-        if (!f.IsNull() && !IsBinaryBlob(f.DataType())) {
+        if (!f.IsNull() && !IsBinaryPrintField(f.DataType())) {
           text = QString::fromStdU16String(f.AsString());
           if (f.DataType() == cds::ftMemo || f.DataType() == cds::ftWideMemo)
             text = text.section(QLatin1Char('\n'), 0, 0);

@@ -25,7 +25,7 @@ namespace app {
 
 namespace {
 
-QPushButton* Button(QLayout* layout, const char* name, const QString& text, const QString& hint = {}) {
+QPushButton* QueryButton(QLayout* layout, const char* name, const QString& text, const QString& hint = {}) {
   auto* b = new QPushButton(text);
   b->setObjectName(QLatin1String(name));
   if (!hint.isEmpty()) b->setToolTip(hint);
@@ -74,8 +74,9 @@ TInqry1::TInqry1(TTesselyn1* main)
   Memo1->setFixedHeight(50);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   filterRow->addWidget(Memo1, 1);
-  FltAddBtn = Button(filterRow, "FltAddBtn", QStringLiteral("+"), QStringLiteral("Add the condition"));
-  FLtClrBtn = Button(filterRow, "FLtClrBtn", QStringLiteral("Clear"), QStringLiteral("Clear the filter"));
+  FltAddBtn = QueryButton(filterRow, "FltAddBtn", QStringLiteral("+"), QStringLiteral("Add the condition"));
+  FLtClrBtn =
+      QueryButton(filterRow, "FLtClrBtn", QStringLiteral("Clear"), QStringLiteral("Clear the filter"));
   v->addLayout(filterRow);
   auto* sortRow = new QHBoxLayout;
   ListBox1 = new QListWidget;
@@ -83,11 +84,12 @@ TInqry1::TInqry1(TTesselyn1* main)
   ListBox2 = new QListWidget;
   ListBox2->setObjectName(QStringLiteral("ListBox2"));
   auto* sortButtons = new QVBoxLayout;
-  SrtAddBtn =
-      Button(sortButtons, "SrtAddBtn", QStringLiteral(">"), QStringLiteral("Sort by the selected field"));
-  SrtDelBtn = Button(sortButtons, "SrtDelBtn", QStringLiteral("<"), QStringLiteral("Remove the sort field"));
+  SrtAddBtn = QueryButton(sortButtons, "SrtAddBtn", QStringLiteral(">"),
+                          QStringLiteral("Sort by the selected field"));
+  SrtDelBtn =
+      QueryButton(sortButtons, "SrtDelBtn", QStringLiteral("<"), QStringLiteral("Remove the sort field"));
   SrtClrBtn =
-      Button(sortButtons, "SrtClrBtn", QStringLiteral("Clear"), QStringLiteral("Clear the sort fields"));
+      QueryButton(sortButtons, "SrtClrBtn", QStringLiteral("Clear"), QStringLiteral("Clear the sort fields"));
   sortButtons->addStretch(1);
   sortRow->addWidget(ListBox1, 1);
   sortRow->addLayout(sortButtons);
@@ -95,9 +97,9 @@ TInqry1::TInqry1(TTesselyn1* main)
   v->addLayout(sortRow, 1);
   auto* bar = new QHBoxLayout;
   bar->addStretch(1);
-  OKBtn = Button(bar, "OKBtn", QStringLiteral("OK"));
-  CancelBtn = Button(bar, "CancelBtn", QStringLiteral("Cancel"));
-  HelpBtn = Button(bar, "HelpBtn", QStringLiteral("Help"));
+  OKBtn = QueryButton(bar, "OKBtn", QStringLiteral("OK"));
+  CancelBtn = QueryButton(bar, "CancelBtn", QStringLiteral("Cancel"));
+  HelpBtn = QueryButton(bar, "HelpBtn", QStringLiteral("Help"));
   v->addLayout(bar);
 
   connect(FltAddBtn, &QPushButton::clicked, this, ui::Guard([this] { FltAddBtnClick(); }));

@@ -32,7 +32,7 @@ namespace {
 const QString kProfilePrefix = QStringLiteral("Tesselyn1:");
 const QString kManagerText = QStringLiteral("DataReceiverManager1");
 
-QString NowText() {
+QString LanNowText() {
   const QLocale locale;
   const QDateTime now = QDateTime::currentDateTime();
   return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -358,7 +358,7 @@ void TTesselyn1::FillHistoryTree() {
 void TTesselyn1::AddHistoryRecord(const QString& mode) {
   if (!ClientDataSet7 || !ClientDataSet7->Active()) OpenHistory();
   const QString line =
-      sharing::AddHistoryRecord(*ClientDataSet7, WKTRFILENAME, mode, WKREMOTE_USER, NowText());
+      sharing::AddHistoryRecord(*ClientDataSet7, WKTRFILENAME, mode, WKREMOTE_USER, LanNowText());
   new QTreeWidgetItem(TreeView2, QStringList{line});
 }
 

@@ -185,6 +185,8 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" OR TESS_FUZZ OR NOT CMAKE_CXX_CO
   set(_tess_pch_default OFF)
 endif()
 option(TESS_PCH "Precompiled headers for the libraries and the test programs" ${_tess_pch_default})
+set(_tess_unity_default ${_tess_pch_default})
+option(TESS_UNITY "Unity builds (sources compiled in batches) for the libraries and test programs" ${_tess_unity_default})
 
 # The test programs' own sources compile at -O1 in the release build: the engines they test are built
 # at -O2 as shipped, and the tests' code spends a third less time in the optimizer.
@@ -321,5 +323,37 @@ function(tess_apply_precompiled_headers)
         target_compile_options(${target} PRIVATE ${TESS_PCH_WARNINGS})
       endif()
     endif()
+  endforeach()
+endfunction()
+
+# ------------------------------------------------------------------------------ unity builds
+# With TESS_UNITY the libraries (tess_library) compile their sources in batches of
+# TESS_UNITY_BATCH_SIZE, one compiler run per batch: the headers every source of a folder includes (the
+# standard library's, the engine's model, Qt's) are read and instantiated once per batch instead of once
+# per source, and the optimizer sees each inline function once. It is on when precompiled headers are
+# (not with ccache as the compiler launcher: a change to one source then recompiles its whole batch,
+# and a developer's build stays per file). A batch is one translation unit: names in anonymous
+# namespaces, `static` functions and `using namespace` lines of one source are seen by the sources after
+# it, so two sources of one library never define the same internal name. A source that cannot share a
+# batch sets SKIP_UNITY_BUILD_INCLUSION, with a comment saying why. clang-tidy still checks every source
+# by itself (scripts/run_clang_tidy.py reads the batches' members from the build's unity sources).
+set(TESS_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch (TESS_UNITY)")
+
+# tess_apply_unity_builds(): called once, after every folder is added.
+function(tess_apply_unity_builds)
+  if(NOT TESS_UNITY)
+    return()
+  endif()
+  get_property(libs GLOBAL PROPERTY TESS_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_UNITY_BATCH_SIZE})
+    # Sources generated into the build folder (the embedded data files: large arrays that never change)
+    # compile by themselves, so that a change to a batch does not compile them again.
+    get_target_property(sources ${lib} SOURCES)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^${PROJECT_BINARY_DIR}/.*\\.cpp$")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${lib} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endforeach()
 endfunction()

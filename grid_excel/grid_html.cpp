@@ -29,18 +29,18 @@ std::u16string Hex6(TUIColor color) {
   return s;
 }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t LowerAsciiChar(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string LowerAsciiText(std::u16string_view text) {
   std::u16string s(text);
-  for (char16_t& c : s) c = LowerAscii(c);
+  for (char16_t& c : s) c = LowerAsciiChar(c);
   return s;
 }
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view lowerPrefix) {
   if (text.size() < lowerPrefix.size()) return false;
   for (size_t i = 0; i < lowerPrefix.size(); ++i)
-    if (LowerAscii(text[i]) != lowerPrefix[i]) return false;
+    if (LowerAsciiChar(text[i]) != lowerPrefix[i]) return false;
   return true;
 }
 

@@ -31,7 +31,7 @@ using sheetgrid::TSheetGridData;
 using sheetgrid::TTextAlign;
 
 // Nearest integer, an exact half to the even neighbour.
-int RoundEven(double v) {
+int RoundHalfEven(double v) {
   if (!(v > -2147483648.0 && v < 2147483647.0)) return 0;
   return static_cast<int>(std::nearbyint(v));
 }
@@ -411,14 +411,14 @@ void TSheetReader::ReadSizes(int firstRow, int lastRow, int lastCol) {
     const int gr = r + rowOffset_;
     if (gr < 0 || gr >= grid_.RowCount()) continue;
     const int32_t twips = xls_.GetRowHeight(r, !plan_.Io);
-    const int height = std::max(0, RoundEven(twips / rowUnits * z_) + extra);
+    const int height = std::max(0, RoundHalfEven(twips / rowUnits * z_) + extra);
     grid_.SetRowHeights(gr, height > 0 ? height + plan_.LinePixels : 0);
   }
   for (int c = plan_.XlsStartCol; c <= lastCol; ++c) {
     const int gc = c + colOffset_;
     if (gc < 0 || gc >= grid_.TotalColCount()) continue;
     const int32_t width = xls_.GetColWidth(c, !plan_.Io);
-    const int pixels = std::max(0, RoundEven(width / colUnits * z_) + extra);
+    const int pixels = std::max(0, RoundHalfEven(width / colUnits * z_) + extra);
     grid_.SetColWidths(gc, pixels > 0 ? pixels + plan_.LinePixels : 0);
   }
 }
@@ -782,7 +782,7 @@ void TSheetReader::FoldHiddenGroup(int firstRow, int rows) {
     const int gr = r + rowOffset_;
     if (gr < 0 || gr >= grid_.RowCount()) continue;
     grid_.SetRowHeights(
-        gr, std::max(0, RoundEven(xls_.GetRowHeight(r, false) / RowUnitsPerPixel() * z_) + extra));
+        gr, std::max(0, RoundHalfEven(xls_.GetRowHeight(r, false) / RowUnitsPerPixel() * z_) + extra));
   }
   grid_.SetNodeExpanded(static_cast<int>(grid_.Nodes().size()) - 1, false);
 }
@@ -832,10 +832,11 @@ void TSheetReader::SetZoomAndOffsets() {
 void TSheetReader::SetDefaultSizes() {
   const int extra = plan_.Io ? 1 : 0;
   grid_.SetDefaultRowHeight(
-      std::max(1, RoundEven(xls_.GetDefaultRowHeight() / RowUnitsPerPixel() * z_) + extra) +
+      std::max(1, RoundHalfEven(xls_.GetDefaultRowHeight() / RowUnitsPerPixel() * z_) + extra) +
       plan_.LinePixels);
   grid_.SetDefaultColumnWidth(
-      std::max(1, RoundEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra) + plan_.LinePixels);
+      std::max(1, RoundHalfEven(xls_.GetDefaultColWidth() / ColUnitsPerPixel() * z_) + extra) +
+      plan_.LinePixels);
 }
 
 void TSheetReader::ReadRow(int32_t r, int lastCol) {

@@ -22,7 +22,7 @@ bool IsGeneralOrText(std::u16string_view format) {
   return true;
 }
 
-std::u16string_view Trimmed(std::u16string_view text) {
+std::u16string_view TrimmedNumber(std::u16string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && text[b] <= u' ') ++b;
   while (e > b && text[e - 1] <= u' ') --e;
@@ -37,12 +37,12 @@ bool ShowTypedNumberFormatted(sheetgrid::TSheetGridData& grid, int col, int row)
   std::optional<TCellSource> source = grid.Source(col, row);
   if (!source || IsGeneralOrText(source->NumberFormat)) return false;
   const std::u16string typed = grid.Cells(col, row);
-  const std::u16string_view number = Trimmed(typed);
+  const std::u16string_view number = TrimmedNumber(typed);
   double x = 0;
   if (number.empty() || !rtl::TryStrToFloat(number, x) || !std::isfinite(x)) return false;
   std::u16string shown =
       workbook::TWbNumberFormat::FormatValue(workbook::TFormatValue::FromNumber(x), source->NumberFormat);
-  shown = std::u16string(Trimmed(shown));
+  shown = std::u16string(TrimmedNumber(shown));
   source->Kind = TCellSource::skNumber;
   source->ResultKind = TCellSource::skBlank;
   source->Number = x;
@@ -62,7 +62,7 @@ void AlignTypedCell(sheetgrid::TSheetGridData& grid, int col, int row) {
   sheetgrid::TCellStyle style = grid.Style(col, row);
   if (style.HorzAlignment != source->ShownHAlign) return;  // the user aligned it
   const std::u16string typed = grid.Cells(col, row);
-  const std::u16string_view text = Trimmed(typed);
+  const std::u16string_view text = TrimmedNumber(typed);
   double x = 0;
   const bool number = grid.ShowsReadNumber(col, row) || (!text.empty() && rtl::TryStrToFloat(text, x));
   const TTextAlign align = number ? TTextAlign::Trailing : TTextAlign::Leading;

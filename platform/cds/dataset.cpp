@@ -12,7 +12,7 @@ namespace cds {
 
 namespace {
 
-std::string U8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
+std::string Utf8Text(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
 
 std::vector<uint8_t> StringToLatinBytes(std::u16string_view s) {
   std::vector<uint8_t> out(s.size());
@@ -27,8 +27,8 @@ std::u16string LatinBytesToString(const std::vector<uint8_t>& b) {
 }
 
 [[noreturn]] void ConvertFail(const TField& f, std::u16string_view text, const char* what) {
-  throw rtl::EConvertError("'" + U8(text) + "' is not a valid " + what + " value for field '" +
-                           U8(f.FieldName()) + "'");
+  throw rtl::EConvertError("'" + Utf8Text(text) + "' is not a valid " + what + " value for field '" +
+                           Utf8Text(f.FieldName()) + "'");
 }
 
 int64_t CheckedInt(const TField& f, int64_t v) {
@@ -36,7 +36,7 @@ int64_t CheckedInt(const TField& f, int64_t v) {
   if (f.DataType() == ftSmallint) lo = -32768, hi = 32767;
   if (f.DataType() == ftInteger || f.DataType() == ftAutoInc) lo = INT32_MIN, hi = INT32_MAX;
   if (v < lo || v > hi)
-    throw EDatabaseError(std::to_string(v) + " is not a valid value for field '" + U8(f.FieldName()) +
+    throw EDatabaseError(std::to_string(v) + " is not a valid value for field '" + Utf8Text(f.FieldName()) +
                          "'. The allowed range is " + std::to_string(lo) + " to " + std::to_string(hi));
   return v;
 }
@@ -196,7 +196,7 @@ std::vector<uint8_t> TField::AsBytes() const {
     }
     return out;
   }
-  std::string u8 = U8(s);
+  std::string u8 = Utf8Text(s);
   return std::vector<uint8_t>(u8.begin(), u8.end());
 }
 
@@ -358,7 +358,7 @@ TField* TDataSet::FindField(std::u16string_view name) {
 
 TField& TDataSet::FieldByName(std::u16string_view name) {
   TField* f = FindField(name);
-  if (!f) throw EDatabaseError("Field '" + U8(name) + "' not found");
+  if (!f) throw EDatabaseError("Field '" + Utf8Text(name) + "' not found");
   return *f;
 }
 
@@ -541,7 +541,8 @@ void TDataSet::Post() {
     const TFieldDef& d = field_defs_[i];
     // A new record's AutoInc value is given by the back end when it is stored.
     if (inserting && d.DataType == ftAutoInc) continue;
-    if (d.Required && GetFieldIsNull(i)) throw EDatabaseError("Field '" + U8(d.Name) + "' must have a value");
+    if (d.Required && GetFieldIsNull(i))
+      throw EDatabaseError("Field '" + Utf8Text(d.Name) + "' must have a value");
   }
   CheckWritable();
   const int pos = inserting ? StoreInserted(std::clamp(insert_pos_, 0, ViewCount())) : StoreEdited(cur_);

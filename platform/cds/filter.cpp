@@ -7,13 +7,15 @@
 
 namespace cds {
 
+// A comparison of the filter's tree (FilterNode, below, which filter.h names).
+enum class CmpOp { Eq, Ne, Lt, Gt, Le, Ge, Like };
+
 namespace {
 
 constexpr int kMaxDepth = 200;
 constexpr int kMaxConditions = 2000;  // keeps evaluation and destruction depth bounded
 
 enum class Tok { End, Field, Name, Str, Num, LParen, RParen, Op, And, Or, Not, Is, Null, Like, True, False };
-enum class CmpOp { Eq, Ne, Lt, Gt, Le, Ge, Like };
 
 struct Token {
   Tok kind = Tok::End;

@@ -25,7 +25,7 @@ using namespace packet;
 
 namespace {
 
-constexpr size_t kMaxDepth = 64;
+constexpr size_t kMaxElementDepth = 64;
 
 // A packet is plain XML: no "_xHHHH_" escapes, and its writers give control characters as references.
 // Its values are attributes, a binary value in base64: one may take a few tens of megabytes.
@@ -262,7 +262,7 @@ class PacketReader {
 
   void ReadElements(xml::TXmlTokenizer& tokens, size_t size) {
     using xml::TXmlTokenKind;
-    std::vector<std::u16string> path(kMaxDepth);  // names of the open elements, path[0 .. depth)
+    std::vector<std::u16string> path(kMaxElementDepth);  // names of the open elements, path[0 .. depth)
     size_t depth = 0;
     bool sawRoot = false, closedRoot = false;
     defs_.Clear();
@@ -278,7 +278,7 @@ class PacketReader {
         else if (tag == u"ROW" && depth == 2 && path[1] == u"ROWDATA")
           ReadRow(tokens);
         if (kind == TXmlTokenKind::StartTag) {
-          if (depth >= kMaxDepth) Fail(name_, "elements nested too deeply");
+          if (depth >= kMaxElementDepth) Fail(name_, "elements nested too deeply");
           path[depth++].assign(tag);
         } else if (depth == 0) {  // <DATAPACKET/>: an empty packet
           closedRoot = true;

@@ -27,7 +27,7 @@ using cds::TFieldType;
 
 namespace {
 
-std::string Utf8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
+std::string Utf8Text(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
 
 // A Firebird db key (8 bytes) as text, and back.
 constexpr const char16_t* kFirebirdKeySelect =
@@ -323,7 +323,7 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
   cds::TFieldDefs defs;
   const std::u16string quoted = Quote(table);
   auto fail = [&](const QSqlQuery& q) {
-    throw EDatabaseError("Cannot open table \"" + Utf8(table) + "\": " + FromQ8(q.lastError().text()));
+    throw EDatabaseError("Cannot open table \"" + Utf8Text(table) + "\": " + FromQ8(q.lastError().text()));
   };
   // A column by its name and its type as the back end writes it; types of no kind read as Variant.
   auto addColumn = [&](const QVariant& name, std::u16string_view type) {
@@ -381,7 +381,7 @@ cds::TFieldDefs TConnection::ReadFieldDefs(std::u16string_view table) {
       break;
   }
   if (defs.Count() == 0 && backend_ != TBackend::DBase)
-    throw EDatabaseError("Cannot open table \"" + Utf8(table) + "\": the table does not exist");
+    throw EDatabaseError("Cannot open table \"" + Utf8Text(table) + "\": the table does not exist");
   return defs;
 }
 
@@ -421,7 +421,7 @@ std::u16string TTable::OrderBy() const {
   std::u16string out;
   for (const auto& n : SplitNames(index_field_names_)) {
     const int i = field_defs_.IndexOf(n);
-    if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+    if (i < 0) throw EDatabaseError("Field '" + Utf8Text(n) + "' not found");
     out += out.empty() ? u" ORDER BY " : u", ";
     out += connection_->Quote(field_defs_[i].Name);
   }
@@ -432,9 +432,9 @@ void TTable::FetchDBase() {
   // The table name is a file of the connection's folder: it never reaches another folder.
   if (table_name_.find_first_of(u"/\\") != std::u16string::npos || table_name_ == u"." ||
       table_name_ == u"..")
-    throw EDatabaseError("\"" + Utf8(table_name_) + "\" is not a table of the dBase folder");
+    throw EDatabaseError("\"" + Utf8Text(table_name_) + "\" is not a table of the dBase folder");
   std::filesystem::path p(connection_->DBaseFolder());
-  p /= std::filesystem::path(Utf8(table_name_));
+  p /= std::filesystem::path(Utf8Text(table_name_));
   dbase::DbfTable t = [&] {
     try {
       return dbase::DbfTable::Open(p.string());
@@ -499,7 +499,7 @@ void TTable::FetchDBase() {
     field_defs_.Add(rtl::Utf8ToUtf16(f.name), k, size);
   }
   records_.clear();
-  dbase::MemoBudget memoBudget(t, Utf8(table_name_));
+  dbase::MemoBudget memoBudget(t, Utf8Text(table_name_));
   try {
     for (size_t rec : t.LiveRecords()) {
       Record r;
@@ -557,7 +557,7 @@ void TTable::SortInMemory() {
   std::vector<int> keys;
   for (const auto& n : SplitNames(index_field_names_)) {
     const int i = field_defs_.IndexOf(n);
-    if (i < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+    if (i < 0) throw EDatabaseError("Field '" + Utf8Text(n) + "' not found");
     keys.push_back(i);
   }
   if (keys.empty()) return;
@@ -599,10 +599,10 @@ void TTable::FetchAccess() {
 
 void TTable::Warn(size_t record, int field, const QVariant& v) {
   if (warnings_.size() >= 100) return;
-  warnings_.push_back("Table \"" + Utf8(table_name_) + "\", record " + std::to_string(record + 1) +
-                      ", field \"" + Utf8(field_defs_[field].Name) + "\": \"" +
+  warnings_.push_back("Table \"" + Utf8Text(table_name_) + "\", record " + std::to_string(record + 1) +
+                      ", field \"" + Utf8Text(field_defs_[field].Name) + "\": \"" +
                       FromQ8(v.toString().left(64)) + "\" is not a valid " +
-                      Utf8(cds::FieldTypeName(field_defs_[field].DataType)) + " value; it reads as null");
+                      Utf8Text(cds::FieldTypeName(field_defs_[field].DataType)) + " value; it reads as null");
 }
 
 void TTable::Fetch() {
@@ -637,7 +637,7 @@ void TTable::Fetch() {
     select += order;
     if (!q.exec(ToQ(select))) {
       if (withKey) continue;
-      throw EDatabaseError("Cannot open table \"" + Utf8(table_name_) +
+      throw EDatabaseError("Cannot open table \"" + Utf8Text(table_name_) +
                            "\": " + FromQ8(q.lastError().text()));
     }
     const int base = withKey ? 1 : 0;
@@ -657,7 +657,7 @@ void TTable::Fetch() {
     // A failure while reading must not pass for the end of the table.
     if (q.lastError().type() != QSqlError::NoError) {
       if (withKey) continue;
-      throw EDatabaseError("Cannot read table \"" + Utf8(table_name_) +
+      throw EDatabaseError("Cannot read table \"" + Utf8Text(table_name_) +
                            "\": " + FromQ8(q.lastError().text()));
     }
     return;
@@ -669,7 +669,7 @@ bool TTable::Passes(const Row& r, const std::vector<int>& fieldIndex) const {
   const auto& names = filter_obj_.FieldNames();
   return filter_obj_.Matches([&](size_t slot) -> rtl::Variant {
     const int i = fieldIndex[slot];
-    if (i < 0) throw EDatabaseError("Field '" + Utf8(names[slot]) + "' not found");
+    if (i < 0) throw EDatabaseError("Field '" + Utf8Text(names[slot]) + "' not found");
     const Cell& c = r[static_cast<size_t>(i)];
     if (cds::IsBinaryBlobKind(field_defs_[i].DataType))
       return c.value.IsNull() ? rtl::Variant::Null()
@@ -692,7 +692,8 @@ void TTable::Open() {
   filter_obj_ = cds::TFilter(filter_);  // throws EFilterError for a text that does not parse
   ReadLayout();
   for (const auto& n : filter_obj_.FieldNames())
-    if (filtered_ && field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+    if (filtered_ && field_defs_.IndexOf(n) < 0)
+      throw EDatabaseError("Field '" + Utf8Text(n) + "' not found");
   Fetch();
   Rebuild();
   BindFields();
@@ -896,7 +897,7 @@ static void CheckMatchesOneRow(const TConnection& conn, const std::u16string& ta
   const qlonglong rows = q.value(0).toLongLong();
   if (rows > 1)
     throw EDatabaseError("The record cannot be told apart from " + std::to_string(rows - 1) +
-                         " other record(s) with the same values in \"" + Utf8(table) +
+                         " other record(s) with the same values in \"" + Utf8Text(table) +
                          "\", which has no key: nothing was changed");
 }
 
@@ -958,7 +959,7 @@ int TTable::FindValue(int f, const rtl::Variant& value) const {
 void TTable::SetIndexFieldNames(std::u16string_view names) {
   if (Active()) {  // refuse unknown names before anything changes
     for (const auto& n : SplitNames(names))
-      if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+      if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8Text(n) + "' not found");
   }
   cds::TDataSet::SetIndexFieldNames(names);
   if (!Active()) return;
@@ -972,7 +973,7 @@ void TTable::SetFilter(std::u16string_view text) {
   if (Active()) {
     cds::TFilter parsed(text);  // throws before anything changes
     for (const auto& n : parsed.FieldNames())
-      if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8(n) + "' not found");
+      if (field_defs_.IndexOf(n) < 0) throw EDatabaseError("Field '" + Utf8Text(n) + "' not found");
     cds::TDataSet::SetFilter(text);
     filter_obj_ = std::move(parsed);
     if (filtered_) {

@@ -2,13 +2,11 @@
 
 #include <functional>
 
+#include "workbook/foundations/number_utils.h"
+
 namespace workbook {
 
 namespace {
-
-size_t HashCombine(size_t seed, size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
 
 template <class T>
 bool CopyIf(bool selected, T& target, const T& source) {
@@ -54,7 +52,7 @@ bool TWbApplyFont::Equals(const TWbApplyFont& o) const {
 size_t TWbApplyFont::GetHashCode() const {
   size_t bits = size_t(Name) | size_t(Size) << 1 | size_t(Color) << 2 | size_t(Underline) << 3 |
                 size_t(Family) << 4 | size_t(CharSet) << 5 | size_t(Scheme) << 6;
-  return HashCombine(std::hash<size_t>()(bits), std::hash<uint16_t>()(StyleMask));
+  return HashMix(std::hash<size_t>()(bits), std::hash<uint16_t>()(StyleMask));
 }
 
 TWbApplyBorders TWbApplyBorders::CreateAll(bool value) {

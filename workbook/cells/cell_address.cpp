@@ -5,6 +5,7 @@
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/core_error_bridge.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/text_utils.h"
 
 namespace workbook {
@@ -16,7 +17,7 @@ using cells_detail::IntText;
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+char16_t UpperAsciiChar(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0xA0;
 }
@@ -56,7 +57,7 @@ bool ParseR1C1Part(std::u16string_view text, int32_t& position, char16_t letter,
                    int32_t current, int32_t& value, bool& absolute, int32_t lengthLimit) {
   const int32_t saved = position;
   const int32_t len = static_cast<int32_t>(text.size());
-  if (position < 0 || position >= len || UpperAscii(text[position]) != letter) return false;
+  if (position < 0 || position >= len || UpperAsciiChar(text[position]) != letter) return false;
   AdvanceParsePosition(text, position, lengthLimit);
   bool isAbsolute = true;
   bool negative = false;
@@ -116,10 +117,6 @@ std::u16string R1C1PartText(int32_t value, int32_t current, bool absolute) {
   return u"[" + IntText(offset) + u"]";
 }
 
-size_t HashCombine(size_t seed, size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 }  // namespace
 
 TCellAddress TCellAddress::Create(int32_t row, int32_t col) {
@@ -166,10 +163,10 @@ bool TCellAddress::Equals(const TCellAddress& o) const {
 
 size_t TCellAddress::GetHashCode() const {
   size_t h = std::hash<int32_t>()(Row);
-  h = HashCombine(h, std::hash<int32_t>()(Col));
-  h = HashCombine(h, RowAbsolute ? 1 : 0);
-  h = HashCombine(h, ColAbsolute ? 1 : 0);
-  return HashCombine(h, std::hash<std::u16string>()(Sheet));
+  h = HashMix(h, std::hash<int32_t>()(Col));
+  h = HashMix(h, RowAbsolute ? 1 : 0);
+  h = HashMix(h, ColAbsolute ? 1 : 0);
+  return HashMix(h, std::hash<std::u16string>()(Sheet));
 }
 
 std::u16string TCellAddress::ToA1Text() const {
@@ -333,7 +330,7 @@ bool TCellAddress::IsReferenceTextEx(std::u16string_view text, bool singleStyle,
   }
   if (text.size() == 4 || text.size() == 5) {
     std::u16string up;
-    for (char16_t c : text) up += UpperAscii(c);
+    for (char16_t c : text) up += UpperAsciiChar(c);
     if (up == u"TRUE" || up == u"FALSE") return true;
   }
   return false;
@@ -358,7 +355,7 @@ int32_t ParseColumnLetters(std::u16string_view text, int32_t start, bool skipDol
   if (skipDollar && pos < len && text[pos] == u'$') ++pos;
   int64_t value = 0;
   while (pos < len) {
-    char16_t c = UpperAscii(text[pos]);
+    char16_t c = UpperAsciiChar(text[pos]);
     if (c < u'A' || c > u'Z') break;
     if (pos - start > WbConsts::MaxColumnLetterIndex) return -1;
     value = value * 26 + (c - u'A' + 1);

@@ -28,7 +28,7 @@ ICellFormulaFactory& Factory(ICellFormulaFactory* f) {
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-std::u16string_view Trim(std::u16string_view s) {
+std::u16string_view TrimEntry(std::u16string_view s) {
   while (!s.empty() && (s.front() == u' ' || s.front() == u'\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.remove_suffix(1);
   return s;
@@ -36,7 +36,7 @@ std::u16string_view Trim(std::u16string_view s) {
 
 TCellAddress ReadInputCell(std::u16string_view text, TReferenceStyle style, int32_t row, int32_t col) {
   TCellAddress a;
-  text = Trim(text);
+  text = TrimEntry(text);
   bool noColumn = false, noRow = false, trailingEmpty = false;
   if (text.empty() || !a.TryParseFull(text, style, row + 1, col + 1, false, noColumn, noRow, trailingEmpty) ||
       noColumn || noRow)

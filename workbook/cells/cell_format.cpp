@@ -9,9 +9,6 @@ namespace workbook {
 
 namespace {
 
-size_t HashCombine(size_t seed, size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
 size_t IntHash(int64_t v) { return std::hash<int64_t>()(v); }
 size_t DoubleHash(double v) { return std::hash<double>()(v == 0 ? 0.0 : v); }
 
@@ -48,12 +45,12 @@ bool TWbFont::Equals(const TWbFont& o) const {
 
 size_t TWbFont::GetHashCode() const {
   size_t h = std::hash<std::u16string>()(Name);
-  h = HashCombine(h, IntHash(Size20));
-  h = HashCombine(h, Color.GetHashCode());
-  h = HashCombine(h, IntHash(static_cast<int32_t>(Underline)));
-  h = HashCombine(h, IntHash(Family));
-  h = HashCombine(h, IntHash(CharSet));
-  return HashCombine(h, IntHash(static_cast<int32_t>(Scheme)));
+  h = HashMix(h, IntHash(Size20));
+  h = HashMix(h, Color.GetHashCode());
+  h = HashMix(h, IntHash(static_cast<int32_t>(Underline)));
+  h = HashMix(h, IntHash(Family));
+  h = HashMix(h, IntHash(CharSet));
+  return HashMix(h, IntHash(static_cast<int32_t>(Scheme)));
 }
 
 // Borders
@@ -65,7 +62,7 @@ bool TWbOneBorder::Equals(const TWbOneBorder& o) const {
 
 size_t TWbOneBorder::GetHashCode() const {
   if (Style == 0) return IntHash(0);
-  return HashCombine(IntHash(Style), Color.HashAutomaticAsOne());
+  return HashMix(IntHash(Style), Color.HashAutomaticAsOne());
 }
 
 TWbBorders TWbBorders::Create() {
@@ -84,11 +81,11 @@ bool TWbBorders::Equals(const TWbBorders& o) const {
 
 size_t TWbBorders::GetHashCode() const {
   size_t h = Left.GetHashCode();
-  h = HashCombine(h, Right.GetHashCode());
-  h = HashCombine(h, Top.GetHashCode());
-  h = HashCombine(h, Bottom.GetHashCode());
-  h = HashCombine(h, Diagonal.GetHashCode());
-  return HashCombine(h, IntHash(static_cast<int32_t>(DiagonalStyle)));
+  h = HashMix(h, Right.GetHashCode());
+  h = HashMix(h, Top.GetHashCode());
+  h = HashMix(h, Bottom.GetHashCode());
+  h = HashMix(h, Diagonal.GetHashCode());
+  return HashMix(h, IntHash(static_cast<int32_t>(DiagonalStyle)));
 }
 
 // Gradients
@@ -108,7 +105,7 @@ int32_t TGradientStop::CompareTo(const TGradientStop& o) const {
 
 size_t TGradientStop::GetHashCode() const {
   // Positions equal within the tolerance must hash alike: hash them at a coarse grid.
-  return HashCombine(DoubleHash(RoundHalfEvenDigits(Position, 8)), Color.GetHashCode());
+  return HashMix(DoubleHash(RoundHalfEvenDigits(Position, 8)), Color.GetHashCode());
 }
 
 IExcelGradient TExcelGradient::Clone() const { return std::make_shared<TExcelGradient>(*this); }
@@ -134,12 +131,12 @@ bool TExcelGradient::Equals(const TExcelGradient& o) const {
 
 size_t TExcelGradient::StopsHash() const {
   size_t h = 0;
-  for (const auto& s : stops_) h = HashCombine(h, s.GetHashCode());
+  for (const auto& s : stops_) h = HashMix(h, s.GetHashCode());
   return h;
 }
 
 size_t TExcelGradient::GetHashCode() const {
-  return HashCombine(IntHash(static_cast<int32_t>(kind_)), StopsHash());
+  return HashMix(IntHash(static_cast<int32_t>(kind_)), StopsHash());
 }
 
 IExcelGradient TExcelLinearGradient::Clone() const { return std::make_shared<TExcelLinearGradient>(*this); }
@@ -150,7 +147,7 @@ bool TExcelLinearGradient::Equals(const TExcelGradient& o) const {
 }
 
 size_t TExcelLinearGradient::GetHashCode() const {
-  return HashCombine(TExcelGradient::GetHashCode(), DoubleHash(RotationAngle));
+  return HashMix(TExcelGradient::GetHashCode(), DoubleHash(RotationAngle));
 }
 
 double ValidateGradientFraction(double value, const std::u16string& side) {
@@ -188,7 +185,7 @@ bool TExcelRectangularGradient::Equals(const TExcelGradient& o) const {
 
 size_t TExcelRectangularGradient::GetHashCode() const {
   size_t h = TExcelGradient::GetHashCode();
-  for (double v : {top_, left_, bottom_, right_}) h = HashCombine(h, DoubleHash(v));
+  for (double v : {top_, left_, bottom_, right_}) h = HashMix(h, DoubleHash(v));
   return h;
 }
 
@@ -232,10 +229,9 @@ bool TWbFillPattern::Equals(const TWbFillPattern& o) const {
 
 size_t TWbFillPattern::GetHashCode() const {
   if (Pattern == 1) return IntHash(Pattern);
-  if (Pattern == 40)
-    return Gradient ? HashCombine(IntHash(Pattern), Gradient->GetHashCode()) : IntHash(Pattern);
-  if (Pattern == 2) return HashCombine(IntHash(Pattern), FgColor.GetHashCode());
-  return HashCombine(IntHash(Pattern), HashCombine(FgColor.GetHashCode(), BgColor.GetHashCode()));
+  if (Pattern == 40) return Gradient ? HashMix(IntHash(Pattern), Gradient->GetHashCode()) : IntHash(Pattern);
+  if (Pattern == 2) return HashMix(IntHash(Pattern), FgColor.GetHashCode());
+  return HashMix(IntHash(Pattern), HashMix(FgColor.GetHashCode(), BgColor.GetHashCode()));
 }
 
 // Style links

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "workbook/cells/core_error_bridge.h"
+#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
 
@@ -21,10 +22,6 @@ int32_t CheckedSub(int32_t a, int32_t b) {
   int32_t r;
   if (__builtin_sub_overflow(a, b, &r)) throw EIntOverflow("Arithmetic overflow");
   return r;
-}
-
-size_t HashCombine(size_t seed, size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
 std::u16string_view TrimBlanks(std::u16string_view s) {
@@ -130,7 +127,7 @@ TXlsCellRange TXlsCellRange::Offset(int32_t delta) const {
 
 size_t TXlsCellRange::GetHashCode() const {
   size_t h = std::hash<bool>()(Assigned);
-  for (int32_t v : {Top, Left, Bottom, Right}) h = HashCombine(h, std::hash<int32_t>()(v));
+  for (int32_t v : {Top, Left, Bottom, Right}) h = HashMix(h, std::hash<int32_t>()(v));
   return h;
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 std::atomic<TSheetNameResolver> g_sheetNames{nullptr};
 
-size_t DoubleHash(double v) { return std::hash<double>()(v == 0 ? 0.0 : v); }
+size_t ValueDoubleHash(double v) { return std::hash<double>()(v == 0 ? 0.0 : v); }
 
 size_t TextHash(const std::u16string& s) { return s.empty() ? 0 : std::hash<std::u16string>()(s); }
 
@@ -519,7 +519,7 @@ size_t TCellValue::GetHashCode() const {
       return 17;
     case TCellValueType::Number:
     case TCellValueType::DateTime:
-      return DoubleHash(number_);
+      return ValueDoubleHash(number_);
     case TCellValueType::StringValue:
     case TCellValueType::Formula:
       return TextHash(text_.AsString());

@@ -81,14 +81,14 @@ bool IsOutOfRange(double x, int d, bool dates1904) {
             {u"Date", FloatText(value, CurrentSettings()), u"-657435", u"2958466"});
 }
 
-bool IsBlank(char16_t c) {
+bool IsDateBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' || c == 0xA0;
 }
 
-std::u16string Trim(std::u16string_view s) {
+std::u16string TrimmedText(std::u16string_view s) {
   size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
+  while (b < e && IsDateBlank(s[b])) ++b;
+  while (e > b && IsDateBlank(s[e - 1])) --e;
   return std::u16string(s.substr(b, e - b));
 }
 
@@ -96,7 +96,7 @@ bool IsDigitChar(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Strict number text: sign, digits, decimal separator, digits, exponent; blanks around allowed.
 bool ParsePlainNumber(std::u16string_view text, const rtl::TFormatSettings& fs, double& value) {
-  std::u16string t = Trim(text);
+  std::u16string t = TrimmedText(text);
   std::string ascii;
   size_t i = 0;
   if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += char(t[i++]);
@@ -134,8 +134,8 @@ bool ParsePlainNumber(std::u16string_view text, const rtl::TFormatSettings& fs, 
 }
 
 // Removes thousands separators that stand between whole groups of three digits.
-bool TryStrToDoubleWithThousands(std::u16string_view text, double& value, const rtl::TFormatSettings& fs) {
-  std::u16string t = Trim(text);
+bool TryStrToDoubleGrouped(std::u16string_view text, double& value, const rtl::TFormatSettings& fs) {
+  std::u16string t = TrimmedText(text);
   if (t.size() > 3 && t.find(fs.ThousandSeparator) != std::u16string::npos) {
     size_t intEnd = 0;
     size_t start = (!t.empty() && (t[0] == u'-' || t[0] == u'+')) ? 1 : 0;
@@ -175,9 +175,9 @@ std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSetti
   for (size_t i = 1; i < text.size(); ++i)
     if (text[i] == u'e' || text[i] == u'E') r.Exponent = true;
   // Parentheses around a negative amount.
-  std::u16string t = Trim(text);
+  std::u16string t = TrimmedText(text);
   if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
-    std::u16string inner = Trim(std::u16string_view(t).substr(1, t.size() - 2));
+    std::u16string inner = TrimmedText(std::u16string_view(t).substr(1, t.size() - 2));
     if (!inner.empty()) {
       bool starts =
           IsDigitChar(inner[0]) || inner[0] == u'%' || inner[0] == fs.DecimalSeparator ||
@@ -189,7 +189,7 @@ std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSetti
     }
   }
   // Percent sign in front or behind.
-  t = Trim(t);
+  t = TrimmedText(t);
   if (!t.empty() && t.front() == u'%') {
     t.erase(0, 1);
     r.Percent = true;
@@ -199,7 +199,7 @@ std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSetti
   }
   // Currency symbol before the amount (after a sign) or, where the locale puts it, after it.
   if (!fs.CurrencyString.empty()) {
-    t = Trim(t);
+    t = TrimmedText(t);
     size_t a = t.find(fs.CurrencyString);
     if (a != std::u16string::npos) {
       size_t after = a + fs.CurrencyString.size();
@@ -210,18 +210,19 @@ std::u16string CleanNumberText(std::u16string_view text, const rtl::TFormatSetti
       if (remove) {
         t.erase(a, fs.CurrencyString.size());
         r.Currency = true;
-        t = Trim(t);
+        t = TrimmedText(t);
       }
     }
   }
   // "- 5" is "-5".
-  if (t.size() >= 2 && t[0] == u'-' && IsBlank(t[1])) t = u"-" + Trim(std::u16string_view(t).substr(1));
+  if (t.size() >= 2 && t[0] == u'-' && IsDateBlank(t[1]))
+    t = u"-" + TrimmedText(std::u16string_view(t).substr(1));
   return t;
 }
 
 bool ThousandsWellPlaced(std::u16string_view text, const rtl::TFormatSettings& fs) {
   if (text.empty()) return true;
-  std::u16string t = Trim(text);
+  std::u16string t = TrimmedText(text);
   size_t pos = t.find(fs.ThousandSeparator);
   while (pos != std::u16string::npos) {
     size_t next = t.find(fs.ThousandSeparator, pos + 1);
@@ -235,8 +236,8 @@ bool ThousandsWellPlaced(std::u16string_view text, const rtl::TFormatSettings& f
 bool LooksLikeNumber(std::u16string_view text, const rtl::TFormatSettings& fs) {
   for (char16_t c : text) {
     if (c == u'.' && fs.DateSeparator == u'.') return false;
-    if (IsBlank(c) || IsDigitChar(c) || c == fs.ThousandSeparator || c == fs.DecimalSeparator || c == u',' ||
-        c == u'.')
+    if (IsDateBlank(c) || IsDigitChar(c) || c == fs.ThousandSeparator || c == fs.DecimalSeparator ||
+        c == u',' || c == u'.')
       continue;
     return false;
   }
@@ -261,7 +262,7 @@ bool TryParseDecimalPart(std::u16string_view t, const rtl::TFormatSettings& fs, 
   if (t[0] == fs.DecimalSeparator) return false;
   size_t dec = t.find(fs.DecimalSeparator);
   if (dec != std::u16string_view::npos && dec >= 3 && t[0] == u'0') return false;
-  return TryStrToDoubleWithThousands(t, v, fs);
+  return TryStrToDoubleGrouped(t, v, fs);
 }
 
 bool TryParseLongTime(std::u16string_view text, TDateTime& value) {
@@ -386,7 +387,7 @@ bool TryParseNumberWithSettings(std::u16string_view text, const rtl::TFormatSett
   std::u16string cleaned = CleanNumberText(text, settings, report);
   if (cleaned.size() == 1 && cleaned[0] == settings.DecimalSeparator) return false;
   double v = 0;
-  bool ok = TryStrToDoubleWithThousands(cleaned, v, settings);
+  bool ok = TryStrToDoubleGrouped(cleaned, v, settings);
   if (report.Percent) v /= 100;
   if (ok && report.Parentheses) v = -v;
   value = v;

@@ -17,10 +17,6 @@ using cells_detail::CoreError;
 constexpr uint32_t kNoRgb = 0xFFFFFFFFu;
 constexpr int32_t kNoIndex = -9;
 
-size_t HashCombine(size_t seed, size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 double Round8(double t) { return RoundHalfEvenDigits(t, 8); }
 
 uint8_t ByteAt(const std::vector<uint8_t>& d, int64_t i) {
@@ -296,7 +292,7 @@ size_t TExcelColor::GetHashCode() const {
   }
   double t = Round8(Tint);
   if (t == 0) t = 0;  // -0.0 hashes as 0.0
-  return HashCombine(HashCombine(h, std::hash<int64_t>()(v)), std::hash<double>()(t));
+  return HashMix(HashMix(h, std::hash<int64_t>()(v)), std::hash<double>()(t));
 }
 
 bool TExcelColor::SameOrBothAutomatic(const TExcelColor& a, const TExcelColor& b) {

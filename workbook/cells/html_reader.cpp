@@ -21,7 +21,7 @@ std::u16string LowerText(std::u16string_view s) {
   for (char16_t& c : out) c = Lower(c);
   return out;
 }
-std::u16string_view Trim(std::u16string_view s) {
+std::u16string_view TrimHtml(std::u16string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && IsSpace(s[a])) ++a;
   while (b > a && IsSpace(s[b - 1])) --b;
@@ -56,7 +56,7 @@ std::u16string Decimal(int64_t v) {
 
 bool ParseWholeNumber(std::u16string_view s, int32_t& value) {
   int64_t v = 0;
-  if (!rtl::TryStrToInt(Trim(s), v) || v < -0x7FFFFFFF || v > 0x7FFFFFFF) return false;
+  if (!rtl::TryStrToInt(TrimHtml(s), v) || v < -0x7FFFFFFF || v > 0x7FFFFFFF) return false;
   value = static_cast<int32_t>(v);
   return true;
 }
@@ -252,7 +252,7 @@ const int32_t kHtmlFontSizes[] = {8, 9, 12, 14, 18, 24, 34};
 const int32_t kHeadingSizes[] = {480, 360, 270, 240, 200, 150};
 
 bool Number(std::u16string_view text, double& value) {
-  return TryParseNumberText(std::u16string(Trim(text)), false, value);
+  return TryParseNumberText(std::u16string(TrimHtml(text)), false, value);
 }
 int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
@@ -375,7 +375,7 @@ class FontState {
           if (!Number(value, v)) return;
           font.Size20 = RoundEven(v);
         } else {
-          std::u16string_view t = Trim(value);
+          std::u16string_view t = TrimHtml(value);
           if (t.empty() || !Number(t, v)) return;
           int32_t index6;
           if (t[0] == u'+' || t[0] == u'-') {
@@ -433,7 +433,7 @@ class FontState {
   void ApplyColor(TWbFont& font, std::u16string_view value) {
     TUIColor color = TUIColor::Empty();
     int32_t index;
-    if (ParseWholeNumber(value, index) && Trim(value).find_first_of(u"+-") == std::u16string_view::npos) {
+    if (ParseWholeNumber(value, index) && TrimHtml(value).find_first_of(u"+-") == std::u16string_view::npos) {
       // A palette index (1-based), resolved through the workbook.
       color = TExcelColor::FromIndex(index).ToColor(workbook_);
     } else {
@@ -452,13 +452,13 @@ class FontState {
     size_t start = 0;
     while (start <= style.size()) {
       size_t semi = style.find(u';', start);
-      std::u16string_view part = Trim(
+      std::u16string_view part = TrimHtml(
           style.substr(start, semi == std::u16string_view::npos ? std::u16string_view::npos : semi - start));
       start = semi == std::u16string_view::npos ? style.size() + 1 : semi + 1;
       size_t colon = part.find(u':');
       if (colon == std::u16string_view::npos || colon == 0) continue;
-      const int32_t property = CssPropertyTag(LowerText(Trim(part.substr(0, colon))));
-      const std::u16string_view value = Trim(part.substr(colon + 1));
+      const int32_t property = CssPropertyTag(LowerText(TrimHtml(part.substr(0, colon))));
+      const std::u16string_view value = TrimHtml(part.substr(colon + 1));
       if (property == 99) {  // color
         ApplyColor(font, value);
       } else if (property == 124) {  // font-family

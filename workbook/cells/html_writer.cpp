@@ -18,7 +18,7 @@ bool DoubleUnderline(const TWbFont& f) {
   return f.Underline == TWbUnderline::Double || f.Underline == TWbUnderline::DoubleAccounting;
 }
 
-std::u16string IntText(int64_t v) {
+std::u16string HtmlInt(int64_t v) {
   std::string s = std::to_string(v);
   return std::u16string(s.begin(), s.end());
 }
@@ -67,7 +67,7 @@ std::u16string THtmlTagCreator::FontTag(const IWorkbookColors* workbook, const T
       for (double mid : {8.5, 10.5, 13.0, 16.0, 21.0, 29.0})
         if (mid <= points) ++size;
     }
-    out += u" size = '" + IntText(size) + u"'";
+    out += u" size = '" + HtmlInt(size) + u"'";
   }
   // The name comes from the file: escaped so that a quote cannot end the attribute.
   if (nameDiffers) out += u" face = '" + THtmlEntities::AttributeEncode(run.Name) + u"'";
@@ -98,7 +98,7 @@ std::u16string THtmlTagCreator::CssStyle(const IWorkbookColors* workbook, const 
   if (base.Size20 * baseScale != run.Size20 * runScale) {
     const double points = run.Size20 / 20.0 * runScale;
     const int64_t whole = static_cast<int64_t>(std::round(points));
-    out += u"font-size:" + (whole == 0 ? std::u16string() : IntText(whole)) + u"pt;";
+    out += u"font-size:" + (whole == 0 ? std::u16string() : HtmlInt(whole)) + u"pt;";
   }
   if (base.Name != run.Name) {
     THtmlFontEventArgs args;

@@ -24,11 +24,11 @@ bool StartsWithNoCase(std::u16string_view s, size_t at, std::u16string_view what
   return true;
 }
 
-struct NamedColor {
+struct FormatColorName {
   std::u16string_view name;
   uint32_t argb;
 };
-constexpr NamedColor kSectionColors[] = {
+constexpr FormatColorName kSectionColors[] = {
     {u"BLACK", 0xFF000000u},   {u"CYAN", 0xFF00FFFFu}, {u"BLUE", 0xFF0000FFu},  {u"GREEN", 0xFF008000u},
     {u"MAGENTA", 0xFFFF00FFu}, {u"RED", 0xFFFF0000u},  {u"WHITE", 0xFFFFFFFFu}, {u"YELLOW", 0xFFFFFF00u},
 };

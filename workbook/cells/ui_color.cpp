@@ -38,10 +38,6 @@ double HueToChannel(double p, double q, double t) {
   return p;
 }
 
-size_t HashCombine(size_t seed, size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 }  // namespace
 
 size_t TUIColor::GetHashCode() const { return std::hash<int64_t>()(Value); }
@@ -276,8 +272,8 @@ int32_t TLineArrow::CompareTo(const TLineArrow& o) const {
 }
 
 size_t TLineArrow::GetHashCode() const {
-  return HashCombine(HashCombine(std::hash<int32_t>()(Style), std::hash<int32_t>()(Length)),
-                     std::hash<int32_t>()(Width));
+  return HashMix(HashMix(std::hash<int32_t>()(Style), std::hash<int32_t>()(Length)),
+                 std::hash<int32_t>()(Width));
 }
 
 }  // namespace workbook

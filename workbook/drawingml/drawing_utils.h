@@ -24,9 +24,5 @@ double RoundTo8Digits(double x);
 // hash (values equal here hash equal).
 int32_t CompareRounded(double a, double b);
 size_t HashRounded(double x);
-// Boost-style hash mixing.
-inline size_t HashMix(size_t seed, size_t v) {
-  return seed ^ (v + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
-}
 
 }  // namespace workbook

@@ -10,12 +10,12 @@ namespace {
 
 bool IsSlash(char16_t c) { return c == u'/' || c == u'\\'; }
 
-int32_t CompareText(const std::u16string& a, const std::u16string& b) {
+int32_t CompareLinkText(const std::u16string& a, const std::u16string& b) {
   const int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int32_t CompareFlag(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
+int32_t CompareLinkFlag(bool a, bool b) { return a == b ? 0 : (a ? 1 : -1); }
 
 bool StartsWith(const std::u16string& s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && std::u16string_view(s).substr(0, prefix.size()) == prefix;
@@ -77,14 +77,14 @@ TDrawingHyperlink TDrawingHyperlink::Create(std::u16string target, std::u16strin
 }
 
 int32_t TDrawingHyperlink::CompareTo(const TDrawingHyperlink& o) const {
-  if (int32_t c = CompareText(Target, o.Target)) return c;
-  if (int32_t c = CompareText(HyperlinkBase, o.HyperlinkBase)) return c;
-  if (int32_t c = CompareText(TargetFrame, o.TargetFrame)) return c;
-  if (int32_t c = CompareText(Tooltip, o.Tooltip)) return c;
-  if (int32_t c = CompareText(Action, o.Action)) return c;
-  if (int32_t c = CompareFlag(HighlightClick, o.HighlightClick)) return c;
-  if (int32_t c = CompareFlag(History, o.History)) return c;
-  return CompareFlag(EndSound, o.EndSound);
+  if (int32_t c = CompareLinkText(Target, o.Target)) return c;
+  if (int32_t c = CompareLinkText(HyperlinkBase, o.HyperlinkBase)) return c;
+  if (int32_t c = CompareLinkText(TargetFrame, o.TargetFrame)) return c;
+  if (int32_t c = CompareLinkText(Tooltip, o.Tooltip)) return c;
+  if (int32_t c = CompareLinkText(Action, o.Action)) return c;
+  if (int32_t c = CompareLinkFlag(HighlightClick, o.HighlightClick)) return c;
+  if (int32_t c = CompareLinkFlag(History, o.History)) return c;
+  return CompareLinkFlag(EndSound, o.EndSound);
 }
 
 size_t TDrawingHyperlink::GetHashCode() const {

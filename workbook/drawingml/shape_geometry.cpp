@@ -10,7 +10,7 @@ namespace workbook {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPiRadians = 3.141592653589793;
 
 double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 double Divide(double a, double b) { return b == 0 ? 0.0 : Finite(a / b); }
@@ -68,8 +68,8 @@ TGeomStamp TGeomStamp::New() {
   return s;
 }
 
-double RadiansToAngle(double r) { return ((r * 180) / kPi) * 60000; }
-double AngleToRadians(double a) { return ((a / 180) * kPi) / 60000; }
+double RadiansToAngle(double r) { return ((r * 180) / kPiRadians) * 60000; }
+double AngleToRadians(double a) { return ((a / 180) * kPiRadians) / 60000; }
 
 // ---- formulas
 

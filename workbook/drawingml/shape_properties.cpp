@@ -21,7 +21,7 @@ IThemeFormatScheme* FormatScheme(const ITheme* theme) {
 
 [[noreturn]] void Overflow() { throw EIntOverflow("Arithmetic overflow"); }
 
-size_t Mix(size_t h, size_t v) { return h * 31u + v; }
+size_t MixShapeHash(size_t h, size_t v) { return h * 31u + v; }
 
 size_t IndexByte(int32_t index) {
   return static_cast<size_t>(static_cast<int64_t>(static_cast<int8_t>(index & 0xFF)));
@@ -114,10 +114,10 @@ bool TShapeFill::Equals(const TShapeFill* o) const {
 }
 
 size_t TShapeFill::GetHashCode() const {
-  size_t h = Mix(17, Filled ? 1 : 0);
-  h = Mix(h, ColorHash(RefColor));
-  h = Mix(h, IndexByte(Index));
-  return Mix(h, IsBackground ? 1 : 0);
+  size_t h = MixShapeHash(17, Filled ? 1 : 0);
+  h = MixShapeHash(h, ColorHash(RefColor));
+  h = MixShapeHash(h, IndexByte(Index));
+  return MixShapeHash(h, IsBackground ? 1 : 0);
 }
 
 // ---- lines
@@ -224,16 +224,18 @@ bool TShapeLine::Equals(const TShapeLine* o) const {
 }
 
 size_t TShapeLine::GetHashCode() const {
-  size_t h = Mix(19, HasLine ? 1 : 0);
-  h = Mix(h, ColorHash(RefColor));
-  return Mix(h, IndexByte(Index));
+  size_t h = MixShapeHash(19, HasLine ? 1 : 0);
+  h = MixShapeHash(h, ColorHash(RefColor));
+  return MixShapeHash(h, IndexByte(Index));
 }
 
 bool TShapeEffects::Equals(const TShapeEffects* o) const {
   return o && Index == o->Index && RefColor.Equals(o->RefColor);
 }
 
-size_t TShapeEffects::GetHashCode() const { return Mix(Mix(23, IndexByte(Index)), RefColor.GetHashCode()); }
+size_t TShapeEffects::GetHashCode() const {
+  return MixShapeHash(MixShapeHash(23, IndexByte(Index)), RefColor.GetHashCode());
+}
 
 // ---- connectors
 

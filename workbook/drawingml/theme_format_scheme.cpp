@@ -81,14 +81,14 @@ std::unique_ptr<TEffectStyleList> TEffectStyleList::Clone() const {
 
 namespace {
 
-using T = TColorTransformType;
+using Kind = TColorTransformType;
 
 TDrawingGradientStop Stop(double position, const std::vector<TColorTransform>& transforms) {
   return TDrawingGradientStop::Create(
       position, TDrawingColor::WithTransforms(TDrawingColor::FromTheme(PlaceholderSchemeColor), transforms));
 }
 
-TColorTransform Tr(T kind, double value) { return TColorTransform::Create(kind, value); }
+TColorTransform Tr(Kind kind, double value) { return TColorTransform::Create(kind, value); }
 
 IFillStyle Linear(std::vector<TDrawingGradientStop> stops, bool scaled) {
   return TGradientFill::CreateFillStyle({}, true, TDrawingTileFlip::None, std::move(stops),
@@ -113,14 +113,14 @@ IFillStyle DefaultFillStyle(int32_t index) {
     case 0:
       return PlaceholderSolid();
     case 1:
-      return Linear({Stop(0, {Tr(T::Tint, 0.5), Tr(T::SatMod, 3.0)}),
-                     Stop(0.35, {Tr(T::Tint, 0.37), Tr(T::SatMod, 3.0)}),
-                     Stop(1.0, {Tr(T::Tint, 0.15), Tr(T::SatMod, 3.5)})},
+      return Linear({Stop(0, {Tr(Kind::Tint, 0.5), Tr(Kind::SatMod, 3.0)}),
+                     Stop(0.35, {Tr(Kind::Tint, 0.37), Tr(Kind::SatMod, 3.0)}),
+                     Stop(1.0, {Tr(Kind::Tint, 0.15), Tr(Kind::SatMod, 3.5)})},
                     true);
     case 2:
-      return Linear({Stop(0, {Tr(T::Shade, 0.51), Tr(T::SatMod, 1.3)}),
-                     Stop(0.8, {Tr(T::Shade, 0.93), Tr(T::SatMod, 1.3)}),
-                     Stop(1.0, {Tr(T::Shade, 0.94), Tr(T::SatMod, 1.35)})},
+      return Linear({Stop(0, {Tr(Kind::Shade, 0.51), Tr(Kind::SatMod, 1.3)}),
+                     Stop(0.8, {Tr(Kind::Shade, 0.93), Tr(Kind::SatMod, 1.3)}),
+                     Stop(1.0, {Tr(Kind::Shade, 0.94), Tr(Kind::SatMod, 1.35)})},
                     false);
   }
   return TNoFill::CreateFillStyle();
@@ -131,13 +131,13 @@ IFillStyle DefaultBackgroundFillStyle(int32_t index) {
     case 0:
       return PlaceholderSolid();
     case 1:
-      return Circle({Stop(0, {Tr(T::Tint, 0.4), Tr(T::SatMod, 3.5)}),
-                     Stop(0.4, {Tr(T::Tint, 0.45), Tr(T::Shade, 0.99), Tr(T::SatMod, 3.5)}),
-                     Stop(1.0, {Tr(T::Shade, 0.2), Tr(T::SatMod, 2.55)})},
+      return Circle({Stop(0, {Tr(Kind::Tint, 0.4), Tr(Kind::SatMod, 3.5)}),
+                     Stop(0.4, {Tr(Kind::Tint, 0.45), Tr(Kind::Shade, 0.99), Tr(Kind::SatMod, 3.5)}),
+                     Stop(1.0, {Tr(Kind::Shade, 0.2), Tr(Kind::SatMod, 2.55)})},
                     TDrawingRelativeRect::Create(0.5, -0.8, 0.5, 1.8));
     case 2:
-      return Circle({Stop(0, {Tr(T::Tint, 0.8), Tr(T::SatMod, 3.0)}),
-                     Stop(1.0, {Tr(T::Shade, 0.3), Tr(T::SatMod, 2.0)})},
+      return Circle({Stop(0, {Tr(Kind::Tint, 0.8), Tr(Kind::SatMod, 3.0)}),
+                     Stop(1.0, {Tr(Kind::Shade, 0.3), Tr(Kind::SatMod, 2.0)})},
                     TDrawingRelativeRect::Create(0.5, 0.5, 0.5, 0.5));
   }
   return TNoFill::CreateFillStyle();
@@ -157,7 +157,8 @@ ILineStyle DefaultLineStyle(int32_t index) {
   p.CompoundLineType = TCompoundLineType::Single;
   p.Dashing = TLineDashing::Solid;
   TDrawingColor color = TDrawingColor::FromTheme(PlaceholderSchemeColor);
-  if (index == 0) color = TDrawingColor::WithTransforms(color, {Tr(T::Shade, 0.95), Tr(T::SatMod, 1.05)});
+  if (index == 0)
+    color = TDrawingColor::WithTransforms(color, {Tr(Kind::Shade, 0.95), Tr(Kind::SatMod, 1.05)});
   return TLineStyle::CreateLineStyle(TSolidFill::CreateFillStyle(color), p);
 }
 

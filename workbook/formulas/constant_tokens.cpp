@@ -8,7 +8,7 @@ namespace workbook {
 
 namespace {
 template <class T>
-const T* SameClass(const TBaseParsedToken* self, const TBaseParsedToken* other) {
+const T* SameConstantClass(const TBaseParsedToken* self, const TBaseParsedToken* other) {
   if (other == nullptr || typeid(*other) != typeid(*self)) return nullptr;
   return static_cast<const T*>(other);
 }
@@ -21,12 +21,12 @@ TTokenPtr<TIntDataToken> TIntDataToken::CreateFromValue(const TFormulaValue& val
 }
 
 bool TIntDataToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TIntDataToken>(this, other);
+  const auto* o = SameConstantClass<TIntDataToken>(this, other);
   return o != nullptr && o->GetNumber() == GetNumber();
 }
 
 bool TNumDataToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TNumDataToken>(this, other);
+  const auto* o = SameConstantClass<TNumDataToken>(this, other);
   return o != nullptr && o->Value == Value;
 }
 
@@ -37,17 +37,17 @@ TStrDataToken::TStrDataToken(std::u16string text, const std::u16string& formulaT
 }
 
 bool TStrDataToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TStrDataToken>(this, other);
+  const auto* o = SameConstantClass<TStrDataToken>(this, other);
   return o != nullptr && o->Text == Text;
 }
 
 bool TBoolDataToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TBoolDataToken>(this, other);
+  const auto* o = SameConstantClass<TBoolDataToken>(this, other);
   return o != nullptr && o->Value == Value;
 }
 
 bool TErrDataToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TErrDataToken>(this, other);
+  const auto* o = SameConstantClass<TErrDataToken>(this, other);
   return o != nullptr && o->ErrorCode == ErrorCode;
 }
 

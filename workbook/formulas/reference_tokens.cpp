@@ -19,7 +19,7 @@ int32_t WrapIndex(int64_t value, int64_t count) {
 }
 
 template <class T>
-const T* SameClass(const TBaseParsedToken* self, const TBaseParsedToken* other) {
+const T* SameReferenceClass(const TBaseParsedToken* self, const TBaseParsedToken* other) {
   if (other == nullptr || typeid(*other) != typeid(*self)) return nullptr;
   return static_cast<const T*>(other);
 }
@@ -91,7 +91,7 @@ void TBaseRefToken::MoveId(int32_t fromBase, int32_t toBase) {
 TTokenPtr<> TRefToken::Clone() const { return MakeToken<TRefToken>(Id, Row, Col, RowAbsolute, ColAbsolute); }
 
 bool TRefToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TRefToken>(this, other);
+  const auto* o = SameReferenceClass<TRefToken>(this, other);
   return o != nullptr && SameRef(*this, *o);
 }
 
@@ -133,7 +133,7 @@ TTokenPtr<> TRef3dToken::Clone() const {
 }
 
 bool TRef3dToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TRef3dToken>(this, other);
+  const auto* o = SameReferenceClass<TRef3dToken>(this, other);
   return o != nullptr && SameRef(*this, *o) && o->ExternSheet == ExternSheet;
 }
 
@@ -171,7 +171,7 @@ TTokenPtr<> TAreaToken::Clone() const {
 }
 
 bool TAreaToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TAreaToken>(this, other);
+  const auto* o = SameReferenceClass<TAreaToken>(this, other);
   return o != nullptr && SameArea(*this, *o);
 }
 
@@ -245,7 +245,7 @@ TTokenPtr<> TArea3dToken::Clone() const {
 }
 
 bool TArea3dToken::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TArea3dToken>(this, other);
+  const auto* o = SameReferenceClass<TArea3dToken>(this, other);
   return o != nullptr && SameArea(*this, *o) && o->ExternSheet == ExternSheet;
 }
 
@@ -280,7 +280,7 @@ void TArea3dNToken::ShiftRelative(int32_t rowDelta, int32_t colDelta, int32_t ki
 // TExp_Token
 
 bool TExp_Token::SameToken(const TBaseParsedToken* other) const {
-  const auto* o = SameClass<TExp_Token>(this, other);
+  const auto* o = SameReferenceClass<TExp_Token>(this, other);
   return o != nullptr && o->Row == Row && o->Col == Col;
 }
 

@@ -12,7 +12,7 @@ namespace workbook {
 
 namespace {
 
-std::u16string Char(char16_t c) { return std::u16string(1, c); }
+std::u16string CharText(char16_t c) { return std::u16string(1, c); }
 
 std::u16string FullText(const std::u16string& tableName, const std::u16string& bracketText) {
   bool blank = true;
@@ -69,7 +69,8 @@ class TBracketReader {
   }
   int32_t ErrorPosition(size_t index) const { return static_cast<int32_t>(table_.size() + 1 + index); }
   [[noreturn]] void Unexpected(char16_t c, size_t index) const {
-    RaiseCoreError(TCoreError::UnexpectedCharacter, {Char(c), ErrorPosition(index), FullText(table_, text_)});
+    RaiseCoreError(TCoreError::UnexpectedCharacter,
+                   {CharText(c), ErrorPosition(index), FullText(table_, text_)});
   }
 
   void ParseItemList() {

@@ -2,6 +2,7 @@
 // settings, every other value the invariant ones).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 #include "platform/rtl/format_settings.h"
 
 namespace workbook {
+
+// Boost-style hash mixing.
+inline size_t HashMix(size_t seed, size_t v) {
+  return seed ^ (v + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
 
 int32_t CompareInt(int64_t a, int64_t b);
 // 0 when |a - b| <= max(1e-12 * min(|a|, |b|), 1e-12).

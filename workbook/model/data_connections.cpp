@@ -16,7 +16,7 @@ namespace workbook {
 
 namespace {
 
-void Combine(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
+void CombineHash(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
 size_t HashText(const std::u16string& s) { return std::hash<std::u16string>()(s); }
 size_t HashDouble(double d) { return std::hash<double>()(d); }
 size_t HashInt(int64_t v) { return std::hash<int64_t>()(v); }
@@ -50,7 +50,7 @@ template <class T>
 size_t TDataConnectionList<T>::GetHashCode() const {
   size_t h = HashInt(Count());
   for (const auto& item : items_)
-    if (item) Combine(h, item->GetHashCode());
+    if (item) CombineHash(h, item->GetHashCode());
   return h;
 }
 
@@ -68,9 +68,9 @@ bool TDataConnectionDbProperties::Equals(const TVadiDazObject* other) const {
 
 size_t TDataConnectionDbProperties::GetHashCode() const {
   size_t h = HashText(Connection);
-  Combine(h, HashText(Command));
-  Combine(h, HashText(ServerCommand));
-  Combine(h, HashInt(CommandType));
+  CombineHash(h, HashText(Command));
+  CombineHash(h, HashText(ServerCommand));
+  CombineHash(h, HashInt(CommandType));
   return h;
 }
 
@@ -84,10 +84,10 @@ bool TDataConnectionOlapProperties::Equals(const TVadiDazObject* other) const {
 
 size_t TDataConnectionOlapProperties::GetHashCode() const {
   size_t h = HashInt(Local);
-  Combine(h, HashText(LocalConnection));
+  CombineHash(h, HashText(LocalConnection));
   for (int64_t v : {int64_t{LocalRefresh}, int64_t{SendLocale}, int64_t{RowDrillCount}, int64_t{ServerFill},
                     int64_t{ServerNumberFormat}, int64_t{ServerFont}, int64_t{ServerFontColor}})
-    Combine(h, HashInt(v));
+    CombineHash(h, HashInt(v));
   return h;
 }
 
@@ -113,12 +113,12 @@ bool TDataConnectionWebQueryProperties::Equals(const TVadiDazObject* other) cons
 size_t TDataConnectionWebQueryProperties::GetHashCode() const {
   size_t h = PartHash(Tables, 0);
   for (bool b : {Xml, SourceData, ParsePre, Consecutive, FirstRow, Xl97, TextDates, Xl2000})
-    Combine(h, HashInt(b));
-  Combine(h, HashText(Url));
-  Combine(h, HashText(Post));
-  Combine(h, HashInt(HtmlTables));
-  Combine(h, HashInt(static_cast<int32_t>(HtmlFormat)));
-  Combine(h, HashText(EditPage));
+    CombineHash(h, HashInt(b));
+  CombineHash(h, HashText(Url));
+  CombineHash(h, HashText(Post));
+  CombineHash(h, HashInt(HtmlTables));
+  CombineHash(h, HashInt(static_cast<int32_t>(HtmlFormat)));
+  CombineHash(h, HashText(EditPage));
   return h;
 }
 
@@ -129,7 +129,7 @@ bool TDataConnectionTextField::Equals(const TVadiDazObject* other) const {
 
 size_t TDataConnectionTextField::GetHashCode() const {
   size_t h = HashInt(Position);
-  Combine(h, HashInt(static_cast<int32_t>(FieldType)));
+  CombineHash(h, HashInt(static_cast<int32_t>(FieldType)));
   return h;
 }
 
@@ -145,17 +145,17 @@ bool TDataConnectionTextImportProperties::Equals(const TVadiDazObject* other) co
 
 size_t TDataConnectionTextImportProperties::GetHashCode() const {
   size_t h = PartHash(Fields, 0);
-  Combine(h, HashInt(Prompt));
-  Combine(h, HashInt(static_cast<int32_t>(FileType)));
-  Combine(h, HashText(CharacterSet));
-  Combine(h, HashInt(FirstRow));
-  Combine(h, HashText(SourceFile));
-  Combine(h, HashInt(Delimited));
-  Combine(h, HashText(DecimalSymbol));
-  Combine(h, HashText(ThousandsSymbol));
-  for (bool b : {Tab, Space, Comma, Semicolon, Consecutive}) Combine(h, HashInt(b));
-  Combine(h, HashInt(static_cast<int32_t>(Qualifier)));
-  Combine(h, HashText(Delimiter));
+  CombineHash(h, HashInt(Prompt));
+  CombineHash(h, HashInt(static_cast<int32_t>(FileType)));
+  CombineHash(h, HashText(CharacterSet));
+  CombineHash(h, HashInt(FirstRow));
+  CombineHash(h, HashText(SourceFile));
+  CombineHash(h, HashInt(Delimited));
+  CombineHash(h, HashText(DecimalSymbol));
+  CombineHash(h, HashText(ThousandsSymbol));
+  for (bool b : {Tab, Space, Comma, Semicolon, Consecutive}) CombineHash(h, HashInt(b));
+  CombineHash(h, HashInt(static_cast<int32_t>(Qualifier)));
+  CombineHash(h, HashText(Delimiter));
   return h;
 }
 
@@ -169,15 +169,15 @@ bool TDataConnectionParameter::Equals(const TVadiDazObject* other) const {
 
 size_t TDataConnectionParameter::GetHashCode() const {
   size_t h = HashText(Name);
-  Combine(h, HashInt(SqlType));
-  Combine(h, HashInt(static_cast<int32_t>(ParameterType)));
-  Combine(h, HashInt(RefreshOnChange));
-  Combine(h, HashText(Prompt));
-  Combine(h, BooleanValue ? HashInt(*BooleanValue) : 0);
-  Combine(h, DoubleValue ? HashDouble(*DoubleValue) : 0);
-  Combine(h, IntegerValue ? HashInt(*IntegerValue) : 0);
-  Combine(h, HashText(StringValue));
-  Combine(h, HashText(Cell));
+  CombineHash(h, HashInt(SqlType));
+  CombineHash(h, HashInt(static_cast<int32_t>(ParameterType)));
+  CombineHash(h, HashInt(RefreshOnChange));
+  CombineHash(h, HashText(Prompt));
+  CombineHash(h, BooleanValue ? HashInt(*BooleanValue) : 0);
+  CombineHash(h, DoubleValue ? HashDouble(*DoubleValue) : 0);
+  CombineHash(h, IntegerValue ? HashInt(*IntegerValue) : 0);
+  CombineHash(h, HashText(StringValue));
+  CombineHash(h, HashText(Cell));
   return h;
 }
 
@@ -198,25 +198,25 @@ bool TDataConnection::Equals(const TVadiDazObject* other) const {
 
 size_t TDataConnection::GetHashCode() const {
   size_t h = PartHash(DbProperties, 3);
-  Combine(h, PartHash(OlapProperties, 5));
-  Combine(h, PartHash(WebQueryProperties, 7));
-  Combine(h, PartHash(TextImportProperties, 11));
-  Combine(h, PartHash(Parameters, 13));
-  Combine(h, HashInt(Id));
-  Combine(h, HashText(SourceFile));
-  Combine(h, HashText(OdcFile));
-  Combine(h, HashInt(KeepAlive));
-  Combine(h, HashInt(Interval));
-  Combine(h, HashText(Name));
-  Combine(h, HashText(Description));
-  Combine(h, HashInt(ConnectionType));
-  Combine(h, HashInt(ReconnectionMethod));
-  Combine(h, HashInt(RefreshedVersion));
-  Combine(h, HashInt(MinRefreshableVersion));
+  CombineHash(h, PartHash(OlapProperties, 5));
+  CombineHash(h, PartHash(WebQueryProperties, 7));
+  CombineHash(h, PartHash(TextImportProperties, 11));
+  CombineHash(h, PartHash(Parameters, 13));
+  CombineHash(h, HashInt(Id));
+  CombineHash(h, HashText(SourceFile));
+  CombineHash(h, HashText(OdcFile));
+  CombineHash(h, HashInt(KeepAlive));
+  CombineHash(h, HashInt(Interval));
+  CombineHash(h, HashText(Name));
+  CombineHash(h, HashText(Description));
+  CombineHash(h, HashInt(ConnectionType));
+  CombineHash(h, HashInt(ReconnectionMethod));
+  CombineHash(h, HashInt(RefreshedVersion));
+  CombineHash(h, HashInt(MinRefreshableVersion));
   for (bool b : {SavePassword, IsNew, Deleted, OnlyUseConnectionFile, Background, RefreshOnLoad, SaveData})
-    Combine(h, HashInt(b));
-  Combine(h, HashInt(static_cast<int32_t>(Credentials)));
-  Combine(h, HashText(SingleSignOnId));
+    CombineHash(h, HashInt(b));
+  CombineHash(h, HashInt(static_cast<int32_t>(Credentials)));
+  CombineHash(h, HashText(SingleSignOnId));
   return h;
 }
 
@@ -259,7 +259,7 @@ bool TDataConnections::Equals(const IDataConnections& other) const {
 size_t TDataConnections::GetHashCode() const {
   size_t h = HashInt(Count());
   for (const auto& c : items_)
-    if (c) Combine(h, c->GetHashCode());
+    if (c) CombineHash(h, c->GetHashCode());
   return h;
 }
 

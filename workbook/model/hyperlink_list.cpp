@@ -179,7 +179,7 @@ TMonikerRead ReadMoniker(TCursor& c, std::u16string& target, THyperLinkType& typ
     return TMonikerRead::Unknown;
   return ReadKnownMoniker(c, target, type) ? TMonikerRead::Read : TMonikerRead::Short;
 }
-void Trace(const std::u16string& message) {
+void TraceHyperlink(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
 }
 
@@ -194,7 +194,7 @@ std::u16string RangeText(const TXlsCellRange& r) {
 void TakeScreenTip(const std::vector<uint8_t>* screenTip, THyperLink& link) {
   if (!screenTip) return;
   if (screenTip->size() < 12) {
-    Trace(u"A SCREENTIP record is too short to hold a tooltip; it is left out.");
+    TraceHyperlink(u"A SCREENTIP record is too short to hold a tooltip; it is left out.");
     return;
   }
   TCursor t{*screenTip, 10};
@@ -236,8 +236,8 @@ bool ReadBiff8HyperLink(const std::vector<uint8_t>& data, const std::vector<uint
         case TMonikerRead::Unknown:
           // The rest of the record cannot be found past a moniker of unknown size: the link keeps its
           // cells (its record stays as read) and the parts after the moniker are left unread.
-          Trace(u"A hyperlink on " + RangeText(out.Range) +
-                u" holds a moniker of an unknown kind; its target is not read.");
+          TraceHyperlink(u"A hyperlink on " + RangeText(out.Range) +
+                         u" holds a moniker of an unknown kind; its target is not read.");
           link.LinkType = THyperLinkType::CurrentWorkbook;
           TakeScreenTip(screenTip, link);
           out.Link = link;

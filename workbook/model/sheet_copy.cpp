@@ -160,7 +160,7 @@ void CopyNotes(const TSheet& from, TSheet& to, const TObjectIds& boxes) {
   }
 }
 
-void Trace(const std::u16string& message) {
+void TraceSheetCopy(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
 }
 
@@ -199,7 +199,7 @@ void CopyConditionalFormats(const TSheet& from, TSheet& to) {
       std::vector<TConditionalFormatRuleDXF> kept;
       for (TConditionalFormatRuleDXF& rule : format.Rules) {
         if (!RuleFitsAnotherWorkbook(rule)) {
-          Trace(u"A conditional format's rule names other sheets or names; the copy leaves it out.");
+          TraceSheetCopy(u"A conditional format's rule names other sheets or names; the copy leaves it out.");
           continue;
         }
         rule.DxfIndex = CopyDxf(rule.DxfIndex, *from.Globals, *to.Globals);
@@ -277,14 +277,14 @@ void CopyEscherDrawing(const TSheet& from, TSheet& to, TRecordCopyContext& recor
     try {
       to.Drawing.CopyObject(group, *container, 0, 0, nullptr, &ids, &copies, &palettes);
     } catch (const EVadiDazException& e) {
-      Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
+      TraceSheetCopy(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
   }
   // Connectors stay joined to the copies of their shapes.
   try {
     to.Drawing.CopyRulesOfCopiedShapes(from.Drawing, copies);
   } catch (const EVadiDazException& e) {
-    Trace(u"The rules of the drawing's shapes are left out of the sheet's copy: " + e.Message());
+    TraceSheetCopy(u"The rules of the drawing's shapes are left out of the sheet's copy: " + e.Message());
   }
   if (!to.Drawing.Tree()) return;
   TranslateCopiedCharts(to.Drawing, ids, records);
@@ -330,7 +330,7 @@ void CopyXlsxDrawing(const TSheet& from, TSheet& to, const TXlsxSheetDrawing& dr
       else if (const IDrawingShape* shape = from.DrawingObjects->Object(i))
         CopyEscherObjectOfXlsx(to, *shape, 0, 0);
     } catch (const EVadiDazException& e) {
-      Trace(u"A drawing object is left out of the sheet's copy: " + e.Message());
+      TraceSheetCopy(u"A drawing object is left out of the sheet's copy: " + e.Message());
     }
   }
 }
@@ -578,13 +578,13 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
         Drawing.CopyObject(Globals->DrawingGroups->Sheets, *container, rowOffset, colOffset, nullptr, &ids,
                            &copies, &palettes);
       } catch (const EVadiDazException& e) {
-        Trace(u"A drawing object is left out of the copied range: " + e.Message());
+        TraceSheetCopy(u"A drawing object is left out of the copied range: " + e.Message());
       }
     }
     try {
       Drawing.CopyRulesOfCopiedShapes(other.Drawing, copies);
     } catch (const EVadiDazException& e) {
-      Trace(u"The rules of the copied shapes are left out of the copied range: " + e.Message());
+      TraceSheetCopy(u"The rules of the copied shapes are left out of the copied range: " + e.Message());
     }
     TranslateCopiedCharts(Drawing, ids, records);
     if (!DrawingObjects && Drawing.Tree())
@@ -607,7 +607,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
   }
   const auto* source = dynamic_cast<const TXlsxSheetDrawing*>(other.DrawingObjects.get());
   if (!source || (DrawingObjects && !dynamic_cast<TXlsxSheetDrawing*>(DrawingObjects.get()))) {
-    Trace(
+    TraceSheetCopy(
         u"The drawing objects of the copied range are left out: the two sheets' drawings are of different "
         u"kinds.");
     return;
@@ -618,7 +618,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
       try {
         CopyEscherObjectOfXlsx(*this, *other.DrawingObjects->Object(i), rowOffset, colOffset);
       } catch (const EVadiDazException& e) {
-        Trace(u"A drawing object is left out of the copied range: " + e.Message());
+        TraceSheetCopy(u"A drawing object is left out of the copied range: " + e.Message());
       }
       continue;
     }
@@ -634,7 +634,7 @@ void TSheet::CopyObjectsFrom(const TSheet& other, const TXlsCellRange& range, in
     try {
       AddXlsxDrawingObject(*this, std::move(object));
     } catch (const EVadiDazException& e) {
-      Trace(u"A drawing object is left out of the copied range: " + e.Message());
+      TraceSheetCopy(u"A drawing object is left out of the copied range: " + e.Message());
       continue;
     }
     if (!chart) continue;

@@ -54,16 +54,16 @@ TRecordPtr<TBaseRecord> TBoundSheetRecord::NewInstanceCopy() const {
   return r;
 }
 
-static bool NeedsWide(const std::u16string& s) {
+static bool NeedsWideName(const std::u16string& s) {
   return std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 0xFF; });
 }
 
 int64_t TBoundSheetRecord::TotalSizeNoHeaders() const {
-  return 8 + static_cast<int64_t>(Name.size()) * (NeedsWide(Name) ? 2 : 1);
+  return 8 + static_cast<int64_t>(Name.size()) * (NeedsWideName(Name) ? 2 : 1);
 }
 
 void TBoundSheetRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
-  bool wide = NeedsWide(Name);
+  bool wide = NeedsWideName(Name);
   std::vector<uint8_t> d;
   d.reserve(static_cast<size_t>(TotalSizeNoHeaders()));
   for (int k = 0; k < 4; ++k) d.push_back(static_cast<uint8_t>(StreamPosition >> (8 * k)));

@@ -13,7 +13,7 @@ namespace workbook {
 
 namespace {
 
-void Combine(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
+void CombineTableHash(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return IgnoreCaseStringComparer().Compare(a, b) == 0;
@@ -113,18 +113,20 @@ bool TTableDefinition::Equals(const TTableDefinition& o) const {
 size_t TTableDefinition::GetHashCode() const {
   const std::hash<std::u16string> text;
   size_t h = text(Name);
-  Combine(h, std::hash<int32_t>()(Range.Top) ^ (std::hash<int32_t>()(Range.Left) << 1) ^
-                 (std::hash<int32_t>()(Range.Bottom) << 2) ^ (std::hash<int32_t>()(Range.Right) << 3));
-  Combine(h, text(Comment));
-  Combine(h, TableStyle.Name.empty() ? 7393 : text(TableStyle.Name));
-  Combine(h, static_cast<size_t>(TableEdgeFlags(TableStyle.ShowColumnStripes, TableStyle.ShowFirstColumn,
-                                                TableStyle.ShowLastColumn, TableStyle.ShowRowStripes)));
-  Combine(h, static_cast<size_t>(HasHeaderRow) | (static_cast<size_t>(HasTotalsRow) << 1) |
-                 (static_cast<size_t>(HasAutoFilter) << 2));
-  Combine(h, columns_.size());
+  CombineTableHash(h, std::hash<int32_t>()(Range.Top) ^ (std::hash<int32_t>()(Range.Left) << 1) ^
+                          (std::hash<int32_t>()(Range.Bottom) << 2) ^
+                          (std::hash<int32_t>()(Range.Right) << 3));
+  CombineTableHash(h, text(Comment));
+  CombineTableHash(h, TableStyle.Name.empty() ? 7393 : text(TableStyle.Name));
+  CombineTableHash(
+      h, static_cast<size_t>(TableEdgeFlags(TableStyle.ShowColumnStripes, TableStyle.ShowFirstColumn,
+                                            TableStyle.ShowLastColumn, TableStyle.ShowRowStripes)));
+  CombineTableHash(h, static_cast<size_t>(HasHeaderRow) | (static_cast<size_t>(HasTotalsRow) << 1) |
+                          (static_cast<size_t>(HasAutoFilter) << 2));
+  CombineTableHash(h, columns_.size());
   for (const TTableColumnDefinition& c : columns_) {
-    Combine(h, text(c.Name));
-    Combine(h, std::hash<int32_t>()(c.Id));
+    CombineTableHash(h, text(c.Name));
+    CombineTableHash(h, std::hash<int32_t>()(c.Id));
   }
   return h;
 }

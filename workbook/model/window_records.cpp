@@ -14,7 +14,7 @@ namespace workbook {
 namespace {
 using record_bytes::Put16;
 
-std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
+std::vector<uint8_t> PaddedWindowRecord(std::vector<uint8_t> data, size_t size) {
   if (data.size() < size) data.resize(size, 0);
   return data;
 }
@@ -115,7 +115,7 @@ void TWindow2Record::SaveToPxl(TPxlStream& stream) const {
 // SCL
 
 TSCLRecord::TSCLRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
-    : TxBaseRecord(id, Padded(std::move(data), 4), std::move(chain)) {}
+    : TxBaseRecord(id, PaddedWindowRecord(std::move(data), 4), std::move(chain)) {}
 
 TRecordPtr<TSCLRecord> TSCLRecord::CreateZoom(int32_t zoom) {
   auto r = MakeRecord<TSCLRecord>(SclId, std::vector<uint8_t>(4, 0), nullptr);
@@ -141,7 +141,7 @@ TRecordPtr<TBaseRecord> TSCLRecord::NewInstanceCopy() const {
 // PLV
 
 TPlvRecord::TPlvRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
-    : TxBaseRecord(id, Padded(std::move(data), 16), std::move(chain)) {}
+    : TxBaseRecord(id, PaddedWindowRecord(std::move(data), 16), std::move(chain)) {}
 
 TRecordPtr<TPlvRecord> TPlvRecord::CreateWith(int32_t zoom, bool pageLayoutView, bool showRuler,
                                               bool whitespaceHidden) {

@@ -27,7 +27,7 @@ int32_t WordOf(const std::vector<uint8_t>& d, size_t at) {
   return rtl::LoadLE<uint16_t>(d.data() + at);
 }
 
-void Trace(const std::u16string& message) {
+void TraceProtection(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
 }
 
@@ -62,7 +62,7 @@ void ReadKept(const std::u16string& xml, Fn fn) {
     if (reader.Read() && !reader.IsEndElement()) fn(reader);
   } catch (const rtl::Exception& e) {
     // Settings that cannot be read never end the load.
-    Trace(u"A protection element could not be read: " + rtl::Utf8ToUtf16(e.what()));
+    TraceProtection(u"A protection element could not be read: " + rtl::Utf8ToUtf16(e.what()));
   }
 }
 
@@ -98,8 +98,8 @@ uint16_t HashAttribute(const TXmlReader& r, std::u16string_view name) {
   if (text.empty()) return 0;
   uint16_t v = 0;
   if (TryParseHash16(text, v)) return v;
-  Trace(u"The protection attribute \"" + std::u16string(name) +
-        u"\" holds no 16-bit hexadecimal hash; 0 is kept.");
+  TraceProtection(u"The protection attribute \"" + std::u16string(name) +
+                  u"\" holds no 16-bit hexadecimal hash; 0 is kept.");
   return 0;
 }
 
@@ -183,7 +183,7 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
         break;
       case Biff8Id::FileSharing:
         if (d.size() < 4) {
-          Trace(u"A FILESHARING record is too short for its flags; it is not read.");
+          TraceProtection(u"A FILESHARING record is too short for its flags; it is not read.");
           break;
         }
         s.HasFileSharing = true;
@@ -191,7 +191,7 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
         s.ReservationPasswordHash = static_cast<uint16_t>(WordOf(d, 2));
         if (d.size() > 4 && !ReadUnicodeString16(d, 4, s.FileSharingUserName)) {
           s.FileSharingUserName.clear();
-          Trace(u"The user name of a FILESHARING record runs past its data; it is not read.");
+          TraceProtection(u"The user name of a FILESHARING record runs past its data; it is not read.");
         }
         break;
       case Biff8Id::WriteAccess:
@@ -199,7 +199,7 @@ TWorkbookProtectionState ReadWorkbookProtection(const TWorkbookGlobals& g) {
           s.HasWriteAccess = true;
         } else {
           s.WriteAccessUserName.clear();
-          Trace(u"A WRITEACCESS record is too short for its user name; it is not read.");
+          TraceProtection(u"A WRITEACCESS record is too short for its user name; it is not read.");
         }
         break;
       default:
@@ -243,7 +243,8 @@ void ApplyXlsxWorkbookProtection(TWorkbookGlobals& g, const std::vector<std::u16
         uint16_t hash = 0;
         if (!reservation.empty() && !TryParseHash16(reservation, hash)) {
           hash = 0;
-          Trace(u"The reservation password of fileSharing holds no 16-bit hexadecimal hash; 0 is kept.");
+          TraceProtection(
+              u"The reservation password of fileSharing holds no 16-bit hexadecimal hash; 0 is kept.");
         }
         std::u16string user = TextAttribute(r, u"userName");
         if (user.size() > 0xFFFF) user.resize(0xFFFF);
@@ -272,7 +273,7 @@ void ApplyXlsxSheetProtection(TSheet& sheet, const std::vector<std::u16string>& 
     try {
       ReadXlsxSheetFeatureXml(xml, features);
     } catch (const std::exception& e) {
-      Trace(u"A protection element could not be read: " + rtl::Utf8ToUtf16(e.what()));
+      TraceProtection(u"A protection element could not be read: " + rtl::Utf8ToUtf16(e.what()));
       continue;
     }
     ApplyXlsxProtection(sheet, features.Protection);

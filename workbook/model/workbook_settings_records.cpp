@@ -7,7 +7,7 @@
 namespace workbook {
 
 namespace {
-std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
+std::vector<uint8_t> PaddedRecord(std::vector<uint8_t> data, size_t size) {
   if (data.size() < size) data.resize(size, 0);
   return data;
 }
@@ -70,7 +70,7 @@ void TBookExtRecord::SetByteFlag(size_t offset, int32_t bit, bool value) {
 }
 
 TBookBoolRecord::TBookBoolRecord(int32_t id, std::vector<uint8_t> data)
-    : TxBaseRecord(id, Padded(std::move(data), 2)) {}
+    : TxBaseRecord(id, PaddedRecord(std::move(data), 2)) {}
 
 void TBookBoolRecord::SetUpdateLinks(int32_t mode) {
   if (mode < 0 || mode > 2) return;
@@ -78,7 +78,7 @@ void TBookBoolRecord::SetUpdateLinks(int32_t mode) {
 }
 
 TMTRSettingsRecord::TMTRSettingsRecord(int32_t id, std::vector<uint8_t> data)
-    : TxBaseRecord(id, Padded(std::move(data), 24)) {
+    : TxBaseRecord(id, PaddedRecord(std::move(data), 24)) {
   if (Data[20] == 0 && Data[21] == 0) Data[20] = 1;
 }
 
@@ -114,7 +114,7 @@ void TMTRSettingsRecord::SetRecalcThreads(int32_t threads) {
 }
 
 TFrtFlagRecord::TFrtFlagRecord(int32_t id, std::vector<uint8_t> data)
-    : TxBaseRecord(id, Padded(std::move(data), 16)) {}
+    : TxBaseRecord(id, PaddedRecord(std::move(data), 16)) {}
 
 std::vector<uint8_t> TFrtFlagRecord::Default(int32_t id, uint32_t flag) {
   std::vector<uint8_t> d(16, 0);

@@ -10,8 +10,8 @@ namespace workbook {
 
 namespace {
 
-void Combine(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
-size_t HashText(const std::u16string& s) { return s.empty() ? 0 : std::hash<std::u16string>()(s); }
+void CombineMapHash(size_t& h, size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
+size_t HashMapText(const std::u16string& s) { return s.empty() ? 0 : std::hash<std::u16string>()(s); }
 
 class TXmlMap final : public IXmlMap {
  public:
@@ -67,9 +67,9 @@ class TXmlMap final : public IXmlMap {
     return true;
   }
   size_t GetHashCode() const override {
-    size_t h = HashText(selectionNamespaces_);
-    for (const auto& s : schemas_) Combine(h, s->GetHashCode());
-    for (const auto& m : maps_) Combine(h, m->GetHashCode());
+    size_t h = HashMapText(selectionNamespaces_);
+    for (const auto& s : schemas_) CombineMapHash(h, s->GetHashCode());
+    for (const auto& m : maps_) CombineMapHash(h, m->GetHashCode());
     return h;
   }
 
@@ -89,7 +89,7 @@ bool TXmlMapSchema::Equals(const TXmlMapSchema& o) const {
 size_t TXmlMapSchema::GetHashCode() const {
   size_t h = 0;
   for (const std::u16string* s : {&ID, &SchemaRef, &Namespace, &SchemaLanguage, &SchemaXml})
-    Combine(h, HashText(*s));
+    CombineMapHash(h, HashMapText(*s));
   return h;
 }
 
@@ -100,12 +100,12 @@ bool TXmlMapDataBinding::Equals(const TXmlMapDataBinding& o) const {
 }
 
 size_t TXmlMapDataBinding::GetHashCode() const {
-  size_t h = HashText(DataBindingName);
-  Combine(h, FileBinding ? 1 : 0);
-  Combine(h, std::hash<int64_t>()(ConnectionID));
-  Combine(h, HashText(FileBindingName));
-  Combine(h, static_cast<size_t>(DataBindingLoadMode));
-  Combine(h, HashText(BindingXml));
+  size_t h = HashMapText(DataBindingName);
+  CombineMapHash(h, FileBinding ? 1 : 0);
+  CombineMapHash(h, std::hash<int64_t>()(ConnectionID));
+  CombineMapHash(h, HashMapText(FileBindingName));
+  CombineMapHash(h, static_cast<size_t>(DataBindingLoadMode));
+  CombineMapHash(h, HashMapText(BindingXml));
   return h;
 }
 
@@ -133,11 +133,11 @@ bool TXmlMapMap::Equals(const TXmlMapMap& o) const {
 
 size_t TXmlMapMap::GetHashCode() const {
   size_t h = std::hash<int64_t>()(ID);
-  for (const std::u16string* s : {&Name, &RootElement, &SchemaID}) Combine(h, HashText(*s));
+  for (const std::u16string* s : {&Name, &RootElement, &SchemaID}) CombineMapHash(h, HashMapText(*s));
   for (bool b : {ShowImportExportValidationErrors, AutoFit, Append, PreserveSortAFLayout, PreserveFormat}) {
-    Combine(h, b ? 1 : 0);
+    CombineMapHash(h, b ? 1 : 0);
   }
-  Combine(h, DataBinding->GetHashCode());
+  CombineMapHash(h, DataBinding->GetHashCode());
   return h;
 }
 

@@ -13,7 +13,7 @@ namespace workbook {
 using namespace styles_detail;
 
 namespace {
-void Need(const std::vector<uint8_t>& data, int64_t pos, int64_t count) {
+void NeedCfBytes(const std::vector<uint8_t>& data, int64_t pos, int64_t count) {
   if (pos < 0 || pos + count > static_cast<int64_t>(data.size())) RaiseRangeError();
 }
 }  // namespace
@@ -59,7 +59,7 @@ class TDxfnReader {
 
 void TDxfnReader::ReadNumberFormat(TFormatRecordList& formats) {
   if ((flags2_ & kDxfnUserFormat) == 0) {
-    Need(d_, pos_, 2);
+    NeedCfBytes(d_, pos_, 2);
     const int32_t index = Byte(d_, pos_ + 1);
     const std::u16string text = TFormatRecordList::GetCFBuiltInFormat(index);
     if (!text.empty() && Applies(DxfnBit::NumberFormatIgnored))
@@ -68,7 +68,7 @@ void TDxfnReader::ReadNumberFormat(TFormatRecordList& formats) {
   } else {
     const uint16_t size = ReadLE<uint16_t>(d_, pos_);
     if (size < 2) RaiseRangeError();
-    Need(d_, pos_, size);
+    NeedCfBytes(d_, pos_, size);
     int64_t p = pos_ + 2;
     const std::u16string text = ReadBiff8String(d_, p, true);
     if (Applies(DxfnBit::NumberFormatIgnored)) dxf_.SetNumberFormatText(text, formats);
@@ -78,7 +78,7 @@ void TDxfnReader::ReadNumberFormat(TFormatRecordList& formats) {
 
 void TDxfnReader::ReadFont() {
   const int64_t pos = pos_;
-  Need(d_, pos, 118);
+  NeedCfBytes(d_, pos, 118);
   dxf_.Font = TWbFont::CreateDefault();
   dxf_.FontFlags = TWbApplyFont::Create();
   const uint32_t height = ReadLE<uint32_t>(d_, pos + 64), style = ReadLE<uint32_t>(d_, pos + 68),
@@ -116,7 +116,7 @@ void TDxfnReader::ReadFont() {
 
 void TDxfnReader::ReadAlignment() {
   const int64_t pos = pos_;
-  Need(d_, pos, 8);
+  NeedCfBytes(d_, pos, 8);
   dxf_.Alignment = TWbCellAlignment();
   dxf_.Alignment.VAlignment = TVWbAlignment::Top;
   dxf_.AlignmentFlags = TWbApplyCellAlignment();
@@ -164,7 +164,7 @@ void TDxfnReader::ReadAlignment() {
 
 void TDxfnReader::ReadBorders() {
   const int64_t pos = pos_;
-  Need(d_, pos, 8);
+  NeedCfBytes(d_, pos, 8);
   dxf_.Borders = TWbBorders::Create();
   dxf_.BorderFlags = TWbApplyBorders::Create();
   const uint8_t s0 = Byte(d_, pos), s1 = Byte(d_, pos + 1);
@@ -190,7 +190,7 @@ void TDxfnReader::ReadBorders() {
 
 void TDxfnReader::ReadFill() {
   const int64_t pos = pos_;
-  Need(d_, pos, 4);
+  NeedCfBytes(d_, pos, 4);
   dxf_.Fill = TWbFillPattern::Create();
   dxf_.FillFlags = TWbApplyFillPattern();
   const uint16_t colours = ReadLE<uint16_t>(d_, pos + 2);
@@ -210,7 +210,7 @@ void TDxfnReader::ReadFill() {
 }
 
 void TDxfnReader::ReadProtection() {
-  Need(d_, pos_, 2);
+  NeedCfBytes(d_, pos_, 2);
   dxf_.Protection = TWbProtection::CreateEmpty();
   dxf_.ProtectionFlags = TWbProtection::CreateEmpty();
   const uint16_t p = ReadLE<uint16_t>(d_, pos_);
@@ -268,11 +268,11 @@ TConditionalFormatRuleDXF TCFRecord::CreateRule(TDXFRecordList& ownDxfs, TFormat
   TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
   ReadDxfn(formats, Data, pos, *dxf);
   TConditionalFormatRuleDXF rule;
-  Need(Data, pos, size1);
+  NeedCfBytes(Data, pos, size1);
   if (size1) rule.Formula1 = TRuleFormula::FromBytes(Data.data() + pos, size1);
   pos += size1;
   if (type == 1) {
-    Need(Data, pos, size2);
+    NeedCfBytes(Data, pos, size2);
     if (size2) rule.Formula2 = TRuleFormula::FromBytes(Data.data() + pos, size2);
     rule.Operator = Byte(Data, 1);
     rule.RuleType = TConditionalFormatKind::CellIs;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/foundations/number_utils.h"
+
 namespace workbook::styles_detail {
 
 using Bytes = std::vector<uint8_t>;
@@ -21,9 +23,7 @@ std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCoun
 // count UTF-16LE characters at offset.
 std::u16string ReadUtf16(const Bytes& data, int64_t offset, int64_t count);
 
-inline size_t HashMix(size_t seed, size_t value) {
-  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
-}
+using workbook::HashMix;
 
 }  // namespace workbook::styles_detail
 

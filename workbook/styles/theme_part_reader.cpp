@@ -43,7 +43,7 @@ int32_t SchemeSlotOfName(std::u16string_view name) {
   return -1;
 }
 
-bool IsFillName(std::u16string_view name) {
+bool IsThemeFillName(std::u16string_view name) {
   return name == u"noFill" || name == u"solidFill" || name == u"gradFill" || name == u"blipFill" ||
          name == u"pattFill" || name == u"grpFill";
 }
@@ -279,7 +279,7 @@ class TThemeReader {
     scheme.SetName(Text(u"name"));
     auto fills = [&](TFillStyleList& list, const std::u16string& what) {
       Children([&](const std::u16string& child) {
-        if (!IsFillName(child)) {
+        if (!IsThemeFillName(child)) {
           r_.Skip();
           return;
         }

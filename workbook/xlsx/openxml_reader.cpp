@@ -23,7 +23,7 @@ namespace {
 
 [[noreturn]] void RaiseInvalid() { RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords); }
 
-constexpr char16_t kCorePropertiesRel[] =
+constexpr char16_t kCorePropertiesRelType[] =
     u"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
 constexpr char16_t kCorePropertiesNs[] =
     u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
@@ -227,7 +227,7 @@ void TOpenXmlReader::SelectPackageRelatedPart(std::u16string_view type, std::u16
 }
 
 void TOpenXmlReader::SelectCorePropertiesPart() {
-  SelectPackageRelatedPart(kCorePropertiesRel, kCorePropertiesNs);
+  SelectPackageRelatedPart(kCorePropertiesRelType, kCorePropertiesNs);
 }
 void TOpenXmlReader::SelectExtendedPropertiesPart() {
   SelectPackageRelatedPart(Namespaces().RelExtendedProperties(), Namespaces().ExtendedPropertiesNamespace());

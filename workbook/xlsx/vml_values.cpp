@@ -16,7 +16,7 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-std::u16string_view Trim(std::u16string_view s) {
+std::u16string_view TrimVml(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
@@ -26,7 +26,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // A decimal 32-bit integer with an optional sign and nothing else.
 bool TryInt32(std::u16string_view text, int32_t& value) {
-  text = Trim(text);
+  text = TrimVml(text);
   if (text.empty()) return false;
   size_t i = 0;
   bool negative = false;
@@ -46,7 +46,7 @@ bool TryInt32(std::u16string_view text, int32_t& value) {
 
 double InvariantNumber(std::u16string_view text) {
   double v = 0;
-  if (!rtl::TryStrToFloat(Trim(text), v, rtl::InvariantFormatSettings()))
+  if (!rtl::TryStrToFloat(TrimVml(text), v, rtl::InvariantFormatSettings()))
     throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(text) + "' is not a valid floating point value");
   return v;
 }
@@ -60,13 +60,13 @@ int64_t Clamped64(double v) {
 
 // The number and the factor of a length; false for a text that gives 0.
 bool SplitLength(std::u16string_view text, bool pixels, double& number, double& factor) {
-  text = Trim(text);
+  text = TrimVml(text);
   if (text.empty()) return false;
   std::u16string_view digits = text;
   std::u16string_view unit;
   if (text.size() >= 3 && !(IsDigit(text[text.size() - 1]) && IsDigit(text[text.size() - 2]))) {
     unit = text.substr(text.size() - 2);
-    digits = Trim(text.substr(0, text.size() - 2));
+    digits = TrimVml(text.substr(0, text.size() - 2));
   }
   if (!rtl::TryStrToFloat(digits, number, rtl::InvariantFormatSettings())) return false;
   if (unit.empty())
@@ -111,7 +111,7 @@ constexpr std::array<TSystemColorName, 10> kSystemColors{{{u"buttonface", 7},
                                                           {u"windowtext", 30}}};
 
 bool HtmlColor(std::u16string_view text, TVmlColor& color) {
-  const TUIColor c = THtmlColors::HtmlToColor(Trim(text));
+  const TUIColor c = THtmlColors::HtmlToColor(TrimVml(text));
   if (c.IsEmpty()) return false;
   color = TVmlColor::Rgb(c.R(), c.G(), c.B());
   return true;
@@ -133,11 +133,11 @@ bool VmlElementBool(std::u16string_view text) {
 
 bool ParseVmlNumber(std::u16string_view text, double& value) {
   value = 0;
-  text = Trim(text);
+  text = TrimVml(text);
   if (text.empty()) return false;
   if (text.back() == u'f') {
     int64_t n = 0;
-    const std::u16string_view digits = Trim(text.substr(0, text.size() - 1));
+    const std::u16string_view digits = TrimVml(text.substr(0, text.size() - 1));
     if (!rtl::TryStrToInt(digits, n))
       throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(digits) + "' is not a valid integer value");
     const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(n));
@@ -153,7 +153,7 @@ bool ParseVmlNumber(std::u16string_view text, double& value) {
 }
 
 int32_t ParseVmlFixed(std::u16string_view text, int32_t defaultValue) {
-  text = Trim(text);
+  text = TrimVml(text);
   if (text.empty()) return defaultValue;
   if (text.back() == u'f') {
     int32_t n = 0;
@@ -259,13 +259,13 @@ std::vector<std::pair<std::u16string, std::u16string>> SplitVmlStyle(std::u16str
   while (start < style.size()) {
     size_t semi = style.find(u';', start);
     if (semi == std::u16string_view::npos) semi = style.size();
-    const std::u16string_view part = Trim(style.substr(start, semi - start));
+    const std::u16string_view part = TrimVml(style.substr(start, semi - start));
     start = semi + 1;
     const size_t colon = part.find(u':');
     if (part.empty() || colon == std::u16string_view::npos || colon == 0 || colon >= part.size() - 1)
       continue;
-    pairs.emplace_back(std::u16string(Trim(part.substr(0, colon))),
-                       std::u16string(Trim(part.substr(colon + 1))));
+    pairs.emplace_back(std::u16string(TrimVml(part.substr(0, colon))),
+                       std::u16string(TrimVml(part.substr(colon + 1))));
   }
   return pairs;
 }
@@ -277,7 +277,7 @@ bool IsVmlStyleHidden(std::u16string_view style) {
 }
 
 bool ParseVmlSystemColor(std::u16string_view text, TVmlColor& color, const TVmlColor& defaultColor) {
-  const std::u16string lower = Lower(Trim(text));
+  const std::u16string lower = Lower(TrimVml(text));
   for (const TSystemColorName& s : kSystemColors)
     if (lower == s.Name) {
       color = TVmlColor::System(s.Number);
@@ -315,7 +315,7 @@ bool ParseVmlIndexedColor(std::u16string_view text, TVmlColor& color, const TVml
 bool ParseVmlColor(std::u16string_view text, TVmlColor& color, const TVmlColor& defaultColor) {
   if (text.find(u'[') != std::u16string_view::npos) return ParseVmlIndexedColor(text, color, defaultColor);
   if (HtmlColor(text, color)) return true;
-  if (Trim(text).empty()) return false;
+  if (TrimVml(text).empty()) return false;
   return ParseVmlSystemColor(text, color, defaultColor);
 }
 

@@ -29,7 +29,7 @@ void Note(TXlsxSheetFeatures& f, std::u16string message) {
   f.Problems.push_back(std::move(message));
 }
 
-std::u16string What(const std::exception& e) {
+std::u16string WhatText(const std::exception& e) {
   if (const auto* v = dynamic_cast<const EVadiDazException*>(&e)) return v->Message();
   return rtl::Utf8ToUtf16(e.what());
 }
@@ -49,12 +49,13 @@ void ReadAttributesThenSkip(TOpenXmlReader& reader, TXlsxSheetFeatures& f, std::
     read();
   } catch (const std::exception& e) {
     if (IsMissingPartError(e)) throw;
-    Note(f, u"The " + std::u16string(what) + u" of a sheet is left out: " + What(e));
+    Note(f, u"The " + std::u16string(what) + u" of a sheet is left out: " + WhatText(e));
   }
   reader.SkipElement();
 }
 
-int32_t IndexOf(std::u16string_view text, std::initializer_list<std::u16string_view> names, int32_t first) {
+int32_t IndexOfName(std::u16string_view text, std::initializer_list<std::u16string_view> names,
+                    int32_t first) {
   int32_t i = first;
   for (std::u16string_view n : names) {
     if (n == text) return i;
@@ -101,8 +102,8 @@ void ReadPageSetup(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
     if (orientation == u"default") o |= 0x40;
     if (reader.GetAttributeBool(u"useFirstPageNumber", false)) o |= 0x80;
     if (comments == u"atEnd") o |= 0x200;
-    o = static_cast<uint16_t>(o |
-                              (IndexOf(reader.GetAttribute(u"errors"), {u"blank", u"dash", u"NA"}, 1) << 10));
+    o = static_cast<uint16_t>(
+        o | (IndexOfName(reader.GetAttribute(u"errors"), {u"blank", u"dash", u"NA"}, 1) << 10));
     n.Options = o;
     n.HorizontalDpi = reader.GetAttributeInt64(u"horizontalDpi", 600);
     n.VerticalDpi = reader.GetAttributeInt64(u"verticalDpi", 600);
@@ -116,7 +117,7 @@ void ReadPageSetup(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
         n.PrinterSettings = reader.ReadRelatedPartBytesById(id, 2, 2, contentType, relationship);
       } catch (const std::exception& e) {
         if (IsMissingPartError(e)) throw;
-        Note(f, u"The printer settings of a sheet are left out: " + What(e));
+        Note(f, u"The printer settings of a sheet are left out: " + WhatText(e));
       }
     }
     p = std::move(n);
@@ -170,7 +171,7 @@ void ReadHeaderFooter(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
     p.ScaleWithDoc = scale;
     p.AlignWithMargins = align;
   } catch (const std::exception& e) {
-    Note(f, u"The header and footer flags of a sheet are left out: " + What(e));
+    Note(f, u"The header and footer flags of a sheet are left out: " + WhatText(e));
   }
   p.HasHeaderFooter = true;
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
@@ -228,17 +229,17 @@ void ReadDataValidation(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14)
   TXlsxDataValidation v;
   v.X14 = x14;
   try {
-    v.Type = IndexOf(reader.GetAttribute(u"type"),
-                     {u"whole", u"decimal", u"list", u"date", u"time", u"textLength", u"custom"}, 1);
-    v.ErrorStyle = IndexOf(reader.GetAttribute(u"errorStyle"), {u"warning", u"information"}, 1);
-    v.ImeMode = IndexOf(reader.GetAttribute(u"imeMode"),
-                        {u"off", u"on", u"disabled", u"hiragana", u"fullKatakana", u"halfKatakana",
-                         u"fullAlpha", u"halfAlpha", u"fullHangul", u"halfHangul"},
-                        1);
-    v.Operator = IndexOf(reader.GetAttribute(u"operator"),
-                         {u"notBetween", u"equal", u"notEqual", u"greaterThan", u"lessThan",
-                          u"greaterThanOrEqual", u"lessThanOrEqual"},
-                         1);
+    v.Type = IndexOfName(reader.GetAttribute(u"type"),
+                         {u"whole", u"decimal", u"list", u"date", u"time", u"textLength", u"custom"}, 1);
+    v.ErrorStyle = IndexOfName(reader.GetAttribute(u"errorStyle"), {u"warning", u"information"}, 1);
+    v.ImeMode = IndexOfName(reader.GetAttribute(u"imeMode"),
+                            {u"off", u"on", u"disabled", u"hiragana", u"fullKatakana", u"halfKatakana",
+                             u"fullAlpha", u"halfAlpha", u"fullHangul", u"halfHangul"},
+                            1);
+    v.Operator = IndexOfName(reader.GetAttribute(u"operator"),
+                             {u"notBetween", u"equal", u"notEqual", u"greaterThan", u"lessThan",
+                              u"greaterThanOrEqual", u"lessThanOrEqual"},
+                             1);
     v.AllowBlank = reader.GetAttributeBool(u"allowBlank", false);
     v.ShowDropDown = reader.GetAttributeBool(u"showDropDown", false);
     v.ShowInputMessage = reader.GetAttributeBool(u"showInputMessage", false);
@@ -249,7 +250,7 @@ void ReadDataValidation(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14)
     v.Prompt = reader.GetAttribute(u"prompt");
     if (!x14) v.Ranges = RangesFromText(reader.GetAttribute(u"sqref"));
   } catch (const std::exception& e) {
-    Note(f, u"A data validation is left out: " + What(e));
+    Note(f, u"A data validation is left out: " + WhatText(e));
     reader.SkipElement();
     return;
   }
@@ -278,7 +279,7 @@ void ReadDataValidation(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14)
     try {
       v.Ranges = RangesFromText(sqref);
     } catch (const std::exception& e) {
-      Note(f, u"A data validation is left out: " + What(e));
+      Note(f, u"A data validation is left out: " + WhatText(e));
       return;
     }
   }
@@ -314,7 +315,7 @@ void ReadDataValidations(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14
       list.YWindow = y;
     }
   } catch (const std::exception& e) {
-    Note(f, u"The data validation settings of a sheet are left out: " + What(e));
+    Note(f, u"The data validation settings of a sheet are left out: " + WhatText(e));
   }
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"dataValidation")
@@ -380,7 +381,7 @@ void ReadSheetProtection(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
     try {
       password = reader.GetAttributeHex(u"password", 0);
     } catch (const std::exception& e) {
-      Note(f, u"The sheet password verifier is left out: " + What(e));
+      Note(f, u"The sheet password verifier is left out: " + WhatText(e));
     }
     std::map<std::u16string, bool> attributes;
     for (const char16_t* name :
@@ -478,7 +479,7 @@ void ReadFormControlPart(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxCon
         try {
           ReadFormControlPr(reader, d);
         } catch (const std::exception& e) {
-          Note(f, u"The properties of a form control are left out: " + What(e));
+          Note(f, u"The properties of a form control are left out: " + WhatText(e));
         }
       }
     }
@@ -486,7 +487,7 @@ void ReadFormControlPart(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxCon
     // A part that is not sound XML leaves the control without its settings; the sheet reads on.
     reader.PopState();
     if (IsMissingPartError(e)) throw;
-    Note(f, u"The control properties part of a control is left out: " + What(e));
+    Note(f, u"The control properties part of a control is left out: " + WhatText(e));
     return;
   }
   reader.PopState();
@@ -560,7 +561,7 @@ void ReadControlPr(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxControlDe
     }
   } catch (const std::exception& e) {
     if (IsMissingPartError(e)) throw;
-    Note(f, u"The properties of a control are left out: " + What(e));
+    Note(f, u"The properties of a control are left out: " + WhatText(e));
     reader.SkipElement();
     return;
   }
@@ -601,7 +602,7 @@ void ReadOleObjectOrControl(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsx
     d.Name = reader.GetAttribute(u"name");
   } catch (const std::exception& e) {
     if (IsMissingPartError(e)) throw;
-    Note(f, u"A control or OLE object is left out: " + What(e));
+    Note(f, u"A control or OLE object is left out: " + WhatText(e));
     d.ShapeId = -1;
     reader.SkipElement();
     return;
@@ -783,7 +784,7 @@ void ReadXlsxX14ValidationsExtension(TOpenXmlReader& reader, TXlsxSheetFeatures&
       std::unique_ptr<TOpenXmlReader> owned = CreateXmlPartReader(stream, false);
       ForEachXlsxRoot(*owned, [&](const std::u16string&) { ReadDataValidations(*owned, features, true); });
     } catch (const std::exception& e) {
-      Note(features, u"The x14 data validations of a sheet are left out: " + What(e));
+      Note(features, u"The x14 data validations of a sheet are left out: " + WhatText(e));
     }
   });
 }

@@ -9,7 +9,7 @@ namespace xls_compact {
 
 namespace {
 
-bool Inside(const TExcelRange& r, const TXlsCellRange& c) {
+bool InsideMergedRange(const TExcelRange& r, const TXlsCellRange& c) {
   return r.R1 >= c.Top && r.R2 <= c.Bottom && r.C1 >= c.Left && r.C2 <= c.Right;
 }
 
@@ -57,7 +57,7 @@ void TMergedCells::SaveToStream(TBiffStream& stream) const { Write(stream, FRang
 void TMergedCells::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& range) const {
   std::vector<TExcelRange> inside;
   for (const auto& r : FRanges) {
-    if (Inside(r, range)) inside.push_back(r);
+    if (InsideMergedRange(r, range)) inside.push_back(r);
   }
   Write(stream, inside);
 }
@@ -65,8 +65,8 @@ void TMergedCells::SaveRangeToStream(TBiffStream& stream, const TXlsCellRange& r
 int64_t TMergedCells::TotalSize() const { return SizeOf(FRanges.size()); }
 
 int64_t TMergedCells::TotalRangeSize(const TXlsCellRange& range) const {
-  return SizeOf(static_cast<size_t>(
-      std::count_if(FRanges.begin(), FRanges.end(), [&](const TExcelRange& r) { return Inside(r, range); })));
+  return SizeOf(static_cast<size_t>(std::count_if(
+      FRanges.begin(), FRanges.end(), [&](const TExcelRange& r) { return InsideMergedRange(r, range); })));
 }
 
 TXlsCellRange TMergedCells::MergedCell(int index) const {

@@ -24,7 +24,7 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kTextBox = 202, kHostControl = 201;
+constexpr int32_t kTextBox = 202, kObjHostControl = 201;
 constexpr int32_t kPropShapeName = 896;
 // The system colour (info background) a fill colour that has no escher form falls back to.
 constexpr TSystemColor kCommentFillColor = 21;
@@ -238,7 +238,7 @@ int32_t TDrawing::AddControlShape(TObjTemplate kind, const TObjectProperties& p,
         !control.SelectedItems.empty() || !described ? control.SelectedItems : described->SelectedItems;
     m.SetComboBoxProperties(list);
   }
-  AddShapeRecords(std::move(container), patriarch, patriarch, kHostControl, ControlAnchor(p.Anchor),
+  AddShapeRecords(std::move(container), patriarch, patriarch, kObjHostControl, ControlAnchor(p.Anchor),
                   std::nullopt, std::move(opt), std::move(obj), std::nullopt, false, 0, false);
   const int32_t type = m.GetObjType();
   const bool takesLink = type == ObjType::CheckBox || type == ObjType::OptionButton ||
@@ -368,7 +368,7 @@ int32_t TDrawing::AddEmbeddedPicture(const TObjectProperties& p, const TFormCont
     m.OleText3 = control.UpdateMode;
   }
   TEscherContainerRecord* patriarch = Patriarch();
-  AddShapeRecords(std::move(container), patriarch, patriarch, kHostControl, ControlAnchor(p.Anchor),
+  AddShapeRecords(std::move(container), patriarch, patriarch, kObjHostControl, ControlAnchor(p.Anchor),
                   std::nullopt, std::move(opt), std::move(obj), std::nullopt, false, 0, false);
   if (!control.Macro.empty()) {
     const TObjFormula macro = TObjFormula::FromTokens(control.Macro);
@@ -393,7 +393,7 @@ void TDrawing::AddAutoFilterButtons(TDrawingGroup& group, int32_t row,
     TClientAnchor anchor =
         TClientAnchor::Create(static_cast<TWbAnchorType>(1), row, 0, first, 0, row + 1, 0, last + 1, 0);
     TEscherContainerRecord* patriarch = Patriarch();
-    AddShapeRecords(std::move(container), patriarch, patriarch, kHostControl, anchor, std::nullopt,
+    AddShapeRecords(std::move(container), patriarch, patriarch, kObjHostControl, anchor, std::nullopt,
                     std::move(opt), NewObjFromTemplate(TObjTemplate::AutoFilterDropDown, nullptr, false),
                     std::nullopt, false, 0, false);
   }

@@ -22,7 +22,7 @@ namespace workbook {
 
 namespace {
 
-[[noreturn]] void EscherLoadError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord); }
+[[noreturn]] void EscherOptLoadError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord); }
 
 [[noreturn]] void NoBStore() { throw EVadiDazCoreException(u"BStore can't be null", 0); }
 
@@ -273,7 +273,7 @@ void TEscherOPTRecord::LoadProperties() {
   int64_t complex = 6 * n;
   for (int64_t i = 0; i < n; ++i) {
     const int64_t at = 6 * i;
-    if (at + 6 > size) EscherLoadError();
+    if (at + 6 > size) EscherOptLoadError();
     const uint8_t* p = Data.data() + at;
     const uint16_t w = rtl::LoadLE<uint16_t>(p);
     const uint32_t op = rtl::LoadLE<uint32_t>(p + 2);
@@ -282,16 +282,16 @@ void TEscherOPTRecord::LoadProperties() {
       int64_t count = op;
       if (op > 0 && IsArrayProperty(id)) {
         // The array header: element count, reserved, element size (negative: a quarter of its magnitude).
-        if (complex + 6 > size) EscherLoadError();
+        if (complex + 6 > size) EscherOptLoadError();
         const uint8_t* h = Data.data() + complex;
         const int64_t elements = rtl::LoadLE<uint16_t>(h);
         int64_t elementSize = rtl::LoadLE<int16_t>(h + 4);
         if (elementSize < 0) elementSize = -elementSize / 4;
         count = elements * elementSize + 6;
       }
-      if (count > size - complex) EscherLoadError();
+      if (count > size - complex) EscherOptLoadError();
       auto it = Properties.find(id);
-      if (it != Properties.end() && it->second.IsComplexData()) EscherLoadError();
+      if (it != Properties.end() && it->second.IsComplexData()) EscherOptLoadError();
       auto bytes = std::make_shared<const std::vector<uint8_t>>(Data.begin() + complex,
                                                                 Data.begin() + complex + count);
       Properties[id] = TEscherSubRecordValue::CreateComplexData((w & 0x4000) != 0, std::move(bytes));
@@ -303,10 +303,10 @@ void TEscherOPTRecord::LoadProperties() {
         continue;
       }
       TEscherBStoreRecord* store = DwgGroupCache ? DwgGroupCache->BStore : nullptr;
-      if (!store || op > static_cast<uint32_t>(store->GetBlipCount())) EscherLoadError();
+      if (!store || op > static_cast<uint32_t>(store->GetBlipCount())) EscherOptLoadError();
       auto* bse =
           dynamic_cast<TEscherBSERecord*>(store->ContainedRecords.GetItem(static_cast<int32_t>(op - 1)));
-      if (!bse) EscherLoadError();
+      if (!bse) EscherOptLoadError();
       const bool first = BlipProperties.empty();
       if (std::find(BlipProperties.begin(), BlipProperties.end(), id) == BlipProperties.end())
         BlipProperties.push_back(id);
@@ -325,7 +325,7 @@ void TEscherOPTRecord::LoadProperties() {
 }
 
 void TEscherOPTRecord::SetDataAndLoad(std::vector<uint8_t> bytes) {
-  if (bytes.size() > 0x7FFFFFFFu) EscherLoadError();
+  if (bytes.size() > 0x7FFFFFFFu) EscherOptLoadError();
   Data = std::move(bytes);
   TotalDataSize = static_cast<int32_t>(Data.size());
   LoadProperties();

@@ -17,8 +17,9 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kPropHidden = 959, kPropPreferRelative = 831, kPropLockAspect = 127, kPropPicture = 319;
-constexpr int32_t kPropDescription = 897, kPictureTransparent = 263, kFillOpacity = 386;
+constexpr int32_t kNamedPropHidden = 959, kPropPreferRelative = 831, kNamedPropLockAspect = 127,
+                  kPropPicture = 319;
+constexpr int32_t kNamedPropDescription = 897, kPictureTransparent = 263, kFillOpacity = 386;
 constexpr int32_t kCropTop = 256, kCropBottom = 257, kCropLeft = 258, kCropRight = 259;
 
 std::u16string NameKey(const std::u16string& name) { return StrToUpperInvariant(name); }
@@ -47,13 +48,13 @@ void ApplyTransforms(TEscherOPTRecord& opt, const TBlipTransformList& list) {
 
 // ---- named properties
 
-bool TEscherOPTRecord::GetVisible() const { return !HasFlags(kPropHidden, 0x20002); }
+bool TEscherOPTRecord::GetVisible() const { return !HasFlags(kNamedPropHidden, 0x20002); }
 
 void TEscherOPTRecord::SetVisible(bool visible) {
   if (visible)
-    SetFlags(kPropHidden, Word(~0x2u), true, false);
+    SetFlags(kNamedPropHidden, Word(~0x2u), true, false);
   else
-    SetFlags(kPropHidden, 0x20002, false, true);
+    SetFlags(kNamedPropHidden, 0x20002, false, true);
 }
 
 void TEscherOPTRecord::SetPreferRelativeResize(bool value) {
@@ -67,10 +68,10 @@ void TEscherOPTRecord::SetPreferRelativeResize(bool value) {
 
 void TEscherOPTRecord::SetLockAspectRatio(bool value) {
   if (value) {
-    SetFlags(kPropLockAspect, 0x800080, false, true);
+    SetFlags(kNamedPropLockAspect, 0x800080, false, true);
   } else {
-    SetFlags(kPropLockAspect, Word(0xFF7FFF7Fu), true, false);
-    SetFlags(kPropLockAspect, 0x800000, false, true);
+    SetFlags(kNamedPropLockAspect, Word(0xFF7FFF7Fu), true, false);
+    SetFlags(kNamedPropLockAspect, 0x800000, false, true);
   }
 }
 
@@ -97,7 +98,7 @@ void TEscherOPTRecord::SetShapeNameProperty(const std::u16string& name) {
 }
 
 std::u16string TEscherOPTRecord::GetDescription() const {
-  std::u16string d = GetString(kPropDescription);
+  std::u16string d = GetString(kNamedPropDescription);
   return d.empty() ? GetPictureName() : d;
 }
 

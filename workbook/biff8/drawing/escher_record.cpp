@@ -18,7 +18,9 @@ namespace workbook {
 namespace {
 constexpr int32_t kSplitMenuColorsId = EscherId::SplitMenuColors;
 
-[[noreturn]] void EscherLoadError() { RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord); }
+[[noreturn]] void EscherRecordLoadError() {
+  RaiseXlsAdapterError(TXlsAdapterError::ErrorLoadingEscherRecord);
+}
 }  // namespace
 
 void RaiseEscherNotSupported() {
@@ -49,7 +51,7 @@ TEscherRecord::TEscherRecord(const TEscherRecordHeader& header, TEscherDwgGroupC
                              TEscherDwgCache* dwgCache, TEscherContainerRecord* parent)
     : Parent(parent), DwgCache(dwgCache), DwgGroupCache(groupCache), Pre(header.Pre), Id(header.Id) {
   // Sizes of 2^31 and more do not fit the model's counters: no valid drawing is that large.
-  if (header.Size > 0x7FFFFFFFu) EscherLoadError();
+  if (header.Size > 0x7FFFFFFFu) EscherRecordLoadError();
   TotalDataSize = static_cast<int32_t>(header.Size);
 }
 
@@ -81,7 +83,7 @@ bool TEscherRecord::WaitingClientData(int32_t& clientKind) const {
   return false;
 }
 
-void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>, bool) { EscherLoadError(); }
+void TEscherRecord::AssignClientData(std::unique_ptr<TBaseClientData>, bool) { EscherRecordLoadError(); }
 
 int32_t TEscherRecord::CompareRec(const TEscherRecord& other) const {
   if (Id != other.Id) return Id < other.Id ? -1 : 1;
@@ -202,7 +204,7 @@ void TEscherRecordList::Clear() {
 TEscherContainerRecord::~TEscherContainerRecord() { ContainedRecords.Clear(); }
 
 TEscherRecord* TEscherContainerRecord::LastRecord() const {
-  if (ContainedRecords.GetCount() == 0) EscherLoadError();
+  if (ContainedRecords.GetCount() == 0) EscherRecordLoadError();
   return ContainedRecords.GetItem(ContainedRecords.GetCount() - 1);
 }
 
@@ -270,11 +272,11 @@ void TEscherDataRecord::SetCompleteData(std::vector<uint8_t> data) {
 }
 
 uint32_t TEscherDataRecord::DataUInt32(int64_t offset) const {
-  return rtl::ReadLE<uint32_t>(Data, offset, &EscherLoadError);
+  return rtl::ReadLE<uint32_t>(Data, offset, &EscherRecordLoadError);
 }
 
 void TEscherDataRecord::SetDataUInt32(int64_t offset, uint32_t value) {
-  if (offset < 0 || offset + 4 > static_cast<int64_t>(Data.size())) EscherLoadError();
+  if (offset < 0 || offset + 4 > static_cast<int64_t>(Data.size())) EscherRecordLoadError();
   rtl::StoreLE<uint32_t>(Data.data() + offset, value);
 }
 

@@ -19,7 +19,7 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& data, int64_t from, int64
   return std::vector<uint8_t>(data.begin() + from, data.begin() + to);
 }
 
-void Trace(const std::u16string& message) {
+void TraceObjRecord(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(message, u"OBJ"));
 }
 
@@ -357,7 +357,7 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
   while (pos < size) {
     TObjSubrecord s;
     if (pos + 2 > size) {
-      Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord));
+      TraceObjRecord(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord));
       break;
     }
     s.Id = rtl::ReadLE<uint16_t>(data, pos, &RecordError);
@@ -368,14 +368,14 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       break;
     }
     if (pos + 4 > size) {
-      Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord));
+      TraceObjRecord(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord));
       break;
     }
     int64_t end = pos + 4 + rtl::ReadLE<uint16_t>(data, pos + 2, &RecordError);
     // A list box's size word is no size: its data runs to the record's end.
     if (end > size && s.Id != ObjFt::LbsData) {
-      Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +
-            HexId(s.Id));
+      TraceObjRecord(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +
+                     HexId(s.Id));
       end = size;
     }
     try {
@@ -415,8 +415,8 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       s.ListFill = TObjFormula();
       s.Prefix.clear();
       s.Suffix.clear();
-      Trace(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +
-            HexId(s.Id));
+      TraceObjRecord(FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": OBJ sub-record " +
+                     HexId(s.Id));
     }
     // A list sub-record whose formula cannot be read keeps the bytes present.
     end = std::min(end, size);
@@ -425,7 +425,7 @@ std::unique_ptr<TObjRecord> TObjRecord::CreateFromBiff8(const std::vector<uint8_
       FillZeroAt(s.Bytes, std::ssize(s.Bytes) - 1, 10, std::ssize(s.Bytes) - 10);
     const int32_t id = s.Id;
     if (!r->AddSubrecord(std::move(s)))
-      Trace(u"Repeated OBJ sub-record " + HexId(id) + u": the first is kept");
+      TraceObjRecord(u"Repeated OBJ sub-record " + HexId(id) + u": the first is kept");
     pos = end;
   }
   return r;

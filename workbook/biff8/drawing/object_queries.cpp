@@ -151,7 +151,7 @@ TClientAnchor GetShapeAbsoluteAnchor(TEscherContainerRecord* shape, IRowColSize*
 
 namespace {
 
-constexpr int32_t kPropShapeName = 0x0380;
+constexpr int32_t kQueryPropShapeName = 0x0380;
 
 IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std::u16string& path,
                                    const IWorkbookColors* colors, const IWorkbookFonts* fonts,
@@ -162,7 +162,7 @@ IShapeProperties ShapePropertiesAt(TEscherContainerRecord* container, const std:
   TEscherSpContainerRecord* own = OwnShapeOf(container);
   if (!own) return p;
   if (TEscherOPTRecord* opt = own->Opt) {
-    p->ShapeName = opt->GetString(kPropShapeName);
+    p->ShapeName = opt->GetString(kQueryPropShapeName);
     p->Visible = opt->GetVisible();
     if (withDetails) {
       p->ShapeOptions = GetShapeOptions(*opt);

@@ -56,7 +56,7 @@ constexpr TPxlId kIds[] = {
 // A pxl colour: bit 7 the automatic colour, else a palette entry.
 uint16_t PxlColor(uint8_t c) { return (c & 0x80) ? 64 : static_cast<uint16_t>((c + 8) & 0x7F); }
 
-std::vector<uint8_t> Biff8Bof(uint16_t kind) {
+std::vector<uint8_t> PxlBiff8Bof(uint16_t kind) {
   TBiff8Body b;
   b.U16(0x0600);
   b.U16(kind);
@@ -88,7 +88,7 @@ class TPxlConverter {
       const uint16_t id = NextRecord();
       if (id != Biff8Id::Bof) RaiseXlsAdapterError(TXlsAdapterError::InvalidPxlFormat);
       sheets_.emplace_back();
-      sheets_.back().Record(Biff8Id::Bof, Biff8Bof(body_.U16(2)));
+      sheets_.back().Record(Biff8Id::Bof, PxlBiff8Bof(body_.U16(2)));
       Substream(&sheets_.back());
     }
     return Assemble();
@@ -461,7 +461,7 @@ class TPxlConverter {
 
   TConvertedWorkbook Assemble() {
     TBiff8StreamWriter head;
-    head.Record(Biff8Id::Bof, Biff8Bof(Biff8BofKind::Globals));
+    head.Record(Biff8Id::Bof, PxlBiff8Bof(Biff8BofKind::Globals));
     TBiff8Body cp;
     cp.U16(1200);
     head.Record(Biff8Id::CodePage, cp);

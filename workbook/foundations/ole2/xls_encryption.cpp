@@ -36,7 +36,7 @@ TBytes Utf16Le(const std::u16string& text) {
 }
 
 // Two hashes are the same when they have one length and the same bytes, every byte looked at.
-bool SameBytes(const TBytes& a, const TBytes& b) {
+bool SameHashBytes(const TBytes& a, const TBytes& b) {
   return a.size() == b.size() && ByteRangesEqual(a, 0, b, 0, static_cast<int64_t>(a.size()));
 }
 
@@ -288,7 +288,7 @@ bool TStandardEncryption::CheckPassword(const std::u16string& password) {
   TBytes verifier = EncryptedVerifier, hash = EncryptedVerifierHash;
   rc4.Process(verifier.data(), verifier.size());
   rc4.Process(hash.data(), hash.size());
-  return SameBytes(Md5Of(verifier.data(), verifier.size()), hash);
+  return SameHashBytes(Md5Of(verifier.data(), verifier.size()), hash);
 }
 
 TBytes TStandardEncryption::GetFilePassRecord() {

@@ -135,7 +135,9 @@ void PutBytes(TStream& stream, const std::vector<uint8_t>& bytes) {
   if (count > 0 && stream.Write(bytes.data(), count) != count) throw EWriteError("Stream write Error");
 }
 
-[[noreturn]] void NoRenderer() { throw EVadiDazException(u"The render engine has not been initialized."); }
+[[noreturn]] void NoImageRenderer() {
+  throw EVadiDazException(u"The render engine has not been initialized.");
+}
 
 }  // namespace
 
@@ -426,17 +428,17 @@ void TXlsFile::RenderCells(int32_t row1, int32_t col1, int32_t row2, int32_t col
   CheckCol(col1);
   CheckRow(row2);
   CheckCol(col2);
-  NoRenderer();
+  NoImageRenderer();
 }
 
 void TXlsFile::RenderObject(int32_t objectIndex, const std::u16string& objectPath) const {
   ObjectShape(objectIndex, objectPath);
-  NoRenderer();
+  NoImageRenderer();
 }
 
 void TXlsFile::ExportObjectToSvg(int32_t objectIndex, const std::u16string& objectPath) const {
   ObjectShape(objectIndex, objectPath);
-  NoRenderer();
+  NoImageRenderer();
 }
 
 void TXlsFile::CopyBlipToStream(const std::vector<uint8_t>& blip, int64_t position, TStream& stream,

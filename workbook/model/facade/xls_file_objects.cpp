@@ -35,7 +35,7 @@ namespace workbook {
 
 namespace {
 
-constexpr int32_t kErrorNA = 42;
+constexpr int32_t kErrorCodeNA = 42;
 
 // The height in twips of a top-level shape as the active sheet's rows give it; 0 when it cannot be
 // told (no anchor, a place beyond the sheet).
@@ -154,7 +154,7 @@ bool SelectedNumber(const TCellValue& value, bool found, int32_t& n) {
     return true;
   }
   if (v.IsError()) {
-    if (v.AsError() != kErrorNA) return false;
+    if (v.AsError() != kErrorCodeNA) return false;
     n = 0;
     return true;
   }
@@ -460,7 +460,7 @@ TCheckboxState TXlsFile::GetCheckboxState(int32_t objectIndex, const std::u16str
   if (!found) return storedState;
   const TSingleFormulaValue v = value.ToFormulaValue();
   if (v.IsEmpty()) return TCheckboxState::Unchecked;
-  if (v.IsError()) return v.AsError() == kErrorNA ? TCheckboxState::Mixed : storedState;
+  if (v.IsError()) return v.AsError() == kErrorCodeNA ? TCheckboxState::Mixed : storedState;
   bool b = false;
   if (!ToBoolean(v, b)) return storedState;
   return b ? TCheckboxState::Checked : TCheckboxState::Unchecked;
@@ -477,7 +477,7 @@ void TXlsFile::SetCheckboxState(int32_t objectIndex, const std::u16string& objec
       WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromBoolean(true));
       break;
     case TCheckboxState::Mixed:
-      WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromError(kErrorNA));
+      WriteLinkedCellValue(objectIndex, objectPath, true, TCellValue::FromError(kErrorCodeNA));
       break;
     default:
       WriteLinkedCellValue(objectIndex, objectPath, false, TCellValue());

@@ -37,7 +37,7 @@ namespace workbook {
 
 namespace {
 
-void Trace(const std::u16string& message) {
+void TraceSheetDrawing(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(message, u"drawing object"));
 }
 
@@ -76,7 +76,7 @@ double TXlsxLoadingSheetSizes::GetDefaultColWidth() const { return sheet_.GetDef
 
 namespace {
 
-constexpr int32_t kPib = 260;
+constexpr int32_t kPibProp = 260;
 
 // The shape container that holds a shape's own records (a group's is its first child).
 TEscherSpContainerRecord* OwnShapeOf(TEscherContainerRecord* c) {
@@ -139,7 +139,7 @@ class TXlsxDrawingShape final : public IDrawingShape {
     if (object_->Kind != TXlsxDrawingObjectKind::Picture || !object_->HasPicture()) return false;
     // A picture kept without bytes (they could not be decoded) has nothing to show.
     const TEscherOPTRecord* opt = Opt();
-    return !opt || opt->FindBlip(kPib) != nullptr;
+    return !opt || opt->FindBlip(kPibProp) != nullptr;
   }
   bool HasFillPicture() const override { return object_->FillPicture() != nullptr; }
   bool HasSvg() const override { return !Svg(false).empty(); }
@@ -150,10 +150,10 @@ class TXlsxDrawingShape final : public IDrawingShape {
       p.Bytes = Svg(fill);
       return p;
     }
-    if (TEscherOPTRecord* opt = Opt(); opt && !fill && opt->FindBlip(kPib)) {
+    if (TEscherOPTRecord* opt = Opt(); opt && !fill && opt->FindBlip(kPibProp)) {
       TMemoryStream stream;
       TXlsImgType type = TXlsImgType::Unknown;
-      opt->GetImageData(stream, type, kPib);
+      opt->GetImageData(stream, type, kPibProp);
       p.Type = static_cast<int32_t>(type);
       p.Bytes = stream.Bytes();
       return p;
@@ -221,7 +221,7 @@ class TXlsxDrawingShape final : public IDrawingShape {
                                    old && old->GetFillMode() ? old->GetFillMode()->Clone() : nullptr));
     object_->PictureType = picture.Type;
     // The picture store hands out the bytes of a picture it holds: it takes the new ones too.
-    if (TEscherOPTRecord* opt = Opt(); opt && opt->FindBlip(kPib) && !picture.Bytes.empty())
+    if (TEscherOPTRecord* opt = Opt(); opt && opt->FindBlip(kPibProp) && !picture.Bytes.empty())
       opt->ReplacePicture(picture.Bytes, static_cast<TXlsImgType>(picture.Type));
   }
   void SetPictureSvg(const std::vector<uint8_t>& svg) override { svg_ = svg; }
@@ -462,7 +462,7 @@ TEscherContainerRecord* AddToEscherDrawing(TSheet& sheet, const TXlsxDrawingObje
   } catch (const EVadiDazXlsAdapterException&) {
     throw;
   } catch (const std::exception& e) {
-    Trace(u"A drawing object is kept without its shape: " + rtl::Utf8ToUtf16(e.what()));
+    TraceSheetDrawing(u"A drawing object is kept without its shape: " + rtl::Utf8ToUtf16(e.what()));
     return nullptr;
   }
 }
@@ -491,7 +491,7 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
   EnsureXlsxSheetDrawing(sheet);
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) {
-    Trace(u"A drawing object is left out: the sheet's drawing takes no DrawingML objects.");
+    TraceSheetDrawing(u"A drawing object is left out: the sheet's drawing takes no DrawingML objects.");
     return;
   }
   TEscherContainerRecord* container = AddToEscherDrawing(sheet, *object, theme);
@@ -613,8 +613,8 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   // Notes whose box no drawing holds keep the standard box the workbook gives a note without one.
   auto traceMissingBoxes = [&] {
     for (const auto& [id, cell] : noteBoxes)
-      Trace(u"The box of the note on " + NoteCellName(cell) + u" (shape " + rtl::IntToStr(id) +
-            u") is not in the sheet's drawing: the note keeps the standard box.");
+      TraceSheetDrawing(u"The box of the note on " + NoteCellName(cell) + u" (shape " + rtl::IntToStr(id) +
+                        u") is not in the sheet's drawing: the note keeps the standard box.");
   };
   if (drawingIds.empty() || !reader.Package()) {
     traceMissingBoxes();
@@ -631,7 +631,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   try {
     reader.SelectPartByUri(sheetPart, reader.Namespaces().MainNamespace());
   } catch (const rtl::Exception& e) {
-    Trace(u"The drawings of a sheet cannot be read: " + rtl::Utf8ToUtf16(e.what()));
+    TraceSheetDrawing(u"The drawings of a sheet cannot be read: " + rtl::Utf8ToUtf16(e.what()));
     traceMissingBoxes();
     return;
   }
@@ -649,8 +649,8 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
           try {
             if (MakeNoteBox(sheet, *object, cell)) return;
           } catch (const std::exception& e) {
-            Trace(u"The box of the note on " + NoteCellName(cell) + u" is left out: " +
-                  rtl::Utf8ToUtf16(e.what()));
+            TraceSheetDrawing(u"The box of the note on " + NoteCellName(cell) + u" is left out: " +
+                              rtl::Utf8ToUtf16(e.what()));
             return;
           }
         }
@@ -661,7 +661,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
     } catch (const EVadiDazXlsAdapterException&) {
       throw;  // a missing part when missing parts are errors
     } catch (const std::exception& e) {
-      Trace(u"The drawing part \"" + id + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
+      TraceSheetDrawing(u"The drawing part \"" + id + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
   traceMissingBoxes();
@@ -669,7 +669,7 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   try {
     sheet.Drawing.BindConnectorRules();
   } catch (const std::exception& e) {
-    Trace(u"The connector rules of a drawing are left out: " + rtl::Utf8ToUtf16(e.what()));
+    TraceSheetDrawing(u"The connector rules of a drawing are left out: " + rtl::Utf8ToUtf16(e.what()));
   }
 }
 
@@ -688,9 +688,9 @@ void TieXlsxChartsToFrames(TSheet& sheet) {
   // The charts were read in the document order of the chart references of the sheet's drawings, the
   // order the frames are in.
   if (frames.size() != sheet.XlsxCharts.size()) {
-    Trace(u"The charts of a sheet are not tied to their frames: the drawings name " +
-          rtl::Utf8ToUtf16(std::to_string(sheet.XlsxCharts.size())) + u" charts for " +
-          rtl::Utf8ToUtf16(std::to_string(frames.size())) + u" chart frames.");
+    TraceSheetDrawing(u"The charts of a sheet are not tied to their frames: the drawings name " +
+                      rtl::Utf8ToUtf16(std::to_string(sheet.XlsxCharts.size())) + u" charts for " +
+                      rtl::Utf8ToUtf16(std::to_string(frames.size())) + u" chart frames.");
     return;
   }
   for (size_t i = 0; i < frames.size(); ++i) frames[i]->SetChart(sheet.XlsxCharts[i]);
@@ -717,8 +717,8 @@ void LinkObject(TWorkbook& book, TSheet& sheet, int32_t sheetIndex, TXlsxDrawing
         sheet.Drawing.SetTextLinkFormula(*sp, tokens);
       }
     } catch (const std::exception& e) {
-      Trace(u"The link \"" + object.Properties->LinkedRangeText + u"\" of a drawing object is left out: " +
-            rtl::Utf8ToUtf16(e.what()));
+      TraceSheetDrawing(u"The link \"" + object.Properties->LinkedRangeText +
+                        u"\" of a drawing object is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
   }
   if (depth >= MaxShapeNesting) return;

@@ -10,7 +10,7 @@ namespace workbook {
 
 namespace {
 
-void Trace(const std::u16string& message) {
+void TraceSheetFeature(const std::u16string& message) {
   if (IsErrorTraceActive()) ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
 }
 
@@ -19,7 +19,7 @@ void Setting(const std::function<void()>& set) {
   try {
     set();
   } catch (const EVadiDazException& e) {
-    Trace(u"A page setup value is left out: " + e.Message());
+    TraceSheetFeature(u"A page setup value is left out: " + e.Message());
   }
 }
 
@@ -112,7 +112,7 @@ void ApplyXlsxProtection(TSheet& sheet, const TXlsxSheetProtection& x) {
       range.SetRanges(r.Ranges);
       p.ProtectedRanges.Add(range);
     } catch (const EVadiDazException& e) {
-      Trace(u"The protected range \"" + r.Name + u"\" is skipped: " + e.Message());
+      TraceSheetFeature(u"The protected range \"" + r.Name + u"\" is skipped: " + e.Message());
     }
   }
 }
