@@ -33,8 +33,9 @@ bool TPatternFill::Equals(const TFillStyle& o) const {
 }
 
 size_t TPatternFill::GetHashCode() const {
-  return HashMix(
-      HashMix(HashMix(TFillStyle::GetHashCode(), foreground_.GetHashCode()), background_.GetHashCode()),
+  return styles_detail::HashMix(
+      styles_detail::HashMix(styles_detail::HashMix(TFillStyle::GetHashCode(), foreground_.GetHashCode()),
+                             background_.GetHashCode()),
       static_cast<size_t>(pattern_));
 }
 
@@ -62,7 +63,7 @@ size_t TBlipFillTile::GetHashCode() const {
   size_t h = static_cast<size_t>(ModeKind());
   for (size_t v : {static_cast<size_t>(Alignment), static_cast<size_t>(Flip), static_cast<size_t>(OffsetX),
                    static_cast<size_t>(OffsetY), HashRounded(ScaleX), HashRounded(ScaleY)})
-    h = HashMix(h, v);
+    h = styles_detail::HashMix(h, v);
   return h;
 }
 
@@ -73,7 +74,7 @@ int32_t TBlipFillStretch::CompareTo(const TBlipFillMode* other) const {
 }
 
 size_t TBlipFillStretch::GetHashCode() const {
-  return HashMix(static_cast<size_t>(ModeKind()), FillRect.GetHashCode());
+  return styles_detail::HashMix(static_cast<size_t>(ModeKind()), FillRect.GetHashCode());
 }
 
 }  // namespace workbook

@@ -14,7 +14,7 @@ bool SameBorderSide(const TWbOneBorder& a, const TWbOneBorder& b) {
   return a.Style == b.Style && a.Color.Equals(b.Color);
 }
 size_t SideHash(const TWbOneBorder& s) {
-  return s.Style == 0 ? 0 : HashMix(size_t(s.Style), s.Color.GetHashCode());
+  return s.Style == 0 ? 0 : styles_detail::HashMix(size_t(s.Style), s.Color.GetHashCode());
 }
 }  // namespace styles_detail
 
@@ -30,8 +30,8 @@ bool TWbOutsideBorders::Equals(const TWbOutsideBorders& o) const {
 }
 
 size_t TWbOutsideBorders::GetHashCode() const {
-  return HashMix(HashMix(SideHash(Horizontal), SideHash(Vertical)),
-                 size_t(HorizontalPresent) * 2 + size_t(VerticalPresent));
+  return styles_detail::HashMix(styles_detail::HashMix(SideHash(Horizontal), SideHash(Vertical)),
+                                size_t(HorizontalPresent) * 2 + size_t(VerticalPresent));
 }
 
 void TDXFRecord::EnsureFont() {
@@ -535,22 +535,24 @@ bool TDXFRecord::Equals(const TDXFRecord& o) const {
 size_t TDXFRecord::GetHashCode() const {
   size_t h = 31;
   if (Font.IsNull() || FontFlagsEmpty(FontFlags)) {
-    h = HashMix(h, 7);
+    h = styles_detail::HashMix(h, 7);
   } else {
-    if (FontFlags.Name) h = HashMix(h, std::hash<std::u16string>()(Font.Name));
-    if (FontFlags.Size) h = HashMix(h, size_t(Font.Size20));
-    if (FontFlags.Color) h = HashMix(h, Font.Color.GetHashCode());
-    if (FontFlags.StyleMask) h = HashMix(h, Font.Style);
-    h = HashMix(h, FontFlags.GetHashCode());
+    if (FontFlags.Name) h = styles_detail::HashMix(h, std::hash<std::u16string>()(Font.Name));
+    if (FontFlags.Size) h = styles_detail::HashMix(h, size_t(Font.Size20));
+    if (FontFlags.Color) h = styles_detail::HashMix(h, Font.Color.GetHashCode());
+    if (FontFlags.StyleMask) h = styles_detail::HashMix(h, Font.Style);
+    h = styles_detail::HashMix(h, FontFlags.GetHashCode());
   }
-  if (NumberFormat) h = HashMix(h, NumberFormat->GetHashCode());
-  if (FillFlags.Pattern) h = HashMix(h, size_t(Fill.Pattern));
-  if (Fill.Pattern == 40 && Fill.Gradient && FillFlags.Pattern) h = HashMix(h, Fill.Gradient->GetHashCode());
-  h = HashMix(h, size_t(FillFlags.Pattern) * 4 + size_t(FillFlags.FgColor) * 2 + size_t(FillFlags.BgColor));
-  h = HashMix(h, Alignment.GetHashCode());
-  if (!BorderFlagsEmpty(BorderFlags)) h = HashMix(h, BorderFlags.GetHashCode());
-  h = HashMix(h, Protection.GetHashCode());
-  h = HashMix(h, ProtectionFlags.GetHashCode());
+  if (NumberFormat) h = styles_detail::HashMix(h, NumberFormat->GetHashCode());
+  if (FillFlags.Pattern) h = styles_detail::HashMix(h, size_t(Fill.Pattern));
+  if (Fill.Pattern == 40 && Fill.Gradient && FillFlags.Pattern)
+    h = styles_detail::HashMix(h, Fill.Gradient->GetHashCode());
+  h = styles_detail::HashMix(
+      h, size_t(FillFlags.Pattern) * 4 + size_t(FillFlags.FgColor) * 2 + size_t(FillFlags.BgColor));
+  h = styles_detail::HashMix(h, Alignment.GetHashCode());
+  if (!BorderFlagsEmpty(BorderFlags)) h = styles_detail::HashMix(h, BorderFlags.GetHashCode());
+  h = styles_detail::HashMix(h, Protection.GetHashCode());
+  h = styles_detail::HashMix(h, ProtectionFlags.GetHashCode());
   return h;
 }
 

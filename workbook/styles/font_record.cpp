@@ -95,13 +95,13 @@ bool TFontRecord::Equals(const TFontRecord& o) const {
 
 size_t TFontRecord::GetHashCode() const {
   size_t h = std::hash<std::u16string>()(Name);
-  h = HashMix(h, static_cast<size_t>(Size));
-  h = HashMix(h, Color.GetHashCode());
-  h = HashMix(h, Style);
-  h = HashMix(h, static_cast<size_t>(Underline));
-  h = HashMix(h, Family);
-  h = HashMix(h, CharSet);
-  return HashMix(h, static_cast<size_t>(Scheme));
+  h = styles_detail::HashMix(h, static_cast<size_t>(Size));
+  h = styles_detail::HashMix(h, Color.GetHashCode());
+  h = styles_detail::HashMix(h, Style);
+  h = styles_detail::HashMix(h, static_cast<size_t>(Underline));
+  h = styles_detail::HashMix(h, Family);
+  h = styles_detail::HashMix(h, CharSet);
+  return styles_detail::HashMix(h, static_cast<size_t>(Scheme));
 }
 
 void TFontRecord::SetColor(TFontRecord& record, TFontRecordList& list, const TExcelColor& color) {

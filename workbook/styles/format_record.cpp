@@ -65,7 +65,7 @@ TRecordPtr<TBaseRecord> TFormatRecord::NewInstanceCopy() const {
 }
 
 size_t TFormatRecord::GetHashCode() const {
-  return HashMix(static_cast<size_t>(Index), std::hash<std::u16string>()(Text));
+  return styles_detail::HashMix(static_cast<size_t>(Index), std::hash<std::u16string>()(Text));
 }
 
 std::u16string RegionalShortDateFormat() {

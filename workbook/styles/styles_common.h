@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "workbook/foundations/number_utils.h"
-
 namespace workbook::styles_detail {
 
 using Bytes = std::vector<uint8_t>;
@@ -23,7 +21,9 @@ std::u16string ReadBiff8String(const Bytes& data, int64_t& offset, bool longCoun
 // count UTF-16LE characters at offset.
 std::u16string ReadUtf16(const Bytes& data, int64_t offset, int64_t count);
 
-using workbook::HashMix;
+inline size_t HashMix(size_t seed, size_t value) {
+  return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
 
 }  // namespace workbook::styles_detail
 

@@ -358,7 +358,7 @@ size_t TXFRecord::GetHashCode() const {
                    LinkedStyle.GetHashCode(),
                    size_t(IsStyle),
                    size_t(Parent)})
-    h = HashMix(h, v);
+    h = styles_detail::HashMix(h, v);
   if (h == 0) h = 1;
   hash_ = h;
   return h;
