@@ -49,6 +49,7 @@ endfunction()
 
 # tess_tests(NAME LABEL label SOURCES ... [DEPS ...])
 # One GoogleTest executable; its test suites are registered with CTest under the label (the folder).
+set(TESS_TEST_UNITY_BATCH 8 CACHE STRING "Sources of a test program compiled together with TESS_UNITY")
 option(TESS_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
 function(tess_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
@@ -60,6 +61,19 @@ function(tess_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_property(TARGET ${name} PROPERTY TESS_KIND test)
+  if(TESS_UNITY)
+    # A test source spends most of its compile reading the same headers and instantiating the same
+    # GoogleTest and engine templates as its neighbours: with TESS_UNITY the sources of a test
+    # program compile in batches of TESS_TEST_UNITY_BATCH. Every source keeps its file-local helpers
+    # under names of its own (or takes them from tests/support), so that a batch compiles as the files
+    # do one by one.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
+    # GCC takes a source included by a batch for a header, and a fixture class of a source's anonymous
+    # namespace that a test derives from for a header's type used by another file (-Wsubobject-linkage).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${name} PRIVATE
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -185,6 +199,11 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" OR TESS_FUZZ OR NOT CMAKE_CXX_CO
   set(_tess_pch_default OFF)
 endif()
 option(TESS_PCH "Precompiled headers for the libraries and the test programs" ${_tess_pch_default})
+set(_tess_unity_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" OR TESS_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_tess_unity_default OFF)
+endif()
+option(TESS_UNITY "Unity builds (sources compiled in batches) for the libraries and test programs" ${_tess_unity_default})
 
 # The test programs' own sources compile at -O1 in the release build: the engines they test are built
 # at -O2 as shipped, and the tests' code spends a third less time in the optimizer.
