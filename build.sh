@@ -56,8 +56,10 @@ case "$mode" in
       status=0
       rm -f "$1"/build/Testing/Temporary/LastTestsFailed*.log "$1"/build-asan/Testing/Temporary/LastTestsFailed*.log
       ctest --test-dir "$1/build" --output-on-failure -j "$2" --timeout 900 "${@:3}" || status=1
+      # The suites labelled "oracle" only ask the other programs to read what suites beside them
+      # save (tess_tests ORACLE_SUITES): the release run has them.
       ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$1/build-asan" --output-on-failure -j "$2" --timeout 900 "${@:3}" || status=1
+        ctest --test-dir "$1/build-asan" --output-on-failure -j "$2" --timeout 900 -LE oracle "${@:3}" || status=1
       # A long run scrolls its failures away: name them again at the end, each with its output.
       for b in build build-asan; do
         failed="$1/$b/Testing/Temporary/LastTestsFailed.log"

@@ -47,11 +47,16 @@ function(tess_mark_long_tests)
   endforeach()
 endfunction()
 
-# tess_tests(NAME LABEL label SOURCES ... [DEPS ...])
+# tess_tests(NAME LABEL label SOURCES ... [DEPS ...] [ORACLE_SUITES suite ...])
 # One GoogleTest executable; its test suites are registered with CTest under the label (the folder).
+# ORACLE_SUITES names the suites whose cases only ask the other programs (LibreOffice, xlrd, openpyxl,
+# olefile, msoffcrypto-tool) to read what the engine wrote, where other suites run the same engine code:
+# they carry the label "oracle" as well, which the sanitizer run of ./build.sh test leaves out (the
+# release run has them).
+set(TESS_TEST_UNITY_BATCH 8 CACHE STRING "Sources of a test program compiled together with TESS_UNITY")
 option(TESS_TESTS_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
 function(tess_tests name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;ORACLE_SUITES" ${ARGN})
   if(NOT TESS_BUILD_TESTS)
     return()
   endif()
@@ -60,6 +65,19 @@ function(tess_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_property(TARGET ${name} PROPERTY TESS_KIND test)
+  if(TESS_UNITY)
+    # A test source spends most of its compile reading the same headers and instantiating the same
+    # GoogleTest and engine templates as its neighbours: with TESS_UNITY the sources of a test
+    # program compile in batches of TESS_TEST_UNITY_BATCH. Every source keeps its file-local helpers
+    # under names of its own (or takes them from tests/support), so that a batch compiles as the files
+    # do one by one.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESS_TEST_UNITY_BATCH})
+    # GCC takes a source included by a batch for a header, and a fixture class of a source's anonymous
+    # namespace that a test derives from for a header's type used by another file (-Wsubobject-linkage).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${name} PRIVATE
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
@@ -70,9 +88,11 @@ function(tess_tests name)
     # build (a third under the sanitizers), most of a fast case's time. A failing case is named in the
     # suite's output. -DTESS_TESTS_PER_CASE=ON registers every case instead.
     set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    string(REPLACE ";" "," oracle_suites "${ARG_ORACLE_SUITES}")
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
               -D TEST_LABEL=${ARG_LABEL} -D WORKING_DIRECTORY=${PROJECT_BINARY_DIR}
+              "-DORACLE_SUITES=${oracle_suites}"
               -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
       BYPRODUCTS ${ctest_file}
       VERBATIM)

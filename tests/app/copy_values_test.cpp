@@ -41,7 +41,7 @@ QString Xlrd(const QString& book, const QString& sheet) {
              {QStringLiteral(TESS_SOURCE_DIR "/tests/grid_excel/xls_values.py"), book, sheet});
 }
 
-QString Sqlite(const QString& db, const QString& sql) {
+QString SqliteRows(const QString& db, const QString& sql) {
   return Run(QStringLiteral("sqlite3"), {db, sql}).trimmed();
 }
 
@@ -205,25 +205,25 @@ TEST_F(CopyValues, AWorkbookConvertsWithItsValuesFormatsAndFormulasIntoEveryTarg
        }},
       {"a SQLite database", 1, "out.sdb",
        [](const QString& db) {
-         EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT group_concat(name || ' ' || type, ', ') FROM "
-                                             "pragma_table_info('Typed')")),
+         EXPECT_EQ(SqliteRows(db, QStringLiteral("SELECT group_concat(name || ' ' || type, ', ') FROM "
+                                                 "pragma_table_info('Typed')")),
                    QStringLiteral(
                        "Field1 DOUBLE, Field2 DATE, Field3 DATETIME, Field4 BOOLEAN, Field5 VARCHAR(255), "
                        "Field6 VARCHAR(255)"));
          EXPECT_EQ(
-             Sqlite(db, QStringLiteral("SELECT count(*) FROM Typed WHERE Field1 IN (0.3333333333333333, "
-                                       "123456789012345.6, 3.141592653589793)")),
+             SqliteRows(db, QStringLiteral("SELECT count(*) FROM Typed WHERE Field1 IN (0.3333333333333333, "
+                                           "123456789012345.6, 3.141592653589793)")),
              QStringLiteral("3"));
-         EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT group_concat(Field2, ',') FROM Typed")),
+         EXPECT_EQ(SqliteRows(db, QStringLiteral("SELECT group_concat(Field2, ',') FROM Typed")),
                    QStringLiteral("2008-04-07,2009-07-06,2000-02-29,1999-12-31"));
-         EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT group_concat(Field3, ',') FROM Typed")),
+         EXPECT_EQ(SqliteRows(db, QStringLiteral("SELECT group_concat(Field3, ',') FROM Typed")),
                    QStringLiteral(
                        "2008-04-07 12:30:00,2009-07-06 06:00:00,2000-02-29 23:59:00,1999-12-31 00:01:00"));
-         EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT group_concat(Field4, ',') FROM Typed")),
+         EXPECT_EQ(SqliteRows(db, QStringLiteral("SELECT group_concat(Field4, ',') FROM Typed")),
                    QStringLiteral("1,0,1,0"));
-         EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT count(*) FROM Typed WHERE Field1 IS NULL")),
+         EXPECT_EQ(SqliteRows(db, QStringLiteral("SELECT count(*) FROM Typed WHERE Field1 IS NULL")),
                    QStringLiteral("1"));
-         EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT Field1 FROM \"Values\" WHERE rowid IN (3, 7, 14)")),
+         EXPECT_EQ(SqliteRows(db, QStringLiteral("SELECT Field1 FROM \"Values\" WHERE rowid IN (3, 7, 14)")),
                    QStringLiteral("123456789012345.6\n2008-04-07\n1"));
        }},
   };

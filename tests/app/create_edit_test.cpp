@@ -38,14 +38,14 @@ namespace {
 using apptest::OpenCds;
 using apptest::ProgramFolder;
 
-QString RunProgram(const QString& program, const QStringList& args) {
+QString CreateEditRunProgram(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   p.waitForFinished(-1);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray CreateEditReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -167,7 +167,7 @@ TEST_F(CreateEdit, ASqliteDesignGetsTheColumnTypesOfItsFieldTypes) {
   DesignCust(db);
   Main().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
-  const QString schema = RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")});
+  const QString schema = CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")});
   // (sqlite3 shows quoted table names with IF NOT EXISTS.)
   EXPECT_EQ(schema.toStdString(),
             "CREATE TABLE IF NOT EXISTS \"cust\" (\"ID\" BIGINT, \"Name\" VARCHAR(30), \"Price\" DOUBLE, "
@@ -283,7 +283,7 @@ QString MakeCustCds(const QString& path) {
 
 TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   const QString file = MakeCustCds(File(QStringLiteral("cust.cds")));
-  const QByteArray before = ReadAll(file);
+  const QByteArray before = CreateEditReadAll(file);
   const QString backup = File(QStringLiteral("cust@1.CDS"));
   QString copiedFrom, copiedTo;
   Main().OnDesignBackupSaved = [&](const QString& from, const QString& to) {
@@ -296,7 +296,7 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_EQ(script->Messages()[0].text,
             QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup Successful !"));
-  EXPECT_EQ(ReadAll(backup), before);
+  EXPECT_EQ(CreateEditReadAll(backup), before);
   EXPECT_EQ(Main().HandlerState().BKUPDNEWDSGN_FILE, backup);
   EXPECT_EQ(StructureRows(), (QStringList{"ID AutoInc 0", "Name String 30", "Price Float 0"}));
 
@@ -309,7 +309,7 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   Main().DBSaveBtn->click();
   Main().TDsgnSaveBtn->click();
   EXPECT_EQ(script->Messages().size(), 1u) << Messages();  // the backup exists: no second copy
-  EXPECT_EQ(ReadAll(backup), before);
+  EXPECT_EQ(CreateEditReadAll(backup), before);
   auto ds = OpenCds(file);
   EXPECT_EQ(Layout(ds->FieldDefs()),
             (std::vector<std::string>{"ID:AutoInc", "Name:String(30)", "Active:Boolean"}));
@@ -339,7 +339,7 @@ TEST_F(CreateEdit, TheBackupOfAFileTakesItsAccess) {
     ASSERT_TRUE(Main().Edit3DblClick());
     ASSERT_TRUE(QFileInfo::exists(backup)) << Messages();
     EXPECT_EQ(QFile::permissions(backup) & 0x7077, access & 0x7077);
-    EXPECT_EQ(ReadAll(backup), ReadAll(file));
+    EXPECT_EQ(CreateEditReadAll(backup), CreateEditReadAll(file));
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
     t.Fields(0).SetAsString(u"Ann");
     t.Post();
   }
-  const QByteArray before = ReadAll(file);
+  const QByteArray before = CreateEditReadAll(file);
   Choose(file);
   ASSERT_TRUE(Main().Edit3DblClick());
   EXPECT_EQ(Main().Edit6->text(), QStringLiteral("cust"));
@@ -371,7 +371,7 @@ TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
   Main().TDsgnSaveBtn->click();
   ASSERT_GE(script->Messages().size(), 2u);
   EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error) << Messages();
-  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_EQ(CreateEditReadAll(file), before);
   data::TConnection c;
   for (const char16_t* line : {u"DriverID=FB", u"User_Name=sysdba"}) c.Params().Add(line);
   c.Params().Add(u"Password=" + Main().SysdbaPasswordSetting().toStdU16String());
@@ -404,7 +404,8 @@ TEST_F(CreateEdit, TheSaveRefusesWhatItCannotWrite) {
   Main().TDsgnSaveBtn->click();
   EXPECT_EQ(script->Messages().back().text,
             QStringLiteral(" You must Enter a Table Name to Save the Database File."));
-  EXPECT_EQ(RunProgram(QStringLiteral("sqlite3"), {File(QStringLiteral("t.sdb")), QStringLiteral(".tables")}),
+  EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"),
+                                 {File(QStringLiteral("t.sdb")), QStringLiteral(".tables")}),
             QStringLiteral("Table1"));
 }
 
@@ -461,9 +462,9 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
   Main().Edit3->setText(File(QStringLiteral("people.sdb")));
   Main().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
-  EXPECT_EQ(RunProgram(QStringLiteral("sqlite3"),
-                       {File(QStringLiteral("people.sdb")),
-                        QStringLiteral("SELECT Field0, Field1, Field2, Field3 FROM people")})
+  EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"),
+                                 {File(QStringLiteral("people.sdb")),
+                                  QStringLiteral("SELECT Field0, Field1, Field2, Field3 FROM people")})
                 .toStdString(),
             "Ann|42.0|1|0\nBo, Jr.|7.0|0|1\nCy|19.0|1|1");
   EXPECT_FALSE(Main().HandlerState().LOADFRTXT_FLG);
@@ -713,7 +714,7 @@ TEST_F(CreateEdit, TwoPictureCellsShowThePictureLoadedLast) {
   const sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
   ASSERT_NE(g.Bitmap(1, 1), nullptr);
   ASSERT_NE(g.Bitmap(2, 3), nullptr);
-  const QByteArray second = ReadAll(b);
+  const QByteArray second = CreateEditReadAll(b);
   const std::vector<uint8_t> expected(second.begin(), second.end());
   EXPECT_EQ(g.Bitmap(1, 1)->Bytes, expected);
   EXPECT_EQ(g.Bitmap(2, 3)->Bytes, expected);
@@ -727,9 +728,10 @@ namespace {
 // none of the records of the file shown before.
 TEST_F(CreateEdit, NewShowsOneGridAndOneNavigator) {
   const QString db = File(QStringLiteral("shown.sdb"));
-  RunProgram(QStringLiteral("sqlite3"),
-             {db, QStringLiteral(
-                      "CREATE TABLE T (Id INTEGER PRIMARY KEY, Note TEXT); INSERT INTO T VALUES (1, 'a');")});
+  CreateEditRunProgram(
+      QStringLiteral("sqlite3"),
+      {db,
+       QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Note TEXT); INSERT INTO T VALUES (1, 'a');")});
   struct TCase {
     const char* file;
     bool clientData;
@@ -777,23 +779,25 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   Main().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(), "");
   ASSERT_TRUE(QFileInfo::exists(book));
-  const QString read = RunProgram(QStringLiteral("/usr/bin/python3"),
-                                  {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
-                                   QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
+  const QString read =
+      CreateEditRunProgram(QStringLiteral("/usr/bin/python3"),
+                           {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
+                            QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
   // 150 pixels less the grid line, at 7 pixels a character.
   EXPECT_EQ(read.toStdString(), "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
 
   // A second sheet goes in beside the first, which stays; the workbook is copied before it changes.
   Main().CMBDATATBL2->setEditText(QStringLiteral("Costs"));
   grid.GridData().SetCells(1, 1, u"x");
-  const QByteArray before = ReadAll(book);
+  const QByteArray before = CreateEditReadAll(book);
   Main().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(),
             " Backup File - " + File(QStringLiteral("book@1.XLS")).toStdString() + " Backup Successful !\n");
-  EXPECT_EQ(ReadAll(File(QStringLiteral("book@1.XLS"))), before);
-  const QString first = RunProgram(QStringLiteral("/usr/bin/python3"),
-                                   {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
-                                    QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
+  EXPECT_EQ(CreateEditReadAll(File(QStringLiteral("book@1.XLS"))), before);
+  const QString first =
+      CreateEditRunProgram(QStringLiteral("/usr/bin/python3"),
+                           {QStringLiteral(TESS_SOURCE_DIR "/tests/app/xls_cell_format.py"), book,
+                            QStringLiteral("Sheet1"), QStringLiteral("1"), QStringLiteral("1")});
   EXPECT_EQ(first, read);
   // Opening the workbook for design lists both sheets and shows the formatting again.
   Choose(book);
@@ -844,13 +848,13 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
       "import sys, xlrd\n"
       "b = xlrd.open_workbook(sys.argv[1])\n"
       "print(' '.join('%s=%s' % (s.name, s.cell_value(0, 0)) for s in b.sheets()))\n");
-  ASSERT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
+  ASSERT_EQ(CreateEditRunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
             QStringLiteral("Sheet1=first Other=other"));
 
   // Sheet1 again: the question, answered No, then Yes.
   Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Sheet1")));
   g.SetCells(1, 1, u"changed");
-  const QByteArray before = ReadAll(book);
+  const QByteArray before = CreateEditReadAll(book);
   const size_t messages = script->Messages().size();
   script->QueueAnswer(ui::MsgButton::No);
   Main().TDsgnSaveBtn->click();
@@ -860,12 +864,12 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
             book.toStdString() +
                 " already exists. Its sheet \"Sheet1\" will be replaced by this grid; its other sheets "
                 "(\"Other\") stay as they are.\nOk to overwrite the sheet?");
-  EXPECT_EQ(ReadAll(book), before);
+  EXPECT_EQ(CreateEditReadAll(book), before);
   EXPECT_EQ(script->ShellCalls().size(), 2u);
   g.SetCells(1, 1, u"changed");
   script->QueueAnswer(ui::MsgButton::Yes);
   Main().TDsgnSaveBtn->click();
-  EXPECT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
+  EXPECT_EQ(CreateEditRunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
             QStringLiteral("Sheet1=changed Other=other"));
   EXPECT_EQ(script->ShellCalls().size(), 3u);
   EXPECT_EQ(script->PendingAnswers(), 0u);
@@ -931,7 +935,7 @@ TEST_F(CreateEdit, AddCompletesTheRowBeingTypedAndATrailingHalfRowDoesNotBlockTh
   EXPECT_EQ(StructureRows(), (QStringList{"Title String 25", "Qty Integer ", " Integer "}));
   Main().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
-  EXPECT_EQ(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")}).toStdString(),
+  EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")}).toStdString(),
             "CREATE TABLE IF NOT EXISTS \"items\" (\"Title\" VARCHAR(25), \"Qty\" INTEGER);");
 
   // A nameless row between fields is still refused.
@@ -957,7 +961,7 @@ TEST_F(CreateEdit, EverySaveAfterOneThatMadeABackupSucceeds) {
     Main().TDsgnSaveBtn->click();
     for (size_t i = before; i < script->Messages().size(); ++i)
       EXPECT_EQ(script->Messages()[i].kind, ui::MsgKind::Warning) << script->Messages()[i].text.toStdString();
-    EXPECT_TRUE(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
+    EXPECT_TRUE(CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
                     .contains(QStringLiteral("\"") + QLatin1String(field) + QStringLiteral("\" INTEGER")))
         << Messages();
   }
@@ -977,7 +981,7 @@ TEST_F(CreateEdit, ABackupWithoutTablesIsNotOfferedAsTheCopySource) {
     Main().TDsgnSaveBtn->click();
     for (size_t i = before; i < script->Messages().size(); ++i)
       EXPECT_NE(script->Messages()[i].kind, ui::MsgKind::Error) << script->Messages()[i].text.toStdString();
-    EXPECT_TRUE(RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
+    EXPECT_TRUE(CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
                     .contains(QStringLiteral("Title")));
     Main().TabControl1->setCurrentWidget(Main().TabItem2);
   }
@@ -988,9 +992,9 @@ TEST_F(CreateEdit, ABackupWithoutTablesIsNotOfferedAsTheCopySource) {
 // left out of the user's hands.
 TEST_F(CreateEdit, TheMobileCopyHoldsTheStoredRecordsAndLeavesTheDatabaseAlone) {
   const QString db = File(QStringLiteral("names.sdb"));
-  RunProgram(QStringLiteral("sqlite3"),
-             {db, QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT);"
-                                 "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c');")});
+  CreateEditRunProgram(QStringLiteral("sqlite3"),
+                       {db, QStringLiteral("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT);"
+                                           "INSERT INTO T VALUES (1, 'a'), (2, 'b'), (3, 'c');")});
   struct TCase {
     const char* what;
     std::function<void(data::TTable&)> pending;
@@ -1026,8 +1030,8 @@ TEST_F(CreateEdit, TheMobileCopyHoldsTheStoredRecordsAndLeavesTheDatabaseAlone) 
     for (ds->First(); !ds->Eof(); ds->Next())
       names << QString::fromStdU16String(ds->FieldByName(u"Name").AsString());
     EXPECT_EQ(names, (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(
-        RunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral("SELECT group_concat(Name) FROM T;")}),
-        QStringLiteral("a,b,c"));
+    EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"),
+                                   {db, QStringLiteral("SELECT group_concat(Name) FROM T;")}),
+              QStringLiteral("a,b,c"));
   }
 }

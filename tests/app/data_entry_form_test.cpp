@@ -19,7 +19,7 @@ namespace {
 
 using apptest::OpenCds;
 
-struct FieldSpec {
+struct DataEntryFormFieldSpec {
   const char* name;
   const char* type;
   const char* size;
@@ -38,14 +38,14 @@ class DataEntryForm : public apptest::ProgramFolder {
     ProgramFolder::TearDown();
   }
   // A client data set designed field by field and saved, then the form opened on it.
-  app::TTblEntrFrm1& Designed(const QString& file, const std::vector<FieldSpec>& fields) {
+  app::TTblEntrFrm1& Designed(const QString& file, const std::vector<DataEntryFormFieldSpec>& fields) {
     ui::FileDialogResult r;
     r.accepted = true;
     r.path = file;
     script->QueueFile(r);
     Main().TDsgnNewBtn->click();
     Main().Edit6->setText(QStringLiteral("t"));
-    for (const FieldSpec& f : fields) {
+    for (const DataEntryFormFieldSpec& f : fields) {
       Main().Edit4->setText(QLatin1String(f.name));
       Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QLatin1String(f.type)));
       Main().Edit5->setText(QLatin1String(f.size));

@@ -21,13 +21,13 @@ class CountingDataSet : public cds::TClientDataSet {
   }
 };
 
-constexpr int kRows = 100000;
+constexpr int kDataGridRows = 100000;
 
 void Fill(CountingDataSet& ds) {
   ds.FieldDefs().Add(u"ID", cds::ftInteger);
   ds.FieldDefs().Add(u"Name", cds::ftString, 20);
   ds.CreateDataSet();
-  for (int i = 0; i < kRows; ++i) {
+  for (int i = 0; i < kDataGridRows; ++i) {
     ds.Append();
     ds.Fields(0).SetAsInteger(i);
     ds.Fields(1).SetAsString(u"Name " + QString::number(i).toStdU16String());
@@ -45,12 +45,12 @@ TEST(DataSetModel, AHundredThousandRowsAreReadOnlyAsFarAsTheGridShowsThem) {
 
   app::TDataSetModel model;
   model.SetDataSet(&ds);
-  EXPECT_EQ(model.rowCount(), kRows);
+  EXPECT_EQ(model.rowCount(), kDataGridRows);
   EXPECT_EQ(model.columnCount(), 2);
   EXPECT_LT(ds.reads, 1000) << "opening the grid read every record";
 
   // Any row can be shown, and showing it leaves the data set where it was.
-  EXPECT_EQ(Cell(model, kRows - 1, 1), QStringLiteral("Name 99999"));
+  EXPECT_EQ(Cell(model, kDataGridRows - 1, 1), QStringLiteral("Name 99999"));
   EXPECT_EQ(Cell(model, 0, 0), QStringLiteral("0"));
   EXPECT_EQ(Cell(model, 50000, 1), QStringLiteral("Name 50000"));
   EXPECT_EQ(ds.RecNo(), 5);
@@ -68,12 +68,12 @@ TEST(DataSetModel, AHundredThousandRowsAreReadOnlyAsFarAsTheGridShowsThem) {
 
   // A record appended through the model becomes the last row.
   ds.Append();
-  EXPECT_EQ(model.rowCount(), kRows + 1);
-  ds.Fields(0).SetAsInteger(kRows);
+  EXPECT_EQ(model.rowCount(), kDataGridRows + 1);
+  ds.Fields(0).SetAsInteger(kDataGridRows);
   ds.Fields(1).SetAsString(u"Added");
   ds.Post();
-  EXPECT_EQ(model.rowCount(), kRows + 1);
-  EXPECT_EQ(Cell(model, kRows, 1), QStringLiteral("Added"));
+  EXPECT_EQ(model.rowCount(), kDataGridRows + 1);
+  EXPECT_EQ(Cell(model, kDataGridRows, 1), QStringLiteral("Added"));
 }
 
 TEST(DataSetModel, EveryRowOfAPacketFileShowsItsTextsNullsBlank) {

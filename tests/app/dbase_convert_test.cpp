@@ -11,13 +11,13 @@
 
 namespace {
 
-const std::string kFixtures = TESS_SOURCE_DIR "/tests/fixtures/viewedit/";
+const std::string kDbaseFixtures = TESS_SOURCE_DIR "/tests/fixtures/viewedit/";
 
 TEST(DBaseConvert, EveryLiveRecordWithItsMemoReachesTheClientDataSet) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const char* n : {"memo.dbf", "memo.dbt"})
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(kFixtures + n), dir.filePath(QLatin1String(n))));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kDbaseFixtures + n), dir.filePath(QLatin1String(n))));
   const std::string result =
       dbconvert::ConvertDBaseFile(dir.filePath(QStringLiteral("memo.dbf")).toStdString());
   EXPECT_EQ(result, dir.filePath(QStringLiteral("memo.cds")).toStdString());
@@ -55,7 +55,7 @@ TEST(DBaseConvert, TheProgramAppendsItsResultAndReportsFailures) {
   ASSERT_TRUE(QFile::copy(QStringLiteral(TESS_VANTREL), program));
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   for (const char* n : {"memo.dbf", "memo.dbt"})
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(kFixtures + n), dir.filePath(QLatin1String(n))));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(kDbaseFixtures + n), dir.filePath(QLatin1String(n))));
   {
     QFile list(dir.filePath(QStringLiteral("WkPath.Txt")));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));

@@ -36,14 +36,16 @@ namespace {
 using apptest::OpenCds;
 using apptest::ProgramFolder;
 
-QString Sqlite(const QString& file, const QString& sql) {
+QString SqliteOutput(const QString& file, const QString& sql) {
   QProcess p;
   p.start(QStringLiteral("sqlite3"), {file, sql});
   p.waitForFinished(-1);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QString Cell(const QAbstractItemModel* m, int row, int col) { return m->index(row, col).data().toString(); }
+QString GridEditCell(const QAbstractItemModel* m, int row, int col) {
+  return m->index(row, col).data().toString();
+}
 
 QStringList MessageTexts(const ui::ScriptedUiService& s) {
   QStringList out;
@@ -94,15 +96,16 @@ class GridEdit : public ProgramFolder {
   QString MakePeopleSqlite(const QString& name) {
     const QString path = File(name);
     QFile::remove(path);
-    Sqlite(path,
-           QStringLiteral(
-               "CREATE TABLE People (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, Born DATE, Pic BLOB, Seen "
-               "DATETIME);"
-               "INSERT INTO People (Id, Name, Note, Born, Seen) VALUES (1, 'Ada', 'likes tea', '1990-05-17', "
-               "'2024-02-29'),"
-               "(2, 'Ben', 'first line\nsecond line', '1985-12-01', NULL), (3, 'Cy', NULL, NULL, NULL),"
-               "(4, 'Dot', NULL, NULL, NULL), (5, 'Eve', NULL, NULL, NULL);"));
-    EXPECT_EQ(Sqlite(path, QStringLiteral("SELECT count(*) FROM People")), QStringLiteral("5"));
+    SqliteOutput(
+        path,
+        QStringLiteral(
+            "CREATE TABLE People (Id INTEGER PRIMARY KEY, Name TEXT, Note TEXT, Born DATE, Pic BLOB, Seen "
+            "DATETIME);"
+            "INSERT INTO People (Id, Name, Note, Born, Seen) VALUES (1, 'Ada', 'likes tea', '1990-05-17', "
+            "'2024-02-29'),"
+            "(2, 'Ben', 'first line\nsecond line', '1985-12-01', NULL), (3, 'Cy', NULL, NULL, NULL),"
+            "(4, 'Dot', NULL, NULL, NULL), (5, 'Eve', NULL, NULL, NULL);"));
+    EXPECT_EQ(SqliteOutput(path, QStringLiteral("SELECT count(*) FROM People")), QStringLiteral("5"));
     return path;
   }
   // Opens an editor on a cell as a key press would, and types the text into it.
@@ -175,7 +178,7 @@ TEST_P(GridCommit, TheTypedValueReachesTheFileAndTheCurrentRowIsWhereTheUserMove
     EXPECT_EQ(ds->RecNo(), expectedRow + 1);
     // (Down on the last row has nowhere to go: the editor may stay open until the window closes.)
     if (!(c.commit == Commit::Down && c.lastRow)) {
-      EXPECT_EQ(Cell(grid->model(), row, 1), QStringLiteral("Zed"));
+      EXPECT_EQ(GridEditCell(grid->model(), row, 1), QStringLiteral("Zed"));
     }
   }
   Main().close();
@@ -185,7 +188,8 @@ TEST_P(GridCommit, TheTypedValueReachesTheFileAndTheCurrentRowIsWhereTheUserMove
   for (int i = 0; i < 5; ++i)
     expected << (i == row ? QStringLiteral("Zed") : QString::fromStdU16String(names[i]));
   if (sqlite) {
-    EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM People ORDER BY Id")), expected.join(u'\n'));
+    EXPECT_EQ(SqliteOutput(file, QStringLiteral("SELECT Name FROM People ORDER BY Id")),
+              expected.join(u'\n'));
   } else {
     auto ds = OpenCds(file);
     QStringList stored;
@@ -229,11 +233,12 @@ TEST_F(GridEdit, NavigatorPostCommitsTheOpenEditorAndTheNewRecordShowsItsKey) {
     nav->PostBtn->click();
     EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
     EXPECT_EQ(grid->model()->rowCount(), 6);
-    EXPECT_EQ(Cell(grid->model(), 5, 1), QStringLiteral("Fay"));
+    EXPECT_EQ(GridEditCell(grid->model(), 5, 1), QStringLiteral("Fay"));
     if (sqlite) {
-      EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Id || ':' || Name FROM People WHERE Name = 'Fay'")),
+      EXPECT_EQ(SqliteOutput(file, QStringLiteral("SELECT Id || ':' || Name FROM People WHERE Name = 'Fay'")),
                 QStringLiteral("6:Fay"));
-      EXPECT_EQ(Cell(grid->model(), 5, 0), QStringLiteral("6"));  // the key the database gave, no refresh
+      EXPECT_EQ(GridEditCell(grid->model(), 5, 0),
+                QStringLiteral("6"));  // the key the database gave, no refresh
     }
 
     // Typing and Post on a stored record; Cancel drops what is being typed.
@@ -241,10 +246,10 @@ TEST_F(GridEdit, NavigatorPostCommitsTheOpenEditorAndTheNewRecordShowsItsKey) {
     nav->PostBtn->click();
     ASSERT_NE(TypeInto(grid, 3, 1, QStringLiteral("Dropped")), nullptr);
     nav->CancelBtn->click();
-    EXPECT_EQ(Cell(grid->model(), 3, 1), QStringLiteral("Dot"));
+    EXPECT_EQ(GridEditCell(grid->model(), 3, 1), QStringLiteral("Dot"));
     Main().close();
     if (sqlite) {
-      EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM People ORDER BY Id")),
+      EXPECT_EQ(SqliteOutput(file, QStringLiteral("SELECT Name FROM People ORDER BY Id")),
                 QStringLiteral("Ada\nBen\nCyd\nDot\nEve\nFay"));
     } else {
       auto ds = OpenCds(file);
@@ -269,11 +274,11 @@ TEST_F(GridEdit, TextColumnsShowTheirTextAndOneLineTextsAreEditedInPlace) {
   OpenWithButton(file);
   const QAbstractItemModel* m = Main().Grid1->model();
   ASSERT_EQ(m->columnCount(), 6);
-  EXPECT_EQ(Cell(m, 0, 1), QStringLiteral("Ada"));
-  EXPECT_EQ(Cell(m, 0, 2), QStringLiteral("likes tea"));
-  EXPECT_EQ(Cell(m, 1, 2), QStringLiteral("first line\u2026"));  // the first line of several
-  EXPECT_EQ(Cell(m, 2, 2), QString());
-  EXPECT_EQ(Cell(m, 0, 4), QString());  // a NULL binary value shows nothing
+  EXPECT_EQ(GridEditCell(m, 0, 1), QStringLiteral("Ada"));
+  EXPECT_EQ(GridEditCell(m, 0, 2), QStringLiteral("likes tea"));
+  EXPECT_EQ(GridEditCell(m, 1, 2), QStringLiteral("first line\u2026"));  // the first line of several
+  EXPECT_EQ(GridEditCell(m, 2, 2), QString());
+  EXPECT_EQ(GridEditCell(m, 0, 4), QString());  // a NULL binary value shows nothing
   EXPECT_EQ(Main().Grid1->columnWidth(2) > 0, true);
 
   // A one-line text is edited in its cell; a text of several lines only in the memo window.
@@ -287,9 +292,9 @@ TEST_F(GridEdit, TextColumnsShowTheirTextAndOneLineTextsAreEditedInPlace) {
   QLineEdit* editor = TypeInto(Main().Grid1, 0, 2, QStringLiteral("likes coffee"));
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_Down);
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM People WHERE Id = 1")),
+  EXPECT_EQ(SqliteOutput(file, QStringLiteral("SELECT Note FROM People WHERE Id = 1")),
             QStringLiteral("likes coffee"));
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM People WHERE Id = 2")),
+  EXPECT_EQ(SqliteOutput(file, QStringLiteral("SELECT Note FROM People WHERE Id = 2")),
             QStringLiteral("first line\nsecond line"));
 
   // The model's cell text cuts a long line.
@@ -385,7 +390,7 @@ TEST_F(GridEdit, ReconvertingADBaseFileAsksBeforeReplacingTheEarlierResult) {
   script->QueueAnswer(ui::MsgButton::No);
   OpenWithButton(dbf);
   EXPECT_EQ(Main().DATABASE_FILE, cdsFile);
-  EXPECT_EQ(Cell(Main().Grid2->model(), 0, 0), QStringLiteral("Edited"));
+  EXPECT_EQ(GridEditCell(Main().Grid2->model(), 0, 0), QStringLiteral("Edited"));
   Main().OpenViewFile(File(QStringLiteral("Options.cds")));
   {
     QFile f(cdsFile);
@@ -395,7 +400,7 @@ TEST_F(GridEdit, ReconvertingADBaseFileAsksBeforeReplacingTheEarlierResult) {
   // Yes: converted again.
   script->QueueAnswer(ui::MsgButton::Yes);
   OpenWithButton(dbf);
-  EXPECT_EQ(Cell(Main().Grid2->model(), 0, 0), QStringLiteral("Pine"));
+  EXPECT_EQ(GridEditCell(Main().Grid2->model(), 0, 0), QStringLiteral("Pine"));
   EXPECT_EQ(script->Messages().size(), 3u);
 }
 
@@ -411,7 +416,7 @@ TEST_F(GridEdit, SqliteFilesOpenByTheirHeaderWhateverTheirName) {
     EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
     EXPECT_EQ(Main().CMBDATATBL->count(), 3);
     EXPECT_TRUE(Main().Grid1->isVisible());
-    EXPECT_EQ(Cell(Main().Grid1->model(), 1, 1), QStringLiteral("Birch"));
+    EXPECT_EQ(GridEditCell(Main().Grid1->model(), 1, 1), QStringLiteral("Birch"));
   }
   // An empty database says so.
   const QString empty = File(QStringLiteral("empty.sdb"));
@@ -452,7 +457,7 @@ TEST_F(GridEdit, DateFieldsShowTheDateAloneOnOneLine) {
   Main().show();
   OpenWithButton(file);
   for (const int col : {3, 5}) {  // a date field, and a date-time field holding a date
-    const QString shown = Cell(Main().Grid1->model(), 0, col);
+    const QString shown = GridEditCell(Main().Grid1->model(), 0, col);
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_FALSE(shown.contains(QStringLiteral("AM"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QLatin1Char(':'))) << shown.toStdString();
@@ -560,7 +565,7 @@ TEST_F(GridEdit, OneClickAndTypingEditsACellOfAFreshlyOpenedTable) {
     ASSERT_NE(typing, nullptr);
     QTest::keyClick(typing, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(Cell(grid->model(), 2, 1), QStringLiteral("Zed"));
+    EXPECT_EQ(GridEditCell(grid->model(), 2, 1), QStringLiteral("Zed"));
     // The memo window (a SQLite TEXT column is a memo), which showed the cell's text when it was
     // clicked, shows the new text.
     if (sqlite) {
@@ -570,8 +575,9 @@ TEST_F(GridEdit, OneClickAndTypingEditsACellOfAFreshlyOpenedTable) {
     Main().close();
     EXPECT_TRUE(MessageTexts(*script).isEmpty()) << MessageTexts(*script).join(u'|').toStdString();
     if (sqlite) {
-      EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM People WHERE Id = 3")), QStringLiteral("Zed"))
-          << Sqlite(file, QStringLiteral("SELECT * FROM People")).toStdString();
+      EXPECT_EQ(SqliteOutput(file, QStringLiteral("SELECT Name FROM People WHERE Id = 3")),
+                QStringLiteral("Zed"))
+          << SqliteOutput(file, QStringLiteral("SELECT * FROM People")).toStdString();
     } else {
       auto ds = OpenCds(file);
       ds->First();

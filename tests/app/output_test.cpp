@@ -38,7 +38,7 @@ namespace {
 
 using apptest::ProgramFolder;
 
-QString RunProgram(const QString& program, const QStringList& args) {
+QString OutputRunProgram(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   p.closeWriteChannel();
@@ -51,7 +51,7 @@ class Output : public ProgramFolder {
   // A table of a text column and a REAL column, two rows: the graph's first two colours are near white.
   QString CostsDb() {
     const QString db = File(QStringLiteral("costs.sdb"));
-    RunProgram(
+    OutputRunProgram(
         QStringLiteral("sqlite3"),
         {db, QStringLiteral("CREATE TABLE Costs (Item VARCHAR(20), Cost REAL, Note VARCHAR(20));"
                             "INSERT INTO Costs VALUES ('Rent', 900, 'monthly'), ('Power', 120.75, 'x');")});
@@ -79,7 +79,7 @@ std::string XlrdCells(const QString& book) {
       "names = {0: 'empty', 1: 'text', 2: 'number', 3: 'date', 4: 'bool', 5: 'error', 6: 'blank'}\n"
       "print(' '.join('%s%d:%s:%s' % (chr(65 + c), r + 1, names[s.cell_type(r, c)], s.cell_value(r, c))\n"
       "               for r in range(s.nrows) for c in range(s.ncols)))\n");
-  return RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, book})
+  return OutputRunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, book})
       .trimmed()
       .toStdString();
 }
@@ -114,7 +114,7 @@ TEST_F(Output, CreateExcelOfAWorkbookKeepsItsNotesLinksAndPicture) {
   script->QueueFile({true, xls, 1});
   Main().TCrtExlBtnClick();
   ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
-  const QString report = RunProgram(
+  const QString report = OutputRunProgram(
       QStringLiteral("/usr/bin/python3"),
       {QStringLiteral("-c"),
        QStringLiteral("import sys, xlrd, olefile\n"

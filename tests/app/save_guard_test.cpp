@@ -33,7 +33,7 @@ namespace {
 using apptest::ProgramFolder;
 
 // The sheet names of an .xls and the cells of one sheet, as python3-xlrd reads them.
-QString Xlrd(const QString& book, const QString& sheet) {
+QString SaveGuardXlrd(const QString& book, const QString& sheet) {
   const QString script = QStringLiteral(
       "import sys, xlrd\n"
       "b = xlrd.open_workbook(sys.argv[1])\n"
@@ -164,9 +164,9 @@ TEST_F(SaveGuard, CreateExcelGuardsWhatIsAlreadyThere) {
       EXPECT_EQ(Bytes(target), before);
     }
     if (c.sheetsStay) {
-      EXPECT_TRUE(Xlrd(target, QStringLiteral("Third"))
+      EXPECT_TRUE(SaveGuardXlrd(target, QStringLiteral("Third"))
                       .startsWith(QStringLiteral("Values|Second|Third|Sheet1 A1=3.5")))
-          << Xlrd(target, QStringLiteral("Third")).toStdString();
+          << SaveGuardXlrd(target, QStringLiteral("Third")).toStdString();
     }
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("rich.xlsx"))));
     EXPECT_EQ(script->PendingAnswers(), 0u);
@@ -214,7 +214,7 @@ TEST_F(SaveGuard, AChangedSheetAsksBeforeItGoes) {
   sheets->setCurrentIndex(1);
   EXPECT_EQ(sheets->currentText(), QStringLiteral("Second"));
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"second sheet");
-  const QString values = Xlrd(book, QStringLiteral("Values"));
+  const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
   EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
   EXPECT_TRUE(values.contains(QStringLiteral("A2='kept'"))) << values.toStdString();
   EXPECT_TRUE(values.contains(QStringLiteral("A3=123456789012345.6"))) << values.toStdString();
@@ -278,7 +278,7 @@ TEST_F(SaveGuard, AChangedSheetOfAnXlsxIsOfferedAnXlsCopy) {
   sheets->setCurrentIndex(1);
   EXPECT_EQ(sheets->currentText(), QStringLiteral("Costs"));
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Item");
-  const QString copy = Xlrd(File(QStringLiteral("copy.xls")), QStringLiteral("Sales"));
+  const QString copy = SaveGuardXlrd(File(QStringLiteral("copy.xls")), QStringLiteral("Sales"));
   EXPECT_TRUE(copy.startsWith(QStringLiteral("Sales "))) << copy.toStdString();
   EXPECT_TRUE(copy.contains(QStringLiteral("B4='typed'"))) << copy.toStdString();
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("copy.xlsx"))));
@@ -458,7 +458,7 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt
             << (script->Messages().empty() ? QString() : script->Messages().back().text).toStdString();
         EXPECT_EQ(Bytes(file), bytes);
       } else {
-        const QString cells = Xlrd(file, QLatin1String(road.sheet));
+        const QString cells = SaveGuardXlrd(file, QLatin1String(road.sheet));
         EXPECT_TRUE(cells.contains(QStringLiteral("'marker'"))) << cells.toStdString();
         EXPECT_TRUE(cells.startsWith(QStringLiteral("Values|Second|Third"))) << cells.toStdString();
       }
@@ -557,7 +557,7 @@ TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhere
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Yes);
   Main().TOpenFrBtn->click();
-  const QString values = Xlrd(book, QStringLiteral("Values"));
+  const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
   EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
   EXPECT_TRUE(values.contains(QStringLiteral("A2='kept'"))) << values.toStdString();
   EXPECT_EQ(Main().ViewFile(), source);
@@ -569,11 +569,11 @@ TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhere
   OpenWithButton(other);
   EXPECT_TRUE(Asked(QStringLiteral("\"Sales\" of ") + source));
   EXPECT_EQ(Main().DATABASE_FILE, other);
-  const QString sales = Xlrd(source, QStringLiteral("Sales"));
+  const QString sales = SaveGuardXlrd(source, QStringLiteral("Sales"));
   EXPECT_TRUE(sales.startsWith(QStringLiteral("Sales|Costs A1='Region' B2='North'"))) << sales.toStdString();
   EXPECT_TRUE(sales.contains(QStringLiteral("B4='typed'"))) << sales.toStdString();
   EXPECT_TRUE(sales.contains(QStringLiteral("E2=2.5"))) << sales.toStdString();
-  EXPECT_EQ(Xlrd(book, QStringLiteral("Values")), values);
+  EXPECT_EQ(SaveGuardXlrd(book, QStringLiteral("Values")), values);
   EXPECT_EQ(script->PendingAnswers(), 0u);
 }
 
@@ -636,7 +636,7 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     EXPECT_FALSE(m.DesignSheetChanged());
     EXPECT_EQ(Bytes(b), bBytes);
     if (c.edit && c.answer == ui::MsgButton::Yes) {
-      const QString values = Xlrd(a, QStringLiteral("Values"));
+      const QString values = SaveGuardXlrd(a, QStringLiteral("Values"));
       EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
       EXPECT_TRUE(values.contains(QStringLiteral("A2='mine'"))) << values.toStdString();
       EXPECT_TRUE(values.contains(QStringLiteral("A3=123456789012345.6"))) << values.toStdString();
@@ -652,7 +652,7 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     EXPECT_TRUE(Asked(b + QStringLiteral(" already exists. Its sheet \"Sales\" will be replaced")));
     EXPECT_FALSE(Asked(a + QStringLiteral(" already exists.")));
     EXPECT_EQ(Bytes(a), aNow);
-    const QString sales = Xlrd(b, QStringLiteral("Sales"));
+    const QString sales = SaveGuardXlrd(b, QStringLiteral("Sales"));
     EXPECT_TRUE(sales.startsWith(QStringLiteral("Sales|Costs A1='Region' B2='North'")))
         << sales.toStdString();
     EXPECT_TRUE(sales.contains(QStringLiteral("C4='saved'"))) << sales.toStdString();
@@ -689,7 +689,7 @@ TEST_F(SaveGuard, ClosingAsksAboutAChangedSheetOfCreateEdit) {
     if (answer == ui::MsgButton::No) {
       EXPECT_EQ(Bytes(a), before);
     } else {
-      const QString values = Xlrd(a, QStringLiteral("Values"));
+      const QString values = SaveGuardXlrd(a, QStringLiteral("Values"));
       EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
       EXPECT_TRUE(values.contains(QStringLiteral("A2='typed'"))) << values.toStdString();
       EXPECT_TRUE(values.contains(QStringLiteral("A3=123456789012345.6"))) << values.toStdString();
@@ -760,7 +760,7 @@ TEST_F(SaveGuard, TextStillInTheCellEditorIsAskedAboutBeforeTheCopySourceTakesTh
   Main().TOpenFrBtn->click();
   EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
   EXPECT_EQ(script->PendingAnswers(), 0u);
-  const QString values = Xlrd(book, QStringLiteral("Values"));
+  const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
   EXPECT_TRUE(values.contains(QStringLiteral("A2='typed'"))) << values.toStdString();
   EXPECT_EQ(Main().ViewFile(), source);
 }

@@ -43,26 +43,28 @@ using apptest::ProgramFolder;
 
 const QString kFixtures = QStringLiteral(TESS_SOURCE_DIR "/tests/fixtures/viewedit/");
 
-QString Sqlite(const QString& file, const QString& sql) {
+QString SqliteText(const QString& file, const QString& sql) {
   QProcess p;
   p.start(QStringLiteral("sqlite3"), {file, sql});
   p.waitForFinished(-1);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QString Dump(const QString& file) {
+QString ViewEditDump(const QString& file) {
   QProcess p;
   p.start(QStringLiteral(TESS_DUMP), {file});
   p.waitForFinished(-1);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ViewEditReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString Cell(const app::TDataSetModel* m, int row, int col) { return m->index(row, col).data().toString(); }
+QString ViewEditCell(const app::TDataSetModel* m, int row, int col) {
+  return m->index(row, col).data().toString();
+}
 
 class ViewEdit : public ProgramFolder {
  protected:
@@ -116,22 +118,22 @@ TEST_F(ViewEdit, SqliteFileShowsItsTablesAndAPostedEditReachesTheFile) {
   EXPECT_EQ(m.HandlerState().HLDFILE_INDEX, 3);
   const app::TDataSetModel* grid = m.BindSourceDB2;
   ASSERT_EQ(grid->rowCount(), 3);
-  EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Birch"));
+  EXPECT_EQ(ViewEditCell(grid, 1, 1), QStringLiteral("Birch"));
 
   // Typing into row 2 and moving to another row posts the record.
   Select(m.Grid1, 1, 1);
   ASSERT_TRUE(
       m.Grid1->model()->setData(m.Grid1->model()->index(1, 1), QStringLiteral("Beech"), Qt::EditRole));
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM Sales WHERE Id = 2")), QStringLiteral("Birch"));
+  EXPECT_EQ(SqliteText(file, QStringLiteral("SELECT Name FROM Sales WHERE Id = 2")), QStringLiteral("Birch"));
   Select(m.Grid1, 0, 1);
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Name FROM Sales ORDER BY Id")),
+  EXPECT_EQ(SqliteText(file, QStringLiteral("SELECT Name FROM Sales ORDER BY Id")),
             QStringLiteral("Alder\nBeech\nCedar"));
-  EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Beech"));
+  EXPECT_EQ(ViewEditCell(grid, 1, 1), QStringLiteral("Beech"));
 
   m.CMBDATATBL->setCurrentIndex(1);
   ASSERT_EQ(grid->rowCount(), 2);
   EXPECT_EQ(grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Item"));
-  EXPECT_EQ(Cell(grid, 1, 0), QStringLiteral("Power"));
+  EXPECT_EQ(ViewEditCell(grid, 1, 0), QStringLiteral("Power"));
   EXPECT_TRUE(m.Grid1->isVisible());
   EXPECT_TRUE(script->Messages().empty());
 }
@@ -179,8 +181,8 @@ TEST_F(ViewEdit, MemoCellOfATableShowsTheSelectedRowsTextAndWritesItBackOnLeavin
   m.CMBDATATBL->setCurrentIndex(2);  // Notes: the name "Ann" twice, a memo column
   const app::TDataSetModel* grid = m.BindSourceDB2;
   ASSERT_EQ(grid->rowCount(), 3);
-  EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("second note of Ann"));  // a memo cell shows its text
-  EXPECT_EQ(Cell(grid, 1, 0), QStringLiteral("Ann"));
+  EXPECT_EQ(ViewEditCell(grid, 1, 1), QStringLiteral("second note of Ann"));  // a memo cell shows its text
+  EXPECT_EQ(ViewEditCell(grid, 1, 0), QStringLiteral("Ann"));
 
   // The second "Ann" row: its own record, not the first record with that name.
   Select(m.Grid1, 1, 1);
@@ -189,12 +191,12 @@ TEST_F(ViewEdit, MemoCellOfATableShowsTheSelectedRowsTextAndWritesItBackOnLeavin
   EXPECT_EQ(app::DbMemo1->windowTitle(), file);
 
   app::DbMemo1->Memo2->setPlainText(QStringLiteral("changed note"));
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Note FROM Notes WHERE Id = 2")),
+  EXPECT_EQ(SqliteText(file, QStringLiteral("SELECT Note FROM Notes WHERE Id = 2")),
             QStringLiteral("second note of Ann"));
   // Choosing an ordinary cell hides the window, which writes the memo back into its own record.
   Select(m.Grid1, 2, 0);
   EXPECT_FALSE(app::DbMemo1->isVisible());
-  EXPECT_EQ(Sqlite(file, QStringLiteral("SELECT Id || ':' || Note FROM Notes ORDER BY Id")),
+  EXPECT_EQ(SqliteText(file, QStringLiteral("SELECT Id || ':' || Note FROM Notes ORDER BY Id")),
             QStringLiteral("1:first note of Ann\n2:changed note\n3:line one\nline two"));
 }
 
@@ -207,8 +209,8 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   EXPECT_TRUE(m.Grid2->isVisible());
   EXPECT_TRUE(m.BindNavigator4->isVisible());
   EXPECT_EQ(m.HandlerState().HLDFILE_INDEX, 1);
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("first"));
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 2), QString());  // no picture
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 0, 1), QStringLiteral("first"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 0, 2), QString());  // no picture
 
   Select(m.Grid2, 1, 1);
   ASSERT_TRUE(app::DbMemo1->isVisible());
@@ -216,14 +218,14 @@ TEST_F(ViewEdit, ClientDataSetMemoIsWrittenOnceWhenTheWindowIsLeft) {
   EXPECT_TRUE(app::DbMemo1->Image6->isVisible());
 
   // Typing saves nothing yet.
-  const QByteArray before = ReadAll(file);
+  const QByteArray before = ViewEditReadAll(file);
   app::DbMemo1->Memo2->moveCursor(QTextCursor::End);
   app::DbMemo1->Memo2->insertPlainText(QStringLiteral(" line"));
   app::DbMemo1->Memo2->insertPlainText(QStringLiteral("\nmore"));
-  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_EQ(ViewEditReadAll(file), before);
 
   app::DbMemo1->CloseBtn->click();
-  const QString dump = Dump(file);
+  const QString dump = ViewEditDump(file);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("Note=second line\\nmore"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("Note=first"))) << dump.toStdString();
@@ -264,7 +266,7 @@ TEST_F(ViewEdit, MemoEditIsPostedBeforeTheNavigatorMovesAndWhenTheProgramCloses)
   m.BindNavigator4->NextBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecNo(), 2);
   EXPECT_EQ(m.Grid2->currentIndex().row(), 1);
-  EXPECT_TRUE(Dump(file).contains(QStringLiteral("Note=edited first")));
+  EXPECT_TRUE(ViewEditDump(file).contains(QStringLiteral("Note=edited first")));
 
   Select(m.Grid2, 2, 1);
   EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QString());
@@ -305,7 +307,7 @@ TEST_F(ViewEdit, APictureLoadedInTheWindowIsStoredInTheRecord) {
   ds->SetRecNo(2);
   const QByteArray stored(reinterpret_cast<const char*>(ds->Fields(2).AsBytes().data()),
                           static_cast<qsizetype>(ds->Fields(2).AsBytes().size()));
-  EXPECT_EQ(stored, ReadAll(png));
+  EXPECT_EQ(stored, ViewEditReadAll(png));
   ds->SetRecNo(1);
   EXPECT_TRUE(ds->Fields(2).IsNull());
 
@@ -320,7 +322,7 @@ TEST_F(ViewEdit, APictureLoadedInTheWindowIsStoredInTheRecord) {
 TEST_F(ViewEdit, UnreadableFilesAndTablesAreReportedByName) {
   // A truncated client data-set file.
   const QString good = MakeMemoCds(QStringLiteral("good.cds"));
-  QByteArray bytes = ReadAll(good);
+  QByteArray bytes = ViewEditReadAll(good);
   const QString cut = File(QStringLiteral("cut.cds"));
   {
     QFile f(cut);
@@ -337,7 +339,7 @@ TEST_F(ViewEdit, UnreadableFilesAndTablesAreReportedByName) {
   // A table name that no longer opens (dropped behind the program's back).
   const QString db = Fixture(QStringLiteral("sales.sdb"));
   OpenWithButton(db);
-  Sqlite(db, QStringLiteral("DROP TABLE Costs"));
+  SqliteText(db, QStringLiteral("DROP TABLE Costs"));
   Main().CMBDATATBL->setCurrentIndex(1);
   ASSERT_EQ(script->Messages().size(), 2u);
   EXPECT_TRUE(script->Messages()[1].text.contains(QStringLiteral("Costs")));
@@ -349,7 +351,7 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   QDir().mkpath(File(QStringLiteral("gone")));
   const QString first = MakeMemoCds(QStringLiteral("gone/first.cds"));
   const QString second = MakeMemoCds(QStringLiteral("second.cds"));
-  const QByteArray secondBefore = ReadAll(second);
+  const QByteArray secondBefore = ViewEditReadAll(second);
   Start();
   Main().show();
   OpenWithButton(first);
@@ -363,7 +365,7 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_EQ(Main().DATABASE_FILE.toStdString(), first.toStdString());
   EXPECT_EQ(Main().ClientDataSet1->FileName(), first.toStdString());
-  EXPECT_EQ(Cell(grid, 0, 0).toStdString(), "Edited");
+  EXPECT_EQ(ViewEditCell(grid, 0, 0).toStdString(), "Edited");
 
   // Closing asks once more; whatever the answer, the second file keeps its own records, and the data
   // sets closed after the failing one still write their changes.
@@ -376,7 +378,8 @@ TEST_F(ViewEdit, ChangesThatCannotBeWrittenKeepTheirFileOpenAndNeverReachTheNext
   options.Post();
   script->QueueAnswer(ui::MsgButton::Yes);
   Main().close();
-  EXPECT_TRUE(ReadAll(second) == secondBefore) << "the first file's records were written over the second";
+  EXPECT_TRUE(ViewEditReadAll(second) == secondBefore)
+      << "the first file's records were written over the second";
   auto saved = OpenCds(File(QStringLiteral("Options.cds")));
   ASSERT_EQ(saved->RecordCount(), 1);
   EXPECT_EQ(saved->FieldByName(u"LocalUser").AsString(), u"Kept");
@@ -438,10 +441,10 @@ TEST_F(ViewEdit, EveryRecordOfAPacketNamedOnTheCommandLineShowsInTheGrid) {
   QTest::qWait(50);  // the grid draws its rows
   // The first cell is selected, as when the window takes the focus.
   Select(m.Grid2, 0, 0);
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("Ann"));
-  EXPECT_EQ(Cell(m.BindSourceDB1, 1, 0), QStringLiteral("2"));
-  EXPECT_EQ(Cell(m.BindSourceDB1, 1, 1), QStringLiteral("Bo & Co"));
-  EXPECT_EQ(Cell(m.BindSourceDB1, 1, 2), QStringLiteral("K\u00f6ln"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 0, 1), QStringLiteral("Ann"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 1, 0), QStringLiteral("2"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 1, 1), QStringLiteral("Bo & Co"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 1, 2), QStringLiteral("K\u00f6ln"));
   EXPECT_EQ(m.ClientDataSet1->State(), cds::dsBrowse);
 }
 
@@ -596,7 +599,7 @@ TEST_F(ViewEdit, ThePanelFormatsAnOpenedWorkbookAndCreateExcelWritesIt) {
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(5, 3).center());
   EXPECT_EQ(p.ColLabel->text(), QStringLiteral("5"));
   ASSERT_NE(g.Bitmap(5, 3), nullptr);
-  EXPECT_EQ(g.Bitmap(5, 3)->Bytes.size(), static_cast<size_t>(ReadAll(picture).size()));
+  EXPECT_EQ(g.Bitmap(5, 3)->Bytes.size(), static_cast<size_t>(ViewEditReadAll(picture).size()));
 
   // Create Excel writes the grid as it is now.
   const QString out = File(QStringLiteral("formatted.xls"));
@@ -679,9 +682,9 @@ TEST_F(ViewEdit, TheOpenDialogRemembersTheFilterOfTheLastKnownExtension) {
 
 TEST_F(ViewEdit, BlobColumnsAfterTheFirstAreHiddenWhenTheTableHasRecords) {
   const QString db = Fixture(QStringLiteral("sales.sdb"));
-  Sqlite(db, QStringLiteral("CREATE TABLE Pics (Raw BLOB, Label VARCHAR(10), Pic BLOB, Memo CLOB); "
-                            "INSERT INTO Pics VALUES (x'0102', 'one', x'0304', 'text'); "
-                            "CREATE TABLE Empty (Raw BLOB, Pic BLOB)"));
+  SqliteText(db, QStringLiteral("CREATE TABLE Pics (Raw BLOB, Label VARCHAR(10), Pic BLOB, Memo CLOB); "
+                                "INSERT INTO Pics VALUES (x'0102', 'one', x'0304', 'text'); "
+                                "CREATE TABLE Empty (Raw BLOB, Pic BLOB)"));
   Start();
   Main().show();
   OpenWithButton(db);
@@ -693,7 +696,7 @@ TEST_F(ViewEdit, BlobColumnsAfterTheFirstAreHiddenWhenTheTableHasRecords) {
   EXPECT_EQ(m.Grid1->columnWidth(1), 150);
   EXPECT_TRUE(m.Grid1->isColumnHidden(2));
   EXPECT_FALSE(m.Grid1->isColumnHidden(3));  // a memo shows its text
-  EXPECT_EQ(Cell(m.BindSourceDB2, 0, 3), QStringLiteral("text"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB2, 0, 3), QStringLiteral("text"));
   m.CMBDATATBL->setCurrentIndex(4);  // Empty: no record, nothing hidden
   EXPECT_FALSE(m.Grid1->isColumnHidden(1));
   m.CMBDATATBL->setCurrentIndex(3);
@@ -715,7 +718,7 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   ASSERT_TRUE(m.Grid2->model()->setData(m.Grid2->model()->index(3, 0), QStringLiteral("Dee"), Qt::EditRole));
   nav->PostBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 4);
-  EXPECT_EQ(Cell(m.BindSourceDB1, 3, 0), QStringLiteral("Dee"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 3, 0), QStringLiteral("Dee"));
   // The posted record is in the file at once: a crash now loses nothing.
   EXPECT_EQ(OpenCds(file)->RecordCount(), 4);
   nav->FirstBtn->click();
@@ -727,8 +730,8 @@ TEST_F(ViewEdit, TheNavigatorAppendsPostsAndDeletesRecords) {
   nav->DeleteBtn->click();
   EXPECT_EQ(m.ClientDataSet1->RecordCount(), 3);
   EXPECT_EQ(OpenCds(file)->RecordCount(), 3);
-  EXPECT_EQ(Cell(m.BindSourceDB1, 0, 1), QStringLiteral("second"));
-  EXPECT_EQ(Cell(m.BindSourceDB1, 2, 0), QStringLiteral("Dee"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 0, 1), QStringLiteral("second"));
+  EXPECT_EQ(ViewEditCell(m.BindSourceDB1, 2, 0), QStringLiteral("Dee"));
   m.close();
   auto ds = OpenCds(file);
   ASSERT_EQ(ds->RecordCount(), 3);
@@ -762,10 +765,11 @@ TEST_F(ViewEdit, OtherExtensionsAreTriedOnceMoreWithoutASignOnAndThenReported) {
 
 TEST_F(ViewEdit, AFirstTableThatCannotOpenIsReportedAndTheListStaysUsable) {
   const QString broken = File(QStringLiteral("broken.sdb"));
-  Sqlite(broken, QStringLiteral("CREATE TABLE T0 (a); CREATE VIEW Broken AS SELECT * FROM T0; DROP TABLE T0; "
-                                "CREATE TABLE Good (x INTEGER); INSERT INTO Good VALUES (5);"));
+  SqliteText(broken,
+             QStringLiteral("CREATE TABLE T0 (a); CREATE VIEW Broken AS SELECT * FROM T0; DROP TABLE T0; "
+                            "CREATE TABLE Good (x INTEGER); INSERT INTO Good VALUES (5);"));
   const QString empty = File(QStringLiteral("empty.sdb"));
-  Sqlite(empty, QStringLiteral("PRAGMA user_version = 1;"));
+  SqliteText(empty, QStringLiteral("PRAGMA user_version = 1;"));
   Start();
   Main().show();
   OpenWithButton(broken);
@@ -775,7 +779,7 @@ TEST_F(ViewEdit, AFirstTableThatCannotOpenIsReportedAndTheListStaysUsable) {
   ASSERT_EQ(Main().CMBDATATBL->count(), 2);
   Main().CMBDATATBL->setCurrentIndex(1);
   EXPECT_TRUE(Main().Grid1->isVisible());
-  EXPECT_EQ(Cell(Main().BindSourceDB2, 0, 0), QStringLiteral("5"));
+  EXPECT_EQ(ViewEditCell(Main().BindSourceDB2, 0, 0), QStringLiteral("5"));
 
   // No tables at all: the file's own name is tried as the table, and reported.
   OpenWithButton(empty);
@@ -791,10 +795,10 @@ TEST_F(ViewEdit, TablePicturesShowAndEachMemoColumnKeepsItsOwnText) {
   const QString png = File(QStringLiteral("blue.png"));
   ASSERT_TRUE(image.save(png));
   const QString db = File(QStringLiteral("pics.sdb"));
-  Sqlite(db, QStringLiteral("CREATE TABLE Two (Name VARCHAR(10), A CLOB, B CLOB, Pic BLOB); "
-                            "INSERT INTO Two VALUES ('r1', 'alpha', 'beta', readfile('%1')), "
-                            "('r2', 'gamma', 'delta', NULL);")
-                 .arg(png));
+  SqliteText(db, QStringLiteral("CREATE TABLE Two (Name VARCHAR(10), A CLOB, B CLOB, Pic BLOB); "
+                                "INSERT INTO Two VALUES ('r1', 'alpha', 'beta', readfile('%1')), "
+                                "('r2', 'gamma', 'delta', NULL);")
+                     .arg(png));
   Start();
   Main().show();
   OpenWithButton(db);
@@ -811,7 +815,7 @@ TEST_F(ViewEdit, TablePicturesShowAndEachMemoColumnKeepsItsOwnText) {
   EXPECT_EQ(app::DbMemo1->Memo2->toPlainText(), QStringLiteral("beta"));
   app::DbMemo1->Memo2->setPlainText(QStringLiteral("BETA"));
   app::DbMemo1->CloseBtn->click();
-  EXPECT_EQ(Sqlite(db, QStringLiteral("SELECT Name || ':' || A || ':' || B FROM Two ORDER BY Name")),
+  EXPECT_EQ(SqliteText(db, QStringLiteral("SELECT Name || ':' || A || ':' || B FROM Two ORDER BY Name")),
             QStringLiteral("r1:ALPHA:BETA\nr2:gamma:delta"));
   EXPECT_TRUE(script->Messages().empty());
 }
@@ -940,7 +944,7 @@ TEST_F(ViewEdit, AFirebirdFileOpensIntoTheGrid) {
   ASSERT_EQ(Main().CMBDATATBL->count(), 1);
   EXPECT_EQ(Main().CMBDATATBL->itemText(0), QStringLiteral("ITEMS"));
   ASSERT_EQ(Main().BindSourceDB2->rowCount(), 3);
-  EXPECT_EQ(Cell(Main().BindSourceDB2, 2, 1), QStringLiteral("30"));
+  EXPECT_EQ(ViewEditCell(Main().BindSourceDB2, 2, 1), QStringLiteral("30"));
   EXPECT_TRUE(Main().Grid1->isVisible());
 }
 
@@ -978,7 +982,7 @@ TEST_F(ViewEdit, AMariaDbDatabaseOpensAfterTheSignOnAndAWrongPasswordShowsTheDri
   Main().OpenViewFile(file);
   EXPECT_TRUE(script->Messages().empty());
   ASSERT_EQ(Main().BindSourceDB2->rowCount(), 2);
-  EXPECT_EQ(Cell(Main().BindSourceDB2, 1, 0), QStringLiteral("Bo"));
+  EXPECT_EQ(ViewEditCell(Main().BindSourceDB2, 1, 0), QStringLiteral("Bo"));
 
   OnSignOn([&](app::TDBLogin1& d) {
     d.UserID->setText(user);
@@ -1032,10 +1036,10 @@ TEST_F(DBaseRoad, ADBaseFileOpensThroughTheConverterWithEveryRow) {
   EXPECT_FALSE(Main().DBASE_FLG);
   EXPECT_TRUE(Main().Grid2->isVisible());
   ASSERT_EQ(Main().BindSourceDB1->rowCount(), 4);
-  EXPECT_EQ(Cell(Main().BindSourceDB1, 3, 0), QStringLiteral("Ash"));
-  EXPECT_EQ(Cell(Main().BindSourceDB1, 1, 2), QStringLiteral("old\u2026"));  // the first of its lines
+  EXPECT_EQ(ViewEditCell(Main().BindSourceDB1, 3, 0), QStringLiteral("Ash"));
+  EXPECT_EQ(ViewEditCell(Main().BindSourceDB1, 1, 2), QStringLiteral("old\u2026"));  // the first of its lines
   const QStringList lines =
-      QString::fromUtf8(ReadAll(File(QStringLiteral("WkPath.Txt")))).split(u'\n', Qt::SkipEmptyParts);
+      QString::fromUtf8(ViewEditReadAll(File(QStringLiteral("WkPath.Txt")))).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.back(), result);
   Select(Main().Grid2, 1, 2);
@@ -1091,7 +1095,7 @@ TEST_F(DBaseRoad, AFileNamedOnTheCommandLineGoesThroughTheDBaseReader) {
   EXPECT_EQ(Main().CMBDATATBL->count(), 0);
   EXPECT_TRUE(Main().Grid1->isVisible());
   ASSERT_EQ(Main().BindSourceDB2->rowCount(), 4);
-  EXPECT_EQ(Cell(Main().BindSourceDB2, 0, 0), QStringLiteral("Pine"));
+  EXPECT_EQ(ViewEditCell(Main().BindSourceDB2, 0, 0), QStringLiteral("Pine"));
   EXPECT_EQ(Main().FDConnection1->Params().Value(u"Database"), folder.toStdU16String());
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/memo.cds")));
 }
@@ -1139,7 +1143,7 @@ TEST_F(ViewEdit, AQueryThatCannotBeAppliedIsRefusedAndTheGridKeepsItsRecords) {
     EXPECT_TRUE(m.FDTable1->Active());
     EXPECT_TRUE(m.Grid1->isVisible());
     ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(Cell(grid, 1, 1), QStringLiteral("Birch"));
+    EXPECT_EQ(ViewEditCell(grid, 1, 1), QStringLiteral("Birch"));
   }
   // A filter that parses still applies.
   const size_t before = script->Messages().size();
@@ -1150,7 +1154,7 @@ TEST_F(ViewEdit, AQueryThatCannotBeAppliedIsRefusedAndTheGridKeepsItsRecords) {
   m.TQueryBtn->click();
   EXPECT_EQ(script->Messages().size(), before);
   ASSERT_EQ(grid->rowCount(), 1);
-  EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("Birch"));
+  EXPECT_EQ(ViewEditCell(grid, 0, 1), QStringLiteral("Birch"));
 }
 
 // ---- Fault: a chart sheet showed the grid size of the sheet shown before ----

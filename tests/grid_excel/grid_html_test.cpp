@@ -26,7 +26,7 @@ using sheetgrid::TTextAlign;
 
 std::string Utf8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
-void MakeGrid(TSheetGridData& g, int cols, int rows) {
+void GridHtmlMakeGrid(TSheetGridData& g, int cols, int rows) {
   g.SetColumnCount(cols);
   g.SetRowCount(rows);
 }
@@ -35,7 +35,7 @@ void MakeGrid(TSheetGridData& g, int cols, int rows) {
 // text as UTF-16 with its byte-order mark.
 TEST(GridHtml, TwoByTwoGridEqualsGolden) {
   TSheetGridData g;
-  MakeGrid(g, 2, 2);
+  GridHtmlMakeGrid(g, 2, 2);
   g.SetCells(0, 0, u"a");
   g.SetCells(1, 0, u"b");
   g.SetFontStyles(1, 0, sheetgrid::fsBold);
@@ -87,7 +87,7 @@ TEST(GridHtml, DataCellTexts) {
   };
   for (const Case& c : cases) {
     TSheetGridData g;
-    MakeGrid(g, 1, 1);
+    GridHtmlMakeGrid(g, 1, 1);
     g.SetCells(0, 0, c.text);
     TSheetGridHTMLWriter w(g);
     w.HTMLExport.ConvertSpecialChars = c.convertSpecial;
@@ -101,7 +101,7 @@ TEST(GridHtml, DataCellTexts) {
 
 TEST(GridHtml, LinkTextWithoutFullShowsTheAddressPart) {
   TSheetGridData g;
-  MakeGrid(g, 2, 1);
+  GridHtmlMakeGrid(g, 2, 1);
   g.SetCells(0, 0, u"https://example.com/a");
   g.SetCells(1, 0, u"mailto:me@example.com");
   TSheetGridHTMLWriter w(g);
@@ -115,7 +115,7 @@ TEST(GridHtml, LinkTextWithoutFullShowsTheAddressPart) {
 
 TEST(GridHtml, ClassesSpansAndHeaderRow) {
   TSheetGridData g;
-  MakeGrid(g, 3, 3);
+  GridHtmlMakeGrid(g, 3, 3);
   g.SetFixedRows(1);
   g.SetCells(0, 0, u"H1");
   g.SetCells(2, 0, u"");
@@ -154,7 +154,7 @@ TEST(GridHtml, ClassesSpansAndHeaderRow) {
 
 TEST(GridHtml, XhtmlWrapsThePage) {
   TSheetGridData g;
-  MakeGrid(g, 1, 1);
+  GridHtmlMakeGrid(g, 1, 1);
   TSheetGridHTMLWriter w(g);
   w.HTMLExport.XHTML = true;
   w.HTMLExport.Summary = u"a \"b\"";
@@ -173,7 +173,7 @@ TEST(GridHtml, XhtmlWrapsThePage) {
 TEST(GridHtml, PicturesAreSavedBesideThePage) {
   TempDir dir("pictures");
   TSheetGridData g;
-  MakeGrid(g, 2, 1);
+  GridHtmlMakeGrid(g, 2, 1);
   g.CreateBitmap(0, 0, kRedPng);
   g.CreateBitmap(1, 0, kRedPng);
   TSheetGridHTMLWriter w(g);
@@ -244,7 +244,7 @@ TEST(GridHtml, PicturesArePngWhereTheyCanBeAndKeepTheirOwnKindElse) {
   };
   TempDir dir("picture_kinds");
   TSheetGridData g;
-  MakeGrid(g, static_cast<int>(std::size(cases)), 1);
+  GridHtmlMakeGrid(g, static_cast<int>(std::size(cases)), 1);
   for (size_t i = 0; i < std::size(cases); ++i) g.CreateBitmap(static_cast<int>(i), 0, cases[i].bytes);
   TSheetGridHTMLWriter w(g);
   const std::string folder = dir.path.string() + "/";
@@ -288,7 +288,7 @@ TEST(GridHtml, PicturesArePngWhereTheyCanBeAndKeepTheirOwnKindElse) {
   // Without platform graphics a bitmap stays a bitmap, under its own name, and the report says so.
   workbook::RegisterGraphicsFactory(nullptr);
   TSheetGridData one;
-  MakeGrid(one, 1, 1);
+  GridHtmlMakeGrid(one, 1, 1);
   one.CreateBitmap(0, 0, TwoPixelBmp());
   TSheetGridHTMLWriter plain(one);
   plain.SaveToHTML(rtl::Utf8ToUtf16(folder + "plain.html"), false, false);
@@ -305,7 +305,7 @@ TEST(GridHtml, HeaderFooterAppendAndShow) {
   std::ofstream(header) << "<h1>Top</h1>\n";
   std::ofstream(footer) << "<p>Bottom</p>\n";
   TSheetGridData g;
-  MakeGrid(g, 1, 1);
+  GridHtmlMakeGrid(g, 1, 1);
   g.SetCells(0, 0, u"x");
   TSheetGridHTMLWriter w(g);
   w.HTMLExport.HeaderFile = rtl::Utf8ToUtf16(header.string());
@@ -336,7 +336,7 @@ TEST(GridHtml, HeaderFooterAppendAndShow) {
 TEST(GridHtml, AsciiPageWritesQuestionMarks) {
   TempDir dir("ascii");
   TSheetGridData g;
-  MakeGrid(g, 1, 1);
+  GridHtmlMakeGrid(g, 1, 1);
   g.SetCells(0, 0, u"\u00FCber");
   const fs::path page = dir.path / "p.htm";
   SaveToHTML(g, TSheetGridHTMLExportOptions{}, rtl::Utf8ToUtf16(page.string()), false, false);

@@ -25,7 +25,7 @@
 namespace grid_excel {
 namespace {
 
-std::u16string Fixture(const char* name) {
+std::u16string GridImportFixture(const char* name) {
   const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/grid_excel/" + name;
   return std::u16string(path.begin(), path.end());
 }
@@ -37,7 +37,7 @@ class SalesCosts : public ::testing::TestWithParam<const char*> {};
 TEST_P(SalesCosts, ImportShowsTheActiveSheetAsSaved) {
   sheetgrid::TSheetGridData grid;
   TSheetGridExcelImport import(&grid);
-  import.Import(Fixture(GetParam()), u"");
+  import.Import(GridImportFixture(GetParam()), u"");
   EXPECT_EQ(import.SheetCount(), 2);
   // The sheet's used range is 4 rows by 5 columns: row and column 0 stay free.
   EXPECT_EQ(grid.RowCount(), 5);
@@ -64,7 +64,7 @@ TEST_P(SalesCosts, ImportShowsTheActiveSheetAsSaved) {
     EXPECT_EQ(grid.Cells(1, 3).substr(0, 5), u"=TRUE");
   }
   import.ImportOptions().Formulas = false;
-  import.Import(Fixture(GetParam()), u"");
+  import.Import(GridImportFixture(GetParam()), u"");
   EXPECT_EQ(grid.Cells(5, 4), u"5.00");
   EXPECT_EQ(grid.Cells(1, 3), u"TRUE");
   EXPECT_EQ(grid.HorzAlignments(1, 3), sheetgrid::TTextAlign::Center);
@@ -73,13 +73,13 @@ TEST_P(SalesCosts, ImportShowsTheActiveSheetAsSaved) {
 TEST_P(SalesCosts, ChoosingASheetByNameImportsIt) {
   sheetgrid::TSheetGridData grid;
   TSheetGridExcelImport import(&grid);
-  import.Import(Fixture(GetParam()), u"Costs");
+  import.Import(GridImportFixture(GetParam()), u"Costs");
   EXPECT_EQ(grid.Cells(1, 1), u"Item");
   EXPECT_EQ(grid.Cells(2, 1), u"12.00");
   EXPECT_EQ(grid.Cells(1, 2), u"Rent");
   EXPECT_EQ(grid.MergedAreas().size(), 0u);
   // A name the workbook does not have is the engine's error; the grid keeps what it showed.
-  EXPECT_THROW(import.Import(Fixture(GetParam()), u"Nowhere"), std::exception);
+  EXPECT_THROW(import.Import(GridImportFixture(GetParam()), u"Nowhere"), std::exception);
   EXPECT_EQ(grid.Cells(1, 1), u"Item");
 }
 
@@ -91,7 +91,7 @@ TEST_P(SalesCosts, TextCellsAreToldWithTheirGridPlaces) {
   std::vector<std::pair<int, int>> told;
   import.OnTextCell = [&](int col, int row) { told.emplace_back(col, row);
 };
-import.Import(Fixture(GetParam()), u"");
+import.Import(GridImportFixture(GetParam()), u"");
 auto has = [&](int col, int row) {
   return std::find(told.begin(), told.end(), std::make_pair(col, row)) != told.end();
 };
@@ -104,7 +104,7 @@ EXPECT_FALSE(has(1, 3));  // TRUE
 for (const auto& [col, row] : told) EXPECT_FALSE(grid.Cells(col, row).empty()) << col << "," << row;
 told.clear();
 import.LocationOptions().SetGridStartCol(3);
-import.Import(Fixture(GetParam()), u"Costs");
+import.Import(GridImportFixture(GetParam()), u"Costs");
 EXPECT_TRUE(has(3, 1));   // "Item", two columns further right
 EXPECT_FALSE(has(4, 1));  // 12
 }  // namespace
@@ -120,7 +120,7 @@ EXPECT_FALSE(has(4, 1));  // 12
 TEST(GridImport, AMergedAreaPastTheLastFilledColumnIsWhole) {
   sheetgrid::TSheetGridData g;
   TSheetGridExcelImport import(&g);
-  import.Import(Fixture("merge_past_cells.xlsx"), u"");
+  import.Import(GridImportFixture("merge_past_cells.xlsx"), u"");
   EXPECT_EQ(g.TotalColCount(), 4);  // the margin, A, B and C
   const sheetgrid::TMergeInfo title = g.MergeInfo(2, 2);
   EXPECT_EQ(title.BaseCol, 2);
@@ -143,7 +143,7 @@ TEST(TextFormula, ATextResultShownAsTheResultIsATextCell) {
     return std::find(told.begin(), told.end(), std::make_pair(col, row)) != told.end();
   };
   reader.ImportOptions().Formulas = false;
-  reader.Import(Fixture("text_formula.xls"), u"");
+  reader.Import(GridImportFixture("text_formula.xls"), u"");
   EXPECT_EQ(grid.Cells(1, 2), u"007");
   EXPECT_TRUE(has(1, 2));   // ="00"&"7"
   EXPECT_FALSE(has(2, 2));  // =1+1
@@ -151,7 +151,7 @@ TEST(TextFormula, ATextResultShownAsTheResultIsATextCell) {
   EXPECT_TRUE(results.empty());
   told.clear();
   reader.ImportOptions().Formulas = true;
-  reader.Import(Fixture("text_formula.xls"), u"");
+  reader.Import(GridImportFixture("text_formula.xls"), u"");
   EXPECT_EQ(grid.Cells(1, 2).substr(0, 1), u"=");
   EXPECT_FALSE(has(1, 2));
   EXPECT_TRUE(has(3, 2));
@@ -159,14 +159,14 @@ TEST(TextFormula, ATextResultShownAsTheResultIsATextCell) {
 }
 
 TEST_P(SalesCosts, SheetNamesInWorkbookOrder) {
-  const TWorkbookSheets sheets = ReadSheetNames(Fixture(GetParam()));
+  const TWorkbookSheets sheets = ReadSheetNames(GridImportFixture(GetParam()));
   ASSERT_EQ(sheets.Names.size(), 2u);
   EXPECT_EQ(sheets.Names[0], u"Sales");
   EXPECT_EQ(sheets.Names[1], u"Costs");
   EXPECT_EQ(sheets.Active, 1);
 
   TSheetGridExcelIO io;
-  io.LoadSheetNames(Fixture(GetParam()));
+  io.LoadSheetNames(GridImportFixture(GetParam()));
   EXPECT_EQ(io.GetSheetNamesCount(), 2);
   EXPECT_EQ(io.GetSheetNames(1), u"Costs");
 }
@@ -174,21 +174,21 @@ TEST_P(SalesCosts, SheetNamesInWorkbookOrder) {
 TEST_P(SalesCosts, ComponentImportFindsSheetsByNameOrNumber) {
   sheetgrid::TSheetGridData grid;
   TSheetGridExcelIO io(&grid);
-  io.XLSImport(Fixture(GetParam()), u"costs");  // names compare case-insensitively
+  io.XLSImport(GridImportFixture(GetParam()), u"costs");  // names compare case-insensitively
   EXPECT_EQ(grid.Cells(1, 1), u"Item");
   EXPECT_EQ(io.WorkSheet(), 1);
   EXPECT_EQ(io.WorkSheetCount(), 1);
-  io.XLSImport(Fixture(GetParam()), u"Mar");  // no such sheet: the first one
+  io.XLSImport(GridImportFixture(GetParam()), u"Mar");  // no such sheet: the first one
   EXPECT_EQ(grid.Cells(1, 1), u"Region");
   EXPECT_EQ(grid.Cells(5, 2), u"2.50");
   try {
-    io.XLSImport(Fixture(GetParam()), 3);
+    io.XLSImport(GridImportFixture(GetParam()), 3);
     FAIL() << "sheet 3 of 2";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "The index \"3\" of the property \"ActiveSheet\" is not in the range 1-2");
   }
   try {
-    io.XLSImport(Fixture(GetParam()), std::u16string());
+    io.XLSImport(GridImportFixture(GetParam()), std::u16string());
     FAIL() << "empty sheet name";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Invalid sheet name: \"\"");
@@ -250,7 +250,7 @@ TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
   sheetgrid::TSheetGridData grid;
   TSheetGridExcelImport import(&grid);
   import.ImportOptions().LockedCellsAsReadonly = true;
-  import.Import(Fixture("layout.xls"), u"");
+  import.Import(GridImportFixture("layout.xls"), u"");
   // 14.83 twips and 256/7 width units a pixel (the default font's digit is 7 pixels wide).
   EXPECT_EQ(grid.RowHeights(2), 20);
   EXPECT_EQ(grid.ColWidths(2), 63);
@@ -265,26 +265,26 @@ TEST(GridImport, SizesZoomRotationOutlineAndLockedCells) {
   EXPECT_TRUE(grid.ReadOnlys(5, 1));
   EXPECT_FALSE(grid.ReadOnlys(6, 1));
 
-  import.Import(Fixture("layout.xls"), u"Zoomed");  // the sheet's own zoom: 200
+  import.Import(GridImportFixture("layout.xls"), u"Zoomed");  // the sheet's own zoom: 200
   EXPECT_EQ(grid.RowHeights(2), 40);
   EXPECT_EQ(grid.ColWidths(2), 126);
   import.SetZoom(50);  // the component's zoom wins
-  import.Import(Fixture("layout.xls"), u"Zoomed");
+  import.Import(GridImportFixture("layout.xls"), u"Zoomed");
   EXPECT_EQ(grid.RowHeights(2), 10);
 
   // The grid IO component: 15 twips and 256/7 units a pixel, plus one.
   TSheetGridExcelIO io(&grid);
-  io.XLSImport(Fixture("layout.xls"));
+  io.XLSImport(GridImportFixture("layout.xls"));
   EXPECT_EQ(grid.RowHeights(2), 21);
   EXPECT_EQ(grid.ColWidths(2), 64);
   EXPECT_EQ(grid.FontColors(3, 3), sheetgrid::kBlack);  // cell properties are off by default
   EXPECT_TRUE(grid.Nodes().empty());
   io.Options().ImportCellProperties = true;
-  io.XLSImport(Fixture("layout.xls"), 2);
+  io.XLSImport(GridImportFixture("layout.xls"), 2);
   EXPECT_EQ(grid.RowHeights(2), 41);
   io.ZoomSaved = false;
   io.SetZoom(200);
-  io.XLSImport(Fixture("layout.xls"), 1);
+  io.XLSImport(GridImportFixture("layout.xls"), 1);
   EXPECT_EQ(grid.RowHeights(2), 41);
   EXPECT_EQ(grid.FontColors(3, 3), 0xFFFF0000u);
   ASSERT_EQ(grid.Nodes().size(), 1u);
@@ -427,7 +427,7 @@ import.LocationOptions().SetXlsStartCol(2);
 import.LocationOptions().SetGridStartRow(0);
 import.LocationOptions().SetGridStartCol(0);
 import.ImportOptions().Formulas = false;
-import.Import(Fixture("sales_costs.xls"), u"");
+import.Import(GridImportFixture("sales_costs.xls"), u"");
 EXPECT_EQ(grid.Cells(0, 0), u"North");
 EXPECT_EQ(grid.MergeInfo(0, 0).ColSpan, 3);
 EXPECT_EQ(grid.Cells(3, 0), u"2.50");
@@ -441,7 +441,7 @@ EXPECT_EQ(calls[2].LastRow, 2);
 
 import.LocationOptions().Assign(TLocationOptions());
 import.ImportOptions().Html = true;
-import.Import(Fixture("sales_costs.xls"), u"");
+import.Import(GridImportFixture("sales_costs.xls"), u"");
 EXPECT_NE(grid.Cells(1, 1).find(u"Region"), std::u16string::npos);
 EXPECT_EQ(grid.Cells(5, 2), u"2.50");  // plain text stays plain
 }  // namespace grid_excel
@@ -449,14 +449,14 @@ EXPECT_EQ(grid.Cells(5, 2), u"2.50");  // plain text stays plain
 TEST(GridImport, NoGridAttached) {
   TSheetGridExcelImport import;
   try {
-    import.Import(Fixture("sales_costs.xls"), u"");
+    import.Import(GridImportFixture("sales_costs.xls"), u"");
     FAIL();
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "There is no Grid attached.");
   }
   TSheetGridExcelIO io;
   try {
-    io.XLSImport(Fixture("sales_costs.xls"));
+    io.XLSImport(GridImportFixture("sales_costs.xls"));
     FAIL();
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "There is no SheetGrid assigned to this component");

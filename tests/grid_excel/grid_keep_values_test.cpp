@@ -38,7 +38,9 @@ using tess_test::ShellQuote;
 
 using tess_test::RunAndRead;
 
-bool HaveXlrd() { return std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0; }
+bool GridKeepValuesHaveXlrd() {
+  return std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0;
+}
 
 std::string XlrdValues(const fs::path& file, const std::string& sheet) {
   const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/grid_excel/xls_values.py";
@@ -46,13 +48,15 @@ std::string XlrdValues(const fs::path& file, const std::string& sheet) {
                     ShellQuote(sheet) + " 2>&1");
 }
 
-fs::path Fixture() { return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls"; }
+fs::path GridKeepValuesFixture() {
+  return fs::path(TESS_SOURCE_DIR) / "tests/fixtures/grid_excel/keep_values.xls";
+}
 
 // The sheet Values of the fixture read into a grid as View/Edit shows it (formula cells their results).
 void ImportValues(TSheetGridData& g) {
   TSheetGridExcelImport in(&g);
   in.ImportOptions().Formulas = false;
-  in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+  in.Import(rtl::Utf8ToUtf16(GridKeepValuesFixture().string()), u"Values");
 }
 
 // What xlrd reads for each cell of the fixture's first sheet: A1 name, kind, value, number format,
@@ -130,13 +134,13 @@ struct TRoad {
 };
 
 TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
-  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  if (!GridKeepValuesHaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   const TRoad roads[] = {
       {"workbook import, new file",
        [](TSheetGridData& g) {
          TSheetGridExcelImport in(&g);
          in.ImportOptions().Formulas = false;  // results shown, as View/Edit does
-         in.Import(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+         in.Import(rtl::Utf8ToUtf16(GridKeepValuesFixture().string()), u"Values");
        },
        [](TSheetGridData& g, const fs::path& dir, fs::path& written) {
          written = dir / "new.xls";
@@ -148,11 +152,11 @@ TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
        [](TSheetGridData& g) {
          TSheetGridExcelIO in(&g);
          in.Options().ImportCellProperties = true;  // formulas shown as formulas, as Create/Edit does
-         in.XLSImport(rtl::Utf8ToUtf16(Fixture().string()), u"Values");
+         in.XLSImport(rtl::Utf8ToUtf16(GridKeepValuesFixture().string()), u"Values");
        },
        [](TSheetGridData& g, const fs::path& dir, fs::path& written) {
          written = dir / "same.xls";
-         fs::copy_file(Fixture(), written);
+         fs::copy_file(GridKeepValuesFixture(), written);
          TSheetGridExcelIO out(&g);
          out.XLSExport(rtl::Utf8ToUtf16(written.string()), u"Values", 1, 1, InsertInSheet_Clear);
        }},
@@ -190,10 +194,10 @@ TEST(GridKeepValues, ReadThenWrittenBackKeepsWhatCellsHold) {
 }
 
 TEST(GridKeepValues, WritingIntoTheWorkbookKeepsItsOtherSheets) {
-  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  if (!GridKeepValuesHaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   TempDir dir("sheets");
   const fs::path file = dir.path / "three.xls";
-  fs::copy_file(Fixture(), file);
+  fs::copy_file(GridKeepValuesFixture(), file);
   TSheetGridData g;
   TSheetGridExcelImport in(&g);
   in.Import(rtl::Utf8ToUtf16(file.string()), u"Second");
@@ -211,7 +215,7 @@ TEST(GridKeepValues, WritingIntoTheWorkbookKeepsItsOtherSheets) {
 // A formula this writer cannot express keeps its cached value, and the export names the cell instead of
 // failing as a whole; the cells around it are written as usual.
 TEST(GridKeepValues, AnUnwritableFormulaKeepsItsCachedValueAndIsNamed) {
-  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  if (!GridKeepValuesHaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   TempDir dir("unwritable");
   const fs::path file = dir.path / "formula.xls";
   TSheetGridData g;
@@ -257,7 +261,7 @@ std::u16string FormulaOf(const fs::path& file, int32_t row, int32_t col,
 // file had it, the other sheet's too; written to a new file, a formula this writer cannot express keeps
 // its cached value and the export names the cell.
 TEST(GridKeepValues, RealFormulasErrorsAndFontsComeBack) {
-  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  if (!GridKeepValuesHaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   // A1 name, kind, value, format, weight, colour index, borders, underline.
   const char* const kBack[] = {
       "C1\tnumber\t20.0\tGeneral\t400\t",
@@ -410,7 +414,7 @@ TEST(GridKeepValues, ATypedNumberShowsThroughTheCellsFormat) {
   EXPECT_TRUE(s->Formula.empty());
   EXPECT_EQ(s->NumberFormat, u"0.00");
 
-  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  if (!GridKeepValuesHaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   TempDir dir("typed_number");
   const fs::path written = dir.path / "typed.xls";
   TSheetGridExcelIO out(&g);
@@ -459,7 +463,7 @@ TEST(GridKeepValues, ACellOfTheGeneralAlignmentIsAlignedAsWhatIsTypedIntoIt) {
   }
   AlignTypedCell(g, 3, 30);  // no cell there: nothing happens
 
-  if (!HaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
+  if (!GridKeepValuesHaveXlrd()) TESS_SKIP_UNLESS_CI("python3-xlrd is missing");
   TempDir dir("typed_alignment");
   const fs::path written = dir.path / "typed.xls";
   TSheetGridExcelIO out(&g);

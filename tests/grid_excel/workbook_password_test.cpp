@@ -17,7 +17,7 @@
 namespace {
 
 const std::u16string kDir = u"" TESS_SOURCE_DIR "/tests/fixtures/encryption/";
-const std::u16string kWrong = u"Invalid password to open or create a file.";
+const std::u16string kWorkbookPasswordWrong = u"Invalid password to open or create a file.";
 
 // Answers the request from a list (an empty answer with cancel=true is Cancel) and records what it
 // was told.
@@ -99,7 +99,8 @@ TEST_F(WorkbookPasswordRequest, AWrongPasswordIsAskedAgainWithTheEnginesMessage)
     grid_excel::SetWorkbookPasswordRequest(script.Request());
     workbook::TXlsFile xls;
     grid_excel::OpenWorkbook(xls, file);
-    EXPECT_EQ(script.Messages, (std::vector<std::u16string>{u"", kWrong, kWrong}));
+    EXPECT_EQ(script.Messages,
+              (std::vector<std::u16string>{u"", kWorkbookPasswordWrong, kWorkbookPasswordWrong}));
     EXPECT_EQ(script.Files, (std::vector<std::u16string>(3, file)));
     EXPECT_EQ(grid_excel::SheetsOf(xls).Names, (std::vector<std::u16string>{u"Data"}));
     // Nothing of the password stays with the file object, and no handler is left behind.
@@ -140,7 +141,7 @@ TEST_F(WorkbookPasswordRequest, WithoutARequestOrWithTheDefaultPasswordNothingIs
     FAIL() << "opened without a password";
   } catch (const workbook::EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 52);
-    EXPECT_EQ(e.Message(), kWrong);
+    EXPECT_EQ(e.Message(), kWorkbookPasswordWrong);
   }
   TScript script;
   grid_excel::SetWorkbookPasswordRequest(script.Request());

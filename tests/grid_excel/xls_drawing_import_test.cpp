@@ -13,7 +13,7 @@
 namespace grid_excel {
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
+std::vector<uint8_t> XlsDrawingImportFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -31,8 +31,8 @@ TEST(XlsDrawingImport, CommentsAndPicturesReachTheGrid) {
   const sheetgrid::TCellPicture* blue = grid.Bitmap(5, 10);
   ASSERT_NE(red, nullptr);
   ASSERT_NE(blue, nullptr);
-  EXPECT_EQ(red->Bytes, FileBytes(dir + "drawing_red.png"));
-  EXPECT_EQ(blue->Bytes, FileBytes(dir + "drawing_blue.jpg"));
+  EXPECT_EQ(red->Bytes, XlsDrawingImportFileBytes(dir + "drawing_red.png"));
+  EXPECT_EQ(blue->Bytes, XlsDrawingImportFileBytes(dir + "drawing_blue.jpg"));
   EXPECT_NE(grid.Bitmap(8, 2), nullptr);
   // The group's two pictures both start in its first cell: the grid keeps one picture per cell.
   EXPECT_NE(grid.Bitmap(2, 20), nullptr);

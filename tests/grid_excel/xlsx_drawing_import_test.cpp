@@ -15,7 +15,7 @@ namespace {
 
 std::string Dir() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/"; }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
+std::vector<uint8_t> XlsxDrawingImportFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -42,7 +42,7 @@ TEST(XlsxDrawingImport, PicturesReachTheGrid) {
     for (const TGridPicture& p : c.Pictures) {
       const sheetgrid::TCellPicture* got = grid.Bitmap(p.Col, p.Row);
       ASSERT_NE(got, nullptr) << c.File << " " << p.Inserted;
-      EXPECT_EQ(got->Bytes, FileBytes(Dir() + p.Inserted)) << c.File << " " << p.Inserted;
+      EXPECT_EQ(got->Bytes, XlsxDrawingImportFileBytes(Dir() + p.Inserted)) << c.File << " " << p.Inserted;
     }
   }
 }

@@ -22,7 +22,7 @@ struct RunResult {
   std::string output;
 };
 
-RunResult RunDump(const std::string& args) {
+RunResult DumpRunDump(const std::string& args) {
   RunResult r{-1, {}};
   r.output = tess_test::RunAndRead(std::string(TESS_DUMP) + " " + args + " 2>&1", &r.code);
   return r;
@@ -40,7 +40,7 @@ std::vector<RunResult> DumpEach(const std::string& options, const std::vector<st
   if (paths.size() > 1) {
     std::string args = options;
     for (const auto& path : paths) args += tess_test::ShellQuote(path) + " ";
-    const RunResult all = RunDump(args);
+    const RunResult all = DumpRunDump(args);
     ++started;
     size_t at = 0;
     for (size_t i = 0; all.code == 0 && i < paths.size(); ++i) {
@@ -60,29 +60,29 @@ std::vector<RunResult> DumpEach(const std::string& options, const std::vector<st
     if (results.size() != paths.size()) results.clear();
   }
   for (size_t i = results.size(); i < paths.size(); ++i, ++started)
-    results.push_back(RunDump(options + tess_test::ShellQuote(paths[i])));
+    results.push_back(DumpRunDump(options + tess_test::ShellQuote(paths[i])));
   if (runs) *runs = started;
   return results;
 }
 }  // namespace
 
 TEST(DumpTool, UnknownTypeFailsWithClearMessage) {
-  auto r = RunDump("/nonexistent/file.zzz");
+  auto r = DumpRunDump("/nonexistent/file.zzz");
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.output.find("no reader for files of type \".ZZZ\""), std::string::npos) << r.output;
 }
 
 TEST(DumpTool, NoArgumentPrintsUsage) {
-  auto r = RunDump("");
+  auto r = DumpRunDump("");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("usage"), std::string::npos);
 }
 
 TEST(DumpTool, SeveralFilesEachFollowTheirNameAndTheWorstStatusIsReturned) {
   const std::string geometry = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/geometry.xls";
-  const auto one = RunDump("--parts merge " + geometry);
+  const auto one = DumpRunDump("--parts merge " + geometry);
   ASSERT_EQ(one.code, 0);
-  const auto both = RunDump("--parts merge " + geometry + " /nonexistent/file.zzz " + geometry);
+  const auto both = DumpRunDump("--parts merge " + geometry + " /nonexistent/file.zzz " + geometry);
   EXPECT_EQ(both.code, 3);
   EXPECT_EQ(both.output.substr(0, geometry.size() + 3), "# " + geometry + "\n");
   // Each file's lines are those of a run over it alone.
@@ -96,11 +96,11 @@ TEST(DumpTool, SeveralFilesEachFollowTheirNameAndTheWorstStatusIsReturned) {
 // heights, outline levels, frozen panes, zoom, orientation and the active sheet.
 TEST(DumpTool, WorkbookGeometryGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
-  auto r = RunDump("--parts all " + dir + "geometry.xls");
+  auto r = DumpRunDump("--parts all " + dir + "geometry.xls");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.output, tess_test::ReadText(dir + "geometry_dump.txt"));
   // Only the kinds asked for.
-  auto merges = RunDump("--parts merge,page " + dir + "geometry.xls");
+  auto merges = DumpRunDump("--parts merge,page " + dir + "geometry.xls");
   std::string kinds;  // the output without its cell lines
   std::istringstream lines(merges.output);
   for (std::string line; std::getline(lines, line);)
@@ -113,7 +113,7 @@ TEST(DumpTool, WorkbookGeometryGolden) {
             "page\t2\tportrait\npage\t2\tsetup\t9\t100\t1x1\t1\t0083\t300x300\t1\n"
             "page\t2\tmargins\t0.3\t0.3\t0.6097222222\t0.3701388889\t0.1\t0.1\npage\t2\tprint\t1\t0\t0\t0\n"
             "page\t2\theader\t&C&P\npage\t2\tfooter\t&C&F\n");
-  EXPECT_EQ(RunDump("--parts").code, 2);
+  EXPECT_EQ(DumpRunDump("--parts").code, 2);
 }
 
 // names.xlsx and LibreOffice's names.xls (tests/fixtures/workbook/make_names.py): workbook, sheet-level and
@@ -122,7 +122,7 @@ TEST(DumpTool, WorkbookGeometryGolden) {
 TEST(DumpTool, DefinedNamesGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
   for (const char* ext : {"xlsx", "xls"}) {
-    auto r = RunDump("--parts all " + dir + "names." + ext);
+    auto r = DumpRunDump("--parts all " + dir + "names." + ext);
     EXPECT_EQ(r.code, 0) << ext;
     EXPECT_EQ(r.output, tess_test::ReadText(dir + "names_" + ext + "_dump.txt")) << ext;
   }
@@ -146,7 +146,7 @@ TEST(DumpTool, TablesAndPropertiesGolden) {
 // A renamed table: the formula and the defined name on its column follow the new name.
 TEST(DumpTool, RenamedTableRewritesStructuredReferences) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/";
-  auto r = RunDump("--edit renametable,Sales,Revenue --parts table,name " + dir + "tables.xlsx");
+  auto r = DumpRunDump("--edit renametable,Sales,Revenue --parts table,name " + dir + "tables.xlsx");
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.output.find("\tF2\tnumber\t990\t990\t=SUM(Revenue[Amount])\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("name\t0\tAmountColumn\t=Revenue[Amount]\n"), std::string::npos)
@@ -242,7 +242,7 @@ class GoldenDumps {
       : folder_(std::move(folder)), options_(std::move(options)) {}
 
   RunResult Of(const GoldenCase& c) {
-    if (c.refused) return RunDump(options_ + tess_test::ShellQuote(c.path));
+    if (c.refused) return DumpRunDump(options_ + tess_test::ShellQuote(c.path));
     auto found = read_.find(c.path);
     if (found == read_.end()) {
       std::vector<std::string> batch{c.path};
@@ -311,7 +311,8 @@ TEST(DumpTool, EachFileOfASharedRunGetsWhatItsOwnRunGives) {
     EXPECT_EQ(runs, expectedRuns) << paths[0];
     ASSERT_EQ(results.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-      if (!alone.count(paths[i])) alone[paths[i]] = RunDump("--parts all " + tess_test::ShellQuote(paths[i]));
+      if (!alone.count(paths[i]))
+        alone[paths[i]] = DumpRunDump("--parts all " + tess_test::ShellQuote(paths[i]));
       EXPECT_EQ(results[i].code, alone[paths[i]].code) << paths[i];
       EXPECT_EQ(results[i].output, alone[paths[i]].output) << paths[i];
     }
@@ -359,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Real, RealXlsxGolden, ::testing::ValuesIn(GoldenFiles("
 // with cached formula results and shown texts, a merge, column B's width, the frozen first row.
 TEST(DumpTool, LayoutXlsxGolden) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/layout/";
-  const RunResult r = RunDump("--parts all " + dir + "layout.xlsx");
+  const RunResult r = DumpRunDump("--parts all " + dir + "layout.xlsx");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.output, tess_test::ReadText(dir + "layout_dump.txt"));
 }
@@ -390,11 +391,11 @@ TEST(DumpTool, WorkbookErrorsAndSheetChoice) {
       {"--password wrong " + encrypted, "Invalid password to open or create a file."},
   };
   for (const Case& c : cases) {
-    const RunResult r = RunDump(c.args);
+    const RunResult r = DumpRunDump(c.args);
     EXPECT_EQ(r.code, 1) << c.args;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
   }
-  const RunResult other = RunDump("--sheet other " + golden);
+  const RunResult other = DumpRunDump("--sheet other " + golden);
   EXPECT_EQ(other.code, 0);
   EXPECT_EQ(
       other.output,
@@ -405,7 +406,7 @@ TEST(DumpTool, WorkbookErrorsAndSheetChoice) {
 // several scripts, a 10,000-character string, errors and formulas with number, error and text results.
 TEST(DumpTool, GoldenXlsCells) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
-  const RunResult r = RunDump(dir + "golden.xls");
+  const RunResult r = DumpRunDump(dir + "golden.xls");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.output, tess_test::ReadText(dir + "golden_dump.txt"));
 }
@@ -416,10 +417,10 @@ TEST(DumpTool, GoldenXlsCells) {
 TEST(DumpTool, NamesGoldenInBothFormats) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/";
   const std::string golden = tess_test::ReadText(dir + "names_dump.txt");
-  const RunResult xls = RunDump("--parts name " + dir + "names.xls");
+  const RunResult xls = DumpRunDump("--parts name " + dir + "names.xls");
   EXPECT_EQ(xls.code, 0);
   EXPECT_EQ(xls.output, golden);
-  const RunResult xlsx = RunDump("--parts name " + dir + "names.xlsx");
+  const RunResult xlsx = DumpRunDump("--parts name " + dir + "names.xlsx");
   EXPECT_EQ(xlsx.code, 0);
   std::string asXls = xlsx.output;
   const std::string head = "workbook\txlsx\t";
@@ -460,8 +461,8 @@ std::vector<std::string> ComparableLines(const std::string& text) {
 // their committed goldens, and the two dumps differ only where the formats must.
 TEST(DumpTool, SameWorkbookAsXlsAndXlsx) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
-  const RunResult xls = RunDump("--parts all " + dir + "golden.xls");
-  const RunResult xlsx = RunDump("--parts all " + dir + "golden.xlsx");
+  const RunResult xls = DumpRunDump("--parts all " + dir + "golden.xls");
+  const RunResult xlsx = DumpRunDump("--parts all " + dir + "golden.xlsx");
   ASSERT_EQ(xls.code, 0) << xls.output;
   ASSERT_EQ(xlsx.code, 0) << xlsx.output;
   EXPECT_EQ(xls.output, tess_test::ReadText(dir + "golden_xls_dump.txt"));
@@ -478,7 +479,7 @@ TEST(DumpTool, FeaturesWorkbookLinksValidationsAndProtection) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
   for (const std::string name : {"features.xls", "features.xlsx"}) {
     SCOPED_TRACE(name);
-    const RunResult run = RunDump("--parts all " + dir + name);
+    const RunResult run = DumpRunDump("--parts all " + dir + name);
     ASSERT_EQ(run.code, 0) << run.output;
     std::string golden = name;
     golden.replace(golden.find('.'), 1, "_");
@@ -496,7 +497,7 @@ TEST(DumpTool, ExtrasWorkbookLinksValidationsAndAllowEditRange) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
   for (const std::string name : {"extras.xls", "extras.xlsx"}) {
     SCOPED_TRACE(name);
-    const RunResult run = RunDump("--parts all " + dir + name);
+    const RunResult run = DumpRunDump("--parts all " + dir + name);
     ASSERT_EQ(run.code, 0) << run.output;
     std::string golden = name;
     golden.replace(golden.find('.'), 1, "_");
@@ -514,8 +515,8 @@ TEST(DumpTool, ExtrasWorkbookLinksValidationsAndAllowEditRange) {
 // left out.
 TEST(DumpTool, SheetRulesAndPartsDumpAsTheirGoldens) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
-  const RunResult rules = RunDump("--parts all " + dir + "sheetrules.xlsx");
-  const RunResult parts = RunDump("--parts all " + dir + "sheetparts.xlsx");
+  const RunResult rules = DumpRunDump("--parts all " + dir + "sheetrules.xlsx");
+  const RunResult parts = DumpRunDump("--parts all " + dir + "sheetparts.xlsx");
   ASSERT_EQ(rules.code, 0) << rules.output;
   ASSERT_EQ(parts.code, 0) << parts.output;
   EXPECT_EQ(rules.output, tess_test::ReadText(dir + "sheetrules_xlsx_dump.txt"));
@@ -595,7 +596,7 @@ TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
     refused.push_back(real + "calamine/tests/pass_protected.xlsx");
   }
   for (const std::string& args : refused) {
-    const RunResult r = RunDump(args);
+    const RunResult r = DumpRunDump(args);
     EXPECT_EQ(r.code, 1) << args;
     EXPECT_NE(r.output.find("Invalid password to open or create a file."), std::string::npos) << r.output;
   }
@@ -606,11 +607,11 @@ TEST(DumpTool, EncryptedWorkbooksOpenWithTheirPasswords) {
 TEST(DumpTool, ProtectionLines) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
   for (const std::string name : {"protect.xlsx", "protect.xls"}) {
-    const RunResult r = RunDump("--parts all " + dir + name);
+    const RunResult r = DumpRunDump("--parts all " + dir + name);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.output, tess_test::ReadText(dir + "dumps/" + name + ".txt")) << name;
   }
-  const RunResult x = RunDump("--parts protection " + dir + "protect.xlsx");
+  const RunResult x = DumpRunDump("--parts protection " + dir + "protect.xlsx");
   EXPECT_NE(x.output.find("protection\t1\tProtectContents,AllowFormatCells,AllowSelectLockedCells,"
                           "AllowSelectUnlockedCells,password=CC1A\n"),
             std::string::npos)
@@ -642,7 +643,7 @@ std::string LinesOf(const std::string& dump, const std::string& kind) {
 // colinfo_map); the two pictures with the SHA-256 of the inserted files at their cells.
 TEST(DumpTool, ObjectsCommentsAndOutlines) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
-  const RunResult xls = RunDump("--parts all " + dir + "objects.xls");
+  const RunResult xls = DumpRunDump("--parts all " + dir + "objects.xls");
   ASSERT_EQ(xls.code, 0);
   EXPECT_EQ(LinesOf(xls.output, "comment"),
             "comment\t1\tA3\t \tfirst note\ncomment\t1\tF3\t \ttwo\\nlines\n");
@@ -650,7 +651,7 @@ TEST(DumpTool, ObjectsCommentsAndOutlines) {
       "outline\t1\trow\t6\t1\noutline\t1\trow\t7\t2\noutline\t1\trow\t8\t1\n"
       "outline\t1\tcol\t4\t1\noutline\t1\tcol\t5\t1\n";
   EXPECT_EQ(LinesOf(xls.output, "outline"), outline);
-  const RunResult xlsx = RunDump("--parts all " + dir + "objects.xlsx");
+  const RunResult xlsx = DumpRunDump("--parts all " + dir + "objects.xlsx");
   ASSERT_EQ(xlsx.code, 0);
   EXPECT_EQ(LinesOf(xlsx.output, "outline"), outline);
   // The pictures of both files: the inserted PNG at B10 and JPEG at E2, byte for byte.

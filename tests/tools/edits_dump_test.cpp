@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Fixture(const char* name) {
+std::string EditsDumpFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
 }
 
@@ -39,13 +39,13 @@ std::set<std::string> Compared(const std::string& dump, const std::set<std::stri
 void ExpectSameLines(const std::string& file, const std::string& edits, const std::string& theirFile,
                      const std::string& knownFile, const std::set<std::string>& kinds) {
   const std::set<std::string> ours =
-      Compared(RunDumpTool("--parts all --edit '" + edits + "' " + Fixture(file.c_str())), kinds);
+      Compared(RunDumpTool("--parts all --edit '" + edits + "' " + EditsDumpFixture(file.c_str())), kinds);
   const std::set<std::string> theirs =
-      Compared(RunDumpTool("--parts all " + Fixture(theirFile.c_str())), kinds);
+      Compared(RunDumpTool("--parts all " + EditsDumpFixture(theirFile.c_str())), kinds);
   ASSERT_FALSE(ours.empty());
   ASSERT_FALSE(theirs.empty());
   std::set<std::string> onlyOurs, onlyTheirs;
-  std::ifstream known(Fixture(knownFile.c_str()));
+  std::ifstream known(EditsDumpFixture(knownFile.c_str()));
   for (std::string line; std::getline(known, line);) {
     if (line.empty() || line[0] == '#') continue;
     const size_t tab = line.find('\t');

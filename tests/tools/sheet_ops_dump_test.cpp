@@ -12,13 +12,13 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string SheetOpsDumpFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
 std::set<std::string> DumpLines(const std::string& edits, const std::string& file) {
-  const std::string out =
-      tess_test::RunAndRead(std::string(TESS_DUMP) + " --parts name --edit '" + edits + "' " + Fixture(file));
+  const std::string out = tess_test::RunAndRead(std::string(TESS_DUMP) + " --parts name --edit '" + edits +
+                                                "' " + SheetOpsDumpFixture(file));
   std::set<std::string> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.insert(line);
@@ -33,14 +33,14 @@ std::string FormulaOf(const std::set<std::string>& lines, int sheet, const std::
   return "?";
 }
 
-struct TCase {
+struct TSheetOpsCase {
   const char* Edit;
   std::vector<std::string> Lines;                             // whole lines the dump prints
   std::vector<std::pair<std::string, std::string>> Formulas;  // "SHEET A1", formula
 };
 
 TEST(SheetOperationsThroughTheDump, EveryReferenceFollows) {
-  const TCase cases[] = {
+  const TSheetOpsCase cases[] = {
       {"renamesheet,1,My Data",
        {"sheet\t1\tMy Data\tworksheet\tvisible", "name\t0\tTotal\t='My Data'!$A$1:$A$3"},
        {{"2 A1", "=SUM('My Data'!A1:A3)"}, {"2 A2", "='My Data'!A1*2"}, {"2 A5", "=Total"}}},
@@ -60,7 +60,7 @@ TEST(SheetOperationsThroughTheDump, EveryReferenceFollows) {
        {{"2 A1", "=SUM(Data!C1:C3)"}, {"2 A2", "=Data!C1*2"}}},
   };
   for (const char* file : {"sheet_ops.xls", "sheet_ops.xlsx"}) {
-    for (const TCase& c : cases) {
+    for (const TSheetOpsCase& c : cases) {
       SCOPED_TRACE(std::string(file) + " " + c.Edit);
       const std::set<std::string> lines = DumpLines(c.Edit, file);
       ASSERT_FALSE(lines.empty());

@@ -15,6 +15,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/utf8_text.h"
 #include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/workbook.h"
 
@@ -34,7 +35,7 @@ const std::string kBlocks = std::string(TESS_FIXTURES_DIR) + "/xls_compact/block
 const std::string kTable = std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/44958.xls";
 constexpr int kTableSheet = 3;
 
-std::string U8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // Rows or columns inserted as the program inserts them: copies of the empty last row or column.
 void InsertRows(TWorkbook& wb, int sheet, int row, int count) {

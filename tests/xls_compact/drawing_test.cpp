@@ -471,7 +471,7 @@ TEST(DrawingPictures, StoredPicturesKeepTheOrderTheyCameIn) {
   EXPECT_EQ(last.WorkSheet(0)->GetDrawingFromStream(2, type), (Bytes{'m', 'm', 'm'}));
 }
 
-TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
+TEST(Records, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
   struct TCase {
     size_t Atom;
     std::vector<size_t> Records;
@@ -499,7 +499,7 @@ TEST(DrawingRecords, TreesAreCutIntoRecordsOfAtMost8224Bytes) {
 
 // An object's own records cut the drawing: the bytes after them start a new MSODRAWING record, and a
 // part longer than one record goes on in CONTINUE records, whatever the record it began with.
-TEST(DrawingRecords, ObjectRecordsStartANewDrawingRecord) {
+TEST(Records, ObjectRecordsStartANewDrawingRecord) {
   TEscherDwgGroupCache group;
   TEscherDwgCache cache;
   TEscherContainerRecord root({0x000F, 0xF000, 0}, &group, &cache, nullptr);

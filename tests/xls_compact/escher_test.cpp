@@ -59,7 +59,7 @@ void LoadGroup(TDrawingGroup& group, Bytes records) {
   group.LoadFromStream(in, header, ReadRecordById(in, header));
 }
 
-std::string MessageOf(const std::function<void()>& f) {
+std::string EscherMessageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
@@ -120,7 +120,7 @@ TEST(EscherTree, HeadersSelectTheClassOfTheirRecord) {
   }
   TEscherDwgGroupCache group;
   TEscherDwgCache cache;
-  EXPECT_EQ(MessageOf([&] {
+  EXPECT_EQ(EscherMessageOf([&] {
               CreateEscherRecord({0x0000, 0xF013, 0}, &group, &cache, nullptr);
             }),
             "This file has a not implemented kind of record: Align Rule");
@@ -206,7 +206,7 @@ TEST(EscherTree, DamagedTreesFailWithTheirMessageAndLeaveNoTree) {
   };
   for (const TCase& c : cases) {
     TDrawingGroup group;
-    EXPECT_EQ(MessageOf([&] { LoadGroup(group, c.Records); }), c.Message) << c.What;
+    EXPECT_EQ(EscherMessageOf([&] { LoadGroup(group, c.Records); }), c.Message) << c.What;
     EXPECT_FALSE(group.HasTree()) << c.What;
     EXPECT_EQ(group.RecordCache()->BStore, nullptr) << c.What;
   }
@@ -217,10 +217,10 @@ TEST(EscherTree, OnlyCompleteRecordsAreSaved) {
   TEscherDwgCache cache;
   TEscherContainerRecord waiting({0x000F, 0xF000, 10}, &group, &cache, nullptr);
   TByteWriter out;
-  EXPECT_EQ(MessageOf([&] { waiting.SaveToStream(out); }), "Escher record is not fully loaded");
-  EXPECT_EQ(MessageOf([&] { waiting.LastRecord(); }), "Error loading Escher record");
+  EXPECT_EQ(EscherMessageOf([&] { waiting.SaveToStream(out); }), "Escher record is not fully loaded");
+  EXPECT_EQ(EscherMessageOf([&] { waiting.LastRecord(); }), "Error loading Escher record");
   waiting.LoadedDataSize = 11;
-  EXPECT_EQ(MessageOf([&] { waiting.SaveToStream(out); }), "VadiDaz: Logical Error");
+  EXPECT_EQ(EscherMessageOf([&] { waiting.SaveToStream(out); }), "VadiDaz: Logical Error");
   EXPECT_TRUE(out.Out.empty());
   // A container's size is that of the children it holds when it is saved.
   TEscherContainerRecord grown({0x000F, 0xF000, 0}, &group, &cache, nullptr);
@@ -423,7 +423,7 @@ TEST(ShapeProperties, PropertiesNamePicturesAndTheShape) {
     other->MakeComplete(Bytes(44, 0));
     f.Store->Add(std::move(other));
     std::unique_ptr<TEscherOPTRecord> opt;
-    EXPECT_EQ(MessageOf([&] { opt = f.Opt(c.Sheet ? &f.Sheet : &f.Own, c.Props, c.Complex, c.Count); }),
+    EXPECT_EQ(EscherMessageOf([&] { opt = f.Opt(c.Sheet ? &f.Sheet : &f.Own, c.Props, c.Complex, c.Count); }),
               c.Message.empty() ? "no failure" : c.Message);
     if (!opt) continue;
     std::vector<int> pictures;
@@ -442,7 +442,7 @@ TEST(ShapeProperties, SheetPicturesNeedABlipStore) {
   sheet.ResetCaches(true);
   TEscherOPTRecord opt({0x0013, 0xF00B, 0}, &noStore, &sheet, nullptr);
   opt.MakeComplete({0x04, 0x41, 1, 0, 0, 0});
-  EXPECT_EQ(MessageOf([&] { opt.AfterCreate(); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(EscherMessageOf([&] { opt.AfterCreate(); }), "Error reading Excel records. File invalid");
   EXPECT_TRUE(sheet.Blip.empty());
 }
 
@@ -486,7 +486,7 @@ TEST(BlipStore, NewEntriesCarryThePictureAndItsDigest) {
   }
   for (TXlsImgTypes refused : {xli_Emf, xli_Wmf, xli_Unknown}) {
     TStoreFixture f(0);
-    EXPECT_EQ(MessageOf([&] { CreateBSEFromPicture({'a'}, refused, &f.Group, &f.Own); }),
+    EXPECT_EQ(EscherMessageOf([&] { CreateBSEFromPicture({'a'}, refused, &f.Group, &f.Own); }),
               "To insert WMF files you need to instal TPngImage");
   }
 }
@@ -525,9 +525,11 @@ TEST(BlipStore, PositionsOutsideTheStoreAreRefused) {
   other->MakeComplete(Bytes(44, 0));
   f.Store->Add(std::move(other));
   for (int position : {-1, 0, 3, 4}) {
-    EXPECT_EQ(MessageOf([&] { f.Store->AddRef(position); }), "Error reading Excel records. File invalid")
+    EXPECT_EQ(EscherMessageOf([&] { f.Store->AddRef(position); }),
+              "Error reading Excel records. File invalid")
         << position;
-    EXPECT_EQ(MessageOf([&] { f.Store->Release(position); }), "Error reading Excel records. File invalid")
+    EXPECT_EQ(EscherMessageOf([&] { f.Store->Release(position); }),
+              "Error reading Excel records. File invalid")
         << position;
   }
   f.Store->AddRef(2);
@@ -592,15 +594,16 @@ TEST(ShapeProperties, ReplacedPicturesShareTheirEntries) {
   std::unique_ptr<TEscherOPTRecord> two = f.Opt(&f.Sheet, {{0x4104, 1}, {0x4186, 1}});
   for (TEscherOPTRecord* refused : {none.get(), two.get()}) {
     TXlsImgTypes type;
-    EXPECT_EQ(MessageOf([&] { refused->ReplaceImg({'z'}, xli_Png); }), "Error processing Escher record");
-    EXPECT_EQ(MessageOf([&] { refused->ChangeRef(second); }), "Error processing Escher record");
-    EXPECT_EQ(MessageOf([&] { refused->GetImageFromStream(type); }), "Error processing Escher record");
+    EXPECT_EQ(EscherMessageOf([&] { refused->ReplaceImg({'z'}, xli_Png); }),
+              "Error processing Escher record");
+    EXPECT_EQ(EscherMessageOf([&] { refused->ChangeRef(second); }), "Error processing Escher record");
+    EXPECT_EQ(EscherMessageOf([&] { refused->GetImageFromStream(type); }), "Error processing Escher record");
   }
   EXPECT_EQ(f.Store->Count(), 1);
   EXPECT_EQ(second->References(), 2u);
   TEscherDwgGroupCache noStore;
   TEscherOPTRecord lost({0x0003, 0xF00B, 0}, &noStore, nullptr, nullptr);
-  EXPECT_EQ(MessageOf([&] { lost.AddImg({'a'}, xli_Png); }), "BStore can't be nil");
+  EXPECT_EQ(EscherMessageOf([&] { lost.AddImg({'a'}, xli_Png); }), "BStore can't be nil");
 }
 
 // The property sets the engine writes for the drawing group, comment boxes, auto-filter buttons and

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "xls_compact/formulas/cell_formulas.h"
 #include "xls_compact/formulas/formula_parser.h"
 #include "xls_compact/formulas/formula_text.h"
@@ -22,7 +23,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Hex(const char* text) {
+Bytes FormulasHex(const char* text) {
   Bytes out;
   for (const char* p = text; *p;) {
     if (*p == ' ') {
@@ -46,7 +47,7 @@ std::string HexOf(const Bytes& b) {
   return s;
 }
 
-std::string U8(std::u16string_view s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // Sheets Sheet1, Sheet2 and "My Sheet"; extern-sheet entry i is the pair added i-th.
 class FakeGlobals : public TFormulaReferences {
@@ -80,23 +81,23 @@ class FakeGlobals : public TFormulaReferences {
   }
 };
 
-struct Sheet {
+struct TFormulaSheet {
   TSST sst;
   TColInfoList cols;
   FakeGlobals globals;
   TCells cells{&sst, &cols};
-  Sheet() { cells.CellList().SetGlobals(&globals); }
+  TFormulaSheet() { cells.CellList().SetGlobals(&globals); }
   TCellList& list() { return cells.CellList(); }
 };
 
 // Parses in value mode; returns the tokens (without the length word).
-Bytes Parse(Sheet& sheet, std::u16string_view text, TFmReturnType mode = TFmReturnType::fmValue) {
+Bytes Parse(TFormulaSheet& sheet, std::u16string_view text, TFmReturnType mode = TFmReturnType::fmValue) {
   TParseString p(text, &sheet.list(), mode);
   p.Parse();
   return p.ParsedData();
 }
 
-std::u16string Print(Sheet& sheet, const Bytes& tokens) {
+std::u16string Print(TFormulaSheet& sheet, const Bytes& tokens) {
   Bytes buf(2);
   buf[0] = static_cast<uint8_t>(tokens.size());
   buf[1] = static_cast<uint8_t>(tokens.size() >> 8);
@@ -104,7 +105,7 @@ std::u16string Print(Sheet& sheet, const Bytes& tokens) {
   return TokensToFormulaText(buf.data(), buf.size(), 2, &sheet.list());
 }
 
-std::string MessageOf(const std::function<void()>& f) {
+std::string FormulasMessageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const rtl::Exception& e) {
@@ -151,7 +152,7 @@ TEST(FormulaParser, TextToTokensAndBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.text));
-    Sheet sheet;
+    TFormulaSheet sheet;
     const Bytes tokens = Parse(sheet, c.text);
     EXPECT_EQ(HexOf(tokens), c.tokens);
     EXPECT_EQ(U8(Print(sheet, tokens)), U8(c.back ? c.back : c.text));
@@ -159,7 +160,7 @@ TEST(FormulaParser, TextToTokensAndBack) {
 }
 
 TEST(FormulaParser, ReferenceModeAndSheets) {
-  Sheet sheet;
+  TFormulaSheet sheet;
   EXPECT_EQ(HexOf(Parse(sheet, u"=A1", TFmReturnType::fmRef)), "24 00 00 00 C0");
   const Bytes t = Parse(sheet, u"='My Sheet'!$B$2");
   EXPECT_EQ(HexOf(t), "5A 00 00 01 00 01 00");
@@ -199,12 +200,12 @@ TEST(FormulaParser, ErrorsCarryTheEngineMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.text));
-    Sheet sheet;
-    EXPECT_EQ(MessageOf([&] { Parse(sheet, c.text); }), c.message);
+    TFormulaSheet sheet;
+    EXPECT_EQ(FormulasMessageOf([&] { Parse(sheet, c.text); }), c.message);
   }
-  Sheet sheet;
+  TFormulaSheet sheet;
   const std::u16string longText = u"=" + std::u16string(1100, u'1');
-  EXPECT_EQ(MessageOf([&] { Parse(sheet, longText); }), "Formula too long: \"" + U8(longText) + "\"");
+  EXPECT_EQ(FormulasMessageOf([&] { Parse(sheet, longText); }), "Formula too long: \"" + U8(longText) + "\"");
 }
 
 TEST(FormulaText, TokensPrintAsThePublishedFormat) {
@@ -226,19 +227,19 @@ TEST(FormulaText, TokensPrintAsThePublishedFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tokens);
-    Sheet sheet;
-    EXPECT_EQ(U8(Print(sheet, Hex(c.tokens))), c.text);
+    TFormulaSheet sheet;
+    EXPECT_EQ(U8(Print(sheet, FormulasHex(c.tokens))), c.text);
   }
-  Sheet sheet;
-  EXPECT_EQ(MessageOf([&] { Print(sheet, {}); }), "String Stack is empty");
-  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("21 90 01")); }),
+  TFormulaSheet sheet;
+  EXPECT_EQ(FormulasMessageOf([&] { Print(sheet, {}); }), "String Stack is empty");
+  EXPECT_EQ(FormulasMessageOf([&] { Print(sheet, FormulasHex("21 90 01")); }),
             "The index \"400\" of the property \"Function name\" is not in the range 0-367");
-  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("18 00")); }),
+  EXPECT_EQ(FormulasMessageOf([&] { Print(sheet, FormulasHex("18 00")); }),
             "Error reading formula, Token Id: 0x18 is not supported");
   // A token cut short by the end of the token string is an error, never a read past the bytes.
-  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("1F 00 00")); }),
+  EXPECT_EQ(FormulasMessageOf([&] { Print(sheet, FormulasHex("1F 00 00")); }),
             "Error reading formula, Token Id: 0x1F is not supported");
-  EXPECT_EQ(MessageOf([&] { Print(sheet, Hex("17 09 00 61")); }), "Error reading record");
+  EXPECT_EQ(FormulasMessageOf([&] { Print(sheet, FormulasHex("17 09 00 61")); }), "Error reading record");
 }
 
 // Operands joined by operators and calls where they stand, with the whitespace each token carries, the
@@ -270,9 +271,9 @@ TEST(FormulaText, OperandsJoinWithTheirWhitespace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tokens);
-    Sheet sheet;
+    TFormulaSheet sheet;
     sheet.globals.externs = {{0, 0}, {1, 1}};
-    const Bytes tokens = Hex(c.tokens), extra = Hex(c.extra);
+    const Bytes tokens = FormulasHex(c.tokens), extra = FormulasHex(c.extra);
     Bytes buf = {static_cast<uint8_t>(tokens.size()), 0};
     buf.insert(buf.end(), tokens.begin(), tokens.end());
     buf.insert(buf.end(), extra.begin(), extra.end());
@@ -283,20 +284,20 @@ TEST(FormulaText, OperandsJoinWithTheirWhitespace) {
 // A failed text leaves nothing behind for the next one, and a sheet's name is asked again for every
 // formula (a renamed sheet reads with its new name).
 TEST(FormulaText, EachTextStartsAfresh) {
-  Sheet sheet;
+  TFormulaSheet sheet;
   sheet.globals.externs = {{0, 0}};
-  const Bytes ref = Hex("3A 00 00 00 00 00 C0");
+  const Bytes ref = FormulasHex("3A 00 00 00 00 00 C0");
   EXPECT_EQ(U8(Print(sheet, ref)), "='Sheet1'!A1");
   sheet.globals.sheets[0] = u"Renamed";
   EXPECT_EQ(U8(Print(sheet, ref)), "='Renamed'!A1");
   const char* const broken[] = {"1E 01 00 03", "1E 01 00 42 02 04 00", "1E 01 00 1E 02 00 1F 00"};
   for (const char* tokens : broken) {
     SCOPED_TRACE(tokens);
-    const std::string message = MessageOf([&] { Print(sheet, Hex(tokens)); });
+    const std::string message = FormulasMessageOf([&] { Print(sheet, FormulasHex(tokens)); });
     EXPECT_TRUE(message == "String Stack is empty" ||
                 message == "Error reading formula, Token Id: 0x1F is not supported")
         << message;
-    EXPECT_EQ(U8(Print(sheet, Hex("1E 07 00 1E 08 00 05"))), "=7*8");
+    EXPECT_EQ(U8(Print(sheet, FormulasHex("1E 07 00 1E 08 00 05"))), "=7*8");
   }
 }
 
@@ -346,7 +347,7 @@ TEST(FormulaText, DataTablesShowTheirRowAndColumnInputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
-    Sheet sheet;
+    TFormulaSheet sheet;
     sheet.cells.AddRow(TRowRecord::CreateStandard(3));
     // E4 of the table E4:G9, its tokens tTbl(E4); inputs A5 and C7.
     Bytes f(27, 0);
@@ -358,8 +359,8 @@ TEST(FormulaText, DataTablesShowTheirRowAndColumnInputs) {
     f[23] = 3;
     f[25] = 4;
     auto cell = std::make_unique<TFormulaRecord>(0x0006, f);
-    Bytes t = Hex("03 00 08 00 04 06");
-    const Bytes rest = Hex((std::string(c.options) + " 04 00 00 00 06 00 02 00").c_str());
+    Bytes t = FormulasHex("03 00 08 00 04 06");
+    const Bytes rest = FormulasHex((std::string(c.options) + " 04 00 00 00 06 00 02 00").c_str());
     t.insert(t.end(), rest.begin(), rest.end());
     cell->SetTableRecord(std::make_unique<TTableRecord>(0x0236, t));
     sheet.cells.AddCell(std::move(cell), 3);
@@ -388,7 +389,7 @@ TEST(TokenArrange, InsertedAndDeletedRowsMoveReferences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.formula));
-    Sheet sheet;
+    TFormulaSheet sheet;
     TCellFormulas(sheet.list()).SetFormula(0, 5, c.formula);  // F1 holds the formula, above every moved row
     TSheetInfo info;
     info.InsSheet = 0;
@@ -415,7 +416,7 @@ TEST(TokenArrange, DeletedColumnsShrinkAreas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.formula));
-    Sheet sheet;
+    TFormulaSheet sheet;
     Bytes t = Parse(sheet, c.formula);
     TSheetInfo info;
     info.InsSheet = info.FormulaSheet = 0;
@@ -424,7 +425,7 @@ TEST(TokenArrange, DeletedColumnsShrinkAreas) {
     EXPECT_EQ(U8(Print(sheet, t)), c.after);
   }
   // Through the cell store: the formula in A5 follows column B's deletion.
-  Sheet sheet;
+  TFormulaSheet sheet;
   TCellFormulas(sheet.list()).SetFormula(4, 0, u"=SUM(C1:E1)");
   TSheetInfo info;
   info.InsSheet = info.FormulaSheet = 0;
@@ -453,7 +454,7 @@ TEST(TokenArrange, WholeColumnAndRowAreasKeepTheirSpan) {
   for (const Case& c : cases) {
     for (int edit = InsertRows; edit <= Copy; ++edit) {
       SCOPED_TRACE(U8(c.formula) + " edit " + std::to_string(edit));
-      Sheet sheet;
+      TFormulaSheet sheet;
       Bytes t = Parse(sheet, c.formula);
       TSheetInfo info;
       info.InsSheet = info.FormulaSheet = 0;
@@ -483,7 +484,7 @@ TEST(TokenArrange, WholeColumnAndRowAreasKeepTheirSpan) {
 }
 
 TEST(TokenArrange, CopiesSharedFormulasAndBadTokens) {
-  Sheet sheet;
+  TFormulaSheet sheet;
   // Copying =A1+$B$1 two rows down moves only the relative reference; two rows up it leaves the sheet.
   Bytes t = Parse(sheet, u"=A1+$B$1");
   TSheetInfo own;
@@ -501,12 +502,12 @@ TEST(TokenArrange, CopiesSharedFormulasAndBadTokens) {
 
   // A shared formula's relative token (one row above, same column) mixed into D11 reads D10; one
   // column to the left reads C10 with the flags kept.
-  Bytes shared = Hex("4C FF FF 00 C0 4C FF FF FF C0 03");
+  Bytes shared = FormulasHex("4C FF FF 00 C0 4C FF FF FF C0 03");
   ArrangeTokensSharedFormula(shared.data(), 0, shared.size(), 10, 3);
   EXPECT_EQ(HexOf(shared), "44 09 00 03 C0 44 09 00 02 C0 03");
   EXPECT_EQ(U8(Print(sheet, shared)), "=D10+C10");
 
-  Bytes memory = Hex("26 00 00 00 00 00 00");
+  Bytes memory = FormulasHex("26 00 00 00 00 00 00");
   try {
     ArrangeTokensInsertRowsAndCols(memory.data(), 0, memory.size(), 0, 1, 0, 0, 0, 0, info, true);
     FAIL();
@@ -567,7 +568,7 @@ TEST(FormulaRecords, CachedValuesAndStringRecords) {
 }
 
 TEST(FormulaRecords, SharedFormulasExpandIntoTheirCells) {
-  Sheet sheet;
+  TFormulaSheet sheet;
   // FORMULA at D11 pointing at the shared block anchored at D11; the block's tokens are =D10 relative.
   Bytes f(27, 0);
   f[0] = 10;
@@ -580,7 +581,8 @@ TEST(FormulaRecords, SharedFormulasExpandIntoTheirCells) {
   sheet.cells.AddRow(TRowRecord::CreateStandard(10));
   sheet.cells.AddCell(std::make_unique<TFormulaRecord>(0x0006, f), 10);
   TShrFmlaRecordList shared;
-  auto s = std::make_unique<TShrFmlaRecord>(0x04BC, Hex("0A 00 0A 00 03 03 00 01 05 00 4C FF FF 00 C0"));
+  auto s =
+      std::make_unique<TShrFmlaRecord>(0x04BC, FormulasHex("0A 00 0A 00 03 03 00 01 05 00 4C FF FF 00 C0"));
   s->Key = (3u << 16) | 10u;
   shared.Add(std::move(s));
   sheet.list().FixFormulas(shared);
@@ -588,7 +590,7 @@ TEST(FormulaRecords, SharedFormulasExpandIntoTheirCells) {
 }
 
 TEST(FormulaRecords, NamesAndTables) {
-  Sheet sheet;
+  TFormulaSheet sheet;
   TXlsNamedRange range;
   range.Name = u"Block";
   range.RangeFormula = u"=Sheet2!$A$1:$C$5";
@@ -625,22 +627,22 @@ TEST(FormulaRecords, NamesAndTables) {
   EXPECT_EQ(local->GetW(8), 5);
 
   // TABLE: inserting 3 rows at row 3 moves the range from 4 and keeps the input at row 2.
-  TTableRecord table(0x0236, Hex("04 00 06 00 02 03 00 00 02 00 01 00 FF FF FF FF"));
+  TTableRecord table(0x0236, FormulasHex("04 00 06 00 02 03 00 00 02 00 01 00 FF FF FF FF"));
   EXPECT_EQ(table.GetW(6) & 3, 3);
   table.ArrangeInsertRowsAndCols(3, 3, 0x10000, 0);
   EXPECT_EQ(table.GetW(0), 7);
   EXPECT_EQ(table.GetW(8), 2);
   table.ArrangeInsertRowsAndCols(0, 3, 0x10000, 0);
   EXPECT_EQ(table.GetW(8), 5);
-  TTableRecord wide(0x0236, Hex("04 00 06 00 02 03 00 00 02 00 FA 00 FF FF FF FF"));
+  TTableRecord wide(0x0236, FormulasHex("04 00 06 00 02 03 00 00 02 00 FA 00 FF FF FF FF"));
   wide.ArrangeCopyRowsAndCols(0, 10);
   EXPECT_EQ(wide.GetW(8), 0xFFFF);
-  EXPECT_EQ(MessageOf([&] { wide.ArrangeCopyRowsAndCols(0, 300); }),
+  EXPECT_EQ(FormulasMessageOf([&] { wide.ArrangeCopyRowsAndCols(0, 300); }),
             "Too many entries for this kind of record (312 out of a maximum of 255)");
 }
 
 TEST(CellStoreFormulas, AssignFormulaKeepsTheOldCellOnError) {
-  Sheet sheet;
+  TFormulaSheet sheet;
   sheet.list().SetValueX2(0, 0, TXlsVariant::FromDouble(4), -1, nullptr, false);
   EXPECT_THROW(TCellFormulas(sheet.list()).SetFormula(0, 0, u"=ROUND(1)"), rtl::Exception);
   int xf;
@@ -650,9 +652,10 @@ TEST(CellStoreFormulas, AssignFormulaKeepsTheOldCellOnError) {
   EXPECT_EQ(sheet.list().GetValueX2(0, 0, xf, isFormula).AsDouble(), 7);
   EXPECT_TRUE(isFormula);
   EXPECT_EQ(U8(TCellFormulas(sheet.list()).GetFormula(0, 0)), "=1+2*3");
-  EXPECT_EQ(MessageOf([&] { sheet.list().ArrayFormula(0, 0); }),
+  EXPECT_EQ(FormulasMessageOf([&] { sheet.list().ArrayFormula(0, 0); }),
             "Formula at Row 0, column 0 is not supported. Token Id: 0x 1");
-  EXPECT_EQ(MessageOf([&] { TCellFormulas(sheet.list()).GetFormula(65536, 0); }), "Invalid Row (65536)");
+  EXPECT_EQ(FormulasMessageOf([&] { TCellFormulas(sheet.list()).GetFormula(65536, 0); }),
+            "Invalid Row (65536)");
 }
 
 }  // namespace
@@ -679,12 +682,12 @@ TEST(FormulaText, ArrayFormulasPrintInBraces) {
   };
   // ARRAY over rows 0-1 of column 7: range, options, reserved, then the token length and tokens.
   auto array = [](const char* tokens, const char* extra) {
-    Bytes a = Hex("00 00 01 00 07 07 00 00 00 00 00 00");
-    const Bytes t = Hex(tokens);
+    Bytes a = FormulasHex("00 00 01 00 07 07 00 00 00 00 00 00");
+    const Bytes t = FormulasHex(tokens);
     a.push_back(static_cast<uint8_t>(t.size()));
     a.push_back(0);
     a.insert(a.end(), t.begin(), t.end());
-    const Bytes e = Hex(extra);
+    const Bytes e = FormulasHex(extra);
     a.insert(a.end(), e.begin(), e.end());
     return std::make_unique<TArrayRecord>(0x0221, a);
   };
@@ -708,17 +711,19 @@ TEST(FormulaText, ArrayFormulasPrintInBraces) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Sheet sheet;
+    TFormulaSheet sheet;
     sheet.cells.AddRow(TRowRecord::CreateStandard(0));
     sheet.cells.AddRow(TRowRecord::CreateStandard(1));
     auto anchor = expFormula(0, 7, 0, 7);
     if (c.arrayTokens) anchor->SetArrayRecord(array(c.arrayTokens, c.extra));
     sheet.cells.AddCell(std::move(anchor), 0);
     sheet.cells.AddCell(expFormula(1, 7, 0, 7), 1);
-    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(TCellFormulas(sheet.list()).GetFormula(0, 7))); }),
-              c.anchorText);
-    EXPECT_EQ(MessageOf([&] { throw rtl::Exception(U8(TCellFormulas(sheet.list()).GetFormula(1, 7))); }),
-              c.otherText);
+    EXPECT_EQ(
+        FormulasMessageOf([&] { throw rtl::Exception(U8(TCellFormulas(sheet.list()).GetFormula(0, 7))); }),
+        c.anchorText);
+    EXPECT_EQ(
+        FormulasMessageOf([&] { throw rtl::Exception(U8(TCellFormulas(sheet.list()).GetFormula(1, 7))); }),
+        c.otherText);
   }
 }
 

@@ -8,11 +8,12 @@
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 
 namespace xls_compact {
 namespace {
 
-struct TCase {
+struct TNumberFormatCase {
   const char16_t* Format;
   rtl::Variant Value;
   const char16_t* Shown;
@@ -23,10 +24,10 @@ struct TCase {
 
 constexpr uint32_t kStart = 0x123456;
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
-const std::vector<TCase>& Table() {
-  static const std::vector<TCase> cases = {
+const std::vector<TNumberFormatCase>& Table() {
+  static const std::vector<TNumberFormatCase> cases = {
       // The chosen section's own minus sign and its colour.
       {u"0.00;[Red]-0.00", rtl::Variant::FromDouble(-5), u"-5.00", 0x0000FF, false, false},
       {u"0.00;[Red]-0.00", rtl::Variant::FromDouble(5), u"5.00", kStart, false, false},
@@ -111,7 +112,7 @@ const std::vector<TCase>& Table() {
 }
 
 TEST(NumberFormat, RendersTheTable) {
-  for (const TCase& c : Table()) {
+  for (const TNumberFormatCase& c : Table()) {
     uint32_t color = kStart;
     bool hasDate = true, hasTime = true;
     const std::u16string shown = RenderCellValue(c.Value, c.Format, false, color, hasDate, hasTime);
@@ -246,7 +247,7 @@ TEST(NumberFormat, CompiledFormatsShowWhatTheTextShows) {
                    0.000123456789012345}) {
     values.push_back(rtl::Variant::FromDouble(x));
   }
-  for (const TCase& c : Table()) {
+  for (const TNumberFormatCase& c : Table()) {
     formats.push_back(c.Format);
     values.push_back(c.Value);
   }

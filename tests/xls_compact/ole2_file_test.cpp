@@ -31,7 +31,7 @@ Bytes ReadAll(TOle2File& f, std::u16string_view name, uint32_t chunk = 0) {
   return out;
 }
 
-std::string MessageOf(const std::function<void()>& fn) {
+std::string Ole2FileMessageOf(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const rtl::Exception& e) {
@@ -80,12 +80,13 @@ TEST(Ole2Read, ReadingPastTheEndReportsTheMissingCount) {
   f.ReadMem(buf.data(), 4990);
   f.ReadMem(buf.data(), 10);
   EXPECT_TRUE(f.Eof());
-  EXPECT_EQ(MessageOf([&] { f.ReadMem(buf.data(), 1); }), "End of stream reached with 1 bytes left to read");
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.ReadMem(buf.data(), 1); }),
+            "End of stream reached with 1 bytes left to read");
   EXPECT_EQ(f.CurrentStreamPos(), 5000);
 
   f.SelectStream(u"Workbook");
   f.ReadMem(buf.data(), 4000);
-  EXPECT_EQ(MessageOf([&] { f.ReadMem(buf.data(), 1001); }),
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.ReadMem(buf.data(), 1001); }),
             "End of stream reached with 1 bytes left to read");
   EXPECT_EQ(f.CurrentStreamPos(), 4000);  // a refused read moves nothing
 }
@@ -130,7 +131,7 @@ TEST(Ole2Read, NamesMatchIgnoringAsciiCaseAndTheFirstEntryWins) {
   EXPECT_EQ(ReadAll(f, u"DATA"), Pattern(300, 1));
   EXPECT_EQ(ReadAll(f, u"\u00e9t\u00e9"), Pattern(10, 4));
   // Only A-Z fold: an accented capital is another name.
-  EXPECT_EQ(MessageOf([&] { f.SelectStream(u"\u00c9T\u00c9"); }), "The file \"\" is invalid");
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.SelectStream(u"\u00c9T\u00c9"); }), "The file \"\" is invalid");
   EXPECT_EQ(f.Length(), 0u);  // a failed selection leaves nothing selected
 }
 
@@ -233,7 +234,7 @@ TEST(Ole2Read, DamagedFilesRaise) {
     SCOPED_TRACE(c.what);
     Built b = Build({{u"Workbook", Pattern(6000)}, {u"Small", Pattern(1000, 5)}});
     c.damage(b);
-    std::string msg = MessageOf([&] {
+    std::string msg = Ole2FileMessageOf([&] {
       TMemoryStream ms(b.Data);
       TOle2File f(&ms);
       for (const char16_t* name : {u"Workbook", u"Small"}) ReadAll(f, name, 100);
@@ -271,7 +272,7 @@ TEST(Ole2Read, MiniFatIsReadWhenASmallStreamNeedsItAndAnAbsentOneIsEmpty) {
     TMemoryStream ms(b.Data);
     TOle2File f(&ms);
     EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
-    EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Small"); }), c.message);
+    EXPECT_EQ(Ole2FileMessageOf([&] { ReadAll(f, u"Small"); }), c.message);
   }
 }
 
@@ -477,9 +478,9 @@ TEST(Ole2Write, NameCaseAndRefusedOperations) {
   TOle2File f(&in);
   f.SelectStream(u"Small");
   uint8_t b = 0;
-  EXPECT_EQ(MessageOf([&] { f.WriteMem(&b, 1); }), "Invalid OLE Stream operation on stream: \"\"");
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.WriteMem(&b, 1); }), "Invalid OLE Stream operation on stream: \"\"");
   TMemoryStream missing;
-  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&missing, u"Book"); }),
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.PrepareForWrite(&missing, u"Book"); }),
             "Invalid OLE Stream operation on stream: \"\"");
   EXPECT_GT(missing.Size(), 512);  // the directory was copied before the name was found missing
   EXPECT_FALSE(f.PreparedForWrite());
@@ -487,12 +488,12 @@ TEST(Ole2Write, NameCaseAndRefusedOperations) {
 
   TMemoryStream o2;
   f.PrepareForWrite(&o2, u"Workbook");
-  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&o2, u"Workbook"); }),
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.PrepareForWrite(&o2, u"Workbook"); }),
             "Invalid OLE Stream operation on stream: \"\"");
-  EXPECT_EQ(MessageOf([&] { f.SelectStream(u"Small"); }),
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.SelectStream(u"Small"); }),
             "Invalid OLE Stream operation on stream: \"Small\"");
-  EXPECT_EQ(MessageOf([&] { f.ReadMem(&b, 1); }), "Invalid OLE Stream operation on stream: \"\"");
-  EXPECT_EQ(MessageOf([&] { f.NextEof(3); }), "Invalid OLE Stream operation on stream: \"\"");
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.ReadMem(&b, 1); }), "Invalid OLE Stream operation on stream: \"\"");
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.NextEof(3); }), "Invalid OLE Stream operation on stream: \"\"");
   f.Write16(0x0809);
   f.WriteRaw({1, 2, 3, 4}, 1, 2);
   EXPECT_EQ(f.CurrentStreamPos(), 4);
@@ -535,7 +536,7 @@ TEST(Ole2Read, SectorsPastTheEndOfTheFileAreAnError) {
   Put32(b.Data, b.FatEntryPos(100), 0xFFFFFFFEu);
   TMemoryStream ms(b.Data);
   TOle2File f(&ms);
-  EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Workbook"); }), "Error reading Excel records. File invalid");
+  EXPECT_EQ(Ole2FileMessageOf([&] { ReadAll(f, u"Workbook"); }), "Error reading Excel records. File invalid");
 }
 
 TEST(Ole2Write, DestructorCompletesThePendingWrite) {
@@ -565,7 +566,7 @@ TEST(Ole2Write, WriteLeftByAnExceptionIsNotCompleted) {
     } catch (const std::runtime_error&) {
     }
     TMemoryStream ms(out.Bytes());
-    EXPECT_EQ(MessageOf([&] { TOle2File g(&ms); }), "The file \"\" is invalid") << before.size();
+    EXPECT_EQ(Ole2FileMessageOf([&] { TOle2File g(&ms); }), "The file \"\" is invalid") << before.size();
   }
 }
 
@@ -574,7 +575,7 @@ TEST(Ole2Write, LoopingSourceChainsRaiseInsteadOfHanging) {
   Put32(src.Data, src.FatEntryPos(src.FirstSector[0] + 2), src.FirstSector[0]);
   TMemoryStream in(src.Data), out;
   TOle2File f(&in);
-  EXPECT_EQ(MessageOf([&] { f.PrepareForWrite(&out, u"Workbook"); }),
+  EXPECT_EQ(Ole2FileMessageOf([&] { f.PrepareForWrite(&out, u"Workbook"); }),
             "Error reading Excel records. File invalid");
   EXPECT_FALSE(f.PreparedForWrite());
 }

@@ -26,8 +26,8 @@ namespace {
 
 using tess_test::ShellQuote;
 
-// Sheet "Data" (1): the source A1:C17; sheet "Pivot" (2): the pivot table A3:C20 over it, its header on
-// row 4, its data from row 5 and column B.
+// Sheet "Data" (1): the source A1:C17; sheet "Pivot" (2): the pivot table A3:C20 over it, its
+// header on row 4, its data from row 5 and column B.
 const std::string kPivot = std::string(TESS_FIXTURES_DIR) + "/xls_compact/pivot.xls";
 
 std::unique_ptr<TXLSFile> Opened() {
@@ -68,29 +68,33 @@ struct TMoveCase {
   const char* SourceRange;
 };
 
-void InsertRows(TXLSFile& x, int row, int count) { x.InsertAndCopyRows(65536, 65536, row, count, true); }
-void InsertCols(TXLSFile& x, int col, int count) { x.InsertAndCopyCols(256, 256, col, count, true); }
+void PivotTablesInsertRows(TXLSFile& x, int row, int count) {
+  x.InsertAndCopyRows(65536, 65536, row, count, true);
+}
+void PivotTablesInsertCols(TXLSFile& x, int col, int count) {
+  x.InsertAndCopyCols(256, 256, col, count, true);
+}
 
 const TMoveCase kMoves[] = {
     {"as_read", 2, [](TXLSFile&) {}, "2:19 0:2 head 3 data 4,1", "0:16 0:2", "A3:C20", "Data!A1:C17"},
-    {"rows_inserted_above", 2, [](TXLSFile& x) { InsertRows(x, 1, 3); }, "5:22 0:2 head 6 data 7,1",
-     "0:16 0:2", "A6:C23", "Data!A1:C17"},
-    {"rows_inserted_at_its_first_row", 2, [](TXLSFile& x) { InsertRows(x, 3, 1); },
+    {"rows_inserted_above", 2, [](TXLSFile& x) { PivotTablesInsertRows(x, 1, 3); },
+     "5:22 0:2 head 6 data 7,1", "0:16 0:2", "A6:C23", "Data!A1:C17"},
+    {"rows_inserted_at_its_first_row", 2, [](TXLSFile& x) { PivotTablesInsertRows(x, 3, 1); },
      "3:20 0:2 head 4 data 5,1", "0:16 0:2", "A4:C21", "Data!A1:C17"},
-    {"rows_inserted_below", 2, [](TXLSFile& x) { InsertRows(x, 30, 2); }, "2:19 0:2 head 3 data 4,1",
-     "0:16 0:2", "A3:C20", "Data!A1:C17"},
-    {"columns_inserted_left", 2, [](TXLSFile& x) { InsertCols(x, 1, 2); }, "2:19 2:4 head 3 data 4,3",
-     "0:16 0:2", "C3:E20", "Data!A1:C17"},
+    {"rows_inserted_below", 2, [](TXLSFile& x) { PivotTablesInsertRows(x, 30, 2); },
+     "2:19 0:2 head 3 data 4,1", "0:16 0:2", "A3:C20", "Data!A1:C17"},
+    {"columns_inserted_left", 2, [](TXLSFile& x) { PivotTablesInsertCols(x, 1, 2); },
+     "2:19 2:4 head 3 data 4,3", "0:16 0:2", "C3:E20", "Data!A1:C17"},
     {"rows_deleted_above", 2, [](TXLSFile& x) { x.DeleteRows(1, 2); }, "0:17 0:2 head 1 data 2,1", "0:16 0:2",
      "A1:C18", "Data!A1:C17"},
-    {"source_rows_inserted_above", 1, [](TXLSFile& x) { InsertRows(x, 1, 3); }, "2:19 0:2 head 3 data 4,1",
-     "3:19 0:2", "A3:C20", "Data!A4:C20"},
-    {"source_row_inserted_inside", 1, [](TXLSFile& x) { InsertRows(x, 5, 1); }, "2:19 0:2 head 3 data 4,1",
-     "0:17 0:2", nullptr, nullptr},
+    {"source_rows_inserted_above", 1, [](TXLSFile& x) { PivotTablesInsertRows(x, 1, 3); },
+     "2:19 0:2 head 3 data 4,1", "3:19 0:2", "A3:C20", "Data!A4:C20"},
+    {"source_row_inserted_inside", 1, [](TXLSFile& x) { PivotTablesInsertRows(x, 5, 1); },
+     "2:19 0:2 head 3 data 4,1", "0:17 0:2", nullptr, nullptr},
     {"source_row_deleted_inside", 1, [](TXLSFile& x) { x.DeleteRows(2, 1); }, "2:19 0:2 head 3 data 4,1",
      "0:15 0:2", nullptr, nullptr},
-    {"source_column_inserted_left", 1, [](TXLSFile& x) { InsertCols(x, 1, 1); }, "2:19 0:2 head 3 data 4,1",
-     "0:16 1:3", "A3:C20", "Data!B1:D17"},
+    {"source_column_inserted_left", 1, [](TXLSFile& x) { PivotTablesInsertCols(x, 1, 1); },
+     "2:19 0:2 head 3 data 4,1", "0:16 1:3", "A3:C20", "Data!B1:D17"},
 };
 
 TEST(PivotTables, TablesAndSourcesFollowTheirCells) {
@@ -115,15 +119,16 @@ TEST(PivotTables, ChangesInsideATableOrOfAWholeSourceAreRefused) {
       "Rows or columns can't be inserted or deleted inside the pivot table at A3:C20 "
       "on sheet \"Pivot\"";
   const TCase cases[] = {
-      {"rows inserted inside", 2, [](TXLSFile& x) { InsertRows(x, 10, 2); }, inside.c_str()},
-      {"a row inserted under its first row", 2, [](TXLSFile& x) { InsertRows(x, 4, 1); }, inside.c_str()},
+      {"rows inserted inside", 2, [](TXLSFile& x) { PivotTablesInsertRows(x, 10, 2); }, inside.c_str()},
+      {"a row inserted under its first row", 2, [](TXLSFile& x) { PivotTablesInsertRows(x, 4, 1); },
+       inside.c_str()},
       {"its last row deleted", 2, [](TXLSFile& x) { x.DeleteRows(20, 1); }, inside.c_str()},
       {"rows deleted across its first row", 2, [](TXLSFile& x) { x.DeleteRows(2, 2); }, inside.c_str()},
-      {"a column inserted inside", 2, [](TXLSFile& x) { InsertCols(x, 2, 1); }, inside.c_str()},
+      {"a column inserted inside", 2, [](TXLSFile& x) { PivotTablesInsertCols(x, 2, 1); }, inside.c_str()},
       {"its first column deleted", 2, [](TXLSFile& x) { x.DeleteCols(1, 1); }, inside.c_str()},
       {"every source row deleted", 1, [](TXLSFile& x) { x.DeleteRows(1, 20); },
        "The cells a pivot table is made of (A1:C17 on sheet \"Data\") can't all be deleted"},
-      {"rows pushing it off the sheet", 2, [](TXLSFile& x) { InsertRows(x, 1, 65520); },
+      {"rows pushing it off the sheet", 2, [](TXLSFile& x) { PivotTablesInsertRows(x, 1, 65520); },
        "Too many entries for this kind of record (65539 out of a maximum of 65535)"},
   };
   for (const TCase& c : cases) {

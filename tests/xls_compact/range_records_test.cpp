@@ -27,7 +27,7 @@ struct Rec {
   Bytes Data;
 };
 
-std::vector<Rec> Records(const Bytes& s) {
+std::vector<Rec> RangeRecords(const Bytes& s) {
   std::vector<Rec> out;
   for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s))
     out.push_back({r.Id, Bytes(r.Body.begin(), r.Body.end())});
@@ -36,7 +36,7 @@ std::vector<Rec> Records(const Bytes& s) {
 
 // The records of the first worksheet (after the globals' EOF).
 std::vector<Rec> SheetRecords(const Bytes& stream) {
-  std::vector<Rec> all = Records(stream);
+  std::vector<Rec> all = RangeRecords(stream);
   size_t i = 0;
   while (i < all.size() && all[i].Id != 0x000A) ++i;
   return std::vector<Rec>(all.begin() + static_cast<long>(i + 1), all.end());
@@ -321,7 +321,7 @@ namespace {
 // The first and last rows of every area a chart series formula (BRAI) holds, in file order.
 std::string ChartAreas(const Bytes& stream) {
   std::string s;
-  for (const Rec& r : Records(stream)) {
+  for (const Rec& r : RangeRecords(stream)) {
     if (r.Id != 0x1051 || r.Data.size() < 19 || r.Data[8] != 0x3B) continue;
     s += std::to_string(W(r.Data, 11)) + ".." + std::to_string(W(r.Data, 13)) + " ";
   }
@@ -365,7 +365,7 @@ TEST(RangeRecords, TheTemplateSavesAsItsRecordsLessTheOnesASaveLeavesOut) {
   auto ids = [](const Bytes& s) {
     std::vector<uint16_t> out;
     int eofs = 0;
-    for (const Rec& r : Records(s)) {
+    for (const Rec& r : RangeRecords(s)) {
       if (eofs == 2) break;  // the padding after the sheet
       out.push_back(r.Id);
       eofs += r.Id == 0x000A;
@@ -395,7 +395,7 @@ namespace {
 // The sheet each area of a chart's series points at, with its rows: "sheet:r1..r2".
 std::string ChartAreasWithSheets(TWorkbook& wb, const Bytes& stream) {
   std::string s;
-  for (const Rec& r : Records(stream)) {
+  for (const Rec& r : RangeRecords(stream)) {
     if (r.Id != 0x1051 || r.Data.size() < 19 || r.Data[8] != 0x3B) continue;
     s += std::to_string(wb.Globals().SheetOfExtern(W(r.Data, 9))) + ":" + std::to_string(W(r.Data, 11)) +
          ".." + std::to_string(W(r.Data, 13)) + " ";

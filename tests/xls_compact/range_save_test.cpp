@@ -23,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// Sheet "Sheet1": numbers in A1:F10 (row r, column c holds r * 10 + c), a text in A12, merged B2:C3 and
-// E5:F6, page breaks above rows 3 and 8 and left of columns 2 and 5, links on B2 and on E8:F9, a wide
+// Sheet "Sheet1": numbers in A1:F10 (row r, column c holds r * 10 + c), a text in A12, merged B2:C3
+// and E5:F6, page breaks above rows 3 and 8 and left of columns 2 and 5, links on B2 and on E8:F9, a wide
 // column C, a tall row 4; then "Sheet2" and "Sheet3" with a value each.
 void MakeSource(TWorkbook& wb) {
   wb.NewFile();

@@ -20,7 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string MessageOf(const std::function<void()>& fn) {
+std::string RecordFieldsMessageOf(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const rtl::Exception& e) {
@@ -62,7 +62,8 @@ TEST(CellRecords, RkEncodingTable) {
 
 TEST(CellRecords, RkRecordRefusesANumberItCannotHold) {
   TRKRecord r(0x027E, Bytes(10, 0));
-  EXPECT_EQ(MessageOf([&] { r.AssignValue(TXlsVariant::FromDouble(0.07)); }), "Invalid cell value: \"0.07\"");
+  EXPECT_EQ(RecordFieldsMessageOf([&] { r.AssignValue(TXlsVariant::FromDouble(0.07)); }),
+            "Invalid cell value: \"0.07\"");
 }
 
 TEST(CellRecords, BoolErrValues) {
@@ -83,9 +84,9 @@ TEST(CellRecords, BoolErrValues) {
   r.AssignValue(TXlsVariant::FromText(u"#REF!"));
   EXPECT_EQ(r.Data[6], 0x17);
   EXPECT_EQ(r.Data[7], 1);
-  EXPECT_EQ(MessageOf([&] { r.AssignValue(TXlsVariant::FromText(u"#ref!")); }),
+  EXPECT_EQ(RecordFieldsMessageOf([&] { r.AssignValue(TXlsVariant::FromText(u"#ref!")); }),
             "Invalid cell error code: \"#ref!\"");
-  EXPECT_EQ(MessageOf([&] { r.AssignValue(TXlsVariant::Null()); }), "Invalid cell value: \"\"");
+  EXPECT_EQ(RecordFieldsMessageOf([&] { r.AssignValue(TXlsVariant::Null()); }), "Invalid cell value: \"\"");
 }
 
 TEST(CellRecords, MulRecordsSplitIntoSingleCells) {
@@ -185,7 +186,8 @@ TEST(StructureRecords, SheetAndCodeNames) {
   bs->SetSheetName(u"\u0416");
   EXPECT_EQ(bs->SheetName(), u"\u0416");
   EXPECT_EQ(bs->DataSize(), 10);
-  EXPECT_EQ(MessageOf([&] { bs->SetSheetName(std::u16string(256, u'a')); }), "Invalid String record");
+  EXPECT_EQ(RecordFieldsMessageOf([&] { bs->SetSheetName(std::u16string(256, u'a')); }),
+            "Invalid String record");
   auto cn = TCodeNameRecord::CreateNew(u"ThisWorkbook");
   EXPECT_EQ(cn->SheetName(), u"ThisWorkbook");
   EXPECT_EQ(TTXORecord::CreateFromData()->Data[0], 0x12);
@@ -206,7 +208,8 @@ TEST(PrintRecords, FlagPolarities) {
   ws.SetFitToPage(true);
   EXPECT_EQ(ws.Value(), 0x05C1);
   // A flag record without its word is refused, not read past its end.
-  EXPECT_EQ(MessageOf([] { T1904Record(0x0022, {}).Is1904(); }), "Record with ID 0x22 is invalid");
+  EXPECT_EQ(RecordFieldsMessageOf([] { T1904Record(0x0022, {}).Is1904(); }),
+            "Record with ID 0x22 is invalid");
 }
 
 TEST(PrintRecords, SetupMarginsHeadersAndPrinterData) {
@@ -223,13 +226,13 @@ TEST(PrintRecords, SetupMarginsHeadersAndPrinterData) {
   s.SetPrintOptions(0x0283);
   EXPECT_EQ(s.PrintOptions(), 0x0083);
   TSetupRecord shortSetup(0x00A1, Bytes(20, 0));
-  EXPECT_EQ(MessageOf([&] { shortSetup.SetValue(s.Value()); }), "Error in Setup Record");
+  EXPECT_EQ(RecordFieldsMessageOf([&] { shortSetup.SetValue(s.Value()); }), "Error in Setup Record");
 
   TMarginRecord m(0x0026, Bytes(8, 0));
   m.SetValue(0.75);
   EXPECT_EQ(m.Value(), 0.75);
   TMarginRecord badMargin(0x0026, Bytes(4, 0));
-  EXPECT_EQ(MessageOf([&] { badMargin.SetValue(1); }), "Error in Margin Record");
+  EXPECT_EQ(RecordFieldsMessageOf([&] { badMargin.SetValue(1); }), "Error in Margin Record");
 
   TPageHeaderRecord h(0x0014, {});
   EXPECT_EQ(h.Text(), u"");
@@ -346,7 +349,7 @@ TEST(PrintRecords, ShortHeaderAndFormatTextsReadWhatIsStored) {
   };
   for (const Case& c : cases) EXPECT_EQ(TFormatRecord(0x041E, c.data).Value(), c.text) << c.what;
   // Two characters short is damage, not a writer's habit.
-  EXPECT_EQ(MessageOf([] {
+  EXPECT_EQ(RecordFieldsMessageOf([] {
               TFormatRecord(0x041E, {0xA4, 0, 6, 0, 0, '0', '.', '0', '0'}).Value();
             }),
             "Error reading record");
@@ -470,11 +473,11 @@ TEST(FormatRecords, Palette) {
   EXPECT_EQ(p->GetColor(16), 0xFF9999u);  // red 153, green 153, blue 255
   EXPECT_EQ(p->GetColor(17), 0x663399u);  // red 153, green 51, blue 102
   EXPECT_EQ(p->GetColor(1), 0xFFFFFFu);
-  EXPECT_EQ(MessageOf([&] { p->GetColor(56); }),
+  EXPECT_EQ(RecordFieldsMessageOf([&] { p->GetColor(56); }),
             "The index \"56\" of the property \"Palette Color Index\" is not in the range 0-55");
-  EXPECT_EQ(MessageOf([&] { p->SetColor(-1, 0); }),
+  EXPECT_EQ(RecordFieldsMessageOf([&] { p->SetColor(-1, 0); }),
             "Too many entries for this kind of record (-1 out of a maximum of 55)");
-  EXPECT_EQ(MessageOf([] { TPaletteRecord::StandardPaletteColor(56); }),
+  EXPECT_EQ(RecordFieldsMessageOf([] { TPaletteRecord::StandardPaletteColor(56); }),
             "The index \"56\" of the property \"Palette index\" is not in the range 0-55");
 }
 

@@ -26,7 +26,7 @@ Bytes Rec(uint16_t id, Bytes data) {
   return r;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
+Bytes RecordReaderCat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const auto& p : parts) {
     for (uint8_t b : p) out.push_back(b);
@@ -47,7 +47,7 @@ struct Reader {
   TRecordHeader header;
 };
 
-std::string MessageOf(const std::function<void()>& fn) {
+std::string RecordReaderMessageOf(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const rtl::Exception& e) {
@@ -56,7 +56,7 @@ std::string MessageOf(const std::function<void()>& fn) {
   return "(no error)";
 }
 
-Bytes Saved(TBaseRecord& r) {
+Bytes SavedBytes(TBaseRecord& r) {
   TMemoryBiffStream out;
   r.SaveToStream(out);
   return out.Bytes();
@@ -64,16 +64,16 @@ Bytes Saved(TBaseRecord& r) {
 
 TEST(RecordReader, UnknownRecordWithContinuesWritesBackAsRead) {
   const Bytes raw =
-      Cat({Rec(0x0042, {0xB0, 0x04}), Rec(0x003C, {1, 2, 3}), Rec(0x003C, {}), Rec(0x003C, {4})});
-  Reader rd(Cat({raw, Rec(0x000A, {})}));
+      RecordReaderCat({Rec(0x0042, {0xB0, 0x04}), Rec(0x003C, {1, 2, 3}), Rec(0x003C, {}), Rec(0x003C, {4})});
+  Reader rd(RecordReaderCat({raw, Rec(0x000A, {})}));
   auto r = rd.Next();
   EXPECT_EQ(typeid(*r), typeid(TBaseRecord));
   EXPECT_EQ(r->TotalSize(), 2 + 3 + 0 + 1 + 16);
   EXPECT_EQ(r->TotalSizeNoHeaders(), 6);
-  EXPECT_EQ(Saved(*r), raw);
+  EXPECT_EQ(SavedBytes(*r), raw);
   EXPECT_EQ(rd.header.Id, 0x000A);
   auto copy = r->CopyTo();
-  EXPECT_EQ(Saved(*copy), raw);
+  EXPECT_EQ(SavedBytes(*copy), raw);
 }
 
 TEST(RecordReader, FollowersAndStringRecords) {
@@ -81,17 +81,17 @@ TEST(RecordReader, FollowersAndStringRecords) {
   formulaData[14] = 0x02;  // a loaded formula asks for recalculation on open
   const Bytes formula = Rec(0x0006, formulaData);
   const Bytes table = Rec(0x0236, Bytes(16, 1));
-  Reader rd(Cat({formula, table, Rec(0x0207, {1, 0, 0, 'x'}), Rec(0x000A, {})}));
+  Reader rd(RecordReaderCat({formula, table, Rec(0x0207, {1, 0, 0, 'x'}), Rec(0x000A, {})}));
   auto f = rd.Next();
   EXPECT_EQ(rd.header.Id, 0x0207);  // the record after the TABLE
   Bytes tableSaved = table;
   tableSaved[4 + 6] |= 0x03;  // a loaded table is calculated always and on open
-  EXPECT_EQ(Saved(*f), Cat({formula, tableSaved}));
+  EXPECT_EQ(SavedBytes(*f), RecordReaderCat({formula, tableSaved}));
   auto s = rd.Next();
   ASSERT_NE(dynamic_cast<TStringRecord*>(s.get()), nullptr);
   EXPECT_EQ(static_cast<TStringRecord*>(s.get())->Value(), u"x");
   EXPECT_EQ(s->TotalSize(), 0);
-  EXPECT_TRUE(Saved(*s).empty());
+  EXPECT_TRUE(SavedBytes(*s).empty());
 }
 
 TEST(RecordReader, FormulaWithTheOlderIdIsAFormulaCell) {
@@ -99,7 +99,7 @@ TEST(RecordReader, FormulaWithTheOlderIdIsAFormulaCell) {
   Bytes body(26, 0);
   body[0] = 3;  // row 3
   body[2] = 2;  // column 2
-  Reader rd(Cat({Rec(0x0406, body), Rec(0x000A, {})}));
+  Reader rd(RecordReaderCat({Rec(0x0406, body), Rec(0x000A, {})}));
   auto f = rd.Next();
   auto* cell = dynamic_cast<TCellRecord*>(f.get());
   ASSERT_NE(cell, nullptr);
@@ -107,7 +107,7 @@ TEST(RecordReader, FormulaWithTheOlderIdIsAFormulaCell) {
   EXPECT_EQ(cell->Row(), 3);
   EXPECT_EQ(cell->Column(), 2);
   EXPECT_EQ(f->Id, 0x0006);
-  const Bytes saved = Saved(*f);
+  const Bytes saved = SavedBytes(*f);
   ASSERT_GE(saved.size(), 4u);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), Bytes({0x06, 0x00, 26, 0}));
 }
@@ -119,13 +119,13 @@ TEST(RecordReader, RecordsOutOfPlaceOrShortAreRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {"TABLE after NUMBER", Cat({Rec(0x0203, Bytes(14, 0)), Rec(0x0236, Bytes(16, 0))}),
+      {"TABLE after NUMBER", RecordReaderCat({Rec(0x0203, Bytes(14, 0)), Rec(0x0236, Bytes(16, 0))}),
        "Error reading Excel records. File invalid"},
-      {"ARRAY after BLANK", Cat({Rec(0x0201, Bytes(6, 0)), Rec(0x0221, Bytes(12, 0))}),
+      {"ARRAY after BLANK", RecordReaderCat({Rec(0x0201, Bytes(6, 0)), Rec(0x0221, Bytes(12, 0))}),
        "Error reading Excel records. File invalid"},
-      {"screen tip after a NUMBER", Cat({Rec(0x0203, Bytes(14, 0)), Rec(0x0800, Bytes(10, 0))}),
+      {"screen tip after a NUMBER", RecordReaderCat({Rec(0x0203, Bytes(14, 0)), Rec(0x0800, Bytes(10, 0))}),
        "Error reading Excel records. File invalid"},
-      {"STRING after RK", Cat({Rec(0x027E, Bytes(10, 0)), Rec(0x0207, {0, 0, 0})}),
+      {"STRING after RK", RecordReaderCat({Rec(0x027E, Bytes(10, 0)), Rec(0x0207, {0, 0, 0})}),
        "Error reading Excel records. File invalid"},
       {"BLANK of 3 bytes", Rec(0x0201, {0, 0, 0}), "Record with ID 0x201 is invalid"},
       {"NUMBER without its value", Rec(0x0203, Bytes(6, 0)), "Record with ID 0x203 is invalid"},
@@ -141,7 +141,7 @@ TEST(RecordReader, RecordsOutOfPlaceOrShortAreRefused) {
        "End of stream reached with 11 bytes left to read"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MessageOf([&] {
+    EXPECT_EQ(RecordReaderMessageOf([&] {
                 Reader rd(c.stream);
                 rd.Next();
               }),
@@ -151,7 +151,7 @@ TEST(RecordReader, RecordsOutOfPlaceOrShortAreRefused) {
 }
 
 TEST(RecordReader, StreamEndingBetweenRecordsReadsAsEof) {
-  Reader rd(Cat({Rec(0x0042, {1, 2}), Bytes{0, 0, 0}}));
+  Reader rd(RecordReaderCat({Rec(0x0042, {1, 2}), Bytes{0, 0, 0}}));
   rd.Next();
   EXPECT_EQ(rd.header.Id, 0x000A);
   EXPECT_EQ(rd.header.Size, 0);
@@ -186,12 +186,12 @@ TEST(RecordReader, StringsAcrossContinueRecords) {
   TBaseRecord shortRec(0x0207, {5, 0, 0, 'a'});
   cur = &shortRec;
   pos = 0;
-  EXPECT_EQ(MessageOf([&] { TExcelString(2, cur, pos); }), "Error reading record");
+  EXPECT_EQ(RecordReaderMessageOf([&] { TExcelString(2, cur, pos); }), "Error reading record");
   // A string claiming 65,535 characters after its runs and far-east data.
   TBaseRecord huge(0x0207, {0xFF, 0xFF, 0x0C, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F});
   cur = &huge;
   pos = 0;
-  EXPECT_EQ(MessageOf([&] { TExcelString(2, cur, pos); }), "Error reading record");
+  EXPECT_EQ(RecordReaderMessageOf([&] { TExcelString(2, cur, pos); }), "Error reading record");
 }
 
 TEST(RecordReader, ReadingBytesAcrossContinues) {
@@ -205,8 +205,8 @@ TEST(RecordReader, ReadingBytesAcrossContinues) {
   uint8_t out[4] = {};
   ReadRecordBytes(cur, pos, 4, out);
   EXPECT_EQ(Bytes(out, out + 4), (Bytes{2, 3, 4, 5}));
-  EXPECT_EQ(MessageOf([&] { ReadRecordBytes(cur, pos, 1, out); }), "Error reading record");
-  EXPECT_EQ(MessageOf([&] { r.AddContinue(std::make_unique<TContinueRecord>(Bytes{})); }),
+  EXPECT_EQ(RecordReaderMessageOf([&] { ReadRecordBytes(cur, pos, 1, out); }), "Error reading record");
+  EXPECT_EQ(RecordReaderMessageOf([&] { r.AddContinue(std::make_unique<TContinueRecord>(Bytes{})); }),
             "Trying to add more than one CONTINUE record to the same record");
 }
 
@@ -234,7 +234,7 @@ TEST(RecordReader, ArrangingRowsAndColumns) {
   EXPECT_EQ(other.Row(), 10);
   TRKRecord edge(0x027E, Bytes(10, 0));
   edge.SetRow(65534);
-  EXPECT_EQ(MessageOf([&] { edge.ArrangeInsertRowsAndCols(0, 5, 0, 0, info); }),
+  EXPECT_EQ(RecordReaderMessageOf([&] { edge.ArrangeInsertRowsAndCols(0, 5, 0, 0, info); }),
             "Too many entries for this kind of record (65539 out of a maximum of 65535)");
   EXPECT_EQ(edge.Row(), 65534);
 }
@@ -271,7 +271,7 @@ TEST(RecordLists, RowListKeepsRowsAtTheirIndex) {
   EXPECT_FALSE(rows.HasRow(9));
   EXPECT_TRUE(rows.IsAutoRowHeight(3));
   EXPECT_EQ(rows.RowHeight(3), 0);
-  EXPECT_EQ(MessageOf([&] { rows.GetItems(3); }), "Missing ROW Record for row 3");
+  EXPECT_EQ(RecordReaderMessageOf([&] { rows.GetItems(3); }), "Missing ROW Record for row 3");
 
   TSheetInfo info;
   info.InsSheet = 0;

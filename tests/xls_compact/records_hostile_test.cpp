@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes WorkbookStream(const Bytes& file) {
+Bytes RecordsHostileWorkbookStream(const Bytes& file) {
   TReadOnlyMemoryStream ms(file.data(), file.size());
   TOle2File ole(&ms);
   ole.SelectStream(u"Workbook");
@@ -29,7 +29,7 @@ Bytes WorkbookStream(const Bytes& file) {
 std::vector<Bytes> Seeds() {
   std::vector<Bytes> seeds;
   const auto tpl = NewWorkbookTemplate();
-  seeds.push_back(WorkbookStream(Bytes(tpl.begin(), tpl.end())));
+  seeds.push_back(RecordsHostileWorkbookStream(Bytes(tpl.begin(), tpl.end())));
   const fs::path root = fs::path(TESS_FIXTURES_DIR) / "real";
   for (const char* name : {"xlrd/tests/samples/profiles.xls", "libxls/test/files/test2.xls",
                            "poi/test-data/spreadsheet/ContinueRecordProblem.xls",
@@ -38,7 +38,7 @@ std::vector<Bytes> Seeds() {
     Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (file.empty()) continue;
     try {
-      seeds.push_back(WorkbookStream(file));
+      seeds.push_back(RecordsHostileWorkbookStream(file));
     } catch (const rtl::Exception&) {
     }
   }

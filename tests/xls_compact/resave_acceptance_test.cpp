@@ -28,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Read in one piece: RealBiff8Files reads every real file when the tests are registered, in each of the
 // processes ctest starts for this program, where a character at a time took seconds under the sanitizers.
-Bytes ReadFile(const fs::path& p) {
+Bytes ResaveAcceptanceReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary | std::ios::ate);
   if (!in) return {};
   Bytes bytes(static_cast<size_t>(in.tellg()));
@@ -44,7 +44,7 @@ void WriteFile(const fs::path& p, const Bytes& b) {
 
 using tess_test::ShellQuote;
 
-fs::path MakeTempDir(const char* tag) {
+fs::path ResaveAcceptanceMakeTempDir(const char* tag) {
   std::string templ = (fs::temp_directory_path() / (std::string("xls_resave_") + tag + "_XXXXXX")).string();
   char* made = mkdtemp(templ.data());
   EXPECT_NE(made, nullptr);
@@ -70,7 +70,7 @@ int RunOpenCheck(const std::vector<fs::path>& files, const fs::path& work, std::
   return status;
 }
 
-Bytes WorkbookStream(const Bytes& file) {
+Bytes ResaveAcceptanceWorkbookStream(const Bytes& file) {
   TReadOnlyMemoryStream in(file.data(), file.size());
   TOle2File ole(&in);
   ole.SelectStream(u"Workbook");
@@ -85,9 +85,9 @@ std::vector<fs::path> RealBiff8Files() {
   if (!fs::exists(tess_test::RealFolder())) return files;
   for (const auto& e : fs::recursive_directory_iterator(tess_test::RealFolder())) {
     if (!e.is_regular_file()) continue;
-    const Bytes bytes = ReadFile(e.path());
+    const Bytes bytes = ResaveAcceptanceReadFile(e.path());
     try {
-      const Bytes s = WorkbookStream(bytes);
+      const Bytes s = ResaveAcceptanceWorkbookStream(bytes);
       if (s.size() >= 8 && s[0] == 0x09 && s[1] == 0x08 && s[4] == 0x00 && s[5] == 0x06)
         files.push_back(e.path());
     } catch (const rtl::Exception&) {
@@ -114,7 +114,7 @@ std::map<std::string, std::string> KnownRefusals() {
 Bytes Resave(const fs::path& file, std::string& refusal) {
   try {
     TWorkbook wb;
-    wb.LoadFromBytes(ReadFile(file));
+    wb.LoadFromBytes(ResaveAcceptanceReadFile(file));
     return wb.SaveToBytes();
   } catch (const rtl::Exception& e) {
     refusal = e.what();
@@ -193,7 +193,7 @@ std::string Opens(const Bytes& bytes) {
         const std::vector<fs::path> saves = WriteSaves(work);
         for (size_t i = 0; i < saves.size(); ++i) {
           const Resaved& r = AllResaved()[i];
-          items.push_back({OpensKey(ReadFile(r.File)), {r.File.string()}});
+          items.push_back({OpensKey(ResaveAcceptanceReadFile(r.File)), {r.File.string()}});
           if (!saves[i].empty()) items.push_back({OpensKey(r.Saved), {saves[i].string()}});
         }
         return items;
@@ -208,15 +208,15 @@ tess_test::BatchAnswer CompareWithXlrd(const fs::path& original, const Bytes& sa
   static tess_test::BatchAnswers batch("xls_compact_resave_compare", ScriptCommand("compare_xlrd.py"));
   std::string problem;
   const auto answer = batch.Get(
-      CompareKey(original, ReadFile(original), saved),
+      CompareKey(original, ResaveAcceptanceReadFile(original), saved),
       [](const fs::path& work) {
         std::vector<tess_test::BatchItem> items;
         const std::vector<fs::path> saves = WriteSaves(work);
         for (size_t i = 0; i < saves.size(); ++i) {
           const Resaved& r = AllResaved()[i];
           if (!saves[i].empty())
-            items.push_back(
-                {CompareKey(r.File, ReadFile(r.File), r.Saved), {r.File.string(), saves[i].string()}});
+            items.push_back({CompareKey(r.File, ResaveAcceptanceReadFile(r.File), r.Saved),
+                             {r.File.string(), saves[i].string()}});
         }
         return items;
       },
@@ -239,7 +239,7 @@ TEST_P(RealBiff8Resave, SavesWithEveryCellAndOpensElsewhere) {
   const Bytes out = Resave(file, refusal);
   const auto known = KnownRefusals();
   const auto k = known.find(rel);
-  const Bytes original = ReadFile(file);
+  const Bytes original = ResaveAcceptanceReadFile(file);
   if (!refusal.empty()) {
     ASSERT_NE(k, known.end()) << "refused: " << refusal;
     EXPECT_NE(refusal.find(k->second), std::string::npos) << "refused for another reason: " << refusal;
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Real, RealBiff8Resave, ::testing::ValuesIn(RealBiff8Fil
 TEST(ResaveAcceptance, LibreOfficeConvertsTheSaveOfEveryRealWorkbook) {
   const std::vector<fs::path> files = RealBiff8Files();
   ASSERT_FALSE(files.empty());
-  const fs::path work = MakeTempDir("lo");
+  const fs::path work = ResaveAcceptanceMakeTempDir("lo");
   std::vector<fs::path> saved;
   std::vector<std::string> originals;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -298,7 +298,7 @@ TEST(ResaveAcceptance, LibreOfficeConvertsTheSaveOfEveryRealWorkbook) {
 // workbook, and one with every kind of cell, long and wide texts (the string table continued), formulas
 // with number and text results and enough rows for a workbook stream of many sectors.
 TEST(ResaveAcceptance, WorkbooksMadeByTheEngineOpenElsewhere) {
-  const fs::path work = MakeTempDir("made");
+  const fs::path work = ResaveAcceptanceMakeTempDir("made");
   std::vector<fs::path> made;
   auto save = [&](TWorkbook& wb, const char* name) {
     const fs::path p = work / name;

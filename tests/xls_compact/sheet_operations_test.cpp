@@ -22,7 +22,7 @@
 namespace xls_compact {
 namespace {
 
-std::string MessageOf(const std::function<void()>& f) {
+std::string SheetOperationsMessageOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const rtl::Exception& e) {
@@ -126,13 +126,14 @@ TEST(PageBreaks, AddedMovedAndWritten) {
   EXPECT_TRUE(h.HasPageBreak(5) && h.HasPageBreak(14) && !h.HasPageBreak(10));
   h.InsertRows(5, 3);
   EXPECT_TRUE(h.HasPageBreak(8) && h.HasPageBreak(17));
-  EXPECT_EQ(MessageOf([&] { h.InsertRows(0, 65530); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { h.InsertRows(0, 65530); }),
             "Too many entries for this kind of record (65538 out of a maximum of 65535)");
 
   TPageBreakList full(true);
   for (int i = 0; i < 1026; ++i) full.AddBreak(i);
   EXPECT_EQ(full.TotalSize(), 6 + 6 * 1026);
-  EXPECT_EQ(MessageOf([&] { full.AddBreak(2000); }), "Too many manual Page breaks for this sheet");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { full.AddBreak(2000); }),
+            "Too many manual Page breaks for this sheet");
 
   // A loaded record keeps every break, one per row (the limit is for breaks added here).
   TRecordData d(2 + 6 * 1400);
@@ -252,9 +253,9 @@ TEST(WorkbookOperations, CopiesThatWouldLeaveTheSheetFail) {
   TCellList& cells = wb.WorkSheet(0)->CellList();
   cells.SetValueX2(0, 250, TXlsVariant::FromDouble(1), -1, nullptr, false);
   TCellFormulas(cells).SetFormula(1, 250, u"=1");
-  EXPECT_EQ(MessageOf([&] { cells.Row(0)->ArrangeCopyRowsAndCols(0, 10); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { cells.Row(0)->ArrangeCopyRowsAndCols(0, 10); }),
             "Too many entries for this kind of record (260 out of a maximum of 255)");
-  EXPECT_EQ(MessageOf([&] { cells.Row(1)->ArrangeCopyRowsAndCols(65535, 0); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { cells.Row(1)->ArrangeCopyRowsAndCols(65535, 0); }),
             "Too many entries for this kind of record (65536 out of a maximum of 65535)");
 }
 
@@ -345,11 +346,12 @@ TEST(WorkbookOperations, DeletedRowsMoveCellsFormulasAndMerges) {
   EXPECT_EQ(TCellFormulas(cells).GetFormula(2, 1),
             u"=SUM(A4:A9)");  // the copy's relative references moved with it
 
-  EXPECT_EQ(MessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 5, 9, 7, 1, 0, 0, 0, 0, false); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 5, 9, 7, 1, 0, 0, 0, 0, false); }),
             "Ivalid arguments to call InsertAndCopyRows");
-  EXPECT_EQ(MessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 0, 0, 0, 0, 0, 9, 246, 1, false); }),
-            "Ivalid arguments to call InsertAndCopyRows");
-  EXPECT_EQ(MessageOf([&] { wb.DeleteRowsAndCols(3, 0, 1, 0, 0); }),
+  EXPECT_EQ(
+      SheetOperationsMessageOf([&] { wb.InsertAndCopyRowsAndCols(0, 0, 0, 0, 0, 0, 9, 246, 1, false); }),
+      "Ivalid arguments to call InsertAndCopyRows");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.DeleteRowsAndCols(3, 0, 1, 0, 0); }),
             "Sheet number \"3\" invalid. Must be between 0 and 0");
 }
 
@@ -389,10 +391,11 @@ TEST(WorkbookOperations, SheetNamesAreUniqueWithoutRegardToCase) {
   wb.SetSheetName(0, u"Data");
   EXPECT_EQ(wb.Globals().SheetNameByIndex(0), u"Data");
   wb.SetSheetName(0, u"DATA");  // the same sheet may change the case of its own name
-  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, u""); }), "Invalid sheet name: \"\"");
-  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, u"a/b"); }), "Invalid sheet name: \"a/b\"");
-  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, u"'quoted'"); }), "Invalid sheet name: \"'quoted'\"");
-  EXPECT_EQ(MessageOf([&] { wb.SetSheetName(0, std::u16string(32, u'x')); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.SetSheetName(0, u""); }), "Invalid sheet name: \"\"");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.SetSheetName(0, u"a/b"); }), "Invalid sheet name: \"a/b\"");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.SetSheetName(0, u"'quoted'"); }),
+            "Invalid sheet name: \"'quoted'\"");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.SetSheetName(0, std::u16string(32, u'x')); }),
             "Invalid sheet name: \"" + std::string(32, 'x') + "\"");
   int index;
   EXPECT_TRUE(wb.Globals().FindSheet(u"data", index));
@@ -407,10 +410,11 @@ TEST(WorkbookOperations, ASaveNeedsAVisibleSheet) {
   wb.NewFile();
   EXPECT_EQ(wb.ActiveSheet(), 0);
   wb.Globals().BoundSheets().SetSheetVisible(0, 1);
-  EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.SaveWorkbookStream(); }),
             "To save this file, you must select a visible sheet");
   wb.WorkSheet(0)->Window2()->SetSelected(false);
-  EXPECT_EQ(MessageOf([&] { wb.SaveWorkbookStream(); }), "There are not visible sheets on the file");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.SaveWorkbookStream(); }),
+            "There are not visible sheets on the file");
 }
 
 TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
@@ -446,8 +450,9 @@ TEST(WorkbookOperations, SheetsInsertedCopiedAndDeleted) {
   ASSERT_EQ(wb.SheetCount(), 3);
   EXPECT_EQ(wb.Globals().SheetNameByIndex(1), u"Sheet2");
   EXPECT_EQ(TCellFormulas(wb.WorkSheet(2)->CellList()).GetFormula(0, 0), u"=#REF!A1*2");
-  EXPECT_EQ(MessageOf([&] { wb.DeleteSheets(5, 1); }), "Sheet number \"5\" invalid. Must be between 0 and 3");
-  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(7, 0, 1); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.DeleteSheets(5, 1); }),
+            "Sheet number \"5\" invalid. Must be between 0 and 3");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.InsertSheets(7, 0, 1); }),
             "Sheet number \"7\" invalid. Must be between -1 and 2");
   TWorkbook last;
   last.LoadFromBytes(wb.SaveToBytes());
@@ -707,9 +712,9 @@ TEST(SheetCopies, ChartAndMacroSheetsAreWrittenWithoutDimensions) {
 TEST(SheetCopies, OnlySheetsPastTheLastAreRefused) {
   TWorkbook wb;
   wb.LoadFromFile(kChart);
-  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(2, 0, 1); }),
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.InsertSheets(2, 0, 1); }),
             "Sheet number \"2\" invalid. Must be between -1 and 1");
-  EXPECT_EQ(MessageOf([&] { wb.InsertSheets(1, 0, 1); }), "(no error)");
+  EXPECT_EQ(SheetOperationsMessageOf([&] { wb.InsertSheets(1, 0, 1); }), "(no error)");
   EXPECT_EQ(wb.WorkSheet(0), nullptr);
   EXPECT_EQ(wb.Globals().SheetNameByIndex(2), u"Graph2");
 }

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const fs::path& p) {
+Bytes TemplateReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -54,7 +54,7 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
   const auto embedded = NewWorkbookTemplate();
   ASSERT_EQ(embedded.size(), 13824u);
   const fs::path committed = fs::path(TESS_SOURCE_DIR) / "xls_compact" / "template" / "new_workbook.xls";
-  EXPECT_EQ(ReadFile(committed), Bytes(embedded.begin(), embedded.end()));
+  EXPECT_EQ(TemplateReadFile(committed), Bytes(embedded.begin(), embedded.end()));
   ASSERT_TRUE(FindResource("ZURUVURUDIRODIZO").has_value());
   EXPECT_FALSE(FindResource("OTHER").has_value());
 
@@ -64,7 +64,7 @@ TEST(NewWorkbookTemplate, IsTheCommittedFileAndItsGeneratorMakesItAgain) {
                           (fs::path(TESS_SOURCE_DIR) / "xls_compact/template/make_template.py").string() +
                           " " + (dir / "again.xls").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(ReadFile(dir / "again.xls"), Bytes(embedded.begin(), embedded.end()));
+  EXPECT_EQ(TemplateReadFile(dir / "again.xls"), Bytes(embedded.begin(), embedded.end()));
 }
 
 TEST(NewWorkbookTemplate, IndependentReadersSeeThreeStreamsAndOneEmptySheet) {
@@ -98,7 +98,7 @@ TEST(NewWorkbookTemplate, OfficeSuiteConvertsItToCsv) {
       "cd " + dir.Path().string() + " && timeout 300 /usr/bin/soffice -env:UserInstallation=file://" +
       (dir / "profile").string() + " --headless --convert-to csv --outdir " + (dir / "out").string() + " " +
       file.string() + " >" + (dir / "log.txt").string() + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "log.txt").size();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << TemplateReadFile(dir / "log.txt").size();
   EXPECT_TRUE(fs::exists(dir / "out" / "new_workbook.csv"));
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/biff_records.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
 #include "xls_compact/vocabulary/record_ids.h"
@@ -24,7 +25,7 @@
 namespace xls_compact {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // A file in the folder this test program has to itself (removed when the program ends).
 std::string TempPath(const std::string& name) {

@@ -10,11 +10,12 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 
 namespace xls_compact {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 TEST(XlsUtils, ColumnLetters) {
   const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},  {52, "AZ"},

@@ -27,7 +27,7 @@ std::u16string Text(const DbfTable& t, size_t rec, size_t field) {
   return v.text;
 }
 
-std::string ErrorOf(const std::function<void()>& fn) {
+std::string DbfErrorOf(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const DbfError& e) {
@@ -94,7 +94,7 @@ TEST(DbaseReader, FoxProMemoFile) {
 TEST(DbaseReader, MissingMemoFileIsNamedWhenAMemoIsRead) {
   auto t = DbfTable::Open(kReal + "no_memofile.dbf");
   EXPECT_EQ(Text(t, 0, 0), u"Alice");  // the other fields still read
-  const std::string msg = ErrorOf([&] { t.GetValue(0, 2); });
+  const std::string msg = DbfErrorOf([&] { t.GetValue(0, 2); });
   EXPECT_NE(msg.find("memo file"), std::string::npos) << msg;
   EXPECT_NE(msg.find("MEMO"), std::string::npos) << msg;
 }
@@ -102,7 +102,7 @@ TEST(DbaseReader, MissingMemoFileIsNamedWhenAMemoIsRead) {
 TEST(DbaseReader, InvalidDateNamesRecordAndField) {
   auto t = DbfTable::Open(kReal + "invalid_value.dbf");
   EXPECT_EQ(Text(t, 0, 0), u"Alice");
-  const std::string msg = ErrorOf([&] { t.GetValue(0, 1); });
+  const std::string msg = DbfErrorOf([&] { t.GetValue(0, 1); });
   EXPECT_NE(msg.find("record 1"), std::string::npos) << msg;
   EXPECT_NE(msg.find("BIRTHDATE"), std::string::npos) << msg;
   EXPECT_NE(msg.find("NotAYear"), std::string::npos) << msg;
@@ -136,13 +136,13 @@ TEST(DbaseReader, DBase3MemoAndCodePage) {
 }
 
 TEST(DbaseReader, TruncatedFileGivesClearError) {
-  const std::string msg = ErrorOf([] { DbfTable::Open(kGen + "truncated.dbf"); });
+  const std::string msg = DbfErrorOf([] { DbfTable::Open(kGen + "truncated.dbf"); });
   EXPECT_NE(msg.find("truncated"), std::string::npos) << msg;
   EXPECT_NE(msg.find("truncated.dbf"), std::string::npos) << msg;
 }
 
 TEST(DbaseReader, MissingFileGivesClearError) {
-  const std::string msg = ErrorOf([] { DbfTable::Open(kGen + "no_such_table.dbf"); });
+  const std::string msg = DbfErrorOf([] { DbfTable::Open(kGen + "no_such_table.dbf"); });
   EXPECT_NE(msg.find("no_such_table.dbf"), std::string::npos) << msg;
 }
 
@@ -176,7 +176,7 @@ TEST(DbaseReader, HostileHeadersEndWithErrors) {
   for (const auto& c : cases) {
     auto bytes = good;
     c.damage(bytes);
-    const std::string msg = ErrorOf([&] { DbfTable::FromBytes(bytes); });
+    const std::string msg = DbfErrorOf([&] { DbfTable::FromBytes(bytes); });
     EXPECT_NE(msg.find(c.message), std::string::npos) << c.what << ": " << msg;
   }
 }
@@ -197,7 +197,7 @@ TEST(DbaseReader, BadValuesAreReportedNotInvented) {
     if (*c.message == 0) {
       EXPECT_TRUE(t.GetValue(0, c.field).IsNull()) << c.record;
     } else {
-      const std::string msg = ErrorOf([&] { t.GetValue(0, c.field); });
+      const std::string msg = DbfErrorOf([&] { t.GetValue(0, c.field); });
       EXPECT_NE(msg.find(c.message), std::string::npos) << c.record << ": " << msg;
       EXPECT_NE(msg.find("field \"DAY\""), std::string::npos) << msg;
     }
@@ -230,8 +230,8 @@ TEST(DbaseReader, MemoBlocksOutsideTheMemoFileAreErrors) {
   memo[128 + 6] = 0x7F;  // block 2: length far past the end
   auto t = DbfTable::FromBytes(b, memo, MemoFormat::FoxPro);
   EXPECT_EQ(t.GetValue(0, 0).text, u"hi");
-  EXPECT_NE(ErrorOf([&] { t.GetValue(1, 0); }).find("longer than the memo file"), std::string::npos);
-  EXPECT_NE(ErrorOf([&] { t.GetValue(2, 0); }).find("beyond the memo file"), std::string::npos);
+  EXPECT_NE(DbfErrorOf([&] { t.GetValue(1, 0); }).find("longer than the memo file"), std::string::npos);
+  EXPECT_NE(DbfErrorOf([&] { t.GetValue(2, 0); }).find("beyond the memo file"), std::string::npos);
 }
 
 TEST(DbaseReader, VisualFoxProTypesAndNullFlags) {
@@ -342,7 +342,7 @@ TEST(DbaseReader, NumbersAreDecimalTextWhateverTheCLocale) {
     } else if (std::string(c.message) == "null") {
       EXPECT_TRUE(t.GetValue(0, 0).IsNull());
     } else {
-      const std::string msg = ErrorOf([&] { t.GetValue(0, 0); });
+      const std::string msg = DbfErrorOf([&] { t.GetValue(0, 0); });
       EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
       EXPECT_NE(msg.find("field \"AMOUNT\""), std::string::npos) << msg;
     }
@@ -361,7 +361,7 @@ TEST(DbaseReader, MemoBudgetStopsMemosThatTakeManyTimesTheMemoFile) {
   big.text.assign(64 * 1024, u'x');
   dbase::MemoBudget budget(table, "shared.dbf");
   for (int i = 0; i < 100; ++i) budget.Add(text, big);  // not a memo: costs nothing
-  const std::string msg = ErrorOf([&] {
+  const std::string msg = DbfErrorOf([&] {
     for (int i = 0; i < 100; ++i) budget.Add(memo, big);
   });
   EXPECT_NE(msg.find("\"shared.dbf\" is damaged"), std::string::npos) << msg;

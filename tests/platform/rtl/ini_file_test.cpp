@@ -15,14 +15,14 @@ using namespace rtl;
 
 namespace {
 
-std::string TempDir() {
+std::string IniFileTempDir() {
   char tmpl[] = "/tmp/tess_rtl_XXXXXX";
   const char* d = mkdtemp(tmpl);
   return d ? d : "/tmp";
 }
 
 TEST(IniFile, IntegersInDecimalAndHexadecimalForms) {
-  const std::string dir = TempDir();
+  const std::string dir = IniFileTempDir();
   const std::string path = dir + "/numbers.ini";
   struct Case {
     const char* text;
@@ -65,7 +65,7 @@ TEST(IniFile, LargeFilesLoadWithTheFirstOfRepeatedNamesWinning) {
   // Hundreds of thousands of keys and tens of thousands of sections load (each name is looked up
   // once, not compared with every name before it); a key or section repeated in another letter
   // case is the first one.
-  const std::string dir = TempDir();
+  const std::string dir = IniFileTempDir();
   const std::string path = dir + "/large.ini";
   constexpr int kKeys = 200000, kSections = 20000;
   std::string text = "[Big]\nkey=first\nKEY=second\n";

@@ -13,7 +13,7 @@ struct Utf8Case {
   std::u16string perByte;      // one U+FFFD for each byte of a bad sequence
 };
 
-const Utf8Case kCases[] = {
+const Utf8Case kUnicodeCodecCases[] = {
     {"a\xC3\xA9", u"a\u00E9", u"a\u00E9"},
     {"\xF0\x9F\x98\x80", u"\U0001F600", u"\U0001F600"},
     {"\xE2\x82"
@@ -27,7 +27,7 @@ const Utf8Case kCases[] = {
 };
 
 TEST(Utf8Codec, BadSequencesBecomeReplacementCharacters) {
-  for (const Utf8Case& c : kCases) {
+  for (const Utf8Case& c : kUnicodeCodecCases) {
     EXPECT_EQ(rtl::Utf8ToUtf16(c.bytes), c.maximalPart) << c.bytes;
     EXPECT_EQ(rtl::Utf8ToUtf16PerByte(c.bytes), c.perByte) << c.bytes;
   }

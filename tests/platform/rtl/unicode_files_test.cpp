@@ -11,7 +11,7 @@
 using namespace rtl;
 
 namespace {
-std::string TempDir() {
+std::string UnicodeFilesTempDir() {
   char tmpl[] = "/tmp/tess_rtl_XXXXXX";
   const char* d = mkdtemp(tmpl);
   return d ? d : "/tmp";
@@ -43,7 +43,7 @@ TEST(Unicode, AsciiCase) {
 }
 
 TEST(Files, AtomicWriteReplacesAndLeavesNoTemporary) {
-  const std::string dir = TempDir();
+  const std::string dir = UnicodeFilesTempDir();
   const std::string p = dir + "/a.bin";
   WriteFileAtomic(p, std::vector<uint8_t>{1, 2, 3});
   WriteFileAtomic(p, std::vector<uint8_t>{4, 5});
@@ -69,7 +69,7 @@ TEST(Files, ErrorsNameTheFile) {
 }
 
 TEST(Files, FoldersAndExistence) {
-  const std::string dir = TempDir();
+  const std::string dir = UnicodeFilesTempDir();
   EXPECT_TRUE(ForceDirectories(dir + "/x/y/z"));
   EXPECT_TRUE(DirectoryExists(dir + "/x/y/z"));
   EXPECT_FALSE(FileExists(dir + "/x/y/z"));
@@ -81,7 +81,7 @@ TEST(Files, FoldersAndExistence) {
 }
 
 TEST(Files, TextLinesCrLfAndMixedEndings) {
-  const std::string dir = TempDir();
+  const std::string dir = UnicodeFilesTempDir();
   const std::string p = dir + "/t.txt";
   WriteTextLines(p, {u"one", u"twö", u""});
   auto b = ReadFileBytes(p);
@@ -96,7 +96,7 @@ TEST(Files, TextLinesCrLfAndMixedEndings) {
 }
 
 TEST(Files, AsciiWriterPutsQuestionMarks) {
-  const std::string dir = TempDir();
+  const std::string dir = UnicodeFilesTempDir();
   const std::string p = dir + "/a.txt";
   WriteAsciiFile(p, u"Aé\U0001F600!");
   auto b = ReadFileBytes(p);

@@ -125,7 +125,7 @@ std::vector<std::string> Objects(TXlsFile& xls, int32_t sheet) {
   return out;
 }
 
-struct Case {
+struct TDrawingEditCase {
   const char* Name;
   std::string File;
   int32_t Sheet;
@@ -155,7 +155,7 @@ TClientAnchor At(int32_t row, int32_t col) {
 
 TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
   tess_test::TFixedMeasuringInstalled measuring;
-  const std::vector<Case> cases = {
+  const std::vector<TDrawingEditCase> cases = {
       {"picture renamed and described", Real("calamine/tests/picture.xls"), 1,
        [](TXlsFile& x) {
          x.SetObjectName(1, u"", u"Renamed");
@@ -389,7 +389,7 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
   std::vector<std::string> sources, written;
   std::vector<std::vector<std::string>> objectsExpected;
   for (size_t k = 0; k < cases.size(); ++k) {
-    const Case& c = cases[k];
+    const TDrawingEditCase& c = cases[k];
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t> file = ReadFile(c.File);
     ASSERT_FALSE(file.empty()) << c.File;

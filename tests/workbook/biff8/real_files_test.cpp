@@ -34,7 +34,7 @@ std::vector<std::filesystem::path> RealFiles(const std::filesystem::path& root) 
   return files;
 }
 
-std::vector<uint8_t> Bytes(const std::vector<TRecordPtr<TxBaseRecord>>& records) {
+std::vector<uint8_t> RecordBytes(const std::vector<TRecordPtr<TxBaseRecord>>& records) {
   std::vector<uint8_t> out;
   for (const auto& head : records)
     for (const TxBaseRecord* r = head.get(); r; r = r->Continue()) {
@@ -98,7 +98,7 @@ TEST(Biff8RealFiles, DrawingsWrittenFromTheirTreesReadBackTheSame) {
       }
       ASSERT_NE(again.Cache()->ObjCache, nullptr);
       EXPECT_EQ(again.Cache()->ObjCache->Items.size(), tree->Cache()->ObjCache->Items.size());
-      EXPECT_EQ(Bytes(EscherTreeToRecords(*again.Root(), 0x00EC)), Bytes(written));
+      EXPECT_EQ(RecordBytes(EscherTreeToRecords(*again.Root(), 0x00EC)), RecordBytes(written));
     }
   }
   RecordProperty("drawings", drawings);

@@ -24,13 +24,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutWord(Bytes& b, uint32_t v) {
+void RecordLoopPutWord(Bytes& b, uint32_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
 }
 void PutCard(Bytes& b, uint32_t v) {
-  PutWord(b, v & 0xFFFF);
-  PutWord(b, v >> 16);
+  RecordLoopPutWord(b, v & 0xFFFF);
+  RecordLoopPutWord(b, v >> 16);
 }
 void PutDouble(Bytes& b, double d) {
   uint8_t raw[8];
@@ -42,15 +42,15 @@ void PutDouble(Bytes& b, double d) {
 struct Stream {
   Bytes bytes;
   Stream& Rec(int32_t id, const Bytes& body) {
-    PutWord(bytes, uint32_t(id));
-    PutWord(bytes, uint32_t(body.size()));
+    RecordLoopPutWord(bytes, uint32_t(id));
+    RecordLoopPutWord(bytes, uint32_t(body.size()));
     bytes.insert(bytes.end(), body.begin(), body.end());
     return *this;
   }
   Stream& Bof(int32_t kind) {
     Bytes b;
-    PutWord(b, 0x0600);
-    PutWord(b, uint32_t(kind));
+    RecordLoopPutWord(b, 0x0600);
+    RecordLoopPutWord(b, uint32_t(kind));
     b.resize(16, 0);
     return Rec(0x0809, b);
   }
@@ -70,17 +70,17 @@ struct Stream {
     PutCard(b, uint32_t(texts.size()));
     PutCard(b, uint32_t(texts.size()));
     for (const auto& t : texts) {
-      PutWord(b, uint32_t(t.size()));
+      RecordLoopPutWord(b, uint32_t(t.size()));
       b.push_back(1);
-      for (char16_t c : t) PutWord(b, c);
+      for (char16_t c : t) RecordLoopPutWord(b, c);
     }
     return Rec(0x00FC, b);
   }
   static Bytes Cell(int row, int col, int xf) {
     Bytes b;
-    PutWord(b, uint32_t(row));
-    PutWord(b, uint32_t(col));
-    PutWord(b, uint32_t(xf));
+    RecordLoopPutWord(b, uint32_t(row));
+    RecordLoopPutWord(b, uint32_t(col));
+    RecordLoopPutWord(b, uint32_t(xf));
     return b;
   }
   Stream& Number(int row, int col, double v) {
@@ -108,9 +108,9 @@ struct Stream {
     } else {
       PutDouble(b, cached);
     }
-    PutWord(b, 0);
+    RecordLoopPutWord(b, 0);
     PutCard(b, 0);
-    PutWord(b, uint32_t(tokens.size()));
+    RecordLoopPutWord(b, uint32_t(tokens.size()));
     b.insert(b.end(), tokens.begin(), tokens.end());
     return Rec(0x0006, b);
   }
@@ -126,7 +126,7 @@ Stream Globals(std::vector<std::pair<std::string, uint8_t>> sheets,
   return s;
 }
 
-TCellValue ValueAt(const TSheet& sheet, int row, int col) {
+TCellValue RecordLoopValueAt(const TSheet& sheet, int row, int col) {
   TCellValue v;
   int32_t xf = 0;
   sheet.Cells.GetCellValueAndXF(row, col, -1, nullptr, v, xf);
@@ -134,7 +134,7 @@ TCellValue ValueAt(const TSheet& sheet, int row, int col) {
 }
 
 template <class F>
-int XlsError(F f) {
+int RecordLoopXlsError(F f) {
   try {
     f();
   } catch (const EVadiDazXlsAdapterException& e) {
@@ -153,13 +153,13 @@ TEST(Biff8RecordLoop, SheetDirectoryAndCellKinds) {
     PutCard(rk, (123u << 2) | 2u);  // integer 123
     s.Rec(0x027E, rk);
     Bytes mulrk;
-    PutWord(mulrk, 3);
-    PutWord(mulrk, 1);
+    RecordLoopPutWord(mulrk, 3);
+    RecordLoopPutWord(mulrk, 1);
     for (uint32_t v : {1u, 2u, 3u}) {
-      PutWord(mulrk, 15);
+      RecordLoopPutWord(mulrk, 15);
       PutCard(mulrk, (v << 2) | 3u);  // v / 100
     }
-    PutWord(mulrk, 3);
+    RecordLoopPutWord(mulrk, 3);
     s.Rec(0x00BD, mulrk);
     s.Rec(0x0201, Stream::Cell(4, 4, 15));
   }
@@ -175,15 +175,15 @@ TEST(Biff8RecordLoop, SheetDirectoryAndCellKinds) {
   ASSERT_EQ(book->Sheets.size(), 3u);
   EXPECT_EQ(book->GetSheetName(2), u"Hidden");  // the formulas' view of the sheets is 1-based
   const TSheet& sheet = *book->Sheets[0];
-  EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 0).AsNumber(), 0.01);
-  EXPECT_EQ(ValueAt(sheet, 0, 1).ToString(), u"café €");
-  EXPECT_EQ(ValueAt(sheet, 0, 2).ToString(), u"日本語");
-  EXPECT_TRUE(ValueAt(sheet, 1, 0).AsBoolean());
-  EXPECT_EQ(ValueAt(sheet, 1, 1).AsError(), 0x07);
-  EXPECT_DOUBLE_EQ(ValueAt(sheet, 2, 0).AsNumber(), 123);
-  EXPECT_DOUBLE_EQ(ValueAt(sheet, 3, 1).AsNumber(), 0.01);
-  EXPECT_DOUBLE_EQ(ValueAt(sheet, 3, 3).AsNumber(), 0.03);
-  EXPECT_FALSE(ValueAt(sheet, 4, 4).HasValue());
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 0, 0).AsNumber(), 0.01);
+  EXPECT_EQ(RecordLoopValueAt(sheet, 0, 1).ToString(), u"café €");
+  EXPECT_EQ(RecordLoopValueAt(sheet, 0, 2).ToString(), u"日本語");
+  EXPECT_TRUE(RecordLoopValueAt(sheet, 1, 0).AsBoolean());
+  EXPECT_EQ(RecordLoopValueAt(sheet, 1, 1).AsError(), 0x07);
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 2, 0).AsNumber(), 123);
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 3, 1).AsNumber(), 0.01);
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 3, 3).AsNumber(), 0.03);
+  EXPECT_FALSE(RecordLoopValueAt(sheet, 4, 4).HasValue());
   EXPECT_TRUE(sheet.Cells.GetCell(4, 4).IsBlank());
 }
 
@@ -205,12 +205,12 @@ TEST(Biff8RecordLoop, LongStringTableOverContinueRecords) {
   for (const std::u16string& t : texts) {
     const bool wide = std::any_of(t.begin(), t.end(), [](char16_t c) { return c > 255; });
     if (records.back().size() + 3 > 8224) records.emplace_back();
-    PutWord(records.back(), uint32_t(t.size()));
+    RecordLoopPutWord(records.back(), uint32_t(t.size()));
     records.back().push_back(wide ? 1 : 0);
     for (size_t done = 0; done < t.size();) {
       if (records.back().size() + (wide ? 2 : 1) > 8224) records.push_back({uint8_t(wide ? 1 : 0)});
       if (wide)
-        PutWord(records.back(), t[done]);
+        RecordLoopPutWord(records.back(), t[done]);
       else
         records.back().push_back(uint8_t(t[done]));
       ++done;
@@ -229,17 +229,17 @@ TEST(Biff8RecordLoop, LongStringTableOverContinueRecords) {
   auto book = LoadBiff8Workbook(s.bytes);
   ASSERT_EQ(book->Sheets.size(), 2u);
   for (int i = 0; i < 12; ++i)
-    EXPECT_EQ(ValueAt(*book->Sheets[0], i, 0).ToString(), texts[size_t(11 - i)]) << i;
-  EXPECT_DOUBLE_EQ(ValueAt(*book->Sheets[0], 12, 1).AsNumber(), 2.5);
-  EXPECT_EQ(ValueAt(*book->Sheets[1], 3, 3).ToString(), texts[4]);
+    EXPECT_EQ(RecordLoopValueAt(*book->Sheets[0], i, 0).ToString(), texts[size_t(11 - i)]) << i;
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(*book->Sheets[0], 12, 1).AsNumber(), 2.5);
+  EXPECT_EQ(RecordLoopValueAt(*book->Sheets[1], 3, 3).ToString(), texts[4]);
 }
 
 TEST(Biff8RecordLoop, LaterRecordWinsForACellDefinedTwice) {
   Stream s = Globals({{"S", 0}}, {u"text"});
   s.Bof(0x10).Number(0, 0, 1).LabelSst(0, 0, 0).Number(1, 0, 2).Number(1, 0, 3).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
-  EXPECT_EQ(ValueAt(*book->Sheets[0], 0, 0).ToString(), u"text");
-  EXPECT_DOUBLE_EQ(ValueAt(*book->Sheets[0], 1, 0).AsNumber(), 3);
+  EXPECT_EQ(RecordLoopValueAt(*book->Sheets[0], 0, 0).ToString(), u"text");
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(*book->Sheets[0], 1, 0).AsNumber(), 3);
 }
 
 TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
@@ -252,7 +252,7 @@ TEST(Biff8RecordLoop, UnknownAndNestedRecordsAreKept) {
   auto book = LoadBiff8Workbook(s.bytes);
   ASSERT_EQ(book->Sheets.size(), 2u);
   const TSheet& sheet = *book->Sheets[0];
-  EXPECT_DOUBLE_EQ(ValueAt(sheet, 5, 1).AsNumber(), 7);
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 5, 1).AsNumber(), 7);
   std::vector<int32_t> ids;
   for (const auto& r : sheet.KeptRecords) ids.push_back(r->Id());
   EXPECT_EQ(ids, (std::vector<int32_t>{0x0999, 0x0809, 0x1001, 0x0809, 0x000A, 0x000A, 0x0998}));
@@ -285,7 +285,7 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
   {
     Bytes shr{2, 0, 3, 0, 1, 1, 0, 2};
     const Bytes tokens{0x2C, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03};
-    PutWord(shr, uint32_t(tokens.size()));
+    RecordLoopPutWord(shr, uint32_t(tokens.size()));
     shr.insert(shr.end(), tokens.begin(), tokens.end());
     s.Rec(0x04BC, shr);
   }
@@ -293,15 +293,15 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
   s.Eof();
   auto book = LoadBiff8Workbook(s.bytes);
   const TSheet& sheet = *book->Sheets[0];
-  const TCellValue a1 = ValueAt(sheet, 0, 0);
+  const TCellValue a1 = RecordLoopValueAt(sheet, 0, 0);
   ASSERT_TRUE(a1.IsFormula());
   EXPECT_EQ(a1.AsFormula().Text, u"=2+3");
   EXPECT_DOUBLE_EQ(a1.AsFormula().Result.AsNumber(), 5);
-  const TCellValue a2 = ValueAt(sheet, 1, 0);
+  const TCellValue a2 = RecordLoopValueAt(sheet, 1, 0);
   EXPECT_EQ(a2.AsFormula().Text, u"=\"ab\"");
   EXPECT_EQ(a2.AsFormula().Result.AsString(), u"ab");
-  EXPECT_EQ(ValueAt(sheet, 2, 1).AsFormula().Text, u"=A3+1");
-  EXPECT_EQ(ValueAt(sheet, 3, 1).AsFormula().Text, u"=A4+1");
+  EXPECT_EQ(RecordLoopValueAt(sheet, 2, 1).AsFormula().Text, u"=A3+1");
+  EXPECT_EQ(RecordLoopValueAt(sheet, 3, 1).AsFormula().Text, u"=A4+1");
 }
 
 // A SHRFMLA belongs to the formula just read, keyed by the cell that formula points at (not by the
@@ -311,11 +311,11 @@ TEST(Biff8RecordLoop, SharedFormulaBlocksFollowTheirPointingFormula) {
   const Bytes exp{0x01, 2, 0, 1, 0};  // points at B3
   auto shrfmla = [](int firstRow, uint8_t constant) {
     Bytes shr;
-    PutWord(shr, uint32_t(firstRow));
-    PutWord(shr, uint32_t(firstRow + 1));
+    RecordLoopPutWord(shr, uint32_t(firstRow));
+    RecordLoopPutWord(shr, uint32_t(firstRow + 1));
     shr.insert(shr.end(), {1, 1, 0, 2});
     const Bytes tokens{0x2C, 0, 0, 0xFF, 0xC0, 0x1E, constant, 0, 0x03};  // A{row}+constant
-    PutWord(shr, uint32_t(tokens.size()));
+    RecordLoopPutWord(shr, uint32_t(tokens.size()));
     shr.insert(shr.end(), tokens.begin(), tokens.end());
     return shr;
   };
@@ -358,11 +358,11 @@ TEST(Biff8RecordLoop, SharedFormulaBlocksFollowTheirPointingFormula) {
     auto book = LoadBiff8Workbook(s.bytes);
     SetErrorTraceHandler(nullptr, nullptr);
     const TSheet& sheet = *book->Sheets[0];
-    EXPECT_EQ(ValueAt(sheet, 2, 1).AsFormula().Text, c.b3);
-    EXPECT_EQ(ValueAt(sheet, 3, 1).AsFormula().Text, c.b4);
+    EXPECT_EQ(RecordLoopValueAt(sheet, 2, 1).AsFormula().Text, c.b3);
+    EXPECT_EQ(RecordLoopValueAt(sheet, 3, 1).AsFormula().Text, c.b4);
     EXPECT_EQ(traces, c.traces);
     if (!c.b6.empty()) {
-      EXPECT_EQ(ValueAt(sheet, 5, 1).AsFormula().Text, c.b6);
+      EXPECT_EQ(RecordLoopValueAt(sheet, 5, 1).AsFormula().Text, c.b6);
     }
   }
 }
@@ -374,15 +374,15 @@ TEST(Biff8RecordLoop, RowRecordsAndDimensions) {
     Bytes dim;
     PutCard(dim, 0);
     PutCard(dim, 10);
-    PutWord(dim, 0);
-    PutWord(dim, 3);
-    PutWord(dim, 0);
+    RecordLoopPutWord(dim, 0);
+    RecordLoopPutWord(dim, 3);
+    RecordLoopPutWord(dim, 0);
     s.Rec(0x0200, dim);
     Bytes row;
-    PutWord(row, 4);
-    PutWord(row, 0);
-    PutWord(row, 3);
-    PutWord(row, 600);
+    RecordLoopPutWord(row, 4);
+    RecordLoopPutWord(row, 0);
+    RecordLoopPutWord(row, 3);
+    RecordLoopPutWord(row, 600);
     PutCard(row, 0);
     PutCard(row, 0x0140 | 0x20);  // custom height, hidden
     s.Rec(0x0208, row);
@@ -408,8 +408,8 @@ TEST(Biff8RecordLoop, BrokenStreams) {
   bigOk.Bof(0x10).Rec(0x0999, Bytes(8233, 0)).Eof();
   Stream tooBig = Globals({{"S", 0}});
   tooBig.Bof(0x10);
-  PutWord(tooBig.bytes, 0x0999);
-  PutWord(tooBig.bytes, 8234);
+  RecordLoopPutWord(tooBig.bytes, 0x0999);
+  RecordLoopPutWord(tooBig.bytes, 8234);
   tooBig.bytes.resize(tooBig.bytes.size() + 8234, 0);
   Stream cut = Globals({{"S", 0}});
   cut.Bof(0x10).Number(0, 0, 1);
@@ -433,8 +433,9 @@ TEST(Biff8RecordLoop, BrokenStreams) {
       {"no BOF at all", Bytes{1, 0, 0, 0}, 4},
       {"1-3 bytes after the last record read as EOF", trailing.bytes, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(XlsError([&] { LoadBiff8Workbook(c.bytes); }), c.error) << c.what;
-  EXPECT_DOUBLE_EQ(ValueAt(*LoadBiff8Workbook(trailing.bytes)->Sheets[0], 0, 0).AsNumber(), 4);
+  for (const Case& c : cases)
+    EXPECT_EQ(RecordLoopXlsError([&] { LoadBiff8Workbook(c.bytes); }), c.error) << c.what;
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(*LoadBiff8Workbook(trailing.bytes)->Sheets[0], 0, 0).AsNumber(), 4);
 }
 
 TEST(Biff8RecordLoop, ColumnPastTheSheetIsDropped) {
@@ -442,7 +443,7 @@ TEST(Biff8RecordLoop, ColumnPastTheSheetIsDropped) {
   s.Bof(0x10).Number(0, 256, 1).Number(0, 0x4000, 1).Number(0, 255, 2).Eof();
   auto book = LoadBiff8Workbook(s.bytes);
   const TSheet& sheet = *book->Sheets[0];
-  EXPECT_DOUBLE_EQ(ValueAt(sheet, 0, 255).AsNumber(), 2);
+  EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 0, 255).AsNumber(), 2);
   const TCellAndRowRecordList* row = sheet.Cells.CellRow(0);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->Count(), 1);
@@ -452,11 +453,11 @@ TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
   Stream s = Globals({{"S", 0}});
   s.Bof(0x10);
   auto range = [](Bytes& b, int r1, int r2, int c1, int c2) {
-    for (int v : {r1, r2, c1, c2}) PutWord(b, uint32_t(v));
+    for (int v : {r1, r2, c1, c2}) RecordLoopPutWord(b, uint32_t(v));
   };
   {
     Bytes m;
-    PutWord(m, 5);
+    RecordLoopPutWord(m, 5);
     range(m, 5, 6, 1, 3);    // B6:D7
     range(m, 9, 11, 0, 0);   // A10:A12
     range(m, 6, 7, 3, 4);    // D7:E8 overlaps B6:D7: dropped
@@ -464,14 +465,14 @@ TEST(Biff8SheetGeometry, MergedRangesAndColumns) {
     range(m, 20, 20, 0, 1);  // A21:B21
     s.Rec(0x00E5, m);
     Bytes more;
-    PutWord(more, 1);
+    RecordLoopPutWord(more, 1);
     range(more, 10, 10, 0, 2);  // A11:C11 overlaps A10:A12, in a later record: dropped all the same
     s.Rec(0x00E5, more);
     Bytes col;
-    for (int v : {1, 1, 5120, 15, 0, 0}) PutWord(col, uint32_t(v));
+    for (int v : {1, 1, 5120, 15, 0, 0}) RecordLoopPutWord(col, uint32_t(v));
     s.Rec(0x007D, col);
     Bytes hidden;
-    for (int v : {2, 300, 2340, 15, 0x0101, 0}) PutWord(hidden, uint32_t(v));
+    for (int v : {2, 300, 2340, 15, 0x0101, 0}) RecordLoopPutWord(hidden, uint32_t(v));
     s.Rec(0x007D, hidden);
   }
   s.Eof();
@@ -500,9 +501,9 @@ TEST(Biff8SheetGeometry, ManyMergedRangesKeepTheOverlapRule) {
     for (size_t at = 0; at < ranges.size(); at += 1000) {
       Bytes m;
       const size_t n = std::min<size_t>(1000, ranges.size() - at);
-      PutWord(m, uint32_t(n));
+      RecordLoopPutWord(m, uint32_t(n));
       for (size_t i = at; i < at + n; ++i)
-        for (int v : ranges[i]) PutWord(m, uint32_t(v));
+        for (int v : ranges[i]) RecordLoopPutWord(m, uint32_t(v));
       s.Rec(0x00E5, m);
     }
   };
@@ -582,7 +583,7 @@ TEST(Biff8RecordLoop, RecordTableSkipsInterpretsOrKeeps) {
     const TSheet& sheet = *book->Sheets.at(0);
     EXPECT_EQ(HasKept(book->Globals->KeptRecords, c.id), c.inGlobals == Keep);
     EXPECT_EQ(HasKept(sheet.KeptRecords, c.id), c.inSheet == Keep);
-    EXPECT_DOUBLE_EQ(ValueAt(sheet, 1, 0).AsNumber(), 2);
+    EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 1, 0).AsNumber(), 2);
   }
 }
 
@@ -635,7 +636,7 @@ TEST(Biff8RecordLoop, AStrayScreenTipIsSkippedWithATraceOrIsAnError) {
     s.Number(3, 0, 9).Eof();
     auto book = LoadBiff8Workbook(s.bytes);
     const TSheet& sheet = *book->Sheets.at(0);
-    EXPECT_DOUBLE_EQ(ValueAt(sheet, 3, 0).AsNumber(), 9);
+    EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 3, 0).AsNumber(), 9);
     EXPECT_FALSE(HasKept(sheet.KeptRecords, 0x0800));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], u"Error reading Excel records. File invalid");
@@ -646,7 +647,7 @@ TEST(Biff8RecordLoop, AStrayScreenTipIsSkippedWithATraceOrIsAnError) {
     for (size_t i = 0; i < c.records.size(); ++i) {
       const auto& [id, body] = c.records[i];
       if (i + 1 == c.records.size())
-        EXPECT_EQ(XlsError([&] { strict.LoadRecord(id, body, nullptr); }), 4);
+        EXPECT_EQ(RecordLoopXlsError([&] { strict.LoadRecord(id, body, nullptr); }), 4);
       else if (id != 0x0203)
         strict.LoadRecord(id, body, nullptr);
       strict.LastRecordId = id;
@@ -658,7 +659,7 @@ TEST(Biff8RecordLoop, AStrayScreenTipIsSkippedWithATraceOrIsAnError) {
 namespace {
 
 // Records as a writer gets them.
-struct TCapture : IRecordWriter {
+struct TRecordLoopCapture : IRecordWriter {
   std::vector<int32_t> Ids;
   int64_t Bytes = 0;
   void WriteHeader(int32_t id, int32_t) override {
@@ -701,15 +702,15 @@ TEST(Biff8SheetSave, RecordOrderPerSheetKind) {
     s.Rec(0x0862, Bytes(20, 0)).Rec(0x0999, {7}).Rec(0x01BA, {1, 0, 0, 'X'});
     s.Rec(0x01B8, Bytes(32, 0)).Rec(0x0800, Bytes(12, 0));
     Bytes merged;
-    PutWord(merged, 1);
-    for (int v : {0, 1, 0, 1}) PutWord(merged, uint32_t(v));
+    RecordLoopPutWord(merged, 1);
+    for (int v : {0, 1, 0, 1}) RecordLoopPutWord(merged, uint32_t(v));
     s.Rec(0x00E5, merged);
     s.Rec(0x023E, Bytes(18, 0)).Rec(0x00E9, Bytes(12, 0)).Rec(0x0200, Bytes(14, 0));
     s.Rec(0x0081, {uint8_t(c.dialog ? 0x11 : 0x01), 0x04}).Rec(0x0082, {1, 0});
     s.Number(0, 0, 1).Eof();
     auto book = LoadBiff8Workbook(s.bytes);
     TSheet& sheet = *book->Sheets.at(0);
-    TCapture capture;
+    TRecordLoopCapture capture;
     sheet.SaveToStream(capture);
     std::vector<int32_t> seen;
     for (int32_t id : capture.Ids)
@@ -721,9 +722,9 @@ TEST(Biff8SheetSave, RecordOrderPerSheetKind) {
     EXPECT_EQ(sheet.SectionSize(nullptr), capture.Bytes);
 
     sheet.SetEof(nullptr);
-    TCapture none;
-    EXPECT_EQ(XlsError([&] { sheet.SaveToStream(none); }), 29);
-    EXPECT_EQ(XlsError([&] { sheet.TotalSize(); }), 29);
+    TRecordLoopCapture none;
+    EXPECT_EQ(RecordLoopXlsError([&] { sheet.SaveToStream(none); }), 29);
+    EXPECT_EQ(RecordLoopXlsError([&] { sheet.TotalSize(); }), 29);
   }
 }
 
@@ -746,18 +747,18 @@ TEST(Biff8RecordLoop, PassedPagesGoWhileTheSheetIsRead) {
     s.Number(r, 1, r + 0.5).LabelSst(r, 2, 0);
     // D{r} = C{r}+1 through a shared formula block of its own.
     Bytes exp{0x01};
-    PutWord(exp, uint32_t(r));
-    PutWord(exp, 3);
+    RecordLoopPutWord(exp, uint32_t(r));
+    RecordLoopPutWord(exp, 3);
     s.Formula(r, 3, exp);
     Bytes shr;
-    PutWord(shr, uint32_t(r));
-    PutWord(shr, uint32_t(r));
+    RecordLoopPutWord(shr, uint32_t(r));
+    RecordLoopPutWord(shr, uint32_t(r));
     shr.push_back(3);
     shr.push_back(3);
     shr.push_back(0);
     shr.push_back(1);
     const Bytes tokens{0x2C, 0, 0, 0xFF, 0xC0, 0x1E, 1, 0, 0x03};
-    PutWord(shr, uint32_t(tokens.size()));
+    RecordLoopPutWord(shr, uint32_t(tokens.size()));
     shr.insert(shr.end(), tokens.begin(), tokens.end());
     s.Rec(0x04BC, shr);
     s.Rec(0x0999, {uint8_t(r), uint8_t(r >> 8)});  // kept as read
@@ -793,13 +794,14 @@ TEST(Biff8RecordLoop, PassedPagesGoWhileTheSheetIsRead) {
   int differences = 0;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < 4; ++c) {
-      const TCellValue va = ValueAt(a, r, c), vb = ValueAt(b, r, c);
+      const TCellValue va = RecordLoopValueAt(a, r, c), vb = RecordLoopValueAt(b, r, c);
       if (!(va == vb) || (va.IsFormula() && va.AsFormula().Text != vb.AsFormula().Text)) ++differences;
     }
   EXPECT_EQ(differences, 0);
   EXPECT_EQ(b.KeptRecords.size(), a.KeptRecords.size());
-  const TCellValue last = ValueAt(b, rows - 1, 0);
+  const TCellValue last = RecordLoopValueAt(b, rows - 1, 0);
   ASSERT_TRUE(last.IsFormula());
   EXPECT_EQ(last.AsFormula().Result.AsString().back(), u'a' + (rows - 1) % 26);
-  EXPECT_EQ(ValueAt(b, rows - 1, 3).AsFormula().Text, u"=C" + rtl::Utf8ToUtf16(std::to_string(rows)) + u"+1");
+  EXPECT_EQ(RecordLoopValueAt(b, rows - 1, 3).AsFormula().Text,
+            u"=C" + rtl::Utf8ToUtf16(std::to_string(rows)) + u"+1");
 }

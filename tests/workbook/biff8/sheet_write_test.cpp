@@ -420,7 +420,7 @@ std::u16string TextAt(TWorkbook& book, int32_t row, int32_t col) {
 }
 
 // The workbook stream of a compound file.
-TBytes WorkbookStream(const std::vector<uint8_t>& file) {
+TBytes SheetWriteWorkbookStream(const std::vector<uint8_t>& file) {
   TReadOnlyMemoryStream in(file);
   auto ole = TOle2File::CreateOnStream(in);
   EXPECT_TRUE(ole->TrySelectWorkbookStream());
@@ -462,7 +462,7 @@ TEST(SheetWriteCells, IndexAndDbCellsPointAtTheirRecords) {
   for (int32_t r = 10; r < 80; ++r) cells.SetCellValue(r, 4, TCellValue::FromNumber(r + 0.5), -1);
   cells.SetCellValue(300, 1, TCellValue::FromNumber(7), -1);
   const std::vector<uint8_t> saved = Resave(file, *book);
-  const TBytes stream = WorkbookStream(saved);
+  const TBytes stream = SheetWriteWorkbookStream(saved);
 
   std::map<size_t, int32_t> idAt;  // record start -> id
   std::vector<size_t> sheetStarts;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 
 using namespace workbook;
 
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 TWbFont Arial10(TWbFontStyles style = 0) {
   return TWbFont::Create(u"Arial", 200, TExcelColor::Automatic(), style, TWbUnderline::None, 0, 0,

@@ -10,13 +10,14 @@
 
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/cells/cell_value.h"
 
 using namespace workbook;
 
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 std::u16string U16(const std::string& s) { return rtl::Utf8ToUtf16(s); }
 
 class NumberFormatTest : public ::testing::Test {
@@ -25,11 +26,11 @@ class NumberFormatTest : public ::testing::Test {
   void TearDown() override { rtl::SetUserFormatSettings(rtl::TFormatSettings::EnUS()); }
 };
 
-std::string Fmt(double x, const std::string& format) {
+std::string NumberFormatFmt(double x, const std::string& format) {
   return U8(TWbNumberFormat::FormatValue(TFormatValue::FromNumber(x), U16(format)));
 }
 
-struct Case {
+struct TNumberFormatCase {
   double value;
   const char* format;
   const char* expected;
@@ -49,7 +50,7 @@ class FakeWorkbook : public INumberFormatWorkbook {
 }  // namespace
 
 TEST_F(NumberFormatTest, NumberPlaceholders) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {7654321.987, "#,##0.00", "7,654,321.99"},
       {0, "#,##0", "0"},
       {0, "#,###", ""},
@@ -83,13 +84,13 @@ TEST_F(NumberFormatTest, NumberPlaceholders) {
       {1e100, "0.0E+0", "1.0E+100"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
 TEST_F(NumberFormatTest, MantissaRoundingCarriesIntoTheExponent) {
-  EXPECT_EQ(Fmt(9.999, "0.00E+00"), "1.00E+01");
-  EXPECT_EQ(Fmt(99999, "0.0E+0"), "1.0E+5");
-  EXPECT_EQ(Fmt(0.0009999, "0.00E+00"), "1.00E-03");
+  EXPECT_EQ(NumberFormatFmt(9.999, "0.00E+00"), "1.00E+01");
+  EXPECT_EQ(NumberFormatFmt(99999, "0.0E+0"), "1.0E+5");
+  EXPECT_EQ(NumberFormatFmt(0.0009999, "0.00E+00"), "1.00E-03");
 }
 
 TEST_F(NumberFormatTest, GapsAndFills) {
@@ -180,7 +181,7 @@ TEST_F(NumberFormatTest, SectionChoice) {
 }
 
 TEST_F(NumberFormatTest, SectionRendering) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {0, "0.00;;", ""},
       {12, "\"Total: \"0", "Total: 12"},
       {3.5, "General\" units\"", "3.5 units"},
@@ -195,7 +196,7 @@ TEST_F(NumberFormatTest, SectionRendering) {
       {5, "@", "5"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 
   auto r = TWbNumberFormat::FormatValueEx(TFormatValue::FromNumber(-5), u"[Red]0.00;[Blue]-0.00");
   EXPECT_TRUE(r.HasColor);
@@ -212,7 +213,7 @@ TEST_F(NumberFormatTest, SectionRendering) {
 }
 
 TEST_F(NumberFormatTest, Fractions) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {1.5, "# ?/?", "1 1/2"},
       {0.5, "# ?/?", " 1/2"},
       {-1.5, "# ?/?", "-1 1/2"},
@@ -236,17 +237,17 @@ TEST_F(NumberFormatTest, Fractions) {
       {0.00046, "#\\ ?\?/100", "0    "},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
   // A numerator that rounds up to the denominator moves into the whole part.
-  EXPECT_EQ(Fmt(1.97, "# ?/8").substr(0, 2), "2 ");
-  EXPECT_EQ(Fmt(2, "# ?/?").find('/'), std::string::npos);
+  EXPECT_EQ(NumberFormatFmt(1.97, "# ?/8").substr(0, 2), "2 ");
+  EXPECT_EQ(NumberFormatFmt(2, "# ?/?").find('/'), std::string::npos);
   auto f = ContinuedFraction(0.9, 9);
   EXPECT_EQ(f.Numerator, 8);
   EXPECT_EQ(f.Denominator, 9);
 }
 
 TEST_F(NumberFormatTest, DatesAndTimes) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {45000.75, "m/d/yyyy h:mm", "3/15/2023 18:00"},
       {45000.75, "h:mm AM/PM", "6:00 PM"},
       {45000.75, "hh:mm am/pm", "06:00 PM"},
@@ -275,38 +276,38 @@ TEST_F(NumberFormatTest, DatesAndTimes) {
       {1e304, "[ss]", "###################"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
 // "AM/PM" and "A/P" are no date or time token by themselves: a section made only of them (and of
 // literals) shows the value in General.
 TEST_F(NumberFormatTest, AnAmPmSectionAloneShowsGeneral) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {0.75, "AM/PM", "0.75"},        {0.75, "\"x\"AM/PM", "0.75"}, {1, "A/P", "1"},
       {0.25, "am/pm", "0.25"},        {2.5, "AM/PM;A/P", "2.5"},    {0.75, "h AM/PM", "6 PM"},
       {0.75, "[$-409]AM/PM", "0.75"}, {0.75, "AM/PM;@", "0.75"},    {0.75, "[Red]AM/PM", "0.75"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
 // The system's long time rounds to the seconds it shows, as the other clock formats do.
 TEST_F(NumberFormatTest, TheLongTimeRoundsToTheSecond) {
   const double t = 40293.589941516206;  // 14:09:30.946
-  EXPECT_EQ(Fmt(t, "h:mm:ss AM/PM"), "2:09:31 PM");
-  EXPECT_EQ(Fmt(t, "[$-F400]"), "2:09:31 PM");
-  EXPECT_EQ(Fmt(t, "[$-F400]h:mm:ss AM/PM"), "2:09:31 PM");
+  EXPECT_EQ(NumberFormatFmt(t, "h:mm:ss AM/PM"), "2:09:31 PM");
+  EXPECT_EQ(NumberFormatFmt(t, "[$-F400]"), "2:09:31 PM");
+  EXPECT_EQ(NumberFormatFmt(t, "[$-F400]h:mm:ss AM/PM"), "2:09:31 PM");
   auto fs = rtl::TFormatSettings::EnUS();
   fs.LongTimeFormat = u"HH:mm";  // no seconds shown: the minutes are not rounded up
   rtl::SetUserFormatSettings(fs);
-  EXPECT_EQ(Fmt(40293.5 + (3600 - 0.4) / 86400, "[$-F400]"), "12:59");
+  EXPECT_EQ(NumberFormatFmt(40293.5 + (3600 - 0.4) / 86400, "[$-F400]"), "12:59");
 }
 
 // Serials before 1900-03-01 in the 1900 date system: a serial below 60 is one day later than the days
 // counted from 1899-12-30, so 0 is 1899-12-31, 1 is 1900-01-01 and 59 and 60 are both 1900-02-28; day
 // and month names are those of that date.
 TEST_F(NumberFormatTest, SerialsBeforeMarch1900) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {0, "m/d/yyyy", "12/31/1899"}, {0.5, "m/d/yyyy h:mm", "12/31/1899 12:00"},
       {0, "d-mmm-yy", "31-Dec-99"},  {0, "mmmm d, yyyy", "December 31, 1899"},
       {0, "dddd", "Sunday"},         {0, "h:mm:ss", "0:00:00"},
@@ -317,20 +318,20 @@ TEST_F(NumberFormatTest, SerialsBeforeMarch1900) {
       {61, "dddd", "Thursday"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
 }
 
 TEST_F(NumberFormatTest, ValuesThatRoundToZeroShowAsZero) {
-  EXPECT_EQ(Fmt(0, "##0.0E+0"), "0.0E+0");
-  EXPECT_EQ(Fmt(0.001234, "#.##"), ".");
-  EXPECT_EQ(Fmt(0.001234, "0.0#"), "0.0");
-  EXPECT_EQ(Fmt(0.001234, "0.0000"), "0.0012");
-  EXPECT_EQ(Fmt(0.001234, "# ?/8"), "0   ");
+  EXPECT_EQ(NumberFormatFmt(0, "##0.0E+0"), "0.0E+0");
+  EXPECT_EQ(NumberFormatFmt(0.001234, "#.##"), ".");
+  EXPECT_EQ(NumberFormatFmt(0.001234, "0.0#"), "0.0");
+  EXPECT_EQ(NumberFormatFmt(0.001234, "0.0000"), "0.0012");
+  EXPECT_EQ(NumberFormatFmt(0.001234, "# ?/8"), "0   ");
 }
 
 TEST_F(NumberFormatTest, FractionsOfASecondCarryIntoTheSeconds) {
-  EXPECT_EQ(Fmt(0.9996 / 86400, "ss.000"), "01.000");
-  EXPECT_EQ(Fmt(59.9996 / 86400, "mm:ss.00"), "01:00.00");
+  EXPECT_EQ(NumberFormatFmt(0.9996 / 86400, "ss.000"), "01.000");
+  EXPECT_EQ(NumberFormatFmt(59.9996 / 86400, "mm:ss.00"), "01:00.00");
 }
 
 TEST_F(NumberFormatTest, Dates1904ShowNegativeSerials) {
@@ -341,14 +342,14 @@ TEST_F(NumberFormatTest, Dates1904ShowNegativeSerials) {
 }
 
 TEST_F(NumberFormatTest, LocaleBracketsAndDigits) {
-  EXPECT_EQ(Fmt(1234.5, "[$\xE2\x82\xAC-407]#,##0.00"),
+  EXPECT_EQ(NumberFormatFmt(1234.5, "[$\xE2\x82\xAC-407]#,##0.00"),
             "\xE2\x82\xAC"
             "1,234.50");
-  EXPECT_EQ(Fmt(45000.75, "[$-409]mmmm"), "March");
-  EXPECT_EQ(Fmt(45000.75, "[$-407]mmmm"), "M\xC3\xA4rz");
-  EXPECT_EQ(Fmt(5, "[$USD]0"), "USD5");
-  EXPECT_EQ(Fmt(12, "[$-D00041E]0"), "\xE0\xB9\x91\xE0\xB9\x92");
-  EXPECT_EQ(Fmt(12, "[$-2000000]0"), "\xD9\xA1\xD9\xA2");
+  EXPECT_EQ(NumberFormatFmt(45000.75, "[$-409]mmmm"), "March");
+  EXPECT_EQ(NumberFormatFmt(45000.75, "[$-407]mmmm"), "M\xC3\xA4rz");
+  EXPECT_EQ(NumberFormatFmt(5, "[$USD]0"), "USD5");
+  EXPECT_EQ(NumberFormatFmt(12, "[$-D00041E]0"), "\xE0\xB9\x91\xE0\xB9\x92");
+  EXPECT_EQ(NumberFormatFmt(12, "[$-2000000]0"), "\xD9\xA1\xD9\xA2");
   EXPECT_EQ(U8(LcidToCultureName(0x409)), "en-US");
   EXPECT_EQ(U8(LcidToCultureName(0x0C0A)), "es-ES");
   EXPECT_EQ(LcidToCultureName(0x9999), u"");
@@ -358,7 +359,7 @@ TEST_F(NumberFormatTest, LocaleBracketsAndDigits) {
 // long date or long time pattern of the format settings and the rest of the section is not read. Other
 // locale tags only choose the names and patterns of their locale.
 TEST_F(NumberFormatTest, SystemDateAndTimeTags) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {45000.75, "[$-F400]h:mm:ss AM/PM", "6:00:00 PM"},
       {45000.75, "[$-F400]h:mm", "6:00:00 PM"},
       {45000.75, "[$-f400]", "6:00:00 PM"},
@@ -370,11 +371,11 @@ TEST_F(NumberFormatTest, SystemDateAndTimeTags) {
       {3e6, "[$-F400]h:mm:ss AM/PM", "###################"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
+    EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.format << " with " << c.value;
   auto fs = rtl::TFormatSettings::EnUS();
   fs.LongTimeFormat = u"HH:mm:ss";
   rtl::SetUserFormatSettings(fs);
-  EXPECT_EQ(Fmt(45000.75, "[$-F400]h:mm:ss AM/PM"), "18:00:00");
+  EXPECT_EQ(NumberFormatFmt(45000.75, "[$-F400]h:mm:ss AM/PM"), "18:00:00");
 }
 
 TEST_F(NumberFormatTest, LocalDefaultDateFormats) {
@@ -392,7 +393,7 @@ TEST_F(NumberFormatTest, LocalDefaultDateFormats) {
 }
 
 TEST_F(NumberFormatTest, GeneralFormat) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {987654321012.0, "General", "9.87654E+11"},
       {98765432101.0, "General", "98765432101"},
       {0.0001, "General", "0.0001"},
@@ -408,7 +409,7 @@ TEST_F(NumberFormatTest, GeneralFormat) {
       {0, "", "0"},
       {1e20, "", "1E+20"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.value;
   EXPECT_EQ(U8(FormatGeneralNumberText(std::nan(""))), "#NUM!");
 }
 
@@ -416,7 +417,7 @@ TEST_F(NumberFormatTest, GeneralFormat) {
 // nines into the exponent, and a value near a tie between two ten-digit numbers goes to the side its
 // binary value lies on.
 TEST_F(NumberFormatTest, GeneralRoundsTheBinaryValueOnce) {
-  const Case cases[] = {
+  const TNumberFormatCase cases[] = {
       {9999999999.5, "General", "1E+10"},
       {0.99999999996, "General", "1"},
       {1.00000000005, "General", "1"},
@@ -429,7 +430,7 @@ TEST_F(NumberFormatTest, GeneralRoundsTheBinaryValueOnce) {
       {0.00099999999995, "General", "0.001"},
       {-7.77777777777, "General", "-7.777777778"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Fmt(c.value, c.format), c.expected) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(NumberFormatFmt(c.value, c.format), c.expected) << c.value;
   // A sweep against the C library's ten-digit rounding of the same values.
   uint64_t seed = 0x9E3779B97F4A7C15ULL;
   for (int i = 0; i < 20000; ++i) {
@@ -498,7 +499,7 @@ TEST_F(NumberFormatTest, HostileFormatsNeverThrow) {
                            "0000000000000000000000.00000000000000000000"};
   for (const char* f : formats) {
     for (double x : {0.0, -1.5, 1e308, 1e-308, 45000.5}) {
-      EXPECT_NO_THROW(Fmt(x, f)) << f;
+      EXPECT_NO_THROW(NumberFormatFmt(x, f)) << f;
     }
   }
 }

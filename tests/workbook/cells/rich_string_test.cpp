@@ -24,12 +24,12 @@ class FakeFonts : public IWorkbookFonts {
   int32_t AddFont(const TWbFont& font) override { return font.Name.size() > 1 ? font.Name[1] - u'0' : 0; }
 };
 
-struct RunSpec {
+struct RichStringRunSpec {
   int32_t first;
   const char16_t* font;
 };
 
-void ExpectRuns(const TRichString& s, std::vector<RunSpec> runs) {
+void RichStringExpectRuns(const TRichString& s, std::vector<RichStringRunSpec> runs) {
   ASSERT_EQ(s.RunCount(), static_cast<int32_t>(runs.size()));
   for (size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(s.GetRun(int32_t(i)).FirstChar, runs[i].first) << i;
@@ -47,13 +47,13 @@ TEST(RichString, Substrings) {
   TRichString s = Abcdef();
   TRichString a = s.Substring(0, 3);
   EXPECT_EQ(a.AsString(), u"abc");
-  ExpectRuns(a, {{0, u"A"}, {3, u"B"}});
+  RichStringExpectRuns(a, {{0, u"A"}, {3, u"B"}});
   TRichString b = s.Substring(2, 3);
   EXPECT_EQ(b.AsString(), u"cde");
-  ExpectRuns(b, {{0, u"A"}, {1, u"B"}});
+  RichStringExpectRuns(b, {{0, u"A"}, {1, u"B"}});
   TRichString c = s.SubstringFrom(4);
   EXPECT_EQ(c.AsString(), u"ef");
-  ExpectRuns(c, {{0, u"B"}});
+  RichStringExpectRuns(c, {{0, u"B"}});
   TRichString past = s.Substring(4, 100);
   EXPECT_EQ(past.AsString(), u"ef");
   EXPECT_EQ(s.Substring(10, 2).AsString(), u"");
@@ -63,7 +63,7 @@ TEST(RichString, TrimEnd) {
   TRichString s = TRichString::CreateWithRuns(u"ab  \t", {TRTFRun::Create(1, F(u"A"))});
   TRichString t = s.TrimEnd();
   EXPECT_EQ(t.AsString(), u"ab");
-  ExpectRuns(t, {{1, u"A"}});
+  RichStringExpectRuns(t, {{1, u"A"}});
   EXPECT_TRUE(TRichString::Create(u"   ").TrimEnd().IsEmpty());
 }
 
@@ -76,9 +76,9 @@ TEST(RichString, Concat) {
   TRichString ab = TRichString::CreateWithRuns(u"ab", {TRTFRun::Create(0, F(u"F"))});
   TRichString r2 = TRichString::Concat(ab, cd);
   EXPECT_EQ(r2.AsString(), u"abcd");
-  ExpectRuns(r2, {{0, u"F"}});
+  RichStringExpectRuns(r2, {{0, u"F"}});
   TRichString r3 = TRichString::Concat(cd, ab);
-  ExpectRuns(r3, {{2, u"F"}});
+  RichStringExpectRuns(r3, {{2, u"F"}});
 }
 
 TEST(RichString, Replace) {
@@ -86,14 +86,14 @@ TEST(RichString, Replace) {
       TRichString::CreateWithRuns(u"banana", {TRTFRun::Create(1, F(u"A")), TRTFRun::Create(2, F(u"B"))});
   TRichString r = banana.Replace(u"a", u"xyz");
   EXPECT_EQ(r.AsString(), u"bxyznxyznxyz");
-  ExpectRuns(r, {{1, u"A"}, {4, u"B"}});
+  RichStringExpectRuns(r, {{1, u"A"}, {4, u"B"}});
   EXPECT_EQ(TRichString::Create(u"Hello hello").Replace(u"HELLO", u"x", true).AsString(), u"x x");
   EXPECT_EQ(TRichString::Create(u"Hello hello").Replace(u"HELLO", u"x").AsString(), u"Hello hello");
   // Removing a carriage return keeps the run that follows it in place.
   TRichString crlf = TRichString::CreateWithRuns(u"a\r\nb", {TRTFRun::Create(3, F(u"B"))});
   TRichString noCr = crlf.Replace(u"\r", u"");
   EXPECT_EQ(noCr.AsString(), u"a\nb");
-  ExpectRuns(noCr, {{2, u"B"}});
+  RichStringExpectRuns(noCr, {{2, u"B"}});
 }
 
 TEST(RichString, ReplaceOfEmptyTextLeavesTheStringUnchanged) {
@@ -106,7 +106,7 @@ TEST(RichString, BiffRuns) {
   FakeFonts fonts;
   std::vector<uint8_t> six = {2, 0, 5, 0, 9, 9};
   TRichString one = TRichString::CreateFromBiffRuns(u"ab", six, fonts);
-  ExpectRuns(one, {{2, u"F5"}});  // a run at or past the end is kept as it is
+  RichStringExpectRuns(one, {{2, u"F5"}});  // a run at or past the end is kept as it is
   EXPECT_EQ(TRichString::CreateFromBiffRuns(u"ab", {1, 0, 2}, fonts).RunCount(), 0);
   std::vector<TRTFRun> runs = {TRTFRun::Create(4, F(u"F3")), TRTFRun::Create(0, F(u"F1")),
                                TRTFRun::Create(4, F(u"F7")), TRTFRun::Create(0x1FFFF, F(u"F2"))};

@@ -45,13 +45,13 @@ Bytes Utf16(const std::u16string& s) {
   }
   return out;
 }
-Bytes U16(int v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+Bytes SharedStringsU16(int v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 Bytes U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 // A stored SST string: 16-bit count, options, (runs), (phonetic size), characters.
-Bytes Str8(const std::string& s) { return Cat({U16(int(s.size())), {0}, Latin1(s)}); }
+Bytes Str8(const std::string& s) { return Cat({SharedStringsU16(int(s.size())), {0}, Latin1(s)}); }
 
 template <class F>
-int XlsErrorCode(F f, std::u16string* message = nullptr) {
+int SharedStringsXlsErrorCode(F f, std::u16string* message = nullptr) {
   try {
     f();
   } catch (const EVadiDazXlsAdapterException& e) {
@@ -71,7 +71,7 @@ TExcelString Read(TxBaseRecord& rec, int64_t start, TxBaseRecord** endRecord = n
   return s;
 }
 
-class FakeFonts : public IWorkbookFonts {
+class SharedStringsFakeFonts : public IWorkbookFonts {
  public:
   TWbFont GetFont(int32_t index) const override {
     return TWbFont::Create(u"F" + std::u16string(1, char16_t(u'0' + index)), 200, TExcelColor::Automatic(), 0,
@@ -80,7 +80,7 @@ class FakeFonts : public IWorkbookFonts {
   int32_t AddFont(const TWbFont& font) override { return font.Name[1] - u'0'; }
 };
 
-TWbFont Font(char16_t digit) {
+TWbFont SharedStringsFont(char16_t digit) {
   return TWbFont::Create(std::u16string(u"F") + digit, 200, TExcelColor::Automatic(), 0, TWbUnderline::None,
                          0, 0, TFontScheme::None);
 }
@@ -113,7 +113,7 @@ TEST(ExcelString, EmptyLabelRule) {
 
 TEST(ExcelString, CharactersContinueAfterAnOptionByte) {
   // Count and options end the record; the characters start after the CONTINUE record's option byte.
-  auto rec = Chain(252, {Cat({U16(3), {0}}), Cat({{0}, Latin1("abc")})});
+  auto rec = Chain(252, {Cat({SharedStringsU16(3), {0}}), Cat({{0}, Latin1("abc")})});
   TExcelString s = Read(*rec, 0);
   EXPECT_EQ(s.Text, u"abc");
   EXPECT_EQ(s.Hash, TextHash(u"abc"));
@@ -121,8 +121,8 @@ TEST(ExcelString, CharactersContinueAfterAnOptionByte) {
 
 TEST(ExcelString, A16BitPieceSetsBit0AlsoInTheThirdPiece) {
   // Rich text with 1 run and phonetic data; pieces: 8-bit "ab", 8-bit "c", 16-bit "Ω".
-  auto rec = Chain(252, {Cat({U16(4), {0x0C}, U16(1), U32(2), Latin1("ab")}), Cat({{0}, Latin1("c")}),
-                         Cat({{1}, Utf16(u"\u03A9"), {1, 0, 5, 0}, {7, 8}})});
+  auto rec = Chain(252, {Cat({SharedStringsU16(4), {0x0C}, SharedStringsU16(1), U32(2), Latin1("ab")}),
+                         Cat({{0}, Latin1("c")}), Cat({{1}, Utf16(u"\u03A9"), {1, 0, 5, 0}, {7, 8}})});
   TxBaseRecord* end;
   int64_t pos;
   TExcelString s = Read(*rec, 0, &end, &pos);
@@ -134,7 +134,8 @@ TEST(ExcelString, A16BitPieceSetsBit0AlsoInTheThirdPiece) {
 }
 
 TEST(ExcelString, RunsStartingAtACONTINUEHaveNoOptionByte) {
-  auto rec = Chain(252, {Cat({U16(2), {0x08}, U16(1), Latin1("xy")}), {3, 0, 9, 0}});
+  auto rec =
+      Chain(252, {Cat({SharedStringsU16(2), {0x08}, SharedStringsU16(1), Latin1("xy")}), {3, 0, 9, 0}});
   TExcelString s = Read(*rec, 0);
   EXPECT_EQ(s.Text, u"xy");
   EXPECT_EQ(s.Runs, (Bytes{3, 0, 9, 0}));
@@ -145,21 +146,22 @@ TEST(ExcelString, DataThatRunsOutIsError14BeforeAnyLargeBuffer) {
     const char* what;
     std::vector<Bytes> blocks;
   } cases[] = {
-      {"characters", {Cat({U16(5), {0}, Latin1("abc")})}},
+      {"characters", {Cat({SharedStringsU16(5), {0}, Latin1("abc")})}},
       {"count", {{3}}},
-      {"run count", {Cat({U16(1), {0x08}, {1}})}},
-      {"runs", {Cat({U16(1), {0x08}, U16(100), Latin1("a"), {0, 0, 0, 0}})}},
-      {"phonetic size of 2 GiB", {Cat({U16(1), {0x04}, U32(0x80000000u), Latin1("a")})}},
-      {"phonetic size past the chain", {Cat({U16(1), {0x04}, U32(70000), Latin1("a")}), Bytes(100, 0)}},
-      {"half a 16-bit character", {Cat({U16(2), {1}, {0x41, 0, 0x42}})}},
-      {"missing CONTINUE", {Cat({U16(4), {0}, Latin1("ab")})}},
+      {"run count", {Cat({SharedStringsU16(1), {0x08}, {1}})}},
+      {"runs", {Cat({SharedStringsU16(1), {0x08}, SharedStringsU16(100), Latin1("a"), {0, 0, 0, 0}})}},
+      {"phonetic size of 2 GiB", {Cat({SharedStringsU16(1), {0x04}, U32(0x80000000u), Latin1("a")})}},
+      {"phonetic size past the chain",
+       {Cat({SharedStringsU16(1), {0x04}, U32(70000), Latin1("a")}), Bytes(100, 0)}},
+      {"half a 16-bit character", {Cat({SharedStringsU16(2), {1}, {0x41, 0, 0x42}})}},
+      {"missing CONTINUE", {Cat({SharedStringsU16(4), {0}, Latin1("ab")})}},
   };
   for (const Case& c : cases) {
     auto rec = Chain(252, c.blocks);
-    EXPECT_EQ(XlsErrorCode([&] { Read(*rec, 0); }), 14) << c.what;
+    EXPECT_EQ(SharedStringsXlsErrorCode([&] { Read(*rec, 0); }), 14) << c.what;
   }
   auto rec = Chain(252, {Latin1("ab")});
-  EXPECT_EQ(XlsErrorCode([&] { Read(*rec, 5); }), 14) << "position past the record";
+  EXPECT_EQ(SharedStringsXlsErrorCode([&] { Read(*rec, 5); }), 14) << "position past the record";
 }
 
 // The string table reads its strings where the bytes lie, as pieces; the chain reader above is the
@@ -170,38 +172,43 @@ TEST(ExcelString, PiecesReadLikeTheChain) {
     std::vector<Bytes> blocks;
   } cases[] = {
       {"one piece", {Cat({Str8("abc"), Str8("d")})}},
-      {"characters after an option byte", {Cat({U16(3), {0}}), Cat({{0}, Latin1("abc")})}},
+      {"characters after an option byte", {Cat({SharedStringsU16(3), {0}}), Cat({{0}, Latin1("abc")})}},
       {"count split over two pieces", {{3}, Cat({{0}, {0}, Latin1("abc")})}},
       {"8, 8 and 16-bit pieces with runs and phonetic bytes",
-       {Cat({U16(4), {0x0C}, U16(1), U32(2), Latin1("ab")}), Cat({{0}, Latin1("c")}),
-        Cat({{1}, Utf16(u"\u03A9"), {1, 0, 5, 0}, {7, 8}})}},
-      {"16-bit then 8-bit piece", {Cat({U16(3), {1}, Utf16(u"\u0416")}), Cat({{0}, Latin1("yz")})}},
-      {"runs start a piece", {Cat({U16(2), {0x08}, U16(1), Latin1("xy")}), {3, 0, 9, 0}}},
+       {Cat({SharedStringsU16(4), {0x0C}, SharedStringsU16(1), U32(2), Latin1("ab")}),
+        Cat({{0}, Latin1("c")}), Cat({{1}, Utf16(u"\u03A9"), {1, 0, 5, 0}, {7, 8}})}},
+      {"16-bit then 8-bit piece",
+       {Cat({SharedStringsU16(3), {1}, Utf16(u"\u0416")}), Cat({{0}, Latin1("yz")})}},
+      {"runs start a piece",
+       {Cat({SharedStringsU16(2), {0x08}, SharedStringsU16(1), Latin1("xy")}), {3, 0, 9, 0}}},
       {"runs and phonetic bytes split",
-       {Cat({U16(1), {0x0C}, U16(1), U32(3), Latin1("q"), {1, 0}}), {2, 0, 4, 5, 6}}},
+       {Cat({SharedStringsU16(1), {0x0C}, SharedStringsU16(1), U32(3), Latin1("q"), {1, 0}}),
+        {2, 0, 4, 5, 6}}},
       {"an empty piece before the count", {{}, Str8("ok")}},
-      {"characters run out", {Cat({U16(5), {0}, Latin1("abc")})}},
+      {"characters run out", {Cat({SharedStringsU16(5), {0}, Latin1("abc")})}},
       {"count cut", {{3}}},
-      {"run count cut", {Cat({U16(1), {0x08}, {1}})}},
-      {"runs past the end", {Cat({U16(1), {0x08}, U16(100), Latin1("a"), {0, 0, 0, 0}})}},
-      {"phonetic size of 2 GiB", {Cat({U16(1), {0x04}, U32(0x80000000u), Latin1("a")})}},
-      {"phonetic size past the end", {Cat({U16(1), {0x04}, U32(70000), Latin1("a")}), Bytes(100, 0)}},
-      {"half a 16-bit character", {Cat({U16(2), {1}, {0x41, 0, 0x42}})}},
-      {"half a 16-bit character in a later piece", {Cat({U16(2), {0}}), Cat({{1}, {0x41}})}},
-      {"no piece for the characters", {Cat({U16(4), {0}, Latin1("ab")})}},
-      {"an empty piece where the characters go on", {Cat({U16(4), {0}, Latin1("ab")}), {}}},
+      {"run count cut", {Cat({SharedStringsU16(1), {0x08}, {1}})}},
+      {"runs past the end",
+       {Cat({SharedStringsU16(1), {0x08}, SharedStringsU16(100), Latin1("a"), {0, 0, 0, 0}})}},
+      {"phonetic size of 2 GiB", {Cat({SharedStringsU16(1), {0x04}, U32(0x80000000u), Latin1("a")})}},
+      {"phonetic size past the end",
+       {Cat({SharedStringsU16(1), {0x04}, U32(70000), Latin1("a")}), Bytes(100, 0)}},
+      {"half a 16-bit character", {Cat({SharedStringsU16(2), {1}, {0x41, 0, 0x42}})}},
+      {"half a 16-bit character in a later piece", {Cat({SharedStringsU16(2), {0}}), Cat({{1}, {0x41}})}},
+      {"no piece for the characters", {Cat({SharedStringsU16(4), {0}, Latin1("ab")})}},
+      {"an empty piece where the characters go on", {Cat({SharedStringsU16(4), {0}, Latin1("ab")}), {}}},
   };
   for (const Case& c : cases) {
     auto rec = Chain(252, c.blocks);
     TxBaseRecord* end = nullptr;
     int64_t endPos = 0;
     TExcelString want;
-    const int wantError = XlsErrorCode([&] { want = Read(*rec, 0, &end, &endPos); });
+    const int wantError = SharedStringsXlsErrorCode([&] { want = Read(*rec, 0, &end, &endPos); });
     TRecordPieces pieces;
     for (const Bytes& b : c.blocks) pieces.Add(b.data(), b.size());
     TRecordPieces::Place at;
     TExcelString got;
-    const int gotError = XlsErrorCode([&] { got = TExcelString::CreateFromPieces(pieces, at); });
+    const int gotError = SharedStringsXlsErrorCode([&] { got = TExcelString::CreateFromPieces(pieces, at); });
     ASSERT_EQ(gotError, wantError) << c.what;
     if (wantError >= 0) continue;
     EXPECT_EQ(got.Text, want.Text) << c.what;
@@ -232,30 +239,31 @@ TEST(ExcelString, PiecesKnowTheBytesLeft) {
   EXPECT_EQ(Bytes(out, out + 3), (Bytes{3, 4, 5}));
   EXPECT_EQ(at.Piece, 2u);
   EXPECT_EQ(at.Offset, 2);
-  EXPECT_EQ(XlsErrorCode([&] { pieces.Read(at, out, 1); }), 14);
+  EXPECT_EQ(SharedStringsXlsErrorCode([&] { pieces.Read(at, out, 1); }), 14);
 }
 
 TEST(ExcelString, FromTextSizesAndRuns) {
-  FakeFonts fonts;
+  SharedStringsFakeFonts fonts;
   TExcelString s = TExcelString::CreateFromText(2, u"abc", {}, false, &fonts);
   EXPECT_EQ(s.StoredSize(), 6);
-  s = TExcelString::CreateFromText(2, u"abc", {TRTFRun::Create(1, Font(u'3'))}, false, &fonts);
+  s = TExcelString::CreateFromText(2, u"abc", {TRTFRun::Create(1, SharedStringsFont(u'3'))}, false, &fonts);
   EXPECT_EQ(s.StoredSize(), 12);
   s = TExcelString::CreateFromText(
       2, u"abcdef",
-      {TRTFRun::Create(4, Font(u'2')), TRTFRun::Create(1, Font(u'3')), TRTFRun::Create(1, Font(u'4'))}, false,
-      &fonts);
+      {TRTFRun::Create(4, SharedStringsFont(u'2')), TRTFRun::Create(1, SharedStringsFont(u'3')),
+       TRTFRun::Create(1, SharedStringsFont(u'4'))},
+      false, &fonts);
   ASSERT_EQ(s.RunsSize, 8);
   EXPECT_EQ(s.Runs[0], 1);
   EXPECT_EQ(s.Runs[4], 4);
   EXPECT_EQ(s.Runs[6], 2);
   EXPECT_NO_THROW(TExcelString::CreateFromText(1, std::u16string(255, u'a'), {}, false, nullptr));
-  EXPECT_EQ(
-      XlsErrorCode([] { TExcelString::CreateFromText(1, std::u16string(256, u'a'), {}, false, nullptr); }),
-      15);
+  EXPECT_EQ(SharedStringsXlsErrorCode(
+                [] { TExcelString::CreateFromText(1, std::u16string(256, u'a'), {}, false, nullptr); }),
+            15);
   // Written and read back.
-  TExcelString w =
-      TExcelString::CreateFromText(2, u"\u03A9x", {TRTFRun::Create(1, Font(u'2'))}, false, &fonts);
+  TExcelString w = TExcelString::CreateFromText(2, u"\u03A9x", {TRTFRun::Create(1, SharedStringsFont(u'2'))},
+                                                false, &fonts);
   Bytes bytes(static_cast<size_t>(w.StoredSize()));
   w.CopyToBytes(bytes, 0);
   TxBaseRecord rec(252, bytes);
@@ -266,13 +274,14 @@ TEST(ExcelString, FromTextSizesAndRuns) {
 TEST(ExcelString, Counters) {
   int32_t counter = 65530;
   std::u16string message;
-  EXPECT_EQ(
-      XlsErrorCode([&] { IncAndCheckLimit(counter, 1, 65530, TXlsAdapterError::TooManySheets); }, &message),
-      51);
+  EXPECT_EQ(SharedStringsXlsErrorCode(
+                [&] { IncAndCheckLimit(counter, 1, 65530, TXlsAdapterError::TooManySheets); }, &message),
+            51);
   EXPECT_EQ(message, u"Too many sheets in the file (65532): Maximum is 65531.");
   EXPECT_EQ(counter, 65530);
   Bytes data = {0, 0xFE, 0xFF};
-  EXPECT_EQ(XlsErrorCode([&] { IncWordAndCheckLimit(data, 1, 2, 65535, TXlsAdapterError::TooManyEntries); }),
+  EXPECT_EQ(SharedStringsXlsErrorCode(
+                [&] { IncWordAndCheckLimit(data, 1, 2, 65535, TXlsAdapterError::TooManyEntries); }),
             1);
   EXPECT_EQ(IncWordAndCheckLimit(data, 1, 1, 65535, TXlsAdapterError::TooManyEntries), 65535);
 }
@@ -319,7 +328,7 @@ TEST(RecordChain, LoaderRecordsOfTheSameIdContinueTheData) {
   auto rec2 = Chain(0xEC, {{1}});
   at = rec2.get();
   pos = 0;
-  EXPECT_EQ(XlsErrorCode([&] { ReadRecordChainData(at, pos, out.data(), 0, 2, &other); }), 14);
+  EXPECT_EQ(SharedStringsXlsErrorCode([&] { ReadRecordChainData(at, pos, out.data(), 0, 2, &other); }), 14);
 
   // HFPICTURE continues after its 14-byte header.
   Bytes hf(16, 0);
@@ -332,7 +341,7 @@ TEST(RecordChain, LoaderRecordsOfTheSameIdContinueTheData) {
   ReadRecordChainData(at, pos, out.data(), 0, 3, &pictures);
   EXPECT_EQ(out[1], 0xAA);
   EXPECT_EQ(out[2], 0xBB);
-  EXPECT_EQ(XlsErrorCode([&] { loader.LoadRowColRecord(); }), 0);
+  EXPECT_EQ(SharedStringsXlsErrorCode([&] { loader.LoadRowColRecord(); }), 0);
 }
 
 // ---- SST ----
@@ -357,15 +366,15 @@ TEST(SharedStrings, RepeatedStringsShareOneEntry) {
 
 TEST(SharedStrings, RunsAndPhoneticDataMakeSeparateEntries) {
   Bytes plain = Str8("ab");
-  Bytes rich = Cat({U16(2), {0x08}, U16(1), Latin1("ab"), {1, 0, 2, 0}});
-  Bytes phonetic = Cat({U16(2), {0x04}, U32(1), Latin1("ab"), {9}});
+  Bytes rich = Cat({SharedStringsU16(2), {0x08}, SharedStringsU16(1), Latin1("ab"), {1, 0, 2, 0}});
+  Bytes phonetic = Cat({SharedStringsU16(2), {0x04}, U32(1), Latin1("ab"), {9}});
   auto rec = Chain(252, {Cat({U32(3), U32(3), plain, rich, phonetic})});
   TSST sst;
   sst.Load(*rec);
   EXPECT_EQ(sst.Count(), 3);
   EXPECT_NE(sst.GetEntry(0), sst.GetEntry(1));
   // The rich entry reads back with its font resolved through the workbook.
-  FakeFonts fonts;
+  SharedStringsFakeFonts fonts;
   testing_doubles::FakeGlobals globals;
   globals.fonts = &fonts;
   TCellList cells(&globals, nullptr, nullptr, false);
@@ -405,7 +414,7 @@ TEST(SharedStrings, StringBoundariesAtCONTINUERecords) {
   EXPECT_EQ(sst.LoadIndexCount(), 2);
   // An empty CONTINUE after the last string is error 14.
   auto bad = Chain(252, {Cat({U32(1), U32(1), Str8("one")}), {}});
-  EXPECT_EQ(XlsErrorCode([&] { sst.Load(*bad); }), 14);
+  EXPECT_EQ(SharedStringsXlsErrorCode([&] { sst.Load(*bad); }), 14);
   // No strings: the table is empty and no index has an entry.
   auto none = Chain(252, {Cat({U32(0), U32(0)})});
   sst.Load(*none);
@@ -426,8 +435,9 @@ TEST(SharedStrings, AbsurdUniqueCountsReserveOnlyWhatTheBytesHold) {
   sst.Load(*huge);
   EXPECT_EQ(sst.Count(), 1);
   // A string whose phonetic size claims 2 GiB fails with the engine's error.
-  auto phonetic = Chain(252, {Cat({U32(1), U32(1), U16(1), {0x04}, U32(0x7FFFFFF0u), Latin1("a")})});
-  EXPECT_EQ(XlsErrorCode([&] { sst.Load(*phonetic); }), 14);
+  auto phonetic =
+      Chain(252, {Cat({U32(1), U32(1), SharedStringsU16(1), {0x04}, U32(0x7FFFFFF0u), Latin1("a")})});
+  EXPECT_EQ(SharedStringsXlsErrorCode([&] { sst.Load(*phonetic); }), 14);
 }
 
 TEST(SharedStrings, ReferenceCountsAndXlsxItems) {
@@ -477,7 +487,7 @@ TEST(SharedStrings, ManyTextsKeepOneEntryEachAcrossTableGrowth) {
   for (int i = kTexts; i-- > 0;)
     ASSERT_EQ(sst.AddEntry(nullptr, text(i), {}), first[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(first[7]->RefCount, 2);  // the GetEntry and AddEntry above
-  FakeFonts fonts;
+  SharedStringsFakeFonts fonts;
   TSSTEntry* rich = sst.AddEntry(&fonts, text(7), {TRTFRun::Create(1, TWbFont::CreateDefault())});
   EXPECT_NE(rich, first[7]);
   EXPECT_EQ(sst.Count(), kTexts + 1);
@@ -511,7 +521,14 @@ class FakeDrawing : public INoteDrawing {
 
 TEST(Notes, ReadLinkCopyAndDestroy) {
   // Row 1, column 2, flags 2, object id 5, author "Ann".
-  Bytes data = Cat({U16(1), U16(2), U16(2), U16(5), U16(3), {0}, Latin1("Ann"), {0}});
+  Bytes data = Cat({SharedStringsU16(1),
+                    SharedStringsU16(2),
+                    SharedStringsU16(2),
+                    SharedStringsU16(5),
+                    SharedStringsU16(3),
+                    {0},
+                    Latin1("Ann"),
+                    {0}});
   FakeDrawing drawing;
   TNoteList notes;
   TRecordPtr<TNoteRecord> owned = TNoteRecord::CreateFromBiff(data);
@@ -553,7 +570,7 @@ TEST(Notes, AddedOutsideTheSheetIsReleased) {
     SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
     FakeDrawing drawing;
     TNoteList notes;
-    EXPECT_EQ(XlsErrorCode([&] {
+    EXPECT_EQ(SharedStringsXlsErrorCode([&] {
                 notes.AddNote(c.row, c.col, TNoteRecord::CreateNew(u"a", &drawing, drawing.Handle(5), 5));
               }),
               c.error);
@@ -588,14 +605,21 @@ TEST(Notes, AuthorsAreReadInEitherCharacterWidth) {
 }
 
 TEST(Notes, AuthorsAndShortData) {
-  TRecordPtr<TNoteRecord> n = TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(0)}));
+  TRecordPtr<TNoteRecord> n =
+      TNoteRecord::CreateFromBiff(Cat({SharedStringsU16(0), SharedStringsU16(0), SharedStringsU16(0),
+                                       SharedStringsU16(7), SharedStringsU16(0)}));
   EXPECT_EQ(n->Author, u"");
   EXPECT_EQ(n->SavedAuthor(), u"a");
   n->Author = std::u16string(60, u'q');
   EXPECT_EQ(n->SavedAuthor().size(), 54u);
-  EXPECT_EQ(XlsErrorCode([] { TNoteRecord::CreateFromBiff({1, 2, 3}); }), 14);
-  EXPECT_EQ(XlsErrorCode([] {
-              TNoteRecord::CreateFromBiff(Cat({U16(0), U16(0), U16(0), U16(7), U16(9), {0}}));
+  EXPECT_EQ(SharedStringsXlsErrorCode([] { TNoteRecord::CreateFromBiff({1, 2, 3}); }), 14);
+  EXPECT_EQ(SharedStringsXlsErrorCode([] {
+              TNoteRecord::CreateFromBiff(Cat({SharedStringsU16(0),
+                                               SharedStringsU16(0),
+                                               SharedStringsU16(0),
+                                               SharedStringsU16(7),
+                                               SharedStringsU16(9),
+                                               {0}}));
             }),
             14);
 }

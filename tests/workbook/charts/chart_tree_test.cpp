@@ -26,8 +26,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Records = std::vector<TRecordPtr<TxBaseRecord>>;
 
-constexpr int32_t kChart = 0x1002, kBegin = 0x1033, kEnd = 0x1034, kSeries = 0x1003, kAI = 0x1051,
-                  kSerParent = 0x104A, kLineFormat = 0x1007, kChartFormat = 0x1014, kSeriesText = 0x100D;
+constexpr int32_t kChartTreeChart = 0x1002, kTreeBegin = 0x1033, kTreeEnd = 0x1034, kTreeSeries = 0x1003,
+                  kTreeAI = 0x1051, kSerParent = 0x104A, kLineFormat = 0x1007, kChartFormat = 0x1014,
+                  kSeriesText = 0x100D;
 
 struct TTraceLog {
   TTraceLog() {
@@ -38,14 +39,14 @@ struct TTraceLog {
   std::vector<std::u16string> Messages;
 };
 
-struct TRec {
+struct TChartTreeRec {
   int32_t Id;
   Bytes Data;
 };
 
-Records Make(const std::vector<TRec>& list) {
+Records Make(const std::vector<TChartTreeRec>& list) {
   Records out;
-  for (const TRec& r : list) out.emplace_back(new TxBaseRecord(r.Id, r.Data));
+  for (const TChartTreeRec& r : list) out.emplace_back(new TxBaseRecord(r.Id, r.Data));
   return out;
 }
 
@@ -86,26 +87,26 @@ TChartBaseRecord* ChartAt(const TChartRecordList& list, int32_t i) {
 }
 
 TEST(ChartTree, NestsBlocksAndFillsTheCaches) {
-  Records r = Make({{kChart, Bytes(16, 0)},
-                    {kBegin, {}},
-                    {kSeries, Bytes(12, 0)},
-                    {kBegin, {}},
-                    {kAI, AIBody(0, 0)},
-                    {kAI, AIBody(1, 0)},
-                    {kEnd, {}},
-                    {kEnd, {}}});
+  Records r = Make({{kChartTreeChart, Bytes(16, 0)},
+                    {kTreeBegin, {}},
+                    {kTreeSeries, Bytes(12, 0)},
+                    {kTreeBegin, {}},
+                    {kTreeAI, AIBody(0, 0)},
+                    {kTreeAI, AIBody(1, 0)},
+                    {kTreeEnd, {}},
+                    {kTreeEnd, {}}});
   size_t next = 0;
   auto top = LoadChartTree(r, 0, {}, &next);
   EXPECT_EQ(next, r.size());
   EXPECT_TRUE(top->OwnsCache());
-  EXPECT_EQ(Ids(*top), (std::vector<int32_t>{kChart}));
+  EXPECT_EQ(Ids(*top), (std::vector<int32_t>{kChartTreeChart}));
   TChartBaseRecord* chart = ChartAt(*top, 0);
   ASSERT_NE(chart->Children(), nullptr);
   EXPECT_FALSE(chart->Children()->OwnsCache());
-  EXPECT_EQ(Ids(*chart->Children()), (std::vector<int32_t>{kBegin, kSeries, kEnd}));
+  EXPECT_EQ(Ids(*chart->Children()), (std::vector<int32_t>{kTreeBegin, kTreeSeries, kTreeEnd}));
   auto* series = dynamic_cast<TChartSeriesRecord*>(chart->Children()->GetItem(1));
   ASSERT_NE(series, nullptr);
-  EXPECT_EQ(Ids(*series->Children()), (std::vector<int32_t>{kBegin, kAI, kAI, kEnd}));
+  EXPECT_EQ(Ids(*series->Children()), (std::vector<int32_t>{kTreeBegin, kTreeAI, kTreeAI, kTreeEnd}));
   ASSERT_EQ(top->Cache().AI.Count(), 2);
   EXPECT_EQ(top->Cache().AI.GetItem(0), series->Children()->GetItem(1));
   EXPECT_EQ(top->Cache().AI.GetItem(1), series->Children()->GetItem(2));
@@ -121,22 +122,22 @@ TEST(ChartTree, BrokenNestingErrors) {
     int32_t Error;
   };
   const Case cases[] = {
-      {"BEGIN after an AI", {kBegin, kAI, kBegin, kEnd, kEnd}, 68},
-      {"END right after CHART", {kEnd}, 4},
-      {"BEGIN after a plain record below 0x1001", {kBegin, 0x0FFF, kBegin, kEnd, kEnd}, 68},
-      {"BEGIN after a generic chart record", {kBegin, 0x1004, kBegin, kEnd, kEnd}, -1},
-      {"BEGIN after BEGIN nests", {kBegin, kBegin, kEnd, kEnd}, -1},
+      {"BEGIN after an AI", {kTreeBegin, kTreeAI, kTreeBegin, kTreeEnd, kTreeEnd}, 68},
+      {"END right after CHART", {kTreeEnd}, 4},
+      {"BEGIN after a plain record below 0x1001", {kTreeBegin, 0x0FFF, kTreeBegin, kTreeEnd, kTreeEnd}, 68},
+      {"BEGIN after a generic chart record", {kTreeBegin, 0x1004, kTreeBegin, kTreeEnd, kTreeEnd}, -1},
+      {"BEGIN after BEGIN nests", {kTreeBegin, kTreeBegin, kTreeEnd, kTreeEnd}, -1},
   };
   for (const Case& c : cases) {
-    std::vector<TRec> list{{kChart, Bytes(16, 0)}};
-    for (int32_t id : c.Ids) list.push_back({id, id == kAI ? AIBody(0, 0) : Bytes{}});
+    std::vector<TChartTreeRec> list{{kChartTreeChart, Bytes(16, 0)}};
+    for (int32_t id : c.Ids) list.push_back({id, id == kTreeAI ? AIBody(0, 0) : Bytes{}});
     Records r = Make(list);
     EXPECT_EQ(XlsErrorOf([&] { LoadChartTree(r, 0, {}); }), c.Error) << c.What;
   }
 }
 
 TEST(ChartTree, KeepsUnknownIdsPlainBelowTheChartRangeAndAsChartRecordsFromIt) {
-  Records r = Make({{kChart, {}}, {kBegin, {}}, {4095, {1}}, {4100, {2}}, {kEnd, {}}});
+  Records r = Make({{kChartTreeChart, {}}, {kTreeBegin, {}}, {4095, {1}}, {4100, {2}}, {kTreeEnd, {}}});
   auto top = LoadChartTree(r, 0, {});
   const TChartRecordList& kids = *ChartAt(*top, 0)->Children();
   EXPECT_EQ(dynamic_cast<TChartBaseRecord*>(kids.GetItem(1)), nullptr);
@@ -144,52 +145,57 @@ TEST(ChartTree, KeepsUnknownIdsPlainBelowTheChartRangeAndAsChartRecordsFromIt) {
 }
 
 TEST(ChartTree, RecordsBeforeTheFirstBeginStayAfterChart) {
-  Records r = Make({{kChart, {}}, {0x1001, {1, 0}}, {kBegin, {}}, {kEnd, {}}});
+  Records r = Make({{kChartTreeChart, {}}, {0x1001, {1, 0}}, {kTreeBegin, {}}, {kTreeEnd, {}}});
   auto top = LoadChartTree(r, 0, {});
-  EXPECT_EQ(Ids(*top), (std::vector<int32_t>{kChart, 0x1001}));
+  EXPECT_EQ(Ids(*top), (std::vector<int32_t>{kChartTreeChart, 0x1001}));
   EXPECT_NE(ChartAt(*top, 1)->Children(), nullptr);
 }
 
 TEST(ChartTree, SecondBlockUnderOneRecordJoinsTheFirst) {
-  Records r = Make({{kChart, {}},
-                    {kBegin, {}},
-                    {kSeries, {}},
-                    {kBegin, {}},
-                    {kAI, AIBody(0, 0)},
-                    {kEnd, {}},
-                    {kBegin, {}},
-                    {kAI, AIBody(1, 0)},
-                    {kEnd, {}},
-                    {kEnd, {}}});
+  Records r = Make({{kChartTreeChart, {}},
+                    {kTreeBegin, {}},
+                    {kTreeSeries, {}},
+                    {kTreeBegin, {}},
+                    {kTreeAI, AIBody(0, 0)},
+                    {kTreeEnd, {}},
+                    {kTreeBegin, {}},
+                    {kTreeAI, AIBody(1, 0)},
+                    {kTreeEnd, {}},
+                    {kTreeEnd, {}}});
   auto top = LoadChartTree(r, 0, {});
   auto* series = top->Cache().Series.GetItem(0);
-  EXPECT_EQ(Ids(*series->Children()), (std::vector<int32_t>{kBegin, kAI, kEnd, kBegin, kAI, kEnd}));
+  EXPECT_EQ(Ids(*series->Children()),
+            (std::vector<int32_t>{kTreeBegin, kTreeAI, kTreeEnd, kTreeBegin, kTreeAI, kTreeEnd}));
   ASSERT_EQ(top->Cache().AI.Count(), 2);
   EXPECT_EQ(top->Cache().AI.GetItem(1), series->Children()->GetItem(4));
 }
 
 TEST(ChartTree, OpenBlocksAtTheEndAreClosedWithATrace) {
   TTraceLog log;
-  Records r = Make({{kChart, {}}, {kBegin, {}}, {kSeries, {}}, {kBegin, {}}, {kAI, AIBody(0, 0)}});
+  Records r = Make({{kChartTreeChart, {}},
+                    {kTreeBegin, {}},
+                    {kTreeSeries, {}},
+                    {kTreeBegin, {}},
+                    {kTreeAI, AIBody(0, 0)}});
   auto top = LoadChartTree(r, 0, {});
   EXPECT_EQ(top->Cache().AI.Count(), 1);
   EXPECT_EQ(log.Messages.size(), 1u);
 }
 
 TEST(ChartTree, DeeplyNestedBlocksMakeTheChartInvalid) {
-  std::vector<TRec> list{{kChart, {}}};
-  for (int i = 0; i < 10000; ++i) list.push_back({kBegin, {}});
+  std::vector<TChartTreeRec> list{{kChartTreeChart, {}}};
+  for (int i = 0; i < 10000; ++i) list.push_back({kTreeBegin, {}});
   Records r = Make(list);
   EXPECT_EQ(XlsErrorOf([&] { LoadChartTree(r, 0, {}); }), 4);
 }
 
 // SERIES with a block; parent names a SERPARENT value (0: none).
-void AddSeries(std::vector<TRec>& list, int parent) {
-  list.push_back({kSeries, Bytes(12, 0)});
-  list.push_back({kBegin, {}});
-  list.push_back({kAI, AIBody(1, 0)});
+void AddSeries(std::vector<TChartTreeRec>& list, int parent) {
+  list.push_back({kTreeSeries, Bytes(12, 0)});
+  list.push_back({kTreeBegin, {}});
+  list.push_back({kTreeAI, AIBody(1, 0)});
   if (parent >= 0) list.push_back({kSerParent, {static_cast<uint8_t>(parent), 0}});
-  list.push_back({kEnd, {}});
+  list.push_back({kTreeEnd, {}});
 }
 
 TEST(ChartSeries, AuxiliarySeriesMoveToTheirParents) {
@@ -207,9 +213,9 @@ TEST(ChartSeries, AuxiliarySeriesMoveToTheirParents) {
       {"own position", {-1, 2}, {0}, {{}, {1}}},
   };
   for (const Case& c : cases) {
-    std::vector<TRec> list{{kChart, {}}, {kBegin, {}}};
+    std::vector<TChartTreeRec> list{{kChartTreeChart, {}}, {kTreeBegin, {}}};
     for (int p : c.Parents) AddSeries(list, p);
-    list.push_back({kEnd, {}});
+    list.push_back({kTreeEnd, {}});
     Records r = Make(list);
     auto top = LoadChartTree(r, 0, {});
     std::vector<TChartSeriesRecord*> all;
@@ -232,18 +238,18 @@ TEST(ChartSeries, AuxiliarySeriesMoveToTheirParents) {
 }
 
 TEST(ChartSeries, LastSerParentWinsAndShortBodyReadsNone) {
-  Records r = Make({{kChart, {}},
-                    {kBegin, {}},
-                    {kSeries, {}},
-                    {kBegin, {}},
+  Records r = Make({{kChartTreeChart, {}},
+                    {kTreeBegin, {}},
+                    {kTreeSeries, {}},
+                    {kTreeBegin, {}},
                     {kSerParent, {3, 0}},
                     {kSerParent, {1, 0}},
-                    {kEnd, {}},
-                    {kSeries, {}},
-                    {kBegin, {}},
+                    {kTreeEnd, {}},
+                    {kTreeSeries, {}},
+                    {kTreeBegin, {}},
                     {kSerParent, {1}},
-                    {kEnd, {}},
-                    {kEnd, {}}});
+                    {kTreeEnd, {}},
+                    {kTreeEnd, {}}});
   auto top = LoadChartTree(r, 0, {});
   const TChartRecordList& kids = *ChartAt(*top, 0)->Children();
   EXPECT_EQ(static_cast<TChartSeriesRecord*>(kids.GetItem(1))->ParentSeriesIndex(), 0);
@@ -251,10 +257,10 @@ TEST(ChartSeries, LastSerParentWinsAndShortBodyReadsNone) {
 }
 
 TEST(ChartSeries, DeletingRecordsTakesTheirBlocksOutOfCachesAndParents) {
-  std::vector<TRec> list{{kChart, {}}, {kBegin, {}}};
+  std::vector<TChartTreeRec> list{{kChartTreeChart, {}}, {kTreeBegin, {}}};
   AddSeries(list, -1);
   AddSeries(list, 1);
-  list.push_back({kEnd, {}});
+  list.push_back({kTreeEnd, {}});
   Records r = Make(list);
   auto top = LoadChartTree(r, 0, {});
   TChartRecordList& kids = *ChartAt(*top, 0)->Children();
@@ -270,10 +276,10 @@ TEST(ChartSeries, DeletingRecordsTakesTheirBlocksOutOfCachesAndParents) {
 }
 
 TEST(ChartSeries, CopyIntoAnotherChartListsTheCopiesOnly) {
-  std::vector<TRec> list{{kChart, {}}, {kBegin, {}}};
+  std::vector<TChartTreeRec> list{{kChartTreeChart, {}}, {kTreeBegin, {}}};
   AddSeries(list, -1);
   AddSeries(list, 1);
-  list.push_back({kEnd, {}});
+  list.push_back({kTreeEnd, {}});
   Records r = Make(list);
   auto top = LoadChartTree(r, 0, {});
   auto target = TChartRecordList::Create();
@@ -305,7 +311,7 @@ struct TShiftedWorkbook : TRecordCopyContext {
 // IFMT name the target's entries; counts, character positions and other records stay, and a copy
 // within one workbook changes nothing.
 TEST(ChartRecords, CopiedRecordsNameTheTargetsFontsAndFormats) {
-  const std::vector<TRec> source = {
+  const std::vector<TChartTreeRec> source = {
       {ChartIds::FontX, {5, 0}},   {ChartIds::ALRuns, {3, 0, 0, 0, 6, 0, 4, 0, 7, 0, 9, 0, 8, 0}},
       {ChartIds::IFmt, {0xA4, 0}}, {ChartIds::ObjectLink, {5, 0, 1, 0}},
       {ChartIds::FontX, {7}},  // too short for its index: kept
@@ -360,7 +366,7 @@ TEST(ChartRecords, ShortFixedBodiesArePaddedWithATrace) {
     size_t Size;
     size_t Padded;
   };
-  const Case cases[] = {{kLineFormat, 3, 12}, {kChartFormat, 17, 18}, {0x1060, 9, 10}, {kSeries, 2, 2}};
+  const Case cases[] = {{kLineFormat, 3, 12}, {kChartFormat, 17, 18}, {0x1060, 9, 10}, {kTreeSeries, 2, 2}};
   for (const Case& c : cases) {
     TTraceLog log;
     auto rec = CreateChartRecord(c.Id, Bytes(c.Size, 0x08), nullptr);
@@ -368,7 +374,7 @@ TEST(ChartRecords, ShortFixedBodiesArePaddedWithATrace) {
     EXPECT_EQ(log.Messages.size(), c.Padded == c.Size ? 0u : 1u) << c.Id;
   }
   TTraceLog log;
-  auto ai = LoadChartAIRecord(nullptr, kAI, {1, 2, 3, 4, 5});
+  auto ai = LoadChartAIRecord(nullptr, kTreeAI, {1, 2, 3, 4, 5});
   EXPECT_EQ(ai->LinkKind, 1);
   EXPECT_EQ(ai->ReferenceType, 2);
   EXPECT_EQ(ai->FormulaLength, 0);
@@ -480,10 +486,11 @@ TEST(ChartRecords, LegendPositionFollowsItsLastFrame) {
   for (const Case& c : cases) {
     Bytes legend(20, 0);
     legend[16] = 3;
-    std::vector<TRec> list{{kChart, {}}, {kBegin, {}}, {0x1015, legend}, {kBegin, {}}};
+    std::vector<TChartTreeRec> list{
+        {kChartTreeChart, {}}, {kTreeBegin, {}}, {0x1015, legend}, {kTreeBegin, {}}};
     for (uint16_t f : c.Frames) list.push_back({0x1032, {0, 0, static_cast<uint8_t>(f), 0}});
-    list.push_back({kEnd, {}});
-    list.push_back({kEnd, {}});
+    list.push_back({kTreeEnd, {}});
+    list.push_back({kTreeEnd, {}});
     Records r = Make(list);
     auto top = LoadChartTree(r, 0, {});
     auto* rec = dynamic_cast<TChartLegendRecord*>(ChartAt(*top, 0)->Children()->GetItem(1));
@@ -496,17 +503,17 @@ TEST(ChartSeries, ReferencesFromTheAIFormulasAndTheLiteralTitle) {
   TWorkbook book;
   Bytes title{0, 0, 5, 0};  // SERIESTEXT: reserved word, count 5, compressed
   title.insert(title.end(), {'S', 'a', 'l', 'e', 's'});
-  Records r = Make({{kChart, {}},
-                    {kBegin, {}},
-                    {kSeries, Bytes(12, 0)},
-                    {kBegin, {}},
-                    {kAI, AIBody(0, 1)},
+  Records r = Make({{kChartTreeChart, {}},
+                    {kTreeBegin, {}},
+                    {kTreeSeries, Bytes(12, 0)},
+                    {kTreeBegin, {}},
+                    {kTreeAI, AIBody(0, 1)},
                     {kSeriesText, title},
-                    {kAI, AIBody(1, 2, Area(1, 4, 1, 1))},
-                    {kAI, AIBody(2, 2, Area(1, 4, 0, 0))},
-                    {kAI, AIBody(3, 0)},
-                    {kEnd, {}},
-                    {kEnd, {}}});
+                    {kTreeAI, AIBody(1, 2, Area(1, 4, 1, 1))},
+                    {kTreeAI, AIBody(2, 2, Area(1, 4, 0, 0))},
+                    {kTreeAI, AIBody(3, 0)},
+                    {kTreeEnd, {}},
+                    {kTreeEnd, {}}});
   TChartLoadContext context;
   context.Workbook = &book;
   auto top = LoadChartTree(r, 0, context);
@@ -518,7 +525,7 @@ TEST(ChartSeries, ReferencesFromTheAIFormulasAndTheLiteralTitle) {
   // A formula whose expression runs past the body is refused: the chart is invalid.
   Bytes bad = AIBody(1, 2, Area(1, 4, 1, 1));
   bad[6] = 40;
-  Records r2 = Make({{kChart, {}}, {kBegin, {}}, {kAI, bad}, {kEnd, {}}});
+  Records r2 = Make({{kChartTreeChart, {}}, {kTreeBegin, {}}, {kTreeAI, bad}, {kTreeEnd, {}}});
   EXPECT_EQ(XlsErrorOf([&] { LoadChartTree(r2, 0, context); }), 68);
 }
 
@@ -541,16 +548,16 @@ TEST(ChartSheet, BrokenChartsAreDroppedWithATraceAndTheSheetLoads) {
     bool Kept;
   };
   const Case cases[] = {
-      {"whole", {kBegin, kSeries, kBegin, kAI, kEnd, kEnd}, true},
-      {"BEGIN after AI", {kBegin, kAI, kBegin, kEnd, kEnd}, false},
-      {"END after CHART", {kEnd}, false},
-      {"open at EOF", {kBegin, kSeries}, true},
+      {"whole", {kTreeBegin, kTreeSeries, kTreeBegin, kTreeAI, kTreeEnd, kTreeEnd}, true},
+      {"BEGIN after AI", {kTreeBegin, kTreeAI, kTreeBegin, kTreeEnd, kTreeEnd}, false},
+      {"END after CHART", {kTreeEnd}, false},
+      {"open at EOF", {kTreeBegin, kTreeSeries}, true},
   };
   for (const Case& c : cases) {
     TTraceLog log;
     TScript s;
-    s.Record(kChart, Bytes(16, 0));
-    for (int32_t id : c.Ids) s.Record(id, id == kAI ? AIBody(1, 0) : Bytes{});
+    s.Record(kChartTreeChart, Bytes(16, 0));
+    for (int32_t id : c.Ids) s.Record(id, id == kTreeAI ? AIBody(1, 0) : Bytes{});
     s.Record(0x000A, {});
     TWorkbookGlobals g;
     TWbChart chart(&g);
@@ -575,12 +582,12 @@ TEST(ChartSheet, FontOfAnFbiIsNoLongerShared) {
   const int32_t before = fonts.Count();
   for (const uint16_t index : {uint16_t(5), uint16_t(200)}) {
     TScript s;
-    s.Record(kChart, Bytes(16, 0));
-    s.Record(kBegin, {});
+    s.Record(kChartTreeChart, Bytes(16, 0));
+    s.Record(kTreeBegin, {});
     Bytes fbi(10, 0);
     fbi[8] = static_cast<uint8_t>(index);
     s.Record(0x1060, fbi);
-    s.Record(kEnd, {});
+    s.Record(kTreeEnd, {});
     s.Record(0x000A, {});
     TWbChart chart(&g);
     TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
@@ -595,10 +602,10 @@ TEST(ChartSheet, FontOfAnFbiIsNoLongerShared) {
 TEST(ChartSheet, EmbeddedSubstreamLoadsFromItsRecords) {
   Records sub = Make({{0x0809, Bytes(16, 0)},
                       {0x1001, {0, 0}},
-                      {kChart, Bytes(16, 0)},
-                      {kBegin, {}},
-                      {kSeries, Bytes(12, 0)},
-                      {kEnd, {}},
+                      {kChartTreeChart, Bytes(16, 0)},
+                      {kTreeBegin, {}},
+                      {kTreeSeries, Bytes(12, 0)},
+                      {kTreeEnd, {}},
                       {0x000A, {}}});
   TChartDef def;
   EXPECT_TRUE(def.LoadFromSubstream(sub, {}));

@@ -39,10 +39,12 @@
 namespace workbook {
 namespace {
 
-const std::filesystem::path kFixtures =
+const std::filesystem::path kXlsxChartsFixtures =
     std::filesystem::path(CHARTS_TESTS) / ".." / ".." / "fixtures" / "xlsx_charts";
 
-std::string Field(const std::u16string& text) { return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text)); }
+std::string XlsxChartsField(const std::u16string& text) {
+  return tess_test::EscapeDumpField(rtl::Utf16ToUtf8(text));
+}
 
 std::string Num(double v) {
   char buf[64];
@@ -71,7 +73,7 @@ bool EmptyMarker(const std::string& line) {
 }
 
 // Quotes around plain sheet names are a writer's choice.
-std::string Unquoted(const std::string& line) {
+std::string XlsxChartsUnquoted(const std::string& line) {
   static const std::regex plain("'([A-Za-z_][A-Za-z0-9_.]*)'!");
   return std::regex_replace(line, plain, "$1!");
 }
@@ -111,14 +113,15 @@ std::vector<std::string> ModelLines(TXlsFile& xls) {
         for (const auto& series : group.Series) {
           const std::string i = std::to_string(index++);
           const TChartSeriesRefs refs = GetXlsxSeriesRefs(*series, &book);
-          lines.push_back(
-              Join({"series", s, ch, i, Field(refs.Name), Field(refs.Categories), Field(refs.Values)}));
+          lines.push_back(Join({"series", s, ch, i, XlsxChartsField(refs.Name),
+                                XlsxChartsField(refs.Categories), XlsxChartsField(refs.Values)}));
           const bool multiLevel = series->Cat && series->Cat->Kind == TAxDataSourceType::MultiLvlStrRef;
           if (!multiLevel)
             for (const TXlsxCachedPoint& p : XlsxCachedCategories(*series))
-              lines.push_back(Join({"value", s, ch, i, "cat", std::to_string(p.Idx), Field(p.Text)}));
+              lines.push_back(
+                  Join({"value", s, ch, i, "cat", std::to_string(p.Idx), XlsxChartsField(p.Text)}));
           for (const TXlsxCachedPoint& p : XlsxCachedValues(*series))
-            lines.push_back(Join({"value", s, ch, i, "val", std::to_string(p.Idx), Field(p.Text)}));
+            lines.push_back(Join({"value", s, ch, i, "val", std::to_string(p.Idx), XlsxChartsField(p.Text)}));
           if (series->DLbls)
             lines.push_back(
                 Join({"dlbls", s, ch, std::to_string(g), i, LabelFlags(series->DLbls->Group.Shared)}));
@@ -158,15 +161,15 @@ std::vector<std::string> ModelLines(TXlsFile& xls) {
   lines.insert(lines.end(), axes.begin(), axes.end());
   std::vector<std::string> out;
   for (const std::string& l : lines)
-    if (!EmptyMarker(l)) out.push_back(Unquoted(l));
+    if (!EmptyMarker(l)) out.push_back(XlsxChartsUnquoted(l));
   return out;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+std::vector<std::string> XlsxChartsReadLines(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#' && !EmptyMarker(line)) lines.push_back(Unquoted(line));
+    if (!line.empty() && line[0] != '#' && !EmptyMarker(line)) lines.push_back(XlsxChartsUnquoted(line));
   return lines;
 }
 
@@ -207,9 +210,10 @@ std::string Diff(const std::vector<std::string>& got, const std::vector<std::str
 class XlsxChartOracle : public testing::TestWithParam<const char*> {};
 
 TEST_P(XlsxChartOracle, ModelGivesWhatOpenpyxlReads) {
-  TOpened o = Open(kFixtures / (std::string(GetParam()) + ".xlsx"));
+  TOpened o = Open(kXlsxChartsFixtures / (std::string(GetParam()) + ".xlsx"));
   EXPECT_TRUE(o.Traces.empty()) << rtl::Utf16ToUtf8(o.Traces.front());
-  const std::vector<std::string> want = ReadLines(kFixtures / (std::string(GetParam()) + ".txt"));
+  const std::vector<std::string> want =
+      XlsxChartsReadLines(kXlsxChartsFixtures / (std::string(GetParam()) + ".txt"));
   const std::vector<std::string> got = ModelLines(*o.Xls);
   EXPECT_EQ(got, want) << Diff(got, want);
 }
@@ -220,7 +224,7 @@ TEST(XlsxChartOracle, RealWorkbooksGiveWhatOpenpyxlReads) {
   if (!std::filesystem::exists(tess_test::RealFolder())) TESS_SKIP_UNLESS_CI("no real fixtures");
   std::map<std::string, std::vector<std::string>> want;
   std::string file;
-  for (const std::string& l : ReadLines(kFixtures / "real-charts.txt")) {
+  for (const std::string& l : XlsxChartsReadLines(kXlsxChartsFixtures / "real-charts.txt")) {
     if (l.rfind("file\t", 0) == 0)
       want[file = l.substr(5)];
     else
@@ -245,7 +249,7 @@ struct THostile {
 class XlsxChartHostile : public testing::TestWithParam<THostile> {};
 
 TEST_P(XlsxChartHostile, WorkbookOpensWithoutTheBrokenChart) {
-  TOpened o = Open(kFixtures / GetParam().File);
+  TOpened o = Open(kXlsxChartsFixtures / GetParam().File);
   TXlsFile& xls = *o.Xls;
   ASSERT_EQ(xls.SheetCount(), 2);
   int32_t xf = 0;
@@ -528,7 +532,7 @@ namespace {
 // not parse keeps an empty token list and the trace names the chart and the formula.
 TEST(XlsxChartFormula, FormulasParseAgainstTheWorkbookAndFailuresAreTraced) {
   TXlsFile xls;
-  xls.Open((kFixtures / "charts-lo.xlsx").string());
+  xls.Open((kXlsxChartsFixtures / "charts-lo.xlsx").string());
   IFormulaWorkbook& book = xls.FormulaWorkbook();
   const std::string xml =
       "<c:chartSpace " + kNs +
@@ -568,7 +572,7 @@ namespace {
 // sheet's drawing (the picture's bytes come through the user-shapes part's own relationships), an
 // embedded chart keeps its shapes with the chart.
 TEST(XlsxChartUserShapes, ShapesJoinTheChartSheetsDrawingAndStayWithEmbeddedCharts) {
-  TOpened o = Open(kFixtures / "charts-shapes.xlsx");
+  TOpened o = Open(kXlsxChartsFixtures / "charts-shapes.xlsx");
   for (const auto& t : o.Traces) ADD_FAILURE() << rtl::Utf16ToUtf8(t);
   TXlsFile& xls = *o.Xls;
   ASSERT_EQ(xls.SheetCount(), 2);
@@ -648,7 +652,7 @@ void CollectAnchors(TEscherContainerRecord* c, std::vector<TClientAnchor>& out) 
 }
 
 TEST(XlsxControlAnchor, TheControlsOwnAnchorPlacesIt) {
-  TOpened o = Open(kFixtures / "controls-anchor.xlsx");
+  TOpened o = Open(kXlsxChartsFixtures / "controls-anchor.xlsx");
   const TSheet& sheet = o.Xls->GetSheet(1);
   ASSERT_NE(sheet.Drawing.Tree(), nullptr);
   std::vector<TClientAnchor> anchors;
@@ -679,7 +683,7 @@ TBytes FileBytes(const std::filesystem::path& path) {
 // picture's bytes through the shape part's relationships), a chart-drawing anchor with exactly one
 // anchor its child anchor; a package without a shape part gives nothing.
 TEST(XlsShapeXml, ThePackagesShapeBecomesObjectProperties) {
-  TBytes arrowBytes = FileBytes(kFixtures / "shape-xml.zip");
+  TBytes arrowBytes = FileBytes(kXlsxChartsFixtures / "shape-xml.zip");
   TReadOnlyMemoryStream arrowStream(arrowBytes);
   const IObjectProperties arrow = LoadShapeXml(arrowStream, nullptr);
   ASSERT_NE(arrow, nullptr);
@@ -693,7 +697,7 @@ TEST(XlsShapeXml, ThePackagesShapeBecomesObjectProperties) {
   EXPECT_DOUBLE_EQ(child.Dx2, 0.75);
   EXPECT_DOUBLE_EQ(child.Dy2, 1);
 
-  TBytes pictureBytes = FileBytes(kFixtures / "picture-xml.zip");
+  TBytes pictureBytes = FileBytes(kXlsxChartsFixtures / "picture-xml.zip");
   TReadOnlyMemoryStream pictureStream(pictureBytes);
   const IObjectProperties picture = LoadShapeXml(pictureStream, nullptr);
   ASSERT_NE(picture, nullptr);
@@ -701,7 +705,7 @@ TEST(XlsShapeXml, ThePackagesShapeBecomesObjectProperties) {
   EXPECT_TRUE(picture->HasPicture());
   EXPECT_FALSE(picture->ShapeProperties->ChildAnchor.HasValue());  // two chart anchors
 
-  TBytes workbookBytes = FileBytes(kFixtures / "charts.xlsx");
+  TBytes workbookBytes = FileBytes(kXlsxChartsFixtures / "charts.xlsx");
   TReadOnlyMemoryStream workbookStream(workbookBytes);
   EXPECT_EQ(LoadShapeXml(workbookStream, nullptr), nullptr);
   const std::string notZip = "not a package";
@@ -718,7 +722,7 @@ namespace {
 // A user-shapes part the package lacks costs the chart its shapes only: the chart loads, the trace
 // names the missing part.
 TEST(XlsxChartUserShapes, AMissingShapesPartKeepsTheChart) {
-  TOpened o = Open(kFixtures / "charts-shapes-missing.xlsx");
+  TOpened o = Open(kXlsxChartsFixtures / "charts-shapes-missing.xlsx");
   const TSheet& sheet = o.Xls->GetSheet(1);
   ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
   ASSERT_NE(sheet.XlsxCharts[0], nullptr);

@@ -24,11 +24,11 @@ class FixedGuids : public ::testing::Test {
   TGuidSource previous_;
 };
 
-TDrawingTextRun TextRun(const std::u16string& text) {
+TDrawingTextRun PlainRun(const std::u16string& text) {
   return TDrawingTextRun::Create(text, TDrawingTextProperties::Empty());
 }
 
-TDrawingTextParagraph Paragraph(std::vector<TDrawingTextRun> runs, std::u16string xml = {}) {
+TDrawingTextParagraph PlainParagraph(std::vector<TDrawingTextRun> runs, std::u16string xml = {}) {
   return TDrawingTextParagraph::Create(std::move(runs), TDrawingParagraphProperties::Default(),
                                        TDrawingTextProperties::Empty(), std::move(xml));
 }
@@ -63,17 +63,17 @@ TEST(DrawingTextAttributes, AbsentOrdersAfterPresent) {
 TEST_F(FixedGuids, RunsFieldsAndLineBreaks) {
   TDrawingTextProperties bold;
   bold.Attributes.Bold = true;
-  EXPECT_EQ(TextRun(u"ab").CompareTo(TDrawingTextRun::Create(u"ab", bold)), 0);
-  EXPECT_EQ(TextRun(u"").CompareTo(TextRun(u"a")), -1);
-  EXPECT_TRUE(TextRun(u"\n").IsLineBreak());
-  EXPECT_FALSE(TextRun(u"\n\n").IsLineBreak());
+  EXPECT_EQ(PlainRun(u"ab").CompareTo(TDrawingTextRun::Create(u"ab", bold)), 0);
+  EXPECT_EQ(PlainRun(u"").CompareTo(PlainRun(u"a")), -1);
+  EXPECT_TRUE(PlainRun(u"\n").IsLineBreak());
+  EXPECT_FALSE(PlainRun(u"\n\n").IsLineBreak());
   const TDrawingTextRun field = TDrawingTextRun::CreateField(u"slidenum", u"{old}", u"1", bold);
   EXPECT_TRUE(field.IsField());
   const TDrawingTextRun renewed = field.RenewFieldId();
   EXPECT_EQ(renewed.FieldId, u"{00000001-0000-0000-0000-000000000000}");
   EXPECT_EQ(renewed.Text, u"1");
   EXPECT_EQ(renewed.FieldType, u"slidenum");
-  EXPECT_EQ(TextRun(u"x").RenewFieldId().FieldId, u"");
+  EXPECT_EQ(PlainRun(u"x").RenewFieldId().FieldId, u"");
 }
 
 TEST(DrawingParagraphs, DefaultsTextAndRuns) {
@@ -89,24 +89,24 @@ TEST(DrawingParagraphs, DefaultsTextAndRuns) {
     EXPECT_STREQ(e.what(), "Invalid operation, NullableTDrawingAlignment has no value");
   }
 
-  const TDrawingTextParagraph p = Paragraph({TextRun(u"a"), TextRun(u"\n"), TextRun(u"b")});
+  const TDrawingTextParagraph p = PlainParagraph({PlainRun(u"a"), PlainRun(u"\n"), PlainRun(u"b")});
   EXPECT_EQ(p.GetText(), u"a\nb");
-  EXPECT_EQ(p.WithRun(-1, TextRun(u"z")).GetText(), u"a\nb");
-  EXPECT_EQ(p.WithRun(3, TextRun(u"z")).GetText(), u"a\nb");
-  EXPECT_EQ(p.WithRun(2, TextRun(u"z")).GetText(), u"a\nz");
+  EXPECT_EQ(p.WithRun(-1, PlainRun(u"z")).GetText(), u"a\nb");
+  EXPECT_EQ(p.WithRun(3, PlainRun(u"z")).GetText(), u"a\nb");
+  EXPECT_EQ(p.WithRun(2, PlainRun(u"z")).GetText(), u"a\nz");
   EXPECT_THROW(p.GetRun(3), ERangeError);
 }
 
 TEST(DrawingParagraphs, KeptXmlOrdersAfterAndOrdinally) {
-  const TDrawingTextParagraph plain = Paragraph({TextRun(u"zz"), TextRun(u"zz")});
-  const TDrawingTextParagraph upper = Paragraph({TextRun(u"a")}, u"<a:X/>");
-  const TDrawingTextParagraph lower = Paragraph({TextRun(u"a")}, u"<a:x/>");
+  const TDrawingTextParagraph plain = PlainParagraph({PlainRun(u"zz"), PlainRun(u"zz")});
+  const TDrawingTextParagraph upper = PlainParagraph({PlainRun(u"a")}, u"<a:X/>");
+  const TDrawingTextParagraph lower = PlainParagraph({PlainRun(u"a")}, u"<a:x/>");
   EXPECT_EQ(upper.CompareTo(plain), 1);
   EXPECT_EQ(plain.CompareTo(upper), -1);
   // Ordinal: "X" (0x58) before "x" (0x78) on every machine, whatever its locale.
   EXPECT_EQ(upper.CompareTo(lower), -1);
   EXPECT_EQ(lower.CompareTo(upper), 1);
-  EXPECT_EQ(Paragraph({TextRun(u"b")}).CompareTo(Paragraph({TextRun(u"a"), TextRun(u"a")})),
+  EXPECT_EQ(PlainParagraph({PlainRun(u"b")}).CompareTo(PlainParagraph({PlainRun(u"a"), PlainRun(u"a")})),
             -1);  // run count first
 }
 
@@ -122,16 +122,16 @@ TEST(DrawingRichStrings, TextOfParagraphs) {
   EXPECT_TRUE(fromEmpty.IsTextEmpty());
 
   const TDrawingRichString two =
-      TDrawingRichString::Create({Paragraph({TextRun(u"a")}), Paragraph({TextRun(u"")})});
+      TDrawingRichString::Create({PlainParagraph({PlainRun(u"a")}), PlainParagraph({PlainRun(u"")})});
   EXPECT_EQ(two.Text(), u"a\n");
   EXPECT_EQ(two.TextLength(), 2);
-  EXPECT_TRUE(two.ReplaceParagraph(5, Paragraph({TextRun(u"q")})).Equals(two));
-  EXPECT_EQ(two.ReplaceParagraph(1, Paragraph({TextRun(u"q")})).Text(), u"a\nq");
+  EXPECT_TRUE(two.ReplaceParagraph(5, PlainParagraph({PlainRun(u"q")})).Equals(two));
+  EXPECT_EQ(two.ReplaceParagraph(1, PlainParagraph({PlainRun(u"q")})).Text(), u"a\nq");
   EXPECT_EQ(two.Text(), u"a\n");  // the original is unchanged
   EXPECT_EQ(TDrawingRichString::CreateFromText(u"zzz").CompareTo(two), -1);
   EXPECT_THROW(two.GetParagraph(2), ERangeError);
   EXPECT_FALSE(two.HasKeptXml());
-  EXPECT_TRUE(TDrawingRichString::Create({Paragraph({}, u"<a:x/>")}).HasKeptXml());
+  EXPECT_TRUE(TDrawingRichString::Create({PlainParagraph({}, u"<a:x/>")}).HasKeptXml());
 
   const TDrawingRichString centred = TDrawingRichString::CreateFromText(u"c", TDrawingAlignment::Center);
   EXPECT_EQ(centred.GetParagraph(0).GetProperties().Alignment.Value(), TDrawingAlignment::Center);
@@ -139,8 +139,8 @@ TEST(DrawingRichStrings, TextOfParagraphs) {
 
 TEST_F(FixedGuids, NewFieldIdsKeepTheText) {
   const TDrawingRichString s = TDrawingRichString::Create(
-      {Paragraph({TextRun(u"a"), TDrawingTextRun::CreateField(u"datetime", u"{1}", u"today", {})}),
-       Paragraph({TDrawingTextRun::CreateField(u"datetime", u"{2}", u"now", {})})});
+      {PlainParagraph({PlainRun(u"a"), TDrawingTextRun::CreateField(u"datetime", u"{1}", u"today", {})}),
+       PlainParagraph({TDrawingTextRun::CreateField(u"datetime", u"{2}", u"now", {})})});
   const TDrawingRichString renewed = s.CloneWithNewFieldIds();
   EXPECT_EQ(renewed.Text(), s.Text());
   EXPECT_EQ(renewed.GetParagraph(0).GetRun(1).FieldId, u"{00000001-0000-0000-0000-000000000000}");

@@ -21,7 +21,7 @@ std::string FixturePath(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/img/" + name;
 }
 
-TBytes Fixture(const std::string& name) { return tess_test::ReadFileBytes(FixturePath(name)); }
+TBytes PrepareImageFixture(const std::string& name) { return tess_test::ReadFileBytes(FixturePath(name)); }
 
 class PrepareImage : public ::testing::Test {
  protected:
@@ -38,14 +38,14 @@ std::string PilPixels(const std::string& path) {
 }
 
 TEST_F(PrepareImage, KeepSmallBitmapsLeavesTwentyFourBitsAndConvertsThirtyTwo) {
-  const TBytes bmp24 = Fixture("02_picture24.bmp");
+  const TBytes bmp24 = PrepareImageFixture("02_picture24.bmp");
   TBytes data = bmp24;
   TXlsImgType type = TXlsImgType::Bmp;
   PrepareImageData(data, type, true);
   EXPECT_EQ(type, TXlsImgType::Bmp);
   EXPECT_EQ(data, bmp24);
 
-  data = Fixture("07_picture32.bmp");
+  data = PrepareImageFixture("07_picture32.bmp");
   type = TXlsImgType::Bmp;
   PrepareImageData(data, type, true);
   ASSERT_EQ(type, TXlsImgType::Png);
@@ -77,7 +77,7 @@ TEST_F(PrepareImage, WhichPicturesAreReencoded) {
       {"09_minimal.emf", TXlsImgType::Emf, true, TXlsImgType::Emf},
   };
   for (const auto& c : cases) {
-    const TBytes original = Fixture(c.file);
+    const TBytes original = PrepareImageFixture(c.file);
     TBytes data = original;
     TXlsImgType type = c.type;
     PrepareImageData(data, type, c.keepSmall);
@@ -87,7 +87,7 @@ TEST_F(PrepareImage, WhichPicturesAreReencoded) {
 }
 
 TEST_F(PrepareImage, UndecodableAndEmptyPicturesFail) {
-  TBytes data = Fixture("13_random.bin");
+  TBytes data = PrepareImageFixture("13_random.bin");
   TXlsImgType type = TXlsImgType::Unknown;
   try {
     PrepareImageData(data, type, true);
@@ -95,14 +95,14 @@ TEST_F(PrepareImage, UndecodableAndEmptyPicturesFail) {
   } catch (const EVadiDazCoreException& e) {
     EXPECT_EQ(e.ErrorCode(), 47);
   }
-  EXPECT_EQ(data, Fixture("13_random.bin"));  // inputs unchanged on failure
+  EXPECT_EQ(data, PrepareImageFixture("13_random.bin"));  // inputs unchanged on failure
   TXlsImgType written;
   EXPECT_THROW(ReencodeImage(TBytes{}, written), ERangeError);
 }
 
 TEST_F(PrepareImage, HugeDimensionsAreRefusedBeforeDecoding) {
   // A 24-bit bitmap header that claims 30000 x 30000 pixels over a few bytes.
-  TBytes bmp = Fixture("02_picture24.bmp");
+  TBytes bmp = PrepareImageFixture("02_picture24.bmp");
   for (int i = 0; i < 4; ++i) bmp[18 + i] = bmp[22 + i] = static_cast<uint8_t>(30000 >> (8 * i));
   TXlsImgType type = TXlsImgType::Bmp;
   EXPECT_THROW(PrepareImageData(bmp, type, false), EVadiDazCoreException);
@@ -110,7 +110,7 @@ TEST_F(PrepareImage, HugeDimensionsAreRefusedBeforeDecoding) {
 
 TEST(Graphics, NoFactoryIsAClearError) {
   RegisterGraphicsFactory(nullptr);
-  TBytes data = Fixture("02_picture24.bmp");
+  TBytes data = PrepareImageFixture("02_picture24.bmp");
   TXlsImgType type = TXlsImgType::Bmp;
   EXPECT_THROW(PrepareImageData(data, type, false), EGraphicsError);
 }

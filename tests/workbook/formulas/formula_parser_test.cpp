@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "tests/workbook/formulas/token_dump.h"
 #include "workbook/formulas/named_range.h"
@@ -25,7 +26,7 @@ using workbook::test::FakeWorkbook;
 namespace {
 
 std::u16string U(const std::string& s) { return rtl::Utf8ToUtf16(s); }
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // The workbook of formulas.xlsx: its sheets, names and table.
 void SetUpFixtureWorkbook(FakeWorkbook& wb) {

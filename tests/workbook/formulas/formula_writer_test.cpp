@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/formulas/test_workbook.h"
 #include "tests/workbook/formulas/token_dump.h"
 #include "workbook/formulas/biff8_formula.h"
@@ -23,10 +24,10 @@ using workbook::test::FakeWorkbook;
 
 namespace {
 
-std::u16string U(const std::string& s) { return rtl::Utf8ToUtf16(s); }
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+std::u16string Utf16(const std::string& s) { return rtl::Utf8ToUtf16(s); }
+using tess_test::U8;
 
-void SetUpFixtureWorkbook(FakeWorkbook& wb) {
+void SetUpWriterWorkbook(FakeWorkbook& wb) {
   wb.Sheets = {u"Sheet1", u"Sheet2", u"My Sheet", u"2019"};
   wb.Names = {{u"Rate", 0}, {u"Local", 2}};
   test::FakeTable* t = wb.AddTable(u"Table1", 1, 1, 5, 4, {u"Col", u"Amount", u"Q'ty"});
@@ -96,7 +97,7 @@ TEST(FormulaWriter, FixtureTextsRoundTrip) {
       {"sheet-range", {"SUM('Sheet1:Sheet2'!A1)", "sheet ranges are always quoted"}},
   };
   FakeWorkbook wb;
-  SetUpFixtureWorkbook(wb);
+  SetUpWriterWorkbook(wb);
   std::ifstream tsv(dir + "formulas.tsv");
   std::string line;
   int checked = 0;
@@ -107,7 +108,7 @@ TEST(FormulaWriter, FixtureTextsRoundTrip) {
     std::string text = line.substr(t2 + 1);
     for (size_t p; (p = text.find("\\n")) != std::string::npos;) text.replace(p, 2, "\n");
     SCOPED_TRACE(id);
-    const std::u16string stored = U(text);
+    const std::u16string stored = Utf16(text);
     std::unique_ptr<TParsedTokenList> tokens =
         Parse(wb, (kind == "array" ? u"{=" : u"=") + stored + (kind == "array" ? u"}" : u""), true);
     auto diff = differences.find(id);
@@ -119,7 +120,7 @@ TEST(FormulaWriter, FixtureTextsRoundTrip) {
 
 TEST(FormulaWriter, DisplayTexts) {
   FakeWorkbook wb;
-  SetUpFixtureWorkbook(wb);
+  SetUpWriterWorkbook(wb);
   struct Case {
     const char16_t* text;
     const char16_t* shown;
@@ -206,7 +207,7 @@ TEST(FormulaWriter, ABrokenListIsAnEngineError) {
 
 TEST(Biff8Formulas, ReferencesOperatorsAndConstants) {
   FakeWorkbook wb;
-  SetUpFixtureWorkbook(wb);
+  SetUpWriterWorkbook(wb);
   struct Case {
     std::vector<uint8_t> bytes;
     const char16_t* text;
@@ -242,7 +243,7 @@ TEST(Biff8Formulas, ReferencesOperatorsAndConstants) {
 // last row or column on its own, or as the end of a shorter area, stays where it is.
 TEST(Biff8Formulas, OnlyWholeRowsAndColumnsGrowToTheSheet) {
   FakeWorkbook wb;
-  SetUpFixtureWorkbook(wb);
+  SetUpWriterWorkbook(wb);
   wb.ExternSheets = {{0, u"Sheet2", u"Sheet2"}};
   struct Case {
     std::vector<uint8_t> bytes;
@@ -321,7 +322,7 @@ TEST(Biff8Formulas, FutureFunctionsAndPlaceholders) {
 
 TEST(Biff8Formulas, TableReferencesBehindTheExtendedToken) {
   FakeWorkbook wb;
-  SetUpFixtureWorkbook(wb);
+  SetUpWriterWorkbook(wb);
   // ptg 0x18, eptg 0x19 (list): book -1, table 1, one column (0) with #Headers.
   std::unique_ptr<TParsedTokenList> list =
       Read(wb, Bytes().u8(0x18).u8(0x19).u16(0xFFFF).u32(1).u16(0x01 | (2 << 2)).u16(0).u16(0).b);

@@ -16,7 +16,7 @@ using namespace workbook;
 
 namespace {
 
-std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 struct Row {
   std::string kind, name, params;
@@ -62,20 +62,20 @@ TEST(FunctionTable, EveryListedFunctionResolvesWithItsColumns) {
     const TCellFunctionData* byId = TXlsFunction::TryFindById(r.id, found);
     ASSERT_TRUE(found);
     ASSERT_NE(byId, nullptr);
-    EXPECT_EQ(byId->Name, U(r.name));
+    EXPECT_EQ(byId->Name, Widen(r.name));
     if (r.kind == "function") {
       ++functions;
-      EXPECT_EQ(TXlsFunction::FindByName(U(r.name)), byId);
+      EXPECT_EQ(TXlsFunction::FindByName(Widen(r.name)), byId);
     } else {
       ++commands;
-      EXPECT_EQ(TXlsFunction::FindByName(U(r.name)) == byId, false) << "commands are not found by name";
+      EXPECT_EQ(TXlsFunction::FindByName(Widen(r.name)) == byId, false) << "commands are not found by name";
     }
     EXPECT_EQ(byId->Id, r.id);
     EXPECT_EQ(byId->MinArgCount, r.min);
     EXPECT_EQ(byId->MaxArgCount, r.max);
     EXPECT_EQ(byId->IsVolatile, r.isVolatile);
     EXPECT_EQ(byId->ReturnClass, r.ret);
-    EXPECT_EQ(byId->ParamClasses, U(r.params));
+    EXPECT_EQ(byId->ParamClasses, Widen(r.params));
     EXPECT_EQ(byId->KeepsArrayArgs, r.keeps);
     EXPECT_EQ(byId->FutureInXls, r.fxls);
     EXPECT_EQ(byId->FutureInXlsx, r.fxlsx);

@@ -10,7 +10,7 @@
 namespace workbook {
 namespace {
 
-struct TCase {
+struct TSheetNameCase {
   const char* Text;
   const char* Old;
   const char* New;
@@ -18,7 +18,7 @@ struct TCase {
 };
 
 TEST(RenameSheetInFormulaText, PrefixesOnlyAndQuotedWhereNeeded) {
-  const TCase cases[] = {
+  const TSheetNameCase cases[] = {
       {"=Data!A1+1", "Data", "Totals", "=Totals!A1+1"},
       {"=data!A1", "Data", "My Data", "='My Data'!A1"},
       {"='My Data'!A1", "my data", "Data", "=Data!A1"},
@@ -33,7 +33,7 @@ TEST(RenameSheetInFormulaText, PrefixesOnlyAndQuotedWhereNeeded) {
       {"='It''s'!A1", "It's", "Ann's", "='Ann''s'!A1"},
       {"=Data!A1", "Data", "A1", "='A1'!A1"},
   };
-  for (const TCase& c : cases) {
+  for (const TSheetNameCase& c : cases) {
     EXPECT_EQ(rtl::Utf16ToUtf8(RenameSheetInFormulaText(rtl::Utf8ToUtf16(c.Text), rtl::Utf8ToUtf16(c.Old),
                                                         rtl::Utf8ToUtf16(c.New))),
               c.Expected)

@@ -21,7 +21,9 @@ using namespace workbook;
 namespace {
 
 using Tokens = std::vector<TBaseParsedToken*>;
-std::unique_ptr<TParsedTokenList> List(Tokens tokens) { return std::make_unique<TParsedTokenList>(tokens); }
+std::unique_ptr<TParsedTokenList> TokenList(Tokens tokens) {
+  return std::make_unique<TParsedTokenList>(tokens);
+}
 
 TRefToken* Ref(int row, int col) { return new TRefToken(ptg::Ref, row, col, false, false); }
 
@@ -242,7 +244,7 @@ TEST(TokenLists, WalksOnEmptyAndSingleLists) {
   std::unique_ptr<TParsedTokenList> noneCopy(none.Clone(false, nullptr));
   EXPECT_FALSE(noneCopy->HasArray());
 
-  auto one = List({Ref(0, 0)});
+  auto one = TokenList({Ref(0, 0)});
   one->ResetPositionToFirst();
   EXPECT_FALSE(one->AtEnd());
   EXPECT_EQ(one->NextToken()->GetId(), ptg::Ref);
@@ -256,21 +258,21 @@ TEST(TokenLists, WalksOnEmptyAndSingleLists) {
 
 TEST(TokenLists, FlushSkipsSubExpressions) {
   // A1, B1, +, ( : popping the parenthesis skips + and both references.
-  auto l = List({Ref(0, 0), Ref(0, 1), TAddToken::Instance(), TParenToken::Instance()});
+  auto l = TokenList({Ref(0, 0), Ref(0, 1), TAddToken::Instance(), TParenToken::Instance()});
   l->ResetPositionToLast();
   EXPECT_TRUE(l->Flush());
   EXPECT_EQ(l->GetPosition(), 0);
 
-  auto missing = List({Ref(0, 0), TAddToken::Instance()});
+  auto missing = TokenList({Ref(0, 0), TAddToken::Instance()});
   missing->ResetPositionToLast();
   EXPECT_FALSE(missing->Flush());
 
-  auto unionParen = List({Ref(0, 0), Ref(0, 1), TUnionToken::Instance(), TParenToken::Instance()});
+  auto unionParen = TokenList({Ref(0, 0), Ref(0, 1), TUnionToken::Instance(), TParenToken::Instance()});
   unionParen->ResetPositionToLast();
   EXPECT_TRUE(unionParen->Flush());
   EXPECT_EQ(unionParen->GetPosition(), 0);
 
-  auto withGoto = List({Ref(0, 0), new TAttrGotoToken(2)});
+  auto withGoto = TokenList({Ref(0, 0), new TAttrGotoToken(2)});
   withGoto->ResetPositionToLast();
   EXPECT_TRUE(withGoto->Flush());
   EXPECT_EQ(withGoto->GetPosition(), 0);
@@ -286,25 +288,25 @@ TEST(TokenLists, FlushSkipsSubExpressions) {
 }
 
 TEST(TokenLists, SingleExpAndComparison) {
-  EXPECT_TRUE(List({new TExp_Token(1, 1)})->IsSingleExpToken());
-  EXPECT_FALSE(List({})->IsSingleExpToken());
-  EXPECT_FALSE(List({new TExp_Token(1, 1), Ref(0, 0)})->IsSingleExpToken());
-  EXPECT_FALSE(List({Ref(0, 0)})->IsSingleExpToken());
-  auto a = List({Ref(0, 0), Ref(0, 1), TAddToken::Instance()});
-  auto b = List({Ref(0, 0), Ref(0, 1), TAddToken::Instance()});
-  auto c = List({Ref(0, 0), Ref(0, 2), TAddToken::Instance()});
+  EXPECT_TRUE(TokenList({new TExp_Token(1, 1)})->IsSingleExpToken());
+  EXPECT_FALSE(TokenList({})->IsSingleExpToken());
+  EXPECT_FALSE(TokenList({new TExp_Token(1, 1), Ref(0, 0)})->IsSingleExpToken());
+  EXPECT_FALSE(TokenList({Ref(0, 0)})->IsSingleExpToken());
+  auto a = TokenList({Ref(0, 0), Ref(0, 1), TAddToken::Instance()});
+  auto b = TokenList({Ref(0, 0), Ref(0, 1), TAddToken::Instance()});
+  auto c = TokenList({Ref(0, 0), Ref(0, 2), TAddToken::Instance()});
   EXPECT_TRUE(a->SameTokens(a.get()));
   EXPECT_TRUE(a->SameTokens(b.get()));
   EXPECT_FALSE(a->SameTokens(c.get()));
   EXPECT_FALSE(a->SameTokens(nullptr));
-  EXPECT_FALSE(a->SameTokens(List({Ref(0, 0)}).get()));
+  EXPECT_FALSE(a->SameTokens(TokenList({Ref(0, 0)}).get()));
 }
 
 TEST(TokenLists, DeletingKeepsJumpTargets) {
   auto* first = new TAttrGotoToken(4);
   auto* fourth = new TAttrGotoToken(5);
   auto* keep = new TAttrGotoToken(2);
-  auto l = List({first, keep, Ref(0, 0), fourth, Ref(0, 1)});
+  auto l = TokenList({first, keep, Ref(0, 0), fourth, Ref(0, 1)});
   l->SetPosition(2);
   l->DeleteCurrentToken();
   EXPECT_EQ(first->Target, 3);
@@ -326,13 +328,13 @@ TEST(TokenLists, DeletingKeepsJumpTargets) {
 TEST(TokenLists, EditsAtThePosition) {
   TFunctionCache cache;
   auto* sum = GetFunctionToken(0x41, TXlsFunction::FindByName(u"SUM"), 1, cache);
-  auto l = List({sum});
+  auto l = TokenList({sum});
   l->SetPosition(0);
   l->ReplaceCurrentWithRefError();  // the shared call token is not freed
   EXPECT_EQ(l->GetToken(0)->GetId(), ptg::RefErr);
   EXPECT_EQ(sum->ArgCount, 1);
 
-  auto rel = List({new TRefNToken(0x4C, 1, 1, false, false, 2)});
+  auto rel = TokenList({new TRefNToken(0x4C, 1, 1, false, false, 2)});
   rel->SetPosition(0);
   rel->MakeCurrentAbsolute(4, 4, 2);
   ASSERT_EQ(typeid(*rel->GetToken(0)), typeid(TRefToken));
@@ -340,7 +342,7 @@ TEST(TokenLists, EditsAtThePosition) {
   EXPECT_EQ(rel->GetToken(0)->GetId(), 0x44);
   rel->SetPosition(0);
   EXPECT_THROW(rel->MakeCurrentAbsolute(0, 0, 2), EVadiDazCoreException);
-  auto notRef = List({new TIntDataToken(1)});
+  auto notRef = TokenList({new TIntDataToken(1)});
   notRef->SetPosition(0);
   EXPECT_THROW(notRef->MakeCurrentAbsolute(0, 0, 2), std::bad_cast);
 }
@@ -449,7 +451,8 @@ TEST(FunctionCache, WhitespaceAndArrays) {
 TEST(FunctionCache, CloningAFormulaIntoAnotherWorkbook) {
   TFunctionCache mine, theirs;
   const TCellFunctionData* sum = TXlsFunction::FindByName(u"SUM");
-  auto source = List({Ref(0, 0), mine.GetAttrSpaceToken(0, 1, false), GetFunctionToken(0x22, sum, 1, mine)});
+  auto source =
+      TokenList({Ref(0, 0), mine.GetAttrSpaceToken(0, 1, false), GetFunctionToken(0x22, sum, 1, mine)});
   std::unique_ptr<TParsedTokenList> same(source->Clone(false, nullptr));
   EXPECT_EQ(same->GetToken(2), source->GetToken(2));
   EXPECT_NE(same->GetToken(0), source->GetToken(0));

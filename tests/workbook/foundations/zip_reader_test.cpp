@@ -23,7 +23,7 @@ using namespace testzip;
 
 const std::string kZips = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook_foundations/zips/";
 
-TBytes FileBytes(const std::string& path) {
+TBytes ZipReaderFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return TBytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
@@ -42,7 +42,7 @@ std::string Sha256(const TBytes& data) {
 }
 
 // Reads an entry in odd-sized pieces.
-TBytes ReadAll(TStream& s) {
+TBytes ZipReaderReadAll(TStream& s) {
   TBytes out;
   uint8_t chunk[777];
   while (true) {
@@ -68,7 +68,7 @@ TEST(ZipReaderTest, ArchivesMadeByZipfileReadTheSameBytes) {
     std::getline(fields, size, '\t');
     std::getline(fields, sha, '\t');
     if (!readers.count(archive)) {
-      files[archive] = FileBytes(kZips + archive);
+      files[archive] = ZipReaderFileBytes(kZips + archive);
       streams[archive] = std::make_unique<TReadOnlyMemoryStream>(files[archive]);
       readers[archive] = std::make_unique<TZippyReader>(true);
       readers[archive]->Open(streams[archive].get(), false);
@@ -77,7 +77,7 @@ TEST(ZipReaderTest, ArchivesMadeByZipfileReadTheSameBytes) {
     std::replace(name.begin(), name.end(), '\\', '/');
     auto stream = readers[archive]->OpenEntry(rtl::Utf8ToUtf16PerByte(name));
     EXPECT_EQ(stream->GetSize(), std::stoll(size)) << archive << " " << name;
-    TBytes data = ReadAll(*stream);
+    TBytes data = ZipReaderReadAll(*stream);
     EXPECT_EQ(data.size(), static_cast<size_t>(std::stoll(size))) << archive << " " << name;
     EXPECT_EQ(Sha256(data), sha) << archive << " " << name;
     ++checked;
@@ -87,13 +87,13 @@ TEST(ZipReaderTest, ArchivesMadeByZipfileReadTheSameBytes) {
 }
 
 TEST(ZipReaderTest, NamesBackslashesAndCase) {
-  TBytes file = FileBytes(kZips + "stored.zip");
+  TBytes file = ZipReaderFileBytes(kZips + "stored.zip");
   TReadOnlyMemoryStream s(file);
   TZippyReader zip(true);
   zip.Open(&s, false);
   EXPECT_TRUE(zip.EntryExists(u"dir/back.txt"));
   EXPECT_FALSE(zip.EntryExists(u"dir\\back.txt"));
-  EXPECT_EQ(ReadAll(*zip.OpenEntry(u"dir\\back.txt")), Text("a name stored with a backslash"));
+  EXPECT_EQ(ZipReaderReadAll(*zip.OpenEntry(u"dir\\back.txt")), Text("a name stored with a backslash"));
   EXPECT_TRUE(zip.EntryExists(u"XL/WORKBOOK.XML"));
   EXPECT_THROW(zip.OpenEntry(u"missing.xml"), EKeyNotFoundException);
 
@@ -118,7 +118,7 @@ TEST(ZipReaderTest, LaterOfTwoEqualNamesWinsAndInterleavedReadsStayApart) {
   TZippyReader zip(true);
   zip.Open(&wrapper, false);
   EXPECT_EQ(zip.Entries().Count(), 4);
-  EXPECT_EQ(ReadAll(*zip.OpenEntry(u"x.txt")), Text("second"));
+  EXPECT_EQ(ZipReaderReadAll(*zip.OpenEntry(u"x.txt")), Text("second"));
   auto sa = zip.OpenEntry(u"a.bin");
   auto sb = zip.OpenEntry(u"b.bin");
   TBytes ra, rb;
@@ -148,11 +148,12 @@ TEST(ZipReaderTest, NamesDifferingInCaseFindTheExactOneThenTheFirst) {
       {u"xl/styles.xml", "second"}, {u"xl/STYLES.xml", "third"},  {u"xl/Styles.xml", "fourth"},
       {u"XL/styles.XML", "fourth"}, {u"xl/sTyles.xml", "fourth"},
   };
-  for (const auto& [name, text] : cases) EXPECT_EQ(ReadAll(*zip.OpenEntry(name)), Text(text)) << text;
+  for (const auto& [name, text] : cases)
+    EXPECT_EQ(ZipReaderReadAll(*zip.OpenEntry(name)), Text(text)) << text;
   TZippyReader exact(false);
   TReadOnlyMemoryStream s2(built.bytes);
   exact.Open(&s2, false);
-  EXPECT_EQ(ReadAll(*exact.OpenEntry(u"xl/styles.xml")), Text("second"));
+  EXPECT_EQ(ZipReaderReadAll(*exact.OpenEntry(u"xl/styles.xml")), Text("second"));
   EXPECT_FALSE(exact.EntryExists(u"XL/styles.XML"));
 }
 
@@ -180,7 +181,7 @@ TEST(ZipReaderTest, DeflateStreamSeeksBackByRestarting) {
   TZippyReader zip(true);
   zip.Open(&s, false);
   auto e = zip.OpenEntry(u"d.bin");
-  TBytes first = ReadAll(*e);
+  TBytes first = ZipReaderReadAll(*e);
   EXPECT_EQ(first, data);
   EXPECT_EQ(e->Seek(100, TSeekOrigin::Begin), 100);
   uint8_t b[4];
@@ -232,7 +233,7 @@ TEST(ZipReaderTest, DamagedEntriesRaise) {
     EXPECT_THROW(
         {
           auto e = zip.OpenEntry(u"e.txt");
-          ReadAll(*e);
+          ZipReaderReadAll(*e);
         },
         EVadiDazException)
         << c.what;
@@ -360,7 +361,7 @@ TEST(ZipReaderTest, OverlappingEntriesCannotInflateWithoutBound) {
       {
         for (int i = 0; i < copies; ++i) {
           auto e = zip.OpenEntryStream(zip.Entries()[i]);
-          ReadAll(*e);
+          ZipReaderReadAll(*e);
           ++fullyRead;
         }
       },
@@ -380,7 +381,7 @@ TEST(ZipReaderTest, TheLoadsLimitsBoundEachEntryAndAllReads) {
   const auto message = [&](int64_t entryLimit, int64_t totalLimit, int reads) -> std::string {
     zip.SetInflateLimits(entryLimit, totalLimit);
     try {
-      for (int i = 0; i < reads; ++i) ReadAll(*zip.OpenEntry(u"z.bin"));
+      for (int i = 0; i < reads; ++i) ZipReaderReadAll(*zip.OpenEntry(u"z.bin"));
     } catch (const EVadiDazCoreException& e) {
       return rtl::Utf16ToUtf8(e.Message());
     }

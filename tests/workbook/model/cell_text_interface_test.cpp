@@ -22,7 +22,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string CellTextInterfaceFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
@@ -109,7 +109,7 @@ TEST(CellHtml, HeaderOrFooterFillsDateTimeAndThemeColours) {
 
 TEST(CellLookups, PositionsAlignmentsAndCalculation) {
   TXlsFile xls;
-  xls.Open(Fixture("sheet_ops.xlsx"));
+  xls.Open(CellTextInterfaceFixture("sheet_ops.xlsx"));
   xls.SetActiveSheet(1);
   xls.SetCellValueNumber(1, 5, 9);
   // Row 1 holds A1 and E1: C1 would stand second, E1 is second, F1 would be third.
@@ -141,7 +141,7 @@ TEST(CellLookups, PositionsAlignmentsAndCalculation) {
 
 TEST(CellCopies, OneCellFromAnotherFile) {
   TXlsFile source;
-  source.Open(Fixture("sheet_ops.xls"));
+  source.Open(CellTextInterfaceFixture("sheet_ops.xls"));
   TXlsFile target;
   target.NewFile(2);
   target.CopyCellFromFile(source, 1, 2, 3, 1, 5, 2, 0);
@@ -200,7 +200,7 @@ TEST(NamedStyles, SettingAStyleReplacesItsXFAndTheCellsFollow) {
 
 TEST(ChartSheets, AddedWithItsDataSets) {
   TXlsFile xls;
-  xls.Open(Fixture("sheet_ops.xls"));
+  xls.Open(CellTextInterfaceFixture("sheet_ops.xls"));
   std::shared_ptr<TXlsxChartSpace> chart = xls.AddChartSheet(2, TChartType::Line, 500);
   ASSERT_TRUE(chart);
   EXPECT_EQ(xls.GetSheetCount(), 5);

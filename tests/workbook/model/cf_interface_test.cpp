@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/facade/xls_file.h"
@@ -16,7 +18,7 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 std::string MessageOf(const std::function<void()>& f) {
   try {
@@ -34,9 +36,7 @@ void OpenCf(TXlsFile& xls) {
   xls.SetActiveSheet(1);
 }
 
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
 
 TEST(ConditionalFormatInterface, ReadsTheFileAsPublicRecords) {
   TXlsFile xls;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/cells/cell_value.h"
@@ -31,11 +32,11 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& path) {
+std::string ChartObjectsFixture(const std::string& path) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + path;
 }
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // Every chart object of the active sheet: its series' values link, one line per object.
 std::vector<std::string> ChartLinks(TXlsFile& xls) {
@@ -131,7 +132,7 @@ TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
   for (const char* file : {"charts/charts.xls", "charts/charts.xlsx"}) {
     SCOPED_TRACE(file);
     TXlsFile source;
-    source.Open(Fixture(file));
+    source.Open(ChartObjectsFixture(file));
     source.SetActiveSheet(1);
     const std::vector<std::string> expected = ChartLinks(source);
     ASSERT_EQ(expected.size(), 5u);
@@ -186,7 +187,7 @@ TEST(ChartObjectCopies, ADeletedChartObjectTakesItsChart) {
   for (const char* file : {"charts/charts.xls", "charts/charts.xlsx"}) {
     SCOPED_TRACE(file);
     TXlsFile xls;
-    xls.Open(Fixture(file));
+    xls.Open(ChartObjectsFixture(file));
     xls.SetActiveSheet(1);
     std::vector<std::string> expected = ChartLinks(xls);
     ASSERT_EQ(expected.size(), 5u);
@@ -206,7 +207,7 @@ TEST(ChartObjectCopies, ADeletedChartObjectTakesItsChart) {
 // rather than read from another sheet.
 TEST(ChartObjectCopies, ALinkToASheetTheTargetLacksIsLeftOut) {
   TXlsFile source;
-  source.Open(Fixture("charts/charts.xls"));
+  source.Open(ChartObjectsFixture("charts/charts.xls"));
   source.SetActiveSheet(1);
   std::shared_ptr<IExcelChart> chart = source.GetChart(1, u"");
   ASSERT_NE(chart, nullptr);
@@ -242,7 +243,7 @@ TEST(ChartObjectsAdded, OnTheSheetsOfAnXlsWorkbook) {
   for (const TCase& c : {TCase{"charts/charts.xls", 1}, TCase{"workbook/sheet_ops.xls", 1}}) {
     SCOPED_TRACE(c.File);
     TXlsFile xls;
-    xls.Open(Fixture(c.File));
+    xls.Open(ChartObjectsFixture(c.File));
     xls.SetActiveSheet(c.Sheet);
     const std::vector<std::string> before = ChartLinks(xls);
     const int32_t objects = xls.GetObjectCount();
@@ -285,7 +286,7 @@ TEST(ChartObjectsAdded, OnTheSheetsOfAnXlsWorkbook) {
 // own entry with it.
 TEST(ChartObjectsAdded, ChartSheetShapesFollowTheDrawing) {
   TXlsFile xls;
-  xls.Open(Fixture("xlsx_charts/charts-shapes.xlsx"));
+  xls.Open(ChartObjectsFixture("xlsx_charts/charts-shapes.xlsx"));
   xls.SetActiveSheet(2);
   const TSheet& sheet = xls.GetSheet(2);
   ASSERT_EQ(sheet.XlsxCharts.size(), 1u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/charts/chart_elements.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
@@ -14,7 +15,7 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 std::shared_ptr<IExcelChart> FirstChart(TXlsFile& xls) {
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)

@@ -17,6 +17,7 @@
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/charts/chart_loader.h"
@@ -38,15 +39,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Fixture(const std::string& name) {
+std::string ChartSeriesBiff8Fixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
 }
 const std::string kSingleChart =
     std::string(TESS_SOURCE_DIR) + "/tests/fixtures/real/poi/test-data/spreadsheet/44010-SingleChart.xls";
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
-std::shared_ptr<IExcelChart> FirstChart(TXlsFile& xls) {
+std::shared_ptr<IExcelChart> ChartSeriesBiff8FirstChart(TXlsFile& xls) {
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
     if (std::shared_ptr<IExcelChart> chart = xls.GetChart(i, u"")) return chart;
   return nullptr;
@@ -96,9 +97,9 @@ int32_t CountOf(const TChartKeptRecords& kept, int32_t id) {
 
 TEST(Biff8ChartSeries, AddedToAnEmbeddedChartReachTheSavedRecords) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xls"));
+  xls.Open(ChartSeriesBiff8Fixture("parts.xls"));
   xls.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(xls);
   ASSERT_NE(chart, nullptr);
   const std::vector<std::string> before = SavedSeries(xls, 1);
   ASSERT_EQ(before.size(), 1u);
@@ -153,9 +154,9 @@ TEST(Biff8ChartSeries, RefusedAdditionsChangeNothing) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(U8(c.Values) + " " + std::to_string(c.Group));
     TXlsFile xls;
-    xls.Open(Fixture("parts.xls"));
+    xls.Open(ChartSeriesBiff8Fixture("parts.xls"));
     xls.SetActiveSheet(1);
-    std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+    std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(xls);
     ASSERT_NE(chart, nullptr);
     const size_t records = Kept(xls, 1).size();
     EXPECT_THROW(chart->AddSeries(c.Group, c.Values, c.Categories, c.Title), EVadiDazException);
@@ -235,7 +236,7 @@ TEST(Biff8ChartSeries, DeletedWithTheirTrendlinesAndLabels) {
   const std::string stock = "Data!$D$1|Data!$A$2:$A$6|Data!$D$2:$D$6";
   {
     TXlsFile xls;
-    xls.Open(Fixture("trend.xls"));
+    xls.Open(ChartSeriesBiff8Fixture("trend.xls"));
     xls.SetActiveSheet(1);
     const TTrendState before = TrendState(xls);
     EXPECT_EQ(before.Saved, (std::vector<std::string>{amount, price, stock}));
@@ -257,9 +258,9 @@ TEST(Biff8ChartSeries, DeletedWithTheirTrendlinesAndLabels) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Series);
     TXlsFile xls;
-    xls.Open(Fixture("trend.xls"));
+    xls.Open(ChartSeriesBiff8Fixture("trend.xls"));
     xls.SetActiveSheet(1);
-    std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+    std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(xls);
     ASSERT_NE(chart, nullptr);
     chart->DeleteSeries(c.Series);
     EXPECT_EQ(chart->SeriesCount(), 2);
@@ -285,9 +286,9 @@ TEST(Biff8ChartSeries, GroupsAddedWithTheirAxes) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int32_t>(c.Kind));
     TXlsFile xls;
-    xls.Open(Fixture("parts.xls"));
+    xls.Open(ChartSeriesBiff8Fixture("parts.xls"));
     xls.SetActiveSheet(1);
-    std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+    std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(xls);
     ASSERT_NE(chart, nullptr);
     chart->AddChartGroup(c.Kind);
     const TChartKeptRecords& kept = Kept(xls, 1);
@@ -311,9 +312,9 @@ TEST(Biff8ChartSeries, GroupsAddedWithTheirAxes) {
 // chart nor its records change.
 TEST(Biff8ChartSeries, LinkEditOfAChartWithAStrayAIIsTheChartError) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xls"));
+  xls.Open(ChartSeriesBiff8Fixture("parts.xls"));
   xls.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(xls);
   ASSERT_NE(chart, nullptr);
   TChartKeptRecords& kept = Kept(xls, 1);
   const std::u16string values = chart->GetSeriesLink(0, TChartLinkKind::Values);
@@ -337,7 +338,7 @@ TEST(Biff8ChartSeries, LinkEditOfAChartWithAStrayAIIsTheChartError) {
 // the order of their kinds.
 TEST(Biff8ChartSeries, MissingLinkIsSaved) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xls"));
+  xls.Open(ChartSeriesBiff8Fixture("parts.xls"));
   xls.SetActiveSheet(1);
   TSheet& sheet = xls.GetSheet(1);
   TChartKeptRecords& kept = Kept(xls, 1);
@@ -350,7 +351,7 @@ TEST(Biff8ChartSeries, MissingLinkIsSaved) {
     }
   ASSERT_TRUE(sheet.EmbeddedCharts.at(0)->LoadFromSubstream(
       kept, ChartLoadContextOf(sheet.Globals, &xls.FormulaWorkbook())));
-  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(xls);
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(U8(chart->GetSeriesLink(0, TChartLinkKind::Categories)), "");
 
@@ -461,9 +462,9 @@ TEST(Biff8ChartSeries, LibreOfficeReadsTheEditedCharts) {
     TESS_SKIP_UNLESS_CI("LibreOffice is not available");
   // parts.xls: the bar chart takes two series and loses its first; the line chart after it stays.
   TXlsFile parts;
-  parts.Open(Fixture("parts.xls"));
+  parts.Open(ChartSeriesBiff8Fixture("parts.xls"));
   parts.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(parts);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(parts);
   ASSERT_NE(chart, nullptr);
   chart->AddSeries(0, u"=Data!$C$2:$C$6", u"=Data!$A$2:$A$6", u"Price");
   chart->AddSeries(0, u"=Data!$B$3:$B$6", u"", u"");
@@ -479,15 +480,17 @@ TEST(Biff8ChartSeries, LibreOfficeReadsTheEditedCharts) {
 
   // trend.xls: the series with the trendline goes, and the trendline with it.
   TXlsFile trend;
-  trend.Open(Fixture("trend.xls"));
+  trend.Open(ChartSeriesBiff8Fixture("trend.xls"));
   trend.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> trendChart = FirstChart(trend);
+  std::shared_ptr<IExcelChart> trendChart = ChartSeriesBiff8FirstChart(trend);
   ASSERT_NE(trendChart, nullptr);
   trendChart->DeleteSeries(0);
 
-  const std::vector<std::vector<std::string>> read = LibreOfficeSeries(
-      {Spliced(Fixture("parts.xls"), 0, Kept(parts, 1)), Spliced(kSingleChart, 0, Kept(single, 2)),
-       Spliced(Fixture("trend.xls"), 0, Kept(trend, 1)), tess_test::ReadFileBytes(Fixture("trend.xls"))});
+  const std::vector<std::vector<std::string>> read =
+      LibreOfficeSeries({Spliced(ChartSeriesBiff8Fixture("parts.xls"), 0, Kept(parts, 1)),
+                         Spliced(kSingleChart, 0, Kept(single, 2)),
+                         Spliced(ChartSeriesBiff8Fixture("trend.xls"), 0, Kept(trend, 1)),
+                         tess_test::ReadFileBytes(ChartSeriesBiff8Fixture("trend.xls"))});
   ASSERT_EQ(read.size(), 4u);
   EXPECT_EQ(read[0], (std::vector<std::string>{"Data.C2:Data.C6 chart:bar ", "Data.B3:Data.B6 chart:bar ",
                                                "Data.C2:Data.C6 chart:line ", "trendlines 0"}));
@@ -506,9 +509,9 @@ TEST(Biff8ChartSeries, LibreOfficeReadsTheEditedCharts) {
 // LibreOffice reads the records spliced into the file, the series without its values.
 TEST(Biff8ChartSeries, ALinkLeftOutOfACopyIsSavedEmpty) {
   TXlsFile source;
-  source.Open(Fixture("parts.xls"));
+  source.Open(ChartSeriesBiff8Fixture("parts.xls"));
   source.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(source);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesBiff8FirstChart(source);
   ASSERT_NE(chart, nullptr);
   chart->SetSeriesLink(0, TChartLinkKind::Values, u"=Other!$A$1:$A$4");
   TXlsFile target;
@@ -532,7 +535,7 @@ TEST(Biff8ChartSeries, ALinkLeftOutOfACopyIsSavedEmpty) {
     return;
   }
   const std::vector<std::vector<std::string>> read =
-      LibreOfficeSeries({Spliced(Fixture("parts.xls"), 0, kept)});
+      LibreOfficeSeries({Spliced(ChartSeriesBiff8Fixture("parts.xls"), 0, kept)});
   ASSERT_EQ(read.size(), 1u);
   // The chart sheet's line chart after it reads as before.
   EXPECT_EQ(read[0],

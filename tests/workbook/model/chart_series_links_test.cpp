@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/charts/chart_loader.h"
@@ -24,14 +25,14 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string ChartSeriesLinksFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
 }
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // The chart of the first object that holds one on the active sheet.
-std::shared_ptr<IExcelChart> FirstChart(TXlsFile& xls) {
+std::shared_ptr<IExcelChart> ChartSeriesLinksFirstChart(TXlsFile& xls) {
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
     if (std::shared_ptr<IExcelChart> chart = xls.GetChart(i, u"")) return chart;
   return nullptr;
@@ -39,7 +40,7 @@ std::shared_ptr<IExcelChart> FirstChart(TXlsFile& xls) {
 
 // The records a save writes for the embedded chart of the data sheet, read again as a chart: the
 // series as name, categories and values.
-std::vector<std::string> SavedSeries(TXlsFile& xls) {
+std::vector<std::string> ChartSeriesLinksSavedSeries(TXlsFile& xls) {
   TSheet& sheet = xls.GetSheet(1);
   EXPECT_FALSE(sheet.EmbeddedChartObjects.empty());
   if (sheet.EmbeddedChartObjects.empty()) return {};
@@ -61,9 +62,9 @@ std::vector<std::string> SavedSeries(TXlsFile& xls) {
 class ChartLinks : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    xls.Open(Fixture(GetParam()));
+    xls.Open(ChartSeriesLinksFixture(GetParam()));
     xls.SetActiveSheet(1);
-    chart = FirstChart(xls);
+    chart = ChartSeriesLinksFirstChart(xls);
     ASSERT_NE(chart, nullptr);
   }
   bool IsXlsx() const { return std::string(GetParam()).find(".xlsx") != std::string::npos; }
@@ -127,13 +128,15 @@ TEST_P(ChartLinks, SetLinksOfEveryKind) {
 
   if (!IsXlsx()) {
     // One literal after the title's AI: the file's own SERIESTEXT gave way.
-    EXPECT_EQ(SavedSeries(xls), std::vector<std::string>{"Amounts again|Data!$A$3:$A$6|Data!$C$2:$C$6"});
+    EXPECT_EQ(ChartSeriesLinksSavedSeries(xls),
+              std::vector<std::string>{"Amounts again|Data!$A$3:$A$6|Data!$C$2:$C$6"});
   }
   // The links follow a structural edit afterwards like those read from the file.
   xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 2, 2, 2);
   EXPECT_EQ(U8(chart->GetSeriesLink(0, TChartLinkKind::Values)), "=Data!$C$4:$C$8");
   if (!IsXlsx()) {
-    EXPECT_EQ(SavedSeries(xls), std::vector<std::string>{"Amounts again|Data!$A$5:$A$8|Data!$C$4:$C$8"});
+    EXPECT_EQ(ChartSeriesLinksSavedSeries(xls),
+              std::vector<std::string>{"Amounts again|Data!$A$5:$A$8|Data!$C$4:$C$8"});
   }
 }
 
@@ -143,7 +146,7 @@ TEST_P(ChartLinks, BadTextsChangeNothing) {
   EXPECT_THROW(chart->SetSeriesLink(0, TChartLinkKind::Values, u"=NoSuchSheet!$C$2:$C$6"), EVadiDazException);
   EXPECT_EQ(U8(chart->GetSeriesLink(0, TChartLinkKind::Values)), "=Data!$B$2:$B$6");
   if (!IsXlsx()) {
-    EXPECT_EQ(SavedSeries(xls).size(), 1u);
+    EXPECT_EQ(ChartSeriesLinksSavedSeries(xls).size(), 1u);
   }
   chart->SetSeriesLink(0, TChartLinkKind::Values, u"=Data!$B$2:$B$6*2");
   EXPECT_THROW(chart->GetSeriesValues(0, TChartLinkKind::Values), ECalculationNotAvailable);
@@ -159,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, ChartLinks, ::testing::Values("parts.xls", "part
 // An xlsx chart takes new series and groups (a BIFF8 chart's: chart_series_biff8_test.cpp).
 TEST(ChartSeriesAndGroups, AddedAndDeletedOnAnXlsxChart) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xlsx"));
+  xls.Open(ChartSeriesLinksFixture("parts.xlsx"));
   xls.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesLinksFirstChart(xls);
   ASSERT_NE(chart, nullptr);
   const int32_t added = chart->AddSeries(0, u"=Data!$C$2:$C$6", u"=Data!$A$2:$A$6", u"Price");
   EXPECT_EQ(added, 1);
@@ -199,9 +202,9 @@ namespace {
 // groups in order when one is deleted.
 TEST(ChartSeriesAndGroups, NumberedAndDeletedAcrossGroups) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xlsx"));
+  xls.Open(ChartSeriesLinksFixture("parts.xlsx"));
   xls.SetActiveSheet(1);
-  std::shared_ptr<IExcelChart> chart = FirstChart(xls);
+  std::shared_ptr<IExcelChart> chart = ChartSeriesLinksFirstChart(xls);
   ASSERT_NE(chart, nullptr);
   auto& plot = *chart->XlsxChart()->Chart->PlotArea;
   // The file's series: order above its index.

@@ -10,13 +10,13 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* name) {
+std::string ColumnBlocksFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
 TEST(ColumnBlocks, BlocksCopiesAndClearedGaps) {
   TXlsFile source;
-  source.Open(Fixture("five_sheets.xls"));
+  source.Open(ColumnBlocksFixture("five_sheets.xls"));
   source.SetActiveSheet(1);
   source.SetColWidth(2, 5000);
   source.SetColWidth(3, 5000);
@@ -34,7 +34,7 @@ TEST(ColumnBlocks, BlocksCopiesAndClearedGaps) {
   EXPECT_EQ(blocks[1].XF, boldXF);
 
   TXlsFile dest;
-  dest.Open(Fixture("golden.xls"));
+  dest.Open(ColumnBlocksFixture("golden.xls"));
   dest.SetActiveSheet(1);
   dest.SetColWidth(12, 7000);  // lies in the destination run without a source block: cleared
   // Source columns 1..6 to destination columns 10..15.
@@ -55,7 +55,7 @@ TEST(ColumnBlocks, BlocksCopiesAndClearedGaps) {
 
 TEST(ColumnBlocks, AutofitSheetSizesUsedRowsAndColumns) {
   TXlsFile xls;
-  xls.Open(Fixture("five_sheets.xls"));
+  xls.Open(ColumnBlocksFixture("five_sheets.xls"));
   xls.SetActiveSheet(2);
   xls.SetCellValueString(3, 3, u"a rather long text that needs a wide column");
   const int32_t before = xls.GetColWidth(3);

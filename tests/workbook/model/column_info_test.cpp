@@ -23,8 +23,8 @@
 namespace workbook {
 namespace {
 
-constexpr int32_t kEnd = TColInfoList::EndPosition;
-constexpr int32_t kLastCol = 16383, kLastRow = 1048575;
+constexpr int32_t kColumnInfoEnd = TColInfoList::EndPosition;
+constexpr int32_t kColumnInfoLastCol = 16383, kLastRow = 1048575;
 
 // A COLINFO body: first, last, width, XF, options, reserved.
 std::vector<uint8_t> ColInfoRecord(int32_t first, int32_t last, int32_t width, int32_t xf, int32_t options) {
@@ -41,7 +41,7 @@ struct TRun {
   bool operator==(const TRun&) const = default;
 };
 
-std::string Show(const std::vector<TRun>& runs) {
+std::string ColumnInfoShow(const std::vector<TRun>& runs) {
   std::string s;
   for (const TRun& r : runs)
     s += std::to_string(r.First) + ".." + std::to_string(r.Last) + ":" + std::to_string(r.Width) + " ";
@@ -97,7 +97,9 @@ void Apply(TColInfoList& list, const TStep& s) {
 TEST(ColumnRuns, EdgeCases) {
   using S = TStep;
   const std::vector<TEdgeCase> cases = {
-      {"a record through column 255 runs to the end", {{S::Record, 0, 255, 2340}}, {{0, kEnd, 2340}}},
+      {"a record through column 255 runs to the end",
+       {{S::Record, 0, 255, 2340}},
+       {{0, kColumnInfoEnd, 2340}}},
       {"equal touching records merge", {{S::Record, 0, 3, 500}, {S::Record, 4, 9, 500}}, {{0, 9, 500}}},
       {"touching records of other widths stay apart",
        {{S::Record, 0, 3, 500}, {S::Record, 4, 9, 600}},
@@ -119,7 +121,9 @@ TEST(ColumnRuns, EdgeCases) {
        {{S::Add, 0, 9, 500}, {S::Add, 3, 4, 500}},
        {{0, 9, 500}}},
       {"a record whose last column is below its first is ignored", {{S::Record, 3, 2, 500}}, {}},
-      {"a record through column 300 ends at the last position", {{S::Record, 3, 300, 500}}, {{3, kEnd, 500}}},
+      {"a record through column 300 ends at the last position",
+       {{S::Record, 3, 300, 500}},
+       {{3, kColumnInfoEnd, 500}}},
       {"inserting splits the item", {{S::Add, 0, 9, 500}, {S::Insert, 5, 2, 0}}, {{0, 4, 500}, {7, 11, 500}}},
       {"inserting at an item's start moves it whole",
        {{S::Add, 5, 9, 500}, {S::Insert, 5, 2, 0}},
@@ -128,14 +132,14 @@ TEST(ColumnRuns, EdgeCases) {
        {{S::Add, 0, 1, 500}, {S::Add, 2, 3, 600}, {S::Add, 4, 9, 500}, {S::Delete, 2, 2, 0}},
        {{0, 7, 500}}},
       {"deleting from before an item that runs to the end keeps its end",
-       {{S::Add, 5, kEnd, 500}, {S::Delete, 0, 10, 0}},
-       {{0, kEnd, 500}}},
+       {{S::Add, 5, kColumnInfoEnd, 500}, {S::Delete, 0, 10, 0}},
+       {{0, kColumnInfoEnd, 500}}},
       {"deleting keeps the end of an item that reaches the last column",
-       {{S::Add, 16380, kLastCol, 500}, {S::Delete, 0, 10, 0}},
-       {{16370, kLastCol, 500}}},
+       {{S::Add, 16380, kColumnInfoLastCol, 500}, {S::Delete, 0, 10, 0}},
+       {{16370, kColumnInfoLastCol, 500}}},
       {"inserting keeps the end of an item that runs to the end",
-       {{S::Add, 0, kEnd, 500}, {S::Insert, 5, 3, 0}},
-       {{0, 4, 500}, {8, kEnd, 500}}},
+       {{S::Add, 0, kColumnInfoEnd, 500}, {S::Insert, 5, 3, 0}},
+       {{0, 4, 500}, {8, kColumnInfoEnd, 500}}},
       {"inserting drops what passes the last position",
        {{S::Add, 10, 20, 500}, {S::Add, 16000, 16100, 600}, {S::Insert, 0, 300, 0}},
        {{310, 320, 500}, {16300, 16384, 600}}},
@@ -159,13 +163,13 @@ TEST(ColumnRuns, EdgeCases) {
        {{S::Add, 0, 9, 500}, {S::Copy, 4, 10, 0}},
        {{0, 10, 500}}},
       {"copying past the last position does nothing",
-       {{S::Add, 0, 9, 500}, {S::Copy, 4, kEnd + 1, 0}},
+       {{S::Add, 0, 9, 500}, {S::Copy, 4, kColumnInfoEnd + 1, 0}},
        {{0, 9, 500}}},
   };
   for (const TEdgeCase& c : cases) {
     TColInfoList list;
     for (const TStep& s : c.Steps) Apply(list, s);
-    EXPECT_EQ(Show(Runs(list)), Show(c.Want)) << c.What;
+    EXPECT_EQ(ColumnInfoShow(Runs(list)), ColumnInfoShow(c.Want)) << c.What;
   }
 }
 
@@ -175,7 +179,7 @@ TEST(ColumnRuns, WholeSheetRecordGivesTheDefaultWidth) {
   list.DefColWidthChars = 10;
   list.LoadRecord(TColInfoList::ColInfoId, ColInfoRecord(0, 255, 2340, 15, 0));
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list.Item(0).Last, kEnd);
+  EXPECT_EQ(list.Item(0).Last, kColumnInfoEnd);
   EXPECT_EQ(list.GetColWidth(300, false), 2925);
   EXPECT_EQ(list.GetColFormat(300), 15);
   EXPECT_EQ(list.ColCount(), 0);
@@ -185,19 +189,20 @@ TEST(ColumnRuns, WholeSheetRecordGivesTheDefaultWidth) {
 
 class TModel {
  public:
-  static constexpr int32_t Size = kEnd + 1;
+  static constexpr int32_t Size = kColumnInfoEnd + 1;
   TModel() : v_(Size) {}
   std::optional<int32_t>& operator[](int32_t c) { return v_[static_cast<size_t>(c)]; }
   void Set(int32_t a, int32_t b, std::optional<int32_t> x) {
-    for (int32_t c = std::max(a, 0); c <= std::min(b, kEnd); ++c) v_[static_cast<size_t>(c)] = x;
+    for (int32_t c = std::max(a, 0); c <= std::min(b, kColumnInfoEnd); ++c) v_[static_cast<size_t>(c)] = x;
   }
   void Insert(int32_t p, int32_t n) {
-    for (int32_t c = kEnd; c >= p + n; --c) v_[static_cast<size_t>(c)] = v_[static_cast<size_t>(c - n)];
+    for (int32_t c = kColumnInfoEnd; c >= p + n; --c)
+      v_[static_cast<size_t>(c)] = v_[static_cast<size_t>(c - n)];
     Set(p, p + n - 1, std::nullopt);
   }
   void Delete(int32_t p, int32_t n) {
-    for (int32_t c = p; c <= kEnd; ++c)
-      v_[static_cast<size_t>(c)] = c + n <= kEnd ? v_[static_cast<size_t>(c + n)] : std::nullopt;
+    for (int32_t c = p; c <= kColumnInfoEnd; ++c)
+      v_[static_cast<size_t>(c)] = c + n <= kColumnInfoEnd ? v_[static_cast<size_t>(c + n)] : std::nullopt;
   }
 
  private:
@@ -209,7 +214,7 @@ class TModel {
 ::testing::AssertionResult Matches(const TRleList& list, TModel& model, int32_t upTo) {
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const TRleItem& it = *list.GetItem(i);
-    if (it.First < 0 || it.First > it.Last || it.Last > kEnd)
+    if (it.First < 0 || it.First > it.Last || it.Last > kColumnInfoEnd)
       return ::testing::AssertionFailure() << "bad range " << it.First << ".." << it.Last;
     if (i > 0) {
       const TRleItem& prev = *list.GetItem(i - 1);
@@ -232,7 +237,7 @@ TEST(ColumnRuns, RandomEditsFollowAColumnModel) {
   for (uint32_t seed : {1u, 7u, 42u, 2024u}) {
     std::mt19937 rng(seed);
     auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-    TRleList list(kEnd);
+    TRleList list(kColumnInfoEnd);
     TModel model;
     constexpr int32_t span = 120;  // positions well inside the list, so no item reaches its end
     std::string last;
@@ -356,7 +361,7 @@ TEST(ColumnList, SettersCreateItemsOnlyWhereNeeded) {
   for (const TCase& c : cases) {
     TColInfoList list(true);
     c.Edit(list);
-    EXPECT_EQ(Show(Runs(list)), Show(c.Want)) << c.What;
+    EXPECT_EQ(ColumnInfoShow(Runs(list)), ColumnInfoShow(c.Want)) << c.What;
     EXPECT_EQ(list.GetColOptions(3), c.Options) << c.What;
   }
 }
@@ -415,7 +420,7 @@ TEST(ColumnList, StandardWidthChanges) {
   follow.AddColInfo(TColInfo(2, 3, 3100, 0, 0));
   follow.AddColInfo(TColInfo(4, 4, 5000, 0, TColInfo::UserWidth));
   follow.SetDefaultColWidth(2600);
-  EXPECT_EQ(Show(Runs(follow)), Show({{0, 3, 2600}, {4, 4, 5000}}));
+  EXPECT_EQ(ColumnInfoShow(Runs(follow)), ColumnInfoShow({{0, 3, 2600}, {4, 4, 5000}}));
   EXPECT_EQ(follow.GetColOptions(0) & TColInfo::UserWidth, 0);
 }
 
@@ -511,7 +516,7 @@ TEST(ColumnList, CopyAndStructuralEditsCoverAllThreeLists) {
   TColInfoList copy(true);
   copy.CopyFrom(source);
   EXPECT_EQ(copy.DefColWidthChars, 10);
-  EXPECT_EQ(Show(Runs(copy)), Show(Runs(source)));
+  EXPECT_EQ(ColumnInfoShow(Runs(copy)), ColumnInfoShow(Runs(source)));
 
   copy.ArrangeInsertCols(0, 2);
   EXPECT_EQ(copy.GetColWidth(5, false), 3000);
@@ -533,7 +538,7 @@ TEST(ColumnList, CopyAndStructuralEditsCoverAllThreeLists) {
   EXPECT_TRUE(copy.GetColAutofitFlag(13));
   EXPECT_EQ(copy.GetKeepColsTogether(11), 0);
 
-  copy.ArrangeClearCols(0, kEnd);
+  copy.ArrangeClearCols(0, kColumnInfoEnd);
   EXPECT_EQ(copy.Count() + copy.KeepTogetherInfos.GetCount() + copy.AutofitInfos.GetCount(), 0);
 }
 
@@ -544,9 +549,9 @@ TEST(ColumnList, InsertingPastTheLastColumn) {
   } cases[] = {
       {"a range pushed past the last column", 100, 16000, 0, 500, 50},
       {"the insertion itself passing the last column", 0, 0, 16380, 10, 50},
-      {"a range running to the end", 0, kEnd, 5, 3, -1},
-      {"a range reaching the last column", 10, kLastCol, 5, 3, -1},
-      {"a range starting at the last column", kLastCol, kLastCol, 5, 1, 50},
+      {"a range running to the end", 0, kColumnInfoEnd, 5, 3, -1},
+      {"a range reaching the last column", 10, kColumnInfoLastCol, 5, 3, -1},
+      {"a range starting at the last column", kColumnInfoLastCol, kColumnInfoLastCol, 5, 1, 50},
       {"a range before the insertion", 0, 16000, 16001, 100, -1},
   };
   for (const TCase& c : cases) {
@@ -564,7 +569,7 @@ TEST(ColumnList, InsertingPastTheLastColumn) {
 
 // ---- Whole-column edits of a workbook
 
-std::string Fixture(const char* name) {
+std::string ColumnInfoFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
 
@@ -574,10 +579,10 @@ TXlsCellRange WholeCols(int32_t first, int32_t last) {
 
 TEST(ColumnList, WorkbookEditsOfWholeColumnsMoveTheSettings) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xlsx"));
+  xls.Open(ColumnInfoFixture("names.xlsx"));
   TWorkbook& book = xls.Workbook();
   TColInfoList& cols = book.Sheet(0).Columns;
-  cols.ArrangeClearCols(0, kEnd);
+  cols.ArrangeClearCols(0, kColumnInfoEnd);
   cols.SetColWidth(2, 2, 3000);
   cols.SetColWidth(5, 5, 4000);
   cols.KeepColsTogether(5, 5, 2, true);
@@ -611,7 +616,7 @@ TEST(ColumnList, WorkbookEditsOfWholeColumnsMoveTheSettings) {
   EXPECT_EQ(cols.GetKeepColsTogether(9), 2);
 
   // A width at the last column cannot be pushed off the sheet: nothing changes.
-  cols.SetColWidth(kLastCol, kLastCol, 5000);
+  cols.SetColWidth(kColumnInfoLastCol, kColumnInfoLastCol, 5000);
   EXPECT_EQ(XlsErrorOf([&] { book.InsertAndCopyRange(0, WholeCols(0, 0), 0, 0, 0, 1, 2); }), 50);
   EXPECT_EQ(cols.GetColWidth(9, false), 4000);
   EXPECT_EQ(cols.GetColWidth(0, false), 3000);
@@ -625,17 +630,18 @@ TEST(ColumnList, PageBreaksPushedOffTheSheetStopTheEditBeforeAnythingMoves) {
   } cases[] = {{"a column break at the last columns", true, 50}, {"a row break at the last rows", false, 49}};
   for (const TCase& c : cases) {
     TXlsFile xls;
-    xls.Open(Fixture("names.xlsx"));
+    xls.Open(ColumnInfoFixture("names.xlsx"));
     TWorkbook& book = xls.Workbook();
     TSheet& sheet = book.Sheet(0);
-    sheet.Columns.ArrangeClearCols(0, kEnd);
+    sheet.Columns.ArrangeClearCols(0, kColumnInfoEnd);
     sheet.Cells.SetCellValue(0, 0, TCellValue(7.0), -1);
     TPageBreakList& breaks = c.Columns ? static_cast<TPageBreakList&>(sheet.SheetGlobals.VPageBreaks)
                                        : static_cast<TPageBreakList&>(sheet.SheetGlobals.HPageBreaks);
-    const int32_t last = c.Columns ? kLastCol : kLastRow;
+    const int32_t last = c.Columns ? kColumnInfoLastCol : kLastRow;
     breaks.AddBreak(20, false);
     breaks.AddBreak(last - 2, false);
-    const TXlsCellRange whole = c.Columns ? WholeCols(0, 0) : TXlsCellRange::Create(0, 0, 0, kLastCol);
+    const TXlsCellRange whole =
+        c.Columns ? WholeCols(0, 0) : TXlsCellRange::Create(0, 0, 0, kColumnInfoLastCol);
     EXPECT_EQ(
         XlsErrorOf([&] { book.InsertAndCopyRange(0, whole, 0, 0, c.Columns ? 0 : 5, c.Columns ? 5 : 0, 2); }),
         c.Error)

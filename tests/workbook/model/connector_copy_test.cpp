@@ -20,7 +20,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string ConnectorCopyFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
 }
 
@@ -58,7 +58,7 @@ TJoins Joins(TXlsFile& xls, int32_t sheet) {
 
 class ConnectorCopy : public ::testing::Test {
  protected:
-  void SetUp() override { xls.Open(Fixture("connector.xls")); }
+  void SetUp() override { xls.Open(ConnectorCopyFixture("connector.xls")); }
   TXlsFile xls;
 };
 
@@ -133,7 +133,7 @@ class ConnectorRangeCopy : public ::testing::TestWithParam<TRangeCopyCase> {};
 TEST_P(ConnectorRangeCopy, JoinsTheCopies) {
   const TRangeCopyCase& c = GetParam();
   TXlsFile xls;
-  xls.Open(Fixture("connector.xls"));
+  xls.Open(ConnectorCopyFixture("connector.xls"));
   const TJoins source = Joins(xls, 1);
   if (c.DestSheet != 1) xls.InsertAndCopySheets(0, 2, 1);
   xls.SetActiveSheet(c.DestSheet);

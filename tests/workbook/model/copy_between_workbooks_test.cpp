@@ -16,7 +16,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string CopyBetweenWorkbooksFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
@@ -77,7 +77,7 @@ TEST_P(CopiesFromAnotherWorkbook, NameWhatTheDestinationHasAndNothingOfTheSource
   int32_t sheet = 1;
   {
     auto source = std::make_unique<TXlsFile>();
-    source->Open(Fixture(c.File));
+    source->Open(CopyBetweenWorkbooksFixture(c.File));
     switch (c.Road) {
       case TRoad::Cell:
         for (int32_t row = 1; row <= lastRow; ++row) dest.CopyCellFromFile(*source, 1, 1, row, 2, row, 2, 0);

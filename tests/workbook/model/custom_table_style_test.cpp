@@ -21,7 +21,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* path) { return std::string(TESS_SOURCE_DIR) + path; }
+std::string CustomTableStyleFixture(const char* path) { return std::string(TESS_SOURCE_DIR) + path; }
 
 TEST(CustomTableStyle, NewStyleAndSectionChecks) {
   std::shared_ptr<ICustomTableStyle> s = CreateCustomTableStyle();
@@ -127,7 +127,7 @@ TEST(TableFormat, EachApplyFlagIsPartOfTheValue) {
 class TableStylesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    xls.Open(Fixture("/tests/fixtures/tables/tables.xlsx"));
+    xls.Open(CustomTableStyleFixture("/tests/fixtures/tables/tables.xlsx"));
     xls.SetActiveSheet(1);
   }
   TXlsFile xls;
@@ -188,7 +188,7 @@ TEST_F(TableStylesFixture, TheFileStyleReadsBackSectionBySection) {
 
 TEST(ChartAccess, ChecksComeBeforeTheChartIsHandedOver) {
   TXlsFile xls;
-  xls.Open(Fixture("/tests/fixtures/real/calamine/tests/any_sheets.xlsx"));
+  xls.Open(CustomTableStyleFixture("/tests/fixtures/real/calamine/tests/any_sheets.xlsx"));
   xls.SetActiveSheet(4);
   ASSERT_EQ(xls.GetChartSheetFlag(), 1);
   const TClientAnchor anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 10, 0, 6, 0);
@@ -212,7 +212,7 @@ TEST(ChartAccess, AddChartPlacesANewDrawingMLChart) {
   for (const char* path : {"/tests/fixtures/charts/charts.xlsx", "/tests/fixtures/workbook/golden.xlsx"}) {
     SCOPED_TRACE(path);
     TXlsFile xls;
-    xls.Open(Fixture(path));
+    xls.Open(CustomTableStyleFixture(path));
     xls.SetActiveSheet(1);
     xls.SetDates1904(true);
     const int32_t before = xls.GetObjectCount();
@@ -251,7 +251,7 @@ TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
   for (const char* name : {"charts.xlsx", "charts.xls"}) {
     SCOPED_TRACE(name);
     TXlsFile xls;
-    xls.Open(Fixture("/tests/fixtures/charts/") + name);
+    xls.Open(CustomTableStyleFixture("/tests/fixtures/charts/") + name);
     const bool xlsx = std::string(name).ends_with("xlsx");
     xls.SetActiveSheet(1);
     TSheet& data = xls.Workbook().Sheet(0);
@@ -300,7 +300,7 @@ TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
 // Deleting a chart object leaves every other object with its own chart.
 TEST(ChartAccess, AChartKeepsItsObjectAfterAnEarlierChartIsDeleted) {
   TXlsFile xls;
-  xls.Open(Fixture("/tests/fixtures/charts/charts.xls"));
+  xls.Open(CustomTableStyleFixture("/tests/fixtures/charts/charts.xls"));
   xls.SetActiveSheet(1);
   std::vector<int32_t> chartObjects;
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
@@ -324,7 +324,7 @@ TEST(ChartAccess, AChartSheetsOwnChartReadsANewCellStore) {
        {"/tests/fixtures/charts/charts.xlsx", "/tests/fixtures/real/calamine/tests/any_sheets.xls"}) {
     SCOPED_TRACE(path);
     TXlsFile xls;
-    xls.Open(Fixture(path));
+    xls.Open(CustomTableStyleFixture(path));
     const bool xlsx = std::string(path).ends_with("xlsx");
     int32_t chartSheet = 0;
     for (int32_t s = 1; s <= xls.SheetCount() && chartSheet == 0; ++s) {

@@ -12,6 +12,8 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/calc_support.h"
@@ -25,7 +27,7 @@ namespace {
 using DT = TDataValidationDataType;
 using CT = TDataValidationConditionType;
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // The code of the engine error f raises; -1 for none.
 int32_t ErrorCode(const std::function<void()>& f, std::string* message = nullptr) {
@@ -41,9 +43,7 @@ int32_t ErrorCode(const std::function<void()>& f, std::string* message = nullptr
   return -1;
 }
 
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
 
 TDataValidationInfo Rule(DT type, CT condition, std::u16string f1, std::u16string f2 = {}) {
   TDataValidationInfo info;

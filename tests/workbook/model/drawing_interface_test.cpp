@@ -24,7 +24,7 @@ using namespace workbook;
 
 namespace {
 
-std::string Fixture(const std::string& folder, const std::string& name) {
+std::string DrawingInterfaceFixture(const std::string& folder, const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + folder + "/" + name;
 }
 
@@ -70,7 +70,7 @@ const TDrawingTextRun* FirstRun(const TDrawingRichString& text) {
 // new identifier each time it is asked for; an unlinked one holds plain runs.
 TEST(DrawingInterface, TextLinkedToACellIsATxLinkField) {
   TXlsFile xls;
-  xls.Open(Fixture("workbook", "shapes.xls"));
+  xls.Open(DrawingInterfaceFixture("workbook", "shapes.xls"));
   xls.SetCellValue(1, 1, TCellValue::FromString(u"hello"));
   xls.SetObjectText(2, u"", u"plain");
   xls.SetObjectTextFormula(1, u"", u"A1");
@@ -98,7 +98,7 @@ TEST(DrawingInterface, TextLinkedToACellIsATxLinkField) {
   // Shapes read from DrawingML: the text box linked to $A$1 keeps its own runs, the first showing the
   // cell's text; a text given since is the shape's text.
   TXlsFile book;
-  book.Open(Fixture("drawingml", "dml-shapes.xlsx"));
+  book.Open(DrawingInterfaceFixture("drawingml", "dml-shapes.xlsx"));
   const IShapeProperties linked = book.GetObjectProperties(ObjectNamed(book, u"Linked"), u"", false);
   ASSERT_TRUE(FirstRun(linked->Text));
   EXPECT_EQ(FirstRun(linked->Text)->Text, book.GetStringFromCellOnSheet(1, 1, 1));
@@ -114,7 +114,7 @@ TEST(DrawingInterface, TextLinkedToACellIsATxLinkField) {
 // the table beside it, so that both read back from the table alone.
 TEST(DrawingInterface, AShapeHyperlinkFromDrawingMLIsStoredAsLinkData) {
   TXlsFile xls;
-  xls.Open(Fixture("drawingml", "dml-shapes.xlsx"));
+  xls.Open(DrawingInterfaceFixture("drawingml", "dml-shapes.xlsx"));
   const int32_t shape = ObjectNamed(xls, u"Gradient");
   ASSERT_GT(shape, 0);
   TEscherOPTRecord* opt = OptOf(xls, shape);
@@ -134,7 +134,7 @@ TEST(DrawingInterface, AShapeHyperlinkFromDrawingMLIsStoredAsLinkData) {
 // detached embedded object is written as a plain shape (its storage stays with the original).
 TEST(DrawingInterface, CopiesOfObjectsKeepTheirTextsAndKnowWhenTheyAreDetached) {
   TXlsFile xls;
-  xls.Open(Fixture("real", "libxls/fuzz/corpus/xls2csv_ole_read_MSAT_body_637.xls"));
+  xls.Open(DrawingInterfaceFixture("real", "libxls/fuzz/corpus/xls2csv_ole_read_MSAT_body_637.xls"));
   const std::vector<TMsObj*> source = ObjectsOf(xls, 0);
   ASSERT_EQ(source.size(), 4u);
   ASSERT_TRUE(source[0] && source[3]);
@@ -202,7 +202,7 @@ TEST(DrawingInterface, GroupMembersHaveTheirChildAnchors) {
   for (const char* file : {"drawing.xls", "drawing.xlsx"}) {
     SCOPED_TRACE(file);
     TXlsFile xls;
-    xls.Open(Fixture("workbook", file));
+    xls.Open(DrawingInterfaceFixture("workbook", file));
     const int32_t group = ObjectNamed(xls, u"group");
     ASSERT_GT(group, 0);
     const IShapeProperties p = xls.GetObjectProperties(group, u"", false);
@@ -231,7 +231,7 @@ TEST(DrawingInterface, GroupMembersHaveTheirChildAnchors) {
 // shapes bear (in any case) finds none. A name given as the shape's string option is indexed too.
 TEST(DrawingInterface, ObjectPathsByNameIgnoreCase) {
   TXlsFile xls;
-  xls.Open(Fixture("workbook", "shapes.xls"));
+  xls.Open(DrawingInterfaceFixture("workbook", "shapes.xls"));
   ASSERT_EQ(xls.GetObjectName(1), u"red");
   EXPECT_EQ(xls.ObjectPathFromName(u"RED"), u"@RED");
   EXPECT_EQ(xls.GetObjectProperties(1, u"@RED", false)->ShapeId, xls.GetObjectShapeId(1));
@@ -251,7 +251,7 @@ TEST(DrawingInterface, ObjectPathsByNameIgnoreCase) {
   EXPECT_EQ(XlsErrorOf([&] { xls.GetObjectProperties(1, u"|12x", false); }), 58);
 
   TXlsFile book;
-  book.Open(Fixture("drawingml", "dml-shapes.xlsx"));
+  book.Open(DrawingInterfaceFixture("drawingml", "dml-shapes.xlsx"));
   EXPECT_EQ(book.ObjectPathFromName(u"gradient"), u"@gradient");
   EXPECT_EQ(book.GetObjectProperties(1, u"@GRADIENT", false)->ShapeName, u"Gradient");
 }
@@ -275,7 +275,7 @@ TEST(DrawingInterface, GeometryGivenAsTextIsReadOrRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Xml.begin(), c.Xml.end()));
     TXlsFile xls;
-    xls.Open(Fixture("workbook", "shapes.xls"));
+    xls.Open(DrawingInterfaceFixture("workbook", "shapes.xls"));
     IShapeProperties shape = TShapeProperties::CreateShapeProperties();
     shape->ShapeType = 1;
     shape->ShapeName = u"Given";

@@ -42,16 +42,17 @@ const TTemplateCase kCases[] = {
     {TExcelFileFormat::v2019, "EmptyWorkbook2019.xls", 285, 8, true, false, false},
 };
 
-std::string Utf8(const char16_t* s) {
+std::string EmptyWorkbookUtf8(const char16_t* s) {
   std::string out;
   for (; *s; ++s) out.push_back(static_cast<char>(*s));
   return out;
 }
 
 TEST(EmptyWorkbook, EntryByVersion) {
-  EXPECT_EQ(Utf8(EmptyWorkbookEntryName(TExcelFileFormat::v2021)), "EmptyWorkbook2019.xls");
-  EXPECT_EQ(Utf8(EmptyWorkbookEntryName(TExcelFileFormat::v2003)), "EmptyWorkbook.xls");
-  EXPECT_EQ(Utf8(EmptyWorkbookEntryName(static_cast<TExcelFileFormat>(99))), "EmptyWorkbook.xls");
+  EXPECT_EQ(EmptyWorkbookUtf8(EmptyWorkbookEntryName(TExcelFileFormat::v2021)), "EmptyWorkbook2019.xls");
+  EXPECT_EQ(EmptyWorkbookUtf8(EmptyWorkbookEntryName(TExcelFileFormat::v2003)), "EmptyWorkbook.xls");
+  EXPECT_EQ(EmptyWorkbookUtf8(EmptyWorkbookEntryName(static_cast<TExcelFileFormat>(99))),
+            "EmptyWorkbook.xls");
   EXPECT_EQ(GetEmptyWorkbookStream(TExcelFileFormat::v2021), GetEmptyWorkbookStream(TExcelFileFormat::v2019));
 }
 
@@ -207,7 +208,7 @@ TEST(EmptyWorkbook, NewFileTakesOneTo65531Sheets) {
   }
 }
 
-std::string ReadText(const std::string& path) {
+std::string EmptyWorkbookReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -238,10 +239,10 @@ TEST(EmptyWorkbook, XlrdReadsTemplates) {
       "  b=xlrd.open_workbook(f, formatting_info=True); s=b.sheet_by_index(0)\n"
       "  print(b.nsheets, s.name, s.nrows, s.ncols, s.defcolwidth)\"" +
       files + " > '" + out + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(out);
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << EmptyWorkbookReadText(out);
   std::string expected;
   for (const TTemplateCase& c : kCases) expected += "1 Sheet1 0 0 " + std::to_string(c.ColWidth) + "\n";
-  EXPECT_EQ(ReadText(out), expected);
+  EXPECT_EQ(EmptyWorkbookReadText(out), expected);
 }
 
 // LibreOffice opens each template as a spreadsheet with the one sheet "Sheet1".
@@ -258,7 +259,8 @@ TEST(EmptyWorkbook, LibreOfficeOpensTemplates) {
   for (const TTemplateCase& c : kCases) {
     SCOPED_TRACE(c.File);
     std::string name = c.File;
-    const std::string fods = ReadText(folder + "/out/" + name.substr(0, name.size() - 4) + ".fods");
+    const std::string fods =
+        EmptyWorkbookReadText(folder + "/out/" + name.substr(0, name.size() - 4) + ".fods");
     ASSERT_FALSE(fods.empty());
     size_t tables = 0;
     for (size_t p = fods.find("<table:table "); p != std::string::npos; p = fods.find("<table:table ", p + 1))

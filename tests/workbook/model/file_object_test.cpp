@@ -18,7 +18,9 @@ namespace workbook {
 namespace {
 
 std::string Source(const std::string& path) { return std::string(TESS_SOURCE_DIR) + "/" + path; }
-std::string Real(const std::string& path) { return std::string(TESS_FIXTURES_DIR) + "/real/" + path; }
+std::string FileObjectReal(const std::string& path) {
+  return std::string(TESS_FIXTURES_DIR) + "/real/" + path;
+}
 
 std::vector<uint8_t> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,7 +35,7 @@ TEST(FileObject, FormatRecordedAfterEveryKindOfOpen) {
   const TCase cases[] = {
       {Source("tests/fixtures/workbook/sheet_ops.xls"), 1},
       {Source("tests/fixtures/workbook/sheet_ops.xlsx"), 4},
-      {Real("calamine/tests/vba.xlsm"), 5},
+      {FileObjectReal("calamine/tests/vba.xlsm"), 5},
       {Source("tests/fixtures/old_xls/v1.pxl"), 3},
   };
   for (const TCase& c : cases) {

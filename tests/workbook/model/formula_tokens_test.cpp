@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -16,17 +17,17 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* name) {
+std::string FormulaTokensFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // names.xls: sheet Data holds formulas with references to Other, names Rate (workbook) and Local
 // (sheet), and the array formula {=B2:B3*10} over C6:C7.
 class FormulaTokens : public ::testing::Test {
  protected:
   void SetUp() override {
-    xls.Open(Fixture("names.xls"));
+    xls.Open(FormulaTokensFixture("names.xls"));
     xls.SetActiveSheet(1);
   }
   std::string CellFormula(int32_t sheet, int32_t row, int32_t col) {

@@ -9,6 +9,8 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/compound_file_builder.h"
+#include "tests/support/utf8_text.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/foundations/base64_iso8601.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/ole2_file.h"
@@ -18,10 +20,8 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
+using tess_test::U8;
 
 int32_t CoreCode(const std::function<void()>& f, std::string* message = nullptr) {
   try {
@@ -92,7 +92,7 @@ TEST_F(HyperLinkFile, RangesWidenToTheMergedCellsAtTheirCorners) {
   EXPECT_EQ(U8(xls.GetHyperLink(2).Text), "https://c.example");
 }
 
-void Put32(TBytes& b, uint32_t v) {
+void HyperlinkInterfacePut32(TBytes& b, uint32_t v) {
   for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
 }
 
@@ -101,13 +101,13 @@ TBytes Section(const std::vector<std::pair<uint32_t, TBytes>>& properties) {
   TBytes head, body;
   const uint32_t start = 8 + 8 * static_cast<uint32_t>(properties.size());
   for (const auto& [id, value] : properties) {
-    Put32(head, id);
-    Put32(head, start + static_cast<uint32_t>(body.size()));
+    HyperlinkInterfacePut32(head, id);
+    HyperlinkInterfacePut32(head, start + static_cast<uint32_t>(body.size()));
     body.insert(body.end(), value.begin(), value.end());
   }
   TBytes s;
-  Put32(s, start + static_cast<uint32_t>(body.size()));
-  Put32(s, static_cast<uint32_t>(properties.size()));
+  HyperlinkInterfacePut32(s, start + static_cast<uint32_t>(body.size()));
+  HyperlinkInterfacePut32(s, static_cast<uint32_t>(properties.size()));
   s.insert(s.end(), head.begin(), head.end());
   s.insert(s.end(), body.begin(), body.end());
   return s;
@@ -115,8 +115,8 @@ TBytes Section(const std::vector<std::pair<uint32_t, TBytes>>& properties) {
 
 TBytes Ansi(uint32_t type, const std::string& text) {
   TBytes b;
-  Put32(b, type);
-  Put32(b, static_cast<uint32_t>(text.size() + 1));
+  HyperlinkInterfacePut32(b, type);
+  HyperlinkInterfacePut32(b, static_cast<uint32_t>(text.size() + 1));
   b.insert(b.end(), text.begin(), text.end());
   b.push_back(0);
   while (b.size() % 4 != 0) b.push_back(0);
@@ -127,19 +127,19 @@ TBytes Ansi(uint32_t type, const std::string& text) {
 // holds "_PID_LINKBASE", the base as UTF-16LE text with its terminator (as Excel stores it).
 TBytes DocumentSummaryWithLinkBase(const std::u16string& base) {
   TBytes codePage;
-  Put32(codePage, 2);
-  Put32(codePage, 1252);
+  HyperlinkInterfacePut32(codePage, 2);
+  HyperlinkInterfacePut32(codePage, 1252);
   TBytes dictionary;
-  Put32(dictionary, 1);
-  Put32(dictionary, 2);
+  HyperlinkInterfacePut32(dictionary, 1);
+  HyperlinkInterfacePut32(dictionary, 2);
   const std::string name = "_PID_LINKBASE";
-  Put32(dictionary, static_cast<uint32_t>(name.size() + 1));
+  HyperlinkInterfacePut32(dictionary, static_cast<uint32_t>(name.size() + 1));
   dictionary.insert(dictionary.end(), name.begin(), name.end());
   dictionary.push_back(0);
   while (dictionary.size() % 4 != 0) dictionary.push_back(0);
   TBytes blob;
-  Put32(blob, 0x41);
-  Put32(blob, static_cast<uint32_t>(2 * base.size() + 2));
+  HyperlinkInterfacePut32(blob, 0x41);
+  HyperlinkInterfacePut32(blob, static_cast<uint32_t>(2 * base.size() + 2));
   for (char16_t c : base + u'\0') {
     blob.push_back(static_cast<uint8_t>(c));
     blob.push_back(static_cast<uint8_t>(c >> 8));
@@ -150,11 +150,11 @@ TBytes DocumentSummaryWithLinkBase(const std::u16string& base) {
       Section({{1, codePage}, {0, dictionary}, {2, blob}})};
   TBytes stream = {0xFE, 0xFF, 0, 0, 0, 0, 0, 0};
   stream.insert(stream.end(), 16, 0);
-  Put32(stream, static_cast<uint32_t>(sections.size()));
+  HyperlinkInterfacePut32(stream, static_cast<uint32_t>(sections.size()));
   uint32_t offset = 28 + 20 * static_cast<uint32_t>(sections.size());
   for (const TBytes& section : sections) {
     stream.insert(stream.end(), 16, 0x11);
-    Put32(stream, offset);
+    HyperlinkInterfacePut32(stream, offset);
     offset += static_cast<uint32_t>(section.size());
   }
   for (const TBytes& section : sections) stream.insert(stream.end(), section.begin(), section.end());

@@ -10,7 +10,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* name) {
+std::string LoadedRowsFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/cells/" + name;
 }
 
@@ -23,7 +23,7 @@ TEST_P(LoadedRows, RowsOfTheDefaultsAreTidiedAway) {
     SCOPED_TRACE(recovery);
     TXlsFile xls;
     xls.RecoveryMode = recovery;
-    xls.Open(Fixture(GetParam()));
+    xls.Open(LoadedRowsFixture(GetParam()));
     xls.SetActiveSheet(1);
     EXPECT_EQ(xls.GetRowCount(), 3);
     for (int32_t row = 1; row <= 3; ++row) EXPECT_EQ(xls.GetRowOptions(row), 0x100) << row;
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadedRows, ::testing::Values("rows.xls", "rows.
 // A sheet whose rows with cells have no ROW record: each gets one of the sheet's defaults.
 TEST(LoadedRows, RowsWithCellsButNoRecordGetOne) {
   TXlsFile xls;
-  xls.Open(Fixture("rows_unlisted.xls"));
+  xls.Open(LoadedRowsFixture("rows_unlisted.xls"));
   xls.SetActiveSheet(1);
   EXPECT_EQ(xls.GetRowCount(), 3);
   for (int32_t row = 1; row <= 3; ++row) {
@@ -73,7 +73,7 @@ TEST(LoadedRows, OlderFormatsGiveTheirRowsWithCellsARecordToo) {
 // custom-height bit it is a row of height 0; heights are cut to 8190 twips, the largest a row can have.
 TEST(LoadedRows, HeightWordsReadAsTheRowRecordSays) {
   TXlsFile xls;
-  xls.Open(Fixture("rows.xls"));
+  xls.Open(LoadedRowsFixture("rows.xls"));
   xls.SetActiveSheet(3);
   const struct {
     int32_t Row, Height;

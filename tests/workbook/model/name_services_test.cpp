@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -21,15 +22,15 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* name) {
+std::string NameServicesFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // names.xls: sheets Data and Other; names Print_Area, _FilterDatabase, Block, Rate, Local.
 class NameServices : public ::testing::Test {
  protected:
-  void SetUp() override { xls.Open(Fixture("names.xls")); }
+  void SetUp() override { xls.Open(NameServicesFixture("names.xls")); }
   TXlsFile xls;
 };
 

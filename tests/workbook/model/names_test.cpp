@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
@@ -19,11 +20,11 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* name) {
+std::string NamesFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 struct TNameCase {
   const char* Name;
@@ -45,7 +46,7 @@ TEST(DefinedNames, BothFormatsFillTheNameList) {
   for (const char* file : {"names.xls", "names.xlsx"}) {
     SCOPED_TRACE(file);
     TXlsFile xls;
-    xls.Open(Fixture(file));
+    xls.Open(NamesFixture(file));
     ASSERT_EQ(xls.GetNamedRangeCount(), 5);
     for (int32_t i = 0; i < 5; ++i) {
       const TNameCase& c = expected[i];
@@ -78,7 +79,7 @@ TEST(DefinedNames, FormulaTextsNameSheetsAndNames) {
   for (const char* file : {"names.xls", "names.xlsx"}) {
     SCOPED_TRACE(file);
     TXlsFile xls;
-    xls.Open(Fixture(file));
+    xls.Open(NamesFixture(file));
     for (const auto& c : cases) {
       int32_t xf = -1;
       const TCellValue v = xls.GetCellValueOnSheet(1, c.Row, c.Col, xf);
@@ -96,7 +97,7 @@ TEST(DefinedNames, RecalcModeTwoForgetsStoredResults) {
       SCOPED_TRACE(std::string(file) + " mode " + std::to_string(mode));
       TXlsFile xls;
       xls.SetRecalcMode(mode);
-      xls.Open(Fixture(file));
+      xls.Open(NamesFixture(file));
       for (const auto& [row, col] : {std::pair{3, 3}, std::pair{5, 1}, std::pair{6, 3}}) {
         int32_t xf = -1;
         const TCellValue v = xls.GetCellValueOnSheet(1, row, col, xf);
@@ -116,7 +117,7 @@ TEST(DefinedNames, ReferenceModeAndOmitOption) {
     TXlsFile xls;
     // Set before the open: the file's own formulas are still read as they are written there.
     xls.SetFormulaReferenceMode(TReferenceStyle::R1C1);
-    xls.Open(Fixture(file));
+    xls.Open(NamesFixture(file));
     const auto text = [&](int32_t row, int32_t col) {
       int32_t xf = -1;
       const TCellValue v = xls.GetCellValueOnSheet(1, row, col, xf);
@@ -151,7 +152,7 @@ TEST(DefinedNames, FormulasWrittenAsTextUseNamesAndSheets) {
   for (const char* file : {"names.xls", "names.xlsx"}) {
     SCOPED_TRACE(file);
     TXlsFile xls;
-    xls.Open(Fixture(file));
+    xls.Open(NamesFixture(file));
     TSheet& data = xls.GetSheet(1);
     data.Cells.SetCellValue(9, 0,
                             TCellValue::FromFormula(TFormula::Create(u"=Rate+Other!A2+Local", {},
@@ -209,7 +210,7 @@ TEST(DefinedNames, UnreadableReferenceRecordsKeepTheirPlace) {
 // The autofilter's range is the sheet's FilterDatabase name: read from the file, set and removed.
 TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xls"));
+  xls.Open(NamesFixture("names.xls"));
   ASSERT_TRUE(xls.HasAutoFilter());
   const TXlsCellRange r = xls.GetAutoFilterRange();
   EXPECT_EQ(r.Top, 1);
@@ -252,7 +253,7 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
 // A new built-in filter name takes the place of the COUNTRY record; replacing it changes nothing more.
 TEST(AutoFilter, ANewFilterNameDropsTheCountryRecord) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xls"));
+  xls.Open(NamesFixture("names.xls"));
   TWorkbookGlobals& globals = *xls.Workbook().Globals;
   auto countries = [&] {
     int n = 0;
@@ -274,7 +275,7 @@ TEST(AutoFilter, ANewFilterNameDropsTheCountryRecord) {
 // one a formula uses stays with an empty formula.
 TEST(DefinedNames, DeleteNameRenumbersTheFormulas) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xls"));
+  xls.Open(NamesFixture("names.xls"));
   TWorkbook& book = xls.Workbook();
   TNameRecordList& names = book.Globals->Names;
   const int32_t first = names.Count();
@@ -304,7 +305,7 @@ TEST(DefinedNames, DeleteNameRenumbersTheFormulas) {
 // being one block; setting again replaces them and removing the filter removes them.
 TEST(AutoFilter, OneDropDownPerHeaderBlock) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xls"));
+  xls.Open(NamesFixture("names.xls"));
   xls.SetActiveSheet(2);
   xls.MergeCells(1, 2, 1, 3);  // B1:C1, 1-based
   xls.SetAutoFilter(1, 1, 4, 4);
@@ -324,7 +325,7 @@ TEST(AutoFilter, OneDropDownPerHeaderBlock) {
 
 TEST(SheetTabColor, SetAndReadBack) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xls"));
+  xls.Open(NamesFixture("names.xls"));
   EXPECT_TRUE(xls.GetSheetTabColor().IsAutomatic());
   const TExcelColor colors[] = {TExcelColor::FromIndex(3), TExcelColor::FromArgb(0xFF123456),
                                 TExcelColor::FromThemeTint(4, 0.25)};
@@ -347,8 +348,8 @@ namespace {
 // A cell copied into another workbook keeps its looks: its format is found or added there.
 TEST(CellEditing, CopyBetweenWorkbooksMapsTheFormat) {
   TXlsFile source, dest;
-  source.Open(Fixture("names.xls"));
-  dest.Open(Fixture("geometry.xls"));
+  source.Open(NamesFixture("names.xls"));
+  dest.Open(NamesFixture("geometry.xls"));
   TWbFormat format = source.GetFormat(0);
   format.Format = u"0.000%";
   format.Font.Size20 = 280;
@@ -378,8 +379,8 @@ namespace {
 // target; every name reads as LibreOffice reads it back (edge_names_oracle.txt).
 TEST(DefinedNames, EdgeOffsetsAndMissingSheetsReadAsLibreOfficeDoes) {
   TXlsFile xls;
-  xls.Open(Fixture("edge_names.xls"));
-  std::ifstream oracle(Fixture("edge_names_oracle.txt"));
+  xls.Open(NamesFixture("edge_names.xls"));
+  std::ifstream oracle(NamesFixture("edge_names_oracle.txt"));
   std::string line;
   int32_t checked = 0;
   while (std::getline(oracle, line)) {
@@ -405,7 +406,7 @@ namespace {
 // one text are two names, and the formula reads each back with its own prefix.
 TEST(DefinedNames, ExternalNamesKeepTheirSheet) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xls"));
+  xls.Open(NamesFixture("names.xls"));
   xls.GetSheet(1).Cells.SetCellValue(9, 0,
                                      TCellValue::FromFormula(TFormula::Create(
                                          u"=[Book.xls]Sheet1!Total+[Book.xls]!Total+[BOOK.XLS]Sheet1!total",

@@ -37,7 +37,7 @@ Bytes Note(uint32_t row, uint32_t col, uint32_t objectId, const std::string& aut
   return d;
 }
 
-struct TScript {
+struct TNotesScript {
   Bytes Stream;
   void Record(int32_t id, const Bytes& data) {
     Put16(Stream, static_cast<uint32_t>(id));
@@ -105,13 +105,13 @@ struct TTrace {
   ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
 };
 
-void Load(TSheet& sheet, const TScript& s) {
+void NotesLoad(TSheet& sheet, const TNotesScript& s) {
   TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
   sheet.LoadFromStream(stream, nullptr);
 }
 
 TEST(NoteLoading, NotesAreFiledByCellAndTiedToTheirBoxes) {
-  TScript s;
+  TNotesScript s;
   s.Record(0x001C, Note(5, 7, 1, "Ann"));
   s.Record(0x001C, Note(5, 2, 2, "Bob"));
   s.Record(0x001C, Note(5, 4, 3, "Ann"));
@@ -125,7 +125,7 @@ TEST(NoteLoading, NotesAreFiledByCellAndTiedToTheirBoxes) {
   for (int32_t id = 1; id <= 5; ++id) boxes->Add(id, u"text " + std::u16string(1, char16_t(u'0' + id)));
   sheet.DrawingObjects = std::move(boxes);
   TTrace trace;
-  Load(sheet, s);
+  NotesLoad(sheet, s);
 
   for (int32_t row = 0; row < 5; ++row) EXPECT_FALSE(sheet.Notes.HasNotesInRow(row)) << row;
   EXPECT_TRUE(sheet.Notes.HasNotesInRow(5));
@@ -160,7 +160,7 @@ TEST(NoteLoading, AuthorsAreKeptOnceInTheOrderTheyCome) {
 }
 
 TEST(NoteLoading, UnreadableNotesGoToTheTraceAndTheSheetLoads) {
-  TScript s;
+  TNotesScript s;
   s.Record(0x001C, Bytes{1, 0, 2, 0, 0});                         // cut before its object id
   s.Record(0x001C, Bytes{1, 0, 2, 0, 0, 0, 1, 0, 9, 0, 0, 'x'});  // author longer than the record
   s.Record(0x001C, Note(3, 3, 1, "Ann"));
@@ -168,7 +168,7 @@ TEST(NoteLoading, UnreadableNotesGoToTheTraceAndTheSheetLoads) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
   TTrace trace;
-  Load(sheet, s);
+  NotesLoad(sheet, s);
   EXPECT_EQ(trace.Records, (std::vector<std::u16string>{u"NOTE", u"NOTE"}));
   EXPECT_FALSE(sheet.Notes.HasNotesInRow(1));
   ASSERT_NE(sheet.Notes.GetNote(3, 3), nullptr);
@@ -177,10 +177,10 @@ TEST(NoteLoading, UnreadableNotesGoToTheTraceAndTheSheetLoads) {
 
   TWorkSheet strict(&g);
   strict.TolerantLoading = false;
-  TScript bad;
+  TNotesScript bad;
   bad.Record(0x001C, Bytes{1, 0, 2, 0, 0});
   bad.Record(0x000A, {});
-  EXPECT_GE(XlsErrorOf([&] { Load(strict, bad); }), 0);
+  EXPECT_GE(XlsErrorOf([&] { NotesLoad(strict, bad); }), 0);
 }
 
 // An open workbook of one empty sheet whose drawing is the test's.

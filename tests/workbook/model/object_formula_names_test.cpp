@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/obj_record.h"
@@ -26,7 +27,7 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 void PutWord(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -103,14 +104,14 @@ std::vector<uint8_t> AiRecordOf(const std::vector<uint8_t>& expression) {
   return out;
 }
 
-struct Case {
+struct TObjectFormulaCase {
   const char* What;
   std::function<void(TXlsFile&, const std::u16string&)> Add;
   // The formula as the model and, where they are kept, the saved records give it.
   std::function<std::string(TXlsFile&)> Read;
 };
 
-const Case kCases[] = {
+const TObjectFormulaCase kObjectFormulaNamesCases[] = {
     {"a button's macro",
      [](TXlsFile& xls, const std::u16string& name) {
        xls.AddButton(TClientAnchor::Create(static_cast<TWbAnchorType>(2), 2, 0, 3, 0, 4, 0, 5, 0),
@@ -186,17 +187,19 @@ const Case kCases[] = {
      }},
 };
 
-std::string Fixture() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/names.xls"; }
+std::string ObjectFormulaNamesFixture() {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/names.xls";
+}
 
 }  // namespace
 
 // names.xls: Print_Area, _FilterDatabase, Block (3, used by no cell), Rate (4), Local (5).
 TEST(ObjectFormulaNames, ChartAndObjectFormulasTakePartInTheNamePass) {
-  for (const Case& c : kCases) {
+  for (const TObjectFormulaCase& c : kObjectFormulaNamesCases) {
     {
       // Used only here: deleting it keeps it, with an empty formula.
       TXlsFile xls;
-      xls.Open(Fixture());
+      xls.Open(ObjectFormulaNamesFixture());
       c.Add(xls, u"Block");
       EXPECT_TRUE(xls.GetUsedNamedRanges().at(2)) << c.What;
       xls.DeleteNamedRange(3);
@@ -206,7 +209,7 @@ TEST(ObjectFormulaNames, ChartAndObjectFormulasTakePartInTheNamePass) {
     {
       // A name after a deleted one: the formula follows it from 4 to 3.
       TXlsFile xls;
-      xls.Open(Fixture());
+      xls.Open(ObjectFormulaNamesFixture());
       c.Add(xls, u"Rate");
       const std::string before = c.Read(xls);
       EXPECT_NE(before.find("Rate"), std::string::npos) << c.What << ": " << before;

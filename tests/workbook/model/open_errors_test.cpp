@@ -15,6 +15,7 @@
 #include "tests/support/le_append.h"
 #include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -24,7 +25,7 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // What an open raises: "" when it opens, "engine: MESSAGE" for the engine's errors, "other: WHAT" for
 // anything else.

@@ -15,6 +15,7 @@
 #include "tests/support/le_append.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/cells/sst.h"
@@ -30,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 using tess_test::Put16;
 using tess_test::Put32;
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 std::string Extras() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls"; }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -80,8 +81,8 @@ Bytes LabelSst(uint16_t row, uint16_t col, uint32_t entry) {
   return Record(0x00FD, b);
 }
 
-struct TTrace {
-  TTrace() {
+struct TOutOfPlaceRecordsTrace {
+  TOutOfPlaceRecordsTrace() {
     SetErrorTraceHandler(
         [this](void*, const TVadiDazErrorInfo& info) {
           std::string line = U8(info.Message);
@@ -93,7 +94,7 @@ struct TTrace {
         },
         nullptr);
   }
-  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  ~TOutOfPlaceRecordsTrace() { SetErrorTraceHandler(nullptr, nullptr); }
   bool Has(const std::string& part) const {
     for (const std::string& m : Lines)
       if (m.find(part) != std::string::npos) return true;
@@ -151,7 +152,7 @@ std::string Reading(TXlsFile& xls) {
   return names + ";" + cell(1) + ";" + cell(50);
 }
 
-struct TCase {
+struct TOutOfPlaceCase {
   const char* Name;
   bool InGlobals;  // before the globals' EOF, else before the first sheet's EOF
   Bytes Records;
@@ -159,7 +160,7 @@ struct TCase {
   const char* Traced;   // what the tolerant load's trace names; nullptr: nothing
 };
 
-std::vector<TCase> Cases() {
+std::vector<TOutOfPlaceCase> Cases() {
   // Every sheet case ends the sheet's last formula first, and puts 7 in A50 after its records: a
   // tolerant load that went on reads it.
   const Bytes before = Number(48, 0, 3), after = Number(49, 0, 7);
@@ -218,11 +219,11 @@ std::vector<TCase> Cases() {
 }
 
 TEST(OutOfPlaceRecords, StrictLoadsEndTolerantLoadsTraceAndGoOnAsXlrdReads) {
-  const std::vector<TCase> cases = Cases();
+  const std::vector<TOutOfPlaceCase> cases = Cases();
   std::vector<std::string> files;
   std::vector<std::string> ours;
   for (size_t k = 0; k < cases.size(); ++k) {
-    const TCase& c = cases[k];
+    const TOutOfPlaceCase& c = cases[k];
     SCOPED_TRACE(c.Name);
     TRecordSplicer splicer(Extras());
     if (c.InGlobals)
@@ -232,7 +233,7 @@ TEST(OutOfPlaceRecords, StrictLoadsEndTolerantLoadsTraceAndGoOnAsXlrdReads) {
     const Bytes file = splicer.File();
     TXlsFile strict;
     EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), c.StrictError);
-    TTrace trace;
+    TOutOfPlaceRecordsTrace trace;
     TXlsFile tolerant;
     tolerant.RecoveryMode = true;
     tolerant.OpenBytes(file);
@@ -279,7 +280,7 @@ TEST(OutOfPlaceRecords, ALabelBetweenAFormulaAndItsStringKeepsItsText) {
   const Bytes file = splicer.File();
   TXlsFile strict;
   EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), 4);
-  TTrace trace;
+  TOutOfPlaceRecordsTrace trace;
   TXlsFile tolerant;
   tolerant.RecoveryMode = true;
   tolerant.OpenBytes(file);

@@ -10,6 +10,7 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/cells/fixed_font_measuring.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/sst.h"
@@ -22,12 +23,10 @@ namespace {
 
 constexpr int32_t kCols = 16384;
 
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
 
 // A cell as the test reads it: the formula text, else the shown text; "-" for no cell.
-std::string At(TXlsFile& xls, int32_t row, int32_t col) {
+std::string OverlappingCopyAt(TXlsFile& xls, int32_t row, int32_t col) {
   int32_t xf = -1;
   const TCellValue v = xls.GetCellValueWithXF(row, col, xf);
   if (v.IsFormula()) return rtl::Utf16ToUtf8(v.AsFormula().Text);
@@ -35,9 +34,9 @@ std::string At(TXlsFile& xls, int32_t row, int32_t col) {
   return rtl::Utf16ToUtf8(xls.GetStringFromCellOnSheet(xls.GetActiveSheet(), row, col));
 }
 
-std::string Cells(TXlsFile& xls, const std::vector<std::pair<int32_t, int32_t>>& places) {
+std::string OverlappingCopyCells(TXlsFile& xls, const std::vector<std::pair<int32_t, int32_t>>& places) {
   std::string out;
-  for (const auto& [r, c] : places) out += (out.empty() ? "" : " ") + At(xls, r, c);
+  for (const auto& [r, c] : places) out += (out.empty() ? "" : " ") + OverlappingCopyAt(xls, r, c);
   return out;
 }
 
@@ -134,7 +133,9 @@ TEST(OverlappingCopies, ReadTheSourceAsItWas) {
       for (size_t i = 0; i < c.Sources.size(); ++i)
         Put(xls, kind, c.Sources[i].first, c.Sources[i].second, static_cast<int32_t>(i) + 1);
       xls.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, c.Count, c.InsertMode);
-      EXPECT_EQ(Cells(xls, c.Read), kind == "number" ? c.Number : kind == "string" ? c.String : c.Formula);
+      EXPECT_EQ(OverlappingCopyCells(xls, c.Read), kind == "number"   ? c.Number
+                                                   : kind == "string" ? c.String
+                                                                      : c.Formula);
     }
   }
 }

@@ -26,12 +26,12 @@ using test_bytes::Bytes;
 using test_bytes::Put16;
 using test_bytes::Words;
 
-struct TXlsError {
+struct TPageSetupXlsError {
   int32_t Code = -1;
   std::u16string Message;
 };
 
-TXlsError XlsErrorOf(const std::function<void()>& f) {
+TPageSetupXlsError PageSetupXlsErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EVadiDazXlsAdapterException& e) {
@@ -40,7 +40,7 @@ TXlsError XlsErrorOf(const std::function<void()>& f) {
   return {};
 }
 
-struct TCapture final : IRecordWriter {
+struct TPageSetupWindowCapture final : IRecordWriter {
   struct Rec {
     int32_t Id;
     Bytes Data;
@@ -57,9 +57,9 @@ struct TCapture final : IRecordWriter {
   }
 };
 
-struct TScript {
+struct TPageSetupWindowScript {
   Bytes Stream;
-  TScript& Record(int32_t id, const Bytes& data) {
+  TPageSetupWindowScript& Record(int32_t id, const Bytes& data) {
     Put16(Stream, static_cast<uint32_t>(id));
     Put16(Stream, static_cast<uint32_t>(data.size()));
     Stream.insert(Stream.end(), data.begin(), data.end());
@@ -67,7 +67,7 @@ struct TScript {
   }
 };
 
-void Load(TSheet& sheet, TScript s) {
+void PageSetupWindowLoad(TSheet& sheet, TPageSetupWindowScript s) {
   s.Record(0x000A, {});
   TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
   sheet.LoadFromStream(stream, nullptr);
@@ -184,7 +184,7 @@ TEST(SetupRecord, OutOfRangeValuesNameTheirPropertyAndChangeNothing) {
   for (const Case& c : cases) {
     TSetupRecord s;
     const Bytes before = s.Data;
-    const TXlsError e = XlsErrorOf([&] { c.Call(s); });
+    const TPageSetupXlsError e = PageSetupXlsErrorOf([&] { c.Call(s); });
     EXPECT_EQ(e.Code, 31);
     EXPECT_EQ(e.Message, c.Message);
     EXPECT_EQ(s.Data, before);
@@ -209,7 +209,7 @@ TEST(SetupRecord, ShortAndLongRecordsAsRead) {
   Put16(data, 5);
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript().Record(TSetupRecord::SetupId, data));
+  PageSetupWindowLoad(sheet, TPageSetupWindowScript().Record(TSetupRecord::SetupId, data));
   const TSetupRecord& s = sheet.PageSetup.Setup;
   EXPECT_EQ(s.GetPaperSize(), 9);
   EXPECT_EQ(s.GetPrintScale(), 80);
@@ -218,7 +218,7 @@ TEST(SetupRecord, ShortAndLongRecordsAsRead) {
   EXPECT_EQ(s.GetFitHeight(), 4);
   EXPECT_EQ(s.GetCopies(), 5);
   EXPECT_TRUE(s.GetLandscape(false));
-  TCapture out;
+  TPageSetupWindowCapture out;
   s.SaveToStream(out, nullptr);
   ASSERT_EQ(out.Records.size(), 1u);
   EXPECT_EQ(out.Records[0].Data, data);  // written back byte for byte
@@ -254,12 +254,15 @@ TEST(PlsRecord, SheetKeepsTheContinueChainAndCopiesIt) {
   const Bytes first = Filled(8224, 1), second = Filled(300, 9);
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript().Record(TPlsRecord::PlsId, first).Record(0x003C, second).Record(0x0055, Words({8})));
+  PageSetupWindowLoad(sheet, TPageSetupWindowScript()
+                                 .Record(TPlsRecord::PlsId, first)
+                                 .Record(0x003C, second)
+                                 .Record(0x0055, Words({8})));
   ASSERT_TRUE(sheet.PageSetup.Pls);
   Bytes whole = first;
   whole.insert(whole.end(), second.begin(), second.end());
   EXPECT_EQ(sheet.GetPrinterDriverSettings().Data, whole);
-  TCapture out;
+  TPageSetupWindowCapture out;
   sheet.PageSetup.Pls->SaveToStream(out, nullptr);
   ASSERT_EQ(out.Records.size(), 2u);
   EXPECT_EQ(out.Records[0].Id, TPlsRecord::PlsId);
@@ -304,7 +307,7 @@ TEST(PlsRecord, PrinterSettingsKeepTheReportedOrientation) {
 TEST(PlsRecord, EmptyAndLoneRecords) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript().Record(TPlsRecord::PlsId, {}));
+  PageSetupWindowLoad(sheet, TPageSetupWindowScript().Record(TPlsRecord::PlsId, {}));
   ASSERT_TRUE(sheet.PageSetup.Pls);
   EXPECT_TRUE(sheet.GetPrinterDriverSettings().IsEmpty());
   TPageSetup page;
@@ -337,14 +340,14 @@ TEST(SheetWindow, IsACoreWindow) {
 TEST(SheetWindow, SavesItsRecordsInOrderAndCountsThem) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TPageSetupWindowScript s;
   s.Record(TWindow2Record::Window2Id, Words({0x06BE, 4, 2, 64, 0, 0, 0, 0, 0}))
       .Record(TPlvRecord::PlvId, Words({TPlvRecord::PlvId, 0, 0, 0, 0, 0, 120, 1}))
       .Record(TSCLRecord::SclId, Words({3, 4}))
       .Record(TPaneRecord::PaneId, Words({2, 3, 3, 2, 0}))
       .Record(TBiff8SelectionRecord::SelectionId, Bytes{0, 5, 0, 4, 0, 0, 0, 1, 0, 5, 0, 5, 0, 4, 4})
       .Record(TBiff8SelectionRecord::SelectionId, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
-  Load(sheet, s);
+  PageSetupWindowLoad(sheet, s);
   const TWindow& w = sheet.GetCurrentWindow();
   ASSERT_TRUE(w.Window2 && w.Plv && w.Scl && w.Pane);
 
@@ -353,7 +356,7 @@ TEST(SheetWindow, SavesItsRecordsInOrderAndCountsThem) {
     std::vector<int32_t> Ids;
   } cases[] = {{false, {0x023E, 0x088B, 0x00A0, 0x0041, 0x001D}}, {true, {0x023E, 0x0041, 0x001D}}};
   for (const Case& c : cases) {
-    TCapture out;
+    TPageSetupWindowCapture out;
     w.SaveToStream(out, c.Dialog);
     std::vector<int32_t> ids;
     for (const auto& r : out.Records) ids.push_back(r.Id);
@@ -361,7 +364,7 @@ TEST(SheetWindow, SavesItsRecordsInOrderAndCountsThem) {
     EXPECT_EQ(w.SectionSize(c.Dialog), out.Size()) << c.Dialog;
   }
   // A frozen window writes the selection of its bottom-right pane only (pane 0 with both splits).
-  TCapture out;
+  TPageSetupWindowCapture out;
   w.SaveToStream(out, false);
   EXPECT_EQ(out.Records.back().Data[0], 0);
 }
@@ -448,12 +451,12 @@ TEST(Biff8WriteLimits, PageBreaksSpanningTheSheetStayWhole) {
   v.AddBreak(3, false);  // spans rows 0 .. 1048575
   EXPECT_EQ(v.GetItem(0).GetBiff8Bytes(), Words({3, 0, 65535}));
   v.AppendBreak(4, 0, 70000, false);  // a row past BIFF8 that is not the sheet's end
-  const TXlsError e = XlsErrorOf([&] { v.GetItem(1).GetBiff8Bytes(); });
+  const TPageSetupXlsError e = PageSetupXlsErrorOf([&] { v.GetItem(1).GetBiff8Bytes(); });
   EXPECT_EQ(e.Code, 49);
   EXPECT_NE(e.Message.find(u"70001"), std::u16string::npos);  // 1-based
   THPageBreakList far;
   far.AppendBreak(65536, 0, 255, false);
-  EXPECT_EQ(XlsErrorOf([&] { far.GetItem(0).GetBiff8Bytes(); }).Code, 49);
+  EXPECT_EQ(PageSetupXlsErrorOf([&] { far.GetItem(0).GetBiff8Bytes(); }).Code, 49);
 }
 
 TEST(Biff8WriteLimits, SelectionsAndPanes) {
@@ -463,7 +466,7 @@ TEST(Biff8WriteLimits, SelectionsAndPanes) {
                         TXlsCellRange::Create(2, 1, 2, 1)},
                        -1, -1, 1);
   TRecordPtr<TWindow2Record> w2(TWindow2Record::Create(false));
-  TCapture out;
+  TPageSetupWindowCapture out;
   sel.SaveToStream(out, w2.get(), nullptr);
   ASSERT_EQ(out.Records.size(), 1u);
   Bytes expected{3};
@@ -486,8 +489,8 @@ TEST(Biff8WriteLimits, SelectionsAndPanes) {
   for (const Case& c : cases) {
     TSheetSelection bad;
     bad.SetPaneSelection(3, {c.Range}, -1, -1, 0);
-    TCapture none;
-    const TXlsError e = XlsErrorOf([&] { bad.SaveToStream(none, w2.get(), nullptr); });
+    TPageSetupWindowCapture none;
+    const TPageSetupXlsError e = PageSetupXlsErrorOf([&] { bad.SaveToStream(none, w2.get(), nullptr); });
     EXPECT_EQ(e.Code, c.Code);
     EXPECT_NE(e.Message.find(c.Shown), std::u16string::npos);
   }
@@ -504,8 +507,8 @@ TEST(Biff8WriteLimits, SelectionsAndPanes) {
 
   TRecordPtr<TPaneRecord> pane(TPaneRecord::Create());
   pane->FirstVisibleCol = 256;
-  TCapture paneOut;
-  const TXlsError e = XlsErrorOf([&] { pane->SaveToStream(paneOut, nullptr); });
+  TPageSetupWindowCapture paneOut;
+  const TPageSetupXlsError e = PageSetupXlsErrorOf([&] { pane->SaveToStream(paneOut, nullptr); });
   EXPECT_EQ(e.Code, 50);
   EXPECT_NE(e.Message.find(u"257"), std::u16string::npos);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/charts/xlsx_chart_space.h"
@@ -23,11 +24,11 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string PartsFollowEditsFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/edits/" + name;
 }
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // How an object follows its cells: 0 moves and sizes, 2 moves only, 3 stays.
 int32_t Follows(const TClientAnchor& a) {
@@ -42,7 +43,7 @@ struct TObjectPlace {
 };
 
 // The top-level objects of the active sheet with their anchors (1-based), comment boxes left out.
-std::vector<TObjectPlace> Objects(TXlsFile& xls) {
+std::vector<TObjectPlace> PartsFollowEditsObjects(TXlsFile& xls) {
   std::vector<TObjectPlace> out;
   ISheetDrawing* drawing = xls.GetSheet(xls.GetActiveSheet()).DrawingObjects.get();
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i) {
@@ -103,7 +104,7 @@ std::string RowsDown(const std::string& text, int32_t n, const std::string& shee
 class PartsFile : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    xls.Open(Fixture(GetParam()));
+    xls.Open(PartsFollowEditsFixture(GetParam()));
     xls.SetActiveSheet(1);
   }
   bool IsXlsx() const { return std::string(GetParam()).find(".xlsx") != std::string::npos; }
@@ -112,7 +113,7 @@ class PartsFile : public ::testing::TestWithParam<const char*> {
 
 // The fixture holds what the edits are about: objects of the three anchor kinds, a chart, a comment.
 TEST_P(PartsFile, HoldsEveryPart) {
-  const std::vector<TObjectPlace> objects = Objects(xls);
+  const std::vector<TObjectPlace> objects = PartsFollowEditsObjects(xls);
   std::vector<int32_t> kinds;
   for (const TObjectPlace& o : objects) kinds.push_back(o.Follow);
   // LibreOffice's .xls gives its objects the kinds 0 and 3 only (its comment box moves without sizing).
@@ -128,7 +129,7 @@ TEST_P(PartsFile, HoldsEveryPart) {
 // Three whole rows inserted at the top: every part moves down three rows but the objects that
 // neither move nor size; the series of every sheet (the chart sheet's too) follow their cells.
 TEST_P(PartsFile, ThreeRowsInsertedAtTheTop) {
-  const std::vector<TObjectPlace> before = Objects(xls);
+  const std::vector<TObjectPlace> before = PartsFollowEditsObjects(xls);
   const std::vector<std::string> series = AllSeries(xls);
   // The comment box of the .xls file (an xlsx note's box is drawn from the note alone).
   const ICommentProperties box = xls.GetCommentPropertiesAt(3, 2);
@@ -136,7 +137,7 @@ TEST_P(PartsFile, ThreeRowsInsertedAtTheTop) {
   const std::vector<TXlsCellRange> validations = xls.GetDataValidationRanges(1);
   xls.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 1, 1, 3, 2, 2);
 
-  const std::vector<TObjectPlace> after = Objects(xls);
+  const std::vector<TObjectPlace> after = PartsFollowEditsObjects(xls);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
     const int32_t down = before[i].Follow == 3 ? 0 : 3;
@@ -218,13 +219,13 @@ TEST_P(PartsFile, SheetCopyCarriesTheDrawing) {
 
 // Whole columns: column D deleted, then a column inserted at B, which lies inside the table.
 TEST_P(PartsFile, ColumnsDeletedAndInserted) {
-  const std::vector<TObjectPlace> before = Objects(xls);
+  const std::vector<TObjectPlace> before = PartsFollowEditsObjects(xls);
   xls.DeleteRange(TXlsCellRange::Create(1, 4, 1, 4), 3);
   xls.InsertAndCopyRange(TXlsCellRange::Create(1, 2, 1, 2), 1, 2, 1, 3, 2);
   const std::vector<std::string> series = Series(xls, 1);
   ASSERT_EQ(series.size(), 1u);
   EXPECT_EQ(series[0], "Data!$C$1 Data!$A$2:$A$6 Data!$C$2:$C$6");
-  const std::vector<TObjectPlace> after = Objects(xls);
+  const std::vector<TObjectPlace> after = PartsFollowEditsObjects(xls);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < after.size(); ++i) {
     // Right of the deleted column and of the inserted one: back where they were when they move.
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, PartsFile, ::testing::Values("parts.xls", "p
 // A renamed table is renamed in the formulas of validations (and the other formulas of the sheet).
 TEST(TableRenames, ReachValidationFormulas) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xlsx"));
+  xls.Open(PartsFollowEditsFixture("parts.xlsx"));
   xls.SetActiveSheet(1);
   TDataValidationInfo info;
   info.ValidationType = TDataValidationDataType::List;
@@ -290,7 +291,7 @@ TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
                                                 : xls.Workbook().XlsxPivotLocations[0];
   std::vector<TClientAnchor> pictures;
   for (int32_t i = 1; i <= xls.GetImageCount(); ++i) pictures.push_back(xls.GetImageProperties(i)->Anchor);
-  const std::vector<TObjectPlace> objects = Objects(xls);
+  const std::vector<TObjectPlace> objects = PartsFollowEditsObjects(xls);
   const std::vector<std::string> series = AllSeries(xls);
   ASSERT_FALSE(tables.empty() && pivots.empty() && pictures.empty() && objects.empty() && series.empty());
 
@@ -315,7 +316,7 @@ TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
     EXPECT_EQ(a.Row1, pictures[i].Row1 + down) << i;
     EXPECT_EQ(a.Col1, pictures[i].Col1) << i;
   }
-  const std::vector<TObjectPlace> after = Objects(xls);
+  const std::vector<TObjectPlace> after = PartsFollowEditsObjects(xls);
   ASSERT_EQ(after.size(), objects.size());
   for (size_t i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i].Anchor.Row1, objects[i].Anchor.Row1 + (objects[i].Follow == 3 ? 0 : 3)) << i;
@@ -340,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(Real, RealFile,
 // anchor reads back as set.
 TEST(BiffShapes, TakeANewAnchorOfEachKind) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xls"));
+  xls.Open(PartsFollowEditsFixture("parts.xls"));
   const struct {
     TWbAnchorType Type;
     int32_t Row1, Dy1, Col1, Dx1, Row2, Dy2, Col2, Dx2;
@@ -374,7 +375,7 @@ TEST(BiffShapes, RowsGrowUnderTheObjects) {
                {TWbAnchorType::DontMoveDontResize, 4, 7}};
   for (const auto& c : cases) {
     TXlsFile xls;
-    xls.Open(Fixture("parts.xls"));
+    xls.Open(PartsFollowEditsFixture("parts.xls"));
     xls.SetObjectAnchor(picture, u"", TClientAnchor::Create(c.Type, 5, 0, 3, 0, 9, 0, 5, 0));
     const int32_t height = xls.GetRowHeight(6);
     for (int32_t row = 1; row <= 9; ++row) ASSERT_EQ(xls.GetRowHeight(row), height) << row;
@@ -422,7 +423,7 @@ TEST(ChartSettings, ReadFromARealFile) {
 // index outside the series is refused.
 TEST(XlsxChartServices, GroupsAndSeriesAddedAndRemoved) {
   TXlsFile xls;
-  xls.Open(Fixture("parts.xlsx"));
+  xls.Open(PartsFollowEditsFixture("parts.xlsx"));
   TXlsxChartPlotArea* found = nullptr;
   for (int32_t i = 1; i <= xls.SheetCount() && !found; ++i)
     for (const auto& c : xls.GetSheet(i).XlsxCharts)

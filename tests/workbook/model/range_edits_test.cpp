@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/formulas/formula_records.h"
 #include "workbook/formulas/formula_writer.h"
@@ -19,13 +20,13 @@
 namespace workbook {
 namespace {
 
-constexpr int32_t kLastCol = 16383, kLastRow = 1048575;
+constexpr int32_t kRangeEditsLastCol = 16383, kLastRow = 1048575;
 
-std::string Fixture(const char* name) {
+std::string RangeEditsFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 void Write(TWorkbook& book, int32_t sheet, int32_t row, int32_t col, const char16_t* text) {
   book.Sheet(sheet).Cells.SetCellValue(
@@ -79,13 +80,13 @@ struct TEditCase {
 };
 
 const TXlsCellRange WholeRows(int32_t first, int32_t last) {
-  return TXlsCellRange::Create(first, 0, last, kLastCol);
+  return TXlsCellRange::Create(first, 0, last, kRangeEditsLastCol);
 }
-const TXlsCellRange WholeCols(int32_t first, int32_t last) {
+const TXlsCellRange RangeEditsWholeCols(int32_t first, int32_t last) {
   return TXlsCellRange::Create(0, first, kLastRow, last);
 }
 
-std::vector<TEditCase> Cases() {
+std::vector<TEditCase> RangeEditsCases() {
   return {
       {"two rows inserted above the references (at row 4)",
        [](TWorkbook& b) { b.InsertAndCopyRange(0, WholeRows(3, 3), 3, 0, 2, 0, 2); },
@@ -129,7 +130,7 @@ std::vector<TEditCase> Cases() {
        "=Data!#REF!",
        "=Data!#REF!"},
       {"a column inserted at A",
-       [](TWorkbook& b) { b.InsertAndCopyRange(0, WholeCols(0, 0), 0, 0, 0, 1, 2); },
+       [](TWorkbook& b) { b.InsertAndCopyRange(0, RangeEditsWholeCols(0, 0), 0, 0, 0, 1, 2); },
        {{0, 9, 8, "=B5"}, {0, 10, 8, "=SUM(B3:B6)"}, {0, 11, 8, "=$B$5+B2"}, {1, 0, 2, "=Data!B5"}},
        "=Data!$B$1:$D$4",
        "=Data!$C$2"},
@@ -163,10 +164,10 @@ std::vector<TEditCase> Cases() {
 
 TEST(RangeEdits, FormulasAndNamesFollow) {
   for (const char* file : {"names.xlsx", "names.xls"}) {
-    for (const TEditCase& c : Cases()) {
+    for (const TEditCase& c : RangeEditsCases()) {
       SCOPED_TRACE(std::string(file) + ": " + c.What);
       TXlsFile xls;
-      xls.Open(Fixture(file));
+      xls.Open(RangeEditsFixture(file));
       TWorkbook& book = xls.Workbook();
       AddFormulas(book);
       c.Edit(book);
@@ -183,7 +184,7 @@ TEST(RangeEdits, FormulasAndNamesFollow) {
 // the sheet fails.
 TEST(RangeEdits, CopiedFormulas) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xlsx"));
+  xls.Open(RangeEditsFixture("names.xlsx"));
   TWorkbook& book = xls.Workbook();
   Write(book, 0, 9, 7, u"=A5+$B$2+B$1+Other!C3");
   TCellList& cells = book.Sheet(0).Cells;
@@ -196,7 +197,7 @@ TEST(RangeEdits, CopiedFormulas) {
 // Merged ranges, array formulas and data tables of the edited sheet move with their cells.
 TEST(RangeEdits, MergedRangesArraysAndTables) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xlsx"));
+  xls.Open(RangeEditsFixture("names.xlsx"));
   TWorkbook& book = xls.Workbook();
   TSheet& data = book.Sheet(0);
   data.MergedCells.Add(TXlsCellRange::Create(10, 0, 11, 1));  // A11:B12
@@ -222,7 +223,7 @@ TEST(RangeEdits, MergedRangesArraysAndTables) {
 
 TEST(RangeEdits, ArgumentsChecked) {
   TXlsFile xls;
-  xls.Open(Fixture("names.xlsx"));
+  xls.Open(RangeEditsFixture("names.xlsx"));
   TWorkbook& book = xls.Workbook();
   auto code = [](const std::function<void()>& f) {
     try {
@@ -234,7 +235,9 @@ TEST(RangeEdits, ArgumentsChecked) {
   };
   // A destination inside the copied rows; past the last column; another sheet; a move off the sheet.
   EXPECT_EQ(code([&] { book.InsertAndCopyRange(0, WholeRows(2, 5), 4, 0, 1, 0, 0); }), 43);
-  EXPECT_EQ(code([&] { book.InsertAndCopyRange(0, WholeCols(0, 1), 0, kLastCol, 0, 1, 2); }), 44);
+  EXPECT_EQ(
+      code([&] { book.InsertAndCopyRange(0, RangeEditsWholeCols(0, 1), 0, kRangeEditsLastCol, 0, 1, 2); }),
+      44);
   EXPECT_EQ(code([&] { book.DeleteRange(5, WholeRows(0, 0), 2); }), 34);
   EXPECT_EQ(code([&] { book.MoveRange(0, TXlsCellRange::Create(0, 0, 1, 1), kLastRow, 0, true); }), 45);
 }

@@ -5,14 +5,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tests/support/le_append.h"
+
 namespace workbook::test_bytes {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using tess_test::Put16;
 
 // A body of 16-bit words.
 inline Bytes Words(std::initializer_list<uint32_t> words) {

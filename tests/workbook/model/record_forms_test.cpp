@@ -10,20 +10,21 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
-std::string Fixture(const std::string& name) {
+using tess_test::U8;
+std::string RecordFormsFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/biff8/" + name;
 }
 
 // Every cell of the first sheet as "A1=value" lines, rows then columns: numbers with up to 15
 // significant digits, texts as they stand.
-std::string Cells(TXlsFile& xls) {
+std::string RecordFormsCells(TXlsFile& xls) {
   xls.SetActiveSheet(1);
   std::string out;
   for (int32_t row = 1; row <= xls.GetRowCount(); ++row)
@@ -89,7 +90,7 @@ struct TTraceCount {
 // formula_old_ids.xls: every FORMULA under the id 0x0406 and the ARRAY under 0x0021 (as written by
 // older versions); read strictly, with nothing to report.
 TEST(RecordForms, FormulasAndArraysUnderTheIdsOfOlderVersions) {
-  const std::string file = Fixture("formula_old_ids.xls");
+  const std::string file = RecordFormsFixture("formula_old_ids.xls");
   TTraceCount trace;
   TXlsFile xls;
   xls.Open(file);
@@ -98,7 +99,7 @@ TEST(RecordForms, FormulasAndArraysUnderTheIdsOfOlderVersions) {
                        {4, 3, u"=MAX(C2:C3)"},
                        {2, 5, u"{=A2:A3*10}"},
                        {3, 5, u"{=A2:A3*10}"}});
-  const std::string ours = Cells(xls);
+  const std::string ours = RecordFormsCells(xls);
   EXPECT_EQ(
       ours,
       "A1=count\nB1=rank\nC1=day\nA2=1\nB2=2\nC2=38353\nE2=10\nA3=2\nB3=1\nC3=38001\nE3=20\nA4=3\nB4=2\n"
@@ -112,7 +113,7 @@ TEST(RecordForms, FormulasAndArraysUnderTheIdsOfOlderVersions) {
 // formula_string_array.xls (LibreOffice): array constants of texts of one or two characters, shorter
 // than a number's nine bytes, keep their formulas.
 TEST(RecordForms, ArrayConstantsOfShortTexts) {
-  const std::string file = Fixture("formula_string_array.xls");
+  const std::string file = RecordFormsFixture("formula_string_array.xls");
   TTraceCount trace;
   TXlsFile xls;
   xls.Open(file);
@@ -123,7 +124,7 @@ TEST(RecordForms, ArrayConstantsOfShortTexts) {
                        {1, 4, u"=INDEX({\"a\",\"b\",\"c\";\"d\",\"e\",\"f\"},2,3)"},
                        {1, 5, u"=INDEX({\"x\";\"yy\"},2,1)"}});
   EXPECT_EQ(trace.Reports, 0);
-  const std::string ours = Cells(xls);
+  const std::string ours = RecordFormsCells(xls);
   const std::string xlrd = XlrdCells(file);
   if (xlrd.empty()) TESS_SKIP_UNLESS_CI("python3-xlrd is not available");
   EXPECT_EQ(ours, xlrd);

@@ -12,7 +12,7 @@ namespace {
 
 using workbook::TXlsFile;
 
-std::string Fixture(const char* name) {
+std::string RowsReadFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
@@ -39,7 +39,7 @@ TEST_P(RowsRead, ASheetsRowsAreReportedAndReadableWhileTheFileIsRead) {
       seen.push_back(xls.GetStringFromCellOnSheet(2, row, 2));
     }
   };
-  xls.Open(Fixture(GetParam()));
+  xls.Open(RowsReadFixture(GetParam()));
 
   std::vector<int32_t> rows;
   int32_t expected = 0;
@@ -73,10 +73,10 @@ TEST_P(RowsRead, AReportThatThrowsEndsTheOpen) {
   xls.OnRowsRead = [&](const TXlsFile::TRowsRead& e) {
     if (e.Sheet == 2 && e.Rows > 0 && ++reports == 1) throw std::runtime_error("stop");
   };
-  EXPECT_THROW(xls.Open(Fixture(GetParam())), std::runtime_error);
+  EXPECT_THROW(xls.Open(RowsReadFixture(GetParam())), std::runtime_error);
   EXPECT_FALSE(xls.IsOpen());
   EXPECT_THROW(xls.SheetCount(), std::exception);
-  xls.Open(Fixture(GetParam()));
+  xls.Open(RowsReadFixture(GetParam()));
   EXPECT_EQ(xls.SheetCount(), 3);
   EXPECT_EQ(xls.GetStringFromCellOnSheet(2, 5000, 2), u"row 5000");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/model/data_validation_writer.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
@@ -14,9 +15,7 @@
 namespace workbook {
 namespace {
 
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
 
 TDataValidationInfo WholeNumber() {
   TDataValidationInfo info;

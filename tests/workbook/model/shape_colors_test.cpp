@@ -24,7 +24,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& folder, const std::string& name) {
+std::string ShapeColorsFixture(const std::string& folder, const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + folder + "/" + name;
 }
 
@@ -80,7 +80,7 @@ TEscherOPTRecord& OptOfObject(TXlsFile& xls, int32_t index) {
   return *sp->Opt;
 }
 
-int32_t ObjectNamed(TXlsFile& xls, const std::u16string& name) {
+int32_t ShapeColorsObjectNamed(TXlsFile& xls, const std::u16string& name) {
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
     if (xls.GetObjectName(i) == name) return i;
   return 0;
@@ -90,15 +90,15 @@ int32_t ObjectNamed(TXlsFile& xls, const std::u16string& name) {
 // cells into a new workbook, it keeps the colour it showed; copied within its workbook, its index.
 TEST(ShapeColors, PaletteFillCopiedIntoAnotherWorkbook) {
   TXlsFile source;
-  source.Open(Fixture("edits", "connector.xls"));
-  const int32_t box = ObjectNamed(source, u"Box1");
+  source.Open(ShapeColorsFixture("edits", "connector.xls"));
+  const int32_t box = ShapeColorsObjectNamed(source, u"Box1");
   ASSERT_GT(box, 0);
   source.SetObjectIntOption(box, u"", 385, 0x0800000A);
   source.SetPaletteColor(3, TUIColor::FromUInt32(0xFF123456));
   TXlsFile dest;
   dest.NewFile();
   dest.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 20, 8), 1, 1, 1, 0, 0, &source, 1);
-  const int32_t copy = ObjectNamed(dest, u"Box1");
+  const int32_t copy = ShapeColorsObjectNamed(dest, u"Box1");
   ASSERT_GT(copy, 0);
   EXPECT_EQ(static_cast<uint32_t>(OptOfObject(dest, copy).GetValue(385, 0)), 0x01563412u);
 
@@ -129,8 +129,8 @@ std::string SolidFill(TXlsFile& xls, int32_t index) {
 // by its DrawingML; a fill colour set as its option (green, red first) is what it shows afterwards.
 TEST(ShapeColors, FillColorOptionReplacesTheDrawingMLFill) {
   TXlsFile xls;
-  xls.Open(Fixture("drawingml", "dml-shapes.xlsx"));
-  const int32_t custom = ObjectNamed(xls, u"Custom");
+  xls.Open(ShapeColorsFixture("drawingml", "dml-shapes.xlsx"));
+  const int32_t custom = ShapeColorsObjectNamed(xls, u"Custom");
   ASSERT_GT(custom, 0);
   ASSERT_EQ(SolidFill(xls, custom), "000000");
   xls.SetObjectIntOption(custom, u"", 385, 0x0000FF00);

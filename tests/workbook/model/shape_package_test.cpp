@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put(Bytes& b, uint32_t v, int size) {
+void ShapePackagePut(Bytes& b, uint32_t v, int size) {
   for (int k = 0; k < size; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
 }
 
@@ -35,45 +35,45 @@ Bytes StoredZip(const std::string& name, const std::string& text) {
   const uint32_t crc = Crc32(text);
   const auto n = static_cast<uint32_t>(name.size()), size = static_cast<uint32_t>(text.size());
   Bytes z;
-  Put(z, 0x04034B50, 4);
-  Put(z, 20, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 2);  // stored
-  Put(z, 0, 4);  // time and date
-  Put(z, crc, 4);
-  Put(z, size, 4);
-  Put(z, size, 4);
-  Put(z, n, 2);
-  Put(z, 0, 2);
+  ShapePackagePut(z, 0x04034B50, 4);
+  ShapePackagePut(z, 20, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 2);  // stored
+  ShapePackagePut(z, 0, 4);  // time and date
+  ShapePackagePut(z, crc, 4);
+  ShapePackagePut(z, size, 4);
+  ShapePackagePut(z, size, 4);
+  ShapePackagePut(z, n, 2);
+  ShapePackagePut(z, 0, 2);
   z.insert(z.end(), name.begin(), name.end());
   z.insert(z.end(), text.begin(), text.end());
   const auto central = static_cast<uint32_t>(z.size());
-  Put(z, 0x02014B50, 4);
-  Put(z, 20, 2);
-  Put(z, 20, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 4);
-  Put(z, crc, 4);
-  Put(z, size, 4);
-  Put(z, size, 4);
-  Put(z, n, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 2);
-  Put(z, 0, 4);
-  Put(z, 0, 4);  // the local header's offset
+  ShapePackagePut(z, 0x02014B50, 4);
+  ShapePackagePut(z, 20, 2);
+  ShapePackagePut(z, 20, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 4);
+  ShapePackagePut(z, crc, 4);
+  ShapePackagePut(z, size, 4);
+  ShapePackagePut(z, size, 4);
+  ShapePackagePut(z, n, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 4);
+  ShapePackagePut(z, 0, 4);  // the local header's offset
   z.insert(z.end(), name.begin(), name.end());
   const auto centralSize = static_cast<uint32_t>(z.size()) - central;
-  Put(z, 0x06054B50, 4);
-  Put(z, 0, 2);
-  Put(z, 0, 2);
-  Put(z, 1, 2);
-  Put(z, 1, 2);
-  Put(z, centralSize, 4);
-  Put(z, central, 4);
-  Put(z, 0, 2);
+  ShapePackagePut(z, 0x06054B50, 4);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 0, 2);
+  ShapePackagePut(z, 1, 2);
+  ShapePackagePut(z, 1, 2);
+  ShapePackagePut(z, centralSize, 4);
+  ShapePackagePut(z, central, 4);
+  ShapePackagePut(z, 0, 2);
   return z;
 }
 
@@ -92,8 +92,8 @@ const char* const kRedRectangle =
 // A tertiary table holding only the package, completing the given property table.
 std::unique_ptr<TEscherXlsxShapeRecord> PackageRecord(const Bytes& package, TEscherOPTRecord* opt) {
   Bytes data;
-  Put(data, 0xC3A9, 2);
-  Put(data, static_cast<uint32_t>(package.size()), 4);
+  ShapePackagePut(data, 0xC3A9, 2);
+  ShapePackagePut(data, static_cast<uint32_t>(package.size()), 4);
   data.insert(data.end(), package.begin(), package.end());
   auto r = std::make_unique<TEscherXlsxShapeRecord>(
       TEscherRecordHeader::Create((1 << 4) | 3, 0xF122, static_cast<int64_t>(data.size())), nullptr, nullptr,

@@ -13,7 +13,9 @@
 
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/facade/xls_file.h"
@@ -24,11 +26,9 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
 
 // "B5:C6" for a 1-based range.
 std::string A1(const TXlsCellRange& r) {
@@ -572,7 +572,7 @@ TEST(Panes, FreezingKeepsTheSelection) {
   }
 }
 
-struct TCapture : IRecordWriter {
+struct TSheetCopyCapture : IRecordWriter {
   struct TRecord {
     int32_t Id = 0;
     std::vector<uint8_t> Data;
@@ -596,10 +596,10 @@ TEST(EditedSheetSection, WrittenAndReadBack) {
   xls.DeleteRange(R(1, 7, 1, 7), 3);
   xls.MoveRange(R(1, 1, 3, 1), 1, 8, 0, true);
   TSheet& sheet = xls.GetSheet(1);
-  TCapture capture;
+  TSheetCopyCapture capture;
   sheet.SaveToStream(capture);
   TWorkSheet back(sheet.Globals);
-  for (TCapture::TRecord& r : capture.Records) {
+  for (TSheetCopyCapture::TRecord& r : capture.Records) {
     if (r.Id == 0x01B8 || r.Id == 0x0800 || r.Id == 0x00E5 || r.Id == 0x001B || r.Id == 0x001A) {
       back.LoadRecord(r.Id, std::move(r.Data), nullptr);
     }

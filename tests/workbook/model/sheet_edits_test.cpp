@@ -10,7 +10,9 @@
 
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "tests/workbook/model/cell_range_of.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -20,11 +22,9 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
-TXlsCellRange R(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  return TXlsCellRange::Create(r1, c1, r2, c2);
-}
+using model_test::R;
 
 // A conditional format rule that makes the font bold where the formula holds.
 std::shared_ptr<TConditionalExpressionRule> BoldWhere(const char16_t* formula) {

@@ -28,7 +28,7 @@ using test_bytes::Bytes;
 using test_bytes::Put16;
 using test_bytes::Words;
 
-struct TCapture final : IRecordWriter {
+struct TSheetGeometryCapture final : IRecordWriter {
   struct Rec {
     int32_t Id;
     Bytes Data;
@@ -102,7 +102,7 @@ TEST(SheetWindow, Window2LengthsAndChartSheetOptions) {
   EXPECT_EQ(full->NormalZoom, 0);
   TRecordPtr<TBaseRecord> copy(full->CopyTo(nullptr));  // a copied window is neither selected nor shown
   EXPECT_FALSE(static_cast<TWindow2Record&>(*copy).GetSelected());
-  TCapture out;
+  TSheetGeometryCapture out;
   full->SaveToStream(out, nullptr);
   ASSERT_EQ(out.Records.size(), 1u);
   EXPECT_EQ(out.Records[0].Data, Words({0x060F, 0, 0, 64, 0, 60, 0, 7, 0}));
@@ -142,7 +142,7 @@ TEST(SheetWindow, PaneGeometry) {
   EXPECT_EQ(shortPane->Y, 2);
   EXPECT_EQ(shortPane->ActivePane, 0);
   shortPane->FirstVisibleRow = 70000;
-  TCapture out;
+  TSheetGeometryCapture out;
   EXPECT_EQ(XlsErrorOf([&] { shortPane->SaveToStream(out, nullptr); }), 49);
 }
 
@@ -175,7 +175,7 @@ TEST(SheetSelection, RecordsMergePerPane) {
   EXPECT_EQ(sel.GetActiveRangeIndex(0), 0);
 
   TRecordPtr<TWindow2Record> notFrozen(TWindow2Record::Create(false));
-  TCapture out;
+  TSheetGeometryCapture out;
   sel.SaveToStream(out, notFrozen.get(), nullptr);
   ASSERT_EQ(out.Records.size(), 2u);
   EXPECT_EQ(out.Records[0].Data.size(), 9u + 6 * 1367);
@@ -271,7 +271,7 @@ TEST(PageBreaks, ReadInsertDelete) {
 TEST(PageBreaks, Save) {
   THPageBreakList h;
   for (int32_t r : {30, 5, 12}) h.AddBreak(r, false);
-  TCapture all;
+  TSheetGeometryCapture all;
   h.SaveToStream(all, true, u"S", nullptr);
   ASSERT_EQ(all.Records.size(), 1u);
   EXPECT_EQ(all.Records[0].Id, 0x001B);
@@ -292,7 +292,7 @@ TEST(PageBreaks, Save) {
     EXPECT_EQ(first, c.first) << c.range.Top;
     EXPECT_EQ(count, c.count) << c.range.Top;
     EXPECT_EQ(h.TotalSize(&c.range), c.count ? 6 * c.count + 6 : 0);
-    TCapture part;
+    TSheetGeometryCapture part;
     h.SaveToStream(part, true, u"S", &c.range);
     EXPECT_EQ(part.Records.size(), c.count ? 1u : 0u);
   }
@@ -304,13 +304,13 @@ TEST(PageBreaks, Save) {
   v.GetRangeToSave(TXlsCellRange::Create(0, 0, 0, 255), first, count);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(count, 1);
-  TCapture wide;
+  TSheetGeometryCapture wide;
   EXPECT_EQ(XlsErrorOf([&] { v.SaveToStream(wide, true, u"S", nullptr); }), 50);
 
   THPageBreakList many;
   for (int32_t r = 1; r <= 1100; ++r) many.AddBreak(r, false);
   EXPECT_EQ(many.TotalSize(nullptr), 6 * 1023 + 6);
-  TCapture refused;
+  TSheetGeometryCapture refused;
   EXPECT_EQ(XlsErrorOf([&] { many.SaveToStream(refused, true, u"Big", nullptr); }), 36);
   EXPECT_TRUE(refused.Records.empty());
   std::vector<std::u16string> sheets;
@@ -320,7 +320,7 @@ TEST(PageBreaks, Save) {
           sheets.push_back(static_cast<const TXlsTooManyPageBreaksError&>(info).SheetName);
       },
       nullptr);
-  TCapture cut;
+  TSheetGeometryCapture cut;
   many.SaveToStream(cut, false, u"Big", nullptr);
   SetErrorTraceHandler(nullptr, nullptr);
   ASSERT_EQ(cut.Records.size(), 1u);

@@ -21,28 +21,28 @@ namespace {
 
 using ::testing::StartsWith;
 
-std::string Fixture(const std::string& name) {
+std::string SheetOperationsFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
-std::string Utf8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+std::string SheetOperationsUtf8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 // The formula text of a cell of a sheet ("" for a cell without formula).
-std::string FormulaAt(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
+std::string SheetOperationsFormulaAt(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
   int32_t xf = -1;
   const TCellValue v = xls.GetCellValueOnSheet(sheet, row, col, xf);
-  return v.IsFormula() ? Utf8(v.AsFormula().Text) : "";
+  return v.IsFormula() ? SheetOperationsUtf8(v.AsFormula().Text) : "";
 }
 
 std::vector<std::string> SheetNames(TXlsFile& xls) {
   std::vector<std::string> out;
-  for (int32_t i = 1; i <= xls.GetSheetCount(); ++i) out.push_back(Utf8(xls.GetSheetName(i)));
+  for (int32_t i = 1; i <= xls.GetSheetCount(); ++i) out.push_back(SheetOperationsUtf8(xls.GetSheetName(i)));
   return out;
 }
 
 class SheetOperations : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override { xls.Open(Fixture(GetParam())); }
+  void SetUp() override { xls.Open(SheetOperationsFixture(GetParam())); }
   TXlsFile xls;
 };
 
@@ -76,15 +76,15 @@ TEST_P(SheetOperations, ActiveSheetIsCheckedAndBecomesTheFirstWindowsTab) {
 TEST_P(SheetOperations, RenameCarriesFormulasAndNames) {
   xls.SetActiveSheet(1);
   xls.SetActiveSheetName(u"My Data");
-  EXPECT_EQ(FormulaAt(xls, 2, 1, 1), "=SUM('My Data'!A1:A3)");
-  EXPECT_EQ(FormulaAt(xls, 2, 2, 1), "='My Data'!A1*2");
-  EXPECT_THAT(FormulaAt(xls, 2, 3, 1), StartsWith("=SUM('My Data:Other'!A1"));
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 2, 1, 1), "=SUM('My Data'!A1:A3)");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 2, 2, 1), "='My Data'!A1*2");
+  EXPECT_THAT(SheetOperationsFormulaAt(xls, 2, 3, 1), StartsWith("=SUM('My Data:Other'!A1"));
   EXPECT_EQ(xls.GetNamedRange(xls.FindNamedRange(u"Total", 0)).RangeFormula, u"='My Data'!$A$1:$A$3");
   // Another sheet's name, whatever its case, is refused; forbidden characters are replaced.
   EXPECT_EQ(XlsErrorOf([&] { xls.SetActiveSheetName(u"calc"); }), 35);
   xls.SetActiveSheetName(u"a/b");
-  EXPECT_EQ(Utf8(xls.GetActiveSheetName()), "a_b");
-  EXPECT_EQ(FormulaAt(xls, 2, 1, 1), "=SUM(a_b!A1:A3)");
+  EXPECT_EQ(SheetOperationsUtf8(xls.GetActiveSheetName()), "a_b");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 2, 1, 1), "=SUM(a_b!A1:A3)");
 }
 
 // A new name is made valid before it is stored: cut to 31 characters, "/\\?[]*" made "_", ":" made
@@ -103,9 +103,9 @@ TEST(SheetNames, RenamesAreMadeValid) {
   TXlsFile xls;
   xls.NewFile(1);
   for (const auto& [given, stored] : cases) {
-    SCOPED_TRACE(Utf8(given));
+    SCOPED_TRACE(SheetOperationsUtf8(given));
     xls.SetActiveSheetName(given);
-    EXPECT_EQ(Utf8(xls.GetActiveSheetName()), Utf8(stored));
+    EXPECT_EQ(SheetOperationsUtf8(xls.GetActiveSheetName()), SheetOperationsUtf8(stored));
     EXPECT_EQ(TSheetNameList::MakeValidSheetName(given), stored);
   }
 }
@@ -116,9 +116,9 @@ TEST_P(SheetOperations, InsertedSheetsMoveTheReferencesToLaterSheets) {
             (std::vector<std::string>{"Data", "Sheet5", "Sheet6", "Calc", "Other", "Hidden"}));
   // The active sheet keeps its number: the first new sheet is active now.
   EXPECT_EQ(xls.GetActiveSheet(), 2);
-  EXPECT_EQ(FormulaAt(xls, 4, 1, 1), "=SUM(Data!A1:A3)");
-  EXPECT_THAT(FormulaAt(xls, 4, 3, 1), StartsWith("=SUM('Data:Other'!A1"));
-  EXPECT_EQ(FormulaAt(xls, 4, 4, 1), "=Calc!A1+1");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 4, 1, 1), "=SUM(Data!A1:A3)");
+  EXPECT_THAT(SheetOperationsFormulaAt(xls, 4, 3, 1), StartsWith("=SUM('Data:Other'!A1"));
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 4, 4, 1), "=Calc!A1+1");
   const int32_t local = xls.FindNamedRange(u"Local", 4);
   ASSERT_GT(local, 0);
   EXPECT_EQ(xls.GetNamedRange(local).RangeFormula, u"=Calc!$A$1");
@@ -129,14 +129,14 @@ TEST_P(SheetOperations, InsertedSheetsMoveTheReferencesToLaterSheets) {
 TEST_P(SheetOperations, CopiedSheetNamesItselfAndHasItsOwnNames) {
   xls.InsertAndCopySheets(2, 4, 1);
   ASSERT_EQ(xls.GetSheetCount(), 5);
-  const std::string copy = Utf8(xls.GetSheetName(4));
+  const std::string copy = SheetOperationsUtf8(xls.GetSheetName(4));
   EXPECT_EQ(copy, "Sheet5");
-  EXPECT_EQ(FormulaAt(xls, 4, 1, 1), "=SUM(Data!A1:A3)");
-  EXPECT_EQ(FormulaAt(xls, 4, 4, 1), "=" + copy + "!A1+1");
-  EXPECT_EQ(FormulaAt(xls, 2, 4, 1), "=Calc!A1+1");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 4, 1, 1), "=SUM(Data!A1:A3)");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 4, 4, 1), "=" + copy + "!A1+1");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 2, 4, 1), "=Calc!A1+1");
   const int32_t local = xls.FindNamedRange(u"Local", 4);
   ASSERT_GT(local, 0);
-  EXPECT_EQ(Utf8(xls.GetNamedRange(local).RangeFormula), "=" + copy + "!$A$1");
+  EXPECT_EQ(SheetOperationsUtf8(xls.GetNamedRange(local).RangeFormula), "=" + copy + "!$A$1");
   EXPECT_NE(xls.GetSheet(4).Guid, xls.GetSheet(2).Guid);
   xls.SetActiveSheet(4);
   EXPECT_EQ(xls.GetSheetIndexByGuid(xls.GetActiveSheetGuid()), 4);
@@ -148,15 +148,15 @@ TEST_P(SheetOperations, DeletedSheetLeavesReferenceErrors) {
   // Calc was active as sheet 2: it stays active as sheet 1.
   EXPECT_EQ(xls.GetActiveSheet(), 1);
   EXPECT_EQ(xls.GetWindowActiveSheet(), 1);
-  EXPECT_EQ(FormulaAt(xls, 1, 1, 1), "=SUM(#REF!A1:A3)");
-  EXPECT_THAT(FormulaAt(xls, 1, 3, 1), StartsWith("=SUM('Calc:Other'!A1"));
-  EXPECT_EQ(FormulaAt(xls, 1, 4, 1), "=Calc!A1+1");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 1, 1, 1), "=SUM(#REF!A1:A3)");
+  EXPECT_THAT(SheetOperationsFormulaAt(xls, 1, 3, 1), StartsWith("=SUM('Calc:Other'!A1"));
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 1, 4, 1), "=Calc!A1+1");
   EXPECT_EQ(xls.GetNamedRange(xls.FindNamedRange(u"Local", 1)).RangeFormula, u"=Calc!$A$1");
   EXPECT_EQ(xls.GetNamedRange(xls.FindNamedRange(u"Far", 2)).RangeFormula, u"=Other!$A$1");
   // Deleting the other two's sheet: its name goes with it.
   xls.DeleteSheet(2, 1);
   EXPECT_EQ(xls.FindNamedRange(u"Far", 2), -1);
-  EXPECT_THAT(FormulaAt(xls, 1, 3, 1), StartsWith("=SUM(Calc!A1"));
+  EXPECT_THAT(SheetOperationsFormulaAt(xls, 1, 3, 1), StartsWith("=SUM(Calc!A1"));
 }
 
 TEST_P(SheetOperations, DeleteChecks) {
@@ -175,7 +175,7 @@ TEST_P(SheetOperations, DeleteChecks) {
   EXPECT_EQ(xls.GetSheetCount(), 4);
   xls.SetActiveSheet(4);
   xls.DeleteSheet(1, 1);
-  EXPECT_EQ(Utf8(xls.GetActiveSheetName()), "Hidden");
+  EXPECT_EQ(SheetOperationsUtf8(xls.GetActiveSheetName()), "Hidden");
   EXPECT_EQ(xls.GetActiveSheet(), 3);
 }
 
@@ -193,7 +193,7 @@ TEST_P(SheetOperations, ClearSheetKeepsIdentity) {
   xls.ClearSheet();
   EXPECT_EQ(xls.GetActiveSheetGuid(), guid);
   EXPECT_EQ(xls.GetActiveSheetCodeName(), u"CalcCode");
-  EXPECT_EQ(FormulaAt(xls, 2, 1, 1), "");
+  EXPECT_EQ(SheetOperationsFormulaAt(xls, 2, 1, 1), "");
   EXPECT_EQ(xls.GetRowCountOnSheet(2), 0);
   EXPECT_EQ(xls.GetSheetCount(), 4);
 }
@@ -258,7 +258,7 @@ TEST_P(SheetOperations, CopiesFromAnotherFileKeepNamesAndSayTheirFormulasHere) {
   target.SetActiveSheetName(u"Calc");
   // Calc is there already: the second copy fails on its name, the first has its own.
   EXPECT_EQ(XlsErrorOf([&] { target.CopySheetsFromFile({1, 2}, 2, &xls); }), 35);
-  EXPECT_EQ(Utf8(target.GetSheetName(2)), "Data");
+  EXPECT_EQ(SheetOperationsUtf8(target.GetSheetName(2)), "Data");
   EXPECT_EQ(target.GetActiveSheet(), 1);
   TXlsFile fresh;
   fresh.NewFile(1);
@@ -272,9 +272,9 @@ TEST_P(SheetOperations, CopiesFromAnotherFileKeepNamesAndSayTheirFormulasHere) {
   EXPECT_EQ(fresh.GetNamedRange(far).RangeFormula, u"=Other!$A$1");
   // A formula naming the source's sheets reads them here by name.
   fresh.CopySheetsFromFile({2}, 4, &xls);
-  EXPECT_EQ(FormulaAt(fresh, 4, 1, 1), "=SUM(Data!A1:A3)");
-  EXPECT_EQ(FormulaAt(fresh, 4, 4, 1), "=Calc!A1+1");
-  EXPECT_THAT(FormulaAt(fresh, 4, 3, 1), StartsWith("=SUM('Data:Other'!A1"));
+  EXPECT_EQ(SheetOperationsFormulaAt(fresh, 4, 1, 1), "=SUM(Data!A1:A3)");
+  EXPECT_EQ(SheetOperationsFormulaAt(fresh, 4, 4, 1), "=Calc!A1+1");
+  EXPECT_THAT(SheetOperationsFormulaAt(fresh, 4, 3, 1), StartsWith("=SUM('Data:Other'!A1"));
   EXPECT_EQ(CoreErrorOf([&] { fresh.CopySheetsFromFile({1}, 1, nullptr); }), 60);
   EXPECT_EQ(CoreErrorOf([&] { fresh.CopySheetsFromFile({5}, 1, &xls); }), 5);
 }

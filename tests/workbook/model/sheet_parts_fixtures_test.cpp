@@ -13,7 +13,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* name) {
+std::string SheetPartsFixturesFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/" + name;
 }
 
@@ -23,7 +23,7 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
   TXlsFile xls;
   // A table formula the parser does not read ("Sales[[#This Row],Amount]") keeps its value and text.
   xls.RecoveryMode = true;
-  xls.Open(Fixture("sheetparts.xlsx"));
+  xls.Open(SheetPartsFixturesFixture("sheetparts.xlsx"));
   SetErrorTraceHandler(nullptr, nullptr);
   ASSERT_TRUE(xls.HasTable(u"Sales"));
   ASSERT_TRUE(xls.HasTable(u"stock"));
@@ -74,7 +74,7 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
 
 TEST(SheetPartsFixture, LinksCustomXmlMapsVbaAndSingleCells) {
   TXlsFile xls;
-  xls.Open(Fixture("links.xlsx"));
+  xls.Open(SheetPartsFixturesFixture("links.xlsx"));
   const TWorkbook& book = xls.Workbook();
   EXPECT_EQ(xls.GetLinkedFileCount(), 1);
   EXPECT_EQ(book.Globals->References.SupBook(1)->GetFileName(), u"C:\\My Docs\\b.xlsx");

@@ -27,13 +27,13 @@ class TIdWriter : public IRecordWriter {
   std::vector<int32_t> Ids;
 };
 
-std::vector<int32_t> Ids(const TMiscRecordList& list) {
+std::vector<int32_t> SheetRecordHoldersIds(const TMiscRecordList& list) {
   std::vector<int32_t> ids;
   for (const auto& r : list) ids.push_back(r->Id());
   return ids;
 }
 
-struct TScript {
+struct TSheetRecordHoldersScript {
   Bytes Stream;
   void Record(int32_t id, const Bytes& d = {0, 0}) {
     Put16(Stream, static_cast<uint32_t>(id));
@@ -52,7 +52,7 @@ Bytes SortData(int32_t kind) {
 TEST(SheetRecordHolders, RecordsGoToTheirHolders) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetRecordHoldersScript s;
   s.Record(0x00AE);  // SCENMAN
   s.Record(0x00AF);  // SCENARIO
   s.Record(0x00AF);
@@ -71,10 +71,12 @@ TEST(SheetRecordHolders, RecordsGoToTheirHolders) {
 
   ASSERT_NE(sheet.Scenarios.ScenarioManager, nullptr);
   EXPECT_EQ(sheet.Scenarios.ScenarioRecords.size(), 2u);
-  EXPECT_EQ(Ids(sheet.QueryTables.Records), (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
-  EXPECT_EQ(Ids(sheet.PivotViews.Records), (std::vector<int32_t>{0x00B0, 0x0802}));
+  EXPECT_EQ(SheetRecordHoldersIds(sheet.QueryTables.Records),
+            (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
+  EXPECT_EQ(SheetRecordHoldersIds(sheet.PivotViews.Records), (std::vector<int32_t>{0x00B0, 0x0802}));
   ASSERT_NE(sheet.DataConsolidation.ConsolidationRecord, nullptr);
-  EXPECT_EQ(Ids(sheet.DataConsolidation.SourceRecords), (std::vector<int32_t>{0x0051, 0x01B5}));
+  EXPECT_EQ(SheetRecordHoldersIds(sheet.DataConsolidation.SourceRecords),
+            (std::vector<int32_t>{0x0051, 0x01B5}));
   EXPECT_TRUE(sheet.KeptRecords.empty());
 
   // The save puts each holder at its place: scenarios after the columns, consolidation after the
@@ -113,9 +115,10 @@ TEST(SheetRecordHolders, QueryTablesOfARealFile) {
   EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"Name");
   EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 2), u"7");
   TSheet& sheet = xls.GetSheet(1);
-  ASSERT_EQ(Ids(sheet.QueryTables.Records), (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
+  ASSERT_EQ(SheetRecordHoldersIds(sheet.QueryTables.Records),
+            (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
   EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.QueryTables.Records.back()->Data), 3);
-  ASSERT_EQ(Ids(sheet.Feature11Records), (std::vector<int32_t>{0x0895}));
+  ASSERT_EQ(SheetRecordHoldersIds(sheet.Feature11Records), (std::vector<int32_t>{0x0895}));
   EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.Feature11Records.front()->Data), 1);
   ASSERT_NE(sheet.SortAndFilter.SortData, nullptr);
   EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.SortAndFilter.SortData->Data), 0);

@@ -22,9 +22,9 @@ using test_bytes::Bytes;
 using test_bytes::Put16;
 using test_bytes::Words;
 
-struct TScript {
+struct TSheetSettingsScript {
   Bytes Stream;
-  TScript& Record(int32_t id, const Bytes& data) {
+  TSheetSettingsScript& Record(int32_t id, const Bytes& data) {
     Put16(Stream, static_cast<uint32_t>(id));
     Put16(Stream, static_cast<uint32_t>(data.size()));
     Stream.insert(Stream.end(), data.begin(), data.end());
@@ -32,7 +32,7 @@ struct TScript {
   }
 };
 
-void Load(TSheet& sheet, TScript s) {
+void SheetSettingsLoad(TSheet& sheet, TSheetSettingsScript s) {
   s.Record(0x000A, {});
   TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
   sheet.LoadFromStream(stream, nullptr);
@@ -79,7 +79,7 @@ Bytes HeaderFooter(const Bytes& guid, uint8_t flags, std::initializer_list<std::
 TEST(SheetViews, ZoomAndViewKinds) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript().Record(0x023E, Window2(0x06B6)));
+  SheetSettingsLoad(sheet, TSheetSettingsScript().Record(0x023E, Window2(0x06B6)));
   EXPECT_EQ(sheet.GetSheetZoom(0), 100);
   sheet.SetSheetZoom(0, 0);  // the SCL takes 10 %, the WINDOW2 normal zoom keeps 0
   EXPECT_EQ(sheet.GetSheetZoom(0), 10);
@@ -118,10 +118,10 @@ TEST(SheetViews, ZoomAndViewKinds) {
 TEST(SheetViews, FreezeSplitAndScroll) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetSettingsScript s;
   s.Record(0x023E, Window2(0x06B6));
   s.Record(0x001D, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
-  Load(sheet, s);
+  SheetSettingsLoad(sheet, s);
   EXPECT_EQ(sheet.GetFrozenPaneKind(0), 3);
   sheet.FreezePanes(2, 1, 0);
   EXPECT_EQ(sheet.GetFrozenPanes(0), (TSheetCellPos{2, 1}));
@@ -157,7 +157,7 @@ TEST(SheetViews, FreezeSplitAndScroll) {
 TEST(SheetPrint, OptionsDriverSettingsAndMargins) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript());
+  SheetSettingsLoad(sheet, TSheetSettingsScript());
   // A new SETUP has no printer settings: a worksheet reads portrait, a chart sheet landscape.
   EXPECT_EQ(sheet.GetPrintOptions() & 0x2, 0x2);
   EXPECT_FALSE(sheet.GetPrintLandscape());
@@ -220,7 +220,7 @@ TEST(SheetPrint, SetupSetters) {
 TEST(SheetViews, SetWindowAndWindowCount) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript());
+  SheetSettingsLoad(sheet, TSheetSettingsScript());
   // The globals have no workbook window: the window is discarded.
   sheet.SetWindow(std::make_unique<TWindow>(), 0);
   EXPECT_EQ(sheet.WindowCount(), 1);
@@ -235,7 +235,7 @@ TEST(SheetViews, SetWindowAndWindowCount) {
 TEST(SheetProtectionOptions, ReadAndWrite) {
   TWorkbookGlobals g;
   TWorkSheet plain(&g);
-  Load(plain, TScript().Record(0x0012, Words({1})));
+  SheetSettingsLoad(plain, TSheetSettingsScript().Record(0x0012, Words({1})));
   TSheetProtectionOptions o = plain.GetSheetProtectionOptions();
   EXPECT_TRUE(o.Contents);
   EXPECT_TRUE(o.Objects);  // no OBJPROTECT
@@ -249,7 +249,7 @@ TEST(SheetProtectionOptions, ReadAndWrite) {
   Bytes feat = Future(0x0867, Bytes{2, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF});
   const uint32_t flags = 0x1 | 0x40 | 0x800;
   for (int k = 0; k < 4; ++k) feat.push_back(static_cast<uint8_t>(flags >> (8 * k)));
-  Load(withFeature, TScript().Record(0x0012, Words({1})).Record(0x0867, feat));
+  SheetSettingsLoad(withFeature, TSheetSettingsScript().Record(0x0012, Words({1})).Record(0x0867, feat));
   o = withFeature.GetSheetProtectionOptions();
   EXPECT_FALSE(o.Objects);
   EXPECT_TRUE(o.Scenarios);
@@ -270,10 +270,10 @@ TEST(SheetProtectionOptions, ReadAndWrite) {
 TEST(SheetHeaderFooter, HeaderFooterRecords) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetSettingsScript s;
   s.Record(0x0014, Bytes{3, 0, 0, 'T', 'o', 'p'});
   s.Record(0x089C, HeaderFooter(Bytes(16, 0), 0x03, {"Eve", "", "Fi", ""}));
-  Load(sheet, s);
+  SheetSettingsLoad(sheet, s);
   const THeaderAndFooter& h = sheet.PageSetup.HeaderAndFooter;
   EXPECT_TRUE(h.DefaultHeader == u"Top");
   EXPECT_TRUE(h.EvenHeader == u"Eve");
@@ -285,13 +285,14 @@ TEST(SheetHeaderFooter, HeaderFooterRecords) {
   TWorkSheet shortOne(&g);
   Bytes cut = HeaderFooter(Bytes(16, 0), 0x01, {"Even header", "", "", ""});
   cut.resize(cut.size() - 4);
-  Load(shortOne, TScript().Record(0x089C, Bytes(20, 0)).Record(0x089C, cut));
+  SheetSettingsLoad(shortOne, TSheetSettingsScript().Record(0x089C, Bytes(20, 0)).Record(0x089C, cut));
   EXPECT_TRUE(shortOne.PageSetup.HeaderAndFooter.DiffEvenPages);
   EXPECT_TRUE(shortOne.PageSetup.HeaderAndFooter.EvenHeader.empty());
 
   // A GUID of no custom view is dropped.
   TWorkSheet other(&g);
-  Load(other, TScript().Record(0x089C, HeaderFooter(Guid(7), 0x01, {"x", "", "", ""})));
+  SheetSettingsLoad(other,
+                    TSheetSettingsScript().Record(0x089C, HeaderFooter(Guid(7), 0x01, {"x", "", "", ""})));
   EXPECT_FALSE(other.PageSetup.HeaderAndFooter.DiffEvenPages);
   EXPECT_TRUE(other.PageSetup.HeaderAndFooter.ScaleWithDoc);
 }
@@ -326,21 +327,21 @@ TEST(SheetHeaderFooter, PageKinds) {
   EXPECT_TRUE(TPrinterDriverSettings(nullptr).IsEmpty());
 }
 
-Bytes SortData(uint32_t kind) { return Future(0x0895, Words({kind << 3, 0, 0})); }
+Bytes SheetSettingsSortData(uint32_t kind) { return Future(0x0895, Words({kind << 3, 0, 0})); }
 
 TEST(SheetSortAndFilter, RecordsAndOrder) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetSettingsScript s;
   s.Record(0x009D, Words({3}));
   for (int i = 0; i < 3; ++i) s.Record(0x009E, Words({static_cast<uint32_t>(i), 0}));
   s.Record(0x009B, {});
-  s.Record(0x0895, SortData(2));
-  s.Record(0x0895, SortData(2));  // a second autofilter sort is dropped
-  s.Record(0x0895, SortData(0));
-  s.Record(0x0895, SortData(1));
-  s.Record(0x0895, SortData(3));
-  Load(sheet, s);
+  s.Record(0x0895, SheetSettingsSortData(2));
+  s.Record(0x0895, SheetSettingsSortData(2));  // a second autofilter sort is dropped
+  s.Record(0x0895, SheetSettingsSortData(0));
+  s.Record(0x0895, SheetSettingsSortData(1));
+  s.Record(0x0895, SheetSettingsSortData(3));
+  SheetSettingsLoad(sheet, s);
   EXPECT_TRUE(sheet.HasAutoFilter());
   const TSortAndFilter& sf = sheet.SortAndFilter;
   EXPECT_EQ(sf.AutoFilter->InfoCount, 3);
@@ -366,14 +367,14 @@ TEST(SheetSortAndFilter, RecordsAndOrder) {
 TEST(SheetQueryTables, AQsiKeepsTheRecordsAfterIt) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetSettingsScript s;
   s.Record(0x01AD, Words({0, 0, 0, 0, 0}));
   s.Record(0x0802, Future(0x0802, Words({1})));
   s.Record(0x0803, Future(0x0803, Words({2})));
-  s.Record(0x0895, SortData(3));
+  s.Record(0x0895, SheetSettingsSortData(3));
   s.Record(0x0870, Words({7}));
   s.Record(0x0803, Future(0x0803, Words({3})));
-  Load(sheet, s);
+  SheetSettingsLoad(sheet, s);
   const auto& group = sheet.QueryTables.Records;
   ASSERT_EQ(group.size(), 4u);
   EXPECT_EQ(group[0]->Id(), 0x01AD);
@@ -410,11 +411,11 @@ TEST(SheetSortAndFilter, AutoFilter12JoinsTheFilterItNames) {
     TWorkSheet sheet(&g);
     Bytes begin = Guid(1);
     begin.resize(64, 0);
-    TScript s;
+    TSheetSettingsScript s;
     s.Record(0x01AA, begin);
     s.Record(0x01AB, Words({1}));
     s.Record(0x087E, filter12(c.ListId, c.Guid));
-    Load(sheet, s);
+    SheetSettingsLoad(sheet, s);
     TCustomView* view = nullptr;
     ASSERT_TRUE(sheet.CustomViews.TryGetView(GuidOf(Guid(1)), view));
     EXPECT_EQ(sheet.SortAndFilter.AutoFilter->FilterRecords.size(), c.Sheet);
@@ -431,14 +432,14 @@ TEST(SheetSortAndFilter, CustomViews) {
   Bytes beginA = guidA, beginB = guidB;
   beginA.resize(64, 0);
   beginB.resize(64, 0);
-  TScript s;
+  TSheetSettingsScript s;
   s.Record(0x01AA, beginA);
   s.Record(0x001D, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
   s.Record(0x0026, Words({0, 0, 0, 0x3FF0}));  // LEFTMARGIN 1.0 of the view
   s.Record(0x009D, Words({2}));
   s.Record(0x001B, Words({3, 10, 0, 255, 4, 0, 255, 10, 0, 255}));  // the view's row breaks
   s.Record(0x001A, Words({1, 2, 0, 65535}));
-  s.Record(0x0895, SortData(2));  // dropped inside a view
+  s.Record(0x0895, SheetSettingsSortData(2));  // dropped inside a view
   s.Record(0x01AB, Words({1}));
   s.Record(0x01AA, beginB);
   s.Record(0x01AB, Words({1}));
@@ -447,7 +448,7 @@ TEST(SheetSortAndFilter, CustomViews) {
   std::fill(filter12.begin() + 40, filter12.end(), 0xFF);  // list id 0xFFFFFFFF: no table's filter
   filter12.insert(filter12.end(), guidA.begin(), guidA.end());
   s.Record(0x087E, filter12);
-  Load(sheet, s);
+  SheetSettingsLoad(sheet, s);
 
   ASSERT_EQ(sheet.CustomViews.Count(), 2);
   TCustomView* a = nullptr;
@@ -476,9 +477,9 @@ TEST(SheetSortAndFilter, CustomViews) {
   EXPECT_EQ(sheet.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
 
   TWorkSheet shortView(&g);
-  Load(shortView, TScript()
-                      .Record(0x01AA, Bytes(8, 0))
-                      .Record(0x001D, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+  SheetSettingsLoad(shortView, TSheetSettingsScript()
+                                   .Record(0x01AA, Bytes(8, 0))
+                                   .Record(0x001D, Bytes{3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(shortView.CustomViews.Count(), 0);
   EXPECT_EQ(shortView.KeptRecords.size(), 1u);
   EXPECT_NE(shortView.GetCurrentWindow().Selection.GetPaneSelection(3), nullptr);
@@ -498,7 +499,7 @@ TEST(SheetSortAndFilter, CustomViews) {
 TEST(SheetDrawing, DrawingAndPivotRecordsAreKept) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetSettingsScript s;
   s.Record(0x00EC, Bytes{0x0F, 0, 2, 0xF0, 0, 0, 0, 0});
   s.Record(0x005D, Bytes(26, 0));
   s.Record(0x00EC, Bytes(8, 0));
@@ -506,7 +507,7 @@ TEST(SheetDrawing, DrawingAndPivotRecordsAreKept) {
   s.Record(0x0866, Future(0x0866, Bytes(4, 0)));
   s.Record(0x00B0, Bytes(44, 0));
   s.Record(0x00B1, Bytes(10, 0));
-  Load(sheet, s);
+  SheetSettingsLoad(sheet, s);
   EXPECT_EQ(sheet.Drawing.Records.size(), 4u);
   EXPECT_EQ(sheet.Drawing.ObjectCount(), 2);
   EXPECT_EQ(sheet.HeaderImages.Records.size(), 1u);
@@ -517,7 +518,8 @@ TEST(SheetDrawing, DrawingAndPivotRecordsAreKept) {
 TEST(SheetSortAndFilter, ColumnBlocksAndXlsxFilter) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, TScript().Record(0x00E5, Words({2, 0, 0, 1, 2, 0, 0, 5, 6})));  // B1:C1, F1:G1
+  SheetSettingsLoad(
+      sheet, TSheetSettingsScript().Record(0x00E5, Words({2, 0, 0, 1, 2, 0, 0, 5, 6})));  // B1:C1, F1:G1
   using Blocks = std::vector<std::pair<int32_t, int32_t>>;
   EXPECT_EQ(sheet.GetColumnBlocksInRow(0, 0, 6), (Blocks{{0, 0}, {1, 2}, {3, 3}, {4, 4}, {5, 6}}));
   EXPECT_EQ(sheet.GetColumnBlocksInRow(0, 2, 4), (Blocks{{3, 3}, {4, 4}}));

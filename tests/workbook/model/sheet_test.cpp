@@ -21,7 +21,7 @@ using test_bytes::Bytes;
 using test_bytes::Put16;
 using test_bytes::Words;
 
-struct TScript {
+struct TSheetScript {
   Bytes Stream;
   void Record(int32_t id, const Bytes& data) {
     Put16(Stream, static_cast<uint32_t>(id));
@@ -46,8 +46,8 @@ Bytes Setup(uint16_t options) {
   return d;
 }
 
-TScript AcceptanceSheet() {
-  TScript s;
+TSheetScript AcceptanceSheet() {
+  TSheetScript s;
   s.Record(0x0055, Words({10}));                               // DEFCOLWIDTH
   s.Record(0x007D, Words({3, 3, 5120, 15, 0x0003, 0}));        // COLINFO column 3, hidden
   s.Record(0x0208, Row(5, 600, 0x20 | 0x40));                  // ROW 5 hidden
@@ -60,7 +60,7 @@ TScript AcceptanceSheet() {
   return s;
 }
 
-void Load(TSheet& sheet, const TScript& s) {
+void SheetLoad(TSheet& sheet, const TSheetScript& s) {
   TBiffRecordStream stream(s.Stream.data(), s.Stream.size());
   sheet.LoadFromStream(stream, nullptr);
 }
@@ -68,7 +68,7 @@ void Load(TSheet& sheet, const TScript& s) {
 TEST(Sheet, ScriptedWorksheetStream) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  Load(sheet, AcceptanceSheet());
+  SheetLoad(sheet, AcceptanceSheet());
   EXPECT_EQ(sheet.GetColWidth(3, true), 0);
   EXPECT_EQ(sheet.GetColWidth(3, false), 5120);
   EXPECT_EQ(sheet.GetDefaultColWidth(), 2925);
@@ -99,11 +99,11 @@ TEST(Sheet, ScriptedWorksheetStream) {
 TEST(Sheet, DefaultsWithoutRecordsAndSecondWindow) {
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetScript s;
   s.Record(0x023E, Words({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}));
   s.Record(0x023E, Words({0x04B6, 0, 0, 64, 0, 0, 0, 0, 0}));
   s.Record(0x000A, {});
-  Load(sheet, s);
+  SheetLoad(sheet, s);
   EXPECT_EQ(sheet.WindowCount(), 2);
   EXPECT_TRUE(sheet.GetSheetSelected(0));
   EXPECT_FALSE(sheet.GetSheetSelected(1));
@@ -118,7 +118,7 @@ TEST(Sheet, DefaultsWithoutRecordsAndSecondWindow) {
 TEST(Sheet, DialogSheetAndCalcOptionsOfTheLastSheet) {
   TWorkbookGlobals g;
   TWorkSheet a(&g), b(&g);
-  TScript sa, sb;
+  TSheetScript sa, sb;
   sa.Record(0x000D, Words({1}));
   sa.Record(0x0099, Words({3000}));
   sa.Record(0x000A, {});
@@ -126,8 +126,8 @@ TEST(Sheet, DialogSheetAndCalcOptionsOfTheLastSheet) {
   sb.Record(0x0099, Words({3000}));
   sb.Record(0x0081, Words({0x0010}));
   sb.Record(0x000A, {});
-  Load(a, sa);
-  Load(b, sb);
+  SheetLoad(a, sa);
+  SheetLoad(b, sb);
   EXPECT_EQ(g.CalcOptions.CalcMode, 0);
   EXPECT_EQ(a.GetDefaultColWidth(), 3000);
   EXPECT_EQ(b.SheetType(), TSheetType::Dialog);
@@ -145,23 +145,23 @@ TEST(Sheet, BrokenRecordsEndWithAnError) {
   for (const Case& c : cases) {
     TWorkbookGlobals g;
     TWorkSheet sheet(&g);
-    TScript s;
+    TSheetScript s;
     s.Record(c.id, c.data);
     s.Record(0x000A, {});
-    EXPECT_EQ(XlsErrorOf([&] { Load(sheet, s); }), 4) << c.id;
+    EXPECT_EQ(XlsErrorOf([&] { SheetLoad(sheet, s); }), 4) << c.id;
   }
   TWorkbookGlobals g;
   TWorkSheet sheet(&g);
-  TScript s;
+  TSheetScript s;
   s.Record(0x0055, Words({10}));  // no EOF
-  EXPECT_EQ(XlsErrorOf([&] { Load(sheet, s); }), 4);
+  EXPECT_EQ(XlsErrorOf([&] { SheetLoad(sheet, s); }), 4);
   // A merged-range list longer than its record is refused alone: the sheet loads without it.
   TWorkSheet merged(&g);
-  TScript m;
+  TSheetScript m;
   m.Record(0x00E5, Words({5, 1, 1, 1, 2}));  // five ranges, data for one
   m.Record(0x00E5, Words({1, 3, 4, 1, 2}));
   m.Record(0x000A, {});
-  EXPECT_EQ(XlsErrorOf([&] { Load(merged, m); }), -1);
+  EXPECT_EQ(XlsErrorOf([&] { SheetLoad(merged, m); }), -1);
   ASSERT_EQ(merged.MergedCells.Count(), 1);
   EXPECT_EQ(merged.MergedCells.Item(0), TXlsCellRange::Create(3, 1, 4, 2));
 }

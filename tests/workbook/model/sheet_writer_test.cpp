@@ -26,7 +26,7 @@ struct TRecord {
   int32_t Word(size_t at) const { return Data.at(at) | (Data.at(at + 1) << 8); }
 };
 
-struct TCapture : IRecordWriter {
+struct TSheetWriterCapture : IRecordWriter {
   std::vector<TRecord> Records;
   void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
   void WriteBytes(const uint8_t* data, size_t count) override {
@@ -60,16 +60,17 @@ TConditionalFormatRuleDXF RuleOf(TConditionalFormatKind kind, int32_t priority, 
   return r;
 }
 
-std::vector<TRecord> Write(std::vector<TConditionalFormatRuleDXF> rules, std::vector<TExcelRange> ranges,
-                           TFakeRules& fake, const TXlsCellRange* only = nullptr) {
+std::vector<TRecord> SheetWriterWrite(std::vector<TConditionalFormatRuleDXF> rules,
+                                      std::vector<TExcelRange> ranges, TFakeRules& fake,
+                                      const TXlsCellRange* only = nullptr) {
   TConditionalFormatDXFList list;
   list.AddFromRules(false, std::move(rules), std::move(ranges));
-  TCapture capture;
+  TSheetWriterCapture capture;
   TConditionalFormatWriter(fake).Write(capture, list, only);
   return capture.Records;
 }
 
-std::vector<int32_t> Ids(const std::vector<TRecord>& records) {
+std::vector<int32_t> SheetWriterIds(const std::vector<TRecord>& records) {
   std::vector<int32_t> ids;
   for (const TRecord& r : records) ids.push_back(r.Id);
   return ids;
@@ -80,11 +81,12 @@ constexpr int32_t CondFmt = 0x01B0, CF = 0x01B1, CondFmt12 = 0x0879, CF12 = 0x08
 TEST(ConditionalFormatWriter, FourClassicRulesWriteThreeCFsAndFourCFExRecords) {
   TFakeRules fake;
   // File order: priorities 4, 2, 3, 1.
-  const std::vector<TRecord> records =
-      Write({RuleOf(TConditionalFormatKind::CellIs, 4), RuleOf(TConditionalFormatKind::Expression, 2),
-             RuleOf(TConditionalFormatKind::CellIs, 3), RuleOf(TConditionalFormatKind::Expression, 1)},
-            {TExcelRange(1, 1, 5, 3)}, fake);
-  ASSERT_EQ(Ids(records), (std::vector<int32_t>{CondFmt, CF, CF, CF, CFEx, CF12, CFEx, CFEx, CFEx}));
+  const std::vector<TRecord> records = SheetWriterWrite(
+      {RuleOf(TConditionalFormatKind::CellIs, 4), RuleOf(TConditionalFormatKind::Expression, 2),
+       RuleOf(TConditionalFormatKind::CellIs, 3), RuleOf(TConditionalFormatKind::Expression, 1)},
+      {TExcelRange(1, 1, 5, 3)}, fake);
+  ASSERT_EQ(SheetWriterIds(records),
+            (std::vector<int32_t>{CondFmt, CF, CF, CF, CFEx, CF12, CFEx, CFEx, CFEx}));
   const TRecord& head = records[0];
   EXPECT_EQ(head.Word(0), 3);       // rule count
   EXPECT_EQ(head.Word(2), 1 << 1);  // block id 1
@@ -116,8 +118,9 @@ TEST(ConditionalFormatWriter, BlocksAndForms) {
   {  // 600 ranges: blocks of 513 and 87 ranges with ids 1 and 2, each with the rules.
     std::vector<TExcelRange> ranges;
     for (int32_t i = 0; i < 600; ++i) ranges.emplace_back(i, 0, i, 0);
-    const std::vector<TRecord> records = Write({RuleOf(TConditionalFormatKind::CellIs, 1)}, ranges, fake);
-    ASSERT_EQ(Ids(records), (std::vector<int32_t>{CondFmt, CF, CondFmt, CF, CFEx, CFEx}));
+    const std::vector<TRecord> records =
+        SheetWriterWrite({RuleOf(TConditionalFormatKind::CellIs, 1)}, ranges, fake);
+    ASSERT_EQ(SheetWriterIds(records), (std::vector<int32_t>{CondFmt, CF, CondFmt, CF, CFEx, CFEx}));
     EXPECT_EQ(records[0].Word(2), 1 << 1);
     EXPECT_EQ(records[0].Word(12), 513);
     EXPECT_EQ(records[2].Word(2), 2 << 1);
@@ -126,8 +129,8 @@ TEST(ConditionalFormatWriter, BlocksAndForms) {
   }
   {  // A data bar alone: CONDFMT12 with one CF12, no CFEX.
     const std::vector<TRecord> records =
-        Write({RuleOf(TConditionalFormatKind::DataBar, 1)}, {TExcelRange(0, 0, 9, 0)}, fake);
-    ASSERT_EQ(Ids(records), (std::vector<int32_t>{CondFmt12, CF12}));
+        SheetWriterWrite({RuleOf(TConditionalFormatKind::DataBar, 1)}, {TExcelRange(0, 0, 9, 0)}, fake);
+    ASSERT_EQ(SheetWriterIds(records), (std::vector<int32_t>{CondFmt12, CF12}));
     EXPECT_EQ(records[0].Word(0), CondFmt12);
     EXPECT_EQ(records[0].Word(12), 1);
   }
@@ -157,20 +160,23 @@ TEST(ConditionalFormatWriter, RangeSavesSkippedRulesAndEmptyFormats) {
   TFakeRules fake;
   // Only ranges wholly inside the saved range are written; none: nothing at all.
   const TXlsCellRange only = TXlsCellRange::Create(0, 0, 10, 10);
-  std::vector<TRecord> records = Write({RuleOf(TConditionalFormatKind::CellIs, 1)},
-                                       {TExcelRange(1, 1, 2, 2), TExcelRange(5, 5, 20, 5)}, fake, &only);
-  ASSERT_EQ(Ids(records), (std::vector<int32_t>{CondFmt, CF, CFEx}));
+  std::vector<TRecord> records =
+      SheetWriterWrite({RuleOf(TConditionalFormatKind::CellIs, 1)},
+                       {TExcelRange(1, 1, 2, 2), TExcelRange(5, 5, 20, 5)}, fake, &only);
+  ASSERT_EQ(SheetWriterIds(records), (std::vector<int32_t>{CondFmt, CF, CFEx}));
   EXPECT_EQ(records[0].Word(12), 1);
   EXPECT_TRUE(
-      Write({RuleOf(TConditionalFormatKind::CellIs, 1)}, {TExcelRange(50, 0, 60, 0)}, fake, &only).empty());
+      SheetWriterWrite({RuleOf(TConditionalFormatKind::CellIs, 1)}, {TExcelRange(50, 0, 60, 0)}, fake, &only)
+          .empty());
   // A rule whose serialiser gives nothing is skipped; a block with no CF leaves no CFEX.
   fake.SilentPriority = 1;
-  records = Write({RuleOf(TConditionalFormatKind::CellIs, 1)}, {TExcelRange(1, 1, 2, 2)}, fake);
-  EXPECT_EQ(Ids(records), (std::vector<int32_t>{CondFmt}));
+  records = SheetWriterWrite({RuleOf(TConditionalFormatKind::CellIs, 1)}, {TExcelRange(1, 1, 2, 2)}, fake);
+  EXPECT_EQ(SheetWriterIds(records), (std::vector<int32_t>{CondFmt}));
   // A format without rules writes nothing; ranges past the BIFF8 sheet are clipped.
   fake.SilentPriority = -1;
-  EXPECT_TRUE(Write({}, {TExcelRange(1, 1, 2, 2)}, fake).empty());
-  records = Write({RuleOf(TConditionalFormatKind::CellIs, 1)}, {TExcelRange(70000, 300, 80000, 400)}, fake);
+  EXPECT_TRUE(SheetWriterWrite({}, {TExcelRange(1, 1, 2, 2)}, fake).empty());
+  records = SheetWriterWrite({RuleOf(TConditionalFormatKind::CellIs, 1)},
+                             {TExcelRange(70000, 300, 80000, 400)}, fake);
   EXPECT_EQ(records[0].Word(14), 65535);
   EXPECT_EQ(records[0].Word(18), 255);
   // Only CF positions 0..2 exist.
@@ -433,7 +439,7 @@ TEST(SheetWriters, PartsReadBackThroughTheSheet) {
   sheet.Protection.ObjProtect = 1;
   sheet.Notes.AddNote(4, 2, TNoteRecord::CreateFromBiff({0, 0, 0, 0, 2, 0, 9, 0, 3, 0, 0, 'A', 'n', 'n'}));
 
-  TCapture capture;
+  TSheetWriterCapture capture;
   sheet.SaveToStream(capture);
   TWorkSheet back(&globals);
   for (TRecord& r : capture.Records) {
@@ -487,7 +493,7 @@ TEST(SheetWriters, ColumnWidthsStayInTheirFields) {
     columns.DefColWidthChars = c.defChars;
     columns.StandardWidth = c.standard;
     columns.AddColInfo(TColInfo(2, 3, c.colWidth, 0, 0, false));
-    TCapture capture;
+    TSheetWriterCapture capture;
     TSaveData save;
     WriteColumns(columns, capture, nullptr, save, true);
     WriteStandardWidth(columns, capture);
@@ -546,9 +552,9 @@ TEST(SheetWriters, CFRecordsPastTheirCountStayWithTheirBlock) {
   EXPECT_EQ(sheet.ConditionalFormats.GetItem(0).Rules.size(), 3u);
 
   TFakeRules fake;
-  TCapture capture;
+  TSheetWriterCapture capture;
   sheet.SaveToStream(capture, &fake);
-  const std::vector<int32_t> ids = Ids(capture.Records);
+  const std::vector<int32_t> ids = SheetWriterIds(capture.Records);
   const auto at = std::find(ids.begin(), ids.end(), CondFmt);
   ASSERT_NE(at, ids.end());
   const size_t head = static_cast<size_t>(at - ids.begin());

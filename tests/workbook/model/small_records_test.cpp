@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/utf8_text.h"
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/charts/crtmlfrt_queries.h"
 #include "workbook/formulas/external_sheet_data.h"
@@ -20,7 +21,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 int32_t XlsCode(const std::function<void()>& f, std::string* message = nullptr) {
   try {
@@ -189,24 +190,24 @@ void Put16(Bytes& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(Bytes& b, size_t at, uint32_t v) {
+void SmallRecordsPut32(Bytes& b, size_t at, uint32_t v) {
   Put16(b, at, static_cast<uint16_t>(v));
   Put16(b, at + 2, static_cast<uint16_t>(v >> 16));
 }
 void PutDouble(Bytes& b, size_t at, double d) {
   uint64_t bits = 0;
   std::memcpy(&bits, &d, sizeof d);
-  Put32(b, at, static_cast<uint32_t>(bits));
-  Put32(b, at + 4, static_cast<uint32_t>(bits >> 32));
+  SmallRecordsPut32(b, at, static_cast<uint32_t>(bits));
+  SmallRecordsPut32(b, at + 4, static_cast<uint32_t>(bits >> 32));
 }
 
 TEST(KeptRecordQueries, AutoFilter12OwnerAndView) {
   Bytes b(60, 0);
   EXPECT_FALSE(AutoFilter12IsOutsideTable(b));
-  Put32(b, 40, 0xFFFFFFFF);
+  SmallRecordsPut32(b, 40, 0xFFFFFFFF);
   EXPECT_TRUE(AutoFilter12IsOutsideTable(b));
   EXPECT_EQ(AutoFilter12ViewGuid(b), TGuid());
-  Put32(b, 44, 0x12345678);
+  SmallRecordsPut32(b, 44, 0x12345678);
   Put16(b, 48, 0xABCD);
   b[59] = 0x7F;
   const TGuid g = AutoFilter12ViewGuid(b);
@@ -220,7 +221,7 @@ TEST(KeptRecordQueries, AutoFilter12OwnerAndView) {
 // A CRTMLFRT body: chain size at 12, kind at 18, first token's tag at 22 and value at 24.
 Bytes MlFrt(uint16_t kind, uint16_t tag, uint16_t value, size_t size) {
   Bytes b(size, 0);
-  Put32(b, 12, static_cast<uint32_t>(size));
+  SmallRecordsPut32(b, 12, static_cast<uint32_t>(size));
   Put16(b, 18, kind);
   Put16(b, 22, tag);
   Put16(b, 24, value);
@@ -246,15 +247,15 @@ TEST(KeptRecordQueries, CrtMlFrtSettings) {
   Put16(b, 26, 91);
   Put16(b, 32, 102);
   Put16(b, 34, 105);
-  Put32(b, 12, static_cast<uint32_t>(b.size()));
+  SmallRecordsPut32(b, 12, static_cast<uint32_t>(b.size()));
   EXPECT_EQ(CrtMlFrtPlotEmptyCells(b), std::optional<int32_t>(2));
   Bytes only(26, 0);
   Put16(only, 18, 5);
   Put16(only, 22, 102);
   Put16(only, 24, 104);
-  Put32(only, 12, 26);
+  SmallRecordsPut32(only, 12, 26);
   EXPECT_EQ(CrtMlFrtPlotEmptyCells(only), std::nullopt);
-  Put32(only, 12, 27);  // a chain longer than the record
+  SmallRecordsPut32(only, 12, 27);  // a chain longer than the record
   EXPECT_EQ(CrtMlFrtPlotEmptyCells(only), std::nullopt);
 }
 
@@ -290,10 +291,10 @@ TEST(KeptRecordQueries, CrtLayout12Layouts) {
   EXPECT_EQ(record(b)->GetLayout(), layout);
   Put16(b, 22, 7);  // a mode that is neither 1 nor 2 reads as automatic
   EXPECT_EQ(record(b)->GetLayout().WidthMode, TChartLayoutMode::Automatic);
-  Put32(b, 12, 0xFFFFFFFF);  // -1 sign-extended
+  SmallRecordsPut32(b, 12, 0xFFFFFFFF);  // -1 sign-extended
   EXPECT_TRUE(record(b)->ChecksumMatches(0xFF00, 0x00FF, 0));
   EXPECT_FALSE(record(b)->ChecksumMatches(1, 2, 3));
-  Put32(b, 12, 0x7FFF);
+  SmallRecordsPut32(b, 12, 0x7FFF);
   EXPECT_TRUE(record(b)->ChecksumMatches(0x17FFF, 0, 0));  // only the low 16 bits count
   EXPECT_EQ(record(Bytes(30, 0))->GetLayout().Width, 0);   // short: zeros
   EXPECT_FALSE(record(Bytes(14, 0xFF))->ChecksumMatches(-1, 0, 0));

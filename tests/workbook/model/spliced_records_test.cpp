@@ -22,6 +22,7 @@
 #include "tests/support/le_append.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/drawingml/graphics.h"
@@ -40,26 +41,28 @@ using Bytes = std::vector<uint8_t>;
 using tess_test::Put16;
 using tess_test::Put32;
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
+Bytes SplicedRecordsCat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 void PutUtf16(Bytes& b, const std::u16string& s) {
   for (char16_t c : s) Put16(b, c);
 }
 
-std::string Extras() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls"; }
+std::string SplicedRecordsExtras() {
+  return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls";
+}
 
-struct TTrace {
-  TTrace() {
+struct TSplicedRecordsTrace {
+  TSplicedRecordsTrace() {
     SetErrorTraceHandler(
         [this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(U8(info.Message)); }, nullptr);
   }
-  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  ~TSplicedRecordsTrace() { SetErrorTraceHandler(nullptr, nullptr); }
   bool Has(const std::string& part) const {
     for (const std::string& m : Messages)
       if (m.find(part) != std::string::npos) return true;
@@ -148,14 +151,14 @@ Bytes ScreenTip(uint32_t row, const std::u16string& tip) {
 
 // The three links LibreOffice wrote (G1:G3) come first.
 TEST(SplicedRecords, HyperLinksOfEveryMonikerOpenAndTheUnknownOneIsTraced) {
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   Bytes records;
   for (const Bytes& r : {Record(0x01B8, UrlLink(10, u"web", u"https://example.com/x")),
                          Record(0x0800, ScreenTip(10, u"A tip")), Record(0x01B8, FileLink(11)),
                          Record(0x01B8, UncLink(12)), Record(0x01B8, UnknownMonikerLink(13))})
     records.insert(records.end(), r.begin(), r.end());
   splicer.IntoSheet(0, records);
-  TTrace trace;
+  TSplicedRecordsTrace trace;
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
   xls.SetActiveSheet(1);
@@ -205,9 +208,9 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
                         {"eleven bytes", tooShort, "SCREENTIP record is too short"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    TRecordSplicer splicer(Extras());
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(0, c.Records);
-    TTrace trace;
+    TSplicedRecordsTrace trace;
     TXlsFile xls;
     xls.RecoveryMode = true;
     xls.OpenBytes(splicer.File());
@@ -218,7 +221,7 @@ TEST(SplicedRecords, AScreenTipAfterAnotherRecordOrTooShortIsSkippedWithATrace) 
     EXPECT_TRUE(trace.Has(c.Trace));
   }
   // Outside recovery mode a screen tip out of its place ends the open.
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   splicer.IntoSheet(0, afterOther);
   TXlsFile strict;
   EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(splicer.File()); }), 4);
@@ -248,7 +251,7 @@ Bytes ProtectionFeat(const std::vector<std::array<uint16_t, 4>>& ranges, uint32_
 TEST(SplicedRecords, AllowEditRangesFromFeatRecords) {
   // LibreOffice's own range "Edit" on A1:B5 comes first: the spliced one is named apart.
   {
-    TRecordSplicer splicer(Extras());
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(0, Record(0x0868, ProtectionFeat({{0, 4, 0, 1}, {9, 65535, 3, 255}}, 0xCC1A, "Edit2")));
     TXlsFile xls;
     xls.OpenBytes(splicer.File());
@@ -268,9 +271,9 @@ TEST(SplicedRecords, AllowEditRangesFromFeatRecords) {
   }
   // A protection FEAT naming no cells is kept as read, with a trace; the file opens.
   {
-    TRecordSplicer splicer(Extras());
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(0, Record(0x0868, ProtectionFeat({}, 0, "None")));
-    TTrace trace;
+    TSplicedRecordsTrace trace;
     TXlsFile xls;
     xls.OpenBytes(splicer.File());
     xls.SetActiveSheet(1);
@@ -286,7 +289,7 @@ TEST(SplicedRecords, AllowEditRangesFromFeatRecords) {
 TEST(SplicedRecords, AProtectionFeatRunningIntoAContinueRecordIsReadWhole) {
   const Bytes body = ProtectionFeat({{2, 3, 2, 3}}, 0, "Split");
   const size_t cut = 30;
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   Bytes records = Record(0x0868, Bytes(body.begin(), body.begin() + cut));
   const Bytes rest = Record(0x003C, Bytes(body.begin() + cut, body.end()));
   records.insert(records.end(), rest.begin(), rest.end());
@@ -328,7 +331,7 @@ TEST(SplicedRecords, SheetExtTabColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    TRecordSplicer splicer(Extras());
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(1, Record(0x0862, c.Body));
     TXlsFile xls;
     xls.OpenBytes(splicer.File());
@@ -378,7 +381,7 @@ TEST(SplicedRecords, BackgroundBitmapsAreGatheredWithinWhatIsDeclaredAndPresent)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    TRecordSplicer splicer(Extras());
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(0, c.Records);
     TXlsFile xls;
     xls.OpenBytes(splicer.File());
@@ -577,8 +580,8 @@ TEST(SplicedRecords, BackgroundPicturesReadBackByLibreOffice) {
     ASSERT_FALSE(written.List.empty());
     Bytes records;
     for (const auto& [id, body] : written.List)
-      records = Cat({records, Record(static_cast<uint16_t>(id), body)});
-    TRecordSplicer splicer(Extras());
+      records = SplicedRecordsCat({records, Record(static_cast<uint16_t>(id), body)});
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(0, records);
     const std::string name = std::string(c.Name) + ".xls";
     {
@@ -629,7 +632,7 @@ Bytes Dv(uint16_t firstWord, uint16_t row, bool withFormula = true) {
 }
 
 TEST(SplicedRecords, ValidationFlagWords) {
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   Bytes records = Record(0x01BE, Dv(0x0E03, 30));
   const Bytes second = Record(0x01BE, Dv(0x0400, 31));
   records.insert(records.end(), second.begin(), second.end());
@@ -662,7 +665,7 @@ TEST(SplicedRecords, AValidationMissingItsRequiredFormulaPassesWithoutEvaluating
       return true;
     }
   };
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   splicer.IntoSheet(0, Record(0x01BE, Dv(0x0001, 40, false)));
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
@@ -685,8 +688,8 @@ TEST(SplicedRecords, ValidationHeaderSettings) {
   Put32(dval, 400);
   Put32(dval, 7);
   Put32(dval, 1);
-  TRecordSplicer splicer(Extras());
-  splicer.IntoSheet(1, Cat({Record(0x01B2, dval), Record(0x01BE, Dv(0x0001, 3))}));
+  TRecordSplicer splicer(SplicedRecordsExtras());
+  splicer.IntoSheet(1, SplicedRecordsCat({Record(0x01B2, dval), Record(0x01BE, Dv(0x0001, 3))}));
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
   TDataValidationList& list = xls.Workbook().Sheets[1]->DataValidations;
@@ -723,7 +726,7 @@ TEST(SplicedRecords, ValidationHeaderSettings) {
 
 // An INTERFACEHDR without data is kept with the code page 1200; one with data as it was.
 TEST(SplicedRecords, AnEmptyInterfaceHeaderGetsTheUtf16CodePage) {
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   Bytes records = Record(0x00E1, {});
   const Bytes end = Record(0x00E2, {});
   records.insert(records.end(), end.begin(), end.end());
@@ -749,7 +752,7 @@ TEST(SplicedRecords, CachedExternalValuesFromXctAndCrnRecords) {
   // LibreOffice's cache: A1 5 and A2 7.5 of the linked book's Sheet1.
   {
     TXlsFile xls;
-    xls.Open(Extras());
+    xls.Open(SplicedRecordsExtras());
     const TSupBookRecord* book = ExternalBook(xls);
     ASSERT_NE(book, nullptr);
     const TExternalSheetData* sheet = book->SheetDataSet().FindSheetData(0);
@@ -779,7 +782,7 @@ TEST(SplicedRecords, CachedExternalValuesFromXctAndCrnRecords) {
   Bytes records = Record(0x0059, xct);
   for (const Bytes& r : {Record(0x005A, row5), Record(0x005A, row6)})
     records.insert(records.end(), r.begin(), r.end());
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   splicer.IntoGlobals(0x0017, records);
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
@@ -798,9 +801,9 @@ TEST(SplicedRecords, CachedExternalValuesFromXctAndCrnRecords) {
 
 TEST(SplicedRecords, AnExternNameBeforeAnySupBookIsSkippedWithATrace) {
   Bytes name = {0, 0, 0, 0, 0, 0, 3, 0, 'A', 'B', 'C', 0, 0};
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   splicer.IntoGlobals(0x0809, Record(0x0023, name));
-  TTrace trace;
+  TSplicedRecordsTrace trace;
   TXlsFile xls;
   xls.RecoveryMode = true;
   xls.OpenBytes(splicer.File());
@@ -825,7 +828,7 @@ TEST(SplicedRecords, SubstreamsNestedDeeperThanFourEndTheRead) {
       const Bytes r = Record(0x000A, {});
       records.insert(records.end(), r.begin(), r.end());
     }
-    TRecordSplicer splicer(Extras());
+    TRecordSplicer splicer(SplicedRecordsExtras());
     splicer.IntoSheet(0, records);
     TXlsFile xls;
     int32_t code = -1;
@@ -842,7 +845,7 @@ TEST(SplicedRecords, SubstreamsNestedDeeperThanFourEndTheRead) {
 // and SCREENTIP records written, spliced into a file in place of none, read back the same, and xlrd
 // opens that file and finds them.
 TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
-  struct TCapture : IRecordWriter {
+  struct TSplicedRecordsCapture : IRecordWriter {
     std::vector<std::pair<int32_t, Bytes>> Records;
     void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
     void WriteBytes(const uint8_t* data, size_t count) override {
@@ -850,7 +853,7 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
     }
   };
   TXlsFile source;
-  source.Open(Extras());
+  source.Open(SplicedRecordsExtras());
   source.SetActiveSheet(1);
   const THyperLink edited[] = {
       THyperLink::Create(THyperLinkType::Url, u"https://example.com/new", u"shown", u"", u"", u"a tip"),
@@ -862,7 +865,7 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
   source.SetHyperLink(2, edited[1]);
   source.SetHyperLink(3, edited[2]);
   source.AddHyperLink(TXlsCellRange::Create(20, 2, 21, 3), edited[3]);
-  TCapture capture;
+  TSplicedRecordsCapture capture;
   source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
   Bytes written;
   for (const auto& [id, data] : capture.Records) {
@@ -871,7 +874,7 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
     written.insert(written.end(), r.begin(), r.end());
   }
   // Written into Sheet2 (which has no links), so that every link read there is one written here.
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   splicer.IntoSheet(1, written);
   const Bytes file = splicer.File();
   TXlsFile back;
@@ -918,7 +921,7 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
 // when it is written: DVAL and DV records spliced into Sheet2 (which has none) read back as the same
 // rules on the same cells.
 TEST(SplicedRecords, EditedValidationsAreWrittenAndReadBack) {
-  struct TCapture : IRecordWriter {
+  struct TSplicedRecordsCapture : IRecordWriter {
     std::vector<std::pair<int32_t, Bytes>> Records;
     void WriteHeader(int32_t id, int32_t) override { Records.push_back({id, {}}); }
     void WriteBytes(const uint8_t* data, size_t count) override {
@@ -926,7 +929,7 @@ TEST(SplicedRecords, EditedValidationsAreWrittenAndReadBack) {
     }
   };
   TXlsFile source;
-  source.Open(Extras());
+  source.Open(SplicedRecordsExtras());
   source.SetActiveSheet(1);
   const int32_t read = source.GetDataValidationCount();
   ASSERT_GE(read, 2);
@@ -940,7 +943,7 @@ TEST(SplicedRecords, EditedValidationsAreWrittenAndReadBack) {
   same.FirstFormula = u"=$A$1*2+B9";
   source.AddDataValidation(TXlsCellRange::Create(9, 5, 9, 5), same);
   ASSERT_EQ(source.GetDataValidationCount(), read + 1);
-  TCapture capture;
+  TSplicedRecordsCapture capture;
   source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
   Bytes written;
   int32_t dvCount = 0;
@@ -954,7 +957,7 @@ TEST(SplicedRecords, EditedValidationsAreWrittenAndReadBack) {
     written.insert(written.end(), r.begin(), r.end());
   }
   EXPECT_EQ(dvCount, read + 1);
-  TRecordSplicer splicer(Extras());
+  TRecordSplicer splicer(SplicedRecordsExtras());
   splicer.IntoSheet(1, written);
   TXlsFile back;
   back.OpenBytes(splicer.File());

@@ -18,6 +18,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/exceptions.h"
@@ -27,7 +28,7 @@
 namespace workbook {
 namespace {
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 std::string TextDir() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/text/"; }
 

@@ -17,7 +17,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const char* folder, const char* name) {
+std::string UdfWorkspaceFixture(const char* folder, const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + folder + "/" + name;
 }
 
@@ -72,7 +72,7 @@ TEST(CustomFormulaList, FindsUnderTheRightKeyOnly) {
 
 TEST(UserDefinedFunctions, TheFileWinsOverTheGlobalList) {
   TXlsFile xls;
-  xls.Open(Fixture("biff8", "names.xls"));
+  xls.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   xls.AddUserDefinedFunction(TUserDefinedFunctionScope::Global, 10, Fixed(u"Rate2", u"Rate2", 10));
   xls.AddUserDefinedFunction(TUserDefinedFunctionScope::Local, 11, Fixed(u"Rate2", u"Rate2", 11));
   TUserDefinedFunctionLocation location = 0;
@@ -185,7 +185,7 @@ TEST(UserDefinedFunctions, ArgumentRoutines) {
 
   // A reference over cells holding 1, nothing and 2; a text cell ends the walk with #VALUE!.
   TXlsFile xls;
-  xls.Open(Fixture("biff8", "names.xls"));
+  xls.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   xls.SetCellValueNumberOnSheet(2, 30, 1, 1);
   xls.SetCellValueNumberOnSheet(2, 32, 1, 2);
   const TFormulaValue range =
@@ -308,7 +308,7 @@ TEST(Calculation, UnsupportedFormulasAreListedOnce) {
 
 TEST(Calculation, RangeStatisticsAndDuplicates) {
   TXlsFile xls;
-  xls.Open(Fixture("biff8", "names.xls"));
+  xls.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   xls.SetActiveSheet(2);
   // Other!A1:A2 hold 10 and 20; add 10 again, a text twice and a number past the range.
   xls.SetCellValueNumber(3, 1, 10);
@@ -341,7 +341,7 @@ TEST(Calculation, RangeStatisticsAndDuplicates) {
 
 TEST(Calculation, WhatIfTablesOfTheActiveSheet) {
   TXlsFile xls;
-  xls.Open(Fixture("biff8", "names.xls"));
+  xls.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   xls.SetActiveSheet(2);
   EXPECT_TRUE(xls.GetWhatIfTables().empty());
   xls.SetWhatIfTable(TXlsCellRange::Create(5, 2, 6, 3), TCellAddress::Create(1, 1), TCellAddress());
@@ -360,7 +360,7 @@ TEST(Calculation, EntryPointsCheckThenReportNoEngine) {
   TXlsFile closed;
   EXPECT_EQ(CoreErrorOf([&] { closed.Recalc(true); }), 2);
   TXlsFile xls;
-  xls.Open(Fixture("biff8", "names.xls"));
+  xls.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   for (int32_t round = 0; round < 2; ++round) {  // a second round would hang on a lock left taken
     EXPECT_THROW(xls.Recalc(true), ECalculationNotAvailable);
     EXPECT_FALSE(xls.GetRecalculating());
@@ -387,14 +387,14 @@ TEST(Calculation, EntryPointsCheckThenReportNoEngine) {
   // Recalculation mode 3 recalculates whenever something becomes pending.
   TXlsFile mode3;
   mode3.SetRecalcMode(3);
-  mode3.Open(Fixture("biff8", "names.xls"));
+  mode3.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   EXPECT_THROW(mode3.SetRecalcPending(true), ECalculationNotAvailable);
   EXPECT_FALSE(mode3.GetRecalculating());
 }
 
 TEST(Calculation, NamesPointingIntoOtherFilesAreDeleted) {
   TXlsFile xls;
-  xls.Open(Fixture("biff8", "names.xls"));
+  xls.Open(UdfWorkspaceFixture("biff8", "names.xls"));
   xls.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Outside", 0, 0, u"=[Book2.xlsx]Sheet1!$A$1"));
   xls.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Inside", 0, 0, u"=Other!$A$1*2"));
   ASSERT_EQ(xls.GetNamedRangeCount(), 7);
@@ -407,7 +407,7 @@ TEST(Calculation, NamesPointingIntoOtherFilesAreDeleted) {
 TEST(Calculation, OpeningAFileFlaggedForFullCalculationCalculatesNothing) {
   TXlsFile xls;
   xls.SetRecalcMode(3);
-  xls.Open(Fixture("workbook", "names.xlsx"));
+  xls.Open(UdfWorkspaceFixture("workbook", "names.xlsx"));
   EXPECT_TRUE(xls.GetFullCalcOnLoad());
   EXPECT_TRUE(xls.GetRecalcPending());
   int32_t xf = -1;

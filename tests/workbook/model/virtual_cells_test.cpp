@@ -169,7 +169,8 @@ namespace workbook {
 namespace {
 
 // A cell as the comparisons below see it.
-std::string Describe(int32_t sheet, int32_t row, int32_t col, const TCellValue& v, bool formulaTexts) {
+std::string VirtualCellsDescribe(int32_t sheet, int32_t row, int32_t col, const TCellValue& v,
+                                 bool formulaTexts) {
   std::string text = std::to_string(sheet) + ":" + std::to_string(row) + ":" + std::to_string(col) + "=";
   if (v.IsFormula()) {
     if (formulaTexts) text += rtl::Utf16ToUtf8(v.AsFormula().Text);
@@ -199,7 +200,7 @@ void NormalCells(TXlsFile& normal, std::vector<std::string>& expected, bool form
         int32_t xf = -1;
         const int32_t col = row->At(i).Col() + 1;
         expected.push_back(
-            Describe(s, r + 1, col, normal.GetCellValueOnSheet(s, r + 1, col, xf), formulaTexts));
+            VirtualCellsDescribe(s, r + 1, col, normal.GetCellValueOnSheet(s, r + 1, col, xf), formulaTexts));
       }
     }
   }
@@ -210,7 +211,8 @@ void VirtualModeCells(const std::string& path, std::vector<std::string>& seen, b
   TXlsFile xls;
   xls.VirtualMode = true;
   xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
-    seen.push_back(Describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, formulaTexts));
+    seen.push_back(
+        VirtualCellsDescribe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, formulaTexts));
   };
   xls.Open(path);
 }
@@ -380,12 +382,12 @@ TEST(VirtualCellsXlsx, ArrayAndSharedFormulasAsANormalOpenReadsThem) {
   for (int32_t r = 1; r <= 2; ++r)
     for (int32_t c = 1; c <= 4; ++c) {
       int32_t xf = -1;
-      expected.push_back(Describe(1, r, c, normal.GetCellValueOnSheet(1, r, c, xf), true));
+      expected.push_back(VirtualCellsDescribe(1, r, c, normal.GetCellValueOnSheet(1, r, c, xf), true));
     }
   TXlsFile xls;
   xls.VirtualMode = true;
   xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
-    seen.push_back(Describe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, true));
+    seen.push_back(VirtualCellsDescribe(a.Cell.SheetIndex, a.Cell.Row, a.Cell.Col, a.Cell.Value, true));
   };
   xls.OpenBytes(book);
   EXPECT_EQ(seen, expected);

@@ -30,7 +30,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using tess_test::Put16;
 
-struct TScript {
+struct TWorkbookScript {
   Bytes Stream;
   void Record(int32_t id, const Bytes& data) {
     Put16(Stream, static_cast<uint32_t>(id));
@@ -55,7 +55,7 @@ struct TScript {
   void Eof() { Record(0x000A, {}); }
 };
 
-int32_t CoreErrorOf(const std::function<void()>& f) {
+int32_t WorkbookCoreErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EVadiDazCoreException& e) {
@@ -66,7 +66,7 @@ int32_t CoreErrorOf(const std::function<void()>& f) {
 
 TEST(ChartSheet, BeginEndTreeAndBrokenNesting) {
   auto load = [](const std::vector<int32_t>& ids) {
-    TScript s;
+    TWorkbookScript s;
     s.Record(0x1002, Bytes(16, 0));  // CHART
     for (int32_t id : ids) s.Record(id, {});
     s.Eof();
@@ -102,7 +102,7 @@ Bytes CellBody(uint32_t row, uint32_t col, const Bytes& value) {
   return d;
 }
 
-struct TBytesWriter final : IRecordWriter {
+struct TWorkbookBytesWriter final : IRecordWriter {
   Bytes Out;
   void WriteHeader(int32_t id, int32_t size) override {
     Put16(Out, static_cast<uint32_t>(id));
@@ -112,7 +112,7 @@ struct TBytesWriter final : IRecordWriter {
 };
 
 TEST(ChartSheet, DataSetsKeepTheCellsAfterTheirSIIndex) {
-  TScript s;
+  TWorkbookScript s;
   s.Record(0x1002, Bytes(16, 0));  // CHART
   s.Record(0x1033, {});
   s.Record(0x1034, {});
@@ -142,7 +142,7 @@ TEST(ChartSheet, DataSetsKeepTheCellsAfterTheirSIIndex) {
   EXPECT_EQ(chart->Windows.size(), 1u);
 
   // Written back in place with its cells, each with XF 0.
-  TBytesWriter w;
+  TWorkbookBytesWriter w;
   sets[2]->SaveToStream(w, nullptr);
   EXPECT_EQ(w.Out, (Bytes{0x65, 0x10, 2, 0, 3, 0, 0x01, 0x02, 6, 0, 4, 0, 4, 0, 0, 0}));
   EXPECT_EQ(sets[2]->TotalSize(), static_cast<int64_t>(w.Out.size()));
@@ -159,7 +159,7 @@ TEST(ChartSheet, DataSetsKeepTheCellsAfterTheirSIIndex) {
 }
 
 TEST(UnsupportedSheet, KeepsNestedSubstreamToItsEof) {
-  TScript s;
+  TWorkbookScript s;
   s.Record(0x0999, {1});
   s.Bof(0x0020);
   s.Record(0x0998, {});
@@ -175,8 +175,8 @@ TEST(UnsupportedSheet, KeepsNestedSubstreamToItsEof) {
   EXPECT_EQ(stream.PeekId(), 0x0997);
 }
 
-TScript ThreeSheetWorkbook(bool withChartSubstream = true) {
-  TScript s;
+TWorkbookScript ThreeSheetWorkbook(bool withChartSubstream = true) {
+  TWorkbookScript s;
   s.Bof(5);
   s.BoundSheet("Data", 0);
   s.BoundSheet("Module", 0x0600);
@@ -200,7 +200,7 @@ TScript ThreeSheetWorkbook(bool withChartSubstream = true) {
 }
 
 TEST(Workbook, SheetsOfEveryKindInOrder) {
-  TScript s = ThreeSheetWorkbook();
+  TWorkbookScript s = ThreeSheetWorkbook();
   TWorkbook wb;
   wb.LoadFromBiff8(s.Stream.data(), s.Stream.size());
   ASSERT_EQ(wb.SheetCount(), 3);
@@ -211,17 +211,17 @@ TEST(Workbook, SheetsOfEveryKindInOrder) {
 }
 
 TEST(Workbook, SheetCountsThatDoNotMatchAreErrors) {
-  TScript missing = ThreeSheetWorkbook(false);
+  TWorkbookScript missing = ThreeSheetWorkbook(false);
   TWorkbook a;
   EXPECT_EQ(XlsErrorOf([&] { a.LoadFromBiff8(missing.Stream.data(), missing.Stream.size()); }), 4);
-  TScript none;
+  TWorkbookScript none;
   none.Bof(5);
   none.Eof();
   none.Bof(0x0010);
   none.Eof();
   TWorkbook b;
   EXPECT_EQ(XlsErrorOf([&] { b.LoadFromBiff8(none.Stream.data(), none.Stream.size()); }), 4);
-  TScript sheetFirst;
+  TWorkbookScript sheetFirst;
   sheetFirst.Bof(0x0010);
   sheetFirst.Eof();
   TWorkbook c;
@@ -241,28 +241,28 @@ TEST(XlsFile, BytesThatAreNoWorkbook) {
   EXPECT_EQ(XlsErrorOf([&] { xls.OpenBytes(random, TFileFormats::Xls); }), 7);
   EXPECT_EQ(XlsErrorOf([&] { xls.OpenBytes(random, static_cast<TFileFormats>(6)); }), 65);
   EXPECT_FALSE(xls.IsOpen());
-  EXPECT_EQ(CoreErrorOf([&] { xls.SheetCount(); }), 2);
+  EXPECT_EQ(WorkbookCoreErrorOf([&] { xls.SheetCount(); }), 2);
 }
 
-std::string Real(const char* name) { return std::string(TESS_FIXTURES_DIR) + "/real/" + name; }
+std::string WorkbookReal(const char* name) { return std::string(TESS_FIXTURES_DIR) + "/real/" + name; }
 
 TEST(XlsFile, RealWorkbookSheetsAndEvents) {
   TXlsFile xls;
   int events = 0;
   xls.OnEndReading = [&] { ++events; };
   // A formula of the file that cannot be read ends the open, unless recovering (it keeps its value).
-  EXPECT_EQ(XlsErrorOf([&] { xls.Open(Real("xlrd/tests/samples/namesdemo.xls")); }), 8);
+  EXPECT_EQ(XlsErrorOf([&] { xls.Open(WorkbookReal("xlrd/tests/samples/namesdemo.xls")); }), 8);
   EXPECT_FALSE(xls.IsOpen());
   EXPECT_EQ(events, 0);
   xls.RecoveryMode = true;
-  xls.Open(Real("xlrd/tests/samples/namesdemo.xls"));
+  xls.Open(WorkbookReal("xlrd/tests/samples/namesdemo.xls"));
   EXPECT_EQ(events, 1);
   EXPECT_EQ(xls.SheetCount(), 4);
   EXPECT_EQ(xls.GetActiveSheet(), 3);
   EXPECT_EQ(xls.GetSheetName(4), u"Seamus O'Reilly");
   xls.SetActiveSheetByName(u"SHEET2");
   EXPECT_EQ(xls.GetActiveSheet(), 2);
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetActiveSheetByName(u"Nowhere"); }), 9);
+  EXPECT_EQ(WorkbookCoreErrorOf([&] { xls.SetActiveSheetByName(u"Nowhere"); }), 9);
   // The grid import's reads, as xlrd reads the same sheet.
   EXPECT_EQ(xls.GetDefaultRowHeight(), 255);
   EXPECT_EQ(xls.GetSheetZoom(), 100);
@@ -274,11 +274,12 @@ TEST(XlsFile, RealWorkbookSheetsAndEvents) {
   EXPECT_EQ(xls.GetRowHeightFactor(), 0.5);
   EXPECT_EQ(xls.CellMergedBounds(3, 4), TXlsCellRange::Create(3, 4, 3, 4));
   // A failed open leaves no file behind.
-  EXPECT_EQ(XlsErrorOf([&] { xls.Open(Real("msoffcrypto-tool/tests/inputs/rc4cryptoapi_password.xls")); }),
-            52);
+  EXPECT_EQ(
+      XlsErrorOf([&] { xls.Open(WorkbookReal("msoffcrypto-tool/tests/inputs/rc4cryptoapi_password.xls")); }),
+      52);
   EXPECT_EQ(events, 1);
   EXPECT_EQ(xls.GetActiveSheet(), 0);
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetActiveSheetName(); }), 2);
+  EXPECT_EQ(WorkbookCoreErrorOf([&] { xls.GetActiveSheetName(); }), 2);
 }
 
 // The sheet names, visibility and count agree with xlrd's for the real BIFF8 files.
@@ -289,7 +290,7 @@ TEST(XlsFile, SheetDirectoryAgreesWithXlrd) {
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
     TESS_SKIP_UNLESS_CI("xlrd is not available");
   for (const char* f : files) {
-    std::string path = Real(f);
+    std::string path = WorkbookReal(f);
     std::string out = tess_test::ProcessTempDir().string() + "/xlrd_sheets.txt";
     std::string cmd =
         "/usr/bin/python3 -c \"import sys,xlrd; b=xlrd.open_workbook(sys.argv[1], on_demand=True); "
@@ -327,7 +328,7 @@ TEST(XlsFile, SheetLayoutAgreesWithXlrd) {
                          "xlrd/tests/samples/profiles.xls", "xlrd/tests/samples/namesdemo.xls",
                          "xlrd/tests/samples/issue20.xls",  "xlrd/tests/samples/ragged.xls"};
   for (const char* f : files) {
-    std::string path = Real(f);
+    std::string path = WorkbookReal(f);
     std::string out = tess_test::ProcessTempDir().string() + "/xlrd_layout.txt";
     std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) +
                       "/tests/workbook/model/oracle/xlrd_layout.py' '" + path + "' > '" + out + "'";

@@ -32,7 +32,7 @@ using namespace workbook;
 
 namespace {
 
-std::string Fixture(const char* name) {
+std::string XlsDrawingEditsFixture(const char* name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<TMsObj> Written(const TMsObj& obj) {
 std::vector<uint8_t> RedPng() {
   std::vector<uint8_t> b;
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   int32_t type = 9;
   xls.GetImageData(1, u"", type, b);
   return b;
@@ -75,7 +75,7 @@ std::vector<uint8_t> RedPng() {
 // the other objects stay as they were.
 TEST(XlsDrawingEdits, NamesDescriptionsAndTextsOfObjectsReadFromAFile) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const int32_t objects = xls.GetObjectCount();
   const int32_t picture = xls.ObjectIndexOfImage(1);
   xls.SetObjectName(picture, u"", u"Renamed");
@@ -113,7 +113,7 @@ TEST(XlsDrawingEdits, NamesDescriptionsAndTextsOfObjectsReadFromAFile) {
 // format, picture options, end.
 TEST(XlsDrawingEdits, APictureAddedKeepsItsSettingsAndThePictureObj) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 2, 0, 34, 0, 4, 0);
   IImageProperties p = TImageProperties::CreateImageProperties(at, u"", u"Tuned");
   p->Brightness = 12345;
@@ -145,8 +145,8 @@ TEST(XlsDrawingEdits, APictureAddedToASheetWithoutADrawing) {
   const Case cases[] = {
       {"new workbook", [](TXlsFile& x) { x.NewFile(1); }},
       {"new xlsx workbook", [](TXlsFile& x) { x.NewFile(2, TExcelFileFormat::v2007); }},
-      {"five_sheets.xls", [](TXlsFile& x) { x.Open(Fixture("five_sheets.xls")); }},
-      {"five_sheets.xlsx", [](TXlsFile& x) { x.Open(Fixture("five_sheets.xlsx")); }},
+      {"five_sheets.xls", [](TXlsFile& x) { x.Open(XlsDrawingEditsFixture("five_sheets.xls")); }},
+      {"five_sheets.xlsx", [](TXlsFile& x) { x.Open(XlsDrawingEditsFixture("five_sheets.xlsx")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -185,7 +185,7 @@ TEST(XlsDrawingEdits, APictureAddedToASheetWithoutADrawing) {
 // the colour modes, each counted only where its use bit says it is given.
 TEST(XlsDrawingEdits, PicturePropertiesComeFromTheObjAndThePropertyTable) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 2, 0, 34, 0, 4, 0);
   IImageProperties given = TImageProperties::CreateImageProperties(at, u"red.png", u"Settings");
   given->Lock = false;
@@ -247,7 +247,7 @@ TEST(XlsDrawingEdits, PicturePropertiesComeFromTheObjAndThePropertyTable) {
 // of pictures, is the one the workbook gives for the fill picture of that number.
 TEST(XlsDrawingEdits, AShapesFillPictureComesFromTheWorkbook) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const std::vector<uint8_t> png = RedPng();
   IShapeProperties box = TShapeProperties::CreateShapeProperties();
   box->ShapeType = 1;
@@ -283,7 +283,7 @@ TEST(XlsDrawingEdits, AShapesFillPictureComesFromTheWorkbook) {
 // without linked cell reports is put in order the same way.
 TEST(XlsDrawingEdits, ScrollBarValuesArePutInOrderWhenWritten) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 40, 0, 2, 0, 41, 0, 3, 0);
   struct Case {
     int32_t Min, Max, Value;
@@ -310,7 +310,7 @@ TEST(XlsDrawingEdits, ScrollBarValuesArePutInOrderWhenWritten) {
 TEST(XlsDrawingEdits, TheTurnOfACommentsTextKeepsItsMeaning) {
   tess_test::TFixedMeasuringInstalled measuring;
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   struct Case {
     TTextRotation Rotation;
     int32_t Stored;
@@ -340,7 +340,7 @@ TEST(XlsDrawingEdits, TheTurnOfACommentsTextKeepsItsMeaning) {
 // the objects read.
 TEST(XlsDrawingEdits, ControlsAreAddedToASheetDrawnInAnXlsxPart) {
   TXlsFile xls;
-  xls.Open(Fixture("objects.xlsx"));
+  xls.Open(XlsDrawingEditsFixture("objects.xlsx"));
   const int32_t objects = xls.GetObjectCount();
   ASSERT_GT(objects, 0);
   const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 20, 0, 2, 0, 21, 0, 4, 0);
@@ -366,7 +366,7 @@ TEST(XlsDrawingEdits, ControlsAreAddedToASheetDrawnInAnXlsxPart) {
 // step changes places with the neighbour; past either end nothing changes.
 TEST(XlsDrawingEdits, TheDrawingOrderChangesOnePlaceOrAll) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const auto names = [&xls] {
     std::vector<std::u16string> out;
     for (int32_t i = 1; i <= xls.GetObjectCount(); ++i) out.push_back(xls.GetObjectName(i));
@@ -404,7 +404,7 @@ TEST(XlsDrawingEdits, ShapeOptionsOneByOne) {
   EXPECT_THROW(TXlsFile::FixedOptionValue(1e10), ERangeError);
 
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const int32_t picture = xls.ObjectIndexOfImage(1);
   TSheet& sheet = xls.Workbook().Sheet(0);
   auto* sp =
@@ -447,7 +447,7 @@ TEST(XlsDrawingEdits, ShapeOptionsOneByOne) {
 // found by their shape ids too.
 TEST(XlsDrawingEdits, ObjectPropertiesOfAGroupAndItsMembers) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const IShapeProperties group = xls.GetObjectProperties(6, u"", true);
   ASSERT_TRUE(group);
   EXPECT_EQ(group->Anchor.Row1, xls.GetObjectAnchor(6).Row1);
@@ -464,7 +464,7 @@ TEST(XlsDrawingEdits, ObjectPropertiesOfAGroupAndItsMembers) {
 // formula.
 TEST(XlsDrawingEdits, TextFormulasLinkTextsAndPictures) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   xls.SetCellValue(1, 10, TCellValue::FromString(u"linked"));
   const std::u16string rectangle = u"\\6\\3";
   xls.SetObjectTextFormula(6, rectangle, u"$J$1");
@@ -480,7 +480,7 @@ TEST(XlsDrawingEdits, TextFormulasLinkTextsAndPictures) {
 // table names the cells and the formula; the formula of a DDE link or of a control shows no cells.
 TEST(XlsDrawingEdits, LinkedPicturesNameTheirCellsUnlessTheFormulaIsADdeLinkOrAControl) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const int32_t picture = xls.ObjectIndexOfImage(1);
   EXPECT_FALSE(xls.GetImageProperties(1)->HasLinkedRange);
   xls.SetObjectTextFormula(picture, u"", u"$B$2:$C$4");
@@ -523,7 +523,7 @@ TEST(XlsDrawingEdits, LinkedPicturesNameTheirCellsUnlessTheFormulaIsADdeLinkOrAC
 // empty bytes of type 9.
 TEST(XlsDrawingEdits, BackgroundPictureSetReadAndRemoved) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   int32_t type = -1;
   EXPECT_TRUE(xls.GetBackgroundImage(type).empty());
   EXPECT_EQ(type, 9);
@@ -539,7 +539,7 @@ TEST(XlsDrawingEdits, BackgroundPictureSetReadAndRemoved) {
 // A PNG with its SVG form: the bitmap by default, the SVG when asked.
 TEST(XlsDrawingEdits, APictureWithItsSvgForm) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const std::string svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
   const std::vector<uint8_t> svg(svgText.begin(), svgText.end());
   const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 30, 0, 2, 0, 34, 0, 4, 0);
@@ -560,7 +560,7 @@ TEST(XlsDrawingEdits, APictureWithItsSvgForm) {
 // options are refused.
 TEST(XlsDrawingEdits, ObjectsAddedAndRebuiltFromShapeProperties) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const int32_t before = xls.GetObjectCount();
   IShapeProperties shape = TShapeProperties::CreateShapeProperties();
   shape->ShapeType = 1;
@@ -594,12 +594,12 @@ TEST(XlsDrawingEdits, ObjectsAddedAndRebuiltFromShapeProperties) {
 // Header and footer pictures taken from another workbook land at the same places.
 TEST(XlsDrawingEdits, HeaderAndFooterPicturesOfAnotherWorkbook) {
   TXlsFile source;
-  source.Open(Fixture("golden.xls"));
+  source.Open(XlsDrawingEditsFixture("golden.xls"));
   const std::vector<uint8_t> png = RedPng();
   source.SetHeaderFooterImage(0, 1, png, TXlsImgType::Png, 40, 20);
   source.SetHeaderFooterImage(2, 5, png, TXlsImgType::Png, 30, 10);
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   xls.CopyHeaderFooterImages(source, source.GetActiveSheet() - 1);
   for (const auto& [kind, section] : {std::pair{0, 1}, std::pair{2, 5}}) {
     TBytes bytes;
@@ -616,7 +616,7 @@ TEST(XlsDrawingEdits, HeaderAndFooterPicturesOfAnotherWorkbook) {
 // the minimum and maximum, other objects none; a value set goes into the control and its linked cell.
 TEST(XlsDrawingEdits, SpinSettingsAndValuesOfControls) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const TClientAnchor at = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 40, 0, 2, 0, 44, 0, 3, 0);
   const int32_t spinner =
       xls.AddSpinner(at, u"Spin", TCellAddress::Create(40, 6), TSpinProperties::CreateEmpty());
@@ -654,7 +654,7 @@ TEST(XlsDrawingEdits, SpinSettingsAndValuesOfControls) {
 // picture store or Dgg is saved for a workbook without drawings).
 TEST(XlsDrawingEdits, TheDrawingGroupGoesWithTheLastSheetThatDraws) {
   TXlsFile xls;
-  xls.Open(Fixture("drawing.xls"));
+  xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   TWorkbook& book = xls.Workbook();
   // A copy of the sheet that draws, and an empty sheet after both.
   book.InsertSheets(false, 0, 1, 1, nullptr, TExcelFileFormat::v2016);

@@ -23,7 +23,7 @@
 namespace workbook {
 namespace {
 
-int32_t CoreErrorOf(const std::function<void()>& f) {
+int32_t XlsFileAccessCoreErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const EVadiDazCoreException& e) {
@@ -92,12 +92,12 @@ TEST_F(XlsFileAccess, AddFormatFindsEqualFormatsAndNormalisesColours) {
 
   TWbFormat style = f;
   style.IsStyle = true;
-  EXPECT_EQ(CoreErrorOf([&] { xls.AddFormat(style); }), 163);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.AddFormat(style); }), 163);
 }
 
 TEST_F(XlsFileAccess, SetFormatChecksIndexAndKind) {
   TWbFormat f = xls.GetFormat(0);
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetFormat(xls.GetFormatCount(), f); }), 5);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetFormat(xls.GetFormatCount(), f); }), 5);
   f.Format = u"0.0%";
   xls.SetFormat(1, f);
   EXPECT_EQ(xls.GetFormat(1).Format, u"0.0%");
@@ -118,15 +118,15 @@ TEST_F(XlsFileAccess, CellFormatsCreateBlankCellsOnlyForFormats) {
     for (int32_t c : {3, 4}) EXPECT_EQ(xls.GetCellFormat(r, c), 2);
   xls.SetCellFormatRange(921, 3, 920, 4, 2);  // bounds not swapped: nothing
   EXPECT_EQ(xls.GetCellFormat(920, 3), -1);
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetCellFormat(0, 1); }), 3);
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetCellFormat(1, 16385); }), 4);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.GetCellFormat(0, 1); }), 3);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.GetCellFormat(1, 16385); }), 4);
   EXPECT_EQ(XlsErrorOf([&] { xls.GetCellFormatOnSheet(99, 1, 1); }), 34);
 }
 
 TEST_F(XlsFileAccess, StylesByIndexAndName) {
   ASSERT_GT(xls.GetStyleCount(), 0);
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetStyleName(0); }), 159);
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetStyleFormatByIndex(xls.GetStyleCount() + 1); }), 159);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.GetStyleName(0); }), 159);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.GetStyleFormatByIndex(xls.GetStyleCount() + 1); }), 159);
   const TWbFormat normal = xls.GetStyle(u"Normal", true);
   EXPECT_FALSE(normal.IsStyle);
   EXPECT_EQ(normal.ParentStyle, u"Normal");
@@ -188,16 +188,16 @@ TEST_F(XlsFileAccess, SetStyleMakesANamedStyle) {
   EXPECT_EQ(xls.GetStyle(u"three PLACES", true).ParentStyle, u"three PLACES");
 
   xls.SetStyle(u"Other", f);
-  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Three places", u"other"); }), 160);
-  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Missing", u"New"); }), 159);
-  EXPECT_EQ(CoreErrorOf([&] { xls.RenameStyle(u"Three places", u"Good"); }), 161);
-  EXPECT_EQ(CoreErrorOf([&] { xls.DeleteStyle(u"Normal"); }), 162);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.RenameStyle(u"Three places", u"other"); }), 160);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.RenameStyle(u"Missing", u"New"); }), 159);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.RenameStyle(u"Three places", u"Good"); }), 161);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.DeleteStyle(u"Normal"); }), 162);
   xls.RenameStyle(u"Three places", u"Thousandths");
   EXPECT_EQ(xls.GetStyle(u"Thousandths", false).Format, u"0.000");
   EXPECT_TRUE(xls.GetStyle(u"Three places", false).IsNull());
   xls.DeleteStyle(u"Thousandths");
   EXPECT_EQ(xls.GetStyleCount(), count + 1);
-  EXPECT_EQ(CoreErrorOf([&] { xls.DeleteStyle(u"Thousandths"); }), 159);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.DeleteStyle(u"Thousandths"); }), 159);
 }
 
 // ---- Merged ranges
@@ -240,7 +240,7 @@ TEST_F(XlsFileAccess, MergingAbsorbsWhatItTouches) {
   xls.UnmergeCells(400, 1, 402, 3);
   EXPECT_EQ(Merged(xls).size(), before + 1);
 
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetCellMergedList(0); }), 5);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.GetCellMergedList(0); }), 5);
   int32_t position = 0, seen = 0;
   while (!xls.NextMergedRange(position).IsNull()) ++seen;
   EXPECT_EQ(seen, xls.GetCellMergedListCount());
@@ -274,7 +274,7 @@ TEST_F(XlsFileAccess, RowsAndTheirHeights) {
   xls.SetDefaultRowHidden(false);
   xls.SetDefaultRowHeight(9000);
   EXPECT_EQ(xls.GetDefaultRowHeight(), 8190);
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetRowHeight(1048577, 1); }), 3);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetRowHeight(1048577, 1); }), 3);
 }
 
 // Resetting a row's format takes every cell to it; a blank cell goes where its column shows the same
@@ -341,7 +341,7 @@ TEST_F(XlsFileAccess, ColumnsAndTheirWidths) {
   EXPECT_GE(xls.GetColCountOnSheet(xls.GetActiveSheet(), true), col + 2);
   xls.SetColWidthRange(col + 3, col + 5, 3000);
   EXPECT_EQ(xls.GetColWidth(col + 4), 3000);
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetColWidth(0, 1); }), 4);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetColWidth(0, 1); }), 4);
 }
 
 // Seven pixels a character and 20-pixel lines at 96 dpi.
@@ -548,12 +548,12 @@ TEST_F(XlsFileAccess, ThemeColoursAreDrawingColours) {
     EXPECT_EQ(xls.GetThemeColor(mapped), raw);
   }
   EXPECT_EQ(xls.GetTheme()->GetThemeVersion(), 0);  // changed: written from its objects
-  EXPECT_EQ(CoreErrorOf([&] { xls.GetThemeColorRaw(256); }),
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.GetThemeColorRaw(256); }),
             static_cast<int>(TCoreError::ColorValueNotInEnum));
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetThemeColorRaw(12, window); }),
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetThemeColorRaw(12, window); }),
             static_cast<int>(TCoreError::ColorValueNotInEnum));
   TXlsFile closed;
-  EXPECT_EQ(CoreErrorOf([&] { closed.SetThemeColor(4, window); }), 2);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { closed.SetThemeColor(4, window); }), 2);
 }
 
 TEST_F(XlsFileAccess, ThemeFonts) {
@@ -611,7 +611,7 @@ TEST_F(XlsFileAccess, SheetViewsAndWindows) {
   EXPECT_EQ(xls.GetSheetView().Kind, 1);
   EXPECT_EQ(xls.GetSheetZoom(), 100);
 
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetFirstSheetVisible(xls.SheetCount() + 1); }), 5);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetFirstSheetVisible(xls.SheetCount() + 1); }), 5);
   xls.SetFirstSheetVisible(1);
   EXPECT_EQ(xls.GetFirstSheetVisible(), 1);
   xls.SetGridLinesColor(TExcelColor::FromIndex(10));
@@ -638,7 +638,7 @@ TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
   EXPECT_EQ(xls.GetSheetZoom(), 10);
   xls.SetSheetZoom(1000);
   EXPECT_EQ(xls.GetSheetZoom(), 400);
-  for (int32_t bad : {99, 501}) EXPECT_EQ(CoreErrorOf([&] { xls.SetScreenScaling(bad); }), 5);
+  for (int32_t bad : {99, 501}) EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetScreenScaling(bad); }), 5);
   xls.SetScreenScaling(500);
   EXPECT_EQ(xls.GetScreenScaling(), 500);
   struct Threads {
@@ -648,7 +648,7 @@ TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
     xls.SetCalcThreadCount(t.set);
     EXPECT_EQ(xls.GetCalcThreadCount(), t.get);
   }
-  EXPECT_EQ(CoreErrorOf([&] { xls.SetRecalcMode(1); }), 59);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { xls.SetRecalcMode(1); }), 59);
   xls.SetShowGridLines(false);
   EXPECT_FALSE(xls.GetShowGridLines());
   xls.SetHideZeroValues(true);
@@ -663,7 +663,7 @@ TEST_F(XlsFileAccess, PropertiesClampAndCheck) {
 
   TXlsFile closed;
   EXPECT_FALSE(closed.GetHideZeroValues());
-  EXPECT_EQ(CoreErrorOf([&] { closed.GetShowGridLines(); }), 2);
+  EXPECT_EQ(XlsFileAccessCoreErrorOf([&] { closed.GetShowGridLines(); }), 2);
   closed.SetRecalcMode(1);
   EXPECT_EQ(closed.GetRecalcMode(), 1);
 }

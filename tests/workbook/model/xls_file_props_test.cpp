@@ -32,7 +32,7 @@ TRaised Raised(const std::function<void()>& f) {
   return {};
 }
 
-std::string Real(const char* path) { return std::string(TESS_FIXTURES_DIR) + "/real/" + path; }
+std::string XlsFilePropsReal(const char* path) { return std::string(TESS_FIXTURES_DIR) + "/real/" + path; }
 
 class XlsFileProps : public ::testing::Test {
  protected:
@@ -258,7 +258,7 @@ TEST(XlsFilePropsReal, CountsOfTheListsBehindTheProperties) {
   };
   for (const Case& c : cases) {
     TXlsFile xls;
-    xls.Open(Real(c.file));
+    xls.Open(XlsFilePropsReal(c.file));
     EXPECT_EQ(xls.GetTableStyleCount(), c.tableStyles) << c.file;
     EXPECT_EQ(xls.GetLinkedFileCount(), c.linkedFiles) << c.file;
     EXPECT_EQ(&xls.GetFunctionCache(), &xls.Workbook().GetFunctionCache()) << c.file;

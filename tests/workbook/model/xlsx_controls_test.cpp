@@ -16,7 +16,7 @@
 namespace workbook {
 namespace {
 
-std::vector<TMsObj*> Objects(const TSheet& sheet) {
+std::vector<TMsObj*> XlsxControlsObjects(const TSheet& sheet) {
   std::vector<TMsObj*> out;
   if (!sheet.Drawing.Tree() || !sheet.Drawing.Tree()->Cache()) return out;
   for (TEscherClientDataRecord* cd : sheet.Drawing.Tree()->Cache()->ObjCache->Items)
@@ -29,7 +29,7 @@ TEST(XlsxControls, ACheckBoxDefinedOnlyByItsControlPropertiesBecomesASheetObject
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheetparts.xlsx");
   const TSheet& sheet = xls.GetSheet(1);
   // The check box (shape 1025); the OLE object shown as an icon is no control and makes no object here.
-  const std::vector<TMsObj*> objects = Objects(sheet);
+  const std::vector<TMsObj*> objects = XlsxControlsObjects(sheet);
   ASSERT_EQ(objects.size(), 1u);
   TMsObj* box = objects[0];
   EXPECT_EQ(box->GetObjType(), ObjType::CheckBox);
@@ -67,14 +67,14 @@ TEST(XlsxControls, AControlsDrawingMLShapePlacesItAndIsNoObjectOfItsOwn) {
   const TSheet& sheet = xls.GetSheet(1);
   // The drawing holds the two check boxes and the rectangle: the controls' shapes make no objects of
   // their own; the workbook interface counts the rectangle, then the two controls.
-  EXPECT_EQ(Objects(sheet).size(), 3u);
+  EXPECT_EQ(XlsxControlsObjects(sheet).size(), 3u);
   xls.SetActiveSheet(1);
   ASSERT_EQ(xls.GetObjectCount(), 3);
   EXPECT_EQ(xls.GetObjectName(1), u"Box");
   EXPECT_EQ(xls.GetObjectProperties(2, u"", false)->ObjectType, ObjType::CheckBox);
   EXPECT_EQ(xls.GetObjectProperties(3, u"", false)->ObjectType, ObjType::CheckBox);
   std::vector<const TMsObj*> boxes;
-  for (const TMsObj* obj : Objects(sheet))
+  for (const TMsObj* obj : XlsxControlsObjects(sheet))
     if (obj->GetObjType() == ObjType::CheckBox) boxes.push_back(obj);
   ASSERT_EQ(boxes.size(), 2u);
   struct Expected {
@@ -102,7 +102,7 @@ TEST(XlsxControls, TheSelectionOfListsIsWrittenIntoTheirObj) {
   const TSheet& sheet = xls.GetSheet(1);
   const TMsObj* list = nullptr;
   const TMsObj* drop = nullptr;
-  for (const TMsObj* obj : Objects(sheet)) {
+  for (const TMsObj* obj : XlsxControlsObjects(sheet)) {
     if (obj->GetObjType() == ObjType::ListBox) list = obj;
     if (obj->GetObjType() == ObjType::DropDown) drop = obj;
   }

@@ -24,12 +24,12 @@ namespace {
 
 std::string Dir() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/"; }
 
-struct TTrace {
-  TTrace() {
+struct TXlsxDrawingTrace {
+  TXlsxDrawingTrace() {
     SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
                          nullptr);
   }
-  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  ~TXlsxDrawingTrace() { SetErrorTraceHandler(nullptr, nullptr); }
   bool Has(std::u16string_view part) const {
     if (part.empty()) return true;
     for (const std::u16string& m : Messages)
@@ -231,7 +231,7 @@ TEST(XlsxDrawing, PictureBytesReplacedByPath) {
 }
 
 TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
-  TTrace trace;
+  TXlsxDrawingTrace trace;
   TXlsFile xls;
   xls.Open(Dir() + "pictures-a.xlsx");
   TSheet& sheet = xls.GetSheet(1);
@@ -280,7 +280,7 @@ class XlsxBrokenDrawing : public ::testing::TestWithParam<TBrokenCase> {};
 
 TEST_P(XlsxBrokenDrawing, CostsOnlyTheFaultyPieceAndIsTraced) {
   const TBrokenCase& c = GetParam();
-  TTrace trace;
+  TXlsxDrawingTrace trace;
   TXlsFile xls;
   xls.Open(Dir() + c.File);
   xls.SetActiveSheet(1);
@@ -415,7 +415,7 @@ int32_t Depth(IDrawingShape* shape) {
 }
 
 TEST(XlsxDrawing, GroupsNestAtMostAHundredLevels) {
-  TTrace trace;
+  TXlsxDrawingTrace trace;
   TXlsFile xls;
   xls.Open(Dir() + "pictures-a-deep.xlsx");
   ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();

@@ -22,7 +22,7 @@
 namespace workbook {
 namespace {
 
-std::string Notes(const std::string& name) {
+std::string XlsxNotesNotes(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx_notes/" + name;
 }
 
@@ -43,12 +43,12 @@ std::vector<TNote> NotesOf(TXlsFile& xls, int32_t sheet) {
   return notes;
 }
 
-struct TTrace {
-  TTrace() {
+struct TXlsxNotesTrace {
+  TXlsxNotesTrace() {
     SetErrorTraceHandler([this](void*, const TVadiDazErrorInfo& info) { Messages.push_back(info.Message); },
                          nullptr);
   }
-  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  ~TXlsxNotesTrace() { SetErrorTraceHandler(nullptr, nullptr); }
   std::vector<std::u16string> Messages;
 };
 
@@ -66,9 +66,9 @@ TEST(XlsxNotes, CommentsOfEveryVariantLoadOnTheirCells) {
       {"notes-sysfill.xlsx", true},  // an opacity that is no number
   };
   for (const Case& c : cases) {
-    TTrace trace;
+    TXlsxNotesTrace trace;
     TXlsFile xls;
-    xls.Open(Notes(c.file));
+    xls.Open(XlsxNotesNotes(c.file));
     EXPECT_EQ(NotesOf(xls, 1), kSheet1) << c.file;
     EXPECT_EQ(NotesOf(xls, 2), (std::vector<TNote>{{99, 25, u"Alice", u"far away"}})) << c.file;
     EXPECT_EQ(!trace.Messages.empty(), c.traced) << c.file;
@@ -79,7 +79,7 @@ TEST(XlsxNotes, CommentsOfEveryVariantLoadOnTheirCells) {
 
 TEST(XlsxNotes, LibreOfficeNotesLandOnTheirCells) {
   TXlsFile xls;
-  xls.Open(Notes("notes-lo.xlsx"));
+  xls.Open(XlsxNotesNotes("notes-lo.xlsx"));
   EXPECT_EQ(NotesOf(xls, 1),
             (std::vector<TNote>{{2, 1, u"Tess", u"First note"}, {9, 3, u"Tess", u"Second note"}}));
   EXPECT_NE(xls.GetSheet(1).Notes.GetNote(2, 1), nullptr);
@@ -90,7 +90,7 @@ TEST(XlsxNotes, LibreOfficeNotesLandOnTheirCells) {
 // becomes the note's box (its anchor, not a shape of its own); a comment naming a shape the drawing
 // lacks keeps its note with the standard box and a trace entry.
 TEST(XlsxNotes, StrictCommentsTakeTheirBoxesByShapeId) {
-  TTrace trace;
+  TXlsxNotesTrace trace;
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/notes-strict.xlsx");
   EXPECT_EQ(NotesOf(xls, 1), (std::vector<TNote>{{2, 1, u"Ann", u"Box by id"}, {7, 3, u"Ann", u"No box"}}));
@@ -187,7 +187,7 @@ TEST(XlsxNotes, VmlNoteBoxKeepsCellsAndFlags) {
 
 TEST(XlsxNotes, ControlsAndHeaderPicturesAreHandedOnByLegacyId) {
   TXlsFile xls;
-  xls.Open(Notes("notes.xlsx"));
+  xls.Open(XlsxNotesNotes("notes.xlsx"));
   const std::vector<std::unique_ptr<TLegacyInfo>>& legacy = xls.Workbook().XlsxLegacyInfo;
   ASSERT_EQ(legacy.size(), 2u);
   const TObjPropLoader& shapes = legacy[0]->ObjectProperties;
@@ -201,7 +201,7 @@ TEST(XlsxNotes, ControlsAndHeaderPicturesAreHandedOnByLegacyId) {
   const TVmlHeaderFooterPicture& picture = legacy[0]->HeaderFooterPictures[0];
   EXPECT_EQ(picture.Section, 1);  // centre header
   EXPECT_EQ(picture.Kind, 0);
-  std::ifstream png(Notes("notes.png"), std::ios::binary);
+  std::ifstream png(XlsxNotesNotes("notes.png"), std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
   EXPECT_EQ(picture.Image.Bytes, bytes);
   EXPECT_TRUE(legacy[1]->HeaderFooterPictures.empty());

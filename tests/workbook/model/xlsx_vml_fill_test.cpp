@@ -171,7 +171,7 @@ TEST(VmlFill, PictureFillsTileOrStretch) {
 }
 
 // The property table of the drawing object with the object id; nil when there is none.
-TEscherOPTRecord* OptOf(const TSheet& sheet, int32_t objectId) {
+TEscherOPTRecord* XlsxVmlFillOptOf(const TSheet& sheet, int32_t objectId) {
   TEscherClientDataRecord* cd = sheet.Drawing.FindClientDataByObjId(objectId);
   auto* sp = cd ? dynamic_cast<TEscherSpContainerRecord*>(cd->GetParent()) : nullptr;
   return sp ? sp->Opt : nullptr;
@@ -194,7 +194,7 @@ TEST(VmlFill, NotesAndButtonOfAnXlsxFileArePaintedInTheirDrawingRecords) {
 
   const TNoteRecord* b3 = sheet.Notes.GetNote(2, 1);
   ASSERT_TRUE(b3 && b3->ObjectId);
-  TEscherOPTRecord* opt = OptOf(sheet, b3->ObjectId);
+  TEscherOPTRecord* opt = XlsxVmlFillOptOf(sheet, b3->ObjectId);
   ASSERT_NE(opt, nullptr);
   IShapeFill fill = StoredFill(*opt);
   ASSERT_TRUE(fill && fill->GetFilled());
@@ -214,7 +214,7 @@ TEST(VmlFill, NotesAndButtonOfAnXlsxFileArePaintedInTheirDrawingRecords) {
 
   const TNoteRecord* d10 = sheet.Notes.GetNote(9, 3);
   ASSERT_TRUE(d10 && d10->ObjectId);
-  opt = OptOf(sheet, d10->ObjectId);
+  opt = XlsxVmlFillOptOf(sheet, d10->ObjectId);
   ASSERT_NE(opt, nullptr);
   fill = StoredFill(*opt);
   ASSERT_TRUE(fill && fill->GetFilled());
@@ -230,7 +230,7 @@ TEST(VmlFill, NotesAndButtonOfAnXlsxFileArePaintedInTheirDrawingRecords) {
     const auto* obj = cd ? dynamic_cast<const TMsObj*>(cd->ClientData.get()) : nullptr;
     if (!obj || obj->GetObjType() != ObjType::Button) continue;
     button = true;
-    fill = StoredFill(*OptOf(sheet, id));
+    fill = StoredFill(*XlsxVmlFillOptOf(sheet, id));
     ASSERT_TRUE(fill && fill->GetFillStyle());
     const auto* g = dynamic_cast<const TGradientFill*>(fill->GetFillStyle().get());
     ASSERT_NE(g, nullptr);
@@ -258,7 +258,7 @@ TEST(VmlFill, NotesOfOtherProgramsKeepTheirBoxColour) {
     const TSheet& sheet = xls.GetSheet(1);
     const TNoteRecord* note = sheet.Notes.GetNote(c.row0, c.col0);
     ASSERT_TRUE(note && note->ObjectId) << c.file;
-    TEscherOPTRecord* opt = OptOf(sheet, note->ObjectId);
+    TEscherOPTRecord* opt = XlsxVmlFillOptOf(sheet, note->ObjectId);
     ASSERT_NE(opt, nullptr) << c.file;
     const IShapeFill fill = StoredFill(*opt);
     ASSERT_TRUE(fill && fill->GetFilled()) << c.file;

@@ -19,7 +19,7 @@
 namespace workbook {
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string XlsxWorkbookPartFixture(const std::string& name) {
   return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + name;
 }
 
@@ -29,7 +29,7 @@ bool Holds(const std::u16string& xml, const char* text) {
 
 TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
   TXlsFile xls;
-  xls.Open(Fixture("workbook_extensions.xlsx"));
+  xls.Open(XlsxWorkbookPartFixture("workbook_extensions.xlsx"));
   EXPECT_EQ(xls.GetLastSavedVersion(), TExcelFileFormat::v2016);
   const TWorkbookGlobals& g = *xls.Workbook().Globals;
   ASSERT_TRUE(g.BookExt);
@@ -70,10 +70,11 @@ TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
 
 TEST(XlsxWorkbookPart, AMissingSlicerCacheFollowsTheErrorActions) {
   TXlsFile strict;
-  EXPECT_EQ(XlsErrorOf([&] { strict.Open(Fixture("workbook_extensions_missing.xlsx")); }), 88);
+  EXPECT_EQ(XlsErrorOf([&] { strict.Open(XlsxWorkbookPartFixture("workbook_extensions_missing.xlsx")); }),
+            88);
   TXlsFile tolerant;
   tolerant.ErrorActions = 0;
-  tolerant.Open(Fixture("workbook_extensions_missing.xlsx"));
+  tolerant.Open(XlsxWorkbookPartFixture("workbook_extensions_missing.xlsx"));
   EXPECT_TRUE(tolerant.Workbook().Globals->SlicerCaches.empty());
   EXPECT_EQ(tolerant.Workbook().Globals->TimelineCaches.size(), 1u);
   EXPECT_EQ(tolerant.GetSheet(1).SlicerList.size(), 1u);

@@ -15,20 +15,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void U16(Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
+void CfRangesU16(Bytes& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
 
 // A CONDFMT head (count of rules, id, bounding area) and count, with the references as given.
 Bytes Head(int id, uint32_t count, bool frt12 = false) {
   Bytes v(frt12 ? 12 : 0, 0);
-  U16(v, 1);
-  U16(v, uint32_t(id << 1) | 1);
+  CfRangesU16(v, 1);
+  CfRangesU16(v, uint32_t(id << 1) | 1);
   v.insert(v.end(), 8, 0);
-  U16(v, count);
+  CfRangesU16(v, count);
   return v;
 }
 
 void Ref(Bytes& v, uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2) {
-  for (uint32_t w : {r1, r2, c1, c2}) U16(v, w);
+  for (uint32_t w : {r1, r2, c1, c2}) CfRangesU16(v, w);
 }
 
 TEST(CondFmtRanges, LimitsWidenOnlyFromBelow) {

@@ -11,35 +11,35 @@ using namespace workbook;
 
 namespace {
 
-void U16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
-void U32(std::vector<uint8_t>& v, uint32_t x) {
+void CfRecordsU16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
+void CfRecordsU32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
-std::vector<uint8_t> CondFmt(int id, const std::vector<TExcelRange>& ranges, bool frt12 = false) {
+std::vector<uint8_t> CfRecordsCondFmt(int id, const std::vector<TExcelRange>& ranges, bool frt12 = false) {
   std::vector<uint8_t> v(frt12 ? 12 : 0, 0);
-  U16(v, 1);
-  U16(v, uint32_t(id << 1) | 1);
+  CfRecordsU16(v, 1);
+  CfRecordsU16(v, uint32_t(id << 1) | 1);
   v.insert(v.end(), 8, 0);
-  U16(v, uint32_t(ranges.size()));
+  CfRecordsU16(v, uint32_t(ranges.size()));
   for (const auto& r : ranges) {
-    U16(v, uint32_t(r.FirstRow));
-    U16(v, uint32_t(r.LastRow));
-    U16(v, uint32_t(r.FirstCol));
-    U16(v, uint32_t(r.LastCol));
+    CfRecordsU16(v, uint32_t(r.FirstRow));
+    CfRecordsU16(v, uint32_t(r.LastRow));
+    CfRecordsU16(v, uint32_t(r.FirstCol));
+    CfRecordsU16(v, uint32_t(r.LastCol));
   }
   return v;
 }
 
 // A formatting block with a font part (weight, italic unspecified or not, colour) and a pattern part.
-std::vector<uint8_t> Dxfn(bool font, uint16_t weight, bool italicUnspecified, uint32_t colour, bool pattern,
-                          uint16_t fg) {
+std::vector<uint8_t> CfRecordsDxfn(bool font, uint16_t weight, bool italicUnspecified, uint32_t colour,
+                                   bool pattern, uint16_t fg) {
   std::vector<uint8_t> v;
   uint32_t flags = 0;
   if (font) flags |= 1u << 26;
   if (pattern) flags |= (1u << 29) | (1u << 18);  // background unspecified
-  U32(v, flags);
-  U16(v, 0);
+  CfRecordsU32(v, flags);
+  CfRecordsU16(v, 0);
   if (font) {
     std::vector<uint8_t> f(118, 0);
     for (int i = 64; i < 68; ++i) f[size_t(i)] = 0xFF;  // no height
@@ -56,23 +56,23 @@ std::vector<uint8_t> Dxfn(bool font, uint16_t weight, bool italicUnspecified, ui
   }
   if (pattern) {
     v.insert(v.end(), {0, uint8_t(1 << 2)});  // solid
-    U16(v, fg | (64u << 7));
+    CfRecordsU16(v, fg | (64u << 7));
   }
   return v;
 }
 
-std::vector<uint8_t> Cf(uint8_t type, uint8_t op, const std::vector<uint8_t>& dxfn,
-                        const std::vector<uint8_t>& f1, const std::vector<uint8_t>& f2) {
+std::vector<uint8_t> CfRecordsCf(uint8_t type, uint8_t op, const std::vector<uint8_t>& dxfn,
+                                 const std::vector<uint8_t>& f1, const std::vector<uint8_t>& f2) {
   std::vector<uint8_t> v = {type, op};
-  U16(v, uint32_t(f1.size()));
-  U16(v, uint32_t(f2.size()));
+  CfRecordsU16(v, uint32_t(f1.size()));
+  CfRecordsU16(v, uint32_t(f2.size()));
   v.insert(v.end(), dxfn.begin(), dxfn.end());
   v.insert(v.end(), f1.begin(), f1.end());
   v.insert(v.end(), f2.begin(), f2.end());
   return v;
 }
 
-const std::vector<uint8_t> kInt1 = {0x1E, 1, 0}, kInt5 = {0x1E, 5, 0};
+const std::vector<uint8_t> kCfRecordsInt1 = {0x1E, 1, 0}, kCfRecordsInt5 = {0x1E, 5, 0};
 
 }  // namespace
 
@@ -80,11 +80,15 @@ TEST(ConditionalFormats, CondFmtAndCfRecords) {
   TFormatRecordList formats;
   TDXFRecordList dxfs;
   TBiff8CondFmtLoader loader(formats);
-  EXPECT_TRUE(loader.LoadRecord(0x01B0, CondFmt(3, {{0, 0, 9, 0}, {2, 1, 65535, 255}})));
-  EXPECT_TRUE(loader.LoadRecord(0x01B1, Cf(1, 1, Dxfn(true, 700, false, 10, true, 13), kInt1, kInt5)));
-  EXPECT_TRUE(loader.LoadRecord(0x01B1, Cf(2, 3, Dxfn(true, 700, true, 0xFFFFFFFF, false, 0), kInt1, kInt5)));
-  EXPECT_TRUE(loader.LoadRecord(0x0879, CondFmt(4, {{5, 5, 5, 5}}, true)));
-  EXPECT_TRUE(loader.LoadRecord(0x01B1, Cf(7, 0, Dxfn(true, 700, false, 10, true, 13), {}, {})));
+  EXPECT_TRUE(loader.LoadRecord(0x01B0, CfRecordsCondFmt(3, {{0, 0, 9, 0}, {2, 1, 65535, 255}})));
+  EXPECT_TRUE(loader.LoadRecord(0x01B1, CfRecordsCf(1, 1, CfRecordsDxfn(true, 700, false, 10, true, 13),
+                                                    kCfRecordsInt1, kCfRecordsInt5)));
+  EXPECT_TRUE(
+      loader.LoadRecord(0x01B1, CfRecordsCf(2, 3, CfRecordsDxfn(true, 700, true, 0xFFFFFFFF, false, 0),
+                                            kCfRecordsInt1, kCfRecordsInt5)));
+  EXPECT_TRUE(loader.LoadRecord(0x0879, CfRecordsCondFmt(4, {{5, 5, 5, 5}}, true)));
+  EXPECT_TRUE(
+      loader.LoadRecord(0x01B1, CfRecordsCf(7, 0, CfRecordsDxfn(true, 700, false, 10, true, 13), {}, {})));
   EXPECT_FALSE(loader.LoadRecord(0x0203, {}));
   auto sheet = loader.Finish(dxfs);
   ASSERT_EQ(sheet.size(), 2u);
@@ -96,8 +100,8 @@ TEST(ConditionalFormats, CondFmtAndCfRecords) {
   const auto& between = sheet[0].Rules[0];
   EXPECT_EQ(between.RuleType, TConditionalFormatKind::CellIs);
   EXPECT_EQ(between.Operator, 1);
-  EXPECT_EQ(between.Formula1.Tokens, kInt1);
-  EXPECT_EQ(between.Formula2.Tokens, kInt5);
+  EXPECT_EQ(between.Formula1.Tokens, kCfRecordsInt1);
+  EXPECT_EQ(between.Formula2.Tokens, kCfRecordsInt5);
   EXPECT_EQ(between.Priority, 1);
   EXPECT_TRUE(between.StopIfTrue);
   // An expression rule ignores the second formula and the operator.
@@ -129,8 +133,8 @@ TEST(ConditionalFormats, FormattingBlockParts) {
   TFormatRecordList formats;
   // No part: an empty DXF.
   std::vector<uint8_t> none;
-  U32(none, 0);
-  U16(none, 0);
+  CfRecordsU32(none, 0);
+  CfRecordsU16(none, 0);
   int64_t pos = 0;
   TRecordPtr<TDXFRecord> empty(TDXFRecord::CreateEmpty());
   ReadDxfn(formats, none, pos, *empty);
@@ -141,16 +145,16 @@ TEST(ConditionalFormats, FormattingBlockParts) {
   // User-defined number format, alignment with indent 255 / 251, protection with hidden only.
   for (int32_t indent : {255, 251}) {
     std::vector<uint8_t> v;
-    U32(v, (1u << 25) | (1u << 27) | (1u << 30) | (1u << 8));  // locked not specified
-    U16(v, 1);
+    CfRecordsU32(v, (1u << 25) | (1u << 27) | (1u << 30) | (1u << 8));  // locked not specified
+    CfRecordsU16(v, 1);
     const std::u16string text = u"0.0\"x\"";
-    U16(v, uint32_t(2 + 3 + text.size()));
-    U16(v, uint32_t(text.size()));
+    CfRecordsU16(v, uint32_t(2 + 3 + text.size()));
+    CfRecordsU16(v, uint32_t(text.size()));
     v.push_back(0);
     for (char16_t c : text) v.push_back(uint8_t(c));
     v.insert(v.end(), {0x11, 45, 0x03, 0});
-    U32(v, uint32_t(indent));
-    U16(v, 2);
+    CfRecordsU32(v, uint32_t(indent));
+    CfRecordsU16(v, 2);
     pos = 0;
     TRecordPtr<TDXFRecord> d(TDXFRecord::CreateEmpty());
     ReadDxfn(formats, v, pos, *d);
@@ -171,8 +175,8 @@ TEST(ConditionalFormats, FormattingBlockParts) {
   EXPECT_EQ(formats.GetSlotCount(), 165);
   // A built-in conditional-format number format.
   std::vector<uint8_t> builtin;
-  U32(builtin, 1u << 25);
-  U16(builtin, 0);
+  CfRecordsU32(builtin, 1u << 25);
+  CfRecordsU16(builtin, 0);
   builtin.insert(builtin.end(), {0, 14});
   pos = 0;
   TRecordPtr<TDXFRecord> b(TDXFRecord::CreateEmpty());
@@ -181,8 +185,8 @@ TEST(ConditionalFormats, FormattingBlockParts) {
   EXPECT_EQ(b->NumberFormat->Text, u"0.00%");
   // A part that runs past the data.
   std::vector<uint8_t> cut;
-  U32(cut, 1u << 26);
-  U16(cut, 0);
+  CfRecordsU32(cut, 1u << 26);
+  CfRecordsU16(cut, 0);
   cut.resize(50);
   pos = 0;
   TRecordPtr<TDXFRecord> c(TDXFRecord::CreateEmpty());
@@ -193,7 +197,8 @@ TEST(ConditionalFormats, CfBeforeCondFmtIsError33AndTheTolerantRoadSkipsIt) {
   TFormatRecordList formats;
   TBiff8CondFmtLoader strict(formats);
   try {
-    strict.LoadRecord(0x01B1, Cf(2, 0, Dxfn(false, 0, false, 0, false, 0), kInt1, {}));
+    strict.LoadRecord(0x01B1,
+                      CfRecordsCf(2, 0, CfRecordsDxfn(false, 0, false, 0, false, 0), kCfRecordsInt1, {}));
     FAIL();
   } catch (const EVadiDazXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), 33);
@@ -205,14 +210,14 @@ TEST(ConditionalFormats, CfBeforeCondFmtIsError33AndTheTolerantRoadSkipsIt) {
   const bool wasEnabled = ErrorTraceEnabled();
   SetErrorTraceEnabled(true);
   TBiff8CondFmtLoader tolerant(formats);
-  const auto good = Cf(2, 0, Dxfn(false, 0, false, 0, false, 0), kInt1, {});
+  const auto good = CfRecordsCf(2, 0, CfRecordsDxfn(false, 0, false, 0, false, 0), kCfRecordsInt1, {});
   auto bad = good;
   bad.resize(8);
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));  // no CONDFMT yet
-  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B0, CondFmt(1, {{0, 0, 0, 0}})));
+  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B0, CfRecordsCondFmt(1, {{0, 0, 0, 0}})));
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, bad));   // drops format 1
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));  // skipped with it
-  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B0, CondFmt(2, {{1, 1, 1, 1}})));
+  EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B0, CfRecordsCondFmt(2, {{1, 1, 1, 1}})));
   EXPECT_TRUE(tolerant.LoadRecordTolerant(0x01B1, good));
   SetErrorTraceHandler(nullptr, nullptr);
   SetErrorTraceEnabled(wasEnabled);

@@ -17,7 +17,7 @@ using namespace workbook;
 
 namespace {
 
-const std::string kFixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/";
+const std::string kThemeDxfFixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/";
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,7 +87,7 @@ TEST(Themes, BuiltinThemesByVersion) {
 }
 
 TEST(Themes, ThemeRecords) {
-  const std::vector<uint8_t> package = ReadFile(kFixtures + "theme_package.zip");
+  const std::vector<uint8_t> package = ReadFile(kThemeDxfFixtures + "theme_package.zip");
   ASSERT_FALSE(package.empty());
   // A version that names a built-in theme: the package is not read.
   TRecordPtr<TThemeRecord> builtin(NewThemeRecordFromBiff8(ThemeBody(153222, package), nullptr));
@@ -125,7 +125,7 @@ TEST(Themes, UnreadableOrOversizedPackagesAreSkippedWithATraceEntry) {
                        nullptr);
   const bool wasEnabled = ErrorTraceEnabled();
   SetErrorTraceEnabled(true);
-  const std::vector<uint8_t> bomb = ReadFile(kFixtures + "theme_bomb.zip");
+  const std::vector<uint8_t> bomb = ReadFile(kThemeDxfFixtures + "theme_bomb.zip");
   ASSERT_FALSE(bomb.empty());
   TRecordPtr<TThemeRecord> r(NewThemeRecordFromBiff8(ThemeBody(0, bomb), nullptr));
   EXPECT_EQ(ResolveThemeColor(r->Theme.get(), 4), Rgb(0x4F81BD));
@@ -138,7 +138,7 @@ TEST(Themes, UnreadableOrOversizedPackagesAreSkippedWithATraceEntry) {
 }
 
 TEST(Themes, XlsxAccent1FontColourResolvesThroughTheFilesTheme) {
-  const std::vector<uint8_t> file = ReadFile(kFixtures + "theme_accent1.xlsx");
+  const std::vector<uint8_t> file = ReadFile(kThemeDxfFixtures + "theme_accent1.xlsx");
   TReadOnlyMemoryStream stream(file.data(), file.size());
   TZippyReader zip(true);
   zip.Open(&stream, false);

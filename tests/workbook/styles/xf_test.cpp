@@ -58,7 +58,7 @@ struct XfBody {
   }
 };
 
-void AddU16(std::vector<uint8_t>& v, uint16_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
+void XfAddU16(std::vector<uint8_t>& v, uint16_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
 void AddU32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
@@ -71,13 +71,13 @@ void AddDouble(std::vector<uint8_t>& v, double d) {
 // An XFEXT body for XF number n with the given properties (type, data).
 std::vector<uint8_t> XfExt(uint16_t n, const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& props) {
   std::vector<uint8_t> v(12, 0);
-  AddU16(v, 0);
-  AddU16(v, n);
-  AddU16(v, 0);
-  AddU16(v, uint16_t(props.size()));
+  XfAddU16(v, 0);
+  XfAddU16(v, n);
+  XfAddU16(v, 0);
+  XfAddU16(v, uint16_t(props.size()));
   for (const auto& [type, data] : props) {
-    AddU16(v, type);
-    AddU16(v, uint16_t(data.size() + 4));
+    XfAddU16(v, type);
+    XfAddU16(v, uint16_t(data.size() + 4));
     v.insert(v.end(), data.begin(), data.end());
   }
   return v;
@@ -87,12 +87,12 @@ std::vector<uint8_t> RgbColour(uint8_t r, uint8_t g, uint8_t b) { return {2, 0, 
 
 std::vector<uint8_t> XfCrc(uint16_t count, uint32_t checksum) {
   std::vector<uint8_t> v(14, 0);
-  AddU16(v, count);
+  XfAddU16(v, count);
   AddU32(v, checksum);
   return v;
 }
 
-std::vector<uint8_t> FontBody(const char* name) {
+std::vector<uint8_t> XfFontBody(const char* name) {
   std::vector<uint8_t> b = {200, 0, 0, 0, 8, 0, 0x90, 1, 0, 0, 0, 0, 0, 0, uint8_t(std::strlen(name)), 0};
   for (const char* p = name; *p; ++p) b.push_back(uint8_t(*p));
   return b;
@@ -192,7 +192,7 @@ TEST(XFRecords, Biff5OrientationAndFills) {
 TEST(XFRecords, FontIndexFourAndOutOfRangeIndexes) {
   TWorkbookStyles styles;
   for (const char* n : {"F0", "F1", "F2", "F3", "F5"})
-    styles.Fonts.Add(TFontRecord::Create(0x31, FontBody(n)));
+    styles.Fonts.Add(TFontRecord::Create(0x31, XfFontBody(n)));
   styles.Fills.EnsureDefaultFills();
   styles.Borders.FindOrAdd(TWbBorders::Create());
   TLinkedStyle links;
@@ -243,7 +243,7 @@ TEST(XFLists, CacheFollowsInsertDeleteAndUpdate) {
 
 TEST(XFLists, Biff8MapAndDefaults) {
   Globals g;
-  g.Record(0x31, FontBody("Arial"));
+  g.Record(0x31, XfFontBody("Arial"));
   for (int i = 0; i < 15; ++i) g.Xf(XfBody().Style(true, 0xFFF).b);
   g.Xf(XfBody().Style(false, 0).b);
   g.Xf(XfBody().Style(false, 3).Format(10).b);
@@ -275,7 +275,7 @@ TEST(XFLists, Biff8MapAndDefaults) {
 TEST(XFExtensions, AppliedOnlyWhenTheChecksumMatches) {
   for (int variant = 0; variant < 4; ++variant) {
     Globals g;
-    g.Record(0x31, FontBody("Arial"));
+    g.Record(0x31, XfFontBody("Arial"));
     g.Xf(XfBody().Style(true, 0xFFF).b);
     g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);
     g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);            // a twin of XF 1
@@ -307,7 +307,7 @@ TEST(XFExtensions, AppliedOnlyWhenTheChecksumMatches) {
 
 TEST(XFExtensions, FontColourSchemeAndThemeColours) {
   Globals g;
-  g.Record(0x31, FontBody("Arial"));
+  g.Record(0x31, XfFontBody("Arial"));
   g.Xf(XfBody().Style(true, 0xFFF).b);
   g.Xf(XfBody().Style(false, 0).Left(1, 8).b);
   g.Xf(XfBody().Style(false, 0).Left(1, 8).Format(2).b);  // shares FONT 0 and the border entry
@@ -347,8 +347,8 @@ TEST(XFExtensions, AnUnreadableExtensionIsSkippedWhole) {
   for (size_t i = 0; i < broken.size(); ++i) {
     SCOPED_TRACE(i);
     Globals g;
-    g.Record(0x31, FontBody("Arial"));
-    g.Record(0x31, FontBody("Tahoma"));
+    g.Record(0x31, XfFontBody("Arial"));
+    g.Record(0x31, XfFontBody("Tahoma"));
     g.Xf(XfBody().Style(true, 0xFFF).b);
     g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).b);
     g.Xf(XfBody().Style(false, 0).Pattern(1, 10, 64).Font(1).b);
@@ -431,7 +431,7 @@ TEST(XFLists, AnUnreadableXFKeepsItsPosition) {
       const RepairedRecords repaired;
       Globals g;
       g.loader = std::make_unique<TBiff8StylesLoader>(g.styles, true);
-      g.Record(0x31, FontBody("Arial"));
+      g.Record(0x31, XfFontBody("Arial"));
       for (const Bytes& xf : c.Xfs) ASSERT_NO_THROW(g.Xf(xf));
       g.loader->Finish();
       const TBiff8XFMap& map = g.loader->XFMap();
@@ -461,8 +461,8 @@ namespace {
 // `declared` says more).
 std::vector<uint8_t> FormatBody(uint16_t id, const char* text, size_t declared) {
   std::vector<uint8_t> b;
-  AddU16(b, id);
-  AddU16(b, uint16_t(declared));
+  XfAddU16(b, id);
+  XfAddU16(b, uint16_t(declared));
   b.push_back(0);
   for (const char* p = text; *p; ++p) b.push_back(uint8_t(*p));
   return b;
@@ -505,7 +505,7 @@ TEST(XFExtensions, GradientProperty) {
   AddDouble(grad, 0.5);   // bottom
   AddU32(grad, 2);
   for (double pos : {0.0, 1.0}) {
-    AddU16(grad, 2);
+    XfAddU16(grad, 2);
     grad.insert(grad.end(), {0xFF, 0, 0, 0});
     AddDouble(grad, pos);
     AddDouble(grad, 0);

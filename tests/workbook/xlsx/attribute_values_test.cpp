@@ -11,6 +11,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utf8_text.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/model/facade/xls_file.h"
 
@@ -20,7 +21,7 @@ namespace {
 using xlsxtest::TTraceHandler;
 using xlsxtest::XmlFixture;
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+using tess_test::U8;
 
 // What the getter answers for the attribute "a" of <e a="TEXT"/>, as text, and what it traced.
 struct TGetterCase {

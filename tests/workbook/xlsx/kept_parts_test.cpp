@@ -52,7 +52,7 @@ TBytes Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
   return out;
 }
 
-std::string Rels(const std::vector<std::array<std::string, 3>>& rels) {
+std::string KeptRels(const std::vector<std::array<std::string, 3>>& rels) {
   std::string s =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -73,15 +73,15 @@ const std::string kTypes =
 
 TBytes CyclicPackage() {
   // sheet1 -> a.xml -> b.xml -> a.xml (a cycle), a.xml -> missing.xml, b.xml -> c.bin
-  return Zip(
-      {{"[Content_Types].xml", kTypes},
-       {"xl/worksheets/sheet1.xml", "<worksheet/>"},
-       {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", "t:a", "../parts/a.xml"}})},
-       {"xl/parts/a.xml", "<a/>"},
-       {"xl/parts/_rels/a.xml.rels", Rels({{"rId2", "t:missing", "missing.xml"}, {"rId1", "t:b", "b.xml"}})},
-       {"xl/parts/b.xml", "<b/>"},
-       {"xl/parts/_rels/b.xml.rels", Rels({{"rId1", "t:a", "a.xml"}, {"rId2", "t:c", "c.bin"}})},
-       {"xl/parts/c.bin", std::string("\x01\x02\x03", 3)}});
+  return Zip({{"[Content_Types].xml", kTypes},
+              {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+              {"xl/worksheets/_rels/sheet1.xml.rels", KeptRels({{"rId1", "t:a", "../parts/a.xml"}})},
+              {"xl/parts/a.xml", "<a/>"},
+              {"xl/parts/_rels/a.xml.rels",
+               KeptRels({{"rId2", "t:missing", "missing.xml"}, {"rId1", "t:b", "b.xml"}})},
+              {"xl/parts/b.xml", "<b/>"},
+              {"xl/parts/_rels/b.xml.rels", KeptRels({{"rId1", "t:a", "a.xml"}, {"rId2", "t:c", "c.bin"}})},
+              {"xl/parts/c.bin", std::string("\x01\x02\x03", 3)}});
 }
 std::string Text(const TPartsAndRelationships& n) {
   return n.Data ? std::string(n.Data->begin(), n.Data->end()) : std::string();
@@ -122,8 +122,8 @@ TEST(KeptParts, FanningRelationshipsCannotBlowUpTheTree) {
   for (int i = 0; i < 20; ++i) {
     const std::string next = "p" + std::to_string(i + 1) + ".xml";
     entries.push_back({"xl/p" + std::to_string(i) + ".xml", ""});
-    entries.push_back(
-        {"xl/_rels/p" + std::to_string(i) + ".xml.rels", Rels({{"rId1", "t", next}, {"rId2", "t", next}})});
+    entries.push_back({"xl/_rels/p" + std::to_string(i) + ".xml.rels",
+                       KeptRels({{"rId1", "t", next}, {"rId2", "t", next}})});
   }
   entries.push_back({"xl/p20.xml", ""});
   TBytes zip = Zip(entries);

@@ -13,7 +13,7 @@ namespace {
 
 using xlsxtest::XmlFixture;
 
-const std::string kHead =
+const std::string kVmlTextBoxesHead =
     "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
     "<v:shape id=\"s1\"><v:textbox style=\"mso-direction-alt:auto\">";
 const std::string kTail = "</v:textbox><x:ClientData ObjectType=\"Button\"/></v:shape></xml>";
@@ -67,8 +67,8 @@ TEST(VmlTextBoxes, LooseContentBecomesWellFormed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    const std::string mended = Mend(kHead + c.Content + kTail);
-    EXPECT_EQ(mended, kHead + c.Mended + kTail);
+    const std::string mended = Mend(kVmlTextBoxesHead + c.Content + kTail);
+    EXPECT_EQ(mended, kVmlTextBoxesHead + c.Mended + kTail);
     EXPECT_TRUE(ReadsWhole(mended));
   }
 }
@@ -82,8 +82,8 @@ TEST(VmlTextBoxes, OnlyTheTextBoxesChange) {
   EXPECT_EQ(Mend(unended), unended);
   const std::string empty = "<xml><v:textbox/><br></xml>";
   EXPECT_EQ(Mend(empty), empty);
-  const std::string two = kHead + "a<br>" + kTail + kHead + "<i>b" + kTail;
-  EXPECT_EQ(Mend(two), kHead + "a<br/>" + kTail + kHead + "<i>b</i>" + kTail);
+  const std::string two = kVmlTextBoxesHead + "a<br>" + kTail + kVmlTextBoxesHead + "<i>b" + kTail;
+  EXPECT_EQ(Mend(two), kVmlTextBoxesHead + "a<br/>" + kTail + kVmlTextBoxesHead + "<i>b</i>" + kTail);
   // A part in UTF-16 goes to the XML reader as it is.
   const std::string wide = std::string("\xFF\xFE", 2) + "<\0x\0>\0";
   EXPECT_EQ(Mend(wide), wide);
@@ -93,7 +93,7 @@ TEST(VmlTextBoxes, OnlyTheTextBoxesChange) {
 TEST(VmlTextBoxes, DeepNestingIsLeftAlone) {
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "<b>";
-  const std::string part = kHead + deep + kTail;
+  const std::string part = kVmlTextBoxesHead + deep + kTail;
   EXPECT_EQ(Mend(part), part);
 }
 

@@ -73,22 +73,22 @@ const TDrawingTextRun& FirstRun(const TXlsxDrawingObject& o) {
   return o.Properties->TextBody.Text.GetParagraph(0).GetRun(0);
 }
 
-struct TCase {
+struct TDrawingLoaderCase {
   const char* What;
   std::string Xml;
   std::function<void(const TXlsxDrawingObject&)> Check;
 };
 
-class XlsxDrawingLoaderCase : public ::testing::TestWithParam<TCase> {};
+class XlsxDrawingLoaderCase : public ::testing::TestWithParam<TDrawingLoaderCase> {};
 
 TEST_P(XlsxDrawingLoaderCase, ReachesTheObjectsProperties) {
-  const TCase& c = GetParam();
+  const TDrawingLoaderCase& c = GetParam();
   const auto objects = ReadPart(c.Xml);
   ASSERT_EQ(objects.size(), 1u) << c.What;
   c.Check(*objects[0]);
 }
 
-const TCase kCases[] = {
+const TDrawingLoaderCase kCases[] = {
     {"crop",
      Anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id='2' "
             "name='P'/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip/>"

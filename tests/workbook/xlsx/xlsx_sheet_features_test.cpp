@@ -27,7 +27,8 @@ using xlsxtest::Rels;
 using xlsxtest::U;
 using xlsxtest::XmlFixture;
 
-const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char* kFeaturesSheetRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 const char* kHyperlinkRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 const char* kPrinterRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/printerSettings";
@@ -50,7 +51,7 @@ struct TTraceLog {
 };
 
 // The features of one element given as XML (namespaces declared on it).
-TXlsxSheetFeatures Read(const std::string& element) {
+TXlsxSheetFeatures XlsxSheetFeaturesRead(const std::string& element) {
   TXlsxSheetFeatures f;
   ReadXlsxSheetFeatureXml(U(element), f);
   return f;
@@ -59,8 +60,8 @@ TXlsxSheetFeatures Read(const std::string& element) {
 std::string Ns() { return std::string(" xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs + "\""; }
 
 // A workbook of one sheet whose part has the body and the relationships; extra parts beside it.
-TBytes Book(const std::string& body, const std::vector<Rel>& sheetRels = {},
-            std::vector<std::pair<std::string, std::string>> extra = {}) {
+TBytes FeaturesBook(const std::string& body, const std::vector<Rel>& sheetRels = {},
+                    std::vector<std::pair<std::string, std::string>> extra = {}) {
   const auto has = [&](const std::string& name) {
     for (const auto& p : extra)
       if (p.first == name) return true;
@@ -72,7 +73,8 @@ TBytes Book(const std::string& body, const std::vector<Rel>& sheetRels = {},
                                               "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
                                               "</sheets></workbook>");
   if (!has("xl/_rels/workbook.xml.rels"))
-    extra.emplace_back("xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}}));
+    extra.emplace_back("xl/_rels/workbook.xml.rels",
+                       Rels({{"rId1", kFeaturesSheetRel, "worksheets/sheet1.xml"}}));
   extra.emplace_back("xl/worksheets/sheet1.xml", std::string("<worksheet") + Ns() +
                                                      " xmlns:x14=\"http://schemas.microsoft.com/office/"
                                                      "spreadsheetml/2009/9/main\" xmlns:xm=\"http://"
@@ -110,26 +112,29 @@ TEST(XlsxSheetFeatures, PageSetupOptionWord) {
       {"paperSize=\"9\"", 0x40},
   };
   for (const auto& c : cases) {
-    const TXlsxSheetFeatures f = Read(std::string("<pageSetup") + Ns() + " " + c.attributes + "/>");
+    const TXlsxSheetFeatures f =
+        XlsxSheetFeaturesRead(std::string("<pageSetup") + Ns() + " " + c.attributes + "/>");
     EXPECT_TRUE(f.Page.HasPageSetup) << c.attributes;
     EXPECT_EQ(f.Page.Options, c.options) << c.attributes;
   }
 }
 
 TEST(XlsxSheetFeatures, PageSetupNumbers) {
-  TXlsxSheetFeatures f = Read(std::string("<pageSetup") + Ns() +
-                              " firstPageNumber=\"65537\" paperSize=\"9\" scale=\"80\" fitToWidth=\"1\" "
-                              "fitToHeight=\"2\" copies=\"3\" horizontalDpi=\"2147483647\"/>");
+  TXlsxSheetFeatures f =
+      XlsxSheetFeaturesRead(std::string("<pageSetup") + Ns() +
+                            " firstPageNumber=\"65537\" paperSize=\"9\" scale=\"80\" fitToWidth=\"1\" "
+                            "fitToHeight=\"2\" copies=\"3\" horizontalDpi=\"2147483647\"/>");
   EXPECT_EQ(f.Page.FirstPageNumber, 1);
   EXPECT_EQ(f.Page.PaperSize, 9);
   EXPECT_EQ(f.Page.FitToHeight, 2);
   EXPECT_EQ(f.Page.HorizontalDpi, 2147483647);
-  EXPECT_EQ(Read(std::string("<pageSetup") + Ns() + " firstPageNumber=\"4294967295\"/>").Page.FirstPageNumber,
+  EXPECT_EQ(XlsxSheetFeaturesRead(std::string("<pageSetup") + Ns() + " firstPageNumber=\"4294967295\"/>")
+                .Page.FirstPageNumber,
             -1);
   // A value that does not convert reads as the attribute's default, with a trace entry; the element's
   // other attributes stay.
   TTraceLog log;
-  f = Read(std::string("<pageSetup") + Ns() + " scale=\"big\" copies=\"3\"/>");
+  f = XlsxSheetFeaturesRead(std::string("<pageSetup") + Ns() + " scale=\"big\" copies=\"3\"/>");
   EXPECT_TRUE(f.Page.HasPageSetup);
   EXPECT_EQ(f.Page.Scale, 100);
   EXPECT_EQ(f.Page.Copies, 3);
@@ -138,21 +143,23 @@ TEST(XlsxSheetFeatures, PageSetupNumbers) {
 }
 
 TEST(XlsxSheetFeatures, MarginsPrintOptionsAndHeaderFooter) {
-  TXlsxSheetFeatures f = Read(std::string("<pageMargins") + Ns() + " left=\"1\"/>");
+  TXlsxSheetFeatures f = XlsxSheetFeaturesRead(std::string("<pageMargins") + Ns() + " left=\"1\"/>");
   EXPECT_TRUE(f.Page.HasMargins);
   EXPECT_EQ(f.Page.LeftMargin, 1);
   EXPECT_EQ(
       f.Page.RightMargin + f.Page.TopMargin + f.Page.BottomMargin + f.Page.HeaderMargin + f.Page.FooterMargin,
       0);
 
-  f = Read(std::string("<printOptions") + Ns() + " horizontalCentered=\"1\" gridLines=\"1\"/>");
+  f = XlsxSheetFeaturesRead(std::string("<printOptions") + Ns() +
+                            " horizontalCentered=\"1\" gridLines=\"1\"/>");
   EXPECT_TRUE(f.Page.HorizontalCentered && f.Page.GridLines && f.Page.GridLinesSet);
   EXPECT_FALSE(f.Page.VerticalCentered || f.Page.Headings);
 
-  f = Read(std::string("<headerFooter") + Ns() +
-           " differentFirst=\"1\" scaleWithDoc=\"0\"><oddFooter>old</oddFooter><oddHeader>&amp;C&amp;A"
-           "</oddHeader><oddFooter>Page &amp;P of &amp;N</oddFooter><firstHeader>F</firstHeader><x>y</x>"
-           "</headerFooter>");
+  f = XlsxSheetFeaturesRead(
+      std::string("<headerFooter") + Ns() +
+      " differentFirst=\"1\" scaleWithDoc=\"0\"><oddFooter>old</oddFooter><oddHeader>&amp;C&amp;A"
+      "</oddHeader><oddFooter>Page &amp;P of &amp;N</oddFooter><firstHeader>F</firstHeader><x>y</x>"
+      "</headerFooter>");
   EXPECT_EQ(f.Page.OddHeader, u"&C&A");
   EXPECT_EQ(f.Page.OddFooter, u"Page &P of &N");
   EXPECT_EQ(f.Page.FirstHeader, u"F");
@@ -165,11 +172,11 @@ TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
   TTraceLog log;
   TXlsFile xls;
   xls.OpenBytes(
-      Book("<pageMargins left=\"0.5\" right=\"0.6\" top=\"0.7\" bottom=\"0.8\" header=\"0.2\" "
-           "footer=\"0.25\"/><pageSetup paperSize=\"9\" orientation=\"landscape\" fitToHeight=\"2\" "
-           "horizontalDpi=\"70000\" verticalDpi=\"300\" copies=\"2\" r:id=\"rId1\"/>",
-           {{"rId1", kPrinterRel, "../printerSettings/printerSettings1.bin"}},
-           {{"xl/printerSettings/printerSettings1.bin", settings}}));
+      FeaturesBook("<pageMargins left=\"0.5\" right=\"0.6\" top=\"0.7\" bottom=\"0.8\" header=\"0.2\" "
+                   "footer=\"0.25\"/><pageSetup paperSize=\"9\" orientation=\"landscape\" fitToHeight=\"2\" "
+                   "horizontalDpi=\"70000\" verticalDpi=\"300\" copies=\"2\" r:id=\"rId1\"/>",
+                   {{"rId1", kPrinterRel, "../printerSettings/printerSettings1.bin"}},
+                   {{"xl/printerSettings/printerSettings1.bin", settings}}));
   const TPageSetup& page = xls.GetSheet(1).PageSetup;
   EXPECT_EQ(page.Setup.GetPaperSize(), 9);
   EXPECT_TRUE(page.Setup.GetLandscape(false));
@@ -180,7 +187,7 @@ TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
   EXPECT_TRUE(log.Mentions(u"PrintXResolution"));
   // Without an orientation the page is the printer's default, portrait.
   TXlsFile plain;
-  plain.OpenBytes(Book("<pageSetup paperSize=\"9\"/>"));
+  plain.OpenBytes(FeaturesBook("<pageSetup paperSize=\"9\"/>"));
   EXPECT_FALSE(plain.GetSheet(1).PageSetup.GetPrintLandscape(false));
   EXPECT_EQ(plain.GetSheet(1).PageSetup.Setup.Options(), 0x40);
   EXPECT_DOUBLE_EQ(page.LeftMargin, 0.5);
@@ -201,9 +208,9 @@ TEST(XlsxSheetFeatures, MissingPrinterSettingsAndPictureStillOpen) {
   TTraceLog log;
   TXlsFile xls;
   xls.RecoveryMode = true;
-  xls.OpenBytes(
-      Book("<pageSetup orientation=\"portrait\" r:id=\"rId1\"/><picture r:id=\"rId2\"/>",
-           {{"rId1", kPrinterRel, "../printerSettings/none.bin"}, {"rId2", kImageRel, "../media/no.png"}}));
+  xls.OpenBytes(FeaturesBook(
+      "<pageSetup orientation=\"portrait\" r:id=\"rId1\"/><picture r:id=\"rId2\"/>",
+      {{"rId1", kPrinterRel, "../printerSettings/none.bin"}, {"rId2", kImageRel, "../media/no.png"}}));
   const TSheet& sheet = xls.GetSheet(1);
   EXPECT_FALSE(sheet.PageSetup.Setup.GetLandscape(true));
   EXPECT_FALSE(sheet.PageSetup.Pls);
@@ -217,8 +224,8 @@ TEST(XlsxSheetFeatures, BackgroundPictureTypeFromItsBytes) {
   const std::string png("\x89PNG\r\n\x1a\n0000", 12);
   TXlsFile xls;
   // The content type claims a JPEG: the bytes win.
-  xls.OpenBytes(Book("<picture r:id=\"rId2\"/>", {{"rId2", kImageRel, "../media/bg.jpeg"}},
-                     {{"xl/media/bg.jpeg", png}}));
+  xls.OpenBytes(FeaturesBook("<picture r:id=\"rId2\"/>", {{"rId2", kImageRel, "../media/bg.jpeg"}},
+                             {{"xl/media/bg.jpeg", png}}));
   int32_t backgroundType = 0;
   const std::vector<uint8_t> background = xls.GetBackgroundImage(backgroundType);
   EXPECT_EQ(backgroundType, 3);
@@ -243,7 +250,7 @@ TEST(XlsxSheetFeatures, BackgroundPictureTypeFromItsBytes) {
 // ---------------------------------------------------------------- validations
 
 TEST(XlsxSheetFeatures, ValidationListsAndFlags) {
-  TXlsxSheetFeatures f = Read(
+  TXlsxSheetFeatures f = XlsxSheetFeaturesRead(
       std::string("<dataValidations") + Ns() +
       " count=\"2\" disablePrompts=\"1\" xWindow=\"10\" yWindow=\"20\">"
       "<dataValidation type=\"list\" showDropDown=\"1\" allowBlank=\"1\" errorStyle=\"warning\" "
@@ -271,8 +278,8 @@ TEST(XlsxSheetFeatures, ValidationListsAndFlags) {
   EXPECT_EQ(v.Items[2].Formula1, u"");
 
   // A self-closing element leaves the list settings alone.
-  EXPECT_FALSE(
-      Read(std::string("<dataValidations") + Ns() + " disablePrompts=\"1\"/>").Validations.HasSettings);
+  EXPECT_FALSE(XlsxSheetFeaturesRead(std::string("<dataValidations") + Ns() + " disablePrompts=\"1\"/>")
+                   .Validations.HasSettings);
 }
 
 TEST(XlsxSheetFeatures, ValidationAnchorIsTheTopLeftMostCorner) {
@@ -281,9 +288,9 @@ TEST(XlsxSheetFeatures, ValidationAnchorIsTheTopLeftMostCorner) {
     int32_t row, col;
   } cases[] = {{"A1 C3:D4", 0, 0}, {"C3:D4 B5", 4, 1}, {"C3:D4 D1", 0, 3}, {"C3:D4 E5", 2, 2}};
   for (const auto& c : cases) {
-    const TXlsxSheetFeatures f =
-        Read(std::string("<dataValidations") + Ns() + "><dataValidation type=\"whole\" sqref=\"" + c.sqref +
-             "\"><formula1>1</formula1></dataValidation></dataValidations>");
+    const TXlsxSheetFeatures f = XlsxSheetFeaturesRead(
+        std::string("<dataValidations") + Ns() + "><dataValidation type=\"whole\" sqref=\"" + c.sqref +
+        "\"><formula1>1</formula1></dataValidation></dataValidations>");
     ASSERT_EQ(f.Validations.Items.size(), 1u);
     EXPECT_EQ(f.Validations.Items[0].AnchorRow, c.row) << c.sqref;
     EXPECT_EQ(f.Validations.Items[0].AnchorCol, c.col) << c.sqref;
@@ -298,7 +305,7 @@ TEST(XlsxSheetFeatures, ValidationsThroughTheOpen) {
   const std::string longFormula(300, '1');
   TTraceLog log;
   TXlsFile xls;
-  xls.OpenBytes(Book(
+  xls.OpenBytes(FeaturesBook(
       "<dataValidations xWindow=\"70000\">"
       "<dataValidation type=\"whole\" operator=\"greaterThan\" sqref=\"A1:A2\"><formula1>5</formula1>"
       "</dataValidation><dataValidation type=\"whole\" operator=\"greaterThan\" sqref=\"C1\">"
@@ -314,8 +321,8 @@ TEST(XlsxSheetFeatures, ValidationsThroughTheOpen) {
         std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Other\" "
             "sheetId=\"2\" r:id=\"rId2\"/></sheets></workbook>"},
-       {"xl/_rels/workbook.xml.rels",
-        Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}, {"rId2", kSheetRel, "worksheets/sheet2.xml"}})},
+       {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kFeaturesSheetRel, "worksheets/sheet1.xml"},
+                                            {"rId2", kFeaturesSheetRel, "worksheets/sheet2.xml"}})},
        {"xl/worksheets/sheet2.xml",
         std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData/></worksheet>"}}));
   xls.SetActiveSheet(1);
@@ -366,15 +373,15 @@ TEST(XlsxSheetFeatures, AListLongerThan255CharactersIsKept) {
 
 TEST(XlsxSheetFeatures, HyperlinkKinds) {
   TXlsFile xls;
-  xls.OpenBytes(
-      Book("<hyperlinks><hyperlink ref=\"A1\" location=\"'S'!B2\" display=\"in\"/>"
-           "<hyperlink ref=\"A2\" r:id=\"rId1\" tooltip=\"tip\"/><hyperlink ref=\"A3\" r:id=\"rId2\"/>"
-           "<hyperlink ref=\"A4:B5\" r:id=\"rId3\"/><hyperlink ref=\"A6\" r:id=\"rId4\" "
-           "location=\"x\"/><hyperlink r:id=\"rId1\"/></hyperlinks>",
-           {{"rId1", kHyperlinkRel, "https://example.com/a", true},
-            {"rId2", kHyperlinkRel, "file:///C:/data/x.txt", true},
-            {"rId3", kHyperlinkRel, "mailto:a@example.com", true},
-            {"rId4", kHyperlinkRel, "other.xlsx", true}}));
+  xls.OpenBytes(FeaturesBook(
+      "<hyperlinks><hyperlink ref=\"A1\" location=\"'S'!B2\" display=\"in\"/>"
+      "<hyperlink ref=\"A2\" r:id=\"rId1\" tooltip=\"tip\"/><hyperlink ref=\"A3\" r:id=\"rId2\"/>"
+      "<hyperlink ref=\"A4:B5\" r:id=\"rId3\"/><hyperlink ref=\"A6\" r:id=\"rId4\" "
+      "location=\"x\"/><hyperlink r:id=\"rId1\"/></hyperlinks>",
+      {{"rId1", kHyperlinkRel, "https://example.com/a", true},
+       {"rId2", kHyperlinkRel, "file:///C:/data/x.txt", true},
+       {"rId3", kHyperlinkRel, "mailto:a@example.com", true},
+       {"rId4", kHyperlinkRel, "other.xlsx", true}}));
   xls.SetActiveSheet(1);
   ASSERT_EQ(xls.GetHyperLinkCount(), 5);
   // A "file:///" target is a local file, its text the path alone.
@@ -399,7 +406,7 @@ TEST(XlsxSheetFeatures, HyperlinkKinds) {
 }
 
 TEST(XlsxSheetFeatures, AHyperlinkWithoutRelationshipIsAnErrorOnlyUnderItsErrorAction) {
-  const TBytes book = Book("<hyperlinks><hyperlink ref=\"A1\" location=\"'S'!B2\"/></hyperlinks>");
+  const TBytes book = FeaturesBook("<hyperlinks><hyperlink ref=\"A1\" location=\"'S'!B2\"/></hyperlinks>");
   TXlsFile tolerant;
   tolerant.OpenBytes(book);
   EXPECT_EQ(tolerant.GetHyperLinkCount(), 1);
@@ -415,8 +422,8 @@ TEST(XlsxSheetFeatures, AHyperlinkWithoutRelationshipIsAnErrorOnlyUnderItsErrorA
   // A link with its relationship is no invalid one.
   TXlsFile linked;
   linked.ErrorActions = 64;
-  linked.OpenBytes(Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
-                        {{"rId1", kHyperlinkRel, "https://example.com/a", true}}));
+  linked.OpenBytes(FeaturesBook("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                                {{"rId1", kHyperlinkRel, "https://example.com/a", true}}));
   EXPECT_EQ(linked.GetHyperLinkCount(), 1);
 }
 
@@ -424,15 +431,15 @@ TEST(XlsxSheetFeatures, ARelativeTargetResolvesAgainstTheWorkbookHyperlinkBase) 
   const std::string app =
       "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
       "<HyperlinkBase>http://h/x/</HyperlinkBase></Properties>";
-  const TBytes book =
-      Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
-           {{"rId1", kHyperlinkRel, "doc.xlsx", true}},
-           {{"docProps/app.xml", app},
-            {"_rels/.rels",
-             Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"},
-                   {"rId2",
-                    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
-                    "docProps/app.xml"}})}});
+  const TBytes book = FeaturesBook(
+      "<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+      {{"rId1", kHyperlinkRel, "doc.xlsx", true}},
+      {{"docProps/app.xml", app},
+       {"_rels/.rels",
+        Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"},
+              {"rId2",
+               "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties",
+               "docProps/app.xml"}})}});
   TXlsFile xls;
   xls.OpenBytes(book);
   ASSERT_EQ(xls.GetHyperLinkCount(), 1);
@@ -441,8 +448,8 @@ TEST(XlsxSheetFeatures, ARelativeTargetResolvesAgainstTheWorkbookHyperlinkBase) 
   EXPECT_EQ(link.Text, u"doc.xlsx");
   // Without a base the same target is another file.
   TXlsFile plain;
-  plain.OpenBytes(Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
-                       {{"rId1", kHyperlinkRel, "doc.xlsx", true}}));
+  plain.OpenBytes(FeaturesBook("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                               {{"rId1", kHyperlinkRel, "doc.xlsx", true}}));
   EXPECT_EQ(static_cast<int32_t>(plain.GetHyperLink(1).LinkType), 1);
 }
 
@@ -465,8 +472,8 @@ TEST(XlsxSheetFeatures, LinkKindsBecomeLinkTypesThatSaveAsTheirMonikers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     TXlsFile xls;
-    xls.OpenBytes(Book("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
-                       {{"rId1", kHyperlinkRel, c.target, true}}));
+    xls.OpenBytes(FeaturesBook("<hyperlinks><hyperlink ref=\"A1\" r:id=\"rId1\"/></hyperlinks>",
+                               {{"rId1", kHyperlinkRel, c.target, true}}));
     ASSERT_EQ(xls.GetHyperLinkCount(), 1);
     const THyperLink link = xls.GetHyperLink(1);
     EXPECT_EQ(link.LinkType, c.type);
@@ -509,10 +516,10 @@ TEST(XlsxSheetFeatures, SheetProtectionAndRanges) {
   TXlsFile xls;
   TTraceLog log;
   xls.OpenBytes(
-      Book("<sheetProtection password=\"CC1A\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" "
-           "sheet=\"1\" formatCells=\"0\"/><protectedRanges><protectedRange sqref=\"B2:C3 E5\" "
-           "name=\"First\" password=\"83AF\"/><protectedRange name=\"NoCells\"/><protectedRange "
-           "sqref=\"D4\" name=\"Second\"/></protectedRanges>"));
+      FeaturesBook("<sheetProtection password=\"CC1A\" algorithmName=\"SHA-512\" hashValue=\"aGFzaA==\" "
+                   "sheet=\"1\" formatCells=\"0\"/><protectedRanges><protectedRange sqref=\"B2:C3 E5\" "
+                   "name=\"First\" password=\"83AF\"/><protectedRange name=\"NoCells\"/><protectedRange "
+                   "sqref=\"D4\" name=\"Second\"/></protectedRanges>"));
   const TSheetProtection& p = xls.GetSheet(1).Protection;
   EXPECT_EQ(p.Password, 0xCC1A);  // both given: only the 16-bit verifier
   EXPECT_TRUE(p.HashValue.empty());
@@ -533,7 +540,7 @@ TEST(XlsxSheetFeatures, EachSheetProtectionAttributeChangesOneOptionAndWritesBac
   using T = TSheetProtectionOptions;
   const auto read = [](const std::string& attributes) {
     TXlsFile xls;
-    xls.OpenBytes(Book("<sheetProtection " + attributes + "/>"));
+    xls.OpenBytes(FeaturesBook("<sheetProtection " + attributes + "/>"));
     return xls.GetSheet(1).Protection.GetOptions();
   };
   const struct {
@@ -598,7 +605,7 @@ std::string CtrlProp(const std::string& attributes) {
 
 TEST(XlsxSheetFeatures, FormControlsAndOleObjects) {
   TXlsFile xls;
-  xls.OpenBytes(Book(
+  xls.OpenBytes(FeaturesBook(
       Controls(
           "<controls><control shapeId=\"1025\" r:id=\"rId1\" name=\"First\"/>"
           "<control shapeId=\"1025\" r:id=\"rId2\" name=\"Check Box 1\"><controlPr defaultSize=\"0\" "
@@ -678,8 +685,8 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   TTraceLog log;
   TXlsFile xls;
   xls.RecoveryMode = true;
-  xls.OpenBytes(Book(Controls("<controls><control shapeId=\"5\" r:id=\"rId1\"/></controls>"),
-                     {{"rId1", kCtrlPropRel, "../ctrlProps/gone.xml"}}));
+  xls.OpenBytes(FeaturesBook(Controls("<controls><control shapeId=\"5\" r:id=\"rId1\"/></controls>"),
+                             {{"rId1", kCtrlPropRel, "../ctrlProps/gone.xml"}}));
   const auto& defs = xls.GetSheet(1).ControlDefinitions;
   ASSERT_EQ(defs.size(), 1u);
   EXPECT_FALSE(defs.at(5).FormControl);
@@ -689,11 +696,12 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   // without them; the workbook opens.
   TXlsFile broken;
   broken.RecoveryMode = true;
-  broken.OpenBytes(Book(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
-                                 "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
-                                 "</controls>"),
-                        {{"rId1", kCtrlPropRel, "../ctrlProps/bad.xml"}},
-                        {{"xl/ctrlProps/bad.xml", "<formControlPr objectType=\"CheckBox\""}}));
+  broken.OpenBytes(
+      FeaturesBook(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
+                            "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
+                            "</controls>"),
+                   {{"rId1", kCtrlPropRel, "../ctrlProps/bad.xml"}},
+                   {{"xl/ctrlProps/bad.xml", "<formControlPr objectType=\"CheckBox\""}}));
   const TXlsxControlDefinition& d = broken.GetSheet(1).ControlDefinitions.at(6);
   EXPECT_FALSE(d.FormControl);
   ASSERT_TRUE(d.Properties);

@@ -22,7 +22,7 @@ namespace {
 using xlsxtest::U;
 using xlsxtest::XmlFixture;
 
-std::vector<std::unique_ptr<TXlsxTable>> ReadPart(const std::string& xml) {
+std::vector<std::unique_ptr<TXlsxTable>> XlsxTableReadPart(const std::string& xml) {
   XmlFixture f(xml);
   f.reader->SetDefaultNamespace(U(xlsxtest::kMainNs));
   std::vector<std::unique_ptr<TXlsxTable>> tables;
@@ -113,7 +113,7 @@ TEST(TableEnumerations, TextsGiveTheirCodes) {
 }
 
 TEST(TablePartReader, DefaultsOfAMinimalTable) {
-  auto tables = ReadPart(Table("id=\"4\" name=\"T\" displayName=\"T\" ref=\"B2:C5\"", ""));
+  auto tables = XlsxTableReadPart(Table("id=\"4\" name=\"T\" displayName=\"T\" ref=\"B2:C5\"", ""));
   ASSERT_EQ(tables.size(), 1u);
   const TXlsxTable& t = *tables[0];
   EXPECT_EQ(t.Range.FirstRow, 1);
@@ -128,11 +128,11 @@ TEST(TablePartReader, DefaultsOfAMinimalTable) {
     EXPECT_EQ(id, -1);
   EXPECT_EQ(t.StyleInfo, nullptr);
   EXPECT_FALSE(t.HasAutoFilter);
-  EXPECT_EQ(ReadPart(Table("name=\"T\" ref=\"A1:A2\"", ""))[0]->Id, -1);
+  EXPECT_EQ(XlsxTableReadPart(Table("name=\"T\" ref=\"A1:A2\"", ""))[0]->Id, -1);
 }
 
 TEST(TablePartReader, ColumnsFormulasStyleAndKeptChildren) {
-  auto tables = ReadPart(Table(
+  auto tables = XlsxTableReadPart(Table(
       "id=\"1\" name=\"x\" displayName=\"Sales\" ref=\"A1:C6\" tableType=\"xml\" totalsRowCount=\"1\" "
       "totalsRowShown=\"0\" dataDxfId=\"3\"",
       // An autofilter without ref is passed over whole; the children after it are still read.
@@ -176,10 +176,10 @@ TEST(TablePartReader, ColumnsFormulasStyleAndKeptChildren) {
 }
 
 TEST(TablePartReader, OtherRootsAndTablesWithoutCellsAddNothing) {
-  EXPECT_TRUE(ReadPart(std::string("<other xmlns=\"") + xlsxtest::kMainNs + "\"/>").empty());
-  EXPECT_TRUE(ReadPart(Table("name=\"NoRef\"", "")).empty());
-  auto tables =
-      ReadPart(Table("name=\"F\" ref=\"A1:B3\"", "<autoFilter ref=\"A1:B3\"><customX/></autoFilter>"));
+  EXPECT_TRUE(XlsxTableReadPart(std::string("<other xmlns=\"") + xlsxtest::kMainNs + "\"/>").empty());
+  EXPECT_TRUE(XlsxTableReadPart(Table("name=\"NoRef\"", "")).empty());
+  auto tables = XlsxTableReadPart(
+      Table("name=\"F\" ref=\"A1:B3\"", "<autoFilter ref=\"A1:B3\"><customX/></autoFilter>"));
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_TRUE(tables[0]->HasAutoFilter);
   EXPECT_EQ(tables[0]->AutoFilterKept.size(), 1u);

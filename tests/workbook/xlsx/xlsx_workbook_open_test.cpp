@@ -28,7 +28,7 @@ using xlsxtest::Rels;
 using xlsxtest::TTraceHandler;
 using xlsxtest::U;
 
-const char* kSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char* kOpenSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 const char* kChartSheetRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet";
 const char* kStylesRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 
@@ -43,7 +43,7 @@ std::string Sheet(const std::string& body) {
 // A workbook of one sheet part (sheet1.xml) with an optional styles part.
 TBytes OneSheet(const std::string& sheetBody, const std::string& styles = "",
                 const std::string& workbookExtra = "") {
-  std::vector<Rel> rels = {{"rId1", kSheetRel, "worksheets/sheet1.xml"}};
+  std::vector<Rel> rels = {{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}};
   std::vector<std::pair<std::string, std::string>> parts = {
       {"xl/workbook.xml",
        Workbook(workbookExtra + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
@@ -64,8 +64,8 @@ TEST(XlsxWorkbookOpen, SheetsVisibilityKindsAndActiveTab) {
                 "<sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
                 "<sheet name=\"Two\" sheetId=\"2\" state=\"hidden\" r:id=\"rId2\"/>"
                 "<sheet name=\"Chart\" sheetId=\"3\" state=\"veryHidden\" r:id=\"rId3\"/></sheets>")},
-      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"},
-                                           {"rId2", kSheetRel, "worksheets/sheet2.xml"},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"},
+                                           {"rId2", kOpenSheetRel, "worksheets/sheet2.xml"},
                                            {"rId3", kChartSheetRel, "chartsheets/sheet1.xml"}})},
       {"xl/worksheets/sheet1.xml",
        Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>")},
@@ -278,7 +278,7 @@ TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
       "<definedName name=\"Empty\"/></definedNames><calcPr calcMode=\"autoNoTable\" concurrentCalc=\"0\"/>");
   TBytes bytes =
       BuildPackage({{"xl/workbook.xml", wb},
-                    {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+                    {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
                     {"xl/worksheets/sheet1.xml", Sheet("")}});
   TWorkbook book;
   TMemoryStream stream(bytes);
@@ -303,10 +303,10 @@ TEST(XlsxWorkbookOpen, DefinedNamesAndSettings) {
 }
 
 TEST(XlsxWorkbookOpen, MissingSheetPartIsAnErrorUnlessRecovering) {
-  TBytes bytes =
-      BuildPackage({{"xl/workbook.xml", Workbook("<sheets><sheet name=\"Gone\" sheetId=\"1\" r:id=\"rId1\"/>"
-                                                 "<sheet name=\"NoId\" sheetId=\"2\"/></sheets>")},
-                    {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/missing.xml"}})}});
+  TBytes bytes = BuildPackage(
+      {{"xl/workbook.xml", Workbook("<sheets><sheet name=\"Gone\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                    "<sheet name=\"NoId\" sheetId=\"2\"/></sheets>")},
+       {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/missing.xml"}})}});
   // The file object's default error actions make a missing part error 88, which names it.
   TXlsFile xls;
   try {
@@ -467,7 +467,7 @@ TEST(XlsxWorkbookOpen, SheetKindsByRootNameAndNamespace) {
     SCOPED_TRACE(c.what);
     TBytes bytes = BuildPackage({
         {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
-        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
         {"xl/worksheets/sheet1.xml", c.root},
     });
     TXlsFile xls;
@@ -548,7 +548,7 @@ TEST(XlsxWorkbookOpen, SlicerListsByUriInAnyLetterCase) {
     SCOPED_TRACE(c.uri);
     TBytes bytes = BuildPackage({
         {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
-        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
         {"xl/worksheets/sheet1.xml",
          Sheet(std::string("<extLst><ext uri=\"") + c.uri + "\" xmlns:x14=\"" + x14 +
                "\"><x14:slicerList><x14:slicer r:id=\"rId7\"/></x14:slicerList></ext></extLst>")},
@@ -580,7 +580,7 @@ TBytes SheetWithParts(const std::string& sheetBody, const std::vector<Rel>& shee
                       std::vector<std::pair<std::string, std::string>> parts) {
   parts.emplace_back("xl/workbook.xml",
                      Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"));
-  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}}));
+  parts.emplace_back("xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}}));
   parts.emplace_back("xl/worksheets/sheet1.xml", Sheet(sheetBody));
   parts.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
   return BuildPackage(parts);
@@ -713,7 +713,7 @@ TEST(XlsxWorkbookOpen, RecoverableProblemsAreReportedEachByItsOwnKind) {
   const char* kVmlRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
   TBytes bytes = BuildPackage({
       {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
-      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+      {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
       {"xl/comments1.xml", "<comments><commentList>"},
       {"xl/worksheets/sheet1.xml",
        Sheet(
@@ -801,7 +801,7 @@ TEST(XlsxWorkbookOpen, UnreadablePartsBesideTheSheetsAreReportedAndLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(rtl::Utf16ToUtf8(c.what));
-    std::vector<Rel> workbookRels = {{"rId1", kSheetRel, "worksheets/sheet1.xml"}};
+    std::vector<Rel> workbookRels = {{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}};
     std::vector<Rel> packageRels = {{"rId1", xlsxtest::kOfficeDocRel, "xl/workbook.xml"}};
     (c.fromPackage ? packageRels : workbookRels).push_back(c.relationship);
     std::vector<std::pair<std::string, std::string>> parts = {
@@ -869,7 +869,7 @@ TEST(XlsxWorkbookOpen, SheetExtensionListKeepsOneRecordPerExtension) {
            "r:id=\"rId5\"/></ext><plain/><ext uri=\"{bbe1a952-aa13-448e-aadc-164f8a28a991}\"/>"
            "</extLst></workbook>"},
       {"xl/_rels/workbook.xml.rels",
-       Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}, {"rId5", kCustomRel, "custom/book.bin"}})},
+       Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}, {"rId5", kCustomRel, "custom/book.bin"}})},
       {"[Content_Types].xml",
        xlsxtest::ContentTypes("<Default Extension=\"bin\" ContentType=\"application/octet-stream\"/>")},
       {"xl/custom/book.bin", "BOOK"},
@@ -990,7 +990,7 @@ TEST(XlsxWorkbookOpen, CalculationModeAndReferenceStyle) {
         {"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
                                 "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" +
                                 c.calcPr + "</workbook>"},
-        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
         {"xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + kMainNs + "\"/>"},
     });
     TXlsFile xls;

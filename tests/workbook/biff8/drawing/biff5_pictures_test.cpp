@@ -10,28 +10,28 @@ using namespace workbook;
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+void PutAt16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+void PutAt32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (size_t k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
 // An old OBJ of the type with flags, anchor B3 (+5, +6) to D7 (+7, +8) and the name field.
 std::vector<uint8_t> Obj95(uint16_t type, uint16_t flags, uint8_t nameSize, const std::string& name) {
   std::vector<uint8_t> d(60, 0);
-  Put16(d, 4, type);
-  Put16(d, 8, flags);
-  Put16(d, 10, 1);
-  Put16(d, 12, 5);
-  Put16(d, 14, 2);
-  Put16(d, 16, 6);
-  Put16(d, 18, 3);
-  Put16(d, 20, 7);
-  Put16(d, 22, 6);
-  Put16(d, 24, 8);
+  PutAt16(d, 4, type);
+  PutAt16(d, 8, flags);
+  PutAt16(d, 10, 1);
+  PutAt16(d, 12, 5);
+  PutAt16(d, 14, 2);
+  PutAt16(d, 16, 6);
+  PutAt16(d, 18, 3);
+  PutAt16(d, 20, 7);
+  PutAt16(d, 22, 6);
+  PutAt16(d, 24, 8);
   d[30] = nameSize;
   if (nameSize) {
     d.push_back(static_cast<uint8_t>(name.size()));
@@ -48,12 +48,12 @@ uint32_t Colour(int32_t x, int32_t y) {
 // IMDATA data (cf 9, env 1) holding a bottom-up 4 x 4 24-bit DIB.
 std::vector<uint8_t> ImDataBitmap() {
   std::vector<uint8_t> dib(40, 0);
-  Put32(dib, 0, 40);
-  Put32(dib, 4, 4);
-  Put32(dib, 8, 4);
-  Put16(dib, 12, 1);
-  Put16(dib, 14, 24);
-  Put32(dib, 20, 48);
+  PutAt32(dib, 0, 40);
+  PutAt32(dib, 4, 4);
+  PutAt32(dib, 8, 4);
+  PutAt16(dib, 12, 1);
+  PutAt16(dib, 14, 24);
+  PutAt32(dib, 20, 48);
   for (int32_t row = 0; row < 4; ++row) {
     const int32_t y = 3 - row;
     for (int32_t x = 0; x < 4; ++x) {
@@ -64,9 +64,9 @@ std::vector<uint8_t> ImDataBitmap() {
     }
   }
   std::vector<uint8_t> d(8, 0);
-  Put16(d, 0, 9);
-  Put16(d, 2, 1);
-  Put32(d, 4, static_cast<uint32_t>(dib.size()));
+  PutAt16(d, 0, 9);
+  PutAt16(d, 2, 1);
+  PutAt32(d, 4, static_cast<uint32_t>(dib.size()));
   d.insert(d.end(), dib.begin(), dib.end());
   return d;
 }
@@ -148,24 +148,24 @@ TEST(Biff5Pictures, PictureFormulaTokensAfterTheNameAndMacro) {
   const std::vector<uint8_t> ref = {0x44, 2, 0, 1, 0};
   std::vector<uint8_t> d = Obj95(8, 6, 1, "Pic");
   ASSERT_EQ(d.size(), 64u);
-  Put16(d, 50, 11);
+  PutAt16(d, 50, 11);
   d.insert(d.end(), {5, 0, 0, 0, 0, 0});
   d.insert(d.end(), ref.begin(), ref.end());
   EXPECT_EQ(TMsObj95(d).GetPictureFormulaTokens(), ref);
 
   // A macro formula moves it on; a length past the record is cut where the record ends.
   std::vector<uint8_t> withMacro = Obj95(8, 6, 1, "Pic");
-  Put16(withMacro, 50, 11);
-  Put16(withMacro, 26, 3);
+  PutAt16(withMacro, 50, 11);
+  PutAt16(withMacro, 26, 3);
   withMacro.insert(withMacro.end(), {0xAA, 0xBB, 0xCC, 9, 0, 0, 0, 0, 0, 0x44, 2});
   EXPECT_EQ(TMsObj95(withMacro).GetPictureFormulaTokens(), (std::vector<uint8_t>{0x44, 2}));
 
   // No formula: the length at 50 is 0, the object is no picture, or the record ends first.
   std::vector<uint8_t> none = d;
-  Put16(none, 50, 0);
+  PutAt16(none, 50, 0);
   EXPECT_TRUE(TMsObj95(none).GetPictureFormulaTokens().empty());
   std::vector<uint8_t> chart = d;
-  Put16(chart, 4, 5);
+  PutAt16(chart, 4, 5);
   EXPECT_TRUE(TMsObj95(chart).GetPictureFormulaTokens().empty());
   EXPECT_TRUE(TMsObj95(std::vector<uint8_t>(d.begin(), d.begin() + 66)).GetPictureFormulaTokens().empty());
 }

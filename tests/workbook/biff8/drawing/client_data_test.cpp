@@ -252,7 +252,7 @@ Bytes Anchor(uint16_t col1, uint16_t row1) {
   return b;
 }
 
-Bytes Shape(uint32_t spid, uint16_t col, uint16_t row) {
+Bytes ClientDataShape(uint32_t spid, uint16_t col, uint16_t row) {
   Bytes sp;
   Put32(sp, spid);
   Put32(sp, 0x0A00);
@@ -277,9 +277,9 @@ struct TwoShapes {
     group.EnsureGroupRecords();
     const Bytes groupShape =
         Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {0, 4, 0, 0, 5, 0, 0, 0})});
-    const Bytes first = Container(0xF004, {Shape(1025, 1, 1)});
+    const Bytes first = Container(0xF004, {ClientDataShape(1025, 1, 1)});
     box = Rec(0, 0, 0xF00D, {});
-    Bytes second = Shape(1026, 2, 2);
+    Bytes second = ClientDataShape(1026, 2, 2);
     const Bytes secondContainer = Rec(15, 0, 0xF004, Cat({second, box}));
     const Bytes patriarch = Rec(15, 0, 0xF003, Cat({groupShape, first, secondContainer}));
     tree = Rec(15, 0, 0xF002, Cat({Rec(0, 1, 0xF008, {3, 0, 0, 0, 2, 4, 0, 0}), patriarch}));

@@ -22,12 +22,12 @@ namespace {
 
 constexpr int32_t kMsoDrawing = 0xEC;
 
-struct Tree {
+struct EscherLoaderTree {
   TEscherDwgGroupCache group;
   std::unique_ptr<TEscherDwgCache> dwg = TEscherDwgCache::CreateWithCaches();
   std::unique_ptr<TEscherContainerRecord> root;
 
-  ~Tree() {
+  ~EscherLoaderTree() {
     dwg->Destroying = true;
     root.reset();
   }
@@ -72,7 +72,7 @@ TEST(EscherLoader, HeaderSplitBetweenTwoDrawingRecordsMakesOneChild) {
   auto first = Biff(kMsoDrawing, Slice(tree, 0, 12));
   TxBaseRecord* r = first.get();
   int64_t p = 0;
-  Tree t;
+  EscherLoaderTree t;
   t.Start(r, p, &loader);
   ASSERT_TRUE(t.root->Loaded());
   ASSERT_EQ(t.root->ContainedRecords.GetCount(), 1);
@@ -90,7 +90,7 @@ TEST(EscherLoader, OptionTableContinuedInTheNextRecordIsParsedOnceWhenComplete) 
   auto first = Biff(kMsoDrawing, Slice(tree, 0, cut));
   TxBaseRecord* r = first.get();
   int64_t p = 0;
-  Tree t;
+  EscherLoaderTree t;
   t.Start(r, p);
   ASSERT_FALSE(t.root->Loaded());
   auto* o = dynamic_cast<TEscherOPTRecord*>(t.root->ContainedRecords.GetItem(0));
@@ -130,7 +130,7 @@ TEST(EscherLoader, OptionsOfAShapeWithoutShapeRecordAreLoadErrorWhenLookedUpById
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Tree t;
+    EscherLoaderTree t;
     t.ReadAll(Container(0xF002, {c.shape}));
     ASSERT_TRUE(t.root->Loaded());
     TEscherOPTRecord* found = nullptr;
@@ -158,12 +158,12 @@ TEST(EscherLoader, ChildContainerLongerThanItsParentIsLoadError) {
     SCOPED_TRACE(c.name);
     Bytes inner = Rec(15, 0, 0xF004, Rec(0, 0, 0xF00E, Bytes(c.innerSize - 8, 1)), c.innerSize);
     Bytes tree = Rec(15, 0, 0xF002, inner, c.outerSize);
-    Tree t;
+    EscherLoaderTree t;
     EXPECT_EQ(XlsErrorOf([&] { t.ReadAll(Cat({tree, Bytes(40, 0)})); }), 20);
   }
   // Exactly filled, the same tree loads.
   Bytes inner = Rec(15, 0, 0xF004, Rec(0, 0, 0xF00E, Bytes(8, 1)), 16);
-  Tree t;
+  EscherLoaderTree t;
   t.ReadAll(Rec(15, 0, 0xF002, inner, 24));
   EXPECT_TRUE(t.root->Loaded());
 }
@@ -183,11 +183,11 @@ TEST(EscherLoader, HostileAtomSizesFailBeforeMemoryIsTaken) {
     SCOPED_TRACE(c.name);
     Bytes atom = Rec(0, 0, 0xF00E, {}, c.atomSize);
     Bytes tree = Rec(15, 0, 0xF002, atom, c.parentSize);
-    Tree t;
+    EscherLoaderTree t;
     EXPECT_EQ(XlsErrorOf([&] { t.ReadAll(Cat({tree, Bytes(16, 0)})); }), 20);
   }
   // 8 bytes that declare a 4 GB root: the header alone is refused.
-  Tree t;
+  EscherLoaderTree t;
   auto rec = Biff(kMsoDrawing, Rec(15, 0, 0xF002, {}, 0xFFFFFFFFu));
   TxBaseRecord* r = rec.get();
   int64_t p = 0;
@@ -197,7 +197,7 @@ TEST(EscherLoader, HostileAtomSizesFailBeforeMemoryIsTaken) {
 TEST(EscherLoader, DeepNestingIsRefused) {
   Bytes tree = Rec(0, 0, 0xF00E, {});
   for (int i = 0; i < 200; ++i) tree = Container(0xF003, {tree});
-  Tree t;
+  EscherLoaderTree t;
   EXPECT_EQ(XlsErrorOf([&] { t.ReadAll(tree); }), 20);
 }
 
@@ -207,7 +207,7 @@ TEST(EscherLoader, BytesEndingInsideAHeaderAreReadError) {
   auto rec = Biff(kMsoDrawing, Slice(tree, 0, 11));
   TxBaseRecord* r = rec.get();
   int64_t p = 0;
-  Tree t;
+  EscherLoaderTree t;
   EXPECT_EQ(XlsErrorOf([&] { t.Start(r, p); }), 14);
   // A following record of another id is no continuation.
   QueueLoader loader;
@@ -215,7 +215,7 @@ TEST(EscherLoader, BytesEndingInsideAHeaderAreReadError) {
   auto again = Biff(kMsoDrawing, Slice(tree, 0, 11));
   r = again.get();
   p = 0;
-  Tree u;
+  EscherLoaderTree u;
   EXPECT_EQ(XlsErrorOf([&] { u.Start(r, p, &loader); }), 14);
 }
 
@@ -226,7 +226,7 @@ TEST(EscherLoader, ContinueRecordsCarryTheTreeOn) {
   auto rec = Biff(kMsoDrawing, Slice(tree, 0, 20), {Slice(tree, 20, 41), Slice(tree, 41, tree.size())});
   TxBaseRecord* r = rec.get();
   int64_t p = 0;
-  Tree t;
+  EscherLoaderTree t;
   t.Start(r, p);
   ASSERT_TRUE(t.root->Loaded());
   EXPECT_EQ(t.dwg->Dg, t.root->ContainedRecords.GetItem(0));
@@ -243,7 +243,7 @@ TEST(EscherLoader, ContinueRecordsCarryTheTreeOn) {
 
 TEST(EscherLoader, EmptyRecordsAreLoadedAtOnce) {
   const Bytes tree = Container(0xF002, {Rec(15, 0, 0xF004, {}), Rec(0, 0, 0xF011, {})});
-  Tree t;
+  EscherLoaderTree t;
   t.ReadAll(tree);
   ASSERT_TRUE(t.root->Loaded());
   EXPECT_EQ(t.root->LoadedDataSize, 16);

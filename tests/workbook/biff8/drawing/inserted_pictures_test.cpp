@@ -23,7 +23,7 @@ using namespace workbook;
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(PICTURE_FIXTURES) + "/" + name; }
+std::string InsertedPicturesFixture(const char* name) { return std::string(PICTURE_FIXTURES) + "/" + name; }
 
 TBytes Written(const TEscherBSERecord& bse, TXlsImgType& type) {
   TMemoryStream s;
@@ -34,7 +34,8 @@ TBytes Written(const TEscherBSERecord& bse, TXlsImgType& type) {
 }  // namespace
 
 TEST(InsertedPictures, EachDistinctPictureOnceAndEqualToItsFile) {
-  std::unique_ptr<TWorkbook> book = LoadXlsBytes(tess_test::ReadFileBytes(Fixture("pictures.xls")));
+  std::unique_ptr<TWorkbook> book =
+      LoadXlsBytes(tess_test::ReadFileBytes(InsertedPicturesFixture("pictures.xls")));
   ASSERT_NE(book->Globals->DrawingGroups, nullptr);
   const TDrawingGroup& group = book->Globals->DrawingGroups->Sheets;
   // Five insertions, four files: the second sheet's PNG shares the first one's record.
@@ -50,7 +51,7 @@ TEST(InsertedPictures, EachDistinctPictureOnceAndEqualToItsFile) {
                       {"shape.emf", TXlsImgType::Emf, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    const TBytes source = tess_test::ReadFileBytes(Fixture(row.file));
+    const TBytes source = tess_test::ReadFileBytes(InsertedPicturesFixture(row.file));
     int32_t matches = 0;
     for (int32_t i = 0; i < group.PictureCount(); ++i) {
       TXlsImgType type;
@@ -70,7 +71,7 @@ TEST(InsertedPictures, EachDistinctPictureOnceAndEqualToItsFile) {
               "import sys\nfrom PIL import Image\n"
               "a, b = (Image.open(p).convert('RGB') for p in sys.argv[1:3])\n"
               "print('same' if a.size == b.size and a.tobytes() == b.tobytes() else 'differ')") +
-          " " + tess_test::ShellQuote(path) + " " + tess_test::ShellQuote(Fixture(row.file)));
+          " " + tess_test::ShellQuote(path) + " " + tess_test::ShellQuote(InsertedPicturesFixture(row.file)));
       std::remove(path.c_str());
       matches += same.rfind("same", 0) == 0;
     }
@@ -79,7 +80,8 @@ TEST(InsertedPictures, EachDistinctPictureOnceAndEqualToItsFile) {
 }
 
 TEST(InsertedPictures, SheetShapesShowTheirPicturesAtTheirCells) {
-  std::unique_ptr<TWorkbook> book = LoadXlsBytes(tess_test::ReadFileBytes(Fixture("pictures.xls")));
+  std::unique_ptr<TWorkbook> book =
+      LoadXlsBytes(tess_test::ReadFileBytes(InsertedPicturesFixture("pictures.xls")));
   TDrawingGroup& group = book->Globals->DrawingGroups->Sheets;
   ASSERT_EQ(book->Sheets.size(), 2u);
   TEscherSheetDrawing one, two;
@@ -87,7 +89,7 @@ TEST(InsertedPictures, SheetShapesShowTheirPicturesAtTheirCells) {
   two.LoadFromRecords(group, book->Sheets[1]->Drawing.Records, false, false);
   ASSERT_EQ(one.GetImageCount(), 4);
   ASSERT_EQ(two.GetImageCount(), 1);
-  const TBytes png = tess_test::ReadFileBytes(Fixture("small.png"));
+  const TBytes png = tess_test::ReadFileBytes(InsertedPicturesFixture("small.png"));
   TMemoryStream s;
   TXlsImgType type;
   two.GetImage(0, s, type);

@@ -19,7 +19,7 @@ using namespace workbook;
 
 namespace {
 
-std::unique_ptr<TEscherOPTRecord> NewOpt() {
+std::unique_ptr<TEscherOPTRecord> NamedPropertiesNewOpt() {
   auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(0x03, 0xF00B, 0), nullptr,
                                                 nullptr, nullptr);
   opt->InitProperties();
@@ -35,7 +35,7 @@ IObjectProperties Rect(const std::u16string& name, int32_t row) {
   return p;
 }
 
-struct Fixture {
+struct NamedPropertiesFixture {
   TDrawingGroup group{TDrawing::MsoDrawingId, 0};
   TDrawing drawing{TDrawing::MsoDrawingId, 0};
   TEscherOptByNameCache& Names() { return *drawing.Tree()->Cache()->OptByNameCache; }
@@ -49,7 +49,7 @@ struct Fixture {
 }  // namespace
 
 TEST(NamedShapeProperties, FlagsKeepTheirUseBits) {
-  auto owned = NewOpt();
+  auto owned = NamedPropertiesNewOpt();
   TEscherOPTRecord& opt = *owned;
   EXPECT_TRUE(opt.GetVisible());
   opt.SetVisible(false);
@@ -75,7 +75,7 @@ TEST(NamedShapeProperties, FlagsKeepTheirUseBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto o = NewOpt();
+    auto o = NamedPropertiesNewOpt();
     (o.get()->*c.Set)(true);
     EXPECT_EQ(static_cast<uint32_t>(o->GetValue(c.Id, 0)), c.On);
     EXPECT_TRUE((o.get()->*c.Get)());
@@ -84,7 +84,7 @@ TEST(NamedShapeProperties, FlagsKeepTheirUseBits) {
     EXPECT_FALSE((o.get()->*c.Get)());
   }
   // Without property 127 or 831 a picture locks its aspect and prefers relative sizes; a shape does not.
-  auto picture = NewOpt();
+  auto picture = NamedPropertiesNewOpt();
   picture->BlipDefault = true;
   EXPECT_TRUE(picture->GetLockAspectRatio());
   EXPECT_TRUE(picture->GetPreferRelativeResize());
@@ -93,7 +93,7 @@ TEST(NamedShapeProperties, FlagsKeepTheirUseBits) {
 }
 
 TEST(NamedShapeProperties, AdjustmentsAtTheirDefaultsAreRemoved) {
-  auto owned = NewOpt();
+  auto owned = NamedPropertiesNewOpt();
   TEscherOPTRecord& opt = *owned;
   EXPECT_EQ(opt.GetContrast(), 0x10000);
   EXPECT_EQ(opt.GetTransparentColor(), -1);
@@ -130,7 +130,7 @@ TEST(NamedShapeProperties, AdjustmentsAtTheirDefaultsAreRemoved) {
 }
 
 TEST(NamedShapeProperties, NamesAndIdentifiersFindTheirTables) {
-  Fixture f;
+  NamedPropertiesFixture f;
   TEscherOPTRecord* a = f.Add(u"Alpha", 1);
   TEscherOPTRecord* b = f.Add(u"beta", 4);
   TEscherOPTRecord* twin1 = f.Add(u"twin", 7);
@@ -214,7 +214,7 @@ TEST(TxoText, BecomesDrawingText) {
 }
 
 TEST(NamedShapeProperties, PictureTransformsWriteWhatTheTableCanSay) {
-  auto owned = NewOpt();
+  auto owned = NamedPropertiesNewOpt();
   TEscherOPTRecord& opt = *owned;
   TBlipTransformList::Slots slots;
   slots.push_back(std::make_unique<TAlphaModFixBlipTransform>(0.5));
@@ -245,7 +245,7 @@ TEST(NamedShapeProperties, SlicersAndTimelinesBecomeWhiteBoxesSayingSo) {
                {TExtensionType::Timeline, u"Timeline: Works in Excel or higher."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Kind));
-    Fixture f;
+    NamedPropertiesFixture f;
     IObjectProperties p = TObjectProperties::NewAsInterface();
     p->Anchor = TClientAnchor::Create(TWbAnchorType::MoveAndResize, 2, 0, 2, 0, 8, 0, 5, 0);
     p->ShapeName = u"Slicer 1";

@@ -12,7 +12,7 @@ using namespace escher_test;
 
 namespace {
 
-Bytes Cmo(uint16_t ot, uint16_t id, uint16_t flags = 0x6011) {
+Bytes ObjPropertiesCmo(uint16_t ot, uint16_t id, uint16_t flags = 0x6011) {
   return Sub(0x15, Cat({W({ot, id, flags}), Bytes(12, 0)}));
 }
 // ftCblsFmla / ftSbsFmla / ftMacro: the size word is the sub-record's; token count, 4 bytes, tokens.
@@ -47,7 +47,7 @@ std::unique_ptr<TMsObj> Obj(const Bytes& data) {
 
 TEST(ObjProperties, CheckStatesWrittenAsZeroOneOrTwo) {
   // No check-box data: mixed, and setting changes nothing.
-  auto bare = Obj(Cat({Cmo(11, 1), End()}));
+  auto bare = Obj(Cat({ObjPropertiesCmo(11, 1), End()}));
   EXPECT_EQ(bare->GetCheckState(), 2);
   EXPECT_FALSE(bare->SetCheckState(1));
 
@@ -60,7 +60,7 @@ TEST(ObjProperties, CheckStatesWrittenAsZeroOneOrTwo) {
   };
   for (const Case& c :
        {Case{0, 0, 1, 1, true}, Case{1, 1, 1, 1, false}, Case{7, 2, 5, 2, true}, Case{2, 2, 0, 0, true}}) {
-    auto box = Obj(Cat({Cmo(11, 1), Sub(0x12, W({c.stored, 0, 0, 0})), End()}));
+    auto box = Obj(Cat({ObjPropertiesCmo(11, 1), Sub(0x12, W({c.stored, 0, 0, 0})), End()}));
     EXPECT_EQ(box->GetCheckState(), c.read) << c.stored;
     EXPECT_EQ(box->SetCheckState(c.set), c.changed) << c.stored;
     EXPECT_EQ(box->GetCheckState(), c.after) << c.stored;
@@ -69,8 +69,9 @@ TEST(ObjProperties, CheckStatesWrittenAsZeroOneOrTwo) {
 
 TEST(ObjProperties, ShadingFromTheFirstSubrecordPresentAndSetInAll) {
   // Check-box data with "no 3-D" clear, scroll data with it set: the first one answers.
-  auto obj = Obj(Cat({Cmo(11, 1), Sub(0x0C, Cat({Bytes(4, 0), W({0, 0, 100, 1, 10, 0, 16, 0x0008})})),
-                      Sub(0x12, W({0, 0, 0, 0})), End()}));
+  auto obj =
+      Obj(Cat({ObjPropertiesCmo(11, 1), Sub(0x0C, Cat({Bytes(4, 0), W({0, 0, 100, 1, 10, 0, 16, 0x0008})})),
+               Sub(0x12, W({0, 0, 0, 0})), End()}));
   EXPECT_TRUE(obj->Get3DShading());
   obj->Set3DShading(false);
   EXPECT_FALSE(obj->Get3DShading());
@@ -78,7 +79,7 @@ TEST(ObjProperties, ShadingFromTheFirstSubrecordPresentAndSetInAll) {
   EXPECT_EQ(sbs->Word(22) & 0x0008, 0x0008);
   EXPECT_EQ(obj->Obj().FindSubrecord(0x12)->Word(10) & 1, 1);
   // Nothing present: shaded.
-  EXPECT_TRUE(Obj(Cat({Cmo(7, 1), End()}))->Get3DShading());
+  EXPECT_TRUE(Obj(Cat({ObjPropertiesCmo(7, 1), End()}))->Get3DShading());
 }
 
 TEST(ObjProperties, ScrollPropertiesByType) {
@@ -88,7 +89,7 @@ TEST(ObjProperties, ScrollPropertiesByType) {
     bool limits;
   };
   for (const Case& c : {Case{18, false}, Case{16, true}, Case{17, true}}) {
-    auto obj = Obj(Cat({Cmo(c.ot, 1), sbs, End()}));
+    auto obj = Obj(Cat({ObjPropertiesCmo(c.ot, 1), sbs, End()}));
     EXPECT_EQ(obj->GetScrollValue(), 3);
     obj->SetScrollProperties({-5, 50, 2, 7, true, 20});
     const TSpinProperties p = obj->GetScrollProperties();
@@ -100,9 +101,9 @@ TEST(ObjProperties, ScrollPropertiesByType) {
     EXPECT_EQ(p.Max, c.limits ? 50 : 100) << c.ot;
   }
   // Without scroll data: empty properties, and the empty set changes nothing.
-  auto none = Obj(Cat({Cmo(16, 1), End()}));
+  auto none = Obj(Cat({ObjPropertiesCmo(16, 1), End()}));
   EXPECT_TRUE(none->GetScrollProperties().IsEmpty());
-  auto obj = Obj(Cat({Cmo(16, 1), sbs, End()}));
+  auto obj = Obj(Cat({ObjPropertiesCmo(16, 1), sbs, End()}));
   obj->SetScrollProperties(TSpinProperties::CreateEmpty());
   EXPECT_EQ(obj->GetScrollProperties().Max, 100);
 }
@@ -127,7 +128,8 @@ TEST(ObjProperties, KindsOfDropDownsAndLinkSubrecords) {
       {25, 0xFFFF, false, false, false, 0x14},  // comment
   };
   for (const Case& c : cases) {
-    auto obj = Obj(Cat({Cmo(c.ot, 1), c.lbsFlags == 0xFFFF ? End() : LbsData({}, 0, c.lbsFlags, 8)}));
+    auto obj =
+        Obj(Cat({ObjPropertiesCmo(c.ot, 1), c.lbsFlags == 0xFFFF ? End() : LbsData({}, 0, c.lbsFlags, 8)}));
     EXPECT_EQ(obj->IsFormControl(), c.formControl) << c.ot << " " << c.lbsFlags;
     EXPECT_EQ(obj->IsSystemDropDown(), c.builtIn) << c.ot << " " << c.lbsFlags;
     EXPECT_EQ(obj->IsAutoFilterDropDown(), c.autoFilter) << c.ot << " " << c.lbsFlags;
@@ -136,7 +138,8 @@ TEST(ObjProperties, KindsOfDropDownsAndLinkSubrecords) {
 }
 
 TEST(ObjProperties, ListSelectionTypeAndDropLines) {
-  auto combo = Obj(Cat({Cmo(20, 3), LbsData({0x25, 9, 0, 13, 0, 0, 0xC0, 0, 0xC0}, 2, 0x0018, 12)}));
+  auto combo =
+      Obj(Cat({ObjPropertiesCmo(20, 3), LbsData({0x25, 9, 0, 13, 0, 0, 0xC0, 0, 0xC0}, 2, 0x0018, 12)}));
   EXPECT_EQ(combo->GetSelection(), 2);
   EXPECT_EQ(combo->GetSelectionType(), 1);
   EXPECT_FALSE(combo->Get3DShading());
@@ -152,7 +155,7 @@ TEST(ObjProperties, ListSelectionTypeAndDropLines) {
 }
 
 TEST(ObjProperties, FlagsOfTheCommonData) {
-  auto obj = Obj(Cat({Cmo(7, 9, 0x0011), End()}));
+  auto obj = Obj(Cat({ObjPropertiesCmo(7, 9, 0x0011), End()}));
   EXPECT_TRUE(obj->GetLocked());
   EXPECT_TRUE(obj->GetPrint());
   EXPECT_FALSE(obj->GetDisabled());
@@ -165,7 +168,7 @@ TEST(ObjProperties, FlagsOfTheCommonData) {
 }
 
 TEST(ObjProperties, OptionButtonChain) {
-  auto obj = Obj(Cat({Cmo(12, 4), Sub(0x0B, Bytes(6, 0)), Sub(0x11, W({6, 1})), End()}));
+  auto obj = Obj(Cat({ObjPropertiesCmo(12, 4), Sub(0x0B, Bytes(6, 0)), Sub(0x11, W({6, 1})), End()}));
   EXPECT_TRUE(obj->GetFirstInGroup());
   EXPECT_EQ(obj->GetNextRadioId(), 6);
   obj->SetFirstInGroup(false);
@@ -175,8 +178,8 @@ TEST(ObjProperties, OptionButtonChain) {
 }
 
 TEST(ObjProperties, LinkFormulasMoveAndEachOwnerHasItsOwnTokens) {
-  auto from = Obj(Cat({Cmo(12, 1), FmlaSub(0x14, kRefA1), End()}));
-  auto to = Obj(Cat({Cmo(12, 2), End()}));
+  auto from = Obj(Cat({ObjPropertiesCmo(12, 1), FmlaSub(0x14, kRefA1), End()}));
+  auto to = Obj(Cat({ObjPropertiesCmo(12, 2), End()}));
   ASSERT_NE(from->GetLinkFormula(), nullptr);
   from->RemoveLinkFormula(0x14, to.get());
   EXPECT_EQ(from->GetLinkFormula(), nullptr);
@@ -186,15 +189,15 @@ TEST(ObjProperties, LinkFormulasMoveAndEachOwnerHasItsOwnTokens) {
   // The added sub-record sits in its place, before the end, and reads back from its bytes.
   EXPECT_EQ(to->Obj().SubrecordIds(), (std::vector<int32_t>{0x15, 0x14, 0x00}));
   const TObjSubrecord* added = to->Obj().FindSubrecord(0x14);
-  Bytes rebuilt = Cat({Cmo(12, 2), added->Bytes, End()});
+  Bytes rebuilt = Cat({ObjPropertiesCmo(12, 2), added->Bytes, End()});
   auto reread = Obj(rebuilt);
   ASSERT_NE(reread->GetLinkFormula(), nullptr);
   EXPECT_EQ(reread->GetLinkFormula()->Tokens(), kRefA1);
 
   // One formula given to two objects: changing one leaves the other.
   const TObjFormula shared = TObjFormula::FromTokens(kRefA1);
-  auto a = Obj(Cat({Cmo(11, 5), End()}));
-  auto b = Obj(Cat({Cmo(11, 6), End()}));
+  auto a = Obj(Cat({ObjPropertiesCmo(11, 5), End()}));
+  auto b = Obj(Cat({ObjPropertiesCmo(11, 6), End()}));
   a->SetLinkFormula(0x14, &shared, false);
   b->SetLinkFormula(0x14, &shared, false);
   const TObjFormula other = TObjFormula::FromTokens({0x24, 4, 0, 1, 0xC0});
@@ -207,7 +210,8 @@ TEST(ObjProperties, LinkFormulasMoveAndEachOwnerHasItsOwnTokens) {
 }
 
 TEST(ObjProperties, ListDataKeepsItsBytesWhenItsFormulaGoes) {
-  auto list = Obj(Cat({Cmo(18, 3), LbsData({0x25, 9, 0, 13, 0, 0, 0xC0, 0, 0xC0}, 2, 0x0000, 8)}));
+  auto list =
+      Obj(Cat({ObjPropertiesCmo(18, 3), LbsData({0x25, 9, 0, 13, 0, 0, 0xC0, 0, 0xC0}, 2, 0x0000, 8)}));
   list->RemoveLinkFormula(0x13, nullptr);
   EXPECT_EQ(list->GetInputRangeFormula(), nullptr);
   ASSERT_NE(list->Obj().FindSubrecord(0x13), nullptr);
@@ -220,7 +224,8 @@ TEST(ObjProperties, ListDataKeepsItsBytesWhenItsFormulaGoes) {
 TEST(ObjProperties, ListSelectionBytes) {
   // Lines, selection, flags, edit id, then the items' strings when fValidPlex, the selection bytes, ftEnd.
   const auto list = [](uint16_t lines, uint16_t flags, const Bytes& items, const Bytes& selection) {
-    return Obj(Cat({Cmo(18, 4), W({0x13, 0x1FEE, 0}), W({lines, 0, flags, 0}), items, selection, W({0, 0})}));
+    return Obj(Cat({ObjPropertiesCmo(18, 4), W({0x13, 0x1FEE, 0}), W({lines, 0, flags, 0}), items, selection,
+                    W({0, 0})}));
   };
   using Items = std::vector<bool>;
   // Three lines filled from cells, multi selection, items 1 and 3 selected.
@@ -242,7 +247,7 @@ TEST(ObjProperties, ListSelectionBytes) {
   single->SetSelectedItems({true});
   EXPECT_TRUE(single->GetSelectedItems().empty());
   // Selection bytes the record does not hold are not read past its end.
-  auto cut = Obj(Cat({Cmo(18, 4), W({0x13, 0x1FEE, 0}), W({200, 0, 0x0010, 0}), Bytes{1, 0}}));
+  auto cut = Obj(Cat({ObjPropertiesCmo(18, 4), W({0x13, 0x1FEE, 0}), W({200, 0, 0x0010, 0}), Bytes{1, 0}}));
   EXPECT_TRUE(cut->GetSelectedItems().empty());
   cut->SetSelectedItems({true});
   for (auto* obj : {multi.get(), held.get(), fresh.get(), single.get()}) {
@@ -284,11 +289,11 @@ TEST(ObjProperties, EachPictureFormulaKeepsItsOwnTokens) {
   };
   for (const Case& c : {Case{"linked cell", false, kControl, kRefA1, {}},
                         Case{"list-fill range", true, kControl, {}, kRefA1}}) {
-    auto obj = Obj(Cat({Cmo(8, 4), pio, ControlPictFmla(kControl, {}, {}), End()}));
+    auto obj = Obj(Cat({ObjPropertiesCmo(8, 4), pio, ControlPictFmla(kControl, {}, {}), End()}));
     obj->SetLinkFormula(0x09, &a1, c.Second);
     const TObjSubrecord* s = obj->Obj().FindSubrecord(0x09);
     ASSERT_NE(s, nullptr) << c.What;
-    auto reread = Obj(Cat({Cmo(8, 4), pio, s->Bytes, End()}));
+    auto reread = Obj(Cat({ObjPropertiesCmo(8, 4), pio, s->Bytes, End()}));
     for (const TObjSubrecord* sub : {s, reread->Obj().FindSubrecord(0x09)}) {
       ASSERT_NE(sub, nullptr) << c.What;
       EXPECT_EQ(sub->Formula.Tokens(), c.Main) << c.What;
@@ -297,7 +302,7 @@ TEST(ObjProperties, EachPictureFormulaKeepsItsOwnTokens) {
     }
   }
   // A plain picture's formula is the one link it has.
-  auto picture = Obj(Cat({Cmo(8, 5), Sub(0x08, W({0})), Sub(0x09, Fmla(kControl)), End()}));
+  auto picture = Obj(Cat({ObjPropertiesCmo(8, 5), Sub(0x08, W({0})), Sub(0x09, Fmla(kControl)), End()}));
   picture->SetLinkFormula(0x09, &a1, false);
   EXPECT_EQ(picture->Obj().FindSubrecord(0x09)->Formula.Tokens(), kRefA1);
 }
@@ -318,7 +323,7 @@ TEST(ObjProperties, ControlPictureFormulaNamesTheClass) {
   // In an OBJ with the control flags before it: read back with its key and formulas.
   Bytes pio;
   Put16(pio, 0x0031);
-  auto obj = Obj(Cat({Cmo(8, 1, 0x2015), Sub(0x07, {2, 0}), Sub(0x08, pio), End()}));
+  auto obj = Obj(Cat({ObjPropertiesCmo(8, 1, 0x2015), Sub(0x07, {2, 0}), Sub(0x08, pio), End()}));
   obj->Obj().AddControlPictFmla(name, nullptr, &linked, nullptr);
   auto back = Obj(obj->Obj().ToBiff8());
   const TObjSubrecord* pict = back->Obj().FindSubrecord(ObjFt::PictFmla);
@@ -352,7 +357,7 @@ TEST(ObjProperties, ControlPictureFormulaNamesTheClass) {
 TEST(ObjProperties, PictureOptionsExternSheetsAndFormulaSubrecords) {
   Bytes pio;
   Put16(pio, 0x0001);
-  auto obj = Obj(Cat({Cmo(8, 1), Sub(0x07, {0xFF, 0xFF}), Sub(0x08, pio), End()}));
+  auto obj = Obj(Cat({ObjPropertiesCmo(8, 1), Sub(0x07, {0xFF, 0xFF}), Sub(0x08, pio), End()}));
   TObjRecord& r = obj->Obj();
   for (const auto& [set, get, mask] :
        {std::tuple{&TObjRecord::SetShowAsIcon, &TObjRecord::GetShowAsIcon, 0x0008},
@@ -377,7 +382,7 @@ TEST(ObjProperties, PictureOptionsExternSheetsAndFormulaSubrecords) {
   const TObjFormula range = TObjFormula::FromTokens(kRefA1);
   for (const uint16_t ot : {uint16_t{18}, uint16_t{20}}) {
     SCOPED_TRACE(ot);
-    auto made = Obj(Cat({Cmo(ot, 2), End()}));
+    auto made = Obj(Cat({ObjPropertiesCmo(ot, 2), End()}));
     made->SetLinkFormula(ObjFt::LbsData, &range, false);
     const TObjSubrecord* lbs = made->Obj().FindSubrecord(ObjFt::LbsData);
     ASSERT_NE(lbs, nullptr);
@@ -394,7 +399,7 @@ TEST(ObjProperties, PictureOptionsExternSheetsAndFormulaSubrecords) {
     }
   }
   // The macro formula comes and goes while the others keep their places.
-  auto list = Obj(Cat({Cmo(18, 2), End()}));
+  auto list = Obj(Cat({ObjPropertiesCmo(18, 2), End()}));
   list->SetLinkFormula(ObjFt::LbsData, &range, false);
   const TObjFormula macro = TObjFormula::FromTokens({0x23, 1, 0, 0, 0});
   list->SetLinkFormula(ObjFt::Macro, &macro, false);

@@ -16,7 +16,7 @@ using namespace escher_test;
 
 namespace {
 
-Bytes Png(size_t n) {
+Bytes PictureStorePng(size_t n) {
   Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   while (b.size() < n) b.push_back(static_cast<uint8_t>(b.size() * 31));
   return b;
@@ -75,12 +75,13 @@ Bytes Save(const TEscherBSERecord& bse, TXlsImgType& type) {
   return s.Bytes();
 }
 
-struct Trace {
+struct PictureStoreTrace {
   int32_t count = 0;
-  Trace() {
-    SetErrorTraceHandler([](void* c, const TVadiDazErrorInfo&) { ++static_cast<Trace*>(c)->count; }, this);
+  PictureStoreTrace() {
+    SetErrorTraceHandler(
+        [](void* c, const TVadiDazErrorInfo&) { ++static_cast<PictureStoreTrace*>(c)->count; }, this);
   }
-  ~Trace() { SetErrorTraceHandler(nullptr, nullptr); }
+  ~PictureStoreTrace() { SetErrorTraceHandler(nullptr, nullptr); }
 };
 
 // A BSE read from bytes (FBSE, optional name, blip record).
@@ -99,7 +100,7 @@ std::unique_ptr<TEscherBSERecord> LoadedBse(int32_t btWin32, const Bytes& name, 
 }  // namespace
 
 TEST(PictureStore, PngBecomesABseWithItsFileInside) {
-  const Bytes png = Png(1000);
+  const Bytes png = PictureStorePng(1000);
   auto bse = EscherGraphToBSE::Convert(png, TXlsImgType::Png, nullptr, nullptr);
   EXPECT_EQ(bse->TotalDataSize, static_cast<int32_t>(36 + 8 + 17 + png.size()));
   EXPECT_EQ(bse->Instance(), 6);
@@ -119,10 +120,10 @@ TEST(PictureStore, EveryKindComesBackAsTheFileThatWentIn) {
     TXlsImgType type;
   };
   const Case cases[] = {
-      {"png", Png(1024), TXlsImgType::Png},
-      {"jpeg", Cat({{0xFF, 0xD8, 0xFF, 0xE0}, Png(3000)}), TXlsImgType::Jpeg},
-      {"gif", Cat({{'G', 'I', 'F', '8', '9', 'a'}, Png(50)}), TXlsImgType::Gif},
-      {"tiff", Cat({{'I', 'I', 42, 0}, Png(70)}), TXlsImgType::Tiff},
+      {"png", PictureStorePng(1024), TXlsImgType::Png},
+      {"jpeg", Cat({{0xFF, 0xD8, 0xFF, 0xE0}, PictureStorePng(3000)}), TXlsImgType::Jpeg},
+      {"gif", Cat({{'G', 'I', 'F', '8', '9', 'a'}, PictureStorePng(50)}), TXlsImgType::Gif},
+      {"tiff", Cat({{'I', 'I', 42, 0}, PictureStorePng(70)}), TXlsImgType::Tiff},
       {"bmp", Bitmap(true), TXlsImgType::Bmp},
       {"emf", Emf(), TXlsImgType::Emf},
       {"wmf", Wmf(10), TXlsImgType::Wmf},
@@ -255,7 +256,7 @@ TEST(PictureStore, MetafileInflatingBeyondItsHeaderGivesNoBytesAndATrace) {
   meta.push_back(0);
   meta.push_back(0xFE);
   auto bse = LoadedBse(2, {}, Rec(0, 0x3D4, 0xF01A, Cat({Bytes(16, 3), meta, z.Bytes()})));
-  Trace trace;
+  PictureStoreTrace trace;
   TXlsImgType type;
   EXPECT_TRUE(Save(*bse, type).empty());
   EXPECT_EQ(trace.count, 1);
@@ -268,7 +269,7 @@ TEST(PictureStore, TruncatedRecordsGiveNoBytesAndATrace) {
         TEscherRecordHeader::Create(0x62, 0xF007, static_cast<int64_t>(data.size())), nullptr, nullptr,
         nullptr);
     bse->SetCompleteData(data);
-    Trace trace;
+    PictureStoreTrace trace;
     TXlsImgType type;
     EXPECT_TRUE(Save(*bse, type).empty());
     EXPECT_EQ(trace.count, 1);
@@ -286,10 +287,10 @@ TEST(PictureStore, EqualPicturesShareOneRecordUntilTheLastReferenceGoes) {
     return o;
   };
   auto first = opt(), second = opt(), third = opt();
-  const Bytes png = Png(1000);
+  const Bytes png = PictureStorePng(1000);
   first->SetBlipProperty(TEscherOPTRecord::PropPib, png);
   second->SetBlipProperty(TEscherOPTRecord::PropPib, png);
-  third->SetBlipProperty(TEscherOPTRecord::PropPib, Png(999));
+  third->SetBlipProperty(TEscherOPTRecord::PropPib, PictureStorePng(999));
   ASSERT_EQ(group.PictureCount(), 2);
   TEscherBSERecord* shared = first->FindBlip(TEscherOPTRecord::PropPib);
   EXPECT_EQ(shared, second->FindBlip(TEscherOPTRecord::PropPib));
@@ -311,15 +312,15 @@ TEST(PictureStore, NoStoreIsAnEngineErrorNotACrash) {
   TEscherDwgGroupCache group;
   TEscherOPTRecord opt(TEscherRecordHeader::Create(3, 0xF00B, 0), &group, nullptr, nullptr);
   opt.SetDataAndLoad({});
-  EXPECT_THROW(opt.StoreBlip(Png(10), TXlsImgType::Png), EVadiDazCoreException);
+  EXPECT_THROW(opt.StoreBlip(PictureStorePng(10), TXlsImgType::Png), EVadiDazCoreException);
 }
 
 TEST(PictureStore, NamesDoNotDecideEquality) {
-  const Bytes blip = Rec(0, 0x6E0, 0xF01E, Cat({Bytes(17, 1), Png(20)}));
+  const Bytes blip = Rec(0, 0x6E0, 0xF01E, Cat({Bytes(17, 1), PictureStorePng(20)}));
   auto a = LoadedBse(6, {'a', 0}, blip);
   auto b = LoadedBse(6, {'z', 0}, blip);
   EXPECT_EQ(a->CompareRec(*b), 0);
-  auto c = LoadedBse(6, {'a', 0}, Rec(0, 0x6E0, 0xF01E, Cat({Bytes(17, 1), Png(19), {1}})));
+  auto c = LoadedBse(6, {'a', 0}, Rec(0, 0x6E0, 0xF01E, Cat({Bytes(17, 1), PictureStorePng(19), {1}})));
   EXPECT_NE(a->CompareRec(*c), 0);
 }
 
@@ -332,7 +333,8 @@ TEST(PictureStore, APictureAddedGoesLastAndTheOthersKeepTheirPlaces) {
   TEscherBStoreRecord& store = *group.GetBStore();
   // Sizes in descending order, so that an ordered store would put each new one first.
   for (size_t n : {900u, 800u})
-    store.ContainedRecords.Add(EscherGraphToBSE::Convert(Png(n), TXlsImgType::Png, group.GroupCache(), &dwg));
+    store.ContainedRecords.Add(
+        EscherGraphToBSE::Convert(PictureStorePng(n), TXlsImgType::Png, group.GroupCache(), &dwg));
   const std::vector<TEscherBSERecord*> before = {group.Picture(0), group.Picture(1)};
   auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader::Create(3, 0xF00B, 0), group.GroupCache(),
                                                 &dwg, nullptr);
@@ -342,7 +344,7 @@ TEST(PictureStore, APictureAddedGoesLastAndTheOthersKeepTheirPlaces) {
     int32_t Position;
   };
   for (const Case& c : {Case{700, 2}, Case{800, 1}, Case{100, 3}}) {
-    EXPECT_EQ(opt->StoreBlip(Png(c.Size), TXlsImgType::Png), c.Position) << c.Size;
+    EXPECT_EQ(opt->StoreBlip(PictureStorePng(c.Size), TXlsImgType::Png), c.Position) << c.Size;
     EXPECT_EQ(group.Picture(0), before[0]) << c.Size;
     EXPECT_EQ(group.Picture(1), before[1]) << c.Size;
   }

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 TEscherRecordHeader Header(int32_t pre, int32_t id) { return TEscherRecordHeader::Create(pre, id, 0); }
 
 // A hand-built drawing: the patriarch and shape containers made record by record.
-struct Tree {
+struct ShapeOptionsTree {
   TEscherDwgCache cache;
   std::unique_ptr<TEscherSpgrContainerRecord> patriarch =
       std::make_unique<TEscherSpgrContainerRecord>(Header(0x0F, 0xF003), nullptr, &cache, nullptr);
@@ -60,7 +60,7 @@ struct Tree {
   }
 };
 
-TClientAnchor Cells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
+TClientAnchor ShapeOptionsCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
   return TClientAnchor::Create(TWbAnchorType::MoveAndResize, row1, 0, col1, 0, row2, 0, col2, 0);
 }
 
@@ -75,7 +75,7 @@ void ExpectChild(const TChildAnchor& a, double x1, double y1, double x2, double 
 }  // namespace
 
 TEST(ShapeOptionListTest, EntriesKeepTheirKindsAndSignedness) {
-  Tree t;
+  ShapeOptionsTree t;
   TEscherOPTRecord& opt = *t.NewShape(t.patriarch.get())->Opt;
   opt.SetValue(263, -1, std::nullopt);                                 // no transparent colour
   opt.SetValue(385, static_cast<int32_t>(0x80000008u), std::nullopt);  // a system colour reference
@@ -120,7 +120,7 @@ TEST(ShapeOptionListTest, PicturesAreReferencesToTheirCurrentNumber) {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     png.resize(64 * seed, seed);
     p->SetPictureBytes(png, u"");
-    p->Anchor = Cells(seed * 4, 1, seed * 4 + 2, 3);
+    p->Anchor = ShapeOptionsCells(seed * 4, 1, seed * 4 + 2, 3);
     drawing.AddShapeFromProperties(group, *p);
     opts.push_back(drawing.Tree()->GetImageOpt(seed - 1));
     ASSERT_NE(opts.back(), nullptr);
@@ -160,34 +160,34 @@ TEST(ShapeAnchorTest, ChildAnchorsAgainstTheGroupTransform) {
 }
 
 TEST(ShapeAnchorTest, ShapesReadInOrderGetTheirGroupsTransforms) {
-  Tree t;
-  Tree::GroupRect(t.NewShape(t.patriarch.get()), 0, 0, 0, 0);  // the patriarch's own shape
+  ShapeOptionsTree t;
+  ShapeOptionsTree::GroupRect(t.NewShape(t.patriarch.get()), 0, 0, 0, 0);  // the patriarch's own shape
   TEscherSpContainerRecord* loose = t.NewShape(t.patriarch.get());
-  Tree::CellAnchor(loose, Cells(2, 1, 5, 3));
+  ShapeOptionsTree::CellAnchor(loose, ShapeOptionsCells(2, 1, 5, 3));
 
   // A group on D8:F12 with the rectangle (0, 0, 1000, 1000); a picture in it; a nested group whose
   // DrawingML transform wins over its own rectangle record, holding one shape.
   TEscherSpgrContainerRecord* group = t.NewGroup(t.patriarch.get());
   TEscherSpContainerRecord* groupShape = t.NewShape(group);
-  Tree::GroupRect(groupShape, 0, 0, 1000, 1000);
-  Tree::CellAnchor(groupShape, Cells(7, 3, 11, 5));
+  ShapeOptionsTree::GroupRect(groupShape, 0, 0, 1000, 1000);
+  ShapeOptionsTree::CellAnchor(groupShape, ShapeOptionsCells(7, 3, 11, 5));
   TEscherSpContainerRecord* picture = t.NewShape(group);
-  Tree::ChildRect(picture, 250, 0, 750, 500);
+  ShapeOptionsTree::ChildRect(picture, 250, 0, 750, 500);
   TEscherSpgrContainerRecord* inner = t.NewGroup(group);
   TEscherSpContainerRecord* innerShape = t.NewShape(inner);
-  Tree::ChildRect(innerShape, 0, 500, 500, 1000);
-  Tree::GroupRect(innerShape, 0, 0, 1, 1);
+  ShapeOptionsTree::ChildRect(innerShape, 0, 500, 500, 1000);
+  ShapeOptionsTree::GroupRect(innerShape, 0, 0, 1, 1);
   auto xlsx = std::make_unique<TEscherXlsxShapeRecord>(Header(0x03, TEscherXlsxShapeRecord::RecordType),
                                                        nullptr, &t.cache, innerShape, nullptr);
   xlsx->GroupTransform = {0, 0, 2000, 100};
   innerShape->ContainedRecords.Add(std::move(xlsx));
   TEscherSpContainerRecord* innerMember = t.NewShape(inner);
-  Tree::ChildRect(innerMember, 1000, 50, 2000, 100);
+  ShapeOptionsTree::ChildRect(innerMember, 1000, 50, 2000, 100);
 
   TGroupTransform transform;
-  EXPECT_TRUE(GetShapeAnchor(*loose->Opt, transform).Equals(Cells(2, 1, 5, 3)));
+  EXPECT_TRUE(GetShapeAnchor(*loose->Opt, transform).Equals(ShapeOptionsCells(2, 1, 5, 3)));
   const TClientAnchor top = GetShapeAnchor(*groupShape->Opt, transform);
-  EXPECT_TRUE(top.Equals(Cells(7, 3, 11, 5)));
+  EXPECT_TRUE(top.Equals(ShapeOptionsCells(7, 3, 11, 5)));
   EXPECT_TRUE(top.ChildAnchor.IsNull());
   EXPECT_EQ(transform, (TGroupTransform{0, 0, 1000, 1000}));
 
@@ -212,17 +212,17 @@ TEST(ShapeAnchorTest, ShapesReadInOrderGetTheirGroupsTransforms) {
 }
 
 TEST(ShapeAnchorTest, SetAnchorAndHeaderSizesNeedTheirRecords) {
-  Tree t;
+  ShapeOptionsTree t;
   TEscherSpContainerRecord* shape = t.NewShape(t.patriarch.get());
   TEscherSpContainerRecord* bare = t.NewShape(t.patriarch.get());
-  TEscherImageAnchorRecord* cells = Tree::CellAnchor(shape, Cells(0, 0, 1, 1));
+  TEscherImageAnchorRecord* cells = ShapeOptionsTree::CellAnchor(shape, ShapeOptionsCells(0, 0, 1, 1));
 
-  EXPECT_TRUE(SetShapeAnchor(*shape->Opt, Cells(9, 4, 12, 6), nullptr));
+  EXPECT_TRUE(SetShapeAnchor(*shape->Opt, ShapeOptionsCells(9, 4, 12, 6), nullptr));
   EXPECT_EQ(cells->Row1, 9);
   EXPECT_EQ(cells->Col2, 6);
   TGroupTransform transform;
-  EXPECT_TRUE(GetShapeAnchor(*shape->Opt, transform).Equals(Cells(9, 4, 12, 6)));
-  EXPECT_FALSE(SetShapeAnchor(*bare->Opt, Cells(9, 4, 12, 6), nullptr));
+  EXPECT_TRUE(GetShapeAnchor(*shape->Opt, transform).Equals(ShapeOptionsCells(9, 4, 12, 6)));
+  EXPECT_FALSE(SetShapeAnchor(*bare->Opt, ShapeOptionsCells(9, 4, 12, 6), nullptr));
   EXPECT_TRUE(GetShapeAnchor(*bare->Opt, transform).IsNull());
 
   // A header picture: its size, (0, 0) for a shape without a header anchor.

@@ -19,14 +19,14 @@ using namespace escher_test;
 
 namespace {
 
-Bytes Entry(uint16_t w, uint32_t op) {
+Bytes SheetDrawingEntry(uint16_t w, uint32_t op) {
   Bytes b;
   Put16(b, w);
   Put32(b, op);
   return b;
 }
 
-Bytes Anchor(uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2) {
+Bytes SheetDrawingAnchor(uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2) {
   Bytes b;
   for (uint16_t v : {uint16_t{0}, col1, uint16_t{0}, row1, uint16_t{0}, col2, uint16_t{0}, row2, uint16_t{0}})
     Put16(b, v);
@@ -34,48 +34,49 @@ Bytes Anchor(uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2) {
 }
 
 Bytes PictureShape(uint32_t spid, uint32_t pib, bool anchored, const Bytes& name = {}) {
-  Bytes opt = Entry(0x4104, pib);
+  Bytes opt = SheetDrawingEntry(0x4104, pib);
   int32_t entries = 1;
   if (!name.empty()) {
-    opt = Cat({opt, Entry(0xC105, static_cast<uint32_t>(name.size())), name});
+    opt = Cat({opt, SheetDrawingEntry(0xC105, static_cast<uint32_t>(name.size())), name});
     ++entries;
   }
   Bytes sp;
   Put32(sp, spid);
   Put32(sp, 0x0A00);
-  return Container(0xF004,
-                   {Rec(2, 75, 0xF00A, sp), Rec(3, entries, 0xF00B, opt),
-                    anchored ? Rec(0, 0, 0xF010, Anchor(1, 2, 3, 4)) : Rec(0, 0, 0xF00F, Bytes(16, 0)),
-                    Rec(0, 0, 0xF011, {})});
+  return Container(
+      0xF004, {Rec(2, 75, 0xF00A, sp), Rec(3, entries, 0xF00B, opt),
+               anchored ? Rec(0, 0, 0xF010, SheetDrawingAnchor(1, 2, 3, 4)) : Rec(0, 0, 0xF00F, Bytes(16, 0)),
+               Rec(0, 0, 0xF011, {})});
 }
 
-struct Fixture {
+struct SheetDrawingFixture {
   TDrawingGroup group{TDrawingGroup::SheetGroupRecordId, 0};
   std::unique_ptr<TEscherDwgCache> dwg = TEscherDwgCache::CreateWithCaches();
   Bytes pictures[2] = {{0x89, 'P', 'N', 'G', 1, 2, 3}, {0xFF, 0xD8, 0xFF, 9, 9}};
-  Fixture() {
+  SheetDrawingFixture() {
     group.EnsureGroupRecords();
     group.GetBStore()->ContainedRecords.Add(
         EscherGraphToBSE::Convert(pictures[0], TXlsImgType::Png, group.GroupCache(), dwg.get()));
     group.GetBStore()->ContainedRecords.Add(
         EscherGraphToBSE::Convert(pictures[1], TXlsImgType::Jpeg, group.GroupCache(), dwg.get()));
   }
-  ~Fixture() { dwg->Destroying = true; }
+  ~SheetDrawingFixture() { dwg->Destroying = true; }
 };
 
 }  // namespace
 
 TEST(SheetDrawing, PicturesAnchorsAndNamesFromRecordsSplitByObjects) {
-  Fixture f;
+  SheetDrawingFixture f;
   const Bytes name = {'a', 0, '.', 0, 'p', 0, 'n', 0, 'g', 0, 0, 0};
   const Bytes groupShape =
       Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {1, 4, 0, 0, 5, 0, 0, 0})});
   const Bytes first = PictureShape(1025, 2, true, name);
   // A group at the top holding the second picture: the group's own shape carries the anchor.
-  const Bytes nested = Container(0xF003, {Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)),
-                                                             Rec(2, 0, 0xF00A, {3, 4, 0, 0, 3, 2, 0, 0}),
-                                                             Rec(0, 0, 0xF010, Anchor(7, 8, 9, 10))}),
-                                          PictureShape(1027, 1, false)});
+  const Bytes nested = Container(
+      0xF003,
+      {Container(0xF004, {Rec(1, 0, 0xF009, Bytes(16, 0)), Rec(2, 0, 0xF00A, {3, 4, 0, 0, 3, 2, 0, 0}),
+                          Rec(0, 0, 0xF010, SheetDrawingAnchor(7, 8, 9, 10))}),
+       PictureShape(1027, 1, false)});
   const Bytes body =
       Cat({Rec(0, 1, 0xF008, {3, 0, 0, 0, 3, 4, 0, 0}), Container(0xF003, {groupShape, first, nested})});
   const Bytes tree = Rec(15, 0, 0xF002, body);
@@ -123,7 +124,7 @@ TEST(SheetDrawing, PicturesAnchorsAndNamesFromRecordsSplitByObjects) {
 }
 
 TEST(SheetDrawing, DrawingThatCannotBeReadIsDroppedWithATrace) {
-  Fixture f;
+  SheetDrawingFixture f;
   int32_t traces = 0;
   SetErrorTraceHandler([](void* c, const TVadiDazErrorInfo&) { ++*static_cast<int32_t*>(c); }, &traces);
   std::vector<TRecordPtr<TxBaseRecord>> records;
@@ -146,7 +147,7 @@ TEST(SheetDrawing, ImDataBelongsOnlyToAPictureObject) {
   } cases[] = {{8, true}, {2, false}, {30, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ObjType);
-    Fixture f;
+    SheetDrawingFixture f;
     int32_t traces = 0;
     SetErrorTraceHandler([](void* t, const TVadiDazErrorInfo&) { ++*static_cast<int32_t*>(t); }, &traces);
     Bytes obj;
@@ -194,7 +195,7 @@ Bytes StreamOf(const std::vector<TRecordPtr<TxBaseRecord>>& records, int32_t id,
 // The tree read from records split anywhere is written as one drawing record up to each client-data
 // atom, the shape's OBJ after it; the escher bytes are those read, and they read back the same.
 TEST(SheetDrawing, ATreeIsWrittenAsDrawingRecordsEndingAtEachObject) {
-  Fixture f;
+  SheetDrawingFixture f;
   const Bytes name = {'a', 0, 0, 0};
   const Bytes first = PictureShape(1025, 2, true, name);
   const Bytes second = PictureShape(1026, 1, true);
@@ -233,7 +234,7 @@ TEST(SheetDrawing, ATreeIsWrittenAsDrawingRecordsEndingAtEachObject) {
 // Escher data longer than one BIFF8 record goes on in CONTINUE records of at most 8224 bytes, and the
 // drawing reads back whole.
 TEST(SheetDrawing, ADrawingLongerThanOneRecordGoesOnInContinueRecords) {
-  Fixture f;
+  SheetDrawingFixture f;
   std::vector<TRecordPtr<TxBaseRecord>> records;
   records.push_back(Biff(0xEC, Container(0xF002, {Container(0xF003, {PictureShape(1025, 1, true)})})));
   records.push_back(Biff(0x5D, Cat({Sub(0x15, Cat({W({8, 1, 0x6011}), Bytes(12, 0)})), W({0, 0})})));
@@ -266,7 +267,7 @@ TEST(SheetDrawing, ADrawingLongerThanOneRecordGoesOnInContinueRecords) {
 // A picture reference 0 names no picture: the drawing loads with the shape, counts no picture, and
 // writes the reference back as it was.
 TEST(SheetDrawing, APictureReferenceZeroIsNoPicture) {
-  Fixture f;
+  SheetDrawingFixture f;
   const Bytes tree = Container(0xF002, {Container(0xF003, {PictureShape(1025, 0, true)})});
   std::vector<TRecordPtr<TxBaseRecord>> records;
   records.push_back(Biff(0xEC, tree));
@@ -334,7 +335,7 @@ TEST(SheetDrawing, AnObjLongerThanOneRecordGoesOnInContinueRecords) {
   } cases[] = {{false, 3000}, {true, 2000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Wide);
-    Fixture f;
+    SheetDrawingFixture f;
     const Bytes first = PictureShape(1025, 1, true);
     const Bytes second = PictureShape(1026, 2, true);
     const Bytes tree =
