@@ -18,6 +18,7 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -575,7 +576,7 @@ TXlsCellRange WholeCols(int32_t first, int32_t last) {
 TEST(ColumnList, WorkbookEditsOfWholeColumnsMoveTheSettings) {
   TXlsFile xls;
   xls.Open(Fixture("names.xlsx"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = TXlsFileInternals::Workbook(xls);
   TColInfoList& cols = book.Sheet(0).Columns;
   cols.ArrangeClearCols(0, kEnd);
   cols.SetColWidth(2, 2, 3000);
@@ -626,7 +627,7 @@ TEST(ColumnList, PageBreaksPushedOffTheSheetStopTheEditBeforeAnythingMoves) {
   for (const TCase& c : cases) {
     TXlsFile xls;
     xls.Open(Fixture("names.xlsx"));
-    TWorkbook& book = xls.Workbook();
+    TWorkbook& book = TXlsFileInternals::Workbook(xls);
     TSheet& sheet = book.Sheet(0);
     sheet.Columns.ArrangeClearCols(0, kEnd);
     sheet.Cells.SetCellValue(0, 0, TCellValue(7.0), -1);
