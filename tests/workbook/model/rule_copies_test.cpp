@@ -10,6 +10,7 @@
 #include "tests/workbook/model/cell_range_of.h"
 #include "workbook/model/data_validation_writer.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -165,7 +166,7 @@ TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
     for (int32_t i = 0; i < c.Areas; ++i) xls.AddDataValidation(R(2 * i + 1, 1, 2 * i + 1, 1), WholeNumber());
     ASSERT_EQ(xls.GetDataValidationCount(), 1);
     const TDataValidationRecords records =
-        Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, nullptr);
+        Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, nullptr);
     ASSERT_EQ(records.DV.size(), c.PerRecord.size());
     ASSERT_EQ(records.DVal.size(), 18u);
     EXPECT_EQ(rtl::LoadLE<uint32_t>(records.DVal.data() + 14), c.PerRecord.size());
@@ -181,7 +182,8 @@ TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   TXlsFile xls;
   xls.NewFile(1, TExcelFileFormat::v2007);
   xls.AddDataValidation(R(60000, 2, 70000, 2), WholeNumber());
-  const TDataValidationRecords records = Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, nullptr);
+  const TDataValidationRecords records =
+      Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, nullptr);
   ASSERT_EQ(records.DV.size(), 1u);
   const std::vector<uint8_t>& dv = records.DV[0];
   const uint8_t* area = dv.data() + dv.size() - 8;
@@ -191,8 +193,10 @@ TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   EXPECT_EQ(rtl::LoadLE<uint16_t>(area + 6), 1);
   // A range saved alone writes the areas lying wholly inside it (0-based).
   const TXlsCellRange above = R(0, 0, 100, 10), around = R(59000, 0, 70000, 10);
-  EXPECT_TRUE(Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, &above).DV.empty());
-  EXPECT_EQ(Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, &around).DV, records.DV);
+  EXPECT_TRUE(
+      Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, &above).DV.empty());
+  EXPECT_EQ(Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, &around).DV,
+            records.DV);
 }
 
 }  // namespace

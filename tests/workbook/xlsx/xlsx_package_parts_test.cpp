@@ -8,6 +8,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/data_connections.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/xml_map.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_external_link.h"
@@ -163,7 +164,7 @@ class PackageParts : public ::testing::Test {
 };
 
 TEST_F(PackageParts, ExternalLinksBecomeSupBooksAfterTheLocalOne) {
-  const TReferences& refs = xls.Workbook().Globals->References;
+  const TReferences& refs = TXlsFileInternals::Workbook(xls).Globals->References;
   ASSERT_EQ(refs.SupBookCount(), 3) << "the missing link keeps its place";
   EXPECT_EQ(xls.GetLinkedFileCount(), 2);
   EXPECT_EQ(xls.GetLinkedFileName(1), u"C:\\My Docs\\b.xlsx");
@@ -291,16 +292,16 @@ TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {
 
   xls.SetActiveSheet(1);
   EXPECT_EQ(xls.GetCustomXmlPartCount(), 2);
-  const TBytes& vba = xls.Workbook().VbaProject;
+  const TBytes& vba = TXlsFileInternals::Workbook(xls).VbaProject;
   EXPECT_EQ(std::string(vba.begin(), vba.end()), std::string("\xD0\xCF\x11\xE0 vba bytes", 14));
   EXPECT_EQ(xls.GetPivotTableCount(), 1);
-  ASSERT_EQ(xls.Workbook().XlsxPivotLocations.size(), 1u);
-  EXPECT_EQ(xls.Workbook().XlsxPivotLocations[0].at(0), TXlsCellRange::Create(2, 0, 19, 2));
+  ASSERT_EQ(TXlsFileInternals::Workbook(xls).XlsxPivotLocations.size(), 1u);
+  EXPECT_EQ(TXlsFileInternals::Workbook(xls).XlsxPivotLocations[0].at(0), TXlsCellRange::Create(2, 0, 19, 2));
   EXPECT_EQ(xls.GetTableCount(), 0) << "the table part the package lacks is passed over";
 }
 
 TEST_F(PackageParts, PivotCachesXmlMapsSingleCellsTimelinesAndConnections) {
-  const TWorkbook& book = xls.Workbook();
+  const TWorkbook& book = TXlsFileInternals::Workbook(xls);
   // The cache keeps invalid="true" first, then its attributes but the dropped ones.
   const TXlsxPivotCacheList& caches = book.XlsxPivotCaches.Main;
   ASSERT_EQ(caches.Count(), 2) << "a cache whose part is missing stays, empty";
@@ -427,7 +428,7 @@ TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
   xls.OpenBytes(BuildPackage(parts));
   SetErrorTraceHandler(nullptr, nullptr);
   EXPECT_TRUE(trace.empty()) << rtl::Utf16ToUtf8(trace.front());
-  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  const TWorkbookGlobals& g = *TXlsFileInternals::Workbook(xls).Globals;
   const TKeptPackageParts& kept = g.KeptPackageParts;
   EXPECT_EQ(std::string(kept.UserCustomization.begin(), kept.UserCustomization.end()), "<customUI/>");
   ASSERT_EQ(kept.WebExtensionTaskPanes.size(), 1u);
@@ -451,7 +452,7 @@ TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
 TEST(PivotFixture, LibreOfficePivotTableAndItsCache) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/pivot.xlsx");
-  const TWorkbook& book = xls.Workbook();
+  const TWorkbook& book = TXlsFileInternals::Workbook(xls);
   ASSERT_EQ(book.XlsxPivotCaches.Main.Count(), 1);
   const TXlsxPivotCache& cache = book.XlsxPivotCaches.Main.GetItem(0);
   ASSERT_FALSE(cache.Attributes.empty());

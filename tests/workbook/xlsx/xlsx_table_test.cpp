@@ -9,6 +9,7 @@
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 #include "workbook/styles/dxf_record.h"
@@ -449,8 +450,8 @@ TEST(TableFormulas, ColumnFormulasBecomeTokensOnceEveryTableIsKnown) {
         [&](const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); });
     xls.OpenBytes(bytes);
   }
-  ASSERT_EQ(xls.GetSheet(1).TableList.Count(), 1);
-  const TXlsxTable& table = xls.GetSheet(1).TableList.GetItem(0);
+  ASSERT_EQ(TXlsFileInternals::GetSheet(xls, 1).TableList.Count(), 1);
+  const TXlsxTable& table = TXlsFileInternals::GetSheet(xls, 1).TableList.GetItem(0);
   ASSERT_EQ(table.Columns.size(), 2u);
   struct Case {
     const TTableTotalFormula* Formula;
@@ -461,7 +462,8 @@ TEST(TableFormulas, ColumnFormulasBecomeTokensOnceEveryTableIsKnown) {
     ASSERT_NE(c.Formula, nullptr);
     ASSERT_NE(c.Formula->Formula, nullptr) << rtl::Utf16ToUtf8(c.Formula->Text);
     EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(*c.Formula->Formula, table.Range.FirstRow,
-                                                           table.Range.FirstCol, &xls.Workbook(), nullptr),
+                                                           table.Range.FirstCol,
+                                                           &TXlsFileInternals::Workbook(xls), nullptr),
               c.Text);
   }
   const TTableTotalFormula* broken = table.Columns[1]->TotalsRowFormula.get();
