@@ -15,7 +15,7 @@
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 
 namespace workbook {
 

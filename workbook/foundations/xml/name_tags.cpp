@@ -1,4 +1,4 @@
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 
 namespace workbook {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "workbook/xlsx/name_tag_list.h"
+#include "workbook/foundations/xml/name_tag_list.h"
 
 namespace workbook {
 
