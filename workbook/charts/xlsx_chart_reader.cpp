@@ -1787,7 +1787,7 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
       });
       s.Anchor = ChartUserShapeAnchor(s.FromX, s.FromY, s.ToX, s.ToY);
       if (!s.ShapeXml.empty()) {
-        s.Object = ReadShapeElementObject(xml_, s.ShapeXml, colors_);
+        s.Object = ReadShapeElementObject(xml_, drawingNamespace, s.ShapeXml, colors_);
         if (s.Object) s.Object->Properties->Anchor = s.Anchor;
       }
       more = xml_.IsEndElement() || xml_.IsEmptyElement() || !xml_.Eof();

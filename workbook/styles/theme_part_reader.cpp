@@ -17,6 +17,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/styles/drawing_fills.h"
 #include "workbook/styles/drawingml_reader.h"
@@ -48,13 +49,16 @@ bool IsFillName(std::u16string_view name) {
          name == u"pattFill" || name == u"grpFill";
 }
 
-// The theme part's XML as the DrawingML reader walks it: a theme has no relationships, so its
-// pictures have no bytes.
+// The theme part's XML as the DrawingML reader walks it, its elements known in the theme's namespace:
+// a theme has no relationships, so its pictures have no bytes.
 class TThemeCursor final : public IDrawingMLCursor {
  public:
-  explicit TThemeCursor(TXmlReader& reader) : r_(reader) {}
+  TThemeCursor(TXmlReader& reader, const std::u16string& ns) : r_(reader), ns_(ns) {}
   std::u16string LocalName() const override { return r_.LocalName(); }
-  void Children(const std::function<void(const std::u16string&)>& onChild) override {
+  int32_t Tag(const TTagSwitch& tags) override {
+    return ElementTagOf(tags, r_.NamespaceUri(), ns_, r_.LocalName(), scratch_);
+  }
+  void ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) override {
     if (r_.IsEmptyElement()) {
       r_.Read();
       return;
@@ -62,7 +66,7 @@ class TThemeCursor final : public IDrawingMLCursor {
     if (!r_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     while (!r_.IsEndElement()) {
       if (r_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      onChild(std::u16string(r_.LocalName()));
+      onChild(Tag(tags));
     }
     r_.Read();
   }
@@ -81,12 +85,20 @@ class TThemeCursor final : public IDrawingMLCursor {
 
  private:
   TXmlReader& r_;
+  const std::u16string& ns_;
+  std::u16string scratch_;
 };
 
 class TThemeReader {
  public:
-  TThemeReader(TXmlReader& reader, ITheme& theme, TThemeKeptXml& kept)
-      : r_(reader), theme_(theme), kept_(kept), cursor_(reader), elements_(cursor_, nullptr, &TraceTheme) {
+  // ns: the theme's namespace (that of its root element).
+  TThemeReader(TXmlReader& reader, ITheme& theme, TThemeKeptXml& kept, std::u16string ns = {})
+      : r_(reader),
+        theme_(theme),
+        kept_(kept),
+        ns_(std::move(ns)),
+        cursor_(reader, ns_),
+        elements_(cursor_, nullptr, &TraceTheme) {
     // A theme's system colours are the colours they last had.
     elements_.SystemColorsAsLastColor = true;
   }
@@ -95,6 +107,7 @@ class TThemeReader {
     while (r_.Read()) {
       if (r_.IsEndElement()) continue;
       if (r_.LocalName() == u"theme") {
+        ns_ = r_.NamespaceUri();
         ReadTheme();
         return;
       }
@@ -170,13 +183,16 @@ class TThemeReader {
   // XML, so that a fault inside it costs that entry only and leaves this reader past it.
   template <class F>
   void Entry(const std::u16string& what, F&& read) {
+    // The entry's text keeps no declaration of a default namespace it inherited: it is bound here.
+    const std::u16string inherited = r_.Prefix().empty() ? r_.NamespaceUri() : std::u16string();
     const std::string bytes = rtl::Utf16ToUtf8(r_.ReadOuterXml());
     try {
       TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       TXmlReader sub(stream);
+      if (!inherited.empty()) sub.DeclareOuterNamespace(u"", inherited);
       while (sub.Read() && sub.IsEndElement()) {
       }
-      TThemeReader inner(sub, theme_, kept_);
+      TThemeReader inner(sub, theme_, kept_, ns_);
       read(inner);
     } catch (const std::exception& e) {
       TraceTheme(u"A theme's " + what + u" is left out: " + What(e));
@@ -319,6 +335,7 @@ class TThemeReader {
   TXmlReader& r_;
   ITheme& theme_;
   TThemeKeptXml& kept_;
+  std::u16string ns_;
   TThemeCursor cursor_;
   TDrawingMLReader elements_;
 };
