@@ -569,4 +569,29 @@
   X(a14_hiddenLine, TESS_NS_A14 u":hiddenLine")                         \
   X(a14_imgProps, TESS_NS_A14 u":imgProps")                             \
   X(a14_imgLayer, TESS_NS_A14 u":imgLayer")                             \
-  X(asvg_svgBlip, TESS_NS_ASVG u":svgBlip")
+  X(asvg_svgBlip, TESS_NS_ASVG u":svgBlip")                             \
+  /* theme part */                                                      \
+  X(theme, u"theme")                                                    \
+  X(themeElements, u"themeElements")                                    \
+  X(clrScheme, u"clrScheme")                                            \
+  X(fontScheme, u"fontScheme")                                          \
+  X(fmtScheme, u"fmtScheme")                                            \
+  X(lt1, u"lt1")                                                        \
+  X(dk1, u"dk1")                                                        \
+  X(lt2, u"lt2")                                                        \
+  X(dk2, u"dk2")                                                        \
+  X(accent1, u"accent1")                                                \
+  X(accent2, u"accent2")                                                \
+  X(accent3, u"accent3")                                                \
+  X(accent4, u"accent4")                                                \
+  X(accent5, u"accent5")                                                \
+  X(accent6, u"accent6")                                                \
+  X(hlink, u"hlink")                                                    \
+  X(folHlink, u"folHlink")                                              \
+  X(majorFont, u"majorFont")                                            \
+  X(minorFont, u"minorFont")                                            \
+  X(fillStyleLst, u"fillStyleLst")                                      \
+  X(bgFillStyleLst, u"bgFillStyleLst")                                  \
+  X(lnStyleLst, u"lnStyleLst")                                          \
+  X(effectStyleLst, u"effectStyleLst")                                  \
+  X(effectStyle, u"effectStyle")
