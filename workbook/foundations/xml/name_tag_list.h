@@ -594,4 +594,22 @@
   X(bgFillStyleLst, u"bgFillStyleLst")                                  \
   X(lnStyleLst, u"lnStyleLst")                                          \
   X(effectStyleLst, u"effectStyleLst")                                  \
-  X(effectStyle, u"effectStyle")
+  X(effectStyle, u"effectStyle")                                        \
+  /* comments part */                                                   \
+  X(comments, u"comments")                                              \
+  X(authors, u"authors")                                                \
+  X(author, u"author")                                                  \
+  X(commentList, u"commentList")                                        \
+  X(comment, u"comment")                                                \
+  X(text, u"text")                                                      \
+  /* table parts */                                                     \
+  X(table, u"table")                                                    \
+  X(tablePart, u"tablePart")                                            \
+  X(tableColumns, u"tableColumns")                                      \
+  X(tableColumn, u"tableColumn")                                        \
+  X(calculatedColumnFormula, u"calculatedColumnFormula")                \
+  X(totalsRowFormula, u"totalsRowFormula")                              \
+  X(xmlColumnPr, u"xmlColumnPr")                                        \
+  X(filterColumn, u"filterColumn")                                      \
+  X(tableStyleInfo, u"tableStyleInfo")                                  \
+  X(singleXmlCells, u"singleXmlCells")
