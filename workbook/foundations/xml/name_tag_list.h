@@ -16,6 +16,7 @@
 #define TESS_NS_C14 u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart"
 #define TESS_NS_C15 u"http://schemas.microsoft.com/office/drawing/2012/chart"
 #define TESS_NS_A14 u"http://schemas.microsoft.com/office/drawing/2010/main"
+#define TESS_NS_DC u"http://purl.org/dc/elements/1.1/"
 #define TESS_NS_ASVG u"http://schemas.microsoft.com/office/drawing/2016/SVG/main"
 
 // X(identifier, name, tag)
@@ -612,4 +613,33 @@
   X(xmlColumnPr, u"xmlColumnPr")                                        \
   X(filterColumn, u"filterColumn")                                      \
   X(tableStyleInfo, u"tableStyleInfo")                                  \
-  X(singleXmlCells, u"singleXmlCells")
+  X(singleXmlCells, u"singleXmlCells")                                  \
+  /* document properties */                                             \
+  X(coreProperties, u"coreProperties")                                  \
+  X(category, u"category")                                              \
+  X(contentStatus, u"contentStatus")                                    \
+  X(keywords, u"keywords")                                              \
+  X(lastModifiedBy, u"lastModifiedBy")                                  \
+  X(lastPrinted, u"lastPrinted")                                        \
+  X(revision, u"revision")                                              \
+  X(version, u"version")                                                \
+  X(Properties, u"Properties")                                          \
+  X(Company, u"Company")                                                \
+  X(HyperlinkBase, u"HyperlinkBase")                                    \
+  X(Manager, u"Manager")                                                \
+  X(Template, u"Template")                                              \
+  X(Application, u"Application")                                        \
+  X(property, u"property")                                              \
+  X(lpwstr, u"lpwstr")                                                  \
+  X(r8, u"r8")                                                          \
+  X(i4, u"i4")                                                          \
+  X(bool_, u"bool")                                                     \
+  X(filetime, u"filetime")                                              \
+  X(blob, u"blob")                                                      \
+  /* core properties of the Dublin Core namespace */                    \
+  X(dc_creator, TESS_NS_DC u":creator")                                 \
+  X(dc_description, TESS_NS_DC u":description")                         \
+  X(dc_identifier, TESS_NS_DC u":identifier")                           \
+  X(dc_language, TESS_NS_DC u":language")                               \
+  X(dc_subject, TESS_NS_DC u":subject")                                 \
+  X(dc_title, TESS_NS_DC u":title")
