@@ -257,6 +257,53 @@ TEST(ExternalLinkReader, OleAndDdeItemsCarryTheirOptionBits) {
   EXPECT_EQ(ddeLink.Book->ExternNames()[1].Name, u"StdDocumentName");
 }
 
+// An element of another namespace is never the external link element of its local name; an OLE item
+// of the x14 namespace is one.
+TEST(ExternalLinkReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const auto book = [](const std::string& body) {
+    return std::string("<externalLink xmlns=\"") + kMainNs + "\"><externalBook>" + body +
+           "</externalBook></externalLink>";
+  };
+  const std::string sheets = "<sheetNames><sheetName val=\"S\"/></sheetNames>";
+  const std::string names = "<definedNames><definedName name=\"N\" refersTo=\"=S!$A$1\"/></definedNames>";
+  const std::string data =
+      "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>5</v></cell>"
+      "</row></sheetData></sheetDataSet>";
+  const struct {
+    std::string Xml;
+    int32_t Sheets;
+    size_t Names;
+  } cases[] = {
+      {book(sheets + names + data), 1, 1},
+      {book("<q:sheetNames" + q + "><sheetName val=\"S\"/></q:sheetNames>" + names), 0, 1},
+      {book("<sheetNames><q:sheetName" + q + " val=\"S\"/></sheetNames>" + names), 0, 1},
+      {book(sheets + "<definedNames><q:definedName" + q + " name=\"N\"/></definedNames>"), 1, 0},
+      {book(sheets + "<q:definedNames" + q + "><definedName name=\"N\"/></q:definedNames>"), 1, 0},
+      {std::string("<externalLink xmlns=\"") + kMainNs + "\"><q:externalBook" + q + ">" + sheets + names +
+           "</q:externalBook></externalLink>",
+       0, 0},
+      {std::string("<externalLink xmlns=\"") + kMainNs + "\" xmlns:x14=\"" +
+           "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><oleLink progId=\"P\"><oleItems>"
+           "<x14:oleItem name=\"A\"/><q:oleItem" +
+           q + " name=\"B\"/></oleItems></oleLink></externalLink>",
+       0, 1},
+  };
+  for (const auto& c : cases) {
+    PackageFixture f(BuildPackage({
+                         {"xl/workbook.xml", "<workbook xmlns=\"" + std::string(kMainNs) + "\"/>"},
+                         {"xl/_rels/workbook.xml.rels",
+                          Rels({{"rId1", kRel + "externalLink", "externalLinks/externalLink1.xml"}})},
+                         {"xl/externalLinks/externalLink1.xml", c.Xml},
+                     }),
+                     0);
+    const TXlsxExternalLink link = ReadXlsxExternalLink(*f.reader, u"rId1", false);
+    ASSERT_NE(link.Book, nullptr) << c.Xml;
+    EXPECT_EQ(link.Book->SheetCount(), c.Sheets) << c.Xml;
+    EXPECT_EQ(link.Book->ExternNames().size(), c.Names) << c.Xml;
+  }
+}
+
 TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {
   EXPECT_EQ(XlsxLinkTargetToFileName(u"file:///C:/My%20Docs/b.xlsx"), u"C:/My Docs/b.xlsx");
   EXPECT_EQ(XlsxLinkTargetToFileName(u"other%2Fname%2"), u"other/name%2");

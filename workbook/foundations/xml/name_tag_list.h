@@ -636,6 +636,34 @@
   X(bool_, u"bool")                                                     \
   X(filetime, u"filetime")                                              \
   X(blob, u"blob")                                                      \
+  /* external links */                                                  \
+  X(externalLink, u"externalLink")                                      \
+  X(externalBook, u"externalBook")                                      \
+  X(oleLink, u"oleLink")                                                \
+  X(ddeLink, u"ddeLink")                                                \
+  X(sheetNames, u"sheetNames")                                          \
+  X(sheetName, u"sheetName")                                            \
+  X(sheetDataSet, u"sheetDataSet")                                      \
+  X(cell, u"cell")                                                      \
+  X(oleItems, u"oleItems")                                              \
+  X(oleItem, u"oleItem")                                                \
+  X(ddeItems, u"ddeItems")                                              \
+  X(ddeItem, u"ddeItem")                                                \
+  X(x14_oleItem, TESS_NS_X14 u":oleItem")                               \
+  /* data connections */                                                \
+  X(connections, u"connections")                                        \
+  X(connection, u"connection")                                          \
+  X(tables, u"tables")                                                  \
+  X(m, u"m")                                                            \
+  X(s, u"s")                                                            \
+  X(textFields, u"textFields")                                          \
+  X(textField, u"textField")                                            \
+  X(parameter, u"parameter")                                            \
+  X(parameters, u"parameters")                                          \
+  X(dbPr, u"dbPr")                                                      \
+  X(olapPr, u"olapPr")                                                  \
+  X(webPr, u"webPr")                                                    \
+  X(textPr, u"textPr")                                                  \
   /* core properties of the Dublin Core namespace */                    \
   X(dc_creator, TESS_NS_DC u":creator")                                 \
   X(dc_description, TESS_NS_DC u":description")                         \
