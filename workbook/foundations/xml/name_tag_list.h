@@ -17,6 +17,7 @@
 #define TESS_NS_C15 u"http://schemas.microsoft.com/office/drawing/2012/chart"
 #define TESS_NS_A14 u"http://schemas.microsoft.com/office/drawing/2010/main"
 #define TESS_NS_DC u"http://purl.org/dc/elements/1.1/"
+#define TESS_NS_PK u"http://schemas.microsoft.com/office/2006/keyEncryptor/password"
 #define TESS_NS_ASVG u"http://schemas.microsoft.com/office/drawing/2016/SVG/main"
 
 // X(identifier, name, tag)
@@ -670,4 +671,11 @@
   X(dc_identifier, TESS_NS_DC u":identifier")                           \
   X(dc_language, TESS_NS_DC u":language")                               \
   X(dc_subject, TESS_NS_DC u":subject")                                 \
-  X(dc_title, TESS_NS_DC u":title")
+  X(dc_title, TESS_NS_DC u":title")                                     \
+  /* the agile encryption descriptor */                                 \
+  X(encryption, u"encryption")                                          \
+  X(keyData, u"keyData")                                                \
+  X(dataIntegrity, u"dataIntegrity")                                    \
+  X(keyEncryptors, u"keyEncryptors")                                    \
+  X(keyEncryptor, u"keyEncryptor")                                      \
+  X(pk_encryptedKey, TESS_NS_PK u":encryptedKey")
