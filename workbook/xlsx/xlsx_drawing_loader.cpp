@@ -487,37 +487,43 @@ void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, int32_t kind, int32_t
         reader_.ReadOuterXml();
     });
   } else if (kind == T::grpSp) {
-    o.Kind = TXlsxDrawingObjectKind::Group;
-    p.ShapeProperties->ShapeType = 0;
-    static const TTagSwitch kChildren{T::grpSpPr,      T::nvGrpSpPr, T::sp,   T::pic,
-                                      T::graphicFrame, T::grpSp,     T::cxnSp};
-    static const TTagSwitch kProperties{T::xfrm};
-    ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
-      if (child == T::grpSpPr) {
-        TDrawingMainDefault main(reader_);
-        ForEachXlsxTag(reader_, kProperties, [&](int32_t part) {
-          if (part == T::xfrm)
-            ReadTransform(p);
-          else
-            reader_.ReadOuterXml();
-        });
-      } else if (child == T::nvGrpSpPr) {
-        ReadNonVisual(o);
-      } else if (depth + 1 >= MaxGroupDepth) {
-        // Nesting past the bound: the deeper members are dropped.
-        reader_.ReadOuterXml();
-        Trace(u"Drawing groups nest too deep: the deeper members are left out.");
-      } else {
-        auto member = std::make_unique<TXlsxDrawingObject>();
-        member->Properties->Lock = p.Lock;
-        member->Properties->Print = p.Print;
-        ReadObject(*member, child, depth + 1);
-        if (member->Kind != TXlsxDrawingObjectKind::None) o.Children.push_back(std::move(member));
-      }
-    });
+    ReadGroup(o, depth);
   } else {
     reader_.ReadOuterXml();
   }
+}
+
+// A group and its members, each read as an object of its own.
+void TXlsxDrawingLoader::ReadGroup(TXlsxDrawingObject& o, int32_t depth) {
+  TObjectProperties& p = *o.Properties;
+  o.Kind = TXlsxDrawingObjectKind::Group;
+  p.ShapeProperties->ShapeType = 0;
+  static const TTagSwitch kChildren{T::grpSpPr,      T::nvGrpSpPr, T::sp,   T::pic,
+                                    T::graphicFrame, T::grpSp,     T::cxnSp};
+  static const TTagSwitch kProperties{T::xfrm};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::grpSpPr) {
+      TDrawingMainDefault main(reader_);
+      ForEachXlsxTag(reader_, kProperties, [&](int32_t part) {
+        if (part == T::xfrm)
+          ReadTransform(p);
+        else
+          reader_.ReadOuterXml();
+      });
+    } else if (child == T::nvGrpSpPr) {
+      ReadNonVisual(o);
+    } else if (depth + 1 >= MaxGroupDepth) {
+      // Nesting past the bound: the deeper members are dropped.
+      reader_.ReadOuterXml();
+      Trace(u"Drawing groups nest too deep: the deeper members are left out.");
+    } else {
+      auto member = std::make_unique<TXlsxDrawingObject>();
+      member->Properties->Lock = p.Lock;
+      member->Properties->Print = p.Print;
+      ReadObject(*member, child, depth + 1);
+      if (member->Kind != TXlsxDrawingObjectKind::None) o.Children.push_back(std::move(member));
+    }
+  });
 }
 
 void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o) {

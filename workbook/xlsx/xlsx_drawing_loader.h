@@ -114,6 +114,7 @@ class TXlsxDrawingLoader {
                            TXlsxDrawingObject& o);
   void ReadCellPosition(bool from, TXlsxRawAnchor& a);
   void ReadObject(TXlsxDrawingObject& o, int32_t kind, int32_t depth);
+  void ReadGroup(TXlsxDrawingObject& o, int32_t depth);
   void ReadNonVisual(TXlsxDrawingObject& o);
   void ReadCNvPr(TObjectProperties& p);
   void ReadGeometry(TObjectProperties& p, bool custom);
