@@ -15,7 +15,7 @@
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 
 namespace workbook {
 
@@ -554,12 +554,12 @@ std::u16string TOpenXmlReader::GetElementName() {
 
 int32_t TOpenXmlReader::ElementTag(const TTagSwitch& tags) {
   TXmlReader& xml = Xml();
-  const std::u16string& ns = xml.NamespaceUri();
-  if (ns == defaultNamespace_) return tags(xml.LocalName());
-  elementName_.assign(ns);
-  elementName_ += u':';
-  elementName_ += xml.LocalName();
-  return tags(elementName_);
+  return ElementTagOf(tags, xml.NamespaceUri(), defaultNamespace_, xml.LocalName(), elementName_);
+}
+
+int32_t TOpenXmlReader::ElementTagIn(const TTagSwitch& tags, std::u16string_view ns) {
+  TXmlReader& xml = Xml();
+  return xml.NamespaceUri() == ns ? tags(xml.LocalName()) : 0;
 }
 
 std::u16string TOpenXmlReader::GetLocalName() const { return Xml().LocalName(); }

@@ -139,6 +139,9 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::u16string GetElementName();
   // The tag the switch gives the current element's GetElementName, without a copy of the name.
   int32_t ElementTag(const TTagSwitch& tags);
+  // The tag of the current element taken as a name of the namespace: its local name's tag when it lies
+  // in that namespace, 0 when it lies in another.
+  int32_t ElementTagIn(const TTagSwitch& tags, std::u16string_view ns);
   // Whether the current element lies in the default namespace (GetElementName is its local name).
   bool InDefaultNamespace() { return Xml().NamespaceUri() == defaultNamespace_; }
   std::u16string GetLocalName() const;

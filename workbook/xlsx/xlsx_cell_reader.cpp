@@ -21,7 +21,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"

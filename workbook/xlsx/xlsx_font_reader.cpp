@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "workbook/foundations/number_utils.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {

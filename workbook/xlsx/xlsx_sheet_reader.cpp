@@ -9,8 +9,8 @@
 
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/custom_xml.h"
-#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 

@@ -186,6 +186,45 @@ TEST(TablePartReader, OtherRootsAndTablesWithoutCellsAddNothing) {
   EXPECT_EQ(tables[0]->AutoFilterKept.size(), 1u);
 }
 
+// An element of another namespace is never the table element of its local name.
+TEST(TablePartReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const std::string columns =
+      "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"A\"><totalsRowFormula>"
+      "SUM(x)</totalsRowFormula></tableColumn></tableColumns>";
+  const std::string style = "<tableStyleInfo name=\"TableStyleMedium9\"/>";
+  const std::string filter = "<autoFilter ref=\"A1:A3\"/>";
+  const struct {
+    std::string Body;
+    size_t Columns;
+    bool Formula, Style, Filter;
+  } cases[] = {
+      {filter + columns + style, 1, true, true, true},
+      {"<q:autoFilter" + q + " ref=\"A1:A3\"/>" + columns + style, 1, true, true, false},
+      {filter + "<q:tableColumns" + q + "><tableColumn id=\"1\" name=\"A\"/></q:tableColumns>" + style, 0,
+       false, true, true},
+      {filter + "<tableColumns><q:tableColumn" + q + " id=\"1\" name=\"A\"/></tableColumns>" + style, 0,
+       false, true, true},
+      {filter + "<tableColumns><tableColumn id=\"1\" name=\"A\"><q:totalsRowFormula" + q +
+           ">SUM(x)</q:totalsRowFormula></tableColumn></tableColumns>" + style,
+       1, false, true, true},
+      {filter + columns + "<q:tableStyleInfo" + q + " name=\"TableStyleMedium9\"/>", 1, true, false, true},
+  };
+  for (const auto& c : cases) {
+    auto tables = ReadPart(Table("name=\"T\" ref=\"A1:A3\"", c.Body));
+    ASSERT_EQ(tables.size(), 1u) << c.Body;
+    const TXlsxTable& t = *tables[0];
+    ASSERT_EQ(t.Columns.size(), c.Columns) << c.Body;
+    if (c.Columns) {
+      EXPECT_EQ(t.Columns[0]->TotalsRowFormula != nullptr, c.Formula) << c.Body;
+    }
+    EXPECT_EQ(t.StyleInfo != nullptr, c.Style) << c.Body;
+    EXPECT_EQ(t.HasAutoFilter, c.Filter) << c.Body;
+  }
+  // A root of another namespace is no table.
+  EXPECT_TRUE(ReadPart("<q:table" + q + " name=\"T\" ref=\"A1:A3\"/>").empty());
+}
+
 TEST(TableList, TableAtGivesTheFirstCoveringTable) {
   TXlsxTableList list;
   for (auto [name, r] : {std::pair{u"One", TXlsCellRange::Create(0, 0, 4, 2)},
