@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/errors.h"
+#include "platform/rtl/variant.h"
 #include "tests/support/biff_records.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/le_append.h"
@@ -78,24 +79,31 @@ Bytes Sst(uint32_t unique, const Bytes& strings) {
   return b;
 }
 
-// The new workbook's stream with `globals` before the globals' EOF (the sheet's position follows it)
-// and `sheet` before the sheet's EOF.
+// The new workbook's stream with `globals` before the globals' EOF, in place of the string table the
+// new workbook has when `globals` holds one, and `sheet` before the sheet's EOF.
 Bytes Stream(const Bytes& globals, const Bytes& sheet) {
   TWorkbook blank;
   blank.NewFile();
   Bytes s = blank.SaveWorkbookStream();
   s.insert(s.end() - 4, sheet.begin(), sheet.end());
-  size_t eof = 0;
-  std::vector<size_t> bound;
+  const bool newTable = globals.size() >= 2 && globals[0] == 0xFC && globals[1] == 0;
+  size_t sst = 0, sstEnd = 0;
   for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
-    if (r.Id == 0x0085) bound.push_back(r.Offset + 4);
+    if (r.Id == 0x00FC && newTable) sst = r.Offset, sstEnd = r.Offset + 4 + r.Body.size();
+    if (r.Id == 0x003C && sstEnd == r.Offset) sstEnd = r.Offset + 4 + r.Body.size();
+    if (r.Id == 0x000A) break;
+  }
+  if (sstEnd > sst)
+    s.erase(s.begin() + static_cast<ptrdiff_t>(sst), s.begin() + static_cast<ptrdiff_t>(sstEnd));
+  const int64_t delta = static_cast<int64_t>(globals.size()) - static_cast<int64_t>(sstEnd - sst);
+  size_t eof = 0;
+  for (const tess_test::BiffRecord& r : tess_test::BiffRecords(s)) {
+    if (r.Id == 0x0085) cfbtest::Put32(s, r.Offset + 4, static_cast<uint32_t>(r.U32(0) + delta));
     if (r.Id == 0x000A) {
       eof = r.Offset;
       break;
     }
   }
-  for (size_t at : bound)
-    cfbtest::Put32(s, at, cfbtest::Get32(s, at) + static_cast<uint32_t>(globals.size()));
   s.insert(s.begin() + static_cast<ptrdiff_t>(eof), globals.begin(), globals.end());
   return s;
 }
@@ -143,6 +151,23 @@ TEST(CutCellRecords, DamagedCellRecordsReadOrEndWithTheEnginesError) {
       {"SST declaring more strings than it holds", Record(0x00FC, Sst(0x7FFFFFFF, web)),
        Record(0x00FD, label)},
   };
+  {
+    // The fixture without damage: the number in C6 and the table's string in D6 are read.
+    Bytes number(8);
+    const double five = 5;
+    std::memcpy(number.data(), &five, 8);
+    const Bytes file =
+        cfbtest::BuildCompoundFile({{u"Workbook", Stream(Record(0x00FC, Sst(1, web)),
+                                                         Cat({Record(0x0203, Cell(5, 2, number)),
+                                                              Record(0x00FD, Cell(5, 3, {0, 0, 0, 0}))}))}})
+            .Data;
+    TXLSFile xls;
+    xls.Connect();
+    TMemoryStream in(file);
+    xls.LoadFromStream(in);
+    EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(6, 3)), u"5");
+    EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(6, 4)), u"web");
+  }
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const Bytes file = cfbtest::BuildCompoundFile({{u"Workbook", Stream(c.Globals, c.Sheet)}}).Data;
