@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "platform/rtl/convert.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/filepass_record.h"
@@ -613,9 +614,7 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
   if (!whole || entries * step + 6 != data.size()) {
     // The entries kept, closed by their last column.
     data.resize(4 + entries * step);
-    const int32_t last = first + static_cast<int32_t>(entries) - 1;
-    data.push_back(static_cast<uint8_t>(last));
-    data.push_back(static_cast<uint8_t>(last >> 8));
+    rtl::AppendLE<uint16_t>(data, static_cast<uint16_t>(first + static_cast<int32_t>(entries) - 1));
   }
   // Each entry's XF word to the model's cell XF.
   for (size_t at = 4; at + step + 2 <= data.size(); at += step) {
