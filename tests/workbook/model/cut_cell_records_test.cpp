@@ -393,8 +393,8 @@ std::vector<TCase> Cases() {
 }
 
 TEST(CutCellRecords, StrictLoadsEndTolerantLoadsTraceAndKeepEveryOtherCell) {
-  for (const TCase& c : Cases()) {
-    SCOPED_TRACE(c.Name);
+  // One row at a time: a row that fails ends only itself.
+  const auto check = [](const TCase& c) {
     TRecordSplicer splicer(Extras());
     if (c.Make)
       c.Make(splicer);
@@ -439,6 +439,10 @@ TEST(CutCellRecords, StrictLoadsEndTolerantLoadsTraceAndKeepEveryOtherCell) {
       SCOPED_TRACE(std::to_string(cell.Row) + "," + std::to_string(cell.Col));
       EXPECT_EQ(Shown(xls, 1, cell.Row, cell.Col), cell.Shown);
     }
+  };
+  for (const TCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    check(c);
   }
 }
 
