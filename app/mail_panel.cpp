@@ -29,6 +29,7 @@
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
 #include "app/qt_text.h"
+#include "app/share_cloud.h"
 #include "app/tesselyn_m.h"
 #include "platform/mail/mail_error.h"
 #include "platform/ui/exception_box.h"
@@ -275,7 +276,7 @@ void TTesselyn1::EMRecvBtnClick() {
   REPLYFORWRD_FLG.clear();
   if (USEGMAIL_FLG) {
     EMAIL_MODE = QStringLiteral("R");
-    ListGMailInbox();
+    Cloud().ListGMailInbox();
     return;
   }
   ConnectPop3();
@@ -314,7 +315,7 @@ void TTesselyn1::ListPop3Headers(int count) {
 
 void TTesselyn1::StringGrid4Click() {
   if (MAIL_BUSY) return;
-  if (USEGMAIL_FLG) return ShowGMailMessage();
+  if (USEGMAIL_FLG) return Cloud().ShowGMailMessage();
   const int n = StringGrid4->currentRow();
   if (n < 1 || !POP) return;
   const TMailBusy busy(*this);
@@ -348,7 +349,7 @@ void TTesselyn1::StringGrid4SelectedCell() { StringGrid4Click(); }
 
 void TTesselyn1::DellMsgBtnClick() {
   if (MAIL_BUSY) return;
-  if (USEGMAIL_FLG) return DeleteGMailMessage();
+  if (USEGMAIL_FLG) return Cloud().DeleteGMailMessage();
   const int n = StringGrid4->currentRow();
   if (n < 1) return;
   if (!POP || !POP->Connected()) throw mail::EMailError("Receive the messages again before deleting one.");
@@ -476,7 +477,7 @@ void TTesselyn1::EMSendBtnClick() {
   } else if (EMAIL_MODE == QLatin1String("N")) {
     EMSendBtn->setText(QStringLiteral("Send"));
     if (USEGMAIL_FLG) {
-      SendGMailMessage();
+      Cloud().SendGMailMessage();
     } else {
       SendSmtpMessage();
     }

@@ -19,9 +19,6 @@
 #include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
-#include "platform/cloud/cloud_settings.h"
-#include "platform/cloud/gmail.h"
-#include "platform/cloud/oauth.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/lan/tethering.h"
@@ -65,6 +62,7 @@ class TDataSetModel;
 class TGridLink;
 class TExcelGridPanel;
 class TPasswordCheck1;
+class TShareCloud;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -98,13 +96,14 @@ struct THandlerState {
   // of the file opened on the Copy / Convert To side.
   QString WKTRFILENAME;
   QString WKNAMEXL;
-  // A mail or cloud operation is running: its buttons stay disabled and a second click does nothing.
+  // A mail operation is running: its buttons stay disabled and a second click does nothing.
   bool MAIL_BUSY = false;
-  bool CLOUD_BUSY = false;
 };
 
 class TTesselyn1 : public QMainWindow, private THandlerState {
   Q_OBJECT
+  // The tabs' parts share the handlers' state.
+  friend class TShareCloud;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -654,46 +653,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void BuildMailPanel();
   void ConnectMailPanel();
 
-  // --- Cloud (share_cloud.cpp): the mail service and cloud storage, on the user's own Cloud.ini ---
-  // The settings file and the folder of the token files (the per-user configuration folder unless
-  // set; tests set them), the loopback port of a sign-in (-1: the usual ones), how long it waits.
-  QString CLOUD_SETTINGS_FILE, CLOUD_TOKEN_FOLDER;
-  int CLOUD_REDIRECT_PORT = -1;
-  int CLOUD_SIGNIN_TIMEOUT = 300000;
-  // Opens a sign-in's consent page (the system browser unless set; tests play the browser).
-  std::function<void(const std::string& url)> OpenConsentPage;
-  std::unique_ptr<cloud::TOAuthClient> CloudGMail1, CloudGDrive1;
-  std::vector<cloud::TGmailMessage> GMailList;
-  QPushButton *EMGMailBtn = nullptr, *TCConnectBtn = nullptr, *TCUploadBtn = nullptr, *TCDwnLdBtn = nullptr;
-  QLabel *FileName = nullptr, *Created = nullptr, *Size = nullptr;
-  // The file the cloud settings are read from.
-  QString CloudSettingsFile() const;
-  // The message for a missing application ID (component: "client" or "Storage"), saying where it is set.
-  QString MissingApplicationIdText(const QString& component) const;
-  cloud::TCloudSettings CloudSettings() const;
-  QString CloudTokenFile(const char* name) const;
-  // Signs a client in: its tokens when they work, else the browser's consent. False when cancelled.
-  bool SignIn(cloud::TOAuthClient& client, int port);
-  QWidget* BuildCloudBox();
-  void EMGMailBtnClick();
-  void CloudGMail1ReceivedAccessToken();
-  void ListGMailInbox();
-  void ShowGMailMessage();
-  void SendGMailMessage();
-  void DeleteGMailMessage();
-  void TCConnectBtnClick();
-  void CloudGDrive1ReceivedAccessToken();
-  void FillCloudTree();
-  void ColorCloudTree();
-  void TreeView2Change();
-  void ShowCloudFileInfo();
-  void TCUploadBtnClick();
-  void TCDwnLdBtnClick();
-  // Delete on the Share Files tab: the file chosen in the cloud storage tree, deleted on the server.
-  void TShrDelBtnClick();
-  void SetCloudBusy(bool busy);
-  // Removes the token files (at start and when the program ends).
-  void RemoveCloudTokens();
+  // --- The cloud side of the Share Files tab (share_cloud.h) ---
+  TShareCloud& Cloud() const { return *cloud_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -813,6 +774,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   bool shownBySelection_ = false;
   QStringList args_;
   QString rootOverride_;
+  std::unique_ptr<TShareCloud> cloud_;
 };
 
 // The field list of Options.cds, in order.

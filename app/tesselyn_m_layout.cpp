@@ -27,6 +27,7 @@
 #include "app/data_grid.h"
 #include "app/excel_grid_panel.h"
 #include "app/flow_layout.h"
+#include "app/share_cloud.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -217,7 +218,7 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrDelBtnClick(); }));
+  connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { Cloud().TShrDelBtnClick(); }));
   ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
@@ -456,7 +457,7 @@ QWidget* TTesselyn1::BuildShareTab() {
   TreeView2->setRootIsDecorated(false);
   TreeView2->setMaximumHeight(160);
   v->addWidget(TreeView2);
-  left->insertWidget(0, BuildCloudBox());
+  left->insertWidget(0, Cloud().BuildCloudBox());
   BuildMailPanel();
   return page;
 }

@@ -17,6 +17,7 @@
 
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
+#include "app/share_cloud.h"
 #include "platform/cloud/cloud_settings.h"
 #include "platform/cloud/drive.h"
 #include "platform/cloud/http.h"
@@ -41,11 +42,11 @@ class CloudShare : public apptest::ProgramFolder {
     cloud::TCloudSettings s = g.Settings();
     if (!clientId) s.ClientId.clear();
     cloud::WriteCloudSettings(File(QStringLiteral("Cloud.ini")).toStdString(), s);
-    Main().CLOUD_SETTINGS_FILE = File(QStringLiteral("Cloud.ini"));
-    Main().CLOUD_TOKEN_FOLDER = root;
-    Main().CLOUD_REDIRECT_PORT = 0;
-    Main().CLOUD_SIGNIN_TIMEOUT = 20000;
-    Main().OpenConsentPage = [&g](const std::string& url) { g.SignInBrowser(url); };
+    Main().Cloud().CLOUD_SETTINGS_FILE = File(QStringLiteral("Cloud.ini"));
+    Main().Cloud().CLOUD_TOKEN_FOLDER = root;
+    Main().Cloud().CLOUD_REDIRECT_PORT = 0;
+    Main().Cloud().CLOUD_SIGNIN_TIMEOUT = 20000;
+    Main().Cloud().OpenConsentPage = [&g](const std::string& url) { g.SignInBrowser(url); };
   }
   std::string Texts() {
     std::string all;
@@ -81,14 +82,14 @@ TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
   if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   StartWith(g, /*clientId=*/false);
-  Main().EMGMailBtn->click();
-  Main().TCConnectBtn->click();
+  Main().Cloud().EMGMailBtn->click();
+  Main().Cloud().TCConnectBtn->click();
   ASSERT_EQ(script->Messages().size(), 2u);
   // Each says where the ID is set.
   const QString where = QStringLiteral(
                             "\n\nThe application ID is the key ClientId (with ClientSecret beside "
                             "it) of the section [Google] in ") +
-                        Main().CloudSettingsFile() + QStringLiteral(".");
+                        Main().Cloud().CloudSettingsFile() + QStringLiteral(".");
   EXPECT_EQ(script->Messages()[0].text,
             QStringLiteral("Please provide a valid application ID for the client component") + where);
   EXPECT_EQ(script->Messages()[1].text,
@@ -101,13 +102,13 @@ TEST_F(CloudShare, AnUntrustedServerGetsNoTokenAndTheUserSeesWhy) {
   if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g(/*rogue=*/true);
   StartWith(g);
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   EXPECT_NE(Texts().find("certificate could not be verified"), std::string::npos) << Texts();
   EXPECT_FALSE(Main().HandlerState().USEGMAIL_FLG);
   EXPECT_TRUE(g.Requests().empty());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("google_tokens.json"))));
-  EXPECT_TRUE(Main().EMGMailBtn->isEnabled());
+  EXPECT_TRUE(Main().Cloud().EMGMailBtn->isEnabled());
 }
 
 TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
@@ -117,7 +118,7 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   for (int i = 1; i < 25; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
   StartWith(g);
   Main().SpinBox1->setValue(10);
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   EXPECT_TRUE(Main().HandlerState().USEGMAIL_FLG);
@@ -204,24 +205,24 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
              {"a", "a.txt", "text/plain", "root", "alpha"},
              {"e", "../evil.txt", "text/plain", "root", evil}};
   StartWith(g);
-  Main().TCConnectBtn->click();
+  Main().Cloud().TCConnectBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
-  EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("DisConnect"));
+  EXPECT_EQ(Main().Cloud().TCConnectBtn->text(), QStringLiteral("DisConnect"));
   QTreeWidget* tree = Main().TreeView2;
   ASSERT_EQ(tree->topLevelItemCount(), 3);
-  EXPECT_FALSE(Main().TCDwnLdBtn->isEnabled());
+  EXPECT_FALSE(Main().Cloud().TCDwnLdBtn->isEnabled());
   tree->setCurrentItem(tree->topLevelItem(0));
-  EXPECT_FALSE(Main().TCDwnLdBtn->isEnabled());
+  EXPECT_FALSE(Main().Cloud().TCDwnLdBtn->isEnabled());
   tree->setCurrentItem(tree->topLevelItem(2));
-  EXPECT_TRUE(Main().TCDwnLdBtn->isEnabled());
-  EXPECT_EQ(Main().FileName->text(), QStringLiteral("../evil.txt"));
-  EXPECT_EQ(Main().Size->text(), QStringLiteral("10"));
+  EXPECT_TRUE(Main().Cloud().TCDwnLdBtn->isEnabled());
+  EXPECT_EQ(Main().Cloud().FileName->text(), QStringLiteral("../evil.txt"));
+  EXPECT_EQ(Main().Cloud().Size->text(), QStringLiteral("10"));
 
   // The dialog proposes the safe name inside the received-files folder; the file arrives whole.
   const QString target = File(QStringLiteral("RecvFiles/evil.txt"));
   script->QueueFile({true, target, 11});
-  Main().TCDwnLdBtn->click();
+  Main().Cloud().TCDwnLdBtn->click();
   ASSERT_FALSE(script->FileRequests().empty());
   EXPECT_EQ(script->FileRequests().back().fileName, target);
   EXPECT_EQ(QCryptographicHash::hash(Bytes(target), QCryptographicHash::Sha256),
@@ -232,7 +233,7 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   g.FailingDownloads = {"a"};
   tree->setCurrentItem(tree->topLevelItem(1));
   script->QueueFile({true, File(QStringLiteral("RecvFiles/a.txt")), 11});
-  Main().TCDwnLdBtn->click();
+  Main().Cloud().TCDwnLdBtn->click();
   EXPECT_NE(Texts().find("500"), std::string::npos) << Texts();
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("RecvFiles/a.txt"))));
 
@@ -243,12 +244,12 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   up.close();
   tree->setCurrentItem(tree->topLevelItem(0));
   script->QueueFile({true, up.fileName(), 1});
-  Main().TCUploadBtn->click();
+  Main().Cloud().TCUploadBtn->click();
   ASSERT_EQ(g.Files.size(), 4u);
   EXPECT_EQ(g.Files.back().Parent, "dir");
   EXPECT_EQ(g.Files.back().Bytes, std::string("\x01\x02\x00\x03", 4));
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
-  EXPECT_TRUE(Main().TCConnectBtn->isEnabled());
+  EXPECT_TRUE(Main().Cloud().TCConnectBtn->isEnabled());
 
   // Delete removes the chosen file on the server once the user agrees.
   tree->setCurrentItem(tree->topLevelItem(1));
@@ -258,9 +259,9 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   EXPECT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("File a.txt deleted"));
 
-  Main().TCConnectBtn->click();
-  EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("Connect"));
-  EXPECT_FALSE(Main().TCUploadBtn->isEnabled());
+  Main().Cloud().TCConnectBtn->click();
+  EXPECT_EQ(Main().Cloud().TCConnectBtn->text(), QStringLiteral("Connect"));
+  EXPECT_FALSE(Main().Cloud().TCUploadBtn->isEnabled());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("gdrive_tokens.json"))));
 }
 
@@ -279,7 +280,7 @@ TEST_F(CloudShare, TheMailSignInAsksForEveryPermissionItsCallsNeed) {
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const std::vector<std::string> sheetScopes = g.LastAskedScopes;
 
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const cloud::TCloudSettings s = g.Settings();
@@ -310,7 +311,7 @@ TEST_F(CloudShare, DeletingWithoutTheFullMailAccessSaysWhatToSet) {
   cloud::TCloudSettings s = g.Settings();
   s.MailScope.clear();
   cloud::WriteCloudSettings(File(QStringLiteral("Cloud.ini")).toStdString(), s);
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const size_t before = g.Requests().size();
@@ -329,7 +330,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   g.Files = {{"dir", "Docs", cloud::kDriveFolderType, "root", ""},
              {"a", "a.txt", "text/plain", "root", "alpha"}};
   StartWith(g);
-  Main().TCConnectBtn->click();
+  Main().Cloud().TCConnectBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   QTreeWidget* tree = Main().TreeView2;
@@ -345,7 +346,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   tree->setCurrentItem(tree->topLevelItem(0));
   const size_t before = g.Requests().size();
   script->QueueFile(chosen);
-  Main().TCUploadBtn->click();
+  Main().Cloud().TCUploadBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   EXPECT_TRUE(script->FileRequests().back().multiSelect);
   ASSERT_EQ(g.Files.size(), 5u);
@@ -371,7 +372,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   Main().SENDFILE_PATH = QString::fromStdString(received.Path().string());
   tree->setCurrentItem(tree->topLevelItem(1));
   script->QueueFileCancel();
-  Main().TCDwnLdBtn->click();
+  Main().Cloud().TCDwnLdBtn->click();
   const ui::FileDialogRequest& r = script->FileRequests().back();
   EXPECT_EQ(r.initialDir, Main().SENDFILE_PATH);
   EXPECT_EQ(QFileInfo(r.fileName).absolutePath(), QFileInfo(Main().SENDFILE_PATH).absoluteFilePath());
