@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/mail_panel.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/cloud/cloud_error.h"
@@ -133,7 +134,7 @@ void TShareCloud::RemoveCloudTokens() {
 
 void TShareCloud::SetCloudBusy(bool busy) {
   CLOUD_BUSY = busy;
-  m_.SetMailBusy(busy);
+  m_.Mail().SetMailBusy(busy);
   for (QPushButton* b : {EMGMailBtn, TCConnectBtn, m_.TGSheetsBtn2}) {
     if (b) b->setEnabled(!busy);
   }
@@ -240,7 +241,7 @@ void TShareCloud::EMGMailBtnClick() {
   EMGMailBtn->setStyleSheet(Argb(0xFFFF0000));
   if (signedIn) {
     CloudGMail1ReceivedAccessToken();
-    m_.EMRecvBtnClick();
+    m_.Mail().EMRecvBtnClick();
   }
 }
 
@@ -278,16 +279,16 @@ void TShareCloud::ShowGMailMessage() {
   const int r = m_.StringGrid4->currentRow();
   if (m_.StringGrid4->rowCount() <= 1 || r < 1 || r > static_cast<int>(GMailList.size())) return;
   const mail::TMailMessage& m = GMailList[static_cast<size_t>(r - 1)].Message;
-  m_.Msg = m;
-  m_.Edit15->setText(Q(m.From));
-  m_.Edit18->setText(Semicolons(m.To));
-  m_.Edit16->setText(Semicolons(m.Cc));
-  m_.Edit17->setText(Q(m.Subject));
+  m_.Mail().Msg = m;
+  m_.Mail().Edit15->setText(Q(m.From));
+  m_.Mail().Edit18->setText(Semicolons(m.To));
+  m_.Mail().Edit16->setText(Semicolons(m.Cc));
+  m_.Mail().Edit17->setText(Q(m.Subject));
   // Plain text only: an HTML message is turned into text, never rendered or handed to a browser.
-  m_.Memo4->setPlainText(Q(sharing::MessagePlainText(m)));
-  m_.ListBox6->clear();
+  m_.Mail().Memo4->setPlainText(Q(sharing::MessagePlainText(m)));
+  m_.Mail().ListBox6->clear();
   for (const mail::TMailPart& p : m.Parts) {
-    if (p.IsAttachment) m_.ListBox6->addItem(Q(p.FileName));
+    if (p.IsAttachment) m_.Mail().ListBox6->addItem(Q(p.FileName));
   }
 }
 
@@ -310,22 +311,23 @@ void TShareCloud::DeleteGMailMessage() {
 }
 
 void TShareCloud::SendGMailMessage() {
-  if (m_.Edit18->text().isEmpty() && m_.Edit16->text().isEmpty()) return;
+  if (m_.Mail().Edit18->text().isEmpty() && m_.Mail().Edit16->text().isEmpty()) return;
   if (!CloudGMail1) throw cloud::ECloudError("Press GMail to sign in to the mail service first.");
   sharing::TCloudDraft d;
   d.From = S(m_.FROM_EMAIL);
-  d.Subject = S(m_.Edit17->text());
-  for (const QString& line : m_.Memo4->toPlainText().split(QLatin1Char('\n'))) d.BodyLines.push_back(S(line));
-  std::string to = S(m_.Edit18->text()), cc = S(m_.Edit16->text());
+  d.Subject = S(m_.Mail().Edit17->text());
+  for (const QString& line : m_.Mail().Memo4->toPlainText().split(QLatin1Char('\n')))
+    d.BodyLines.push_back(S(line));
+  std::string to = S(m_.Mail().Edit18->text()), cc = S(m_.Mail().Edit16->text());
   d.To = sharing::SplitRecipients(to);
   d.Cc = sharing::SplitRecipients(cc);
-  m_.Edit18->setText(Q(to));
-  m_.Edit16->setText(Q(cc));
-  for (int i = 0; i < m_.ListBox6->count(); ++i) {
-    const QString path = m_.ListBox6->item(i)->data(Qt::UserRole + 1).toString();
+  m_.Mail().Edit18->setText(Q(to));
+  m_.Mail().Edit16->setText(Q(cc));
+  for (int i = 0; i < m_.Mail().ListBox6->count(); ++i) {
+    const QString path = m_.Mail().ListBox6->item(i)->data(Qt::UserRole + 1).toString();
     // Only files the user chose or saved: a bare name from a message never picks a local file.
     if (path.isEmpty())
-      throw cloud::ECloudError("The attachment " + S(m_.ListBox6->item(i)->text()) +
+      throw cloud::ECloudError("The attachment " + S(m_.Mail().ListBox6->item(i)->text()) +
                                " is not a file that can be read.");
     d.Attachments.push_back(S(path));
   }

@@ -33,6 +33,7 @@
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
 #include "app/help_win.h"
+#include "app/mail_panel.h"
 #include "app/share_cloud.h"
 #include "app/workbook_password_dlg.h"
 #include "grid_excel/workbook_password.h"
@@ -75,7 +76,8 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
     : QMainWindow(parent),
       args_(args),
       rootOverride_(rootPath),
-      cloud_(std::make_unique<TShareCloud>(*this)) {
+      cloud_(std::make_unique<TShareCloud>(*this)),
+      mail_(std::make_unique<TMailPanel>(*this)) {
   setObjectName(QStringLiteral("TesselynWindow"));
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();

@@ -17,6 +17,7 @@
 
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
+#include "app/mail_panel.h"
 #include "app/share_cloud.h"
 #include "platform/cloud/cloud_settings.h"
 #include "platform/cloud/drive.h"
@@ -134,21 +135,21 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   EXPECT_EQ(Main().StringGrid4->item(0, 2)->text(), QStringLiteral("Subject"));
   EXPECT_EQ(Main().StringGrid4->item(10, 2)->text(), QStringLiteral("Message 9"));
   // Row 1, the HTML message, shows as text.
-  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("Dear & all"));
+  EXPECT_EQ(Main().Mail().Memo4->toPlainText(), QStringLiteral("Dear & all"));
   Main().StringGrid4->setCurrentCell(3, 0);
-  Main().StringGrid4Click();
-  EXPECT_EQ(Main().Edit18->text(), QStringLiteral("ann@x;bob@y"));
-  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("body 2\n"));
+  Main().Mail().StringGrid4Click();
+  EXPECT_EQ(Main().Mail().Edit18->text(), QStringLiteral("ann@x;bob@y"));
+  EXPECT_EQ(Main().Mail().Memo4->toPlainText(), QStringLiteral("body 2\n"));
 
   // A refused delete leaves the row and says so; an accepted one goes to the server.
   g.DeleteStatus = 403;
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   EXPECT_NE(Texts().find("403"), std::string::npos) << Texts();
   EXPECT_EQ(Main().StringGrid4->rowCount(), 11);
   EXPECT_EQ(Main().StringGrid4->item(3, 2)->text(), QStringLiteral("Message 2"));
   g.DeleteStatus = 204;
   Main().StringGrid4->setCurrentCell(3, 0);
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   const auto deletes = g.RequestsTo("/gmail/v1/users/me/messages/id2");
   ASSERT_FALSE(deletes.empty());
   EXPECT_EQ(deletes.back().Method, "DELETE");
@@ -164,18 +165,18 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
     f.write(data);
     paths << f.fileName();
   }
-  Main().EMAIL_MODE = QStringLiteral("R");
-  Main().EMSendBtn->click();  // compose
-  Main().Edit18->setText(QStringLiteral("ann@x;bob@y"));
-  Main().Edit17->setText(QStringLiteral("Files"));
-  Main().Memo4->setPlainText(QStringLiteral("Hello"));
+  Main().Mail().EMAIL_MODE = QStringLiteral("R");
+  Main().Mail().EMSendBtn->click();  // compose
+  Main().Mail().Edit18->setText(QStringLiteral("ann@x;bob@y"));
+  Main().Mail().Edit17->setText(QStringLiteral("Files"));
+  Main().Mail().Memo4->setPlainText(QStringLiteral("Hello"));
   for (const QString& p : paths) {
-    auto* item = new QListWidgetItem(QFileInfo(p).fileName(), Main().ListBox6);
+    auto* item = new QListWidgetItem(QFileInfo(p).fileName(), Main().Mail().ListBox6);
     item->setData(Qt::UserRole + 1, p);
   }
-  Main().EMSendBtn->click();
+  Main().Mail().EMSendBtn->click();
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("Email was sent")) << Texts();
-  EXPECT_EQ(Main().Edit18->text(), QStringLiteral("ann@x;bob@y;"));
+  EXPECT_EQ(Main().Mail().Edit18->text(), QStringLiteral("ann@x;bob@y;"));
   ASSERT_EQ(g.SentRaw.size(), 1u);
   const mail::TMailMessage sent = mail::ParseMessage(g.SentRaw[0]);
   EXPECT_EQ(mail::SplitAddressList(sent.To), (std::vector<std::string>{"ann@x", "bob@y"}));
@@ -187,8 +188,8 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   EXPECT_EQ(files, (std::vector<QByteArray>{one, two}));
 
   g.SendStatus = 500;
-  Main().EMAIL_MODE = QStringLiteral("N");
-  Main().EMSendBtn->click();
+  Main().Mail().EMAIL_MODE = QStringLiteral("N");
+  Main().Mail().EMSendBtn->click();
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("Error sending email"));
   EXPECT_EQ(g.SentRaw.size(), 1u);
 
@@ -294,7 +295,7 @@ TEST_F(CloudShare, TheMailSignInAsksForEveryPermissionItsCallsNeed) {
   EXPECT_EQ(g.LastAskedScopes, expected);
   ASSERT_EQ(Main().StringGrid4->rowCount(), 4);
   Main().StringGrid4->setCurrentCell(2, 0);
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   EXPECT_EQ(g.ScopeRefusals, 0);
   ASSERT_EQ(g.Mail.size(), 2u);
@@ -316,7 +317,7 @@ TEST_F(CloudShare, DeletingWithoutTheFullMailAccessSaysWhatToSet) {
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const size_t before = g.Requests().size();
   Main().StringGrid4->setCurrentCell(1, 0);
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   EXPECT_NE(Texts().find("MailScope"), std::string::npos) << Texts();
   EXPECT_EQ(g.Requests().size(), before);
   EXPECT_EQ(g.Mail.size(), 1u);
