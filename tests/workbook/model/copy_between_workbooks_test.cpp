@@ -13,6 +13,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/model/data_validation_writer.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 
@@ -205,10 +206,10 @@ TEST_P(RulesOfASheetCopiedFromAnotherWorkbook, KeepEveryRuleAndNameWithRefErrors
   EXPECT_EQ(rtl::Utf16ToUtf8(sourceInfos[0].ErrorBoxCaption), "Pick one");
 
   // Written as DV records and read back.
-  TWorkbook& book = dest.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(dest);
   book.SetFormulaActiveSheet(4);
   const TDataValidationRecords records =
-      Biff8DataValidationRecords(dest.GetSheet(4).DataValidations, nullptr);
+      Biff8DataValidationRecords(workbook::TXlsFileInternals::GetSheet(dest, 4).DataValidations, nullptr);
   ASSERT_EQ(records.DV.size(), 2u);
   std::vector<std::string> readBack;
   for (const std::vector<uint8_t>& dv : records.DV) {
