@@ -152,7 +152,14 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
         if (child == u"numFmt") {
           const std::u16string code = reader.GetAttribute(u"formatCode");
           const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
-          styles.Formats.AddFormat(TFormatRecord::Create(code, id, allowLongFormats, reader.FileName()));
+          if (id < 0) {
+            // A format without a number cannot be referred to by any cell: it is left out.
+            ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+                0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" +
+                       reader.FileName() + u")"));
+          } else {
+            styles.Formats.AddFormat(TFormatRecord::Create(code, id, allowLongFormats, reader.FileName()));
+          }
         }
         reader.ReadOuterXml();
       });

@@ -12,6 +12,8 @@
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_range.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
@@ -60,6 +62,15 @@ std::string Read(const std::string& getter, TOpenXmlReader& r) {
     const std::optional<int64_t> v = r.GetAttributeNullableCoordinate(u"a");
     return v ? std::to_string(*v) : "none";
   }
+  if (getter == "CellAddress") {
+    const TCellAddress v = r.GetAttributeCellAddress(u"a");
+    return v.IsNull() ? "none" : U8(v.ToA1Text());
+  }
+  if (getter == "Range") {
+    const TXlsCellRange v = r.GetAttributeRange(u"a", true);
+    return v.IsNull() ? "none" : std::to_string(v.Top) + ":" + std::to_string(v.Bottom);
+  }
+  if (getter == "RangeList") return std::to_string(r.GetAttributeRangeList(u"a", true).size());
   ADD_FAILURE() << "no getter " << getter;
   return "";
 }
@@ -161,6 +172,76 @@ TEST(AttributeValues, AWorkbookWithBadValuesOpensWithEveryCell) {
       "/profile --headless --convert-to csv --outdir . " + tess_test::ShellQuote(file) +
       " >/dev/null 2>&1 && cat bad_attributes.csv");
   EXPECT_EQ(out, ours);
+}
+
+// One workbook part holding a value that cannot be read: the workbook still opens with its cells; the
+// value is traced and what it stood for takes its default.
+struct TPartCase {
+  const char* Name;
+  const char* SheetId;    // of the workbook's one sheet
+  const char* NumFmts;    // the styles' number formats
+  const char* SheetHead;  // the worksheet's elements before its cells
+  const char* Rows;       // the cells
+  const char* SheetTail;  // the worksheet's elements after its cells
+  const char* Cells;      // A1, A2, B2 as text, blank cells empty; whether A2 has a format of its own
+
+  const char* Traced;  // a piece of the trace, if one is due
+};
+
+std::string OpenPart(const TPartCase& c, std::vector<std::string>& traced) {
+  using xlsxtest::BuildPackage;
+  using xlsxtest::Rels;
+  const std::string main = xlsxtest::kMainNs;
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const TTraceHandler trace([&](const TVadiDazErrorInfo& info) { traced.push_back(U8(info.Message)); });
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  xls.OpenBytes(BuildPackage({
+      {"[Content_Types].xml",
+       xlsxtest::ContentTypes("<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                              "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>")},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs +
+                              "\"><sheets><sheet name=\"S\" sheetId=\"" + c.SheetId +
+                              "\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", rel + "worksheet", "worksheets/sheet1.xml"}, {"rId2", rel + "styles", "styles.xml"}})},
+      {"xl/styles.xml", "<styleSheet xmlns=\"" + main + "\">" + c.NumFmts +
+                            "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Arial\"/></font></fonts>"
+                            "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\"/>"
+                            "<xf numFmtId=\"0\" fontId=\"0\"/></cellXfs></styleSheet>"},
+      {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\">" + c.SheetHead + "<sheetData>" +
+                                       c.Rows + "</sheetData>" + c.SheetTail + "</worksheet>"},
+  }));
+  xls.SetActiveSheet(1);
+  std::string cells;
+  for (const auto& [row, col] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}})
+    cells += (cells.empty() ? "" : ",") + U8(xls.GetCellValue(row, col).ToString());
+  // Whether A2 keeps a format of its own.
+  return cells + (xls.GetCellFormat(2, 1) == xls.GetCellFormat(2, 2) ? "" : ";own format");
+}
+
+TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
+  const char* const rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
+      "<c r=\"B2\"><v>3</v></c></row>";
+  const TPartCase cases[] = {
+      {"numFmt id not a number", "1",
+       "<numFmts count=\"1\"><numFmt numFmtId=\"abc\" formatCode=\"0.0\"/></numFmts>", "", rows, "", "1,2,3",
+       "numFmtId"},
+      {"numFmt id too large", "1",
+       "<numFmts count=\"1\"><numFmt numFmtId=\"4294967296\" formatCode=\"0.0\"/></numFmts>", "", rows, "",
+       "1,2,3", "numFmtId"},
+  };
+  for (const TPartCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> traced;
+    std::string cells;
+    ASSERT_NO_THROW(cells = OpenPart(c, traced));
+    EXPECT_EQ(cells, c.Cells);
+    bool found = *c.Traced == '\0';
+    for (const std::string& t : traced) found = found || t.find(c.Traced) != std::string::npos;
+    EXPECT_TRUE(found) << "no trace holds " << c.Traced;
+  }
 }
 
 }  // namespace
