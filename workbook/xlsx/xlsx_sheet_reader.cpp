@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
@@ -23,7 +22,7 @@ void ReadSheets(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
       e.Name = reader.GetAttribute(u"name");
       e.State = reader.GetAttribute(u"state");
       e.RelationshipId = reader.GetRelAttribute(u"id");
-      e.SheetId = StrToInt64Culture(reader.GetAttribute(u"sheetId"));
+      e.SheetId = reader.GetAttributeInt64(u"sheetId", 0);
       info.Sheets.push_back(std::move(e));
     }
     reader.ReadOuterXml();

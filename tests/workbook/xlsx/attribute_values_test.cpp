@@ -231,6 +231,8 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
       {"numFmt id too large", "1",
        "<numFmts count=\"1\"><numFmt numFmtId=\"4294967296\" formatCode=\"0.0\"/></numFmts>", "", rows, "",
        "1,2,3", "numFmtId"},
+      {"sheet id not a number", "two", "", "", rows, "", "1,2,3", "sheetId"},
+      {"sheet id of 23 digits", "12345678901234567890123", "", "", rows, "", "1,2,3", "sheetId"},
   };
   for (const TPartCase& c : cases) {
     SCOPED_TRACE(c.Name);
