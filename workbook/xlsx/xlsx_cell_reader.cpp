@@ -371,11 +371,15 @@ void TXlsxSheetDataReader::RowDone() {
 }
 
 int32_t TXlsxSheetDataReader::StartRow(const std::u16string_view (&a)[kXlsxRowAttributeCount]) {
-  // Rows outside the sheet would make the store grow up to them: refused.
-  int64_t r = static_cast<int64_t>(lastRow_) + 2;
-  if (!a[RowR].empty() && !ParseInt64(a[RowR], r))
-    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  if (r < 1 || r > XlsxMaxRows) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  // A row number that cannot be read or lies outside the sheet (which would make the store grow up to
+  // it) is traced, and the row follows the one before it.
+  const int64_t next = static_cast<int64_t>(lastRow_) + 2;
+  int64_t r = next;
+  if (!a[RowR].empty() && (!ParseInt64(a[RowR], r) || r < 1 || r > XlsxMaxRows)) {
+    reader_.ReportInvalidAttribute(u"row", u"r", a[RowR], u"a row number of the sheet");
+    r = next;
+  }
+  if (r > XlsxMaxRows) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const int32_t row = static_cast<int32_t>(r - 1);
   lastRow_ = row;
 

@@ -233,6 +233,20 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
        "1,2,3", "numFmtId"},
       {"sheet id not a number", "two", "", "", rows, "", "1,2,3", "sheetId"},
       {"sheet id of 23 digits", "12345678901234567890123", "", "", rows, "", "1,2,3", "sheetId"},
+      {"row number not a number", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"three\"><c><v>2</v></c><c><v>3</v></c></row>", "", "1,2,3",
+       "\"three\""},
+      {"row number negative", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"-3\"><c><v>2</v></c><c><v>3</v></c></row>", "", "1,2,3",
+       "\"-3\""},
+      {"row number zero", "1", "", "",
+       "<row r=\"0\"><c><v>1</v></c></row><row><c><v>2</v></c><c><v>3</v></c></row>", "", "1,2,3", "\"0\""},
+      {"row number past the sheet", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"1048577\"><c><v>2</v></c><c><v>3</v></c></row>", "",
+       "1,2,3", "\"1048577\""},
+      {"row number past 32 bits", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"99999999999\"><c><v>2</v></c><c><v>3</v></c></row>", "",
+       "1,2,3", "\"99999999999\""},
   };
   for (const TPartCase& c : cases) {
     SCOPED_TRACE(c.Name);
