@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
@@ -20,6 +22,7 @@
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_scanner.h"
@@ -638,6 +641,18 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   StoreCell(row, col, xf, type, parts, formula);
 }
 
+// A cell value that is not of the cell's type: the cell stays, blank with its format, and is traced.
+void TXlsxSheetDataReader::ReportUnreadableValue(int32_t row, int32_t col, std::u16string_view value,
+                                                 std::u16string_view expected) const {
+  if (!IsErrorTraceActive()) return;
+  const TPackagePartReader* part = reader_.CurrentPart();
+  std::u16string message = u"The value \"" + std::u16string(value) + u"\" of the cell " +
+                           TCellAddress::Create(row + 1, col + 1).ToA1Text();
+  if (part) message += u" in " + part->PartName;
+  message += u" is not " + std::u16string(expected) + u"; the cell is left blank.";
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, std::move(message)));
+}
+
 void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCellType type,
                                      const TCellParts& parts, TXlsxCellFormula& formula) {
   const std::u16string_view value = parts.Value;
@@ -657,14 +672,30 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
       cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   } else if (type == TCellType::SharedString) {
     int64_t index;
-    if (!ParseInt64(value, index) || index < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
+    if (ParseInt64(value, index) && index >= 0) {
+      cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
+    } else {
+      ReportUnreadableValue(row, col, value, u"a shared string's number");
+      cell = TCell::CreateBlank(col, xf);
+    }
   } else if (type == TCellType::Boolean) {
-    cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));
+    const bool on = value == u"true" || value == u"1" || value == u"on";
+    if (on || value == u"false" || value == u"0" || value == u"off") {
+      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(on));
+    } else {
+      ReportUnreadableValue(row, col, value, u"a boolean");
+      cell = TCell::CreateBlank(col, xf);
+    }
   } else if (type == TCellType::Error) {
     cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(ErrorCodeOfText(value)));
   } else if (type == TCellType::Date) {
-    cell = TCell::CreateNumber(col, xf, WbDateTime::XmlTextToSerial(value, dates1904_));
+    std::optional<double> serial;
+    try {
+      serial = WbDateTime::XmlTextToSerial(value, dates1904_);
+    } catch (const rtl::Exception&) {
+      ReportUnreadableValue(row, col, value, u"a date");
+    }
+    cell = serial ? TCell::CreateNumber(col, xf, *serial) : TCell::CreateBlank(col, xf);
   } else {  // a formula's text result
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   }

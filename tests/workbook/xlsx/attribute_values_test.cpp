@@ -247,6 +247,26 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
       {"row number past 32 bits", "1", "", "",
        "<row r=\"1\"><c><v>1</v></c></row><row r=\"99999999999\"><c><v>2</v></c><c><v>3</v></c></row>", "",
        "1,2,3", "\"99999999999\""},
+      {"shared string index not a number", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\" s=\"1\"><v>x</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", "1,,3;own format", "cell A2"},
+      {"shared string index negative", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>-1</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", "1,,3", "cell A2"},
+      {"shared string index a fraction", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
+       "<c r=\"B2\" t=\"s\"><v>0.5</v></c></row>",
+       "", "1,2,", "cell B2"},
+      {"boolean not a boolean", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\" t=\"b\"><v>x</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", ",2,3", "cell A1"},
+      {"date not a date", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"d\"><v>notadate</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", "1,,3", "cell A2"},
   };
   for (const TPartCase& c : cases) {
     SCOPED_TRACE(c.Name);
