@@ -1,6 +1,8 @@
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
@@ -19,12 +21,18 @@ namespace workbook {
 
 namespace {
 
-// Numbers scaled into 32 bits; a value that does not fit is a range error.
+// Numbers scaled into 32 bits: a size past what a whole number holds is cut at its end rather than refusing
+// the sheet.
 int32_t ScaledInt32(double value, bool round) {
-  double v = round ? std::nearbyint(value) : std::trunc(value);
-  if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw ERangeError("Range check error");
+  const double v = round ? std::nearbyint(value) : std::trunc(value);
+  if (std::isnan(v)) return 0;
+  if (v <= -2147483648.0) return INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
   return static_cast<int32_t>(v);
 }
+
+// The widest a column can be, in characters.
+constexpr double kMaxColumnChars = 255;
 
 void SetBit(uint16_t& word, uint16_t bit, bool on) {
   if (on)
@@ -97,11 +105,13 @@ void ReadSheetFormatPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet,
   sheet.HasFormatPr = true;
   double base = reader.GetAttributeDouble(u"baseColWidth", 8);
   if (!(base > 0)) base = 8;
+  base = std::min(base, kMaxColumnChars);
   if (reader.GetAttribute(u"defaultColWidth").empty()) {
     const double digitWidth = settings.DefaultFontDigitWidth ? settings.DefaultFontDigitWidth() : 7;
     sheet.DefaultColWidth = XlsxDefaultColWidth(base, digitWidth);
   } else {
-    sheet.DefaultColWidth = ScaledInt32(reader.GetAttributeDouble(u"defaultColWidth", 0) * 256, false);
+    sheet.DefaultColWidth = ScaledInt32(
+        std::clamp(reader.GetAttributeDouble(u"defaultColWidth", 0), 0.0, kMaxColumnChars) * 256, false);
   }
   int32_t height;
   if (!reader.GetAttribute(u"defaultRowHeight").empty())

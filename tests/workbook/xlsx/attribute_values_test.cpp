@@ -267,6 +267,10 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"d\"><v>notadate</v></c>"
        "<c r=\"B2\"><v>3</v></c></row>",
        "", "1,,3", "cell A2"},
+      {"default column width too wide", "1", "", "<sheetFormatPr defaultColWidth=\"1e300\"/>", rows, "",
+       "1,2,3", ""},
+      {"base column width too wide", "1", "", "<sheetFormatPr baseColWidth=\"99999999999\"/>", rows, "",
+       "1,2,3", ""},
   };
   for (const TPartCase& c : cases) {
     SCOPED_TRACE(c.Name);
