@@ -652,7 +652,8 @@ bool TryParseRaising(std::u16string_view text, T& value, Parse parse) {
 }
 
 constexpr char16_t kBoolean[] = u"a boolean", kWhole[] = u"a whole number", kNumber[] = u"a number",
-                   kHex[] = u"a hexadecimal number", kPercent[] = u"a percentage", kLength[] = u"a length";
+                   kHex[] = u"a hexadecimal number", kPercent[] = u"a percentage", kLength[] = u"a length",
+                   kCell[] = u"a cell reference", kRange[] = u"a range of cells";
 
 }  // namespace
 
@@ -764,8 +765,12 @@ std::optional<int64_t> TOpenXmlReader::GetAttributeNullableCoordinate(std::u16st
 }
 
 TCellAddress TOpenXmlReader::GetAttributeCellAddress(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? TCellAddress::Clear() : TCellAddress::CreateFromText(t);
+  const std::u16string_view t = AttributeView(name);
+  TCellAddress v;
+  if (t.empty()) return TCellAddress::Clear();
+  if (TryParseRaising(t, v, TCellAddress::CreateFromText)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kCell);
+  return TCellAddress::Clear();
 }
 
 namespace {
@@ -777,8 +782,13 @@ TXlsCellRange RangeFromText(std::u16string_view text, bool keep1Based) {
 }  // namespace
 
 TXlsCellRange TOpenXmlReader::GetAttributeRange(std::u16string_view name, bool keep1Based) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? TXlsCellRange::CreateNull() : RangeFromText(t, keep1Based);
+  const std::u16string_view t = AttributeView(name);
+  TXlsCellRange v = TXlsCellRange::CreateNull();
+  if (t.empty()) return v;
+  if (TryParseRaising(t, v, [&](std::u16string_view text) { return RangeFromText(text, keep1Based); }))
+    return v;
+  ReportInvalidAttribute(LocalName(), name, t, kRange);
+  return TXlsCellRange::CreateNull();
 }
 
 std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_view name,
@@ -790,7 +800,15 @@ std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_
     size_t end = t.find(u' ', start);
     if (end == std::u16string::npos) end = t.size();
     std::u16string piece = Trim(std::u16string_view(t).substr(start, end - start));
-    if (!piece.empty()) out.push_back(RangeFromText(piece, keep1Based));
+    // A piece that is no range is traced and left out; the others still apply.
+    TXlsCellRange r = TXlsCellRange::CreateNull();
+    if (!piece.empty()) {
+      if (TryParseRaising(std::u16string_view(piece), r,
+                          [&](std::u16string_view text) { return RangeFromText(text, keep1Based); }))
+        out.push_back(r);
+      else
+        ReportInvalidAttribute(LocalName(), name, piece, kRange);
+    }
     start = end + 1;
   }
   return out;

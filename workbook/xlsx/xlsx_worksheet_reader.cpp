@@ -48,11 +48,11 @@ int32_t PaneFromName(std::u16string_view name) {
   return 3;
 }
 
-// A cell reference of an attribute as 0-based row and column (TCoreError::InvalidCell when it does not
-// parse).
+// A cell reference of an attribute as 0-based row and column; false when there is none or it does not
+// parse (traced).
 bool ReadCellAttribute(TOpenXmlReader& reader, std::u16string_view name, int32_t& row, int32_t& col) {
-  if (reader.GetAttribute(name).empty()) return false;
-  TCellAddress a = reader.GetAttributeCellAddress(name);
+  const TCellAddress a = reader.GetAttributeCellAddress(name);
+  if (a.IsNull()) return false;
   row = a.Row - 1;
   col = a.Col - 1;
   return true;

@@ -106,6 +106,14 @@ TEST(AttributeValues, AValueNotOfItsKindReadsAsTheDefaultAndIsTraced) {
       {"Coordinate", "1pt", "12700", false},
       {"Coordinate", "wide", "-7", true},
       {"NullableCoordinate", "3furlongs", "none", true},
+      {"CellAddress", "B3", "B3", false},
+      {"CellAddress", "ZZZZZ9", "none", true},
+      {"CellAddress", "ZZZZZZ1", "none", true},
+      {"CellAddress", "A", "none", true},
+      {"Range", "A2:C4", "2:4", false},
+      {"Range", "A1:", "none", true},
+      {"Range", "bogus", "none", true},
+      {"RangeList", "A1:B2 C3", "2", false},
   };
   for (const TGetterCase& c : cases) {
     SCOPED_TRACE(std::string(c.Getter) + " \"" + c.Text + "\"");
@@ -172,6 +180,22 @@ TEST(AttributeValues, AWorkbookWithBadValuesOpensWithEveryCell) {
       "/profile --headless --convert-to csv --outdir . " + tess_test::ShellQuote(file) +
       " >/dev/null 2>&1 && cat bad_attributes.csv");
   EXPECT_EQ(out, ours);
+}
+
+// A list of ranges keeps the ranges it can read and traces each piece it cannot.
+TEST(AttributeValues, ARangeListLeavesOutThePiecesThatAreNoRange) {
+  std::vector<std::string> traced;
+  const TTraceHandler trace([&](const TVadiDazErrorInfo& info) {
+    if (const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info))
+      traced.push_back(U8(bad->Value));
+  });
+  XmlFixture f("<e a=\"A1:B2 A1: C3 %%\"/>");
+  ASSERT_TRUE(f.reader->Read());
+  const std::vector<TXlsCellRange> ranges = f.reader->GetAttributeRangeList(u"a", true);
+  ASSERT_EQ(ranges.size(), 2U);
+  EXPECT_EQ(ranges[1].Top, 3);
+  EXPECT_EQ(ranges[1].Left, 3);
+  EXPECT_EQ(traced, (std::vector<std::string>{"A1:", "%%"}));
 }
 
 // One workbook part holding a value that cannot be read: the workbook still opens with its cells; the
@@ -271,6 +295,22 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
        "1,2,3", ""},
       {"base column width too wide", "1", "", "<sheetFormatPr baseColWidth=\"99999999999\"/>", rows, "",
        "1,2,3", ""},
+      {"merged range unfinished", "1", "", "", rows, "<mergeCells><mergeCell ref=\"A1:\"/></mergeCells>",
+       "1,2,3", "\"A1:\""},
+      {"merged range no range", "1", "", "", rows, "<mergeCells><mergeCell ref=\"bogus\"/></mergeCells>",
+       "1,2,3", "\"bogus\""},
+      {"autofilter range unfinished", "1", "", "", rows, "<autoFilter ref=\"A1:\"/>", "1,2,3", "\"A1:\""},
+      {"active cell past the sheet", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\"><selection "
+       "activeCell=\"ZZZZZ9\"/></sheetView></sheetViews>",
+       rows, "", "1,2,3", "\"ZZZZZ9\""},
+      {"top-left cell past the sheet", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\" topLeftCell=\"ZZZZZZ1\"/></sheetViews>", rows, "",
+       "1,2,3", "\"ZZZZZZ1\""},
+      {"pane top-left cell without a row", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A\" state=\"frozen\"/>"
+       "</sheetView></sheetViews>",
+       rows, "", "1,2,3", "\"A\""},
   };
   for (const TPartCase& c : cases) {
     SCOPED_TRACE(c.Name);
