@@ -238,8 +238,11 @@ std::string OpenPart(const TPartCase& c, std::vector<std::string>& traced) {
   }));
   xls.SetActiveSheet(1);
   std::string cells;
-  for (const auto& [row, col] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}})
-    cells += (cells.empty() ? "" : ",") + U8(xls.GetCellValue(row, col).ToString());
+  const char* separator = "";
+  for (const auto& [row, col] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+    cells += separator + U8(xls.GetCellValue(row, col).ToString());
+    separator = ",";
+  }
   // Whether A2 keeps a format of its own.
   return cells + (xls.GetCellFormat(2, 1) == xls.GetCellFormat(2, 2) ? "" : ";own format");
 }
