@@ -800,15 +800,7 @@ std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_
     size_t end = t.find(u' ', start);
     if (end == std::u16string::npos) end = t.size();
     std::u16string piece = Trim(std::u16string_view(t).substr(start, end - start));
-    // A piece that is no range is traced and left out; the others still apply.
-    TXlsCellRange r = TXlsCellRange::CreateNull();
-    if (!piece.empty()) {
-      if (TryParseRaising(std::u16string_view(piece), r,
-                          [&](std::u16string_view text) { return RangeFromText(text, keep1Based); }))
-        out.push_back(r);
-      else
-        ReportInvalidAttribute(LocalName(), name, piece, kRange);
-    }
+    if (!piece.empty()) out.push_back(RangeFromText(piece, keep1Based));
     start = end + 1;
   }
   return out;

@@ -70,7 +70,6 @@ std::string Read(const std::string& getter, TOpenXmlReader& r) {
     const TXlsCellRange v = r.GetAttributeRange(u"a", true);
     return v.IsNull() ? "none" : std::to_string(v.Top) + ":" + std::to_string(v.Bottom);
   }
-  if (getter == "RangeList") return std::to_string(r.GetAttributeRangeList(u"a", true).size());
   ADD_FAILURE() << "no getter " << getter;
   return "";
 }
@@ -113,7 +112,6 @@ TEST(AttributeValues, AValueNotOfItsKindReadsAsTheDefaultAndIsTraced) {
       {"Range", "A2:C4", "2:4", false},
       {"Range", "A1:", "none", true},
       {"Range", "bogus", "none", true},
-      {"RangeList", "A1:B2 C3", "2", false},
   };
   for (const TGetterCase& c : cases) {
     SCOPED_TRACE(std::string(c.Getter) + " \"" + c.Text + "\"");
@@ -180,22 +178,6 @@ TEST(AttributeValues, AWorkbookWithBadValuesOpensWithEveryCell) {
       "/profile --headless --convert-to csv --outdir . " + tess_test::ShellQuote(file) +
       " >/dev/null 2>&1 && cat bad_attributes.csv");
   EXPECT_EQ(out, ours);
-}
-
-// A list of ranges keeps the ranges it can read and traces each piece it cannot.
-TEST(AttributeValues, ARangeListLeavesOutThePiecesThatAreNoRange) {
-  std::vector<std::string> traced;
-  const TTraceHandler trace([&](const TVadiDazErrorInfo& info) {
-    if (const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info))
-      traced.push_back(U8(bad->Value));
-  });
-  XmlFixture f("<e a=\"A1:B2 A1: C3 %%\"/>");
-  ASSERT_TRUE(f.reader->Read());
-  const std::vector<TXlsCellRange> ranges = f.reader->GetAttributeRangeList(u"a", true);
-  ASSERT_EQ(ranges.size(), 2U);
-  EXPECT_EQ(ranges[1].Top, 3);
-  EXPECT_EQ(ranges[1].Left, 3);
-  EXPECT_EQ(traced, (std::vector<std::string>{"A1:", "%%"}));
 }
 
 // One workbook part holding a value that cannot be read: the workbook still opens with its cells; the

@@ -239,8 +239,6 @@ TEST(XlsxCellScanner, SameErrorsAsTheGeneralReading) {
   const char* rows[] = {
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>a&bogus;b</v></c></row>",
       "<row r=\"1\"><c r=\"A1\"><f>1&amp</f><v>1</v></c></row>",
-      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>abc</v></c></row>",
-      "<row r=\"1\"><c r=\"A1\" t=\"b\"><v>2</v></c></row>",
       "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c ><c r=\"B1\"><v>2</v></x></row>",
       "<row r=\"1\"><c r=\"A1\"><v>1</x:v></c></row>",

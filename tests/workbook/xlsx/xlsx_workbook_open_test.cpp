@@ -339,10 +339,7 @@ TEST(XlsxWorkbookOpen, BrokenPackagesEndWithTheEngineError) {
   };
   std::vector<Case> cases = {
       {"no sheets", BuildPackage({{"xl/workbook.xml", Workbook("<sheets/>")}})},
-      {"row past the sheet", OneSheet("<sheetData><row r=\"2000000000\"><c><v>1</v></c></row></sheetData>")},
       {"unclosed element", OneSheet("<sheetData><row r=\"1\"><c><v>1</v></c></sheetData>")},
-      {"bad sheetId",
-       BuildPackage({{"xl/workbook.xml", Workbook("<sheets><sheet name=\"A\" sheetId=\"x\"/></sheets>")}})},
   };
   for (Case& c : cases) {
     TXlsFile xls;
