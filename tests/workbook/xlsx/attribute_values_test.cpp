@@ -301,7 +301,7 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedAndTheWorkbookOpens) {
     SCOPED_TRACE(c.Name);
     std::vector<std::string> traced;
     std::string cells;
-    ASSERT_NO_THROW(cells = OpenPart(c, traced));
+    EXPECT_NO_THROW(cells = OpenPart(c, traced));
     EXPECT_EQ(cells, c.Cells);
     bool found = *c.Traced == '\0';
     for (const std::string& t : traced) found = found || t.find(c.Traced) != std::string::npos;
