@@ -285,11 +285,8 @@ void TTesselyn1::ConvertBtnClick() {
   // The workbook written is opened in the desktop's program once, when the conversion ends, not after
   // each of its sheets.
   grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
-  struct TShowOnce {
-    grid_excel::TASGIOOptions& o;
-    bool show;
-    ~TShowOnce() { o.ExportShowInExcel = show; }
-  } showOnce{o, o.ExportShowInExcel};
+  const bool showAtEnd = o.ExportShowInExcel;
+  const rtl::TScopeExit restoreShow([&o, showAtEnd] { o.ExportShowInExcel = showAtEnd; });
   o.ExportShowInExcel = false;
   QString lastTable;
   for (int i = 0; i < TreeView1->topLevelItemCount() && i < 7; ++i) {
@@ -331,7 +328,7 @@ void TTesselyn1::ConvertBtnClick() {
     DATABASE_FILE = target;
   }
   Label1->setText(target);
-  if (showOnce.show && FileExtension(target) == QLatin1String(".XLS") && QFileInfo::exists(target) &&
+  if (showAtEnd && FileExtension(target) == QLatin1String(".XLS") && QFileInfo::exists(target) &&
       grid_excel::GridExportServices().ShellOpen)
     grid_excel::GridExportServices().ShellOpen(target.toStdU16String());
 }

@@ -14,6 +14,7 @@
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
 #include "grid_excel/grid_export.h"
+#include "platform/cds/edit_scope.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -219,39 +220,35 @@ void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDa
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
   for (int r = 1; r < grid.RowCount(); ++r) {
     to.Append();
-    try {
-      for (size_t k = 0; k < pairs; ++k) {
-        const int col = w.FRFIELDPOS_ARR[k] + 1, tp = w.TOFIELDPOS_ARR[k];
-        if (tp < 0 || tp >= to.FieldCount() || col < 0 || col >= grid.TotalColCount()) continue;
-        cds::TField& t = to.Fields(tp);
-        if (t.ReadOnly()) continue;
-        const grid_excel::TStoredValue v = grid_excel::StoredValue(grid, col, r);
-        if (IsTextTarget(t.DataType()) || IsMemo(t.DataType())) {
-          t.SetAsString(grid_excel::StoredText(v));
-          continue;
-        }
-        switch (v.Kind) {
-          case grid_excel::TStoredValue::svEmpty:
-            break;
-          case grid_excel::TStoredValue::svNumber:
-            t.SetValue(rtl::Variant::FromDouble(v.Number));
-            break;
-          case grid_excel::TStoredValue::svDate:
-            t.SetValue(rtl::Variant::FromDate(v.Number));
-            break;
-          case grid_excel::TStoredValue::svBoolean:
-            t.SetValue(rtl::Variant::FromBoolean(v.Number != 0));
-            break;
-          default:
-            t.SetAsString(v.Text);
-            break;
-        }
+    cds::TEditScope edit(to);
+    for (size_t k = 0; k < pairs; ++k) {
+      const int col = w.FRFIELDPOS_ARR[k] + 1, tp = w.TOFIELDPOS_ARR[k];
+      if (tp < 0 || tp >= to.FieldCount() || col < 0 || col >= grid.TotalColCount()) continue;
+      cds::TField& t = to.Fields(tp);
+      if (t.ReadOnly()) continue;
+      const grid_excel::TStoredValue v = grid_excel::StoredValue(grid, col, r);
+      if (IsTextTarget(t.DataType()) || IsMemo(t.DataType())) {
+        t.SetAsString(grid_excel::StoredText(v));
+        continue;
       }
-      to.Post();
-    } catch (...) {
-      to.Cancel();
-      throw;
+      switch (v.Kind) {
+        case grid_excel::TStoredValue::svEmpty:
+          break;
+        case grid_excel::TStoredValue::svNumber:
+          t.SetValue(rtl::Variant::FromDouble(v.Number));
+          break;
+        case grid_excel::TStoredValue::svDate:
+          t.SetValue(rtl::Variant::FromDate(v.Number));
+          break;
+        case grid_excel::TStoredValue::svBoolean:
+          t.SetValue(rtl::Variant::FromBoolean(v.Number != 0));
+          break;
+        default:
+          t.SetAsString(v.Text);
+          break;
+      }
     }
+    edit.Post();
     ++w.REC_COUNT;
     w.CopyProgress();
   }

@@ -13,6 +13,7 @@
 
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
+#include "platform/cds/edit_scope.h"
 #include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 #include "workbook/drawingml/image_data.h"
@@ -249,14 +250,10 @@ void TDbMemo1::Image6DblClick() {
   for (int i = 0; i < ds->FieldCount(); ++i) {
     cds::TField& f = ds->Fields(i);
     if (!cds::IsBinaryBlobKind(f.DataType())) continue;
-    try {
-      if (ds->State() == cds::dsBrowse) ds->Edit();
-      f.SetAsBytes(bytes);
-      ds->Post();
-    } catch (...) {
-      if (ds->State() == cds::dsEdit || ds->State() == cds::dsInsert) ds->Cancel();
-      throw;
-    }
+    cds::TEditScope edit(*ds);
+    if (ds->State() == cds::dsBrowse) ds->Edit();
+    f.SetAsBytes(bytes);
+    edit.Post();
     break;
   }
 }

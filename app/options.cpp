@@ -14,7 +14,10 @@
 #include "app/qt_text.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
+#include "platform/cds/edit_scope.h"
 #include "platform/lan/settings.h"
+#include "platform/rtl/ini_file.h"
+#include "platform/rtl/memory.h"
 #include "platform/ui/ui_service.h"
 #include "sharing/lan_history.h"
 
@@ -115,6 +118,13 @@ void TTesselyn1::SetDefaultOptions() {
   SENDFILE_PATH = DWNLD_PATH;
   ApplyStyleColors();
   MULTPLYFONT = 3;
+}
+
+void TTesselyn1::ApplyLoadMemorySetting() {
+  const rtl::TIniFile ini(Path8(ProgramFile(QStringLiteral("Load.ini"))));
+  const int64_t megabytes = ini.ReadInteger(u"Memory", u"LimitMB", 0);
+  rtl::SetLoadMemoryLimit(megabytes > 0 && megabytes <= (int64_t{1} << 40) ? megabytes << 20
+                                                                           : rtl::DefaultLoadMemoryLimit());
 }
 
 void TTesselyn1::LoadOptions() {
@@ -240,24 +250,19 @@ void TTesselyn1::SaveOptions() {
   } else {
     ds.Append();
   }
-  try {
-    ds.Fields(kStyleIndx).SetAsInteger(STYLE_INDEX);
-    ds.Fields(kLocalUser).SetAsString(U16(LOCAL_USER));
-    ds.Fields(kSaveFileFldr).SetAsString(U16(SENDFILE_PATH));
-    ds.Fields(kFromEMail).SetAsString(U16(Edit10->text()));
-    const auto to = ToEMailEdits();
-    for (int i = 0; i < 10; ++i)
-      ds.Fields(kToEMail1 + i).SetAsString(U16(to[static_cast<size_t>(i)]->text()));
-    ds.Fields(kUseEMail).SetAsBoolean(CHKTOEMAIL->isChecked());
-    ds.Fields(kFireBrdPath).SetAsString(U16(Edit26->text()));
-    ds.Fields(kIntBasePath).SetAsString(U16(Edit27->text()));
-    ds.Fields(kNumGMails).SetAsInteger(NUMEMAIL_READ);
-    ds.Fields(kLastUpdated).SetAsString(U16(NowText()));
-    ds.Post();
-  } catch (...) {
-    ds.Cancel();
-    throw;
-  }
+  cds::TEditScope edit(ds);
+  ds.Fields(kStyleIndx).SetAsInteger(STYLE_INDEX);
+  ds.Fields(kLocalUser).SetAsString(U16(LOCAL_USER));
+  ds.Fields(kSaveFileFldr).SetAsString(U16(SENDFILE_PATH));
+  ds.Fields(kFromEMail).SetAsString(U16(Edit10->text()));
+  const auto to = ToEMailEdits();
+  for (int i = 0; i < 10; ++i) ds.Fields(kToEMail1 + i).SetAsString(U16(to[static_cast<size_t>(i)]->text()));
+  ds.Fields(kUseEMail).SetAsBoolean(CHKTOEMAIL->isChecked());
+  ds.Fields(kFireBrdPath).SetAsString(U16(Edit26->text()));
+  ds.Fields(kIntBasePath).SetAsString(U16(Edit27->text()));
+  ds.Fields(kNumGMails).SetAsInteger(NUMEMAIL_READ);
+  ds.Fields(kLastUpdated).SetAsString(U16(NowText()));
+  edit.Post();
   ApplyStyleColors();
 }
 

@@ -18,6 +18,7 @@
 #include "app/design_file.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
+#include "platform/cds/edit_scope.h"
 #include "platform/data/connection.h"
 #include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -322,23 +323,19 @@ void TTesselyn1::StoreTextRows(cds::TDataSet& target) {
     for (int col = 0; col < g.TotalColCount(); ++col) any = any || !g.Cells(col, row).empty();
     if (!any) continue;
     target.Append();
-    try {
-      for (int k = 0; k < target.FieldCount() && k < g.TotalColCount(); ++k) {
-        cds::TField& f = target.Fields(k);
-        if (f.ReadOnly()) continue;
-        const std::u16string& text = g.Cells(k, row);
-        if (text.empty() && !cds::IsStringKind(f.DataType())) {
-          f.SetNull();
-        } else {
-          f.SetAsString(text);
-        }
+    // The rows posted before stay; this one and the rest are not stored.
+    cds::TEditScope edit(target);
+    for (int k = 0; k < target.FieldCount() && k < g.TotalColCount(); ++k) {
+      cds::TField& f = target.Fields(k);
+      if (f.ReadOnly()) continue;
+      const std::u16string& text = g.Cells(k, row);
+      if (text.empty() && !cds::IsStringKind(f.DataType())) {
+        f.SetNull();
+      } else {
+        f.SetAsString(text);
       }
-      target.Post();
-    } catch (...) {
-      // The rows posted before stay; this one and the rest are not stored.
-      target.Cancel();
-      throw;
     }
+    edit.Post();
   }
 }
 

@@ -198,6 +198,7 @@ void TTesselyn1::FormCreate() {
   FillFieldTypeTable();
   FillPasswordTables();
   SetDefaultOptions();
+  ApplyLoadMemorySetting();
 
   for (const QString& a : args_) PARM_FILE = a;
   if (!args_.isEmpty()) return;  // a run that opens one file loads no configuration

@@ -488,6 +488,12 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Every control whose font size follows the style.
   QList<QWidget*> StyleSizedControls() const;
 
+  // The memory one load of a workbook or data set may take (every engine's, the batch roads' as the
+  // windows'): a setting kept outside Options.cds (whose layout stored files rely on), key LimitMB of
+  // section [Memory] in "Load.ini" in the program folder, in mebibytes; without one, or with 0 or less,
+  // rtl::DefaultLoadMemoryLimit (a share of the physical memory, at most 768 MiB). Applied at start.
+  void ApplyLoadMemorySetting();
+
   // The other program files (created empty when missing).
   void OpenEMailConfig();
   void OpenHistory();

@@ -136,6 +136,11 @@ void TWorkbookLoad::ShowRowsInView(workbook::TXlsFile& book, int32_t rows) {
 
 void TWorkbookLoad::RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t rows, int32_t expectedRows,
                              int32_t fileActiveSheet) {
+  // A part other than a sheet's cells is being read: the window answers, and a cancel ends the load.
+  if (sheet <= 0) {
+    Pump();
+    return;
+  }
   if (target_ == 0) {
     if (wanted_.empty()) {
       target_ = fileActiveSheet;

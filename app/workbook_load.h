@@ -111,7 +111,7 @@ class TWorkbookLoad {
  private:
   struct TCancelled {};
   void Load(const std::string& path, const std::u16string& sheet);
-  // From the engine while the file is read.
+  // From the engine while the file is read (sheet 0 while a part other than a sheet's cells is read).
   void RowsRead(workbook::TXlsFile& book, int32_t sheet, int32_t rows, int32_t expectedRows,
                 int32_t fileActiveSheet);
   // Copies the rows read so far that the view shows into the shown grid.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that binary fields are read through the byte reader and record ids named by each engine's list.
+"""Checks that binary fields are read and written through the byte reader and writer, and record ids named by
+each engine's list.
 
-Three kinds of findings, in the C++ sources of the program (comments and strings left out):
+Five kinds of findings, in the C++ sources of the program (comments and strings left out):
   - a hand-built integer: a byte taken by subscript (of a buffer or through a pointer, masked or not) and
     shifted or multiplied into place (`d[i] | (d[i + 1] << 8)`, `uint32_t(p[3]) << 24`, `b[0] + b[1] * 256`,
     `t[p] | ((t[p + 1] & 0x7F) << 8)`, `(*d)[p] | ((*d)[p + 1] << 8)`), or two reads of one routine put
@@ -9,6 +10,13 @@ Three kinds of findings, in the C++ sources of the program (comments and strings
     LoadBE, ReadLE, ByteReader), checked against the end of the buffer;
   - a private copy of that reader: a free function of a source file whose whole body is one read of it,
     taking the buffer and the offset (`uint16_t WordAt(const Bytes& d, int64_t at) { return rtl::ReadLE...; }`);
+  - a hand-built write: a value shifted right by a whole number of bytes and cast to a byte that goes
+    into a buffer (`d.push_back(static_cast<uint8_t>(v >> 8))`, `b[at + 1] = uint8_t(v >> 8)`,
+    `const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}`), or a value copied into a buffer as this
+    machine holds it (`std::memcpy(d.data() + at, &v, 8)`); platform/rtl/byte_writer.h appends such
+    fields (AppendLE, AppendUtf16LE) and byte_reader.h stores them in place (StoreLE, WriteLE);
+  - a private copy of that writer: a free function of a source file whose whole body is one write of
+    it (`void PutWord(std::vector<uint8_t>& d, int32_t v) { rtl::AppendLE<uint16_t>(d, v); }`);
   - a record id (of a BIFF record, or of a drawing record inside one) written as a number where a record
     is dispatched or written (`case 0x0203:` in a switch over an id, `rec->Id == 0xF00D`,
     `WriteRecord(0x0809, ...)`, `Record(out, 0x0809, 0)`, `id = 0x0017;`, a drawing header in braces
@@ -38,6 +46,7 @@ EXEMPT = {
     "platform/rtl/base64.cpp",
     "platform/rtl/byte_reader.h",
     "platform/rtl/byte_reader.cpp",
+    "platform/rtl/byte_writer.h",
     "workbook/foundations/biff8_record_ids.h",
     "xls_compact/vocabulary/record_ids.h",
 }
@@ -85,6 +94,24 @@ ID_NAME_RE = re.compile(ID_NAME)
 # platform/rtl/byte_reader.h (`uint16_t WordAt(const Bytes& d, int64_t at) { return rtl::ReadLE<uint16_t>(d, at); }`).
 WRAPPER_RE = re.compile(r"^(?:static |inline )*[\w:<>]+ \w+\([^(),]*,[^()]*\)\s*\{\s*return\s+(?:static_cast<\w+>\()?"
                         r"rtl::(?:ReadLE|ReadLEOr|TryReadLE|LoadLE|LoadBE)<[^>]+>\([^;]*\)\)?;\s*\}", re.M)
+# A byte cast of a value shifted right by whole bytes (`static_cast<uint8_t>((v >> 8) & 0xFF)`,
+# `uint8_t(v >> 16)`), on a line that puts it into a buffer: appended, assigned to an element or
+# listed in the braces of an array.
+BYTE_CAST_RE = re.compile(r"(?:static_cast\s*<\s*(?:u?int8_t|unsigned char|char)\s*>|\buint8_t|\bchar)\s*"
+                          r"\(((?:[^()\n]|\((?:[^()\n]|\([^()\n]*\))*\))*)\)")
+SHIFTED_RE = re.compile(r">>\s*(?:(?:8|16|24|32|40|48|56)\b|\(\s*8\s*\*|\(\s*\w+\s*\*\s*8\s*\))")
+# What stands just before a byte that goes into a buffer: an append, an element's assignment, an
+# opening brace; or a comma, when the line lists bytes in braces.
+APPENDED_RE = re.compile(r"(?:\b(?:push_back|emplace_back)\s*\(|[^=!<>]\]\s*=|\{)\s*$")
+LISTED_RE = re.compile(r",\s*$")
+BRACES_RE = re.compile(r"\{\s*(?:static_cast|uint8_t|char|0)")
+# A value copied into a buffer as this machine holds it (`std::memcpy(d.data() + at, &v, 8)`): the
+# buffer is anything but the address of one variable, the value the address of one.
+MEMCPY_WRITE_RE = re.compile(r"\bmemcpy\s*\(\s*(?!&\s*\w+\s*,)[^,;]+,\s*&\s*[\w.>-]+\s*,\s*"
+                             r"(?:2|4|8|sizeof\s*\(?\s*[\w:]+\s*\)?)\s*\)")
+WRITE_WRAPPER_RE = re.compile(r"^(?:static |inline )*void (\w+)\([^(),]*,[^()]*\)\s*\{\s*(?:rtl::)?"
+                              r"(?:AppendLE|StoreLE|WriteLE|AppendUtf16LE|(?:record_bytes::)?Put(?:8|16|32|Double))"
+                              r"\b[^;{}]*;\s*\}", re.M)
 CASTS = {"static_cast", "uint8_t", "uint16_t", "uint32_t", "uint64_t", "int16_t", "int32_t", "int64_t", "char16_t",
          "char32_t", "int", "unsigned"}
 
@@ -118,6 +145,14 @@ def findings(root):
                 for m in WRAPPER_RE.finditer(text):
                     number = text.count("\n", 0, m.start())
                     found.append(f"{rel}: {original[number].strip()}")
+                header = path.with_suffix(".h")
+                declared = header.read_text(encoding="utf-8", errors="replace") if header.is_file() else ""
+                for m in WRITE_WRAPPER_RE.finditer(text):
+                    # A function its header declares is an engine's own checked form, not a private copy.
+                    if re.search(r"\b" + m.group(1) + r"\s*\(", declared):
+                        continue
+                    number = text.count("\n", 0, m.start())
+                    found.append(f"{rel}: {original[number].strip()}")
             for number, line in enumerate(code):
                 hit = False
                 for m in HAND_BUILT_RE.finditer(line):
@@ -126,6 +161,13 @@ def findings(root):
                 for m in CALL_SHIFTED_RE.finditer(line):
                     if m.group(1) not in CASTS and CALL_RE.findall(line).count(m.group(1)) > 1:
                         hit = True
+                for m in BYTE_CAST_RE.finditer(line):
+                    before = line[:m.start()]
+                    if SHIFTED_RE.search(m.group(1)) and (
+                            APPENDED_RE.search(before) or (LISTED_RE.search(before) and BRACES_RE.search(line))):
+                        hit = True
+                if MEMCPY_WRITE_RE.search(line):
+                    hit = True
                 for m in CASE_RE.finditer(line):
                     # A case label of a switch over a record id.
                     over = [expr for at, expr in switches if at <= number]
@@ -172,7 +214,7 @@ def main():
     new = sorted((have - listed).elements())
     gone = sorted((listed - have).elements())
     for f in new:
-        print(f"read through platform/rtl/byte_reader.h or name the record id: {f}")
+        print(f"read or write through platform/rtl/byte_reader.h and byte_writer.h, or name the record id: {f}")
     for f in gone:
         print(f"no longer found, remove it from {EXCEPTIONS}: {f}")
     if new or gone:

@@ -1,5 +1,7 @@
 #include "sharing/lan_history.h"
 
+#include "platform/cds/edit_scope.h"
+
 namespace sharing {
 
 namespace {
@@ -34,17 +36,13 @@ QString AddHistoryRecord(cds::TClientDataSet& history, const QString& path, cons
                          const QString& remoteUser, const QString& dateText) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   history.Append();
-  try {
-    history.Fields(kFileName).SetAsString(path.mid(slash + 1).toStdU16String());
-    history.Fields(kFilePath).SetAsString(path.toStdU16String());
-    history.Fields(kSentRecvd).SetAsString(mode.toStdU16String());
-    history.Fields(kRemoteUser).SetAsString(remoteUser.toStdU16String());
-    history.Fields(kDateCreated).SetAsString(dateText.toStdU16String());
-    history.Post();
-  } catch (...) {
-    history.Cancel();
-    throw;
-  }
+  cds::TEditScope edit(history);
+  history.Fields(kFileName).SetAsString(path.mid(slash + 1).toStdU16String());
+  history.Fields(kFilePath).SetAsString(path.toStdU16String());
+  history.Fields(kSentRecvd).SetAsString(mode.toStdU16String());
+  history.Fields(kRemoteUser).SetAsString(remoteUser.toStdU16String());
+  history.Fields(kDateCreated).SetAsString(dateText.toStdU16String());
+  edit.Post();
   return HistoryLine(history);  // the post wrote the file
 }
 

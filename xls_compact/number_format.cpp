@@ -776,7 +776,10 @@ std::u16string RenderText(const std::u16string& text, std::u16string_view format
   return out;
 }
 
-bool IsNumberKind(rtl::VarType t) {
+// Kinds a number format renders as numbers, with nothing of their own. Dates and Booleans are not
+// among them: a date goes through the format with a date's own rules (one before the first day has
+// no text), and a Boolean reads TRUE or FALSE whatever the format.
+bool IsPlainNumberKind(rtl::VarType t) {
   switch (t) {
     case rtl::VarType::SmallInt:
     case rtl::VarType::Integer:
@@ -804,7 +807,7 @@ std::u16string RenderCellValue(const rtl::Variant& value, std::u16string_view fo
   if (kind == rtl::VarType::String) return RenderText(value.AsString(), format, color);
   if (kind == rtl::VarType::Boolean) return value.AsBoolean() ? u"TRUE" : u"FALSE";
   const bool isDate = kind == rtl::VarType::Date;
-  if (!isDate && !IsNumberKind(kind)) return VariantToText(value);
+  if (!isDate && !IsPlainNumberKind(kind)) return VariantToText(value);
 
   const double x = value.AsDouble();
   std::vector<std::u16string_view> sections;
@@ -1234,7 +1237,7 @@ std::u16string TCompiledCellFormat::Render(const rtl::Variant& value, bool dates
   }
   if (kind == rtl::VarType::Boolean) return value.AsBoolean() ? u"TRUE" : u"FALSE";
   const bool isDate = kind == rtl::VarType::Date;
-  if (!isDate && !IsNumberKind(kind)) return VariantToText(value);
+  if (!isDate && !IsPlainNumberKind(kind)) return VariantToText(value);
   std::u16string out;
   AppendNumber(value.AsDouble(), isDate, dates1904, color, hasDate, hasTime, settings, out);
   return out;

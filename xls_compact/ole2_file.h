@@ -270,9 +270,10 @@ class TOle2File {
  private:
   void CheckNotPrepared(std::u16string_view name) const;
   void SelectDirectory(std::unique_ptr<TOle2Directory> dir);
-  // The sectors of a chain, at most maxCount of them. The walk stops early at ENDOFCHAIN, at a number
-  // outside the table, at a sector met before (a cycle) or at a sector past the end of the file;
-  // `invalid` is set for the last two, which make the file invalid rather than out of range.
+  // The sectors of a chain, at most maxCount of them. The walk stops early at ENDOFCHAIN, at another
+  // special number, at a number past the table, at a sector met before (a cycle) or at a sector past
+  // the end of the file; `invalid` is set for the last three, which make the file invalid rather than
+  // out of range.
   struct Chain {
     std::vector<uint32_t> sectors;
     bool invalid = false;
@@ -285,7 +286,8 @@ class TOle2File {
   Chain FatChain(uint32_t start, uint64_t maxCount) const;
   Chain MiniChain(uint32_t start, uint64_t maxCount);
   // Every chain of the file is walked by WalkChain; a chain that must be whole raises through
-  // RaiseChainFault (a cycle or a sector past the file: invalid; a link outside the table: range).
+  // RaiseChainFault (a cycle or a sector past the file or its table: invalid; a special number where a
+  // sector is needed: range).
   void RequireWhole(const Chain& c) const;
   // The directory sectors in chain order; a broken chain raises.
   std::vector<uint32_t> DirectoryChain() const;

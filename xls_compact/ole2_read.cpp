@@ -350,7 +350,12 @@ TOle2File::Chain TOle2File::WalkChain(const std::vector<uint32_t>& table, uint32
   std::vector<bool> seen;
   uint32_t s = start;
   while (c.sectors.size() < maxCount) {
-    if (s >= table.size()) break;  // ENDOFCHAIN, another special value, or outside the table
+    if (s >= table.size()) {
+      // ENDOFCHAIN or another special value ends the walk; a sector number past the table names a
+      // sector the file does not hold.
+      c.invalid = !IsSpecial(s);
+      break;
+    }
     if (seen.empty()) seen.resize(table.size());
     if (seen[s] || s >= sectorLimit) {  // a cycle, or a sector the file does not hold
       c.invalid = true;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/rtl/byte_reader.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
 #include "xls_compact/vocabulary/xls_message.h"
@@ -168,7 +169,8 @@ void TOle2File::WriteRawMem(const void* buffer, uint32_t count) {
 }
 
 void TOle2File::Write16(uint16_t value) {
-  uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint8_t b[2];
+  rtl::StoreLE<uint16_t>(b, value);
   WriteRawMem(b, 2);
 }
 

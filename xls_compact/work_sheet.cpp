@@ -367,6 +367,7 @@ void TWorkSheet::LoadFromStream(TBiffStream& stream, TRecordHeader& header, std:
   TLoadState state;
   std::vector<uint8_t> buf;
   while (true) {
+    stream.LookAtMemory();
     if (LoadSimpleCell(stream, header, buf)) continue;
     if (!LoadRecord(stream, header, ReadRecordById(stream, header), state)) break;
   }

@@ -38,12 +38,16 @@ void TWorkbook::LoadFromFile(const std::string& path) {
 }
 
 void TWorkbook::LoadFromBytes(std::vector<uint8_t> fileBytes, const std::u16string& fileName) {
+  const rtl::TLoadMemoryWatch memory(rtl::ResolveLoadMemoryLimit(LoadMemoryLimit));
+  const TLoadScope scope(*this, memory, fileName);
   rtl::TPageBuffer stream = TakeWorkbookStream(fileBytes.data(), fileBytes.size(), fileName);
   std::vector<uint8_t>().swap(fileBytes);
   LoadWorkbookStream(std::move(stream));
 }
 
 void TWorkbook::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
+  const rtl::TLoadMemoryWatch memory(rtl::ResolveLoadMemoryLimit(LoadMemoryLimit));
+  const TLoadScope scope(*this, memory, fileName);
   rtl::TPageBuffer pages = std::move(file);
   rtl::TPageBuffer stream = TakeWorkbookStream(pages.Data(), pages.Size(), fileName, &pages);
   pages.Clear();
@@ -113,6 +117,7 @@ void TWorkbook::LoadWorkbookStream(rtl::TPageBuffer bytes) {
 }
 
 void TWorkbook::LoadSections(TBiffStreamView& stream) {
+  stream.WatchMemory(loadMemory_, loadFileName_);
   TRecordHeader header;
   if (!ReadHeader(stream, header) || header.Id != RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
   std::unique_ptr<TBaseRecord> bof = ReadRecordById(stream, header);

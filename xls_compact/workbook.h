@@ -420,6 +420,10 @@ class TWorkbook {
   // A bare workbook stream; a save puts it into the built-in template's container.
   void LoadFromWorkbookStream(std::vector<uint8_t> stream);
   void LoadFromFile(const std::string& path);
+  // The memory a load from a file may take beyond what the program holds when it starts, in bytes; 0:
+  // the program's setting (rtl::SetLoadMemoryLimit), else what the machine can give. A load that would
+  // take more ends with ErrFileTooLarge.
+  int64_t LoadMemoryLimit = 0;
   // The "Workbook" stream as it would be written.
   std::vector<uint8_t> SaveWorkbookStream();
   // The whole compound file: the loaded container with its workbook stream replaced.
@@ -491,6 +495,20 @@ class TWorkbook {
   // Before a save: cells whose XF names no XF record (read as the default) take the default cell XF.
   void FixCellFormats();
 
+  // The memory the load in progress may take, and the file it reads, while the scope lives.
+  struct TLoadScope {
+    TLoadScope(TWorkbook& book, const rtl::TLoadMemoryWatch& memory, const std::u16string& fileName)
+        : book_(book) {
+      book.loadMemory_ = &memory;
+      book.loadFileName_ = fileName;
+    }
+    ~TLoadScope() { book_.loadMemory_ = nullptr; }
+    TLoadScope(const TLoadScope&) = delete;
+    TLoadScope& operator=(const TLoadScope&) = delete;
+    TWorkbook& book_;
+  };
+  const rtl::TLoadMemoryWatch* loadMemory_ = nullptr;
+  std::u16string loadFileName_;
   std::vector<uint8_t> FContainer;           // the compound file the workbook came from
   std::u16string FStreamName{WorkbookStrS};  // the container's name of the workbook stream
   std::unique_ptr<TWorkbookGlobals> FGlobals;

@@ -65,14 +65,24 @@ void TXLSFile::LoadFromBytes(std::vector<uint8_t> bytes, const std::u16string& f
   // The workbook is replaced only by one that loaded completely.
   auto book = std::make_unique<TWorkbook>();
   book->TolerantLoading = RecoveryMode;
-  book->LoadFromBytes(std::move(bytes), fileName);
+  book->LoadMemoryLimit = LoadMemoryLimit;
+  try {
+    book->LoadFromBytes(std::move(bytes), fileName);
+  } catch (const ERangeError&) {
+    RaiseMessage(ErrWrongExcelRecords);  // a sector number the container cannot hold: a damaged file
+  }
   TakeLoaded(std::move(book));
 }
 
 void TXLSFile::LoadFromPages(rtl::TPageBuffer&& file, const std::u16string& fileName) {
   auto book = std::make_unique<TWorkbook>();
   book->TolerantLoading = RecoveryMode;
-  book->LoadFromPages(std::move(file), fileName);
+  book->LoadMemoryLimit = LoadMemoryLimit;
+  try {
+    book->LoadFromPages(std::move(file), fileName);
+  } catch (const ERangeError&) {
+    RaiseMessage(ErrWrongExcelRecords);
+  }
   TakeLoaded(std::move(book));
 }
 

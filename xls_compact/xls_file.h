@@ -227,6 +227,10 @@ class TXLSFile : public TExcelFile {
   void SetOutlineAutomaticStyles(bool value) override;
 
   // ---- Lifecycle and sheets.
+  // The memory an open may take beyond what the program holds when it starts, in bytes; 0: the
+  // program's setting (rtl::SetLoadMemoryLimit), else what the machine can give. An open that would
+  // take more ends with ErrFileTooLarge. A damaged container ends an open with ErrWrongExcelRecords.
+  int64_t LoadMemoryLimit = 0;
   void Connect() override;
   void Disconnect() override;
   void OpenFile(const std::u16string& FileName) override;

@@ -12,6 +12,7 @@
 #include "platform/cds/packet_format.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
 #include "platform/rtl/unicode.h"
 
 namespace cds {
@@ -145,10 +146,13 @@ void TClientDataSet::Load(const uint8_t* data, size_t size, const std::string& n
   // Read into fresh objects so a broken file leaves this data set as it was.
   auto store = std::make_unique<ClientStore>();
   TFieldDefs defs;
+  const rtl::TLoadMemoryWatch memory(rtl::ResolveLoadMemoryLimit(LoadMemoryLimit));
+  store->loadMemory = &memory;
   if (LooksLikeXml(data, size))
     ReadXmlPacket(data, size, name, defs, *store);
   else
     ReadBinaryPacket(data, size, name, defs, *store);
+  store->loadMemory = nullptr;
   store_ = std::move(store);
   field_defs_ = std::move(defs);
   OpenLoaded();
@@ -160,7 +164,7 @@ void TClientDataSet::OpenLoaded() {
   for (size_t f = 0; f < store_->nf; ++f)
     if (field_defs_[static_cast<int>(f)].DataType == ftAutoInc)
       for (uint32_t id : store_->natural) {
-        const Cell& c = store_->Row(id)[f];
+        const Cell c = store_->Get(id, f);
         if (!c.null) {
           int64_t v = c.i;  // read by value: the cells are packed
           last_autoinc_ = std::max(last_autoinc_, v);
@@ -345,20 +349,18 @@ int TClientDataSet::RebuildView(int64_t keepRecord) {
   } else {
     view_.reserve(st.natural.size());
     for (uint32_t id : st.natural) {
-      const Cell* row = st.Row(id);
       auto get = [&](size_t slot) {
         int f = filter_slots_[slot];
-        return CellValue(st, field_defs_[f].DataType, row[f]);
+        return CellValue(st, field_defs_[f].DataType, st.Get(id, static_cast<size_t>(f)));
       };
       if (filter_expr_.Matches(get)) view_.push_back(id);
     }
   }
   if (!index_fields_.empty()) {
     std::stable_sort(view_.begin(), view_.end(), [&](uint32_t a, uint32_t b) {
-      const Cell* ra = st.Row(a);
-      const Cell* rb = st.Row(b);
       for (int f : index_fields_) {
-        int c = CompareCells(st, st.slots[f], ra[f], rb[f]);
+        const size_t field = static_cast<size_t>(f);
+        int c = CompareCells(st, st.slots[field], st.Get(a, field), st.Get(b, field));
         if (c) return c < 0;
       }
       return false;
@@ -380,13 +382,23 @@ int64_t TClientDataSet::CurrentRecord() const {
   return view_[static_cast<size_t>(pos)];
 }
 
-const Cell* TClientDataSet::CurrentCells() const {
-  if (const int read = ReadPos(); read >= 0)
-    return read < static_cast<int>(view_.size()) ? store_->Row(view_[static_cast<size_t>(read)]) : nullptr;
-  if (Editing()) return buf_.data();
-  int64_t id = CurrentRecord();
-  if (id < 0) return nullptr;
-  return store_->Row(static_cast<uint32_t>(id));
+bool TClientDataSet::CurrentCell(int field, Cell& cell) const {
+  if (field < 0 || static_cast<size_t>(field) >= store_->nf) return false;
+  const size_t f = static_cast<size_t>(field);
+  if (const int read = ReadPos(); read >= 0) {
+    if (read >= static_cast<int>(view_.size())) return false;
+    cell = store_->Get(view_[static_cast<size_t>(read)], f);
+    return true;
+  }
+  if (Editing()) {
+    if (f >= buf_.size()) return false;
+    cell = buf_[f];
+    return true;
+  }
+  const int64_t id = CurrentRecord();
+  if (id < 0) return false;
+  cell = store_->Get(static_cast<uint32_t>(id), f);
+  return true;
 }
 
 int TClientDataSet::FindValue(int f, const rtl::Variant& value) const {
@@ -428,7 +440,7 @@ int TClientDataSet::FindValue(int f, const rtl::Variant& value) const {
     }
   }
   for (size_t pos = 0; pos < view_.size(); ++pos) {
-    const Cell& c = st.Row(view_[pos])[f];
+    const Cell c = st.Get(view_[pos], static_cast<size_t>(f));
     bool hit;
     if (wantNull || c.null) {
       hit = wantNull && c.null;
@@ -470,8 +482,8 @@ void TClientDataSet::BeginBuffer(int pos) {
     return;
   }
   edit_record_ = view_[static_cast<size_t>(pos)];
-  const Cell* row = store_->Row(static_cast<uint32_t>(edit_record_));
-  buf_.assign(row, row + store_->nf);
+  buf_.assign(store_->nf, Cell());
+  store_->Fetch(static_cast<uint32_t>(edit_record_), buf_.data());
 }
 
 void TClientDataSet::DiscardBuffer() { buf_.clear(); }
@@ -494,8 +506,7 @@ int TClientDataSet::StoreInserted(int pos) {
         last_autoinc_ = std::max(last_autoinc_, v);
       }
     }
-  uint32_t id = st.NewRecord();
-  std::copy(buf_.begin(), buf_.end(), st.Row(id));
+  uint32_t id = st.AddRecord(buf_.data());
   st.natural.insert(st.natural.begin() + static_cast<std::ptrdiff_t>(natural), id);
   if (!view_is_natural_) return RebuildView(id);
   view_.insert(view_.begin() + static_cast<std::ptrdiff_t>(natural), id);
@@ -503,7 +514,7 @@ int TClientDataSet::StoreInserted(int pos) {
 }
 
 int TClientDataSet::StoreEdited(int pos) {
-  std::copy(buf_.begin(), buf_.end(), store_->Row(static_cast<uint32_t>(edit_record_)));
+  store_->SetRecord(static_cast<uint32_t>(edit_record_), buf_.data());
   if (!view_is_natural_) return RebuildView(edit_record_);
   return pos;
 }
@@ -518,30 +529,27 @@ void TClientDataSet::RemoveRecord(int pos) {
 // ---- values ----
 
 rtl::Variant TClientDataSet::GetFieldValue(int field) const {
-  const Cell* row = CurrentCells();
-  if (!row || field < 0 || static_cast<size_t>(field) >= store_->nf) return rtl::Variant::Null();
-  return CellValue(*store_, field_defs_[field].DataType, row[field]);
+  Cell c;
+  if (!CurrentCell(field, c)) return rtl::Variant::Null();
+  return CellValue(*store_, field_defs_[field].DataType, c);
 }
 
 bool TClientDataSet::GetFieldIsNull(int field) const {
-  const Cell* row = CurrentCells();
-  if (!row || field < 0 || static_cast<size_t>(field) >= store_->nf) return true;
-  return row[field].null != 0;
+  Cell c;
+  return !CurrentCell(field, c) || c.null != 0;
 }
 
 std::vector<uint8_t> TClientDataSet::GetFieldBytes(int field) const {
-  const Cell* row = CurrentCells();
-  if (!row || field < 0 || static_cast<size_t>(field) >= store_->nf) return {};
-  const Cell& c = row[field];
+  Cell c;
+  if (!CurrentCell(field, c)) return {};
   if (c.null || store_->slots[static_cast<size_t>(field)] != Slot::Bytes) return {};
   const uint8_t* p = store_->Bytes(c);
   return std::vector<uint8_t>(p, p + c.len);
 }
 
 std::u16string_view TClientDataSet::TextView(int field) const {
-  const Cell* row = CurrentCells();
-  if (!row || field < 0 || static_cast<size_t>(field) >= store_->nf) return {};
-  const Cell& c = row[field];
+  Cell c;
+  if (!CurrentCell(field, c)) return {};
   if (c.null || store_->slots[static_cast<size_t>(field)] != Slot::Text) return {};
   return store_->Text(c);
 }

@@ -50,6 +50,11 @@ class TClientDataSet : public TDataSet {
   std::vector<uint8_t> SaveToBytes(bool xml) const;
   // Loads a packet; `name` is used in error messages. Opens the data set.
   void LoadFromBytes(const uint8_t* data, size_t size, const std::string& name);
+  // The memory a load of a packet may take beyond what the program holds when it starts, in bytes; 0:
+  // the program's setting (rtl::SetLoadMemoryLimit), else what the machine can give. A load that would
+  // take more ends with EDatabaseError ("The file "X" is too large to open: ...") and leaves the data
+  // set as it was.
+  int64_t LoadMemoryLimit = 0;
 
   // The size of one record buffer: a null flag per field plus each field's slot (integers, floats
   // and dates their size, strings one more character than their size, wide strings twice that,
@@ -88,7 +93,9 @@ class TClientDataSet : public TDataSet {
   int ApplyViewSettings(int64_t keepRecord);
   int RebuildView(int64_t keepRecord);
   int64_t CurrentRecord() const;
-  const Cell* CurrentCells() const;
+  // The cell of a field of the record read (ReadRecord), the record being edited or inserted, or the
+  // current record; false when there is none or the field is outside the layout.
+  bool CurrentCell(int field, Cell& cell) const;
 
   std::string file_name_;
   std::unique_ptr<ClientStore> store_;

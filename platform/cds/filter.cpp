@@ -311,7 +311,9 @@ class Parser {
   Token tok_;
 };
 
-bool IsNumericType(rtl::VarType t) {
+// Kinds a filter compares by their numeric value: numbers, and also dates (their day count) and
+// Booleans (0 and 1), so that "Paid = 1" or "Due > 45000" match as a database would.
+bool ComparesAsNumber(rtl::VarType t) {
   switch (t) {
     case rtl::VarType::SmallInt:
     case rtl::VarType::Integer:
@@ -366,7 +368,7 @@ int Cmp3(const T& a, const T& b) {
 int CompareValues(const rtl::Variant& a, const rtl::Variant& b) {
   rtl::VarType ta = a.Type(), tb = b.Type();
   if (IsIntType(ta) && IsIntType(tb)) return Cmp3(a.AsInt64(), b.AsInt64());
-  if (IsNumericType(ta) && IsNumericType(tb)) {
+  if (ComparesAsNumber(ta) && ComparesAsNumber(tb)) {
     double x = ta == rtl::VarType::Boolean ? (a.AsBoolean() ? 1 : 0) : a.AsDouble();
     double y = tb == rtl::VarType::Boolean ? (b.AsBoolean() ? 1 : 0) : b.AsDouble();
     if (std::isnan(x) || std::isnan(y)) return -2;

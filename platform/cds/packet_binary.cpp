@@ -7,6 +7,7 @@
 #include "platform/cds/packet_format.h"
 #include "platform/cds/text_codec.h"
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "platform/rtl/unicode.h"
 
 namespace cds {
@@ -319,21 +320,10 @@ class Out {
  public:
   std::vector<uint8_t> b;
   void U8(uint8_t v) { b.push_back(v); }
-  void U16(uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void U64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void F64(double d) {
-    uint64_t v;
-    std::memcpy(&v, &d, 8);
-    U64(v);
-  }
+  void U16(uint16_t v) { rtl::AppendLE<uint16_t>(b, v); }
+  void U32(uint32_t v) { rtl::AppendLE<uint32_t>(b, v); }
+  void U64(uint64_t v) { rtl::AppendLE<uint64_t>(b, v); }
+  void F64(double d) { rtl::AppendLE<double>(b, d); }
   void Bytes(const void* p, size_t n) {
     const uint8_t* q = static_cast<const uint8_t*>(p);
     b.insert(b.end(), q, q + n);
@@ -446,7 +436,7 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
   if (static_cast<uint64_t>(recordCount) * minRecord > r.Left())
     r.Fail(std::to_string(recordCount) + " records announced but only " + std::to_string(r.Left()) +
            " bytes of records present");
-  store.cells.reserve(static_cast<size_t>(recordCount) * store.nf);
+  store.Reserve(static_cast<size_t>(recordCount));
   store.natural.reserve(static_cast<size_t>(recordCount));
   // Values never take more characters or bytes than the file has left: reserving that once avoids
   // copying the pools as they grow (untouched reserved pages cost no memory).
@@ -458,22 +448,33 @@ void ReadBinaryPacket(const uint8_t* data, size_t size, const std::string& name,
   if (hasText) store.text.reserve(r.Left());
   if (hasBytes) store.bytes.reserve(r.Left());
   int64_t original = -1;
+  std::vector<Cell> row(store.nf);  // the record being read, null fields included
+  // The memory is looked at every quarter million fields read: a record of fields unchanged from its original
+  // takes a few bits of the file but a cell of memory each.
+  size_t fieldsSinceLook = 0;
   for (int32_t rec = 0; rec < recordCount; ++rec) {
+    fieldsSinceLook += nfAll + 1;
+    if (fieldsSinceLook >= (size_t{1} << 18)) {
+      fieldsSinceLook = 0;
+      store.LookAtMemory(name);
+    }
     uint8_t status = r.U8();
     Span bitmap = r.Take(bitmapBytes);
-    uint32_t id = store.NewRecord();
-    Cell* row = store.Row(id);
+    std::fill(row.begin(), row.end(), Cell());
     for (size_t f = 0; f < nfAll; ++f) {
       const PField& pf = fields[f];
       int bits = (bitmap.p[f / 4] >> (2 * (f % 4))) & 3;
       if (bits & kFieldNull) continue;
       if (bits & kFieldUnchanged) {
-        if (pf.def >= 0 && original >= 0) row[pf.def] = store.Row(static_cast<uint32_t>(original))[pf.def];
+        if (pf.def >= 0 && original >= 0)
+          row[static_cast<size_t>(pf.def)] =
+              store.Get(static_cast<uint32_t>(original), static_cast<size_t>(pf.def));
         continue;
       }
       Span v = r.Value(pf.size, (pf.varying ? kVarying : 0) | (pf.array ? kArray : 0));
-      if (pf.def >= 0) DecodeValue(pf, v, row[pf.def], store);
+      if (pf.def >= 0) DecodeValue(pf, v, row[static_cast<size_t>(pf.def)], store);
     }
+    const uint32_t id = store.AddRecord(row.data());
     if (status & kStatusOriginal) {
       original = id;
       continue;
@@ -495,7 +496,7 @@ struct FieldLayout {
 size_t LongestText(const ClientStore& st, size_t f, bool wide) {
   size_t longest = 0;
   for (uint32_t id : st.natural) {
-    const Cell& c = st.Row(id)[f];
+    const Cell c = st.Get(id, f);
     if (c.null) continue;
     longest = std::max<size_t>(
         longest, wide ? c.len * (kUtf16LengthInBytes ? 2u : 1u) : codec::Utf8Length(st.Text(c)));
@@ -662,12 +663,12 @@ std::vector<uint8_t> WriteBinaryPacket(const TFieldDefs& defs, const ClientStore
   o.b[23] = static_cast<uint8_t>(h16 >> 8);
 
   size_t bitmapBytes = (nf + 3) / 4;
-  o.b.reserve(o.b.size() + st.natural.size() * (1 + bitmapBytes + nf * 8) + st.text.size() * 2 +
-              st.bytes.size());
+  o.b.reserve(o.b.size() + st.natural.size() * (1 + bitmapBytes) + st.text.size() * 2 + st.bytes.size());
   std::vector<uint8_t> bitmap(bitmapBytes);
   std::vector<uint8_t> u8;
+  std::vector<Cell> row(nf);
   for (uint32_t id : st.natural) {
-    const Cell* row = st.Row(id);
+    st.Fetch(id, row.data());
     o.U8(0);
     std::fill(bitmap.begin(), bitmap.end(), 0);
     for (size_t f = 0; f < nf; ++f)

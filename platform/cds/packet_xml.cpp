@@ -28,7 +28,15 @@ namespace {
 constexpr size_t kMaxDepth = 64;
 
 // A packet is plain XML: no "_xHHHH_" escapes, and its writers give control characters as references.
-constexpr xml::TXmlTokenizer::TOptions kPacketXml{false, true};
+// Its values are attributes, a binary value in base64: one may take a few tens of megabytes.
+constexpr xml::TXmlTokenizer::TOptions kPacketXml = [] {
+  xml::TXmlTokenizer::TOptions o;
+  o.UnderscoreEscapes = false;
+  o.AnyCharacterReference = true;
+  o.MaxAttributeLength = 1 << 26;
+  o.MaxTagLength = 1 << 27;
+  return o;
+}();
 
 [[noreturn]] void Fail(const std::string& name, const std::string& why) {
   throw EDatabaseError("Cannot read data packet file '" + name + "': " + why);
@@ -237,6 +245,8 @@ class PacketReader {
       ReadElements(tokens, size);
     } catch (const EDatabaseError&) {
       throw;
+    } catch (const xml::EXmlTooLong& e) {
+      Fail(name_, e.what());  // says where
     } catch (const xml::EXmlError& e) {
       Fail(name_, std::string(e.what()) + " (byte " + std::to_string(e.ByteOffset()) + ")");
     } catch (const rtl::Exception& e) {
@@ -339,7 +349,8 @@ class PacketReader {
       if (rtl::TryStrToInt(Value(tokens, rs), v) && (v & (kStatusOriginal | kStatusDeleted | kStatusUnused)))
         return;
     }
-    const uint32_t id = store_.NewRecord();
+    if (++rowsRead_ % 4096 == 0) store_.LookAtMemory(name_);
+    row_.assign(store_.nf, Cell());
     size_t hint = 0;
     for (size_t i = 0; i < tokens.AttributeCount(); ++i) {
       const std::u16string_view attrName = tokens.Attribute(i).Name;
@@ -352,9 +363,9 @@ class PacketReader {
         def = xfields_[it->second].def;
         hint = it->second + 1;
       }
-      if (def >= 0) ReadValue(store_.Row(id)[def], defs_[def], Value(tokens, static_cast<int>(i)));
+      if (def >= 0) ReadValue(row_[static_cast<size_t>(def)], defs_[def], Value(tokens, static_cast<int>(i)));
     }
-    store_.natural.push_back(id);
+    store_.natural.push_back(store_.AddRecord(row_.data()));
   }
 
   // One attribute of a ROW into its cell; a value the field cannot hold fails the read.
@@ -437,6 +448,8 @@ class PacketReader {
   std::unordered_map<std::u16string, size_t> rowAttrField_;  // row attribute name -> index in xfields_
   std::u16string value_;                                     // the attribute value last decoded
   std::vector<uint8_t> bytes_;                               // a blob or memo decoded
+  std::vector<Cell> row_;                                    // the record being read
+  size_t rowsRead_ = 0;
 };
 
 }  // namespace
@@ -446,6 +459,75 @@ void ReadXmlPacket(const uint8_t* data, size_t size, const std::string& name, TF
   PacketReader(name, defs, store).Read(data, size);
 }
 
+namespace {
+
+// The fieldtype, SUBTYPE and readonly attributes a field of the kind is written with.
+struct TPacketFieldType {
+  const char* type = "bin.hex";
+  const char* subtype = nullptr;
+  bool readonly = false;
+};
+
+TPacketFieldType PacketFieldType(TFieldType kind) {
+  TPacketFieldType t;
+  switch (kind) {
+    case ftSmallint:
+      t.type = "i2";
+      break;
+    case ftInteger:
+      t.type = "i4";
+      break;
+    case ftLargeint:
+      t.type = "i8";
+      break;
+    case ftAutoInc:
+      t.type = "i4", t.subtype = "Autoinc", t.readonly = true;
+      break;
+    case ftBoolean:
+      t.type = "boolean";
+      break;
+    case ftFloat:
+      t.type = "r8";
+      break;
+    case ftCurrency:
+      t.type = "r8", t.subtype = "Money";
+      break;
+    case ftDate:
+      t.type = "date";
+      break;
+    case ftDateTime:
+      t.type = "dateTime";
+      break;
+    case ftTimeStamp:
+      t.type = "SQLdateTime";
+      break;
+    case ftString:
+      t.type = "string";
+      break;
+    case ftWideString:
+      t.type = "string.uni";
+      break;
+    case ftMemo:
+      t.subtype = "Text";
+      break;
+    case ftWideMemo:
+      t.subtype = "WideText";
+      break;
+    case ftGraphic:
+      t.subtype = "Graphics";
+      break;
+    case ftTypedBinary:
+      t.subtype = "TypedBinary";
+      break;
+    default:
+      t.subtype = "Binary";
+      break;
+  }
+  return t;
+}
+
+}  // namespace
+
 std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& st) {
   std::string o;
   o.reserve(256 + st.natural.size() * 64);
@@ -453,72 +535,17 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
   size_t nf = static_cast<size_t>(defs.Count());
   for (size_t f = 0; f < nf; ++f) {
     const TFieldDef& d = defs[static_cast<int>(f)];
-    const char* type = "bin.hex";
-    const char* subtype = nullptr;
-    bool readonly = false;
-    switch (d.DataType) {
-      case ftSmallint:
-        type = "i2";
-        break;
-      case ftInteger:
-        type = "i4";
-        break;
-      case ftLargeint:
-        type = "i8";
-        break;
-      case ftAutoInc:
-        type = "i4", subtype = "Autoinc", readonly = true;
-        break;
-      case ftBoolean:
-        type = "boolean";
-        break;
-      case ftFloat:
-        type = "r8";
-        break;
-      case ftCurrency:
-        type = "r8", subtype = "Money";
-        break;
-      case ftDate:
-        type = "date";
-        break;
-      case ftDateTime:
-        type = "dateTime";
-        break;
-      case ftTimeStamp:
-        type = "SQLdateTime";
-        break;
-      case ftString:
-        type = "string";
-        break;
-      case ftWideString:
-        type = "string.uni";
-        break;
-      case ftMemo:
-        subtype = "Text";
-        break;
-      case ftWideMemo:
-        subtype = "WideText";
-        break;
-      case ftGraphic:
-        subtype = "Graphics";
-        break;
-      case ftTypedBinary:
-        subtype = "TypedBinary";
-        break;
-      default:
-        subtype = "Binary";
-        break;
-    }
+    const TPacketFieldType t = PacketFieldType(d.DataType);
     o += "<FIELD attrname=\"";
     AppendEscaped(o, d.Name);
     o += "\" fieldtype=\"";
-    o += type;
+    o += t.type;
     o += '"';
     if (d.Required) o += " required=\"true\"";
-    if (readonly) o += " readonly=\"true\"";
-    if (subtype) {
+    if (t.readonly) o += " readonly=\"true\"";
+    if (t.subtype) {
       o += " SUBTYPE=\"";
-      o += subtype;
+      o += t.subtype;
       o += '"';
     }
     if (IsStringKind(d.DataType)) o += " WIDTH=\"" + std::to_string(d.Size) + "\"";
@@ -529,8 +556,9 @@ std::vector<uint8_t> WriteXmlPacket(const TFieldDefs& defs, const ClientStore& s
   for (const auto& d : defs) fieldNames.push_back(d.Name);
   std::vector<std::string> names = UniqueRowNames(fieldNames);
   std::vector<uint8_t> raw;
+  std::vector<Cell> row(nf);
   for (uint32_t id : st.natural) {
-    const Cell* row = st.Row(id);
+    st.Fetch(id, row.data());
     o += "<ROW";
     for (size_t f = 0; f < nf; ++f) {
       const Cell& c = row[f];

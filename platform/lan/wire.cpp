@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 
 namespace lan {
 
@@ -24,7 +25,7 @@ void PutBigEndian32(std::string& out, uint32_t n) {
 // its own key, so the same number in both directions never meets the same key.
 std::array<uint8_t, kIvBytes> Iv(uint64_t counter) {
   std::array<uint8_t, kIvBytes> iv{};
-  for (size_t i = 0; i < 8; ++i) iv[kIvBytes - 1 - i] = static_cast<uint8_t>(counter >> (8 * i));
+  rtl::StoreBE<uint64_t>(iv.data() + kIvBytes - 8, counter);
   return iv;
 }
 

@@ -7,20 +7,12 @@
 #include <limits>
 
 #include "platform/mail/mail_error.h"
+#include "platform/rtl/byte_writer.h"
 #include "platform/rtl/files.h"
 
 namespace mail {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in) {
   z_stream z{};
@@ -65,24 +57,24 @@ void WriteZipFile(const std::string& path, const std::vector<TZipSource>& source
     if (offset + packed.size() + 30 + s.EntryName.size() > kLimit)
       throw EMailError("The zip file would be too large.");
     auto header = [&](std::vector<uint8_t>& h, bool centralEntry) {
-      Put32(h, centralEntry ? 0x02014B50 : 0x04034B50);
-      if (centralEntry) Put16(h, 20);  // made by
-      Put16(h, 20);                    // needed
-      Put16(h, 0x0800);                // names in UTF-8
-      Put16(h, 8);                     // deflate
-      Put16(h, dosTime);
-      Put16(h, dosDate);
-      Put32(h, crc);
-      Put32(h, static_cast<uint32_t>(packed.size()));
-      Put32(h, static_cast<uint32_t>(data.size()));
-      Put16(h, static_cast<uint32_t>(s.EntryName.size()));
-      Put16(h, 0);  // extra
+      rtl::AppendLE<uint32_t>(h, centralEntry ? 0x02014B50 : 0x04034B50);
+      if (centralEntry) rtl::AppendLE<uint16_t>(h, 20);  // made by
+      rtl::AppendLE<uint16_t>(h, 20);                    // needed
+      rtl::AppendLE<uint16_t>(h, 0x0800);                // names in UTF-8
+      rtl::AppendLE<uint16_t>(h, 8);                     // deflate
+      rtl::AppendLE<uint16_t>(h, dosTime);
+      rtl::AppendLE<uint16_t>(h, dosDate);
+      rtl::AppendLE<uint32_t>(h, crc);
+      rtl::AppendLE<uint32_t>(h, static_cast<uint32_t>(packed.size()));
+      rtl::AppendLE<uint32_t>(h, static_cast<uint32_t>(data.size()));
+      rtl::AppendLE<uint16_t>(h, static_cast<uint32_t>(s.EntryName.size()));
+      rtl::AppendLE<uint16_t>(h, 0);  // extra
       if (centralEntry) {
-        Put16(h, 0);  // comment
-        Put16(h, 0);  // disk
-        Put16(h, 0);  // internal attributes
-        Put32(h, 0);  // external attributes
-        Put32(h, static_cast<uint32_t>(offset));
+        rtl::AppendLE<uint16_t>(h, 0);  // comment
+        rtl::AppendLE<uint16_t>(h, 0);  // disk
+        rtl::AppendLE<uint16_t>(h, 0);  // internal attributes
+        rtl::AppendLE<uint32_t>(h, 0);  // external attributes
+        rtl::AppendLE<uint32_t>(h, static_cast<uint32_t>(offset));
       }
       h.insert(h.end(), s.EntryName.begin(), s.EntryName.end());
     };
@@ -93,14 +85,14 @@ void WriteZipFile(const std::string& path, const std::vector<TZipSource>& source
   if (sources.size() > 0xFFFF) throw EMailError("Too many files for a zip file.");
   const uint32_t centralOffset = static_cast<uint32_t>(out.size());
   out.insert(out.end(), central.begin(), central.end());
-  Put32(out, 0x06054B50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, static_cast<uint32_t>(sources.size()));
-  Put16(out, static_cast<uint32_t>(sources.size()));
-  Put32(out, static_cast<uint32_t>(central.size()));
-  Put32(out, centralOffset);
-  Put16(out, 0);
+  rtl::AppendLE<uint32_t>(out, 0x06054B50);
+  rtl::AppendLE<uint16_t>(out, 0);
+  rtl::AppendLE<uint16_t>(out, 0);
+  rtl::AppendLE<uint16_t>(out, static_cast<uint32_t>(sources.size()));
+  rtl::AppendLE<uint16_t>(out, static_cast<uint32_t>(sources.size()));
+  rtl::AppendLE<uint32_t>(out, static_cast<uint32_t>(central.size()));
+  rtl::AppendLE<uint32_t>(out, centralOffset);
+  rtl::AppendLE<uint16_t>(out, 0);
   rtl::WriteFileAtomic(path, out);
 }
 

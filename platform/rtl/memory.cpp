@@ -1,9 +1,11 @@
 #include "platform/rtl/memory.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 
@@ -45,6 +47,15 @@ int64_t LimitLeft(int resource, int64_t used) {
   return std::max<int64_t>(0, static_cast<int64_t>(limit.rlim_cur) - used);
 }
 
+std::atomic<int64_t> programLoadLimit{0};
+
+// What the process holds, after giving back to the system (when `trim`) the memory it freed but still
+// holds: a load that took that memory again would take it without showing.
+int64_t ResidentAfterTrim(bool trim) {
+  if (trim) malloc_trim(0);
+  return ResidentMemoryBytes();
+}
+
 }  // namespace
 
 int64_t ResidentMemoryBytes() {
@@ -66,5 +77,33 @@ int64_t AvailableMemoryBytes() {
   }
   return available;
 }
+
+int64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  return pages > 0 ? static_cast<int64_t>(pages) * PageBytes() : 0;
+}
+
+int64_t LoadMemoryLimit() { return programLoadLimit.load(std::memory_order_relaxed); }
+
+void SetLoadMemoryLimit(int64_t bytes) {
+  programLoadLimit.store(std::max<int64_t>(bytes, 0), std::memory_order_relaxed);
+}
+
+int64_t DefaultLoadMemoryLimit() {
+  constexpr int64_t kMost = int64_t{768} << 20, kLeast = int64_t{64} << 20;
+  const int64_t physical = PhysicalMemoryBytes();
+  if (physical <= 0) return kMost;
+  return std::clamp(physical / 4, kLeast, kMost);
+}
+
+int64_t ResolveLoadMemoryLimit(int64_t own) {
+  if (own > 0) return own;
+  if (const int64_t program = LoadMemoryLimit(); program > 0) return program;
+  return AvailableMemoryBytes() / 10 * 9;
+}
+
+TLoadMemoryWatch::TLoadMemoryWatch(int64_t limit) : start_(ResidentAfterTrim(limit > 0)), limit_(limit) {}
+
+bool TLoadMemoryWatch::Exceeded() const { return limit_ > 0 && ResidentMemoryBytes() - start_ > limit_; }
 
 }  // namespace rtl

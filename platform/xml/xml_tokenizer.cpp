@@ -42,7 +42,16 @@ bool ParseDecimalReference(std::u16string_view text, int64_t& value) {
 
 }  // namespace
 
+void TXmlTokenizer::FailTooLong(const char* what, int64_t at, int32_t cap) const {
+  throw EXmlTooLong("The XML is too large to read: " + std::string(what) + " at byte " + std::to_string(at) +
+                        (sourceName_.empty() ? std::string() : " of " + sourceName_) + " is longer than " +
+                        std::to_string(cap) + " characters.",
+                    at);
+}
+
 int32_t TXmlTokenizer::AtSlow(int32_t off) {
+  // The construct must come whole into the buffer: it may grow only as far as its kind's cap.
+  if (off > cap_) FailTooLong(capWhat_, in_.ByteOffsetOf(start_), cap_);
   while (start_ + off >= in_.Limit()) {
     int32_t shift = 0;
     const bool more = in_.Refill(start_, shift);
@@ -71,6 +80,8 @@ TXmlTokenKind TXmlTokenizer::Next(TXmlTextMode mode, std::u16string* text) {
 bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
   int32_t pos = in_.Position();
   int32_t runStart = pos;  // kept in the buffer while decoding, so that the run is decoded in one piece
+  int64_t copied = 0;      // characters copied so far
+  int64_t runByte = -1;    // the run's byte offset, once it spans more than one block
   for (;;) {
     const char16_t* c = in_.Chars();
     const int32_t limit = in_.Limit();
@@ -86,7 +97,16 @@ bool TXmlTokenizer::ScanText(TXmlTextMode mode, std::u16string* text) {
       Reload();
       return true;
     }
-    if (mode == TXmlTextMode::Copy) text->append(c + pos, static_cast<size_t>(limit - pos));
+    if (mode != TXmlTextMode::Skip) {
+      if (runByte < 0) runByte = in_.ByteOffsetOf(runStart);
+      if (mode == TXmlTextMode::Copy) {
+        text->append(c + pos, static_cast<size_t>(limit - pos));
+        copied += limit - pos;
+      } else {
+        copied = limit - runStart;
+      }
+      if (copied > options_.MaxTextLength) FailTooLong("the text", runByte, options_.MaxTextLength);
+    }
     in_.SetPosition(limit);
     int32_t shift = 0;
     const bool more = in_.Refill(mode == TXmlTextMode::Decode ? runStart : limit, shift);
@@ -180,18 +200,29 @@ int32_t TXmlTokenizer::ScanTagEnd(int32_t off, bool& ended, bool& empty) {
 
 void TXmlTokenizer::ScanMarkup() {
   int32_t off;
+  cap_ = options_.MaxTagLength;
+  capWhat_ = "the tag";
   const char16_t c = Need(1, kXmlInvalid);
   if (c == u'!') {
     const char16_t kind = Need(2, kXmlEndOfInput);
-    if (kind == u'-')
+    if (kind == u'-') {
+      cap_ = options_.MaxCommentLength;
+      capWhat_ = "the comment";
       off = ScanComment(3);
-    else if (kind == u'[')
+    } else if (kind == u'[') {
+      cap_ = options_.MaxCDataLength;
+      capWhat_ = "the CDATA section";
       off = ScanCData(3);
-    else if (kind == u'D')
+    } else if (kind == u'D') {
+      cap_ = options_.MaxCommentLength;
+      capWhat_ = "the document type declaration";
       off = ScanDoctype(2);
-    else
+    } else {
       Fail(2, kXmlInvalid);
+    }
   } else if (c == u'?') {
+    cap_ = options_.MaxCommentLength;
+    capWhat_ = "the processing instruction";
     off = ScanProcessingInstruction(2);
   } else if (c == u'/') {
     kind_ = TXmlTokenKind::EndTag;
@@ -230,6 +261,9 @@ int32_t TXmlTokenizer::ScanTag(int32_t off) {
         ++off;
       }
       if (off < limit) break;
+      if (off - a.ValueOff > options_.MaxAttributeLength)
+        FailTooLong("the attribute value", in_.ByteOffsetOf(start_ + a.ValueOff),
+                    options_.MaxAttributeLength);
       if (AtSlow(off) < 0) Fail(off, kXmlInvalid);  // the input ends inside a value
     }
     a.Plain = !special;

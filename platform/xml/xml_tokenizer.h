@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/errors.h"
@@ -21,10 +22,20 @@ namespace xml {
 class EXmlError : public rtl::Exception {
  public:
   EXmlError(const char* message, int64_t byteOffset) : rtl::Exception(message), byteOffset_(byteOffset) {}
+  EXmlError(const std::string& message, int64_t byteOffset)
+      : rtl::Exception(message), byteOffset_(byteOffset) {}
   int64_t ByteOffset() const { return byteOffset_; }
 
  private:
   int64_t byteOffset_;
+};
+
+// A construct longer than the reader takes of its kind. what() names the kind, where it starts (and in
+// what, when the tokenizer was told) and the cap: "The XML is too large to read: the comment at byte 96
+// of xl/worksheets/sheet1.xml is longer than 1048576 characters."
+class EXmlTooLong : public EXmlError {
+ public:
+  using EXmlError::EXmlError;
 };
 
 enum class TXmlTokenKind : uint8_t {
@@ -63,10 +74,22 @@ class TXmlTokenizer {
   struct TOptions {
     bool UnderscoreEscapes = true;       // "_xHHHH_" is one code unit
     bool AnyCharacterReference = false;  // "&#N;" may name any code point up to U+10FFFF
+    // The longest construct of each kind read, in characters, so that no construct held whole in the
+    // decoder's buffer outgrows what its kind needs: a longer one ends the read with EXmlTooLong. Text
+    // passed over is never held and has no cap. A cell's text holds 32,767 characters; the caps leave
+    // texts of other writers that hold more room to spare.
+    int32_t MaxTextLength = 1 << 24;       // the text copied or decoded before a construct
+    int32_t MaxAttributeLength = 1 << 24;  // one attribute value
+    int32_t MaxTagLength = 1 << 25;        // a tag with its attributes
+    int32_t MaxCDataLength = 1 << 24;      // a CDATA section
+    int32_t MaxCommentLength = 1 << 20;    // a comment, processing instruction or document type
   };
 
   explicit TXmlTokenizer(TXmlStreamReader& input) : in_(input) {}
   TXmlTokenizer(TXmlStreamReader& input, TOptions options) : in_(input), options_(options) {}
+  // What the input is (a part's name, in UTF-8), named after the byte offset by a too-long construct's
+  // message; empty: nothing is named.
+  void SetSourceName(std::string name) { sourceName_ = std::move(name); }
 
   // The text up to the next '<' as the mode says (appended to *text for Copy and Decode), then the
   // construct there. At the end of the input the text read so far is still appended, and End comes.
@@ -137,6 +160,8 @@ class TXmlTokenizer {
     avail_ = in_.Limit() - start_;
   }
   int32_t AtSlow(int32_t off);
+  // The construct being scanned runs past its kind's cap.
+  [[noreturn]] void FailTooLong(const char* what, int64_t byteOffset, int32_t cap) const;
   // At(off), failing with the message at the end of the input.
   char16_t Need(int32_t off, const char* message) {
     int32_t c = At(off);
@@ -180,6 +205,10 @@ class TXmlTokenizer {
   int32_t nameOff_ = 0, nameLen_ = 0;
   int32_t contentOff_ = 0, contentLen_ = 0;
   std::vector<TAttributeSpan> attributes_;
+  // The cap of the construct being scanned (characters from its '<'), and its kind's name.
+  int32_t cap_ = 1 << 25;
+  const char* capWhat_ = "the tag";
+  std::string sourceName_;
 };
 
 }  // namespace xml

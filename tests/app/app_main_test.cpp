@@ -26,6 +26,7 @@
 #include "app/help_win.h"
 #include "app/style_list.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
 #include "platform/ui/exception_box.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/text_contrast.h"
@@ -242,6 +243,73 @@ TEST_F(StartUp, SavingInARunWithAFileNameStillKeepsTheOptions) {
   auto options = OpenCds(File(QStringLiteral("Options.cds")));
   ASSERT_EQ(options->RecordCount(), 1);
   EXPECT_EQ(options->FieldByName(u"LocalUser").AsString(), u"Cy");
+}
+
+// The memory one load may take is set at start, in a run with a file name too: LimitMB of [Memory] in
+// Load.ini, else (no file, no key, a value that is no positive number) the default share.
+TEST_F(StartUp, TheLoadMemoryLimitComesFromLoadIniElseTheDefault) {
+  struct Case {
+    const char* ini;  // nullptr: no Load.ini
+    int64_t expected;
+  };
+  const int64_t fallback = rtl::DefaultLoadMemoryLimit();
+  ASSERT_GT(fallback, 0);
+  const Case cases[] = {
+      {nullptr, fallback},
+      {"[Memory]\nLimitMB=300\n", int64_t{300} << 20},
+      {"[Memory]\nLimitMB=0\n", fallback},
+      {"[Memory]\nLimitMB=-4\n", fallback},
+      {"[Memory]\nLimitMB=much\n", fallback},
+      {"[Other]\nLimitMB=300\n", fallback},
+  };
+  const QString ini = File(QStringLiteral("Load.ini"));
+  for (const bool withFile : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.ini ? c.ini : "no Load.ini") + (withFile ? " (a file named)" : ""));
+      QFile::remove(ini);
+      if (c.ini) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.ini);
+      }
+      rtl::SetLoadMemoryLimit(1);
+      if (app::Tesselyn1)
+        Restart(withFile ? QStringList{File(QStringLiteral("none.cds"))} : QStringList{});
+      else
+        Start(withFile ? QStringList{File(QStringLiteral("none.cds"))} : QStringList{});
+      EXPECT_EQ(rtl::LoadMemoryLimit(), c.expected);
+    }
+  }
+}
+
+// A data set that needs more memory than the setting gives is refused with the file's name and the
+// limit when the program is started on it, and the program goes on.
+TEST_F(StartUp, AFilePastTheLoadMemorySettingIsRefusedNamingTheLimit) {
+  cds::TClientDataSet big;
+  for (int f = 0; f < 8; ++f)
+    big.FieldDefs().Add(u"N" + std::u16string(1, static_cast<char16_t>(u'1' + f)), cds::ftInteger);
+  big.CreateDataSet();
+  for (int r = 0; r < 200000; ++r) {
+    big.Append();
+    for (int f = 0; f < 8; ++f) big.Fields(f).SetAsInteger(r + f);
+    big.Post();
+  }
+  const QString path = File(QStringLiteral("big.cds"));
+  big.SaveToFile(path.toStdString());
+  QFile ini(File(QStringLiteral("Load.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Memory]\nLimitMB=1\n");
+  ini.close();
+  Start({path});
+  Main().show();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_TRUE(script->Messages().back().text.contains(
+      QStringLiteral("is too large to open: reading it would take more than the 1 MB of memory")))
+      << script->Messages().back().text.toStdString();
+  EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("big.cds")));
+  EXPECT_TRUE(!Main().ClientDataSet1 || !Main().ClientDataSet1->Active() ||
+              Main().ClientDataSet1->RecordCount() == 0);
 }
 
 using Options = ProgramFolder;

@@ -20,6 +20,7 @@
 #include "app/workbook_load.h"
 #include "grid_excel/grid_import.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/shell.h"
 #include "workbook/model/facade/xls_file.h"
 
@@ -395,4 +396,39 @@ TEST_F(BigWorkbook, TheRowsOfTheProgressTextAreOfTheSheetsRowCount) {
     }
     EXPECT_TRUE(whole) << texts.join(QLatin1Char('\n')).toStdString();
   }
+}
+
+// A workbook whose styles part is 100 MB of blanks: the window answers while they are read, and a
+// Cancel then ends the load there, before its sheet (whose markup is broken, so a load that went on
+// would end with an error), leaving the table shown before.
+TEST_F(BigWorkbook, ACancelWhileAPartOtherThanTheCellsIsReadEndsTheLoadThere) {
+  hostile::TPart styles;
+  styles.Name = "styles";
+  styles.Prefix = std::string("<styleSheet xmlns=\"") + hostile::kMainNs + "\">";
+  styles.Chunk = std::string(1 << 20, ' ');
+  styles.Repeat = 100;
+  styles.Suffix = "</styleSheet>";
+  const QString book = File(QStringLiteral("blank_styles.xlsx"));
+  ASSERT_TRUE(hostile::WriteFile(
+      book.toStdString(),
+      hostile::ZipBytes(
+          hostile::Workbook(hostile::SheetData("<row><c><v>1</v></c></row>", 1, "", "<broken"), 1, styles))));
+  const QString small = StartWithSmallWorkbookOpen();
+  ASSERT_FALSE(small.isEmpty());
+  const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
+  const QString statusBefore = Main().Label1->text();
+  // The user clicks Cancel as soon as the window answers.
+  bool clicked = false;
+  QTimer::singleShot(0, &Main(), [&] {
+    clicked = true;
+    Main().LoadCancelBtn->show();
+    Main().LoadCancelBtn->click();
+  });
+  OpenWithButton(book);
+  EXPECT_TRUE(clicked);
+  ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
+  EXPECT_EQ(Main().RunningLoad(), nullptr);
+  EXPECT_EQ(Main().DATABASE_FILE, small);
+  EXPECT_EQ(Main().Label1->text(), statusBefore);
+  EXPECT_EQ(g.Cells(5, 2), u"2.50");
 }

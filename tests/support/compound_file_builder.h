@@ -23,13 +23,8 @@ inline constexpr uint32_t kFree = 0xFFFFFFFFu;
 inline constexpr uint32_t kFatSect = 0xFFFFFFFDu;
 inline constexpr uint32_t kDifSect = 0xFFFFFFFCu;
 
-inline void Put16(Bytes& b, size_t ofs, uint16_t v) {
-  b[ofs] = static_cast<uint8_t>(v);
-  b[ofs + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Put32(Bytes& b, size_t ofs, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[ofs + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+inline void Put16(Bytes& b, size_t ofs, uint16_t v) { rtl::StoreLE<uint16_t>(b.data() + ofs, v); }
+inline void Put32(Bytes& b, size_t ofs, uint32_t v) { rtl::StoreLE<uint32_t>(b.data() + ofs, v); }
 inline uint32_t Get32(const Bytes& b, size_t ofs) { return rtl::LoadLE<uint32_t>(b.data() + ofs); }
 
 // Directory order: shorter names first, then without regard to case.

@@ -3,16 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/byte_writer.h"
+
 namespace tess_test {
 
 inline void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
+  rtl::AppendLE<uint16_t>(b, static_cast<uint16_t>(v));
 }
-
-inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v) { rtl::AppendLE<uint32_t>(b, v); }
 
 }  // namespace tess_test

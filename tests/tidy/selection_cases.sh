@@ -4,6 +4,8 @@
 # recorded clean commit touches (its own sources, and the sources including a changed header); every
 # file when the commit is unknown, the checks changed, or TESS_TIDY_ALL=1.
 set -uo pipefail
+# The cases choose the mode themselves: a whole-tree run (./build.sh tidy) must not set it for them.
+unset TESS_TIDY_ALL
 python=$1
 root=$2
 work=$(mktemp -d)

@@ -173,6 +173,9 @@ std::string GoldenOf(const std::string& rel, const std::string& path, const RunR
     std::string message = r.output;
     const size_t at = message.find(path + ": ");
     if (at != std::string::npos) message = message.substr(at + path.size() + 2);
+    // A message naming the file names it as the golden does, wherever the tree lies.
+    for (size_t named = message.find(path); named != std::string::npos; named = message.find(path, named))
+      message.replace(named, path.size(), rel);
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     return text + "exit\t" + std::to_string(r.code) + "\n" + message + "\n";
   }

@@ -16,11 +16,12 @@ lo_references.py WORKDIR FILE...
 """
 import os
 import re
-import subprocess
 import sys
 import zipfile
 
 import openpyxl
+
+from lo_convert import converted_files
 
 
 def main():
@@ -28,15 +29,10 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     work, files = sys.argv[1], sys.argv[2:]
-    os.makedirs(work, exist_ok=True)
-    subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.abspath(work) + "/profile",
-                    "--headless", "--convert-to", "xlsx", "--outdir", work] + files,
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
     failed = 0
-    for path in files:
+    for path, converted in converted_files(work, files):
         name = os.path.basename(path)
-        converted = os.path.join(work, os.path.splitext(name)[0] + ".xlsx")
-        if not os.path.exists(converted):
+        if converted is None:
             print("%s: not converted" % path, file=sys.stderr)
             failed = 1
             continue

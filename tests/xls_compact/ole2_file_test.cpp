@@ -201,7 +201,10 @@ TEST(Ole2Read, DamagedFilesRaise) {
        },
        "Error reading Excel records. File invalid"},
       {"stream starts outside the FAT", [](Built& b) { Put32(b.Data, b.DirEntryPos(1) + 116, 0x00FFFFF0); },
-       "Range check error"},
+       "Error reading Excel records. File invalid"},
+      {"a FAT entry past the file",
+       [](Built& b) { Put32(b.Data, b.FatEntryPos(b.FirstSector[0] + 2), 0x00F00000); },
+       "Error reading Excel records. File invalid"},
       {"stream chain ends early",
        [](Built& b) { Put32(b.Data, b.FatEntryPos(b.FirstSector[0] + 2), 0xFFFFFFFEu); },
        "Range check error"},
@@ -254,15 +257,21 @@ TEST(Ole2Read, MiniFatIsReadWhenASmallStreamNeedsItAndAnAbsentOneIsEmpty) {
     EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
     EXPECT_EQ(f.MiniFAT().Count(), 0u);
   }
-  // With small streams, an absent MiniFAT fails those streams only, as does a damaged one.
-  for (uint32_t start : {0xFFFFFFFEu, 0xFFFFFFFCu}) {
-    SCOPED_TRACE(start);
+  // With small streams, an absent MiniFAT fails those streams only (their sectors lie past it: the file
+  // is damaged), as does a damaged one.
+  struct Case {
+    uint32_t start;
+    const char* message;
+  };
+  for (const Case& c : {Case{0xFFFFFFFEu, "Error reading Excel records. File invalid"},
+                        Case{0xFFFFFFFCu, "Range check error"}}) {
+    SCOPED_TRACE(c.start);
     Built b = Build({{u"Workbook", Pattern(6000)}, {u"Small", Pattern(1000, 5)}});
-    Put32(b.Data, 60, start);
+    Put32(b.Data, 60, c.start);
     TMemoryStream ms(b.Data);
     TOle2File f(&ms);
     EXPECT_EQ(ReadAll(f, u"Workbook"), Pattern(6000));
-    EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Small"); }), "Range check error");
+    EXPECT_EQ(MessageOf([&] { ReadAll(f, u"Small"); }), c.message);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xls_compact/office_references.h"
 #include "xls_compact/workbook.h"
 #include "xls_compact/xls_file.h"
 #include "xls_compact/xls_stream.h"
@@ -158,18 +159,7 @@ TEST(PivotTablesOracles, LibreOfficeReadsMovedTablesAndSources) {
     xls->Save(false, rtl::Utf8ToUtf16(file), nullptr);
     files += " " + ShellQuote(file);
   }
-  int code = -1;
-  const std::string out = tess_test::RunAndRead(
-      "/usr/bin/python3 " + ShellQuote(std::string(TESS_SOURCE_DIR) + "/tests/xls_compact/lo_references.py") +
-          " " + ShellQuote((dir / "work").string()) + files + " 2>&1",
-      &code);
-  ASSERT_EQ(code, 0) << out;
-  std::map<std::string, std::set<std::string>> found;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab = line.find('\t');
-    if (tab != std::string::npos) found[line.substr(0, tab)].insert(line.substr(tab + 1));
-  }
+  std::map<std::string, std::set<std::string>> found = office_refs::ReferencesOf(dir / "work", files);
   for (const TMoveCase& c : kMoves) {
     if (!c.Location) continue;
     SCOPED_TRACE(c.Name);

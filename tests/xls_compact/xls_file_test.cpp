@@ -11,8 +11,10 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/memory.h"
 #include "platform/rtl/unicode.h"
 #include "tests/support/biff_records.h"
+#include "tests/support/compound_file_builder.h"
 #include "tests/support/temp_dir.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/template/new_workbook_template.h"
@@ -1003,5 +1005,55 @@ TEST(XlsFile, SaveIntoAStreamKeepsThePropertyStreams) {
     EXPECT_EQ(kept, read(original)) << U8(name);
   }
 }
+
+// The message an open of the file ends with ("" when it opens).
+std::string OpenMessage(const std::string& path, int64_t limit) {
+  TXLSFile xls;
+  xls.Connect();
+  xls.LoadMemoryLimit = limit;
+  try {
+    xls.OpenFile(rtl::Utf8ToUtf16(path));
+  } catch (const rtl::Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A container whose sector numbers lead past the file says the file is damaged, as the other engine
+// does, not that a range check failed.
+TEST(XlsFile, ADamagedContainerSaysTheFileIsDamaged) {
+  struct Case {
+    const char* what;
+    uint32_t link;  // the FAT entry of the workbook stream's third sector
+  };
+  for (const Case& c : {Case{"a sector past the file", 0x00F00000u}, Case{"a special number", 0xFFFFFFFCu}}) {
+    SCOPED_TRACE(c.what);
+    cfbtest::Built b = cfbtest::Build({{u"Workbook", cfbtest::Pattern(6000)}});
+    cfbtest::Put32(b.Data, b.FatEntryPos(b.FirstSector[0] + 2), c.link);
+    const std::string path = TempPath("damaged.xls");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.Data.data()), static_cast<std::streamsize>(b.Data.size()));
+    EXPECT_EQ(OpenMessage(path, 0), "Error reading Excel records. File invalid");
+  }
+}
+
+// An open may take the memory its limit gives (its own, else the program's): a workbook of 200,000
+// cells in half a megabyte is refused naming the file and the limit, and opens without that limit.
+TEST(XlsFile, AnOpenPastItsMemoryLimitIsRefused) {
+  auto xls = NewBook(1);
+  for (int row = 1; row <= 1000; ++row)
+    for (int col = 1; col <= 200; ++col) xls->SetCellValue(row, col, rtl::Variant::FromDouble(row + col));
+  const std::string path = TempPath("many_cells.xls");
+  xls->Save(false, rtl::Utf8ToUtf16(path), nullptr);
+  const std::string refusal = "The file \"" + path +
+                              "\" is too large to open: reading it would take more than the 1 MB of memory "
+                              "this computer can give it.";
+  EXPECT_EQ(OpenMessage(path, 512 << 10), refusal);
+  rtl::SetLoadMemoryLimit(512 << 10);
+  EXPECT_EQ(OpenMessage(path, 0), refusal);
+  rtl::SetLoadMemoryLimit(0);
+  EXPECT_EQ(OpenMessage(path, 0), "");
+}
+
 }  // namespace
 }  // namespace xls_compact

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_writer.h"
 #include "platform/rtl/compound_file_layout.h"
 #include "platform/rtl/files.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -25,45 +26,28 @@ namespace Biff8Id = workbook::Biff8Id;
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutDouble(Bytes& b, double v) {
-  const size_t at = b.size();
-  b.resize(at + 8);
-  std::memcpy(b.data() + at, &v, 8);
-}
-void Set32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>((v >> (8 * k)) & 0xFF);
-}
-
 void Record(Bytes& out, uint16_t id, const Bytes& data = {}) {
-  Put16(out, id);
-  Put16(out, static_cast<uint32_t>(data.size()));
+  rtl::AppendLE<uint16_t>(out, id);
+  rtl::AppendLE<uint16_t>(out, static_cast<uint32_t>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
 }
 
 Bytes Words(std::initializer_list<uint32_t> words) {
   Bytes b;
-  for (uint32_t w : words) Put16(b, w);
+  for (uint32_t w : words) rtl::AppendLE<uint16_t>(b, w);
   return b;
 }
 
 Bytes DoubleData(double v) {
   Bytes b;
-  PutDouble(b, v);
+  rtl::AppendLE<double>(b, v);
   return b;
 }
 
 // A BIFF8 string with a 16-bit count, 8-bit characters.
 Bytes Text16(const std::string& s) {
   Bytes b;
-  Put16(b, static_cast<uint32_t>(s.size()));
+  rtl::AppendLE<uint16_t>(b, static_cast<uint32_t>(s.size()));
   b.push_back(0);
   b.insert(b.end(), s.begin(), s.end());
   return b;
@@ -72,8 +56,8 @@ Bytes Text16(const std::string& s) {
 // The header of a future record: its own id, no flags, 8 reserved bytes.
 Bytes FutureHeader(uint16_t id) {
   Bytes b;
-  Put16(b, id);
-  Put16(b, 0);
+  rtl::AppendLE<uint16_t>(b, id);
+  rtl::AppendLE<uint16_t>(b, 0);
   b.insert(b.end(), 8, 0);
   return b;
 }
@@ -100,8 +84,8 @@ const TVersion kVersions[] = {
 
 Bytes Bof(const TVersion& v, uint16_t type) {
   Bytes b = Words({0x0600, type, v.Build, 0x07CD});
-  Put32(b, 0x000000C1);
-  Put32(b, 0x00000406);
+  rtl::AppendLE<uint32_t>(b, 0x000000C1);
+  rtl::AppendLE<uint32_t>(b, 0x00000406);
   b[13] = v.VersionByte;
   if (v.VersionByte >= 7) {  // the file was saved by a version that also writes the 2013 features
     b[10] = v.VersionByte == 7 ? 1 : 2;
@@ -118,17 +102,17 @@ Bytes Font(bool modern) {
   b.push_back(0);               // reserved
   b.push_back(static_cast<uint8_t>(name.size()));
   b.push_back(1);  // UTF-16
-  for (char c : name) Put16(b, static_cast<uint8_t>(c));
+  for (char c : name) rtl::AppendLE<uint16_t>(b, static_cast<uint8_t>(c));
   return b;
 }
 
 Bytes Xf(uint16_t font, uint16_t format, bool style, uint16_t usedAttributes) {
   Bytes b = Words({font, format, style ? 0xFFF5u : 0x0001u, 0x0020});
-  Put16(b, static_cast<uint32_t>(usedAttributes) << 8);
-  Put16(b, 0);
-  Put16(b, 0);
-  Put32(b, 0);
-  Put16(b, 0x20C0);
+  rtl::AppendLE<uint16_t>(b, static_cast<uint32_t>(usedAttributes) << 8);
+  rtl::AppendLE<uint16_t>(b, 0);
+  rtl::AppendLE<uint16_t>(b, 0);
+  rtl::AppendLE<uint32_t>(b, 0);
+  rtl::AppendLE<uint16_t>(b, 0x20C0);
   return b;
 }
 
@@ -174,8 +158,8 @@ Bytes Globals(const TVersion& v, size_t& boundSheetOffset) {
   boundSheetOffset = out.size() + 4;
   {
     Bytes sheet;
-    Put32(sheet, 0);  // stream position of the sheet's BOF, set once known
-    Put16(sheet, 0);  // visible worksheet
+    rtl::AppendLE<uint32_t>(sheet, 0);  // stream position of the sheet's BOF, set once known
+    rtl::AppendLE<uint16_t>(sheet, 0);  // visible worksheet
     sheet.push_back(6);
     sheet.push_back(0);
     for (char c : std::string("Sheet1")) sheet.push_back(static_cast<uint8_t>(c));
@@ -184,15 +168,15 @@ Bytes Globals(const TVersion& v, size_t& boundSheetOffset) {
   Record(out, Biff8Id::Country, Words({1, 1}));  // COUNTRY
   {
     Bytes sst;
-    Put32(sst, 0);
-    Put32(sst, 0);
+    rtl::AppendLE<uint32_t>(sst, 0);
+    rtl::AppendLE<uint32_t>(sst, 0);
     Record(out, Biff8Id::Sst, sst);  // SST
   }
   Record(out, Biff8Id::ExtSst, Words({8}));  // EXTSST
   if (v.Modern) {
     // The built-in Office theme, named by its version alone: no theme package follows.
     Bytes theme = FutureHeader(0x0896);
-    Put32(theme, 124226);
+    rtl::AppendLE<uint32_t>(theme, 124226);
     Record(out, Biff8Id::Theme, theme);  // THEME
   }
   Record(out, Biff8Id::Eof);  // EOF
@@ -207,41 +191,41 @@ Bytes PlsData() {
   Bytes name(64, 0);
   for (size_t i = 0; i < device.size(); ++i) name[2 * i] = static_cast<uint8_t>(device[i]);
   b.insert(b.end(), name.begin(), name.end());
-  Put16(b, 0x0401);      // version of the printer-description layout
-  Put16(b, 0x0001);      // driver version
-  Put16(b, 220);         // size of the public part
-  Put16(b, 0);           // driver-private bytes
-  Put32(b, 0x00000F03);  // fields: orientation, paper size, scale, copies, quality
-  Put16(b, 1);           // portrait
-  Put16(b, 1);           // letter
-  Put16(b, 0);           // paper length
-  Put16(b, 0);           // paper width
-  Put16(b, 100);         // scale
-  Put16(b, 1);           // copies
-  Put16(b, 7);           // default source
-  Put16(b, 600);         // print quality
-  Put16(b, 1);           // colour
-  Put16(b, 1);           // duplex
-  Put16(b, 600);         // y resolution
-  Put16(b, 0);           // true-type option
-  Put16(b, 1);           // collate
-  b.resize(2 + 220, 0);  // form name and the rest of the public part
+  rtl::AppendLE<uint16_t>(b, 0x0401);      // version of the printer-description layout
+  rtl::AppendLE<uint16_t>(b, 0x0001);      // driver version
+  rtl::AppendLE<uint16_t>(b, 220);         // size of the public part
+  rtl::AppendLE<uint16_t>(b, 0);           // driver-private bytes
+  rtl::AppendLE<uint32_t>(b, 0x00000F03);  // fields: orientation, paper size, scale, copies, quality
+  rtl::AppendLE<uint16_t>(b, 1);           // portrait
+  rtl::AppendLE<uint16_t>(b, 1);           // letter
+  rtl::AppendLE<uint16_t>(b, 0);           // paper length
+  rtl::AppendLE<uint16_t>(b, 0);           // paper width
+  rtl::AppendLE<uint16_t>(b, 100);         // scale
+  rtl::AppendLE<uint16_t>(b, 1);           // copies
+  rtl::AppendLE<uint16_t>(b, 7);           // default source
+  rtl::AppendLE<uint16_t>(b, 600);         // print quality
+  rtl::AppendLE<uint16_t>(b, 1);           // colour
+  rtl::AppendLE<uint16_t>(b, 1);           // duplex
+  rtl::AppendLE<uint16_t>(b, 600);         // y resolution
+  rtl::AppendLE<uint16_t>(b, 0);           // true-type option
+  rtl::AppendLE<uint16_t>(b, 1);           // collate
+  b.resize(2 + 220, 0);                    // form name and the rest of the public part
   return b;
 }
 
 Bytes Setup(const TVersion& v) {
   if (!v.Modern) {
     Bytes b = Words({0, 100, 1, 1, 1, 0x0004, 0, 0});
-    PutDouble(b, 0);
-    PutDouble(b, 0);
-    Put16(b, 0);
+    rtl::AppendLE<double>(b, 0);
+    rtl::AppendLE<double>(b, 0);
+    rtl::AppendLE<uint16_t>(b, 0);
     return b;
   }
   uint16_t options = v.PrinterSettings ? 0x0002 : 0x0006;
   Bytes b = Words({1, 100, 1, 1, 1, options, v.Resolution, v.Resolution});
-  PutDouble(b, 0.3);
-  PutDouble(b, 0.3);
-  Put16(b, 1);
+  rtl::AppendLE<double>(b, 0.3);
+  rtl::AppendLE<double>(b, 0.3);
+  rtl::AppendLE<uint16_t>(b, 1);
   return b;
 }
 
@@ -251,7 +235,7 @@ Bytes Sheet(const TVersion& v, size_t sheetOffset) {
   const size_t indexAt = out.size() + 4;
   {
     Bytes index;
-    for (int i = 0; i < 4; ++i) Put32(index, 0);
+    for (int i = 0; i < 4; ++i) rtl::AppendLE<uint32_t>(index, 0);
     Record(out, Biff8Id::Index, index);  // INDEX: no rows, the DEFCOLWIDTH position set below
   }
   Record(out, Biff8Id::CalcMode, Words({1}));                              // CALCMODE automatic
@@ -280,45 +264,45 @@ Bytes Sheet(const TVersion& v, size_t sheetOffset) {
   Record(out, Biff8Id::Setup, Setup(v));
   if (v.Modern) {
     Bytes hf = FutureHeader(0x089C);
-    hf.insert(hf.end(), 16, 0);  // the sheet's own page setup
-    Put16(hf, 0x000C);           // scale with the document, align with the margins
-    for (int i = 0; i < 4; ++i) Put16(hf, 0);
+    hf.insert(hf.end(), 16, 0);           // the sheet's own page setup
+    rtl::AppendLE<uint16_t>(hf, 0x000C);  // scale with the document, align with the margins
+    for (int i = 0; i < 4; ++i) rtl::AppendLE<uint16_t>(hf, 0);
     Record(out, Biff8Id::HeaderFooter, hf);  // HEADERFOOTER
   }
-  Set32(out, indexAt + 12, static_cast<uint32_t>(sheetOffset + out.size()));
+  rtl::WriteLE<uint32_t>(out, indexAt + 12, static_cast<uint32_t>(sheetOffset + out.size()));
   Record(out, Biff8Id::DefColWidth, Words({v.Modern ? 8u : 10u}));  // DEFCOLWIDTH
   Record(out, Biff8Id::Dimensions, Bytes(14, 0));                   // DIMENSIONS
   {
     Bytes w2 = Words({0x06B6, 0, 0, 64, 0, 0, 0});
-    Put32(w2, 0);
+    rtl::AppendLE<uint32_t>(w2, 0);
     Record(out, Biff8Id::Window2, w2);  // WINDOW2
   }
   if (v.Modern) {
     Bytes plv = FutureHeader(0x088B);
-    Put16(plv, 100);     // zoom
-    Put16(plv, 0x0002);  // ruler shown; not in page layout view
+    rtl::AppendLE<uint16_t>(plv, 100);     // zoom
+    rtl::AppendLE<uint16_t>(plv, 0x0002);  // ruler shown; not in page layout view
     Record(out, Biff8Id::Plv, plv);
   }
   {
     Bytes sel;
     sel.push_back(3);
-    Put16(sel, 0);  // active row
-    Put16(sel, 0);  // active column
-    Put16(sel, 0);  // active reference
-    Put16(sel, 1);  // one range: A1
-    Put16(sel, 0);
-    Put16(sel, 0);
+    rtl::AppendLE<uint16_t>(sel, 0);  // active row
+    rtl::AppendLE<uint16_t>(sel, 0);  // active column
+    rtl::AppendLE<uint16_t>(sel, 0);  // active reference
+    rtl::AppendLE<uint16_t>(sel, 1);  // one range: A1
+    rtl::AppendLE<uint16_t>(sel, 0);
+    rtl::AppendLE<uint16_t>(sel, 0);
     sel.push_back(0);
     sel.push_back(0);
     Record(out, Biff8Id::Selection, sel);  // SELECTION
   }
   if (v.Modern) {
     Bytes feat = FutureHeader(0x0867);
-    Put16(feat, 2);  // sheet protection options
+    rtl::AppendLE<uint16_t>(feat, 2);  // sheet protection options
     feat.push_back(1);
-    Put32(feat, 0xFFFFFFFF);
-    Put32(feat, 0x00004400);              // select locked and unlocked cells
-    Record(out, Biff8Id::FeatHdr, feat);  // FEATHDR
+    rtl::AppendLE<uint32_t>(feat, 0xFFFFFFFF);
+    rtl::AppendLE<uint32_t>(feat, 0x00004400);  // select locked and unlocked cells
+    Record(out, Biff8Id::FeatHdr, feat);        // FEATHDR
   } else {
     Record(out, Biff8Id::PhoneticInfo, Bytes{0x00, 0x00, 0x37, 0x00, 0x00, 0x00});  // PHONETIC
   }
@@ -329,7 +313,7 @@ Bytes Sheet(const TVersion& v, size_t sheetOffset) {
 Bytes WorkbookStream(const TVersion& v) {
   size_t boundSheetAt = 0;
   Bytes book = Globals(v, boundSheetAt);
-  Set32(book, boundSheetAt, static_cast<uint32_t>(book.size()));
+  rtl::WriteLE<uint32_t>(book, boundSheetAt, static_cast<uint32_t>(book.size()));
   Bytes sheet = Sheet(v, book.size());
   book.insert(book.end(), sheet.begin(), sheet.end());
   return book;
@@ -337,19 +321,11 @@ Bytes WorkbookStream(const TVersion& v) {
 
 void PutDirectoryEntry(uint8_t* slot, const std::u16string& name, uint8_t type, uint32_t child) {
   namespace e = rtl::cfb::entry;
-  for (size_t i = 0; i < name.size(); ++i) {
-    slot[e::kName + 2 * i] = static_cast<uint8_t>(name[i] & 0xFF);
-    slot[e::kName + 2 * i + 1] = static_cast<uint8_t>(name[i] >> 8);
-  }
-  uint16_t nameBytes = static_cast<uint16_t>(2 * (name.size() + 1));
-  slot[e::kNameBytes] = static_cast<uint8_t>(nameBytes & 0xFF);
-  slot[e::kNameBytes + 1] = static_cast<uint8_t>(nameBytes >> 8);
+  for (size_t i = 0; i < name.size(); ++i) rtl::StoreLE<uint16_t>(slot + e::kName + 2 * i, name[i]);
+  rtl::StoreLE<uint16_t>(slot + e::kNameBytes, static_cast<uint16_t>(2 * (name.size() + 1)));
   slot[e::kType] = type;
   slot[e::kColour] = 1;
-  auto put32 = [&](uint32_t off, uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-      slot[off + static_cast<uint32_t>(k)] = static_cast<uint8_t>((v >> (8 * k)) & 0xFF);
-  };
+  auto put32 = [&](uint32_t off, uint32_t v) { rtl::StoreLE<uint32_t>(slot + off, v); };
   put32(e::kLeft, rtl::cfb::kNoStream);
   put32(e::kRight, rtl::cfb::kNoStream);
   put32(e::kChild, child);
@@ -362,35 +338,36 @@ Bytes EmptyContainer() {
   namespace h = rtl::cfb::header;
   Bytes file(3 * 512, 0);
   std::memcpy(file.data(), rtl::cfb::kSignature, 8);
-  auto put16 = [&](size_t off, uint16_t v) {
-    file[off] = static_cast<uint8_t>(v & 0xFF);
-    file[off + 1] = static_cast<uint8_t>(v >> 8);
-  };
+  auto put16 = [&](size_t off, uint16_t v) { rtl::WriteLE<uint16_t>(file, static_cast<int64_t>(off), v); };
   put16(h::kMinorVersion, 0x003E);
   put16(h::kMajorVersion, 3);
   put16(h::kByteOrder, 0xFFFE);
   put16(h::kSectorShift, 9);
   put16(h::kMiniSectorShift, 6);
-  Set32(file, h::kFatSectors, 1);
-  Set32(file, h::kFirstDirectorySector, 1);
-  Set32(file, h::kMiniStreamCutoff, h::kMiniStreamCutoffValue);
-  Set32(file, h::kFirstMiniFatSector, rtl::cfb::kEndOfChain);
-  Set32(file, h::kFirstDifatSector, rtl::cfb::kEndOfChain);
-  for (uint32_t j = 0; j < h::kDifatCount; ++j) Set32(file, h::kDifat + 4 * j, rtl::cfb::kFreeSect);
-  Set32(file, h::kDifat, 0);
+  rtl::WriteLE<uint32_t>(file, h::kFatSectors, 1);
+  rtl::WriteLE<uint32_t>(file, h::kFirstDirectorySector, 1);
+  rtl::WriteLE<uint32_t>(file, h::kMiniStreamCutoff, h::kMiniStreamCutoffValue);
+  rtl::WriteLE<uint32_t>(file, h::kFirstMiniFatSector, rtl::cfb::kEndOfChain);
+  rtl::WriteLE<uint32_t>(file, h::kFirstDifatSector, rtl::cfb::kEndOfChain);
+  for (uint32_t j = 0; j < h::kDifatCount; ++j)
+    rtl::WriteLE<uint32_t>(file, h::kDifat + 4 * j, rtl::cfb::kFreeSect);
+  rtl::WriteLE<uint32_t>(file, h::kDifat, 0);
   // Sector 0: the FAT (itself, then the directory's one sector).
-  for (size_t k = 0; k < 128; ++k) Set32(file, 512 + 4 * k, rtl::cfb::kFreeSect);
-  Set32(file, 512, rtl::cfb::kFatSect);
-  Set32(file, 516, rtl::cfb::kEndOfChain);
+  for (size_t k = 0; k < 128; ++k) rtl::WriteLE<uint32_t>(file, 512 + 4 * k, rtl::cfb::kFreeSect);
+  rtl::WriteLE<uint32_t>(file, 512, rtl::cfb::kFatSect);
+  rtl::WriteLE<uint32_t>(file, 516, rtl::cfb::kEndOfChain);
   // Sector 1: the directory.
   uint8_t* dir = file.data() + 1024;
   PutDirectoryEntry(dir, u"Root Entry", rtl::cfb::entry::kTypeRoot, 1);
   PutDirectoryEntry(dir + 128, u"Workbook", rtl::cfb::entry::kTypeStream, rtl::cfb::kNoStream);
   for (int k = 2; k < 4; ++k) {
     uint8_t* slot = dir + 128 * k;
-    Set32(file, static_cast<size_t>(slot - file.data()) + rtl::cfb::entry::kLeft, rtl::cfb::kNoStream);
-    Set32(file, static_cast<size_t>(slot - file.data()) + rtl::cfb::entry::kRight, rtl::cfb::kNoStream);
-    Set32(file, static_cast<size_t>(slot - file.data()) + rtl::cfb::entry::kChild, rtl::cfb::kNoStream);
+    rtl::WriteLE<uint32_t>(file, static_cast<size_t>(slot - file.data()) + rtl::cfb::entry::kLeft,
+                           rtl::cfb::kNoStream);
+    rtl::WriteLE<uint32_t>(file, static_cast<size_t>(slot - file.data()) + rtl::cfb::entry::kRight,
+                           rtl::cfb::kNoStream);
+    rtl::WriteLE<uint32_t>(file, static_cast<size_t>(slot - file.data()) + rtl::cfb::entry::kChild,
+                           rtl::cfb::kNoStream);
   }
   return file;
 }
@@ -425,7 +402,7 @@ class TZipWriter {
 
     TEntry e{name, static_cast<uint32_t>(crc), static_cast<uint32_t>(packed.size()),
              static_cast<uint32_t>(data.size()), static_cast<uint32_t>(out_.size())};
-    Put32(out_, 0x04034B50);
+    rtl::AppendLE<uint32_t>(out_, 0x04034B50);
     Common(e);
     out_.insert(out_.end(), name.begin(), name.end());
     out_.insert(out_.end(), packed.begin(), packed.end());
@@ -435,31 +412,31 @@ class TZipWriter {
   Bytes Finish() {
     Bytes dir;
     for (const TEntry& e : entries_) {
-      Put32(dir, 0x02014B50);
-      Put16(dir, 20);  // made by
+      rtl::AppendLE<uint32_t>(dir, 0x02014B50);
+      rtl::AppendLE<uint16_t>(dir, 20);  // made by
       Bytes common;
       std::swap(common, out_);
       Common(e);
       std::swap(common, out_);
       dir.insert(dir.end(), common.begin(), common.end());
-      Put16(dir, 0);  // comment
-      Put16(dir, 0);  // disk
-      Put16(dir, 0);  // internal attributes
-      Put32(dir, 0);  // external attributes
-      Put32(dir, e.Offset);
+      rtl::AppendLE<uint16_t>(dir, 0);  // comment
+      rtl::AppendLE<uint16_t>(dir, 0);  // disk
+      rtl::AppendLE<uint16_t>(dir, 0);  // internal attributes
+      rtl::AppendLE<uint32_t>(dir, 0);  // external attributes
+      rtl::AppendLE<uint32_t>(dir, e.Offset);
       dir.insert(dir.end(), e.Name.begin(), e.Name.end());
     }
     Bytes all = out_;
     const uint32_t dirAt = static_cast<uint32_t>(all.size());
     all.insert(all.end(), dir.begin(), dir.end());
-    Put32(all, 0x06054B50);
-    Put16(all, 0);
-    Put16(all, 0);
-    Put16(all, static_cast<uint32_t>(entries_.size()));
-    Put16(all, static_cast<uint32_t>(entries_.size()));
-    Put32(all, static_cast<uint32_t>(dir.size()));
-    Put32(all, dirAt);
-    Put16(all, 0);
+    rtl::AppendLE<uint32_t>(all, 0x06054B50);
+    rtl::AppendLE<uint16_t>(all, 0);
+    rtl::AppendLE<uint16_t>(all, 0);
+    rtl::AppendLE<uint16_t>(all, static_cast<uint32_t>(entries_.size()));
+    rtl::AppendLE<uint16_t>(all, static_cast<uint32_t>(entries_.size()));
+    rtl::AppendLE<uint32_t>(all, static_cast<uint32_t>(dir.size()));
+    rtl::AppendLE<uint32_t>(all, dirAt);
+    rtl::AppendLE<uint16_t>(all, 0);
     return all;
   }
 
@@ -469,16 +446,16 @@ class TZipWriter {
     uint32_t Crc, Packed, Size, Offset;
   };
   void Common(const TEntry& e) {
-    Put16(out_, 20);      // version needed
-    Put16(out_, 0);       // flags
-    Put16(out_, 8);       // deflated
-    Put16(out_, 0);       // time 00:00
-    Put16(out_, 0x5A21);  // date 2025-01-01
-    Put32(out_, e.Crc);
-    Put32(out_, e.Packed);
-    Put32(out_, e.Size);
-    Put16(out_, static_cast<uint32_t>(e.Name.size()));
-    Put16(out_, 0);
+    rtl::AppendLE<uint16_t>(out_, 20);      // version needed
+    rtl::AppendLE<uint16_t>(out_, 0);       // flags
+    rtl::AppendLE<uint16_t>(out_, 8);       // deflated
+    rtl::AppendLE<uint16_t>(out_, 0);       // time 00:00
+    rtl::AppendLE<uint16_t>(out_, 0x5A21);  // date 2025-01-01
+    rtl::AppendLE<uint32_t>(out_, e.Crc);
+    rtl::AppendLE<uint32_t>(out_, e.Packed);
+    rtl::AppendLE<uint32_t>(out_, e.Size);
+    rtl::AppendLE<uint16_t>(out_, static_cast<uint32_t>(e.Name.size()));
+    rtl::AppendLE<uint16_t>(out_, 0);
   }
   Bytes out_;
   std::vector<TEntry> entries_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_range.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -37,13 +38,14 @@ void MemOle2::WriteColByte(int32_t col) {
 void MemOle2::WriteByte(uint8_t value) { WriteRaw(&value, 1); }
 
 void MemOle2::WriteWord(uint16_t value) {
-  const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint8_t b[2];
+  rtl::StoreLE<uint16_t>(b, value);
   WriteRaw(b, 2);
 }
 
 void MemOle2::WriteCardinal(uint32_t value) {
-  const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t b[4];
+  rtl::StoreLE<uint32_t>(b, value);
   WriteRaw(b, 4);
 }
 

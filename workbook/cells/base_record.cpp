@@ -1,6 +1,7 @@
 #include "workbook/cells/base_record.h"
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -124,18 +125,15 @@ void TPxlStream::WriteBytes(const std::vector<uint8_t>& data, int64_t offset, in
 }
 
 void TPxlStream::WriteWord(uint16_t value) {
-  const uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+  uint8_t b[2];
+  rtl::StoreLE<uint16_t>(b, value);
   Put(b, 2);
 }
 
 namespace {
 std::vector<uint8_t> Utf16Le(std::u16string_view text) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(text.size() * 2);
-  for (char16_t c : text) {
-    bytes.push_back(uint8_t(c));
-    bytes.push_back(uint8_t(c >> 8));
-  }
+  rtl::AppendUtf16LE(bytes, text);
   return bytes;
 }
 }  // namespace

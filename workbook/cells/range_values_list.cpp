@@ -437,8 +437,14 @@ void TRangeValuesList::ArrangeCopyRange(const TXlsCellRange& cellArea, int32_t d
   auto step = [&](bool cols, int32_t count, int32_t dest, int32_t destOther) {
     const bool other = !cols;
     const int64_t span = int64_t(count) * (int64_t(Hi(area, cols)) - Lo(area, cols) + 1);
-    const int64_t first = Lo(area, cols) >= dest ? Lo(area, cols) + span : Lo(area, cols);
-    const int64_t last = Hi(area, cols) >= dest ? Hi(area, cols) + span : Hi(area, cols);
+    // The source moved on with the room only when it lies in the band that made it: the copies' own
+    // rows (or columns), or the whole sheet for whole rows (or columns).
+    const int64_t bandLo = destOther, bandHi = int64_t(destOther) + Hi(area, other) - Lo(area, other);
+    const bool moved = (Lo(area, other) == 0 && Hi(area, other) == MaxIndex(other)) ||
+                       (Lo(area, other) <= bandHi && Hi(area, other) >= bandLo);
+    const int64_t shift = moved ? span : 0;
+    const int64_t first = Lo(area, cols) >= dest ? Lo(area, cols) + shift : Lo(area, cols);
+    const int64_t last = Hi(area, cols) >= dest ? Hi(area, cols) + shift : Hi(area, cols);
     const bool same = destOther == Lo(area, other);
     TExcelRange piece = area;
     Lo(piece, cols) = Clamp(first, 0, MaxIndex(cols));

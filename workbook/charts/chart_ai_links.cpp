@@ -2,6 +2,7 @@
 // literal held by a SERIESTEXT record, or nothing), its text read back, and the values it links to.
 #include <memory>
 
+#include "platform/rtl/byte_writer.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/charts/chart_records.h"
 #include "workbook/charts/chart_series_refs.h"
@@ -93,10 +94,7 @@ std::unique_ptr<TParsedTokenList> ParseChartLinkFormula(IFormulaWorkbook* workbo
 std::vector<uint8_t> TChartAIRecord::Body() const {
   std::vector<uint8_t> body;
   body.reserve(FixedSize + FormulaBytes.size());
-  const auto word = [&body](int32_t v) {
-    body.push_back(static_cast<uint8_t>(v));
-    body.push_back(static_cast<uint8_t>(v >> 8));
-  };
+  const auto word = [&body](int32_t v) { rtl::AppendLE<uint16_t>(body, static_cast<uint16_t>(v)); };
   body.push_back(static_cast<uint8_t>(LinkKind));
   body.push_back(static_cast<uint8_t>(ReferenceType));
   word(Flags);

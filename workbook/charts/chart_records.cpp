@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/formulas/biff8_formula_writer.h"
 #include "workbook/formulas/token_list.h"
@@ -387,8 +388,7 @@ int32_t TChartSeriesRecord::ParentSeriesIndex() const {
 
 void TChartSeriesRecord::SetField(size_t offset, uint16_t v) {
   if (Data.size() < offset + 2) Data.resize(offset + 2, 0);
-  Data[offset] = static_cast<uint8_t>(v);
-  Data[offset + 1] = static_cast<uint8_t>(v >> 8);
+  rtl::StoreLE<uint16_t>(Data.data() + offset, v);
 }
 
 }  // namespace workbook

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/rtl/byte_writer.h"
 #include "workbook/charts/chart_records.h"
 #include "workbook/charts/chart_typed_records.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -38,10 +39,7 @@ TRecordPtr<TxBaseRecord> Record(int32_t id, std::vector<uint8_t> body = {}) {
 
 std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
   std::vector<uint8_t> out;
-  for (uint16_t w : words) {
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-  }
+  for (uint16_t w : words) rtl::AppendLE<uint16_t>(out, w);
   return out;
 }
 

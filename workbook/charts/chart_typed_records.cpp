@@ -503,8 +503,7 @@ TRecordPtr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> data,
 namespace {
 void PutChartWord(std::vector<uint8_t>& data, size_t offset, int32_t value) {
   if (offset + 2 > data.size()) return;
-  data[offset] = static_cast<uint8_t>(value);
-  data[offset + 1] = static_cast<uint8_t>(value >> 8);
+  rtl::StoreLE<uint16_t>(data.data() + offset, static_cast<uint16_t>(value));
 }
 bool OtherWorkbook(const TRecordCopyContext* context) { return context && !context->SameWorkbook(); }
 }  // namespace

@@ -15,6 +15,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
@@ -23,8 +24,10 @@ namespace workbook {
 
 namespace {
 
-constexpr std::u16string_view kChartExtensionNamespace =
-    u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart";
+namespace T = TXlsxTag;
+
+constexpr std::u16string_view kChartExtensionNamespace = TESS_NS_C14;
+constexpr std::u16string_view kChart2012Namespace = TESS_NS_C15;
 constexpr std::u16string_view kDataLabelsRangeUri = u"{02D57815-91ED-43cb-92C2-25804820EDAC}";
 constexpr std::u16string_view kInvertSolidFillUri = u"{6F2FDCE9-48DA-4B69-8628-5D25D57E5C99}";
 constexpr std::u16string_view kLabelExtensionUri = u"{CE6537A1-D6FC-4f65-9D91-7224C49458BB}";
@@ -75,55 +78,90 @@ const std::vector<TEnumTable>& EnumTables() {
   return tables;
 }
 
-bool IsOneOf(std::u16string_view name, std::initializer_list<std::u16string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::u16string ExceptionText(const std::exception& e) { return rtl::Utf8ToUtf16(e.what()); }
 
-TChartType GroupKind(std::u16string_view element) {
-  if (element == u"areaChart" || element == u"area3DChart") return TChartType::Area;
-  if (element == u"barChart" || element == u"bar3DChart") return TChartType::Bar;
-  if (element == u"lineChart" || element == u"line3DChart") return TChartType::Line;
-  if (IsOneOf(element, {u"pieChart", u"pie3DChart", u"doughnutChart", u"ofPieChart"})) return TChartType::Pie;
-  if (element == u"radarChart") return TChartType::Radar;
-  if (element == u"scatterChart") return TChartType::Scatter;
-  if (element == u"surfaceChart" || element == u"surface3DChart") return TChartType::Surface;
-  if (element == u"stockChart") return TChartType::Stock;
-  if (element == u"bubbleChart") return TChartType::Bubble;
-  return TChartType::None;
+TChartType GroupKind(int32_t element) {
+  switch (element) {
+    case T::areaChart:
+    case T::area3DChart:
+      return TChartType::Area;
+    case T::barChart:
+    case T::bar3DChart:
+      return TChartType::Bar;
+    case T::lineChart:
+    case T::line3DChart:
+      return TChartType::Line;
+    case T::pieChart:
+    case T::pie3DChart:
+    case T::doughnutChart:
+    case T::ofPieChart:
+      return TChartType::Pie;
+    case T::radarChart:
+      return TChartType::Radar;
+    case T::scatterChart:
+      return TChartType::Scatter;
+    case T::surfaceChart:
+    case T::surface3DChart:
+      return TChartType::Surface;
+    case T::stockChart:
+      return TChartType::Stock;
+    case T::bubbleChart:
+      return TChartType::Bubble;
+    default:
+      return TChartType::None;
+  }
+}
+
+bool IsAxis(int32_t element) {
+  return element == T::valAx || element == T::catAx || element == T::dateAx || element == T::serAx;
 }
 
 // The children each group element reads besides "dLbls" and "extLst".
-std::vector<std::u16string_view> GroupChildren(std::u16string_view element) {
-  std::vector<std::u16string_view> area = {u"axId", u"dropLines", u"grouping", u"ser", u"varyColors"};
-  const std::vector<std::u16string_view> bar = {u"axId", u"barDir", u"grouping", u"ser", u"varyColors"};
-  std::vector<std::u16string_view> pie = {u"ser", u"varyColors"};
-  auto plus = [](std::vector<std::u16string_view> base, std::initializer_list<std::u16string_view> more) {
+std::vector<int32_t> GroupChildren(int32_t element) {
+  std::vector<int32_t> area = {T::axId, T::dropLines, T::grouping, T::ser, T::varyColors};
+  const std::vector<int32_t> bar = {T::axId, T::barDir, T::grouping, T::ser, T::varyColors};
+  std::vector<int32_t> pie = {T::ser, T::varyColors};
+  auto plus = [](std::vector<int32_t> base, std::initializer_list<int32_t> more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;
   };
-  if (element == u"areaChart") return area;
-  if (element == u"area3DChart") return plus(area, {u"gapDepth"});
-  if (element == u"lineChart") return plus(area, {u"hiLowLines", u"marker", u"smooth", u"upDownBars"});
-  if (element == u"line3DChart") return plus(area, {u"gapDepth"});
-  if (element == u"stockChart") return {u"axId", u"dropLines", u"hiLowLines", u"ser", u"upDownBars"};
-  if (element == u"radarChart") return {u"axId", u"radarStyle", u"ser", u"varyColors"};
-  if (element == u"scatterChart") return {u"axId", u"scatterStyle", u"ser", u"varyColors"};
-  if (element == u"pieChart") return plus(pie, {u"firstSliceAng"});
-  if (element == u"pie3DChart") return pie;
-  if (element == u"doughnutChart") return plus(pie, {u"firstSliceAng", u"holeSize"});
-  if (element == u"barChart") return plus(bar, {u"gapWidth", u"overlap", u"serLines"});
-  if (element == u"bar3DChart") return plus(bar, {u"gapDepth", u"gapWidth", u"shape"});
-  if (element == u"ofPieChart")
-    return plus(pie, {u"custSplit", u"gapWidth", u"ofPieType", u"secondPieSize", u"serLines", u"splitPos",
-                      u"splitType"});
-  if (element == u"surfaceChart" || element == u"surface3DChart")
-    return {u"axId", u"bandFmts", u"ser", u"wireframe"};
-  if (element == u"bubbleChart")
-    return {u"axId",           u"bubble3D",       u"bubbleScale", u"ser",
-            u"showNegBubbles", u"sizeRepresents", u"varyColors"};
-  return {};
+  switch (element) {
+    case T::areaChart:
+      return area;
+    case T::area3DChart:
+      return plus(area, {T::gapDepth});
+    case T::lineChart:
+      return plus(area, {T::hiLowLines, T::marker, T::smooth, T::upDownBars});
+    case T::line3DChart:
+      return plus(area, {T::gapDepth});
+    case T::stockChart:
+      return {T::axId, T::dropLines, T::hiLowLines, T::ser, T::upDownBars};
+    case T::radarChart:
+      return {T::axId, T::radarStyle, T::ser, T::varyColors};
+    case T::scatterChart:
+      return {T::axId, T::scatterStyle, T::ser, T::varyColors};
+    case T::pieChart:
+      return plus(pie, {T::firstSliceAng});
+    case T::pie3DChart:
+      return pie;
+    case T::doughnutChart:
+      return plus(pie, {T::firstSliceAng, T::holeSize});
+    case T::barChart:
+      return plus(bar, {T::gapWidth, T::overlap, T::serLines});
+    case T::bar3DChart:
+      return plus(bar, {T::gapDepth, T::gapWidth, T::shape});
+    case T::ofPieChart:
+      return plus(pie, {T::custSplit, T::gapWidth, T::ofPieType, T::secondPieSize, T::serLines, T::splitPos,
+                        T::splitType});
+    case T::surfaceChart:
+    case T::surface3DChart:
+      return {T::axId, T::bandFmts, T::ser, T::wireframe};
+    case T::bubbleChart:
+      return {T::axId,           T::bubble3D,       T::bubbleScale, T::ser,
+              T::showNegBubbles, T::sizeRepresents, T::varyColors};
+    default:
+      return {};
+  }
 }
 
 int32_t Clamped(int32_t value, int32_t low, int32_t high) {
@@ -138,7 +176,7 @@ double ParseChartDouble(const std::u16string& text, double defaultValue) {
   return StrToDoubleCulture(text, 0);
 }
 
-bool Contains(const std::vector<std::u16string_view>& names, std::u16string_view name) {
+bool Contains(const std::vector<int32_t>& names, int32_t name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -171,14 +209,68 @@ bool TXlsxChartReader::PassEmpty() {
   return true;
 }
 
+// The names the chart reader knows: the chart namespace's (the chart part's default) by their local
+// names, those of the extension namespaces with their namespace. A name that is none of them (an
+// element of another namespace among them) is tag 0, which every context passes over.
+const TTagSwitch& ChartTags() {
+  using namespace TXlsxTag;
+  // clang-format off
+  static const TTagSwitch tags{
+      absSizeAnchor, applyToEnd, applyToFront, applyToSides, area3DChart, areaChart, auto_, autoTitleDeleted,
+      axId, axPos, backWall, backward, bandFmt, bandFmts, bar3DChart, barChart, barDir, baseTimeUnit,
+      bubble3D, bubbleChart, bubbleScale, bubbleSize, builtInUnit, cat, catAx, chart, chartObject, clrMapOvr,
+      crossAx, crossBetween, crosses, crossesAt, custSplit, custUnit, dLbl, dLblPos, dLbls, dPt, dTable, data,
+      date1904, dateAx, delete_, depthPercent, dispBlanksAs, dispEq, dispRSqr, dispUnits, dispUnitsLbl,
+      dlblRangeCache, doughnutChart, downBars, dropLines, errBarType, errBars, errDir, errValType, explosion,
+      ext, extLst, externalData, f, firstSliceAng, floor, fmtId, formatCode, formatting, forward, from,
+      gapDepth, gapWidth, grouping, h, hMode, hPercent, hiLowLines, holeSize, idx, intercept,
+      invertIfNegative, lang, layout, layoutTarget, lblAlgn, lblOffset, leaderLines, legend, legendEntry,
+      legendPos, line3DChart, lineChart, logBase, lvl, majorGridlines, majorTickMark, majorTimeUnit,
+      majorUnit, manualLayout, marker, max, min, minorGridlines, minorTickMark, minorTimeUnit, minorUnit,
+      minus, multiLvlStrCache, multiLvlStrRef, TXlsxTag::name, noEndCap, noMultiLvlLbl, numCache, numFmt,
+      numLit, numRef, ofPieChart, ofPieType, order, orientation, overlap, overlay, pageMargins, period,
+      perspective, pictureFormat, pictureOptions, pictureStackUnit, pie3DChart, pieChart, pivotFmt, pivotFmts,
+      pivotSource, plotArea, plotVisOnly, plus, printSettings, protection, pt, rAngAx, radarChart, radarStyle,
+      relSizeAnchor, rich, rotX, rotY, roundedCorners, scaling, scatterChart, scatterStyle, secondPiePt,
+      secondPieSize, selection, separator, ser, serLines, shape, showBubbleSize, showCatName,
+      showDLblsOverMax, showDataLabelsRange, showHorzBorder, showKeys, showLeaderLines, showLegendKey,
+      showNegBubbles, showOutline, showPercent, showSerName, showVal, showVertBorder, sideWall, size,
+      sizeRepresents, smooth, spPr, splitPos, splitType, stockChart, strCache, strLit, strRef, style,
+      surface3DChart, surfaceChart, symbol, thickness, tickLblPos, tickLblSkip, tickMarkSkip, title, to,
+      trendline, trendlineLbl, trendlineType, tx, txPr, upBars, upDownBars, userInterface, userShapes, v, val,
+      valAx, varyColors, view3D, w, wMode, wireframe, x, xForSave, xMode, xVal, y, yMode, yVal, chartSpace,
+      serAx, datalabelsRange, invertSolidFillFmt, c14_style};
+  // clang-format on
+  return tags;
+}
+
 template <class F>
 void TXlsxChartReader::Children(F&& onChild) {
   if (PassEmpty()) return;
   const std::u16string raw = xml_.GetRawName();
   if (!xml_.Read()) return;
+  const TTagSwitch& tags = ChartTags();
   while (!xml_.AtEndOf(raw)) {
     if (xml_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    onChild(xml_.GetElementName());
+    onChild(xml_.ElementTag(tags));
+  }
+}
+
+template <class F>
+void TXlsxChartReader::ExtensionChildren(std::u16string_view extensionNamespace, F&& onChild) {
+  if (PassEmpty()) return;
+  const std::u16string raw = xml_.GetRawName();
+  if (!xml_.Read()) return;
+  const TTagSwitch& tags = ChartTags();
+  const std::u16string chartDefault = xml_.DefaultNamespace();
+  const std::u16string extensionDefault(extensionNamespace);
+  while (!xml_.AtEndOf(raw)) {
+    if (xml_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    // The extension's children by their local names; what they hold in the chart's namespace again.
+    xml_.SetDefaultNamespace(extensionDefault);
+    const int32_t tag = xml_.ElementTag(tags);
+    xml_.SetDefaultNamespace(chartDefault);
+    onChild(tag);
   }
 }
 
@@ -262,7 +354,7 @@ void TXlsxChartReader::ReadChartRoot(TXlsxChartSpace& space) {
   // A part holds one root element.
   if (!xml_.Read()) return;
   if (xml_.IsEndElement()) return;
-  if (xml_.GetElementName() == u"chartSpace")
+  if (xml_.ElementTag(ChartTags()) == T::chartSpace)
     ReadChartSpace(space);
   else
     Skip();
@@ -270,36 +362,35 @@ void TXlsxChartReader::ReadChartRoot(TXlsxChartSpace& space) {
 
 void TXlsxChartReader::ReadChartSpace(TXlsxChartSpace& space) {
   space.Style = 2;
-  const std::u16string c14Style = std::u16string(kChartExtensionNamespace) + u":style";
   Children([&](const TName& name) {
-    if (name == u"date1904") {
+    if (name == T::date1904) {
       space.Date1904 = ReadBoolValue();
-    } else if (name == u"lang") {
+    } else if (name == T::lang) {
       ReadLang(space);
-    } else if (name == u"roundedCorners") {
+    } else if (name == T::roundedCorners) {
       space.RoundedCorners = ReadBoolValue();
-    } else if (name == u"style" || name == c14Style) {
+    } else if (name == T::style || name == T::c14_style) {
       ReadStyle(space);
-    } else if (name == u"clrMapOvr") {
+    } else if (name == T::clrMapOvr) {
       ReadClrMapOvr(space);
-    } else if (name == u"pivotSource") {
+    } else if (name == T::pivotSource) {
       ReadPivotSource(space);
-    } else if (name == u"protection") {
+    } else if (name == T::protection) {
       ReadProtection(space);
-    } else if (name == u"chart") {
+    } else if (name == T::chart) {
       space.Chart = std::make_unique<TXlsxChartChartRecord>();
       ReadChart(*space.Chart);
-    } else if (name == u"spPr") {
+    } else if (name == T::spPr) {
       ReadShapeProperties(space.SpPr);
-    } else if (name == u"txPr") {
+    } else if (name == T::txPr) {
       ReadTextProperties(space.TxPr);
-    } else if (name == u"printSettings") {
+    } else if (name == T::printSettings) {
       ReadPrintSettings(space);
-    } else if (name == u"userShapes") {
+    } else if (name == T::userShapes) {
       ReadUserShapes(space);
-    } else if (name == u"externalData") {
+    } else if (name == T::externalData) {
       SkipExternalData();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       ReadChartSpaceExtLst(space);
     } else {
       Skip();
@@ -335,7 +426,7 @@ void TXlsxChartReader::ReadClrMapOvr(TXlsxChartSpace& space) {
   o.Hlink = slot(u"hlink");
   o.FolHlink = slot(u"folHlink");
   Children([&](const TName& name) {
-    if (name == u"extLst")
+    if (name == T::extLst)
       Keep(o.FutureStorage);
     else
       Skip();
@@ -347,11 +438,11 @@ void TXlsxChartReader::ReadPivotSource(TXlsxChartSpace& space) {
   space.PivotSource = std::make_unique<TPivotSource>();
   TPivotSource& p = *space.PivotSource;
   Children([&](const TName& name) {
-    if (name == u"name") {
+    if (name == T::name) {
       p.Name = xml_.ReadElementText();
-    } else if (name == u"fmtId") {
+    } else if (name == T::fmtId) {
       p.FmtId = ReadIntValue();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(p.FutureStorage);
     } else {
       Skip();
@@ -364,15 +455,15 @@ void TXlsxChartReader::ReadProtection(TXlsxChartSpace& space) {
   space.Protection = std::make_unique<TChartProtection>();
   TChartProtection& p = *space.Protection;
   Children([&](const TName& name) {
-    if (name == u"chartObject")
+    if (name == T::chartObject)
       p.ChartObject = ReadBoolValue();
-    else if (name == u"data")
+    else if (name == T::data)
       p.Data = ReadBoolValue();
-    else if (name == u"formatting")
+    else if (name == T::formatting)
       p.Formatting = ReadBoolValue();
-    else if (name == u"selection")
+    else if (name == T::selection)
       p.Selection = ReadBoolValue();
-    else if (name == u"userInterface")
+    else if (name == T::userInterface)
       p.UserInterface = ReadBoolValue();
     else
       Skip();
@@ -417,7 +508,7 @@ void TXlsxChartReader::ReadPrintSettings(TXlsxChartSpace& space) {
   // A chart's margins name their sides l, t, r and b where a sheet's spell them out.
   TXlsxSheetFeatures features;
   Children([&](const TName& name) {
-    if (name == u"pageMargins") {
+    if (name == T::pageMargins) {
       TXlsxPageSetup& p = features.Page;
       p.HasMargins = true;
       p.LeftMargin = xml_.GetAttributeDouble(u"l", 0);
@@ -440,16 +531,16 @@ void TXlsxChartReader::ReadPictureOptions(std::unique_ptr<TXlsxChartPictureOptio
   options = std::make_unique<TXlsxChartPictureOptions>();
   TXlsxChartPictureOptions& o = *options;
   Children([&](const TName& name) {
-    if (name == u"applyToFront") {
+    if (name == T::applyToFront) {
       o.ApplyToFront = ReadBoolValue();
-    } else if (name == u"applyToSides") {
+    } else if (name == T::applyToSides) {
       o.ApplyToSides = ReadBoolValue();
-    } else if (name == u"applyToEnd") {
+    } else if (name == T::applyToEnd) {
       o.ApplyToEnd = ReadBoolValue();
-    } else if (name == u"pictureFormat") {
+    } else if (name == T::pictureFormat) {
       o.PictureFormat = static_cast<TXlsxChartPictureFormat>(ChartEnumValue(u"pictureFormat", Val()));
       Skip();
-    } else if (name == u"pictureStackUnit") {
+    } else if (name == T::pictureStackUnit) {
       o.PictureStackUnit = ReadDoubleValue();
     } else {
       Skip();
@@ -461,31 +552,31 @@ void TXlsxChartReader::ReadPictureOptions(std::unique_ptr<TXlsxChartPictureOptio
 
 void TXlsxChartReader::ReadChart(TXlsxChartChartRecord& chart) {
   Children([&](const TName& name) {
-    if (name == u"title") {
+    if (name == T::title) {
       chart.Title = ReadTitle();
-    } else if (name == u"autoTitleDeleted") {
+    } else if (name == T::autoTitleDeleted) {
       chart.AutoTitleDeleted = ReadBoolValue();
-    } else if (name == u"pivotFmts") {
+    } else if (name == T::pivotFmts) {
       ReadPivotFmts(chart.PivotFmts);
-    } else if (name == u"view3D") {
+    } else if (name == T::view3D) {
       ReadView3D(chart.View3D);
-    } else if (name == u"floor") {
+    } else if (name == T::floor) {
       ReadSurface(chart.Floor);
-    } else if (name == u"sideWall") {
+    } else if (name == T::sideWall) {
       ReadSurface(chart.SideWall);
-    } else if (name == u"backWall") {
+    } else if (name == T::backWall) {
       ReadSurface(chart.BackWall);
-    } else if (name == u"plotArea") {
+    } else if (name == T::plotArea) {
       ReadPlotArea(chart.PlotArea);
-    } else if (name == u"legend") {
+    } else if (name == T::legend) {
       chart.Legend = ReadLegend();
-    } else if (name == u"plotVisOnly") {
+    } else if (name == T::plotVisOnly) {
       chart.PlotVisOnly = ReadBoolValue();
-    } else if (name == u"dispBlanksAs") {
+    } else if (name == T::dispBlanksAs) {
       chart.DispBlanksAs = ReadDispBlanksAs();
-    } else if (name == u"showDLblsOverMax") {
+    } else if (name == T::showDLblsOverMax) {
       chart.ShowDLblsOverMax = ReadBoolValue();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(chart.FutureStorage);
     } else {
       Skip();
@@ -499,22 +590,22 @@ void TXlsxChartReader::ReadPivotFmts(std::unique_ptr<TXlsxChartPivotFmts>& fmts)
   fmts = std::make_unique<TXlsxChartPivotFmts>();
   TXlsxChartPivotFmts& list = *fmts;
   Children([&](const TName& name) {
-    if (name != u"pivotFmt") return Skip();
+    if (name != T::pivotFmt) return Skip();
     if (PassEmpty()) return;
     list.Items.push_back(std::make_unique<TXlsxChartPivotFmt>());
     TXlsxChartPivotFmt& f = *list.Items.back();
     Children([&](const TName& child) {
-      if (child == u"idx")
+      if (child == T::idx)
         f.Idx = ReadInt64Value();
-      else if (child == u"spPr")
+      else if (child == T::spPr)
         ReadShapeProperties(f.SpPr);
-      else if (child == u"txPr")
+      else if (child == T::txPr)
         ReadTextProperties(f.TxPr);
-      else if (child == u"marker")
+      else if (child == T::marker)
         ReadMarker(f.Marker);
-      else if (child == u"dLbl")
+      else if (child == T::dLbl)
         f.DLbl = ReadDLbl();
-      else if (child == u"extLst")
+      else if (child == T::extLst)
         Keep(f.FutureStorage);
       else
         Skip();
@@ -528,19 +619,19 @@ void TXlsxChartReader::ReadView3D(std::unique_ptr<TXlsxChartView3D>& view) {
   view = std::make_unique<TXlsxChartView3D>();
   TXlsxChartView3D& v = *view;
   Children([&](const TName& name) {
-    if (name == u"rotX")
+    if (name == T::rotX)
       v.RotX = Clamped(ReadIntValue(), -90, 90);
-    else if (name == u"hPercent")
+    else if (name == T::hPercent)
       v.HPercent = ReadPercentValue();
-    else if (name == u"rotY")
+    else if (name == T::rotY)
       v.RotY = Clamped(ReadIntValue(), 0, 360);
-    else if (name == u"depthPercent")
+    else if (name == T::depthPercent)
       v.DepthPercent = ReadPercentValue();
-    else if (name == u"rAngAx")
+    else if (name == T::rAngAx)
       v.RAngAx = ReadBoolValue();
-    else if (name == u"perspective")
+    else if (name == T::perspective)
       v.Perspective = Clamped(ReadIntValue(), 0, 240);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(v.FutureStorage);
     else
       Skip();
@@ -553,13 +644,13 @@ void TXlsxChartReader::ReadSurface(std::unique_ptr<TXlsxChartSurface>& surface) 
   surface = std::make_unique<TXlsxChartSurface>();
   TXlsxChartSurface& s = *surface;
   Children([&](const TName& name) {
-    if (name == u"thickness")
+    if (name == T::thickness)
       s.Thickness = ReadDoubleValue();
-    else if (name == u"spPr")
+    else if (name == T::spPr)
       ReadShapeProperties(s.SpPr);
-    else if (name == u"pictureOptions")
+    else if (name == T::pictureOptions)
       ReadPictureOptions(s.PictureOptions);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(s.FutureStorage);
     else
       Skip();
@@ -572,17 +663,17 @@ void TXlsxChartReader::ReadPlotArea(std::unique_ptr<TXlsxChartPlotArea>& plotAre
   plotArea = std::make_unique<TXlsxChartPlotArea>();
   TXlsxChartPlotArea& p = *plotArea;
   Children([&](const TName& name) {
-    if (name == u"layout") {
+    if (name == T::layout) {
       p.Layout = ReadLayout();
     } else if (GroupKind(name) != TChartType::None) {
       ReadGroup(name, p);
-    } else if (IsOneOf(name, {u"valAx", u"catAx", u"dateAx", u"serAx"})) {
+    } else if (IsAxis(name)) {
       ReadAxis(name, p);
-    } else if (name == u"dTable") {
+    } else if (name == T::dTable) {
       ReadDTable(p.DTable);
-    } else if (name == u"spPr") {
+    } else if (name == T::spPr) {
       ReadShapeProperties(p.SpPr);
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(p.FutureStorage);
     } else {
       Skip();
@@ -596,19 +687,19 @@ void TXlsxChartReader::ReadDTable(std::unique_ptr<TXlsxChartDTable>& table) {
   table = std::make_unique<TXlsxChartDTable>();
   TXlsxChartDTable& t = *table;
   Children([&](const TName& name) {
-    if (name == u"showHorzBorder")
+    if (name == T::showHorzBorder)
       t.ShowHorzBorder = ReadBoolValue();
-    else if (name == u"showVertBorder")
+    else if (name == T::showVertBorder)
       t.ShowVertBorder = ReadBoolValue();
-    else if (name == u"showOutline")
+    else if (name == T::showOutline)
       t.ShowOutline = ReadBoolValue();
-    else if (name == u"showKeys")
+    else if (name == T::showKeys)
       t.ShowKeys = ReadBoolValue();
-    else if (name == u"spPr")
+    else if (name == T::spPr)
       ReadShapeProperties(t.SpPr);
-    else if (name == u"txPr")
+    else if (name == T::txPr)
       ReadTextProperties(t.TxPr);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(t.FutureStorage);
     else
       Skip();
@@ -641,11 +732,11 @@ std::unique_ptr<TXlsxChartStrRef> TXlsxChartReader::ReadStrRef() {
   if (PassEmpty()) return nullptr;
   auto ref = std::make_unique<TXlsxChartStrRef>();
   Children([&](const TName& name) {
-    if (name == u"f")
+    if (name == T::f)
       ref->Formula = ReadFormula();
-    else if (name == u"strCache")
+    else if (name == T::strCache)
       ref->Cache = ReadStrData();
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(ref->FutureStorage);
     else
       Skip();
@@ -662,10 +753,10 @@ std::unique_ptr<TXlsxChartStrRef> TXlsxChartReader::ReadStrLit() {
 std::unique_ptr<TXlsxChartStrData> TXlsxChartReader::ReadStrData() {
   auto data = std::make_unique<TXlsxChartStrData>();
   Children([&](const TName& name) {
-    if (name == u"pt") {
+    if (name == T::pt) {
       data->Points.emplace_back();
       ReadStrPoint(data->Points.back());
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(data->FutureStorage);
     } else {
       Skip();
@@ -678,7 +769,7 @@ std::unique_ptr<TXlsxChartStrData> TXlsxChartReader::ReadStrData() {
 void TXlsxChartReader::ReadStrPoint(TXlsxChartStrVal& point) {
   point.Idx = xml_.GetAttributeInt64(u"idx", 0);
   Children([&](const TName& name) {
-    if (name == u"v")
+    if (name == T::v)
       point.Value = xml_.ReadElementText();
     else
       Skip();
@@ -689,11 +780,11 @@ std::unique_ptr<TXlsxChartNumRef> TXlsxChartReader::ReadNumRef() {
   if (PassEmpty()) return nullptr;
   auto ref = std::make_unique<TXlsxChartNumRef>();
   Children([&](const TName& name) {
-    if (name == u"f")
+    if (name == T::f)
       ref->Formula = ReadFormula();
-    else if (name == u"numCache")
+    else if (name == T::numCache)
       ref->Cache = ReadNumData();
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(ref->FutureStorage);
     else
       Skip();
@@ -711,20 +802,20 @@ std::unique_ptr<TXlsxChartNumData> TXlsxChartReader::ReadNumData() {
   if (PassEmpty()) return nullptr;
   auto data = std::make_unique<TXlsxChartNumData>();
   Children([&](const TName& name) {
-    if (name == u"formatCode") {
+    if (name == T::formatCode) {
       data->FormatCode = xml_.ReadElementText();
-    } else if (name == u"pt") {
+    } else if (name == T::pt) {
       data->Points.emplace_back();
       TXlsxChartNumVal& point = data->Points.back();
       point.Idx = xml_.GetAttributeInt64(u"idx", 0);
       point.FormatCode = xml_.GetAttribute(u"formatCode");
       Children([&](const TName& child) {
-        if (child == u"v")
+        if (child == T::v)
           point.Value = xml_.ReadElementCellValue();
         else
           Skip();
       });
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(data->FutureStorage);
     } else {
       Skip();
@@ -740,32 +831,32 @@ std::unique_ptr<TXlsxChartMultiLvlStrRef> TXlsxChartReader::ReadMultiLvlStrRef()
   if (PassEmpty()) return nullptr;
   auto ref = std::make_unique<TXlsxChartMultiLvlStrRef>();
   Children([&](const TName& name) {
-    if (name == u"f") {
+    if (name == T::f) {
       ref->Formula = ReadFormula();
-    } else if (name == u"multiLvlStrCache") {
+    } else if (name == T::multiLvlStrCache) {
       ref->Cache.reset();
       if (PassEmpty()) return;
       ref->Cache = std::make_unique<TXlsxChartMultiLvlStrData>();
       TXlsxChartMultiLvlStrData& data = *ref->Cache;
       Children([&](const TName& child) {
-        if (child == u"lvl") {
+        if (child == T::lvl) {
           data.Levels.emplace_back();
           TXlsxChartLvl& level = data.Levels.back();
           Children([&](const TName& pt) {
-            if (pt == u"pt") {
+            if (pt == T::pt) {
               level.Points.emplace_back();
               ReadStrPoint(level.Points.back());
             } else {
               Skip();
             }
           });
-        } else if (child == u"extLst") {
+        } else if (child == T::extLst) {
           Keep(data.FutureStorage);
         } else {
           Skip();
         }
       });
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(ref->FutureStorage);
     } else {
       Skip();
@@ -781,19 +872,19 @@ std::unique_ptr<TXlsxChartAxDataSource> TXlsxChartReader::ReadAxDataSource() {
       source = std::make_unique<TXlsxChartAxDataSource>();
       source->Kind = kind;
     };
-    if (name == u"strRef") {
+    if (name == T::strRef) {
       make(TAxDataSourceType::StrRef);
       source->Ref = ReadStrRef();
-    } else if (name == u"multiLvlStrRef") {
+    } else if (name == T::multiLvlStrRef) {
       make(TAxDataSourceType::MultiLvlStrRef);
       source->Ref = ReadMultiLvlStrRef();
-    } else if (name == u"numRef") {
+    } else if (name == T::numRef) {
       make(TAxDataSourceType::NumRef);
       source->Ref = ReadNumRef();
-    } else if (name == u"strLit") {
+    } else if (name == T::strLit) {
       make(TAxDataSourceType::StrLit);
       source->Ref = ReadStrLit();
-    } else if (name == u"numLit") {
+    } else if (name == T::numLit) {
       make(TAxDataSourceType::NumLit);
       source->Ref = ReadNumLit();
     } else {
@@ -807,10 +898,10 @@ std::unique_ptr<TXlsxChartNumDataSource> TXlsxChartReader::ReadNumDataSource() {
   if (PassEmpty()) return nullptr;
   auto source = std::make_unique<TXlsxChartNumDataSource>();
   Children([&](const TName& name) {
-    if (name == u"numLit") {
+    if (name == T::numLit) {
       source->Kind = 0;
       source->Ref = ReadNumLit();
-    } else if (name == u"numRef") {
+    } else if (name == T::numRef) {
       source->Kind = 1;
       source->Ref = ReadNumRef();
     } else {
@@ -826,17 +917,17 @@ std::unique_ptr<TXlsxChartTitle> TXlsxChartReader::ReadTitle() {
   if (PassEmpty()) return nullptr;
   auto title = std::make_unique<TXlsxChartTitle>();
   Children([&](const TName& name) {
-    if (name == u"tx")
+    if (name == T::tx)
       title->Tx = ReadTx();
-    else if (name == u"layout")
+    else if (name == T::layout)
       title->Layout = ReadLayout();
-    else if (name == u"overlay")
+    else if (name == T::overlay)
       title->Overlay = ReadBoolValue();
-    else if (name == u"spPr")
+    else if (name == T::spPr)
       ReadShapeProperties(title->SpPr);
-    else if (name == u"txPr")
+    else if (name == T::txPr)
       ReadTextProperties(title->TxPr);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(title->FutureStorage);
     else
       Skip();
@@ -848,9 +939,9 @@ std::unique_ptr<TXlsxChartTx> TXlsxChartReader::ReadTx() {
   if (PassEmpty()) return nullptr;
   auto tx = std::make_unique<TXlsxChartTx>();
   Children([&](const TName& name) {
-    if (name == u"rich")
+    if (name == T::rich)
       ReadRich(tx->Rich);
-    else if (name == u"strRef")
+    else if (name == T::strRef)
       tx->StrRef = ReadStrRef();
     else
       Skip();
@@ -862,9 +953,9 @@ std::unique_ptr<TXlsxChartLayout> TXlsxChartReader::ReadLayout() {
   if (PassEmpty()) return nullptr;
   auto layout = std::make_unique<TXlsxChartLayout>();
   Children([&](const TName& name) {
-    if (name == u"manualLayout")
+    if (name == T::manualLayout)
       layout->ManualLayout = ReadManualLayout();
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(layout->FutureStorage);
     else
       Skip();
@@ -887,25 +978,25 @@ TXlsxChartLayoutMode TXlsxChartReader::ReadLayoutMode() {
 std::unique_ptr<TXlsxChartManualLayout> TXlsxChartReader::ReadManualLayout() {
   auto m = std::make_unique<TXlsxChartManualLayout>();
   Children([&](const TName& name) {
-    if (name == u"layoutTarget") {
+    if (name == T::layoutTarget) {
       m->LayoutTarget = ReadLayoutTarget();
-    } else if (name == u"xMode") {
+    } else if (name == T::xMode) {
       m->XMode = ReadLayoutMode();
-    } else if (name == u"yMode") {
+    } else if (name == T::yMode) {
       m->YMode = ReadLayoutMode();
-    } else if (name == u"wMode") {
+    } else if (name == T::wMode) {
       m->WMode = ReadLayoutMode();
-    } else if (name == u"hMode") {
+    } else if (name == T::hMode) {
       m->HMode = ReadLayoutMode();
-    } else if (name == u"x") {
+    } else if (name == T::x) {
       m->X = ReadDoubleValue();
-    } else if (name == u"y") {
+    } else if (name == T::y) {
       m->Y = ReadDoubleValue();
-    } else if (name == u"w") {
+    } else if (name == T::w) {
       m->W = ReadDoubleValue();
-    } else if (name == u"h") {
+    } else if (name == T::h) {
       m->H = ReadDoubleValue();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(m->FutureStorage);
     } else {
       Skip();
@@ -918,10 +1009,10 @@ std::unique_ptr<TXlsxChartSerTx> TXlsxChartReader::ReadSerTx() {
   if (PassEmpty()) return nullptr;
   auto tx = std::make_unique<TXlsxChartSerTx>();
   Children([&](const TName& name) {
-    if (name == u"strRef") {
+    if (name == T::strRef) {
       tx->StrRef = ReadStrRef();
       tx->Value.clear();
-    } else if (name == u"v") {
+    } else if (name == T::v) {
       tx->Value = xml_.ReadElementText();
       tx->StrRef.reset();
     } else {
@@ -932,15 +1023,15 @@ std::unique_ptr<TXlsxChartSerTx> TXlsxChartReader::ReadSerTx() {
 }
 
 void TXlsxChartReader::ReadSeriesElement(const TName& name, TXlsxChartSerBaseWithAxis& series) {
-  if (name == u"idx")
+  if (name == T::idx)
     series.Idx = ReadInt64Value();
-  else if (name == u"order")
+  else if (name == T::order)
     series.Order = ReadInt64Value();
-  else if (name == u"tx")
+  else if (name == T::tx)
     series.Tx = ReadSerTx();
-  else if (name == u"spPr")
+  else if (name == T::spPr)
     ReadShapeProperties(series.SpPr);
-  else if (name == u"extLst")
+  else if (name == T::extLst)
     ReadSeriesExtLst(series);
   else
     Skip();
@@ -948,19 +1039,19 @@ void TXlsxChartReader::ReadSeriesElement(const TName& name, TXlsxChartSerBaseWit
 
 void TXlsxChartReader::ReadSeriesExtLst(TXlsxChartSerBaseWithAxis& series) {
   Children([&](const TName& name) {
-    if (name != u"ext") {
+    if (name != T::ext) {
       Skip();
       return;
     }
     const std::u16string uri = xml_.GetAttribute(u"uri");
     if (uri == kDataLabelsRangeUri) {
-      Children([&](const TName&) {
-        if (xml_.GetLocalName() != u"datalabelsRange") return Skip();
+      ExtensionChildren(kChart2012Namespace, [&](const TName& child) {
+        if (child != T::datalabelsRange) return Skip();
         ReadDataLabelsRange(series);
       });
     } else if (uri == kInvertSolidFillUri) {
-      Children([&](const TName&) {
-        if (xml_.GetLocalName() != u"invertSolidFillFmt") return Skip();
+      ExtensionChildren(kChartExtensionNamespace, [&](const TName& child) {
+        if (child != T::invertSolidFillFmt) return Skip();
         ReadInvertSolidFillFmt(series);
       });
     } else {
@@ -973,11 +1064,10 @@ void TXlsxChartReader::ReadDataLabelsRange(TXlsxChartSerBaseWithAxis& series) {
   if (PassEmpty()) return;
   series.DataLabelsRange = std::make_unique<TXlsxChartStrRef>();
   TXlsxChartStrRef& range = *series.DataLabelsRange;
-  Children([&](const TName&) {
-    const std::u16string local = xml_.GetLocalName();
-    if (local == u"f")
+  ExtensionChildren(kChart2012Namespace, [&](const TName& name) {
+    if (name == T::f)
       range.Formula = ReadFormula();
-    else if (local == u"dlblRangeCache")
+    else if (name == T::dlblRangeCache)
       range.Cache = ReadStrData();
     else
       Skip();
@@ -985,8 +1075,8 @@ void TXlsxChartReader::ReadDataLabelsRange(TXlsxChartSerBaseWithAxis& series) {
 }
 
 void TXlsxChartReader::ReadInvertSolidFillFmt(TXlsxChartSerBaseWithAxis& series) {
-  Children([&](const TName&) {
-    if (xml_.GetLocalName() != u"spPr") return Skip();
+  ExtensionChildren(kChartExtensionNamespace, [&](const TName& name) {
+    if (name != T::spPr) return Skip();
     // Its fill is the series' second fill (the series' own spPr comes first in the files).
     ReadShapeProperties(series.InvertSolidFill);
     if (series.SpPr && series.InvertSolidFill) series.SpPr->SetSecondFill(series.InvertSolidFill->GetFill());
@@ -1003,35 +1093,32 @@ void TXlsxChartReader::ReadNumFmt(TXlsxChartNumFmt& numFmt) {
 }
 
 void TXlsxChartReader::ReadDLblShared(const TName& name, TXlsxChartDLblShared& shared, bool inExtension) {
-  const std::u16string local = xml_.GetLocalName();
-  if (local == u"dLblPos") {
+  if (name == T::dLblPos) {
     shared.DLblPos = static_cast<TXlsxChartDLblPos>(ChartEnumValue(u"dLblPos", Val()));
     Skip();
-  } else if (local == u"numFmt") {
+  } else if (name == T::numFmt) {
     ReadNumFmt(shared.NumFmt);
-  } else if (local == u"separator") {
+  } else if (name == T::separator) {
     shared.Separator = xml_.ReadElementText();
-  } else if (local == u"showLegendKey") {
+  } else if (name == T::showLegendKey) {
     shared.ShowLegendKey = ReadBoolValue();
-  } else if (local == u"showVal") {
+  } else if (name == T::showVal) {
     shared.ShowVal = ReadBoolValue();
-  } else if (local == u"showCatName") {
+  } else if (name == T::showCatName) {
     shared.ShowCatName = ReadBoolValue();
-  } else if (local == u"showSerName") {
+  } else if (name == T::showSerName) {
     shared.ShowSerName = ReadBoolValue();
-  } else if (local == u"showPercent") {
+  } else if (name == T::showPercent) {
     shared.ShowPercent = ReadBoolValue();
-  } else if (local == u"showBubbleSize") {
+  } else if (name == T::showBubbleSize) {
     shared.ShowBubbleSize = ReadBoolValue();
-  } else if (local == u"showDataLabelsRange") {
+  } else if (name == T::showDataLabelsRange) {
     shared.ShowDataLabelsRange = ReadBoolValue();
-  } else if (local == u"spPr") {
+  } else if (name == T::spPr) {
     ReadLabelShapeProperties(shared.SpPr, inExtension);
-  } else if (local == u"txPr") {
+  } else if (name == T::txPr) {
     ReadTextProperties(shared.TxPr);
   } else {
-    (void)name;
-    (void)inExtension;
     Skip();
   }
 }
@@ -1040,20 +1127,21 @@ std::unique_ptr<TXlsxChartDLbl> TXlsxChartReader::ReadDLbl() {
   if (PassEmpty()) return nullptr;
   auto label = std::make_unique<TXlsxChartDLbl>();
   Children([&](const TName& name) {
-    if (name == u"idx") {
+    if (name == T::idx) {
       label->Idx = ReadInt64Value();
-    } else if (name == u"delete") {
+    } else if (name == T::delete_) {
       label->Delete = ReadBoolValue();
-    } else if (name == u"layout") {
+    } else if (name == T::layout) {
       label->Group.Layout = ReadLayout();
-    } else if (name == u"tx") {
+    } else if (name == T::tx) {
       label->Group.Tx = ReadTx();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Children([&](const TName& ext) {
-        if (ext != u"ext") {
+        if (ext != T::ext) {
           Skip();
         } else if (xml_.GetAttribute(u"uri") == kLabelExtensionUri) {
-          Children([&](const TName& child) { ReadDLblExtElement(child, label->Group); });
+          ExtensionChildren(kChart2012Namespace,
+                            [&](const TName& child) { ReadDLblExtElement(child, label->Group); });
         } else {
           Keep(label->FutureStorage);
         }
@@ -1066,8 +1154,7 @@ std::unique_ptr<TXlsxChartDLbl> TXlsxChartReader::ReadDLbl() {
 }
 
 void TXlsxChartReader::ReadDLblExtElement(const TName& name, TXlsxChartDLblGroup& group) {
-  const std::u16string local = xml_.GetLocalName();
-  if (local == u"layout") {
+  if (name == T::layout) {
     std::unique_ptr<TXlsxChartLayout> temporary = ReadLayout();
     if (temporary && temporary->ManualLayout) {
       if (!group.Layout) group.Layout = std::make_unique<TXlsxChartLayout>();
@@ -1080,7 +1167,7 @@ void TXlsxChartReader::ReadDLblExtElement(const TName& name, TXlsxChartDLblGroup
       m.WMode = t.WMode;
       m.HMode = t.HMode;
     }
-  } else if (local == u"xForSave") {
+  } else if (name == T::xForSave) {
     group.XForSave = ReadBoolValue();
   } else {
     ReadDLblShared(name, group.Shared, true);
@@ -1090,16 +1177,17 @@ void TXlsxChartReader::ReadDLblExtElement(const TName& name, TXlsxChartDLblGroup
 std::unique_ptr<TXlsxChartDLbls> TXlsxChartReader::ReadDLbls() {
   auto labels = std::make_unique<TXlsxChartDLbls>();
   Children([&](const TName& name) {
-    if (name == u"delete") {
+    if (name == T::delete_) {
       labels->Delete = ReadBoolValue();
-    } else if (name == u"dLbl") {
+    } else if (name == T::dLbl) {
       labels->DLblList.push_back(ReadDLbl());
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Children([&](const TName& ext) {
-        if (ext != u"ext") {
+        if (ext != T::ext) {
           Skip();
         } else if (xml_.GetAttribute(u"uri") == kLabelExtensionUri) {
-          Children([&](const TName& child) { ReadDLblsElement(child, labels->Group, true); });
+          ExtensionChildren(kChart2012Namespace,
+                            [&](const TName& child) { ReadDLblsElement(child, labels->Group, true); });
         } else {
           Keep(labels->FutureStorage);
         }
@@ -1112,10 +1200,9 @@ std::unique_ptr<TXlsxChartDLbls> TXlsxChartReader::ReadDLbls() {
 }
 
 void TXlsxChartReader::ReadDLblsElement(const TName& name, TXlsxChartDLblsGroup& group, bool inExtension) {
-  const std::u16string local = xml_.GetLocalName();
-  if (local == u"leaderLines")
+  if (name == T::leaderLines)
     ReadChartLines(group.LeaderLines);
-  else if (local == u"showLeaderLines")
+  else if (name == T::showLeaderLines)
     group.ShowLeaderLines = ReadBoolValue();
   else
     ReadDLblShared(name, group.Shared, inExtension);
@@ -1125,20 +1212,20 @@ std::unique_ptr<TXlsxChartLegend> TXlsxChartReader::ReadLegend() {
   if (PassEmpty()) return nullptr;
   auto legend = std::make_unique<TXlsxChartLegend>();
   Children([&](const TName& name) {
-    if (name == u"legendPos") {
+    if (name == T::legendPos) {
       legend->LegendPos = ChartEnumValue(u"legendPos", Val());
       Skip();
-    } else if (name == u"legendEntry") {
+    } else if (name == T::legendEntry) {
       legend->LegendEntries.push_back(ReadLegendEntry());
-    } else if (name == u"layout") {
+    } else if (name == T::layout) {
       legend->Layout = ReadLayout();
-    } else if (name == u"overlay") {
+    } else if (name == T::overlay) {
       legend->Overlay = ReadBoolValue();
-    } else if (name == u"spPr") {
+    } else if (name == T::spPr) {
       ReadShapeProperties(legend->SpPr);
-    } else if (name == u"txPr") {
+    } else if (name == T::txPr) {
       ReadTextProperties(legend->TxPr);
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(legend->FutureStorage);
     } else {
       Skip();
@@ -1151,13 +1238,13 @@ std::unique_ptr<TXlsxChartLegendEntry> TXlsxChartReader::ReadLegendEntry() {
   if (PassEmpty()) return nullptr;
   auto entry = std::make_unique<TXlsxChartLegendEntry>();
   Children([&](const TName& name) {
-    if (name == u"idx")
+    if (name == T::idx)
       entry->Idx = ReadInt64Value();
-    else if (name == u"delete")
+    else if (name == T::delete_)
       entry->Delete = ReadBoolValue();
-    else if (name == u"txPr")
+    else if (name == T::txPr)
       ReadTextProperties(entry->Data.TxPr);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(entry->FutureStorage);
     else
       Skip();
@@ -1169,16 +1256,16 @@ std::unique_ptr<TXlsxChartDispUnits> TXlsxChartReader::ReadDispUnits() {
   if (PassEmpty()) return nullptr;
   auto units = std::make_unique<TXlsxChartDispUnits>();
   Children([&](const TName& name) {
-    if (name == u"builtInUnit") {
+    if (name == T::builtInUnit) {
       units->BuiltInUnit = ChartEnumValue(u"builtInUnit", Val());
       units->CustUnit = 0;
       Skip();
-    } else if (name == u"custUnit") {
+    } else if (name == T::custUnit) {
       units->BuiltInUnit = 0;
       units->CustUnit = ReadDoubleValue();
-    } else if (name == u"dispUnitsLbl") {
+    } else if (name == T::dispUnitsLbl) {
       units->DispUnitsLbl = ReadDispUnitsLbl();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(units->FutureStorage);
     } else {
       Skip();
@@ -1191,13 +1278,13 @@ std::unique_ptr<TXlsxChartDispUnitsLbl> TXlsxChartReader::ReadDispUnitsLbl() {
   if (PassEmpty()) return nullptr;
   auto label = std::make_unique<TXlsxChartDispUnitsLbl>();
   Children([&](const TName& name) {
-    if (name == u"layout")
+    if (name == T::layout)
       label->Layout = ReadLayout();
-    else if (name == u"tx")
+    else if (name == T::tx)
       label->Tx = ReadTx();
-    else if (name == u"spPr")
+    else if (name == T::spPr)
       ReadShapeProperties(label->SpPr);
-    else if (name == u"txPr")
+    else if (name == T::txPr)
       ReadTextProperties(label->TxPr);
     else
       Skip();
@@ -1209,17 +1296,17 @@ std::unique_ptr<TXlsxChartTrendlineLbl> TXlsxChartReader::ReadTrendlineLbl() {
   if (PassEmpty()) return nullptr;
   auto label = std::make_unique<TXlsxChartTrendlineLbl>();
   Children([&](const TName& name) {
-    if (name == u"layout")
+    if (name == T::layout)
       label->Layout = ReadLayout();
-    else if (name == u"tx")
+    else if (name == T::tx)
       label->Tx = ReadTx();
-    else if (name == u"numFmt")
+    else if (name == T::numFmt)
       ReadNumFmt(label->NumFmt);
-    else if (name == u"spPr")
+    else if (name == T::spPr)
       ReadShapeProperties(label->SpPr);
-    else if (name == u"txPr")
+    else if (name == T::txPr)
       ReadTextProperties(label->TxPr);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(label->FutureStorage);
     else
       Skip();
@@ -1235,55 +1322,55 @@ int32_t TXlsxChartReader::ReadDispBlanksAs() {
 
 // ---------------------------------------------------------------- series and their parts
 
-void TXlsxChartReader::ReadSeries(const std::u16string& groupElement, TXlsxChartSerBaseWithAxis& series) {
+void TXlsxChartReader::ReadSeries(int32_t groupElement, TXlsxChartSerBaseWithAxis& series) {
   const TChartType kind = GroupKind(groupElement);
   auto* withErrBars = dynamic_cast<TXlsxChartSerBaseWithAxisAndErrBars*>(&series);
   std::vector<std::unique_ptr<TXlsxChartDPt>> pending;
   Children([&](const TName& name) {
     // The kind's own children.
-    if (name == u"dPt" && kind != TChartType::Surface) {
+    if (name == T::dPt && kind != TChartType::Surface) {
       ReadDPt(pending);
       return;
     }
-    if (auto* s = dynamic_cast<TXlsxChartAreaSer*>(&series); s && name == u"pictureOptions") {
+    if (auto* s = dynamic_cast<TXlsxChartAreaSer*>(&series); s && name == T::pictureOptions) {
       ReadPictureOptions(s->PictureOptions);
       return;
     }
     if (auto* s = dynamic_cast<TXlsxChartBarSer*>(&series)) {
-      if (name == u"invertIfNegative") return void(s->InvertIfNegative = ReadBoolValue());
-      if (name == u"pictureOptions") return ReadPictureOptions(s->PictureOptions);
-      if (name == u"shape") {
+      if (name == T::invertIfNegative) return void(s->InvertIfNegative = ReadBoolValue());
+      if (name == T::pictureOptions) return ReadPictureOptions(s->PictureOptions);
+      if (name == T::shape) {
         s->Shape = ChartEnumValue(u"shape", Val());
         return Skip();
       }
     }
     if (auto* s = dynamic_cast<TXlsxChartBubbleSer*>(&series)) {
-      if (name == u"invertIfNegative") return void(s->InvertIfNegative = ReadBoolValue());
-      if (name == u"bubbleSize") return void(s->BubbleSize = ReadNumDataSource());
-      if (name == u"bubble3D") return void(s->Bubble3D = ReadBoolValue());
+      if (name == T::invertIfNegative) return void(s->InvertIfNegative = ReadBoolValue());
+      if (name == T::bubbleSize) return void(s->BubbleSize = ReadNumDataSource());
+      if (name == T::bubble3D) return void(s->Bubble3D = ReadBoolValue());
     }
     if (auto* s = dynamic_cast<TXlsxChartLineSer*>(&series)) {
-      if (name == u"marker") return ReadMarker(s->Marker);
-      if (name == u"smooth") return void(s->Smooth = ReadBoolValue());
+      if (name == T::marker) return ReadMarker(s->Marker);
+      if (name == T::smooth) return void(s->Smooth = ReadBoolValue());
     }
     if (auto* s = dynamic_cast<TXlsxChartScatterSer*>(&series)) {
-      if (name == u"marker") return ReadMarker(s->Marker);
-      if (name == u"smooth") return void(s->Smooth = ReadBoolValue());
+      if (name == T::marker) return ReadMarker(s->Marker);
+      if (name == T::smooth) return void(s->Smooth = ReadBoolValue());
     }
-    if (auto* s = dynamic_cast<TXlsxChartPieSer*>(&series); s && name == u"explosion")
+    if (auto* s = dynamic_cast<TXlsxChartPieSer*>(&series); s && name == T::explosion)
       return void(s->Explosion = ReadIntValue());
-    if (auto* s = dynamic_cast<TXlsxChartRadarSer*>(&series); s && name == u"marker")
+    if (auto* s = dynamic_cast<TXlsxChartRadarSer*>(&series); s && name == T::marker)
       return ReadMarker(s->Marker);
     // Error bars and trendline.
-    if (withErrBars && name == u"errBars") {
+    if (withErrBars && name == T::errBars) {
       withErrBars->ErrBars.emplace_back();
       return ReadErrBars(withErrBars->ErrBars.back());
     }
-    if (withErrBars && name == u"trendline") return ReadTrendline(withErrBars->Trendline);
+    if (withErrBars && name == T::trendline) return ReadTrendline(withErrBars->Trendline);
     // What every series with axes shares.
-    if (name == u"cat" || name == u"xVal") return void(series.Cat = ReadAxDataSource());
-    if (name == u"val" || name == u"yVal") return void(series.Val = ReadNumDataSource());
-    if (name == u"dLbls") return void(series.DLbls = ReadDLbls());
+    if (name == T::cat || name == T::xVal) return void(series.Cat = ReadAxDataSource());
+    if (name == T::val || name == T::yVal) return void(series.Val = ReadNumDataSource());
+    if (name == T::dLbls) return void(series.DLbls = ReadDLbls());
     ReadSeriesElement(name, series);
   });
   if (!pending.empty()) {
@@ -1297,21 +1384,21 @@ void TXlsxChartReader::ReadDPt(std::vector<std::unique_ptr<TXlsxChartDPt>>& pend
   pending.push_back(std::make_unique<TXlsxChartDPt>());
   TXlsxChartDPt& p = *pending.back();
   Children([&](const TName& name) {
-    if (name == u"idx")
+    if (name == T::idx)
       p.Idx = ReadInt64Value();
-    else if (name == u"invertIfNegative")
+    else if (name == T::invertIfNegative)
       p.InvertIfNegative = ReadBoolValue();
-    else if (name == u"marker")
+    else if (name == T::marker)
       ReadMarker(p.Marker);
-    else if (name == u"bubble3D")
+    else if (name == T::bubble3D)
       p.Bubble3D = ReadBoolValue();
-    else if (name == u"explosion")
+    else if (name == T::explosion)
       p.Explosion = ReadInt64Value();
-    else if (name == u"spPr")
+    else if (name == T::spPr)
       ReadShapeProperties(p.SpPr);
-    else if (name == u"pictureOptions")
+    else if (name == T::pictureOptions)
       ReadPictureOptions(p.PictureOptions);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(p.FutureStorage);
     else
       Skip();
@@ -1324,20 +1411,20 @@ void TXlsxChartReader::ReadMarker(std::unique_ptr<TXlsxChartMarker>& marker) {
   marker = std::make_unique<TXlsxChartMarker>();
   TXlsxChartMarker& m = *marker;
   Children([&](const TName& name) {
-    if (name == u"symbol") {
+    if (name == T::symbol) {
       const std::u16string v = Val();
       const int32_t symbol = ChartEnumValue(u"symbol", v);
       m.Automatic = v == u"auto";
       m.Symbol = symbol < 0 ? 0 : symbol;
       Skip();
-    } else if (name == u"size") {
+    } else if (name == T::size) {
       int32_t size = xml_.GetAttributeInt(u"val", 5);
       if (size == 0) size = 5;
       m.Size = Clamped(size, 2, 72);
       Skip();
-    } else if (name == u"spPr") {
+    } else if (name == T::spPr) {
       ReadShapeProperties(m.SpPr);
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(m.FutureStorage);
     } else {
       Skip();
@@ -1351,31 +1438,31 @@ void TXlsxChartReader::ReadTrendline(std::unique_ptr<TXlsxChartTrendline>& trend
   auto t = std::make_unique<TXlsxChartTrendline>();
   // A trendline that fails part-way is dropped; the failure goes on.
   Children([&](const TName& name) {
-    if (name == u"name") {
+    if (name == T::name) {
       t->Name = xml_.ReadElementText();
-    } else if (name == u"trendlineType") {
+    } else if (name == T::trendlineType) {
       t->TrendlineType = static_cast<TXlsxChartTrendlineType>(ChartEnumValue(u"trendlineType", Val()));
       Skip();
-    } else if (name == u"order") {
+    } else if (name == T::order) {
       const int32_t order = ReadIntValue();
       t->Order = order < 2 || order > 6 ? 2 : order;
-    } else if (name == u"period") {
+    } else if (name == T::period) {
       t->Period = std::max<int64_t>(ReadInt64Value(), 2);
-    } else if (name == u"forward") {
+    } else if (name == T::forward) {
       t->Forward = ReadDoubleValue();
-    } else if (name == u"backward") {
+    } else if (name == T::backward) {
       t->Backward = ReadDoubleValue();
-    } else if (name == u"intercept") {
+    } else if (name == T::intercept) {
       t->Intercept = ReadDoubleValue();
-    } else if (name == u"dispRSqr") {
+    } else if (name == T::dispRSqr) {
       t->DispRSqr = ReadBoolValue();
-    } else if (name == u"dispEq") {
+    } else if (name == T::dispEq) {
       t->DispEq = ReadBoolValue();
-    } else if (name == u"trendlineLbl") {
+    } else if (name == T::trendlineLbl) {
       t->TrendlineLbl = ReadTrendlineLbl();
-    } else if (name == u"spPr") {
+    } else if (name == T::spPr) {
       ReadShapeProperties(t->SpPr);
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(t->FutureStorage);
     } else {
       Skip();
@@ -1390,26 +1477,26 @@ void TXlsxChartReader::ReadErrBars(std::unique_ptr<TXlsxChartErrBars>& errBars) 
   errBars = std::make_unique<TXlsxChartErrBars>();
   TXlsxChartErrBars& e = *errBars;
   Children([&](const TName& name) {
-    if (name == u"errDir") {
+    if (name == T::errDir) {
       e.ErrDir = static_cast<TXlsxChartErrDir>(ChartEnumValue(u"errDir", Val()));
       Skip();
-    } else if (name == u"errBarType") {
+    } else if (name == T::errBarType) {
       e.ErrBarType = static_cast<TXlsxChartErrBarType>(ChartEnumValue(u"errBarType", Val()));
       Skip();
-    } else if (name == u"errValType") {
+    } else if (name == T::errValType) {
       e.ErrValType = static_cast<TXlsxChartErrValType>(ChartEnumValue(u"errValType", Val()));
       Skip();
-    } else if (name == u"noEndCap") {
+    } else if (name == T::noEndCap) {
       e.NoEndCap = ReadBoolValue();
-    } else if (name == u"plus") {
+    } else if (name == T::plus) {
       e.Plus = ReadNumDataSource();
-    } else if (name == u"minus") {
+    } else if (name == T::minus) {
       e.Minus = ReadNumDataSource();
-    } else if (name == u"val") {
+    } else if (name == T::val) {
       e.Val = ReadDoubleValue();
-    } else if (name == u"spPr") {
+    } else if (name == T::spPr) {
       ReadShapeProperties(e.SpPr);
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(e.FutureStorage);
     } else {
       Skip();
@@ -1426,7 +1513,7 @@ void TXlsxChartReader::ReadChartLines(TChartSpPr& target) {
     return;
   }
   Children([&](const TName& name) {
-    if (name == u"spPr")
+    if (name == T::spPr)
       ReadShapeProperties(target);
     else
       Skip();
@@ -1439,13 +1526,13 @@ void TXlsxChartReader::ReadUpDownBars(std::unique_ptr<TXlsxChartUpDownBars>& tar
   target = std::make_unique<TXlsxChartUpDownBars>();
   TXlsxChartUpDownBars& bars = *target;
   Children([&](const TName& name) {
-    if (name == u"gapWidth")
+    if (name == T::gapWidth)
       bars.GapWidth = ReadGapWidth();
-    else if (name == u"upBars")
+    else if (name == T::upBars)
       ReadChartLines(bars.UpBars);
-    else if (name == u"downBars")
+    else if (name == T::downBars)
       ReadChartLines(bars.DownBars);
-    else if (name == u"extLst")
+    else if (name == T::extLst)
       Keep(bars.FutureStorage);
     else
       Skip();
@@ -1454,13 +1541,13 @@ void TXlsxChartReader::ReadUpDownBars(std::unique_ptr<TXlsxChartUpDownBars>& tar
 
 void TXlsxChartReader::ReadBandFmts(std::vector<std::unique_ptr<TXlsxChartBandFmt>>& list) {
   Children([&](const TName& name) {
-    if (name != u"bandFmt") return Skip();
+    if (name != T::bandFmt) return Skip();
     if (PassEmpty()) return;
     auto band = std::make_unique<TXlsxChartBandFmt>();
     Children([&](const TName& child) {
-      if (child == u"idx")
+      if (child == T::idx)
         band->Idx = ReadInt64Value();
-      else if (child == u"spPr")
+      else if (child == T::spPr)
         ReadShapeProperties(band->SpPr);
       else
         Skip();
@@ -1469,68 +1556,69 @@ void TXlsxChartReader::ReadBandFmts(std::vector<std::unique_ptr<TXlsxChartBandFm
   });
 }
 
-void TXlsxChartReader::ReadGroup(const std::u16string& element, TXlsxChartPlotArea& plotArea) {
+void TXlsxChartReader::ReadGroup(int32_t element, TXlsxChartPlotArea& plotArea) {
   const TChartType kind = GroupKind(element);
-  plotArea.ChartGroups.push_back(std::make_unique<TXlsxChartDefinition>(kind, element));
+  plotArea.ChartGroups.push_back(
+      std::make_unique<TXlsxChartDefinition>(kind, std::u16string(TagName(element))));
   TXlsxChartDefinition& g = *plotArea.ChartGroups.back();
-  const std::vector<std::u16string_view> own = GroupChildren(element);
+  const std::vector<int32_t> own = GroupChildren(element);
   std::vector<std::unique_ptr<TXlsxChartBandFmt>> bands;
   Children([&](const TName& name) {
-    if (name == u"dLbls") return void(g.DLbls = ReadDLbls());
-    if (name == u"extLst") return Keep(g.FutureStorage);
+    if (name == T::dLbls) return void(g.DLbls = ReadDLbls());
+    if (name == T::extLst) return Keep(g.FutureStorage);
     if (!Contains(own, name)) return Skip();
-    if (name == u"axId") return g.AxisIds.push_back(ReadInt64Value());
-    if (name == u"ser") {
+    if (name == T::axId) return g.AxisIds.push_back(ReadInt64Value());
+    if (name == T::ser) {
       g.Series.push_back(NewXlsxChartSeries(kind));
       return ReadSeries(element, *g.Series.back());
     }
-    if (name == u"grouping") {
+    if (name == T::grouping) {
       g.Grouping = ChartEnumValue(u"grouping", Val());
       return Skip();
     }
-    if (name == u"varyColors") return void(g.VaryColors = ReadBoolValue());
-    if (name == u"dropLines") return ReadChartLines(g.DropLines);
-    if (name == u"hiLowLines") return ReadChartLines(g.HiLowLines);
-    if (name == u"upDownBars") return ReadUpDownBars(g.UpDownBars);
-    if (name == u"marker") return void(g.Marker = ReadBoolValue());
-    if (name == u"smooth") return void(g.Smooth = ReadBoolValue());
-    if (name == u"gapDepth") return void(g.GapDepth = ReadGapWidth());
-    if (name == u"gapWidth") return void(g.GapWidth = ReadGapWidth());
-    if (name == u"overlap") return void(g.Overlap = ReadPercentValue());
-    if (name == u"serLines") {
+    if (name == T::varyColors) return void(g.VaryColors = ReadBoolValue());
+    if (name == T::dropLines) return ReadChartLines(g.DropLines);
+    if (name == T::hiLowLines) return ReadChartLines(g.HiLowLines);
+    if (name == T::upDownBars) return ReadUpDownBars(g.UpDownBars);
+    if (name == T::marker) return void(g.Marker = ReadBoolValue());
+    if (name == T::smooth) return void(g.Smooth = ReadBoolValue());
+    if (name == T::gapDepth) return void(g.GapDepth = ReadGapWidth());
+    if (name == T::gapWidth) return void(g.GapWidth = ReadGapWidth());
+    if (name == T::overlap) return void(g.Overlap = ReadPercentValue());
+    if (name == T::serLines) {
       g.SerLines.emplace_back();
       return ReadChartLines(g.SerLines.back());
     }
-    if (name == u"barDir" || name == u"shape" || name == u"ofPieType" || name == u"splitType" ||
-        name == u"radarStyle" || name == u"scatterStyle" || name == u"sizeRepresents") {
-      const int32_t value = ChartEnumValue(name, Val());
+    if (name == T::barDir || name == T::shape || name == T::ofPieType || name == T::splitType ||
+        name == T::radarStyle || name == T::scatterStyle || name == T::sizeRepresents) {
+      const int32_t value = ChartEnumValue(TagName(name), Val());
       Skip();
-      if (name == u"barDir") g.BarDir = value;
-      if (name == u"shape") g.Shape = value;
-      if (name == u"ofPieType") g.OfPieType = value;
-      if (name == u"splitType") g.SplitType = value;
-      if (name == u"radarStyle") g.RadarStyle = value;
-      if (name == u"scatterStyle") g.ScatterStyle = value;
-      if (name == u"sizeRepresents") g.SizeRepresents = value;
+      if (name == T::barDir) g.BarDir = value;
+      if (name == T::shape) g.Shape = value;
+      if (name == T::ofPieType) g.OfPieType = value;
+      if (name == T::splitType) g.SplitType = value;
+      if (name == T::radarStyle) g.RadarStyle = value;
+      if (name == T::scatterStyle) g.ScatterStyle = value;
+      if (name == T::sizeRepresents) g.SizeRepresents = value;
       return;
     }
-    if (name == u"firstSliceAng") return void(g.FirstSliceAng = ReadIntValue());
-    if (name == u"holeSize") return void(g.HoleSize = ReadPercentValueDefault(10));
-    if (name == u"secondPieSize") return void(g.SecondPieSize = ReadPercentValueDefault(75));
-    if (name == u"splitPos") return void(g.SplitPos = ReadDoubleValue());
-    if (name == u"custSplit") {
+    if (name == T::firstSliceAng) return void(g.FirstSliceAng = ReadIntValue());
+    if (name == T::holeSize) return void(g.HoleSize = ReadPercentValueDefault(10));
+    if (name == T::secondPieSize) return void(g.SecondPieSize = ReadPercentValueDefault(75));
+    if (name == T::splitPos) return void(g.SplitPos = ReadDoubleValue());
+    if (name == T::custSplit) {
       return Children([&](const TName& child) {
-        if (child == u"secondPiePt")
+        if (child == T::secondPiePt)
           g.CustSplit.push_back(ReadInt64Value());
         else
           Skip();
       });
     }
-    if (name == u"wireframe") return void(g.Wireframe = ReadBoolValue());
-    if (name == u"bandFmts") return ReadBandFmts(bands);
-    if (name == u"bubble3D") return void(g.Bubble3D = ReadBoolValue());
-    if (name == u"bubbleScale") return void(g.BubbleScale = ReadPercentValueDefault(100));
-    if (name == u"showNegBubbles") return void(g.ShowNegBubbles = ReadBoolValue());
+    if (name == T::wireframe) return void(g.Wireframe = ReadBoolValue());
+    if (name == T::bandFmts) return ReadBandFmts(bands);
+    if (name == T::bubble3D) return void(g.Bubble3D = ReadBoolValue());
+    if (name == T::bubbleScale) return void(g.BubbleScale = ReadPercentValueDefault(100));
+    if (name == T::showNegBubbles) return void(g.ShowNegBubbles = ReadBoolValue());
     Skip();
   });
   g.BandFmts = std::move(bands);
@@ -1544,16 +1632,16 @@ void TXlsxChartReader::ReadScaling(std::unique_ptr<TXlsxChartScaling>& target) {
   target = std::make_unique<TXlsxChartScaling>();
   TXlsxChartScaling& s = *target;
   Children([&](const TName& name) {
-    if (name == u"logBase") {
+    if (name == T::logBase) {
       s.LogBase = ReadDoubleValue();
-    } else if (name == u"orientation") {
+    } else if (name == T::orientation) {
       s.Orientation = ChartEnumValue(u"orientation", Val());
       Skip();
-    } else if (name == u"max") {
+    } else if (name == T::max) {
       s.Max = ReadDoubleValue();
-    } else if (name == u"min") {
+    } else if (name == T::min) {
       s.Min = ReadDoubleValue();
-    } else if (name == u"extLst") {
+    } else if (name == T::extLst) {
       Keep(s.FutureStorage);
     } else {
       Skip();
@@ -1561,10 +1649,10 @@ void TXlsxChartReader::ReadScaling(std::unique_ptr<TXlsxChartScaling>& target) {
   });
 }
 
-void TXlsxChartReader::ReadAxis(const std::u16string& element, TXlsxChartPlotArea& plotArea) {
-  const TChartAxisType kind = element == u"valAx"    ? TChartAxisType::Value
-                              : element == u"catAx"  ? TChartAxisType::Category
-                              : element == u"dateAx" ? TChartAxisType::Date
+void TXlsxChartReader::ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea) {
+  const TChartAxisType kind = element == T::valAx    ? TChartAxisType::Value
+                              : element == T::catAx  ? TChartAxisType::Category
+                              : element == T::dateAx ? TChartAxisType::Date
                                                      : TChartAxisType::Series;
   plotArea.Axes.push_back(std::make_unique<TXlsxChartAxis>(kind));
   TXlsxChartAxis& a = *plotArea.Axes.back();
@@ -1583,56 +1671,56 @@ void TXlsxChartReader::ReadAxis(const std::u16string& element, TXlsxChartPlotAre
   Children([&](const TName& name) {
     // The kind's own children.
     if (kind == TChartAxisType::Value) {
-      if (name == u"crossBetween") return void(a.CrossBetween = enumValue(u"crossBetween"));
-      if (name == u"dispUnits") return void(a.DispUnits = ReadDispUnits());
-      if (name == u"majorUnit") return void(a.MajorUnit = ReadDoubleValue());
-      if (name == u"minorUnit") return void(a.MinorUnit = ReadDoubleValue());
+      if (name == T::crossBetween) return void(a.CrossBetween = enumValue(u"crossBetween"));
+      if (name == T::dispUnits) return void(a.DispUnits = ReadDispUnits());
+      if (name == T::majorUnit) return void(a.MajorUnit = ReadDoubleValue());
+      if (name == T::minorUnit) return void(a.MinorUnit = ReadDoubleValue());
     }
     if (kind == TChartAxisType::Category || kind == TChartAxisType::Date) {
-      if (name == u"auto") return void(a.Auto = ReadBoolValue());
-      if (name == u"lblOffset") return void(a.LblOffset = ReadPercentValue());
+      if (name == T::auto_) return void(a.Auto = ReadBoolValue());
+      if (name == T::lblOffset) return void(a.LblOffset = ReadPercentValue());
     }
     if (kind == TChartAxisType::Category) {
-      if (name == u"lblAlgn") return void(a.LblAlgn = enumValue(u"lblAlgn"));
-      if (name == u"noMultiLvlLbl") return void(a.NoMultiLvlLbl = ReadBoolValue());
+      if (name == T::lblAlgn) return void(a.LblAlgn = enumValue(u"lblAlgn"));
+      if (name == T::noMultiLvlLbl) return void(a.NoMultiLvlLbl = ReadBoolValue());
     }
     if (kind == TChartAxisType::Category || kind == TChartAxisType::Series) {
-      if (name == u"tickLblSkip") return void(a.TickLblSkip = ReadInt64Value());
-      if (name == u"tickMarkSkip") return void(a.TickMarkSkip = ReadInt64Value());
+      if (name == T::tickLblSkip) return void(a.TickLblSkip = ReadInt64Value());
+      if (name == T::tickMarkSkip) return void(a.TickMarkSkip = ReadInt64Value());
     }
     if (kind == TChartAxisType::Date) {
-      if (name == u"baseTimeUnit") return void(a.BaseTimeUnit = timeUnit());
-      if (name == u"majorTimeUnit") return void(a.MajorTimeUnit = timeUnit().value_or(TDateUnits::Days));
-      if (name == u"minorTimeUnit") return void(a.MinorTimeUnit = timeUnit().value_or(TDateUnits::Days));
-      if (name == u"majorUnit") return void(a.DateMajorUnit = ReadDoubleValue());
-      if (name == u"minorUnit") return void(a.DateMinorUnit = ReadDoubleValue());
+      if (name == T::baseTimeUnit) return void(a.BaseTimeUnit = timeUnit());
+      if (name == T::majorTimeUnit) return void(a.MajorTimeUnit = timeUnit().value_or(TDateUnits::Days));
+      if (name == T::minorTimeUnit) return void(a.MinorTimeUnit = timeUnit().value_or(TDateUnits::Days));
+      if (name == T::majorUnit) return void(a.DateMajorUnit = ReadDoubleValue());
+      if (name == T::minorUnit) return void(a.DateMinorUnit = ReadDoubleValue());
     }
     // What every axis shares.
-    if (name == u"axId") return void(a.AxId = ReadInt64Value());
-    if (name == u"axPos") return void(a.AxPos = enumValue(u"axPos"));
-    if (name == u"crossAx") return void(a.CrossAx = ReadInt64Value());
-    if (name == u"crosses") {
+    if (name == T::axId) return void(a.AxId = ReadInt64Value());
+    if (name == T::axPos) return void(a.AxPos = enumValue(u"axPos"));
+    if (name == T::crossAx) return void(a.CrossAx = ReadInt64Value());
+    if (name == T::crosses) {
       a.Crosses = enumValue(u"crosses");
       a.CrossesAt = 0;
       return;
     }
-    if (name == u"crossesAt") {
+    if (name == T::crossesAt) {
       a.Crosses = static_cast<int32_t>(TXlsxChartCrosses::AtValue);
       a.CrossesAt = ReadDoubleValue();
       return;
     }
-    if (name == u"delete") return void(a.Delete = ReadBoolValue());
-    if (name == u"extLst") return Keep(a.FutureStorage);
-    if (name == u"majorGridlines") return ReadChartLines(a.MajorGridlines);
-    if (name == u"minorGridlines") return ReadChartLines(a.MinorGridlines);
-    if (name == u"majorTickMark") return void(a.MajorTickMark = enumValue(u"tickMark"));
-    if (name == u"minorTickMark") return void(a.MinorTickMark = enumValue(u"tickMark"));
-    if (name == u"numFmt") return ReadNumFmt(a.NumFmt);
-    if (name == u"scaling") return ReadScaling(a.Scaling);
-    if (name == u"spPr") return ReadShapeProperties(a.SpPr);
-    if (name == u"tickLblPos") return void(a.TickLblPos = enumValue(u"tickLblPos"));
-    if (name == u"title") return void(a.Title = ReadTitle());
-    if (name == u"txPr") return ReadTextProperties(a.TxPr);
+    if (name == T::delete_) return void(a.Delete = ReadBoolValue());
+    if (name == T::extLst) return Keep(a.FutureStorage);
+    if (name == T::majorGridlines) return ReadChartLines(a.MajorGridlines);
+    if (name == T::minorGridlines) return ReadChartLines(a.MinorGridlines);
+    if (name == T::majorTickMark) return void(a.MajorTickMark = enumValue(u"tickMark"));
+    if (name == T::minorTickMark) return void(a.MinorTickMark = enumValue(u"tickMark"));
+    if (name == T::numFmt) return ReadNumFmt(a.NumFmt);
+    if (name == T::scaling) return ReadScaling(a.Scaling);
+    if (name == T::spPr) return ReadShapeProperties(a.SpPr);
+    if (name == T::tickLblPos) return void(a.TickLblPos = enumValue(u"tickLblPos"));
+    if (name == T::title) return void(a.Title = ReadTitle());
+    if (name == T::txPr) return ReadTextProperties(a.TxPr);
     Skip();
   });
 }
@@ -1664,9 +1752,9 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
   try {
     auto point = [&](double& x, double& y) {
       Children([&](const TName& name) {
-        if (name == u"x")
+        if (name == T::x)
           x = xml_.ReadElementDouble();
-        else if (name == u"y")
+        else if (name == T::y)
           y = xml_.ReadElementDouble();
         else
           Skip();
@@ -1675,21 +1763,21 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
     // Anchors are read whole; any other element is entered, so the anchors of the root are met.
     bool more = xml_.Read();
     while (more) {
-      const std::u16string name = xml_.IsEndElement() ? std::u16string() : xml_.GetElementName();
-      if (name != u"relSizeAnchor" && name != u"absSizeAnchor") {
+      const int32_t name = xml_.IsEndElement() ? 0 : xml_.ElementTag(ChartTags());
+      if (name != T::relSizeAnchor && name != T::absSizeAnchor) {
         more = xml_.Read();
         continue;
       }
       auto shape = std::make_unique<TChartShapeProps>();
       TChartShapeProps& s = *shape;
-      s.AbsoluteSize = name == u"absSizeAnchor" ? 1 : 0;
+      s.AbsoluteSize = name == T::absSizeAnchor ? 1 : 0;
       list.push_back(std::move(shape));
       Children([&](const TName& child) {
-        if (child == u"from") {
+        if (child == T::from) {
           point(s.FromX, s.FromY);
-        } else if (child == u"to") {
+        } else if (child == T::to) {
           point(s.ToX, s.ToY);
-        } else if (child == u"ext") {
+        } else if (child == T::ext) {
           s.ExtCx = static_cast<double>(xml_.GetAttributeInt64(u"cx", 0));
           s.ExtCy = static_cast<double>(xml_.GetAttributeInt64(u"cy", 0));
           Skip();

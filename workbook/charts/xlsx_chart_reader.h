@@ -45,9 +45,13 @@ class TXlsxChartReader {
   double ReadGapWidth() { return ReadPercentValueDefault(150); }
 
  private:
-  using TName = std::u16string;
+  // An element's name as the chart reader's tag.
+  using TName = int32_t;
   template <class F>
   void Children(F&& onChild);
+  // Children of an extension, whose own elements lie in the extension's namespace.
+  template <class F>
+  void ExtensionChildren(std::u16string_view extensionNamespace, F&& onChild);
   bool PassEmpty();
   void Skip();
   std::u16string Val() const;
@@ -118,16 +122,16 @@ class TXlsxChartReader {
   int32_t ReadDispBlanksAs();
 
   // Series, their parts, groups and axes.
-  void ReadSeries(const std::u16string& groupElement, TXlsxChartSerBaseWithAxis& series);
+  void ReadSeries(int32_t groupElement, TXlsxChartSerBaseWithAxis& series);
   void ReadDPt(std::vector<std::unique_ptr<TXlsxChartDPt>>& pending);
   void ReadMarker(std::unique_ptr<TXlsxChartMarker>& marker);
   void ReadTrendline(std::unique_ptr<TXlsxChartTrendline>& trendline);
   void ReadErrBars(std::unique_ptr<TXlsxChartErrBars>& errBars);
-  void ReadGroup(const std::u16string& element, TXlsxChartPlotArea& plotArea);
+  void ReadGroup(int32_t element, TXlsxChartPlotArea& plotArea);
   void ReadChartLines(TChartSpPr& target);
   void ReadUpDownBars(std::unique_ptr<TXlsxChartUpDownBars>& target);
   void ReadBandFmts(std::vector<std::unique_ptr<TXlsxChartBandFmt>>& list);
-  void ReadAxis(const std::u16string& element, TXlsxChartPlotArea& plotArea);
+  void ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea);
   void ReadScaling(std::unique_ptr<TXlsxChartScaling>& target);
 
   IFormulaWorkbook* workbook_;

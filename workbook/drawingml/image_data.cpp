@@ -19,10 +19,6 @@ bool Inside(TByteView data, int64_t position, int64_t count) {
          count <= static_cast<int64_t>(data.size()) - position;
 }
 
-void PutLe32(TBytes& b, size_t p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[p + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 constexpr std::array<uint8_t, 4> EmfSignature{0x20, 0x45, 0x4D, 0x46};
 constexpr std::array<uint8_t, 8> PngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::array<uint8_t, 3> JpegSignature{0xFF, 0xD8, 0xFF};
@@ -136,9 +132,9 @@ TBytes DibToBmpFile(TByteView data, int64_t offset) {
   result[0] = 0x42;
   result[1] = 0x4D;
   const auto total = static_cast<uint64_t>(result.size());
-  PutLe32(result, 2, static_cast<uint32_t>(total));
-  PutLe32(result, 6, static_cast<uint32_t>(total >> 32));
-  PutLe32(result, 10, static_cast<uint32_t>(pixels));
+  rtl::StoreLE<uint32_t>(result.data() + 2, static_cast<uint32_t>(total));
+  rtl::StoreLE<uint32_t>(result.data() + 6, static_cast<uint32_t>(total >> 32));
+  rtl::StoreLE<uint32_t>(result.data() + 10, static_cast<uint32_t>(pixels));
   return result;
 }
 
@@ -266,9 +262,8 @@ void StreamCopyChunked(TStream& source, TStream& target) {
 }
 
 void StreamWriteInt32(TStream& stream, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  rtl::StoreLE<int32_t>(b, value);
   StreamWriteFully(stream, b, 4);
 }
 

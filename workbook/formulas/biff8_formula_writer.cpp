@@ -92,9 +92,7 @@ bool EncodeToken(const TBaseParsedToken* t, std::vector<uint8_t>& d) {
   }
   if (const auto* n = dynamic_cast<const TNumDataToken*>(t)) {
     Put8(d, ptg::Num);
-    uint8_t raw[8];
-    std::memcpy(raw, &n->Value, 8);
-    d.insert(d.end(), raw, raw + 8);
+    PutDouble(d, n->Value);
     return true;
   }
   if (const auto* i = dynamic_cast<const TIntDataToken*>(t)) {
@@ -104,9 +102,7 @@ bool EncodeToken(const TBaseParsedToken* t, std::vector<uint8_t>& d) {
       Put16(d, static_cast<int32_t>(v));
     } else {
       Put8(d, ptg::Num);
-      uint8_t raw[8];
-      std::memcpy(raw, &v, 8);
-      d.insert(d.end(), raw, raw + 8);
+      PutDouble(d, v);
     }
     return true;
   }

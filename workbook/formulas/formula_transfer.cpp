@@ -168,10 +168,48 @@ class TTransfer {
     }
   }
 
-  // A table of this workbook is found by name (the reference keeps its columns); a table of another
-  // book stays there.
+  // The source column's current name: the table's header text when the source still holds the table,
+  // else the name the reference was read with.
+  std::u16string SourceColumnName(ITableDefinition* table, int32_t sheet, int32_t id,
+                                  const std::u16string& stored) {
+    if (table == nullptr || id < 0) return stored;
+    std::u16string name = table->ColumnById(id, &source_, sheet).Name;
+    return name.empty() ? stored : name;
+  }
+
+  // A table of this workbook is found by name, and each column it names by name in that table (ids
+  // differ between workbooks); a table or column the destination lacks makes the reference #REF!.
+  // The special items (#Headers, #Data, @ ...) stay. A table of another book stays there.
   TTokenPtr<> Table(TStructRefToken& ref) {
-    if (ref.ExternSheet < 0) return dest_.HasTable(ref.TableName) ? nullptr : RefError();
+    if (ref.ExternSheet < 0) {
+      if (!dest_.HasTable(ref.TableName)) return RefError();
+      if (ref.Args.FirstColumnName.empty()) return nullptr;
+      ITableDefinition* destTable = dest_.GetTable(ref.TableName);
+      if (destTable == nullptr) return RefError();
+      ITableDefinition* sourceTable = nullptr;
+      int32_t sourceTableSheet = -1;
+      if (source_.HasTable(ref.TableName)) {
+        sourceTable = source_.GetTable(ref.TableName);
+        sourceTableSheet = source_.GetTableSheet(ref.TableName);
+      }
+      const int32_t destTableSheet = dest_.GetTableSheet(ref.TableName);
+      auto find = [&](int32_t id, const std::u16string& stored, int32_t& newId, std::u16string& newName) {
+        const TTableColumnDefinition c = destTable->ColumnByName(
+            SourceColumnName(sourceTable, sourceTableSheet, id, stored), &dest_, destTableSheet);
+        if (c.Id < 0) return false;
+        newId = c.Id;
+        newName = c.Name;
+        return true;
+      };
+      TStructRefArgs args = ref.Args;
+      if (!find(ref.Args.FirstColumn, ref.Args.FirstColumnName, args.FirstColumn, args.FirstColumnName))
+        return RefError();
+      if (!ref.Args.LastColumnName.empty() &&
+          !find(ref.Args.LastColumn, ref.Args.LastColumnName, args.LastColumn, args.LastColumnName))
+        return RefError();
+      ref.Args = args;
+      return nullptr;
+    }
     const int32_t mapped = ExternSheet(ref.ExternSheet);
     if (mapped < 0) return RefError();
     ref.ExternSheet = mapped;

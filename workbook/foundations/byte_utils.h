@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 
@@ -32,23 +33,16 @@ void DoubleToByteArrayAt(TBytes& array, int64_t index, double value);
 // a password's hash takes the same time wherever it differs.
 bool ByteRangesEqual(const TBytes& a, int64_t startA, const TBytes& b, int64_t startB, int64_t count);
 
-// Appends to a record body being built, low byte first; a value wider than its field keeps its low
-// bytes. A namespace of their own keeps the short names out of the way of other code's helpers.
+// Appends to a record body being built, low byte first (platform/rtl/byte_writer.h); a value wider
+// than its field keeps its low bytes. A namespace of their own keeps the short names out of the way of
+// other code's helpers.
 namespace record_bytes {
-inline void Put8(std::vector<uint8_t>& d, int32_t v) { d.push_back(static_cast<uint8_t>(v & 0xFF)); }
+inline void Put8(std::vector<uint8_t>& d, int32_t v) { rtl::AppendLE<uint8_t>(d, static_cast<uint8_t>(v)); }
 inline void Put16(std::vector<uint8_t>& d, int32_t v) {
-  Put8(d, v);
-  Put8(d, v >> 8);
+  rtl::AppendLE<uint16_t>(d, static_cast<uint16_t>(v));
 }
-inline void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  Put16(d, static_cast<int32_t>(v & 0xFFFF));
-  Put16(d, static_cast<int32_t>(v >> 16));
-}
-inline void PutDouble(std::vector<uint8_t>& d, double v) {
-  const size_t at = d.size();
-  d.resize(at + 8);
-  rtl::StoreLE<double>(d.data() + at, v);
-}
+inline void Put32(std::vector<uint8_t>& d, uint32_t v) { rtl::AppendLE<uint32_t>(d, v); }
+inline void PutDouble(std::vector<uint8_t>& d, double v) { rtl::AppendLE<double>(d, v); }
 }  // namespace record_bytes
 
 }  // namespace workbook

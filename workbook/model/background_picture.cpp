@@ -5,6 +5,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/drawingml/graphics.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -14,14 +15,8 @@ namespace {
 
 constexpr size_t kFirstPiece = 8220, kLaterPiece = 8212;
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
+using record_bytes::Put16;
+using record_bytes::Put32;
 
 // Format 9 (a bitmap), environment 1, and the size of what follows.
 void WriteBitmapHeader(std::vector<uint8_t>& out, size_t size) {

@@ -311,6 +311,11 @@ IDrawingShape* TBiff8SheetDrawing::Object(int32_t index) {
   return objects_[static_cast<size_t>(index)].get();
 }
 
+const void* TBiff8SheetDrawing::ObjectIdentity(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(objects_.size())) return nullptr;
+  return objects_[static_cast<size_t>(index)]->Container;
+}
+
 namespace {
 // Erases the wrapper of the container from the list or the members below it; true when found.
 bool EraseWrapper(std::vector<std::unique_ptr<TBiff8DrawingShape>>& list, TEscherContainerRecord* c,

@@ -69,6 +69,10 @@ class TBiff8SheetDrawing final : public ISheetDrawing {
                                      int32_t& objectId) override;
   void RemoveShape(TEscherClientDataRecord* shape) override;
 
+  // What names the top-level object (0-based) while it stays in the drawing, however often the list is
+  // read again: its records; nil outside the list.
+  const void* ObjectIdentity(int32_t index) const;
+
   TFontRecordList* Fonts() const { return fonts_; }
   // Every object that is no comment box keeps its rectangle in fixed units against the sheet's sizes
   // (done once a sheet is read); UpdateAnchors finds the cells of those that keep their size (anchor

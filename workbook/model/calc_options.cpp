@@ -44,7 +44,8 @@ void TCalcOptions::SetXlsxCalcMode(std::u16string_view value) {
 
 void TCalcOptions::SaveToStream(IRecordWriter& writer) const {
   auto word = [&](int32_t id, int32_t v) {
-    uint8_t b[2] = {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF)};
+    uint8_t b[2];
+    rtl::StoreLE<uint16_t>(b, static_cast<uint16_t>(v));
     writer.WriteHeader(id, 2);
     writer.WriteBytes(b, 2);
   };
@@ -53,7 +54,7 @@ void TCalcOptions::SaveToStream(IRecordWriter& writer) const {
   word(RefModeId, RefModeA1 ? 1 : 0);
   word(IterationId, Iterate ? 1 : 0);
   uint8_t d[8];
-  std::memcpy(d, &Delta, 8);
+  rtl::StoreLE<double>(d, Delta);
   writer.WriteHeader(DeltaId, 8);
   writer.WriteBytes(d, 8);
   word(SaveRecalcId, SaveRecalc ? 1 : 0);

@@ -18,10 +18,6 @@ namespace {
 
 using namespace record_bytes;
 
-void Set32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The expression of a rule formula: the bytes it was read from, else its tokens encoded; empty
 // without a formula. Tokens with no BIFF8 form (or array constants, whose values a rule record has no
 // room for) stop the save with the token: a rule is never written with an empty formula in its place.
@@ -247,7 +243,7 @@ std::vector<uint8_t> TBiff8CFRuleWriter::Dxfn(int32_t dxfIndex) const {
   const TDXFRecord* dxf =
       dxfs_ && dxfIndex >= 0 && dxfIndex < dxfs_->Count() ? dxfs_->GetItem(dxfIndex) : nullptr;
   if (dxf == nullptr) {
-    Set32(d, 0, flags);
+    WriteLE<uint32_t>(d, 0, flags);
     return d;
   }
   auto changed = [&flags](int bit) { flags &= ~(1u << bit); };
@@ -272,7 +268,7 @@ std::vector<uint8_t> TBiff8CFRuleWriter::Dxfn(int32_t dxfIndex) const {
     d.resize(at + 118, 0);
     const TWbApplyFont& a = dxf->FontFlags;
     const TWbFont& font = dxf->Font;
-    Set32(d, at + 64, a.Size ? static_cast<uint32_t>(font.Size20) : 0xFFFFFFFFu);
+    WriteLE<uint32_t>(d, at + 64, a.Size ? static_cast<uint32_t>(font.Size20) : 0xFFFFFFFFu);
     uint32_t style = 0, notStyle = 0x18;  // outline and shadow never set here
     const bool styles = (a.StyleMask & (TWbFontStyle::Bold | TWbFontStyle::Italic)) != 0;
     if (styles && (font.Style & TWbFontStyle::Italic)) style |= 2;
@@ -282,7 +278,7 @@ std::vector<uint8_t> TBiff8CFRuleWriter::Dxfn(int32_t dxfIndex) const {
     } else {
       notStyle |= 0x80;
     }
-    Set32(d, at + 68, style);
+    WriteLE<uint32_t>(d, at + 68, style);
     const int32_t weight = styles ? ((font.Style & TWbFontStyle::Bold) ? 700 : 400) : 0xFFFF;
     d[at + 72] = static_cast<uint8_t>(weight & 0xFF);
     d[at + 73] = static_cast<uint8_t>(weight >> 8);
@@ -292,11 +288,12 @@ std::vector<uint8_t> TBiff8CFRuleWriter::Dxfn(int32_t dxfIndex) const {
                                                                  : 0;
     d[at + 74] = static_cast<uint8_t>(script ? sss : 0);
     d[at + 76] = static_cast<uint8_t>(a.Underline ? UnderlineByte(font.Underline) : 0);
-    Set32(d, at + 80, a.Color ? static_cast<uint32_t>(ColorIndex(font.Color, 0x7FFF)) : 0xFFFFFFFFu);
-    Set32(d, at + 88, notStyle);
-    Set32(d, at + 92, script ? 0 : 1);
-    Set32(d, at + 96, a.Underline ? 0 : 1);
-    Set32(d, at + 100, styles ? 0 : 1);
+    WriteLE<uint32_t>(d, at + 80,
+                      a.Color ? static_cast<uint32_t>(ColorIndex(font.Color, 0x7FFF)) : 0xFFFFFFFFu);
+    WriteLE<uint32_t>(d, at + 88, notStyle);
+    WriteLE<uint32_t>(d, at + 92, script ? 0 : 1);
+    WriteLE<uint32_t>(d, at + 96, a.Underline ? 0 : 1);
+    WriteLE<uint32_t>(d, at + 100, styles ? 0 : 1);
     d[at + 116] = 1;
   }
   const TWbApplyCellAlignment& align = dxf->AlignmentFlags;
@@ -359,7 +356,7 @@ std::vector<uint8_t> TBiff8CFRuleWriter::Dxfn(int32_t dxfIndex) const {
     if (dxf->ProtectionFlags.Hidden) changed(9);
     Put16(d, (dxf->Protection.Locked ? 1 : 0) | (dxf->Protection.Hidden ? 2 : 0));
   }
-  Set32(d, 0, flags);
+  WriteLE<uint32_t>(d, 0, flags);
   d[4] = static_cast<uint8_t>(flags2 & 0xFF);
   d[5] = static_cast<uint8_t>(flags2 >> 8);
   return d;

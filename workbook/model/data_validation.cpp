@@ -397,7 +397,7 @@ void TDValRecord::SetWindow(size_t at, int64_t value) {
   if (value < 0 || value > 65535)
     RaiseCoreError(TCoreError::ParameterOutOfRange,
                    {std::u16string(u"xyWindow"), value, int32_t{0}, int32_t{65535}});
-  for (size_t k = 0; k < 4; ++k) data_[at + k] = static_cast<uint8_t>(value >> (8 * k));
+  rtl::StoreLE<uint32_t>(data_.data() + at, static_cast<uint32_t>(value));
 }
 
 std::vector<uint8_t> TDataValidationList::DefaultHeader() { return TDValRecord().Data(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "workbook/cells/excel_range.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/biff8_limits.h"
 #include "workbook/foundations/sheet_limits.h"
@@ -11,10 +12,7 @@
 namespace workbook {
 
 namespace {
-void PutWord(std::vector<uint8_t>& out, int32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using record_bytes::Put16;
 int32_t CheckedRow(int32_t row) {
   CheckBiff8Row(row);
   return row;
@@ -39,9 +37,9 @@ THPageBreak::THPageBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
 
 std::vector<uint8_t> THPageBreak::GetBiff8Bytes() const {
   std::vector<uint8_t> d;
-  PutWord(d, CheckedRow(Position));
-  PutWord(d, CheckedCol(RangeStart));
-  PutWord(d, ShrinkToBiff8Col(std::min(RangeEnd, 255)));
+  Put16(d, CheckedRow(Position));
+  Put16(d, CheckedCol(RangeStart));
+  Put16(d, ShrinkToBiff8Col(std::min(RangeEnd, 255)));
   return d;
 }
 
@@ -58,9 +56,9 @@ TVPageBreak::TVPageBreak(int32_t position, int32_t rangeStart, int32_t rangeEnd,
 
 std::vector<uint8_t> TVPageBreak::GetBiff8Bytes() const {
   std::vector<uint8_t> d;
-  PutWord(d, CheckedCol(Position));
-  PutWord(d, CheckedRow(RangeStart));
-  PutWord(d, ShrinkToBiff8Row(RangeEnd));
+  Put16(d, CheckedCol(Position));
+  Put16(d, CheckedRow(RangeStart));
+  Put16(d, ShrinkToBiff8Row(RangeEnd));
   return d;
 }
 
@@ -236,7 +234,7 @@ void TPageBreakList::SaveRangeToStream(IRecordWriter& writer, int32_t first, int
   Sort();
   std::vector<uint8_t> body;
   body.reserve(2 + 6 * static_cast<size_t>(count));
-  PutWord(body, count);
+  Put16(body, count);
   for (int32_t i = first; i < first + count; ++i) {
     const std::vector<uint8_t> entry = GetItem(i).GetBiff8Bytes();
     body.insert(body.end(), entry.begin(), entry.end());

@@ -48,16 +48,11 @@ TSetupRecord& TSetupRecord::operator=(const TSetupRecord& other) {
   return *this;
 }
 
-void TSetupRecord::SetWord(size_t off, uint16_t v) {
-  Data[off] = static_cast<uint8_t>(v & 0xFF);
-  Data[off + 1] = static_cast<uint8_t>(v >> 8);
-}
+void TSetupRecord::SetWord(size_t off, uint16_t v) { WriteLE<uint16_t>(Data, static_cast<int64_t>(off), v); }
 
 double TSetupRecord::Double(size_t off) const { return ReadLE<double>(Data, static_cast<int64_t>(off)); }
 
-void TSetupRecord::SetDouble(size_t off, double v) {
-  DoubleToByteArrayAt(Data, static_cast<int64_t>(off), v);
-}
+void TSetupRecord::SetDouble(size_t off, double v) { WriteLE<double>(Data, static_cast<int64_t>(off), v); }
 
 void TSetupRecord::EnsurePrinterSettings() {
   if (!HasPrinterSettings()) {

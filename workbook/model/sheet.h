@@ -29,6 +29,7 @@
 #include "workbook/styles/cf_apply.h"
 #include "workbook/styles/cf_records.h"
 #include "workbook/styles/table_style_apply.h"
+#include "workbook/xlsx/kept_xml.h"
 #include "workbook/xlsx/xlsx_table.h"
 
 namespace workbook {
@@ -347,6 +348,11 @@ class TSheet : public TBaseSection {
   // xlsx: the slicers of the sheet's extension list (each slicer part's root element as XML), the 2009
   // list and the 2010/11 list of table slicers.
   std::vector<std::u16string> SlicerList, TableSlicerList;
+  // xlsx: the elements of the sheet part no reader takes, and the entries of its extension list no
+  // reader takes (one per extension, with its uri), each with the parts its relationship ids name;
+  // nil while there are none.
+  std::unique_ptr<TFutureStorage> KeptElements;
+  std::unique_ptr<TFutureStorage> WorksheetExtLst;
   // The sheet's conditional formats. One that cannot be read is left out with an error-trace entry.
   TConditionalFormatDXFList ConditionalFormats;
   // What evaluated conditional formats keep of the cells; Invalidate after cells changed.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/scope_exit.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_opt.h"
@@ -254,11 +255,7 @@ std::shared_ptr<TChartDef> CopyChart(const TChartDef& chart, TWorkbookGlobals* s
   if (!source) return std::shared_ptr<TChartDef>(chart.Clone(&records));
   const TCopyStamp saved = source->CopyStamp;
   source->CopyStamp.BeginNested();
-  struct TRestore {
-    TWorkbookGlobals* Globals;
-    TCopyStamp Stamp;
-    ~TRestore() { Globals->CopyStamp = Stamp; }
-  } restore{source, saved};
+  const rtl::TScopeExit restore([source, saved] { source->CopyStamp = saved; });
   return std::shared_ptr<TChartDef>(chart.Clone(&records));
 }
 
@@ -487,6 +484,8 @@ std::unique_ptr<TSheet> TSheet::CopyTo(TSheetCopyContext& context) const {
   copy->SortAndFilter = std::move(*SortAndFilter.Clone());
   copy->SlicerList = SlicerList;
   copy->TableSlicerList = TableSlicerList;
+  copy->KeptElements = CloneFutureStorage(KeptElements.get());
+  copy->WorksheetExtLst = CloneFutureStorage(WorksheetExtLst.get());
   copy->CustomViews = std::move(*CustomViews.Clone());
   copy->Scenarios = std::move(*Scenarios.Clone());
   copy->QueryTables = std::move(*QueryTables.Clone());

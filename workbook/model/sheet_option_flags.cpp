@@ -1,12 +1,14 @@
 #include "workbook/model/sheet_option_flags.h"
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/foundations/biff8_record_ids.h"
 
 namespace workbook {
 
 namespace {
 void WriteWordRecord(IRecordWriter& writer, int32_t id, uint16_t value) {
-  const uint8_t d[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+  uint8_t d[2];
+  rtl::StoreLE<uint16_t>(d, value);
   writer.WriteHeader(id, 2);
   writer.WriteBytes(d, 2);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "workbook/cells/excel_range.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/window_records.h"
 
@@ -15,10 +16,7 @@ std::vector<uint8_t> PaddedHead(std::vector<uint8_t> data) {
   return data;
 }
 
-void PutWord(std::vector<uint8_t>& out, int32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using record_bytes::Put16;
 }  // namespace
 
 TBiff8SelectionRecord::TBiff8SelectionRecord(int32_t id, std::vector<uint8_t> data, TContinueChain chain)
@@ -89,16 +87,16 @@ void TPaneSelection::SaveToStream(IRecordWriter& writer, int32_t paneNumber) con
     const size_t n = std::min<size_t>(TSheetSelection::MaxRangesPerRecord, Ranges.size() - i);
     std::vector<uint8_t> d;
     d.push_back(static_cast<uint8_t>(paneNumber));
-    PutWord(d, ActiveRow);
-    PutWord(d, ActiveCol);
-    PutWord(d, ActiveRangeIndex);
-    PutWord(d, static_cast<int32_t>(n));
+    Put16(d, ActiveRow);
+    Put16(d, ActiveCol);
+    Put16(d, ActiveRangeIndex);
+    Put16(d, static_cast<int32_t>(n));
     for (size_t k = i; k < i + n; ++k) {
       const TXlsCellRange& r = Ranges[k];
       CheckBiff8Row(r.Top);
       CheckBiff8Col(r.Left);
-      PutWord(d, r.Top);
-      PutWord(d, ShrinkToBiff8Row(r.Bottom));
+      Put16(d, r.Top);
+      Put16(d, ShrinkToBiff8Row(r.Bottom));
       d.push_back(static_cast<uint8_t>(r.Left));
       d.push_back(static_cast<uint8_t>(ShrinkToBiff8Col(r.Right)));
     }

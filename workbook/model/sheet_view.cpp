@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/name_records.h"
@@ -350,9 +351,7 @@ void TSheet::SetTabColor(const TExcelColor& color) {
     return;
   }
   std::vector<uint8_t> d(40, 0);
-  auto put32 = [&d](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) d[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
+  auto put32 = [&d](size_t at, uint32_t v) { rtl::StoreLE<uint32_t>(d.data() + at, v); };
   d[0] = 0x62;  // the record type again
   d[1] = 0x08;
   put32(12, 40);
@@ -366,8 +365,7 @@ void TSheet::SetTabColor(const TExcelColor& color) {
   put32(20, index | 0x80);  // conditional formats calculated
   put32(24, field.Kind);
   put32(28, field.Value);
-  const double tint = color.Tint;
-  std::memcpy(d.data() + 32, &tint, sizeof tint);
+  rtl::StoreLE<double>(d.data() + 32, color.Tint);
   SheetExt = std::move(d);
 }
 

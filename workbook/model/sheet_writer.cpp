@@ -17,19 +17,16 @@ namespace workbook {
 
 namespace {
 
-void PutWord(std::vector<uint8_t>& d, int32_t v) {
-  d.push_back(static_cast<uint8_t>(v & 0xFF));
-  d.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using record_bytes::Put16;
 
 // A range as 8 bytes, rows clipped to 65535 and columns to 255.
 void PutRange(std::vector<uint8_t>& d, const TExcelRange& r) {
   auto row = [](int32_t v) { return std::clamp(v, 0, 65535); };
   auto col = [](int32_t v) { return std::clamp(v, 0, 255); };
-  PutWord(d, row(r.FirstRow));
-  PutWord(d, row(r.LastRow));
-  PutWord(d, col(r.FirstCol));
-  PutWord(d, col(r.LastCol));
+  Put16(d, row(r.FirstRow));
+  Put16(d, row(r.LastRow));
+  Put16(d, col(r.FirstCol));
+  Put16(d, col(r.LastCol));
 }
 
 void WriteRecord(IRecordWriter& writer, int32_t id, const std::vector<uint8_t>& data) {
@@ -55,17 +52,17 @@ bool Inside(const TExcelRange& r, const TXlsCellRange& range) {
 
 // The 12-byte header of a future record that carries a range: record id, flags 1, the range.
 void PutFutureHeader(std::vector<uint8_t>& d, int32_t id, const TExcelRange& bounds) {
-  PutWord(d, id);
-  PutWord(d, 1);
+  Put16(d, id);
+  Put16(d, 1);
   PutRange(d, bounds);
 }
 
 void PutRangeList(std::vector<uint8_t>& d, int32_t ruleCount, int32_t blockId, const TExcelRange& bounds,
                   const std::vector<const TExcelRange*>& ranges) {
-  PutWord(d, ruleCount);
-  PutWord(d, blockId << 1);
+  Put16(d, ruleCount);
+  Put16(d, blockId << 1);
   PutRange(d, bounds);
-  PutWord(d, static_cast<int32_t>(ranges.size()));
+  Put16(d, static_cast<int32_t>(ranges.size()));
   for (const TExcelRange* r : ranges) PutRange(d, *r);
 }
 
@@ -123,11 +120,11 @@ void TConditionalFormatWriter::Write(IRecordWriter& writer, const TConditionalFo
         if (entry.CFRules[static_cast<size_t>(p)] == &rule) position = p;
       std::vector<uint8_t> d;
       PutFutureHeader(d, CFExId, format.Bounds);
-      PutWord(d, position < 0 ? 1 : 0);  // fIsCF12, 32 bits
-      PutWord(d, 0);
-      PutWord(d, entry.BlockId);
+      Put16(d, position < 0 ? 1 : 0);  // fIsCF12, 32 bits
+      Put16(d, 0);
+      Put16(d, entry.BlockId);
       if (position >= 0) {
-        PutWord(d, position);
+        Put16(d, position);
         const std::vector<uint8_t> tail = rules_.CFExData(format, rule);
         d.insert(d.end(), tail.begin(), tail.end());
         WriteRecord(writer, CFExId, d);
@@ -208,7 +205,7 @@ namespace {
 
 void WriteWord(IRecordWriter& writer, int32_t id, int32_t value) {
   std::vector<uint8_t> d;
-  PutWord(d, value);
+  Put16(d, value);
   WriteRecord(writer, id, d);
 }
 
@@ -225,8 +222,8 @@ void WriteSheetGlobals(TSheet& sheet, IRecordWriter& writer, const TXlsCellRange
   WriteWord(writer, TSheetGlobals::GridSetId, g.GridSet ? 1 : 0);
   if (g.Guts) g.Guts->SaveToStream(writer, nullptr);
   std::vector<uint8_t> height;
-  PutWord(height, g.DefaultRowOptions);
-  PutWord(height, g.DefaultRowHeight);
+  Put16(height, g.DefaultRowOptions);
+  Put16(height, g.DefaultRowHeight);
   WriteRecord(writer, TSheetGlobals::DefaultRowHeightId, height);
   WriteWord(writer, TSheetGlobals::WsBoolId, g.WsBool);
   if (g.Sync) g.Sync->SaveToStream(writer, nullptr);
@@ -273,9 +270,9 @@ void WriteCustomViews(const TCustomViewList& views, IRecordWriter& writer, const
 void WriteCodeName(const TSheet& sheet, IRecordWriter& writer) {
   if (sheet.CodeName.empty()) return;
   std::vector<uint8_t> d;
-  PutWord(d, static_cast<int32_t>(sheet.CodeName.size()));
+  Put16(d, static_cast<int32_t>(sheet.CodeName.size()));
   d.push_back(1);
-  for (char16_t c : sheet.CodeName) PutWord(d, c);
+  for (char16_t c : sheet.CodeName) Put16(d, c);
   WriteRecord(writer, Biff8Id::CodeName, d);
 }
 
@@ -358,10 +355,7 @@ void WriteIndex(const TSheet& sheet, IRecordWriter& writer, const TXlsCellRange*
                 const TSectionPositions* positions) {
   const TCellRowPlan plan = TCellRowPlan::Of(sheet, range);
   std::vector<uint8_t> d;
-  auto put32 = [&d](int64_t v) {
-    for (int i = 0; i < 4; ++i)
-      d.push_back(static_cast<uint8_t>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF));
-  };
+  auto put32 = [&d](int64_t v) { rtl::AppendLE<uint32_t>(d, static_cast<uint32_t>(v)); };
   put32(0);
   put32(plan.FirstRow < 0 ? 0 : plan.FirstRow);
   put32(plan.FirstRow < 0 ? 0 : plan.LastRow + 1);

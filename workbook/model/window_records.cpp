@@ -4,6 +4,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/cells/excel_range.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -11,10 +12,7 @@
 namespace workbook {
 
 namespace {
-void PutWord(std::vector<uint8_t>& out, int32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
+using record_bytes::Put16;
 
 std::vector<uint8_t> Padded(std::vector<uint8_t> data, size_t size) {
   if (data.size() < size) data.resize(size, 0);
@@ -91,16 +89,16 @@ TRecordPtr<TBaseRecord> TWindow2Record::NewInstanceCopy() const {
 
 void TWindow2Record::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const {
   std::vector<uint8_t> d;
-  PutWord(d, options_);
-  PutWord(d, FirstVisibleRow);
-  PutWord(d, FirstVisibleCol);
-  PutWord(d, (options_ & DefaultGridColor) ? 64 : (gridColorIndex_ & 0xFFFF));
-  PutWord(d, 0);
+  Put16(d, options_);
+  Put16(d, FirstVisibleRow);
+  Put16(d, FirstVisibleCol);
+  Put16(d, (options_ & DefaultGridColor) ? 64 : (gridColorIndex_ & 0xFFFF));
+  Put16(d, 0);
   if (DataLength == 18) {
-    PutWord(d, PageBreakPreviewZoom);
-    PutWord(d, NormalZoom);
-    PutWord(d, Reserved14);
-    PutWord(d, 0);
+    Put16(d, PageBreakPreviewZoom);
+    Put16(d, NormalZoom);
+    Put16(d, Reserved14);
+    Put16(d, 0);
   }
   writer.WriteHeader(id_, static_cast<int32_t>(d.size()));
   writer.WriteBytes(d.data(), d.size());
@@ -251,7 +249,7 @@ void TPaneRecord::SaveToStream(IRecordWriter& writer, TRecordSaveContext*) const
   CheckBiff8Row(FirstVisibleRow);
   CheckBiff8Col(FirstVisibleCol);
   std::vector<uint8_t> d;
-  for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol, ActivePane}) PutWord(d, v);
+  for (int32_t v : {X, Y, FirstVisibleRow, FirstVisibleCol, ActivePane}) Put16(d, v);
   writer.WriteHeader(id_, 10);
   writer.WriteBytes(d.data(), d.size());
 }

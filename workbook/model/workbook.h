@@ -286,9 +286,15 @@ class TWorkbook final : public IFormulaWorkbook, public IOwnSheetNames {
   // Tells RowsRead about `sheet`, the sheet being read, which the list does not hold yet: for the call
   // the sheet is the list's last one.
   void ReportRowsRead(std::unique_ptr<TSheet>& sheet, int32_t rows, int32_t expectedRows);
-  // The bytes an xlsx load may take beyond what the program holds when it starts (TLoadMemoryGuard);
-  // 0: what the machine can give.
+  // Tells RowsRead, with sheet 0, that a part other than a sheet's cells is being read.
+  void ReportPartsRead() {
+    if (RowsRead) RowsRead(0, 0, 0);
+  }
+  // The bytes a load may take beyond what the program holds when it starts (TLoadMemoryGuard); 0: the
+  // program's setting, else what the machine can give.
   int64_t LoadMemoryLimit = 0;
+  // The file being read, as the load's refusals name it.
+  std::u16string LoadingFileName;
 
  private:
   // The definedNames of the workbook part into the name list: every name first, then their formulas.

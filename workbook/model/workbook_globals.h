@@ -188,9 +188,12 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   TKeptPackageParts KeptPackageParts;
   // The workbook part's extension list: the slicer caches (each cache part's root element as XML; the
   // 2009 list and the 2010/11 list of table slicers), the timeline caches (likewise), and every other
-  // extension as its uri and XML, in reading order.
+  // entry, in reading order, as a record with its uri (empty for a child that is no extension) and the
+  // parts its relationship ids name (nil while there is none). An empty extension list is kept whole
+  // in KeptExtLst.
   std::vector<std::u16string> SlicerCaches, TableSlicerCaches, TimelineCaches;
-  std::vector<std::pair<std::u16string, std::u16string>> ExtLstElements;
+  std::unique_ptr<TFutureStorage> ExtLstElements;
+  std::unique_ptr<TFutureStorage> KeptExtLst;
   // The xlsx workbook part's settings no reader takes (custom views, file recovery, function groups,
   // OLE size, smart tags, web publishing) as written, in reading order.
   std::vector<std::u16string> KeptWorkbookElements;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
@@ -45,7 +46,11 @@ bool ReadUnicodeString16(const std::vector<uint8_t>& d, size_t at, std::u16strin
   return true;
 }
 
-std::vector<uint8_t> Word16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+std::vector<uint8_t> Word16(uint16_t v) {
+  std::vector<uint8_t> d;
+  rtl::AppendLE<uint16_t>(d, v);
+  return d;
+}
 
 // Runs fn on the root element of a kept XML element.
 template <typename Fn>

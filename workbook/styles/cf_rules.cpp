@@ -63,7 +63,7 @@ TRuleFormula TRuleFormula::FromNumber(double value) {
   TRuleFormula f;
   f.Tokens.resize(9);
   f.Tokens[0] = 0x1F;  // number constant
-  std::memcpy(f.Tokens.data() + 1, &value, 8);
+  rtl::StoreLE<double>(f.Tokens.data() + 1, value);
   f.Present = true;
   return f;
 }

@@ -28,7 +28,10 @@ struct TXFCRCRecord {
 
 class TBiff8StylesLoader {
  public:
-  explicit TBiff8StylesLoader(TWorkbookStyles& styles);
+  // A tolerant loader puts a default in the place of a style record it cannot read (and reports it to
+  // the error trace); a strict one raises the reader's error. FONT and DXF records are replaced in
+  // both.
+  explicit TBiff8StylesLoader(TWorkbookStyles& styles, bool tolerant = false);
   // Files one globals record; false when the record is not a style record. The chain of CONTINUE
   // records (THEME continuations among them) is taken over when the record uses it.
   bool LoadRecord(int32_t id, const std::vector<uint8_t>& data, TContinueChain& chain);
@@ -39,7 +42,11 @@ class TBiff8StylesLoader {
   bool ExtensionsApplied() const { return applied_; }
 
  private:
+  // The XF put in the place of one that cannot be read.
+  TRecordPtr<TXFRecord> DefaultXF(const std::vector<uint8_t>& data);
+
   TWorkbookStyles& styles_;
+  bool tolerant_;
   TBiff8XFMap map_;
   int32_t crcCount_ = -1;
   uint32_t crcChecksum_ = 0;

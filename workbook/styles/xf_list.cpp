@@ -144,14 +144,17 @@ int32_t TBiff8XFMap::GetXF(int32_t n, bool& isStyle) const {
 
 void TBiff8XFMap::ApplyXFExtRecords(const TXFExtRecordList& list, TWorkbookStyles& styles) {
   for (const auto& ext : list) {
-    const int32_t n = ext->XFIndex();
-    if (n < 0 || n >= PositionCount()) continue;
-    // One extension that cannot be read is left out whole; its XF keeps its plain values.
+    // One extension that cannot be read, its XF number included, is left out whole; its XF keeps its
+    // plain values.
+    int32_t n = -1;
     try {
+      n = ext->XFIndex();
+      if (n < 0 || n >= PositionCount()) continue;
       TXFRecord::CheckXFExt(*ext);
     } catch (const std::exception& e) {
       if (IsErrorTraceActive()) {
-        const std::string why = " XFEXT of XF " + std::to_string(n) + " left out: " + e.what();
+        const std::string of = n < 0 ? "without its XF number" : "of XF " + std::to_string(n);
+        const std::string why = " XFEXT " + of + " left out: " + e.what();
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
             FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
                 std::u16string(why.begin(), why.end()),

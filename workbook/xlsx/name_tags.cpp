@@ -36,51 +36,70 @@ uint32_t HashName(std::u16string_view name) {
   return h;
 }
 
-TTagSwitch::TTagSwitch(std::initializer_list<std::pair<std::u16string_view, int32_t>> entries) {
-  for (const auto& e : entries) map_.emplace(e.first, e.second);
+std::u16string_view TagName(int32_t tag) {
+  struct TFixed {
+    int32_t Tag;
+    std::u16string_view Name;
+  };
+  static constexpr TFixed kFixed[] = {
+#define TESS_FIXED_ENTRY(id, text, value) {value, text},
+      TESS_FIXED_NAME_TAGS(TESS_FIXED_ENTRY)
+#undef TESS_FIXED_ENTRY
+  };
+  static constexpr std::u16string_view kNumbered[] = {
+#define TESS_NUMBERED_ENTRY(id, text) std::u16string_view(text),
+      TESS_NAME_TAGS(TESS_NUMBERED_ENTRY)
+#undef TESS_NUMBERED_ENTRY
+  };
+  if (tag >= TXlsxTag::FirstNumbered && tag <= TXlsxTag::LastTag)
+    return kNumbered[static_cast<size_t>(tag - TXlsxTag::FirstNumbered)];
+  for (const TFixed& f : kFixed)
+    if (f.Tag == tag) return f.Name;
+  return {};
 }
 
-int32_t TTagSwitch::operator()(std::u16string_view name) const {
-  auto it = map_.find(name);
-  return it == map_.end() ? 0 : it->second;
+TTagSwitch::TTagSwitch(std::initializer_list<int32_t> tags) {
+  map_.reserve(tags.size());
+  for (const int32_t tag : tags) map_.emplace(TagName(tag), tag);
 }
 
 int32_t McElementTag(std::u16string_view name) {
-  static const TTagSwitch s{
-      {u"http://schemas.openxmlformats.org/markup-compatibility/2006:Choice", TXlsxTag::McChoice},
-      {u"http://schemas.openxmlformats.org/markup-compatibility/2006:Fallback", TXlsxTag::McFallback}};
+  static const TTagSwitch s{TXlsxTag::McChoice, TXlsxTag::McFallback};
   return s(name);
 }
 
-int32_t FontElementTag(std::u16string_view name) {
+const TTagSwitch& FontElementSwitch() {
   using namespace TXlsxTag;
-  static const TTagSwitch s{{u"b", b},
-                            {u"charset", charset},
-                            {u"color", color},
-                            {u"condense", condense},
-                            {u"extend", extend},
-                            {u"family", family},
-                            {u"i", i},
-                            {u"name", TXlsxTag::name},
-                            {u"outline", outline},
-                            {u"rFont", rFont},
-                            {u"scheme", scheme},
-                            {u"shadow", shadow},
-                            {u"strike", strike},
-                            {u"sz", sz},
-                            {u"u", u},
-                            {u"vertAlign", vertAlign},
-                            {u"double", double_},
-                            {u"doubleAccounting", doubleAccounting},
-                            {u"none", none},
-                            {u"singleAccounting", singleAccounting},
-                            {u"subscript", subscript},
-                            {u"superscript", superscript}};
-  return s(name);
+  static const TTagSwitch s{b,
+                            charset,
+                            color,
+                            condense,
+                            extend,
+                            family,
+                            i,
+                            TXlsxTag::name,
+                            outline,
+                            rFont,
+                            scheme,
+                            shadow,
+                            strike,
+                            sz,
+                            u,
+                            vertAlign,
+                            double_,
+                            doubleAccounting,
+                            none,
+                            single,
+                            singleAccounting,
+                            subscript,
+                            superscript};
+  return s;
 }
+
+int32_t FontElementTag(std::u16string_view name) { return FontElementSwitch()(name); }
 
 int32_t FontSchemeTag(std::u16string_view name) {
-  static const TTagSwitch s{{u"major", TXlsxTag::major}, {u"minor", TXlsxTag::minor}};
+  static const TTagSwitch s{TXlsxTag::major, TXlsxTag::minor};
   return s(name);
 }
 

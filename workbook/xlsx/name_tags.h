@@ -1,13 +1,14 @@
 // Element names and enumerated attribute words as small integer tags. A name has one tag wherever it
-// is known; each reading context has its own switch, which gives 0 for the names it does not know.
+// is known (the one list of name_tag_list.h gives every name its tag); each reading context has its
+// own switch, which knows only the names of its context and gives 0 for any other.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
+
+#include "workbook/xlsx/name_tag_list.h"
 
 namespace workbook {
 
@@ -15,20 +16,38 @@ namespace workbook {
 uint32_t HashName(std::u16string_view name);
 
 namespace TXlsxTag {
-inline constexpr int32_t b = 108, charset = 195, color = 226, condense = 235, extend = 452, extLst = 458,
-                         family = 461, i = 648, name = 877, outline = 941, rFont = 1055, scheme = 1084,
-                         shadow = 1109, strike = 1225, sz = 1242, u = 1320, vertAlign = 1386;
-inline constexpr int32_t double_ = 409, doubleAccounting = 410, none = 892, singleAccounting = 1164;
-inline constexpr int32_t subscript = 1230, superscript = 1232, major = 800, minor = 851;
-inline constexpr int32_t McChoice = 631, McFallback = 632;
+#define TESS_FIXED_TAG(id, text, value) inline constexpr int32_t id = value;
+TESS_FIXED_NAME_TAGS(TESS_FIXED_TAG)
+#undef TESS_FIXED_TAG
+
+// The names numbered after the fixed ones: FirstNumbered + their place in the list.
+inline constexpr int32_t FirstNumbered = 1444;
+namespace numbering {
+enum TPlace : int32_t {
+#define TESS_PLACE(id, text) id,
+  TESS_NAME_TAGS(TESS_PLACE)
+#undef TESS_PLACE
+      NumberedCount
+};
+}  // namespace numbering
+#define TESS_NUMBERED_TAG(id, text) inline constexpr int32_t id = FirstNumbered + numbering::id;
+TESS_NAME_TAGS(TESS_NUMBERED_TAG)
+#undef TESS_NUMBERED_TAG
+inline constexpr int32_t LastTag = FirstNumbered + numbering::NumberedCount - 1;
 }  // namespace TXlsxTag
 
-// One reading context's switch: the hash finds the entry and the text is compared, so two names that
-// share a hash never share a tag.
+// The name of a tag (empty for a number no name has).
+std::u16string_view TagName(int32_t tag);
+
+// One reading context's switch over the tags it lists: the hash finds the entry and the text is
+// compared, so two names that share a hash never share a tag.
 class TTagSwitch {
  public:
-  TTagSwitch(std::initializer_list<std::pair<std::u16string_view, int32_t>> entries);
-  int32_t operator()(std::u16string_view name) const;
+  TTagSwitch(std::initializer_list<int32_t> tags);
+  int32_t operator()(std::u16string_view name) const {
+    auto it = map_.find(name);
+    return it == map_.end() ? 0 : it->second;
+  }
 
  private:
   struct THash {
@@ -41,10 +60,10 @@ class TTagSwitch {
 int32_t McElementTag(std::u16string_view name);
 // The children of a font element and the underline and vertical-alignment words.
 int32_t FontElementTag(std::u16string_view name);
+const TTagSwitch& FontElementSwitch();
 // "major" and "minor".
 int32_t FontSchemeTag(std::u16string_view name);
 
-inline constexpr char16_t MarkupCompatibilityNamespace[] =
-    u"http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr char16_t MarkupCompatibilityNamespace[] = TESS_NS_MC;
 
 }  // namespace workbook

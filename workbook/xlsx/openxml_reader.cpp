@@ -93,6 +93,7 @@ std::unique_ptr<TOpenXmlReader> TOpenXmlReader::CreateOnXmlStream(TStream& strea
   std::unique_ptr<TOpenXmlReader> r(new TOpenXmlReader());
   r->SetNamespaces(OpenXmlNamespacesFor(strict));
   r->xml_ = std::make_unique<TXmlReader>(stream);
+  r->defaultFromFirstElement_ = true;
   return r;
 }
 
@@ -168,6 +169,7 @@ void TOpenXmlReader::OpenPart(const std::u16string& partName, std::u16string_vie
   }
   SetCurrentPart(std::move(part));
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  xml_->SetSourceName(currentPart_->PartName);
   defaultNamespace_ = std::u16string(ns);
 }
 
@@ -289,6 +291,7 @@ void TOpenXmlReader::PushState() {
   stateStack_->push_back(
       TXlState::Create(std::move(xml_), std::move(currentPart_), std::move(defaultNamespace_)));
   defaultNamespace_.clear();
+  defaultFromFirstElement_ = false;
 }
 
 void TOpenXmlReader::PopState() {
@@ -309,6 +312,7 @@ void TOpenXmlReader::PushRelatedPart(std::u16string_view id, std::u16string_view
   PushState();
   currentPart_ = std::move(part);
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  xml_->SetSourceName(currentPart_->PartName);
   defaultNamespace_ = std::u16string(ns);
 }
 
@@ -324,6 +328,7 @@ void TOpenXmlReader::PushContentOfCurrentPart(const std::string& xml, std::u16st
   PushState();
   currentPart_ = std::move(part);
   xml_ = std::make_unique<TXmlReader>(currentPart_->GetStream());
+  xml_->SetSourceName(currentPart_->PartName);
   defaultNamespace_ = std::u16string(ns);
 }
 
@@ -344,6 +349,10 @@ bool TOpenXmlReader::XmlMove() { return xml_->Read(); }
 bool TOpenXmlReader::Read() {
   if (!xml_) return false;
   if (!XmlMove()) return false;
+  if (defaultFromFirstElement_ && !xml_->IsEndElement()) {
+    defaultNamespace_ = xml_->NamespaceUri();
+    defaultFromFirstElement_ = false;
+  }
   if (!xml_->IsEndElement() && IsAlternateContent(xml_->LocalName())) {
     if (alternateContentDepth_ > MaxAlternateContentDepth) RaiseInvalid();
     return EnterAlternateContent();
@@ -541,6 +550,16 @@ std::u16string TOpenXmlReader::GetElementName() {
   ns += u':';
   ns += xml_->LocalName();
   return ns;
+}
+
+int32_t TOpenXmlReader::ElementTag(const TTagSwitch& tags) {
+  TXmlReader& xml = Xml();
+  const std::u16string& ns = xml.NamespaceUri();
+  if (ns == defaultNamespace_) return tags(xml.LocalName());
+  elementName_.assign(ns);
+  elementName_ += u':';
+  elementName_ += xml.LocalName();
+  return tags(elementName_);
 }
 
 std::u16string TOpenXmlReader::GetLocalName() const { return Xml().LocalName(); }

@@ -45,6 +45,8 @@ double ParseDrawingPercent(std::u16string_view text);
 // "EncryptedPackage"). The stream's position is left moved.
 bool IsEncryptedOpenXmlPackage(TStream& stream);
 
+class TTagSwitch;
+
 class TOpenXmlReader : public TOpenXmlManager {
  public:
   // Error-action flag: a related part the package lacks is an error.
@@ -55,6 +57,7 @@ class TOpenXmlReader : public TOpenXmlManager {
   static constexpr int32_t MaxAlternateContentDepth = 100;
 
   // A reader over one XML stream (the stream must outlive the reader): no package, no current part.
+  // Its default namespace is the one of the stream's first element, unless one is set before.
   static std::unique_ptr<TOpenXmlReader> CreateOnXmlStream(TStream& stream, bool strict);
   // A reader over a package. With checkZipSignature, a stream that does not start with a zip local
   // header gives a reader with NotAPackage set and nothing else. isStrict is set when the main part
@@ -77,7 +80,10 @@ class TOpenXmlReader : public TOpenXmlManager {
   TPackagePartReader* CurrentPart() const { return currentPart_.get(); }
   TXmlReader* XmlReader() const { return xml_.get(); }
   const std::u16string& DefaultNamespace() const { return defaultNamespace_; }
-  void SetDefaultNamespace(std::u16string ns) { defaultNamespace_ = std::move(ns); }
+  void SetDefaultNamespace(std::u16string ns) {
+    defaultNamespace_ = std::move(ns);
+    defaultFromFirstElement_ = false;
+  }
 
   // ---- Part selection. Each drops the current part first.
   void OpenMainPart(bool& isMacroEnabled, bool& isTemplate);
@@ -131,6 +137,10 @@ class TOpenXmlReader : public TOpenXmlManager {
 
   // ---- Names.
   std::u16string GetElementName();
+  // The tag the switch gives the current element's GetElementName, without a copy of the name.
+  int32_t ElementTag(const TTagSwitch& tags);
+  // Whether the current element lies in the default namespace (GetElementName is its local name).
+  bool InDefaultNamespace() { return Xml().NamespaceUri() == defaultNamespace_; }
   std::u16string GetLocalName() const;
   std::u16string GetRawName() const;
   std::u16string GetNamespaceUri() const;
@@ -269,6 +279,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::vector<std::u16string> requiresStack_;
   bool notAPackage_ = false;
   std::u16string defaultNamespace_;
+  std::u16string elementName_;  // ElementTag's name of an element of another namespace
+  bool defaultFromFirstElement_ = false;
 };
 
 // The plain function form of CreateOnXmlStream for the readers of standalone XML texts.

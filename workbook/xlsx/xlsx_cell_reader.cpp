@@ -24,6 +24,7 @@
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -31,6 +32,10 @@
 namespace workbook {
 
 namespace {
+
+// The rows of sheetData and the cells of a row.
+const TTagSwitch kRowTags{TXlsxTag::row};
+const TTagSwitch kCellTags{TXlsxTag::c};
 
 // The error code of a cached error text; a text that is no error name (newer versions write more
 // of them) becomes #VALUE! instead of failing the workbook.
@@ -223,9 +228,11 @@ void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts)
   static const std::vector<TRTFRun> kNoRuns;
   reader.SelectSharedStringsPart();
   TSharedStringBuffers item;
+  static const TTagSwitch kRoot{TXlsxTag::sst};
+  static const TTagSwitch kItems{TXlsxTag::si};
   while (reader.Read()) {
     if (reader.IsEndElement()) continue;
-    if (reader.LocalName() != u"sst") {
+    if (reader.ElementTag(kRoot) != TXlsxTag::sst) {
       reader.ReadOuterXml();
       continue;
     }
@@ -237,7 +244,7 @@ void LoadSharedStrings(TOpenXmlReader& reader, TSST& sst, IWorkbookFonts* fonts)
     if (!reader.Read()) break;
     while (!reader.AtEndOf(raw)) {
       if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      if (reader.LocalName() == u"si") {
+      if (reader.ElementTag(kItems) == TXlsxTag::si) {
         ReadSharedStringItem(reader, item);
         // Without the workbook's fonts the runs cannot be kept: the text still is.
         sst.AddFromXlsx(fonts, item.Text, fonts ? item.Runs : kNoRuns);
@@ -354,7 +361,7 @@ void TXlsxSheetDataReader::ReadSheetData() {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     if (virtual_ && virtual_->IsReadingCancelled()) {
       reader_.SkipElement();  // the reading wants no more cells of this sheet
-    } else if (reader_.LocalName() == u"row") {
+    } else if (reader_.ElementTag(kRowTags) == TXlsxTag::row) {
       ReadSheetRow();
       RowDone();
       ScanRows(raw);
@@ -437,7 +444,7 @@ void TXlsxSheetDataReader::ReadRowContent(int32_t row, int32_t& col) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     if (virtual_ && virtual_->IsReadingCancelled()) {
       reader_.SkipElement();
-    } else if (reader_.GetLocalNameChar() == u'c') {
+    } else if (reader_.ElementTag(kCellTags) == TXlsxTag::c) {
       ReadCell(row, col);
       ScanCells(row, col);
       reader_.Read();
@@ -545,11 +552,13 @@ bool TXlsxSheetDataReader::IsCellFormula(const TXlsxCellFormula& formula) {
 
 void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   int32_t xf = 0;
-  StartCell(reader_.AttributeView(u"r"), reader_.AttributeView(u"s"), col, xf);
+  const std::u16string_view style = reader_.AttributeView(u"s");
+  StartCell(reader_.AttributeView(u"r"), style, col, xf);
   const TCellType type = CellTypeOf(reader_.AttributeView(u"t"));
 
   if (reader_.IsEmptyElement()) {
-    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
+    if (!style.empty())
+      cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
     return;
   }
   cellRaw_.assign(reader_.RawName());
@@ -558,29 +567,34 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
   inline_.Text.clear();
   inline_.Runs.clear();
   TCellParts parts;
+  parts.Styled = !style.empty();
   // Most cells hold a value element alone, or an inline string of one text: read at once when it lies
-  // whole in the reader's buffer.
-  if (reader_.ReadTextElement(u"v", value))
+  // whole in the reader's buffer. A cell without a prefix (it is in the part's namespace) has its
+  // children without a prefix and attributes there too.
+  const bool plain = cellRaw_.find(u':') == std::u16string::npos;
+  if (plain && reader_.ReadTextElement(u"v", value))
     parts.HasValue = true;
-  else if (type == TCellType::InlineString && reader_.ReadWrappedTextElement(u"is", u"t", inline_.Text))
+  else if (plain && type == TCellType::InlineString &&
+           reader_.ReadWrappedTextElement(u"is", u"t", inline_.Text))
     parts.HasInline = true;
   else if (!reader_.Read())
     RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  static const TTagSwitch kChildren{TXlsxTag::v, TXlsxTag::f, TXlsxTag::is};
   TXlsxCellFormula formula;
   while (!reader_.AtEndTagOf(cellRaw_)) {
     if (reader_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    const std::u16string& local = reader_.LocalName();
-    if (local == u"v") {
+    const int32_t tag = reader_.ElementTag(kChildren);
+    if (tag == TXlsxTag::v) {
       reader_.ReadElementText(value);
       parts.HasValue = true;
-    } else if (local == u"f") {
+    } else if (tag == TXlsxTag::f) {
       SetFormulaAttributes(formula, row, col, reader_.AttributeView(u"t"), reader_.AttributeView(u"si"),
                            reader_.AttributeView(u"ref"), reader_.AttributeView(u"ca"),
                            reader_.AttributeView(u"aca"), reader_.AttributeView(u"bx"));
       if (formula.Type == u"dataTable") ReadDataTableInputs(reader_, formula);
       formula.Text = reader_.ReadElementText();
       if (IsCellFormula(formula)) parts.HasFormula = true;
-    } else if (local == u"is") {
+    } else if (tag == TXlsxTag::is) {
       ReadSharedStringItem(reader_, inline_);
       parts.HasInline = true;
     } else {
@@ -599,7 +613,8 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   StartCell(cell.Ref, cell.Style, col, xf);
   const TCellType type = CellTypeOf(cell.Type);
   if (cell.Empty) {
-    cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
+    if (!cell.Style.empty())
+      cells_.AddCellWithSST(TCell::CreateBlank(col, xf), row, multiCellRange_, virtual_, &sst_);
     return;
   }
   // The texts as written where they are, decoded into the kept buffers otherwise; in document order,
@@ -614,6 +629,7 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   static const std::vector<TRTFRun> kNoRuns;
   TCellParts parts;
   parts.Runs = &kNoRuns;
+  parts.Styled = !cell.Style.empty();
   TXlsxCellFormula formula;
   for (int32_t i = 0; i < cell.ChildCount; ++i) {
     switch (cell.Children[i]) {
@@ -662,6 +678,7 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
     static const std::vector<TRTFRun> kNoRuns;
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, parts.InlineText, fonts_ ? *parts.Runs : kNoRuns));
   } else if (!parts.HasValue || value.empty()) {
+    if (!parts.HasFormula && !parts.Styled) return;  // nothing to keep
     // A formula without a cached value shows nothing until it is calculated.
     cell = TCell::CreateBlank(col, xf);
   } else if (type == TCellType::Number || type == TCellType::Other) {

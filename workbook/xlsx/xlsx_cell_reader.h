@@ -119,8 +119,10 @@ class TXlsxSheetDataReader {
     Other
   };
   // What one cell element held besides its attributes.
+  // A cell of no value, no formula and no style is no cell: it is not stored (a style alone keeps it,
+  // as a formatted blank).
   struct TCellParts {
-    bool HasValue = false, HasInline = false, HasFormula = false;
+    bool HasValue = false, HasInline = false, HasFormula = false, Styled = false;
     std::u16string_view Value, InlineText;
     const std::vector<TRTFRun>* Runs = nullptr;
   };

@@ -362,12 +362,18 @@ class TRuleReader {
   std::u16string dataBarExtId_;
 };
 
-// A reader over a self-contained XML text, kept alive with its bytes.
+// A reader over an XML text cut out of a sheet part, kept alive with its bytes: the sheet part's
+// namespace is its default (also inside an x14 element, whose formats hold it), and its unprefixed
+// names lie there unless the text declares otherwise.
 struct TXmlTextReader {
-  explicit TXmlTextReader(const std::u16string& xml)
+  TXmlTextReader(const std::u16string& xml, bool strict)
       : Utf8(rtl::Utf16ToUtf8(xml)),
         Stream(Utf8.data(), Utf8.size()),
-        Reader(CreateXmlPartReader(Stream, false)) {}
+        Reader(CreateXmlPartReader(Stream, strict)) {
+    const std::u16string main = Reader->Namespaces().MainNamespace();
+    Reader->SetDefaultNamespace(main);
+    Reader->XmlReader()->DeclareOuterNamespace(u"", main);
+  }
   std::string Utf8;
   TReadOnlyMemoryStream Stream;
   std::unique_ptr<TOpenXmlReader> Reader;
@@ -376,18 +382,13 @@ struct TXmlTextReader {
 }  // namespace
 
 void TXlsxCfReader::ReadConditionalFormatting(TOpenXmlReader& reader) {
+  strict_ = reader.Namespaces().IsStrict();
   ReadConditionalFormattingXml(reader.ReadOuterXml(), false);
-}
-
-std::u16string TXlsxCfReader::ReadExtensionList(TOpenXmlReader& reader) {
-  std::u16string xml = reader.ReadOuterXml();
-  ReadExtensionListXml(xml);
-  return xml;
 }
 
 void TXlsxCfReader::ReadConditionalFormattingXml(const std::u16string& xml, bool x14) {
   try {
-    TXmlTextReader text(xml);
+    TXmlTextReader text(xml, strict_);
     ForEachXlsxRoot(*text.Reader, [&](const std::u16string& local) {
       if (local == u"conditionalFormatting")
         ReadElement(*text.Reader, x14);
@@ -401,31 +402,43 @@ void TXlsxCfReader::ReadConditionalFormattingXml(const std::u16string& xml, bool
   }
 }
 
+void TXlsxCfReader::ReadX14Extension(TOpenXmlReader& reader) {
+  strict_ = reader.Namespaces().IsStrict();
+  static const TTagSwitch kBlocks{TXlsxTag::x14_conditionalFormattings};
+  static const TTagSwitch kFormats{TXlsxTag::x14_conditionalFormatting};
+  ForEachXlsxTag(reader, kBlocks, [&](int32_t block) {
+    if (block != TXlsxTag::x14_conditionalFormattings) {
+      reader.ReadOuterXml();
+      return;
+    }
+    ForEachXlsxTag(reader, kFormats, [&](int32_t format) {
+      if (format == TXlsxTag::x14_conditionalFormatting)
+        ReadConditionalFormattingXml(reader.ReadOuterXml(), true);
+      else
+        reader.ReadOuterXml();
+    });
+    // The ids of the ordinary rules serve this block only.
+    Formats.ClearRuleIds();
+  });
+}
+
+bool IsXlsxX14ConditionalFormatsUri(std::u16string_view uri) {
+  return SameUri(uri, kX14ConditionalFormatsUri);
+}
+
 void TXlsxCfReader::ReadExtensionListXml(const std::u16string& xml) {
   // The ids of the ordinary rules serve this block only.
   const rtl::TScopeExit clear([this] { Formats.ClearRuleIds(); });
   try {
-    TXmlTextReader text(xml);
+    TXmlTextReader text(xml, strict_);
     TOpenXmlReader& reader = *text.Reader;
+    static const TTagSwitch kExtensions{TXlsxTag::ext};
     ForEachXlsxRoot(reader, [&](const std::u16string&) {
-      ForEachXlsxChild(reader, [&](const std::u16string& local) {
-        if (local != u"ext" || !SameUri(reader.GetAttribute(u"uri"), kX14ConditionalFormatsUri)) {
+      ForEachXlsxTag(reader, kExtensions, [&](int32_t tag) {
+        if (tag == TXlsxTag::ext && IsXlsxX14ConditionalFormatsUri(reader.GetAttribute(u"uri")))
+          ReadX14Extension(reader);
+        else
           reader.ReadOuterXml();
-          return;
-        }
-        ForEachXlsxChild(reader, [&](const std::u16string& block) {
-          if (block != u"conditionalFormattings") {
-            reader.ReadOuterXml();
-            return;
-          }
-          ForEachXlsxChild(reader, [&](const std::u16string& child) {
-            if (child == u"conditionalFormatting")
-              ReadConditionalFormattingXml(reader.ReadOuterXml(), true);
-            else
-              reader.ReadOuterXml();
-          });
-          Formats.ClearRuleIds();
-        });
       });
     });
   } catch (const EVadiDazException& e) {

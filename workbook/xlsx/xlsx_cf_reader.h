@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "workbook/styles/cf_rules.h"
 
@@ -17,6 +18,9 @@ namespace workbook {
 class IFormulaWorkbook;
 class TDXFRecordList;
 class TOpenXmlReader;
+
+// Whether an extension's uri is the one of the x14 conditional formats (letter case aside).
+bool IsXlsxX14ConditionalFormatsUri(std::u16string_view uri);
 
 class TXlsxCfReader {
  public:
@@ -27,9 +31,8 @@ class TXlsxCfReader {
 
   // The conditionalFormatting element the reader stands on; moves past it.
   void ReadConditionalFormatting(TOpenXmlReader& reader);
-  // The extLst element the reader stands on: its conditional-format extension is read, and the whole
-  // element is answered as XML (kept for writing back); moves past it.
-  std::u16string ReadExtensionList(TOpenXmlReader& reader);
+  // The ext element of the x14 conditional formats the reader stands on; moves past it.
+  void ReadX14Extension(TOpenXmlReader& reader);
 
   // The same from self-contained XML texts: one conditionalFormatting element (x14: of the x14
   // namespace, with its ranges in an sqref child), or an extLst element.
@@ -47,6 +50,7 @@ class TXlsxCfReader {
   IFormulaWorkbook& workbook_;
   int32_t sheet_;
   TDXFRecordList& dxfs_;
+  bool strict_ = false;  // whether the sheet part read from is of a strict package
 };
 
 }  // namespace workbook

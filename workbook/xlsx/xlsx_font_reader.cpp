@@ -34,8 +34,10 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
       font.Style = static_cast<TWbFontStyles>(font.Style & ~bit);
     if (apply) apply->StyleMask = static_cast<uint16_t>(apply->StyleMask | bit);
   };
+  // A child of another namespace is never one of the font's, whatever its local name.
+  const TTagSwitch& children = FontElementSwitch();
   while (!reader.AtEndOf(raw)) {
-    const int32_t tag = FontElementTag(reader.GetLocalName());
+    const int32_t tag = reader.ElementTag(children);
     using namespace TXlsxTag;
     switch (tag) {
       case b:
@@ -87,24 +89,24 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
         if (apply) apply->Size = true;
         break;
       case u: {
-        const int32_t v = FontElementTag(reader.GetAttribute(u"val"));
-        font.Underline = v == double_            ? TWbUnderline::Double
-                         : v == doubleAccounting ? TWbUnderline::DoubleAccounting
-                         : v == none             ? TWbUnderline::None
-                         : v == singleAccounting ? TWbUnderline::SingleAccounting
-                                                 : TWbUnderline::Single;
+        const int32_t word = FontElementTag(reader.GetAttribute(u"val"));
+        font.Underline = word == double_            ? TWbUnderline::Double
+                         : word == doubleAccounting ? TWbUnderline::DoubleAccounting
+                         : word == none             ? TWbUnderline::None
+                         : word == singleAccounting ? TWbUnderline::SingleAccounting
+                                                    : TWbUnderline::Single;
         if (apply) apply->Underline = true;
         break;
       }
       case vertAlign: {
-        const int32_t v = FontElementTag(reader.GetAttribute(u"val"));
+        const int32_t word = FontElementTag(reader.GetAttribute(u"val"));
         const TWbFontStyles both = TWbFontStyle::Subscript | TWbFontStyle::Superscript;
         font.Style = static_cast<TWbFontStyles>(font.Style & ~both);
         TWbFontStyles mask = both;
-        if (v == subscript) {
+        if (word == subscript) {
           font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Subscript);
           mask = TWbFontStyle::Subscript;
-        } else if (v == superscript) {
+        } else if (word == superscript) {
           font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Superscript);
           mask = TWbFontStyle::Superscript;
         }
@@ -128,12 +130,13 @@ void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, std::u16string& 
     return;
   }
   if (!reader.Read()) return;
+  static const TTagSwitch kChildren{TXlsxTag::t, TXlsxTag::rPr};
   while (!reader.AtEndOf(raw)) {
-    const std::u16string& local = reader.LocalName();
-    if (local == u"t") {
+    const int32_t tag = reader.ElementTag(kChildren);
+    if (tag == TXlsxTag::t) {
       reader.ReadElementText(piece);
       text += piece;
-    } else if (local == u"rPr") {
+    } else if (tag == TXlsxTag::rPr) {
       run.Font = TWbFont::CreateDefault();
       TWbApplyFont apply = TWbApplyFont::CreateNull();
       ReadXlsxFont(reader, run.Font, &apply);
@@ -142,6 +145,10 @@ void ReadRichTextRun(TOpenXmlReader& reader, TRichTextRun& run, std::u16string& 
     }
   }
 }
+
+// Whether a raw element name carries no prefix: its unprefixed children without attributes then lie
+// in its own namespace.
+bool Unprefixed(std::u16string_view raw) { return raw.find(u':') == std::u16string_view::npos; }
 }  // namespace
 
 void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item) {
@@ -152,15 +159,18 @@ void ReadSharedStringItem(TOpenXmlReader& reader, TSharedStringBuffers& item) {
     reader.Read();
     return;
   }
-  // Most items hold one text element: read at once when it lies whole in the reader's buffer.
-  if (!reader.ReadTextElement(u"t", item.Text) && !reader.Read()) return;
+  // Most items hold one text element: read at once when it lies whole in the reader's buffer (an
+  // item in the part's namespace without a prefix: the text element is then in it too).
+  const bool plain = Unprefixed(item.Raw) && reader.InDefaultNamespace();
+  if (!(plain && reader.ReadTextElement(u"t", item.Text)) && !reader.Read()) return;
+  static const TTagSwitch kChildren{TXlsxTag::t, TXlsxTag::r};
   while (!reader.AtEndOf(item.Raw)) {
-    switch (reader.GetLocalNameChar()) {
-      case u't':
+    switch (reader.ElementTag(kChildren)) {
+      case TXlsxTag::t:
         reader.ReadElementText(item.Piece);
         item.Text += item.Piece;
         break;
-      case u'r': {
+      case TXlsxTag::r: {
         TRichTextRun run{static_cast<int32_t>(item.Text.size()), TWbFont::CreateEmpty()};
         ReadRichTextRun(reader, run, item.Text, item.Piece);
         if (run.Font.HasValue()) item.Runs.push_back(TRTFRun::Create(run.FirstChar, run.Font));

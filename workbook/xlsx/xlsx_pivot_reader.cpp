@@ -272,45 +272,28 @@ TXlsxPivotTableList ReadXlsxPivotTables(TOpenXmlReader& reader, const std::u16st
 }
 
 TTimelineList ReadXlsxTimelines(TOpenXmlReader& reader, const std::u16string& sheetPartName,
-                                const std::vector<std::u16string>& keptElements) {
+                                const std::vector<std::u16string>& ids) {
   TTimelineList timelines;
   if (!reader.Package() || sheetPartName.empty()) return timelines;
-  // Without a timeline relationship there is nothing to look for in the extension texts.
+  // Without a timeline relationship the references name nothing there is to read.
   if (reader.Package()->GetRelationshipsOfType(sheetPartName, kTimelineRel).empty()) return timelines;
-  const std::u16string relNs = reader.Namespaces().RelationshipsNamespace();
-  for (const std::u16string& kept : keptElements) {
-    if (kept.find(u"timelineRef") == std::u16string::npos) continue;
-    std::vector<std::u16string> ids;
+  for (const std::u16string& id : ids) {
+    const std::u16string partName = RelatedPart(reader, sheetPartName, id);
     try {
-      const std::string utf8 = rtl::Utf16ToUtf8(kept);
-      TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
-      std::unique_ptr<TOpenXmlReader> ext = CreateXmlPartReader(stream, reader.Namespaces().IsStrict());
-      while (ext->Read()) {
-        if (ext->IsEndElement() || ext->GetLocalName() != u"timelineRef") continue;
-        for (const TXlsxAttribute& a : ext->GetAllAttributes())
-          if (a.LocalName == u"id" && !IsNamespaceDeclaration(a)) ids.push_back(a.Value);
+      if (partName.empty() || !reader.Package()->PartExists(partName)) {
+        reader.HandleMissingPart(partName.empty() ? id : partName);
+        continue;
       }
-    } catch (const rtl::Exception& e) {
-      Trace(u"The timeline references of \"" + sheetPartName + u"\"", e);
-    }
-    for (const std::u16string& id : ids) {
-      const std::u16string partName = RelatedPart(reader, sheetPartName, id);
-      try {
-        if (partName.empty() || !reader.Package()->PartExists(partName)) {
-          reader.HandleMissingPart(partName.empty() ? id : partName);
-          continue;
-        }
-        WithPart(reader, partName, [&](TOpenXmlReader& part) {
-          bool first = true;
-          ForEachXlsxRoot(part, [&](const std::u16string&) {
-            std::u16string xml = part.ReadOuterXml();
-            if (first) timelines.push_back(TTimeline{std::move(xml)});
-            first = false;
-          });
+      WithPart(reader, partName, [&](TOpenXmlReader& part) {
+        bool first = true;
+        ForEachXlsxRoot(part, [&](const std::u16string&) {
+          std::u16string xml = part.ReadOuterXml();
+          if (first) timelines.push_back(TTimeline{std::move(xml)});
+          first = false;
         });
-      } catch (const rtl::Exception& e) {
-        Trace(u"The timeline \"" + partName + u"\"", e);
-      }
+      });
+    } catch (const rtl::Exception& e) {
+      Trace(u"The timeline \"" + partName + u"\"", e);
     }
   }
   return timelines;

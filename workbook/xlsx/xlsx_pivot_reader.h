@@ -144,10 +144,10 @@ void ReadXlsxWorkbookPivotCaches(TOpenXmlReader& reader, TXlsxWorkbookPivotCache
 // to their caches. A pivot part that is missing or cannot be read is left out with an error-trace entry.
 TXlsxPivotTableList ReadXlsxPivotTables(TOpenXmlReader& reader, const std::u16string& sheetPartName,
                                         const TXlsxPivotCacheList* caches);
-// The timelines the timelineRef elements of the sheet's kept extension lists point to, in reference
-// order. A timeline part that is missing or cannot be read is left out with an error-trace entry.
+// The timelines of the relationship ids (the sheet's timeline references), in reference order. A
+// timeline part that is missing or cannot be read is left out with an error-trace entry.
 TTimelineList ReadXlsxTimelines(TOpenXmlReader& reader, const std::u16string& sheetPartName,
-                                const std::vector<std::u16string>& keptElements);
+                                const std::vector<std::u16string>& ids);
 
 // The 0-based location of each pivot table related to the sheet part, in relationship order.
 std::vector<TXlsCellRange> ReadXlsxPivotLocations(TOpenXmlReader& reader,

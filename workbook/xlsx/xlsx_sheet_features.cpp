@@ -21,7 +21,6 @@ namespace workbook {
 namespace {
 
 constexpr char16_t kX14Namespace[] = u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
-constexpr char16_t kX14ValidationsUri[] = u"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}";
 // The largest position of a validation's input window that the DVAL record keeps.
 constexpr int64_t kMaxWindowPosition = 65535;
 
@@ -73,10 +72,6 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     if (a != b) return false;
   }
   return true;
-}
-
-bool SameTextNoCase(std::u16string_view text, std::u16string_view other) {
-  return text.size() == other.size() && StartsWithNoCase(text, other);
 }
 
 // ---------------------------------------------------------------- page setup
@@ -706,32 +701,57 @@ void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row
   }
 }
 
+const TTagSwitch& XlsxSheetFeatureTags() {
+  using namespace TXlsxTag;
+  static const TTagSwitch tags{pageSetup,       pageMargins,     printOptions, headerFooter,
+                               picture,         dataValidations, hyperlinks,   sheetProtection,
+                               protectedRanges, controls,        oleObjects};
+  return tags;
+}
+
+bool ReadXlsxSheetFeature(TOpenXmlReader& reader, int32_t tag, TXlsxSheetFeatures& features,
+                          const TXlsxSheetReadSettings& settings) {
+  switch (tag) {
+    case TXlsxTag::pageSetup:
+      ReadPageSetup(reader, features);
+      break;
+    case TXlsxTag::pageMargins:
+      ReadPageMargins(reader, features);
+      break;
+    case TXlsxTag::printOptions:
+      ReadPrintOptions(reader, features);
+      break;
+    case TXlsxTag::headerFooter:
+      ReadHeaderFooter(reader, features);
+      break;
+    case TXlsxTag::picture:
+      ReadBackgroundPicture(reader, features);
+      break;
+    case TXlsxTag::dataValidations:
+      ReadDataValidations(reader, features, false);
+      break;
+    case TXlsxTag::hyperlinks:
+      ReadHyperlinks(reader, features, settings);
+      break;
+    case TXlsxTag::sheetProtection:
+      ReadSheetProtection(reader, features);
+      break;
+    case TXlsxTag::protectedRanges:
+      ReadProtectedRanges(reader, features);
+      break;
+    case TXlsxTag::controls:
+    case TXlsxTag::oleObjects:
+      ReadControls(reader, features, tag == TXlsxTag::controls);
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
                           const TXlsxSheetReadSettings& settings) {
-  const std::u16string local = reader.GetLocalName();
-  if (local == u"pageSetup")
-    ReadPageSetup(reader, features);
-  else if (local == u"pageMargins")
-    ReadPageMargins(reader, features);
-  else if (local == u"printOptions")
-    ReadPrintOptions(reader, features);
-  else if (local == u"headerFooter")
-    ReadHeaderFooter(reader, features);
-  else if (local == u"picture")
-    ReadBackgroundPicture(reader, features);
-  else if (local == u"dataValidations")
-    ReadDataValidations(reader, features, false);
-  else if (local == u"hyperlinks")
-    ReadHyperlinks(reader, features, settings);
-  else if (local == u"sheetProtection")
-    ReadSheetProtection(reader, features);
-  else if (local == u"protectedRanges")
-    ReadProtectedRanges(reader, features);
-  else if (local == u"controls" || local == u"oleObjects")
-    ReadControls(reader, features, local == u"controls");
-  else
-    return false;
-  return true;
+  return ReadXlsxSheetFeature(reader, reader.ElementTag(XlsxSheetFeatureTags()), features, settings);
 }
 
 void ReadXlsxSheetFeatureXml(const std::u16string& xml, TXlsxSheetFeatures& features) {
@@ -741,52 +761,63 @@ void ReadXlsxSheetFeatureXml(const std::u16string& xml, TXlsxSheetFeatures& feat
   std::unique_ptr<TOpenXmlReader> owned = CreateXmlPartReader(stream, false);
   ForEachXlsxRoot(*owned, [&](const std::u16string&) {
     ForEachXlsxChild(*owned, [&](const std::u16string&) {
+      // The element is read in its own namespace.
+      owned->SetDefaultNamespace(owned->GetNamespaceUri());
       if (!ReadXlsxSheetFeature(*owned, features, {})) owned->ReadOuterXml();
     });
   });
 }
 
-void ReadXlsxSheetFeatureExtensions(const std::u16string& xml, TXlsxSheetFeatures& features) {
-  try {
-    const std::string utf8 = rtl::Utf16ToUtf8(xml);
-    TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
-    std::unique_ptr<TOpenXmlReader> owned = CreateXmlPartReader(stream, false);
-    TOpenXmlReader& reader = *owned;
-    ForEachXlsxRoot(reader, [&](const std::u16string&) {
-      ForEachXlsxChild(reader, [&](const std::u16string& local) {
-        const std::u16string uri = local == u"ext" ? reader.GetAttribute(u"uri") : std::u16string();
-        // Extension uris are GUIDs: their letter case carries no meaning.
-        const bool slicers = SameTextNoCase(uri, u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}");
-        if (slicers || SameTextNoCase(uri, u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}")) {
-          std::vector<std::u16string>& ids = slicers ? features.SlicerIds : features.TableSlicerIds;
-          const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
-          ForEachXlsxChild(reader, [&](const std::u16string& list) {
-            if (list != u"slicerList") {
-              reader.ReadOuterXml();
-              return;
-            }
-            ForEachXlsxChild(reader, [&](const std::u16string& slicer) {
-              if (slicer == u"slicer") ids.push_back(reader.GetAttributeNs(u"id", rels));
-              reader.ReadOuterXml();
-            });
-          });
-          return;
-        }
-        if (local != u"ext" || !SameTextNoCase(uri, kX14ValidationsUri)) {
-          reader.ReadOuterXml();
-          return;
-        }
-        ForEachXlsxChild(reader, [&](const std::u16string& child) {
-          if (child == u"dataValidations")
-            ReadDataValidations(reader, features, true);
-          else
-            reader.ReadOuterXml();
-        });
-      });
+void ReadXlsxX14ValidationsExtension(TOpenXmlReader& reader, TXlsxSheetFeatures& features) {
+  static const TTagSwitch kChildren{TXlsxTag::x14_dataValidations};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag != TXlsxTag::x14_dataValidations) {
+      reader.ReadOuterXml();
+      return;
+    }
+    // Read from a copy: validations that cannot be read leave the rest of the sheet as it is.
+    const std::u16string xml = reader.ReadOuterXml();
+    try {
+      const std::string utf8 = rtl::Utf16ToUtf8(xml);
+      TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
+      std::unique_ptr<TOpenXmlReader> owned = CreateXmlPartReader(stream, false);
+      ForEachXlsxRoot(*owned, [&](const std::u16string&) { ReadDataValidations(*owned, features, true); });
+    } catch (const std::exception& e) {
+      Note(features, u"The x14 data validations of a sheet are left out: " + What(e));
+    }
+  });
+}
+
+void ReadXlsxSlicerListExtension(TOpenXmlReader& reader, std::vector<std::u16string>& ids) {
+  static const TTagSwitch kList{TXlsxTag::x14_slicerList};
+  static const TTagSwitch kSlicers{TXlsxTag::x14_slicer};
+  const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
+  ForEachXlsxTag(reader, kList, [&](int32_t list) {
+    if (list != TXlsxTag::x14_slicerList) {
+      reader.ReadOuterXml();
+      return;
+    }
+    ForEachXlsxTag(reader, kSlicers, [&](int32_t slicer) {
+      if (slicer == TXlsxTag::x14_slicer) ids.push_back(reader.GetAttributeNs(u"id", rels));
+      reader.ReadOuterXml();
     });
-  } catch (const std::exception& e) {
-    Note(features, u"The x14 data validations of a sheet are left out: " + What(e));
-  }
+  });
+}
+
+void ReadXlsxTimelineRefsExtension(TOpenXmlReader& reader, std::vector<std::u16string>& ids) {
+  static const TTagSwitch kList{TXlsxTag::x15_timelineRefs};
+  static const TTagSwitch kRefs{TXlsxTag::x15_timelineRef};
+  const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
+  ForEachXlsxTag(reader, kList, [&](int32_t list) {
+    if (list != TXlsxTag::x15_timelineRefs) {
+      reader.ReadOuterXml();
+      return;
+    }
+    ForEachXlsxTag(reader, kRefs, [&](int32_t ref) {
+      if (ref == TXlsxTag::x15_timelineRef) ids.push_back(reader.GetAttributeNs(u"id", rels));
+      reader.ReadOuterXml();
+    });
+  });
 }
 
 }  // namespace workbook

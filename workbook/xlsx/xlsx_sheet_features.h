@@ -22,6 +22,7 @@ namespace workbook {
 
 class TOpenXmlReader;
 class TPartsAndRelationships;
+class TTagSwitch;
 
 // pageSetup, pageMargins, printOptions, headerFooter and picture of a sheet part.
 struct TXlsxPageSetup {
@@ -205,6 +206,8 @@ struct TXlsxSheetFeatures {
   // The relationship ids of the slicers of the extension list: the 2009 slicer list and the list of
   // table slicers.
   std::vector<std::u16string> SlicerIds, TableSlicerIds;
+  // The relationship ids of the timelines of the extension list, in document order.
+  std::vector<std::u16string> TimelineIds;
   // Values that were out of range or parts that could not be read, each skipped.
   std::vector<std::u16string> Problems;
 };
@@ -227,8 +230,18 @@ struct TXlsxSheetReadSettings {
 // and answers true; false (nothing read) for other elements.
 bool ReadXlsxSheetFeature(TOpenXmlReader& reader, TXlsxSheetFeatures& features,
                           const TXlsxSheetReadSettings& settings);
-// The x14 validations and the slicer lists of a sheet's extension list, given as its XML text.
-void ReadXlsxSheetFeatureExtensions(const std::u16string& extLstXml, TXlsxSheetFeatures& features);
+// The same for the element's tag in a switch that knows the sheet features' elements (the tags of
+// XlsxSheetFeatureTags).
+bool ReadXlsxSheetFeature(TOpenXmlReader& reader, int32_t tag, TXlsxSheetFeatures& features,
+                          const TXlsxSheetReadSettings& settings);
+const TTagSwitch& XlsxSheetFeatureTags();
+
+// Readers of the extensions of a sheet's extension list, each on its ext element (moving past it):
+// the x14 data validations, a slicer list (the relationship ids of its slicers) and the timeline
+// references (the relationship ids of the timelines).
+void ReadXlsxX14ValidationsExtension(TOpenXmlReader& reader, TXlsxSheetFeatures& features);
+void ReadXlsxSlicerListExtension(TOpenXmlReader& reader, std::vector<std::u16string>& ids);
+void ReadXlsxTimelineRefsExtension(TOpenXmlReader& reader, std::vector<std::u16string>& ids);
 
 // The same for an element given as its XML text (no relationships: related parts read as missing).
 void ReadXlsxSheetFeatureXml(const std::u16string& xml, TXlsxSheetFeatures& features);

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/xlsx/custom_xml.h"
+#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -16,8 +18,9 @@ namespace workbook {
 namespace {
 
 void ReadSheets(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"sheet") {
+  static const TTagSwitch kChildren{TXlsxTag::sheet};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::sheet) {
       TXlsxSheetEntry e;
       e.Name = reader.GetAttribute(u"name");
       e.State = reader.GetAttribute(u"state");
@@ -44,9 +47,10 @@ void ReadWorkbookView(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   if (reader.GetAttributeBool(u"showVerticalScroll", true)) o |= 0x10;
   if (reader.GetAttributeBool(u"showSheetTabs", true)) o |= 0x20;
   if (!reader.GetAttributeBool(u"autoFilterDateGrouping", true)) o |= 0x40;
-  const std::u16string visibility = reader.GetAttribute(u"visibility");
-  if (visibility == u"hidden") o |= 0x1;
-  if (visibility == u"veryHidden") o |= 0x4;
+  static const TTagSwitch kVisibility{TXlsxTag::hidden, TXlsxTag::veryHidden};
+  const int32_t visibility = kVisibility(reader.AttributeView(u"visibility"));
+  if (visibility == TXlsxTag::hidden) o |= 0x1;
+  if (visibility == TXlsxTag::veryHidden) o |= 0x4;
   v.Options = o;
   ForEachXlsxChild(reader, [&](const std::u16string&) { v.KeptElements.push_back(reader.ReadOuterXml()); });
   info.Views.push_back(std::move(v));
@@ -56,11 +60,9 @@ void ReadCalcPr(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   TXlsxCalcSettings& c = info.Calc;
   info.HasCalcPr = true;
   c.CalcId = reader.GetAttributeInt64(u"calcId", 0);
-  const std::u16string mode = reader.GetAttribute(u"calcMode");
-  if (mode == u"manual") c.CalcMode = 0;
-  if (mode == u"autoNoTable") c.CalcMode = 2;
+  c.CalcMode = reader.GetAttribute(u"calcMode");
   c.FullCalcOnLoad = reader.GetAttributeBool(u"fullCalcOnLoad", false);
-  c.A1 = reader.GetAttribute(u"refMode") != u"R1C1";
+  c.RefMode = reader.GetAttribute(u"refMode");
   c.Iterate = reader.GetAttributeBool(u"iterate", false);
   c.IterateCount = reader.GetAttributeInt(u"iterateCount", 100);
   c.IterateDelta = reader.GetAttributeDouble(u"iterateDelta", 0.001);
@@ -83,10 +85,12 @@ void ReadWorkbookPr(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   info.RefreshAllConnections = reader.GetAttributeBool(u"refreshAllConnections", false);
   info.SaveExternalLinkValues = reader.GetAttributeBool(u"saveExternalLinkValues", true);
   info.ShowBorderUnselectedTables = reader.GetAttributeBool(u"showBorderUnselectedTables", true);
-  const std::u16string objects = reader.GetAttribute(u"showObjects");
-  info.ShowObjects = objects == u"none" ? 2 : objects == u"placeholders" ? 1 : 0;
-  const std::u16string links = reader.GetAttribute(u"updateLinks");
-  info.UpdateLinks = links == u"always" ? 2 : links == u"never" ? 1 : 0;
+  static const TTagSwitch kObjects{TXlsxTag::none, TXlsxTag::placeholders};
+  const int32_t objects = kObjects(reader.AttributeView(u"showObjects"));
+  info.ShowObjects = objects == TXlsxTag::none ? 2 : objects == TXlsxTag::placeholders ? 1 : 0;
+  static const TTagSwitch kLinks{TXlsxTag::always, TXlsxTag::never};
+  const int32_t links = kLinks(reader.AttributeView(u"updateLinks"));
+  info.UpdateLinks = links == TXlsxTag::always ? 2 : links == TXlsxTag::never ? 1 : 0;
   info.HasWorkbookPr = true;
   info.FilterPrivacy = reader.GetAttributeBool(u"filterPrivacy", false);
   info.HidePivotFieldList = reader.GetAttributeBool(u"hidePivotFieldList", false);
@@ -127,114 +131,172 @@ void ReadDefinedName(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
   info.Names.push_back(std::move(n));
 }
 
-constexpr std::u16string_view kX15Main = u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
-
-// The extensions of the workbook part, dispatched on their uri.
-void ReadWorkbookExtLst(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
-  if (reader.IsEmptyElement()) {
-    info.ExtLstElements.emplace_back(u"", reader.ReadOuterXml());
-    return;
-  }
+// The relationship ids of the elements of the tag at any depth below the current element, which the
+// reader moves past.
+void CollectRelationshipIds(TOpenXmlReader& reader, const TTagSwitch& tags, int32_t tag,
+                            std::vector<std::u16string>& ids) {
   const std::u16string rels = reader.Namespaces().RelationshipsNamespace();
-  // The relationship ids of the given elements, at any depth below the extension.
-  const auto collectIds = [&](std::u16string_view element, std::vector<std::u16string>& ids) {
-    std::function<void()> walk = [&]() {
-      ForEachXlsxChild(reader, [&](const std::u16string& local) {
-        if (local == element) {
-          ids.push_back(reader.GetAttributeNs(u"id", rels));
-          reader.ReadOuterXml();
-        } else if (reader.IsEmptyElement()) {
-          reader.ReadOuterXml();
-        } else {
-          walk();
-        }
-      });
-    };
-    walk();
+  std::function<void()> walk = [&]() {
+    ForEachXlsxTag(reader, tags, [&](int32_t child) {
+      if (child == tag) {
+        ids.push_back(reader.GetAttributeNs(u"id", rels));
+        reader.ReadOuterXml();
+      } else if (reader.IsEmptyElement()) {
+        reader.ReadOuterXml();
+      } else {
+        walk();
+      }
+    });
   };
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    const std::u16string uri = local == u"ext" ? reader.GetAttribute(u"uri") : std::u16string();
-    if (uri == u"{BBE1A952-AA13-448e-AADC-164F8A28A991}" ||
-        uri == u"{46BE6895-7355-4a93-B00E-2C351335B9C9}") {
-      // slicerCaches in the 2009 namespace, or in the 2010/11 one for table slicers.
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child != u"slicerCaches") {
-          reader.ReadOuterXml();
-          return;
-        }
-        collectIds(u"slicerCache",
-                   reader.GetNamespaceUri() == kX15Main ? info.TableSlicerCacheIds : info.SlicerCacheIds);
-      });
-    } else if (uri == u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}") {
-      collectIds(u"timelineCacheRef", info.TimelineCacheIds);
-    } else if (uri == u"{876F7934-8845-4945-9796-88D515C7AA90}" ||
-               uri == u"{841E416B-1EF1-43b6-AB56-02D37102CBD5}" ||
-               uri == u"{A2CB5862-8E78-49c6-8D9D-AF26E26ADB89}") {
-      // The pivot caches of the extensions are read with the workbook's pivot caches.
-      reader.ReadOuterXml();
-    } else {
-      info.ExtLstElements.emplace_back(uri, reader.ReadOuterXml());
-    }
-  });
+  walk();
 }
 
-bool IsKeptWorkbookElement(std::u16string_view local) {
-  static constexpr std::u16string_view kKept[] = {
-      u"customWorkbookViews", u"fileRecoveryPr", u"functionGroups", u"oleSize",
-      u"smartTagPr",          u"smartTagTypes",  u"webPublishing",  u"webPublishObjects"};
-  return std::find(std::begin(kKept), std::end(kKept), local) != std::end(kKept);
+// The workbook part's extensions that readers take, by their uri (letter case included).
+enum class TWorkbookExtension { None, SlicerCaches, TimelineCaches, PivotCaches };
+
+TWorkbookExtension WorkbookExtensionOfUri(std::u16string_view uri) {
+  if (uri == u"{BBE1A952-AA13-448e-AADC-164F8A28A991}" || uri == u"{46BE6895-7355-4a93-B00E-2C351335B9C9}")
+    return TWorkbookExtension::SlicerCaches;
+  if (uri == u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}") return TWorkbookExtension::TimelineCaches;
+  if (uri == u"{876F7934-8845-4945-9796-88D515C7AA90}" || uri == u"{841E416B-1EF1-43b6-AB56-02D37102CBD5}" ||
+      uri == u"{A2CB5862-8E78-49c6-8D9D-AF26E26ADB89}")
+    return TWorkbookExtension::PivotCaches;
+  return TWorkbookExtension::None;
+}
+
+// The extensions of the workbook part, dispatched on their uri; every other entry is kept as a
+// record with its uri, and an empty list whole.
+void ReadWorkbookExtLst(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
+  if (reader.IsEmptyElement()) {
+    AddFutureStorage(info.KeptExtLst, TFutureStorageRecord::Create(&reader));
+    return;
+  }
+  const auto known = [](const std::u16string& uri) {
+    return WorkbookExtensionOfUri(uri) != TWorkbookExtension::None;
+  };
+  const auto read = [&](TOpenXmlReader& r, const std::u16string& uri) {
+    switch (WorkbookExtensionOfUri(uri)) {
+      case TWorkbookExtension::SlicerCaches: {
+        // slicerCaches in the 2009 namespace, or in the 2010/11 one for table slicers.
+        static const TTagSwitch kLists{TXlsxTag::x14_slicerCaches, TXlsxTag::x15_slicerCaches};
+        static const TTagSwitch kCaches{TXlsxTag::x14_slicerCache};
+        ForEachXlsxTag(r, kLists, [&](int32_t list) {
+          if (list == 0) {
+            r.ReadOuterXml();
+            return;
+          }
+          CollectRelationshipIds(
+              r, kCaches, TXlsxTag::x14_slicerCache,
+              list == TXlsxTag::x15_slicerCaches ? info.TableSlicerCacheIds : info.SlicerCacheIds);
+        });
+        break;
+      }
+      case TWorkbookExtension::TimelineCaches: {
+        static const TTagSwitch kRefs{TXlsxTag::x15_timelineCacheRef};
+        CollectRelationshipIds(r, kRefs, TXlsxTag::x15_timelineCacheRef, info.TimelineCacheIds);
+        break;
+      }
+      case TWorkbookExtension::PivotCaches:
+      case TWorkbookExtension::None:
+        // The pivot caches of the extensions are read with the workbook's pivot caches.
+        r.ReadOuterXml();
+        break;
+    }
+  };
+  ReadExtLst(reader, info.ExtLstElements, known, read);
+}
+
+// The workbook settings no reader takes, kept as written.
+bool IsKeptWorkbookElement(int32_t tag) {
+  using namespace TXlsxTag;
+  return tag == customWorkbookViews || tag == fileRecoveryPr || tag == functionGroups || tag == oleSize ||
+         tag == smartTagPr || tag == smartTagTypes || tag == webPublishing || tag == webPublishObjects;
+}
+
+const TTagSwitch& WorkbookTags() {
+  using namespace TXlsxTag;
+  static const TTagSwitch tags{sheets,         workbookPr,         bookViews,        calcPr,
+                               definedNames,   externalReferences, fileVersion,      workbookProtection,
+                               extLst,         pivotCaches,        fileSharing,      customWorkbookViews,
+                               fileRecoveryPr, functionGroups,     oleSize,          smartTagPr,
+                               smartTagTypes,  webPublishing,      webPublishObjects};
+  return tags;
 }
 
 void ReadWorkbook(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"sheets") {
-      ReadSheets(reader, info);
-    } else if (local == u"workbookPr") {
-      ReadWorkbookPr(reader, info);
-    } else if (local == u"bookViews") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"workbookView")
-          ReadWorkbookView(reader, info);
-        else
+  static const TTagSwitch kViews{TXlsxTag::workbookView};
+  static const TTagSwitch kNames{TXlsxTag::definedName};
+  static const TTagSwitch kReferences{TXlsxTag::externalReference};
+  ForEachXlsxTag(reader, WorkbookTags(), [&](int32_t tag) {
+    switch (tag) {
+      case TXlsxTag::sheets:
+        ReadSheets(reader, info);
+        break;
+      case TXlsxTag::workbookPr:
+        ReadWorkbookPr(reader, info);
+        break;
+      case TXlsxTag::bookViews:
+        ForEachXlsxTag(reader, kViews, [&](int32_t child) {
+          if (child == TXlsxTag::workbookView)
+            ReadWorkbookView(reader, info);
+          else
+            reader.ReadOuterXml();
+        });
+        break;
+      case TXlsxTag::calcPr:
+        ReadCalcPr(reader, info);
+        break;
+      case TXlsxTag::definedNames:
+        ForEachXlsxTag(reader, kNames, [&](int32_t child) {
+          if (child == TXlsxTag::definedName)
+            ReadDefinedName(reader, info);
+          else
+            reader.ReadOuterXml();
+        });
+        break;
+      case TXlsxTag::externalReferences:
+        ForEachXlsxTag(reader, kReferences, [&](int32_t child) {
+          if (child == TXlsxTag::externalReference)
+            info.ExternalLinkIds.push_back(reader.GetRelAttribute(u"id"));
           reader.ReadOuterXml();
-      });
-    } else if (local == u"calcPr") {
-      ReadCalcPr(reader, info);
-    } else if (local == u"definedNames") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"definedName")
-          ReadDefinedName(reader, info);
-        else
-          reader.ReadOuterXml();
-      });
-    } else if (local == u"externalReferences") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"externalReference") info.ExternalLinkIds.push_back(reader.GetRelAttribute(u"id"));
+        });
+        break;
+      case TXlsxTag::fileVersion:
+        info.ApplicationCodeName = reader.GetAttribute(u"codeName");
+        info.HasFileVersion = true;
+        info.LastEdited = reader.GetAttributeInt(u"lastEdited", 4);
+        info.RupBuild = reader.GetAttributeInt(u"rupBuild", -1);
         reader.ReadOuterXml();
-      });
-    } else if (local == u"fileVersion") {
-      info.ApplicationCodeName = reader.GetAttribute(u"codeName");
-      info.HasFileVersion = true;
-      info.LastEdited = reader.GetAttributeInt(u"lastEdited", 4);
-      info.RupBuild = reader.GetAttributeInt(u"rupBuild", -1);
-      reader.ReadOuterXml();
-    } else if (local == u"workbookProtection") {
-      info.LockStructure = reader.GetAttributeBool(u"lockStructure", false);
-      info.LockWindows = reader.GetAttributeBool(u"lockWindows", false);
-      info.KeptElements.push_back(reader.ReadOuterXml());
-    } else if (local == u"extLst") {
-      ReadWorkbookExtLst(reader, info);
-    } else if (local == u"pivotCaches" || local == u"fileSharing") {
-      info.KeptElements.push_back(reader.ReadOuterXml());
-    } else if (IsKeptWorkbookElement(local)) {
-      info.KeptWorkbookElements.push_back(reader.ReadOuterXml());
-    } else {
-      reader.ReadOuterXml();
+        break;
+      case TXlsxTag::workbookProtection:
+        info.LockStructure = reader.GetAttributeBool(u"lockStructure", false);
+        info.LockWindows = reader.GetAttributeBool(u"lockWindows", false);
+        info.KeptElements.push_back(reader.ReadOuterXml());
+        break;
+      case TXlsxTag::extLst:
+        ReadWorkbookExtLst(reader, info);
+        break;
+      case TXlsxTag::pivotCaches:
+      case TXlsxTag::fileSharing:
+        info.KeptElements.push_back(reader.ReadOuterXml());
+        break;
+      default:
+        if (IsKeptWorkbookElement(tag))
+          info.KeptWorkbookElements.push_back(reader.ReadOuterXml());
+        else
+          reader.ReadOuterXml();
+        break;
     }
   });
 }
 
 }  // namespace
+
+int32_t TXlsxSheetEntry::Visibility() const {
+  static const TTagSwitch kStates{TXlsxTag::hidden, TXlsxTag::veryHidden};
+  const int32_t state = kStates(State);
+  return state == TXlsxTag::hidden ? 1 : state == TXlsxTag::veryHidden ? 2 : 0;
+}
 
 int32_t XlsxBuiltinNameCode(std::u16string_view name) {
   // The keyword tags 60..73 of the built-in names, each with its BIFF8 one-character code.
@@ -246,8 +308,9 @@ int32_t XlsxBuiltinNameCode(std::u16string_view name) {
 TXlsxWorkbookInfo ReadXlsxWorkbookInfo(TOpenXmlReader& reader) {
   TXlsxWorkbookInfo info;
   reader.OpenMainPart(info.MacroEnabled, info.IsTemplate);
-  ForEachXlsxRoot(reader, [&](const std::u16string& local) {
-    if (local == u"workbook")
+  static const TTagSwitch kRoot{TXlsxTag::workbook};
+  ForEachXlsxRootTag(reader, kRoot, [&](int32_t tag) {
+    if (tag == TXlsxTag::workbook)
       ReadWorkbook(reader, info);
     else
       reader.ReadOuterXml();
@@ -258,11 +321,12 @@ TXlsxWorkbookInfo ReadXlsxWorkbookInfo(TOpenXmlReader& reader) {
 void ReadXlsxWorksheetCells(TOpenXmlReader& reader, std::u16string_view relationshipId,
                             TXlsxSheetDataReader& cells) {
   reader.SelectWorkbookRelatedPart(relationshipId);
+  static const TTagSwitch kChildren{TXlsxTag::sheetData, TXlsxTag::sheetFormatPr};
   ForEachXlsxRoot(reader, [&](const std::u16string&) {
-    ForEachXlsxChild(reader, [&](const std::u16string& local) {
-      if (local == u"sheetData") {
+    ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+      if (tag == TXlsxTag::sheetData) {
         cells.ReadSheetData();
-      } else if (local == u"sheetFormatPr") {
+      } else if (tag == TXlsxTag::sheetFormatPr) {
         const std::u16string ht = reader.GetAttribute(u"defaultRowHeight");
         if (!ht.empty()) {
           double points = reader.GetAttributeDouble(u"defaultRowHeight", 15);

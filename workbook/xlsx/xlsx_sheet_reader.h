@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "workbook/xlsx/kept_xml.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"
 
 namespace workbook {
@@ -17,7 +19,7 @@ struct TXlsxSheetEntry {
   std::u16string RelationshipId;
   int64_t SheetId = 0;
   // 0 visible, 1 hidden, 2 very hidden.
-  int32_t Visibility() const { return State == u"hidden" ? 1 : State == u"veryHidden" ? 2 : 0; }
+  int32_t Visibility() const;
 };
 
 // One definedName: the name as written ("_xlnm." names become their one-character built-in code),
@@ -43,9 +45,9 @@ struct TXlsxWorkbookView {
 
 struct TXlsxCalcSettings {
   int64_t CalcId = 0;
-  int32_t CalcMode = -1;  // -1 unchanged, 0 manual, 2 automatic except tables
+  std::u16string CalcMode;  // the calcMode and refMode words as written (empty when missing)
   bool FullCalcOnLoad = false;
-  bool A1 = true;
+  std::u16string RefMode;
   bool Iterate = false;
   int32_t IterateCount = 100;
   double IterateDelta = 0.001;
@@ -96,11 +98,12 @@ struct TXlsxWorkbookInfo {
   // size, smart tags, web publishing), kept as written in document order.
   std::vector<std::u16string> KeptWorkbookElements;
   // The extension list: the relationship ids of the slicer caches (the 2009 list, and the 2010/11 one
-  // of table slicers) and of the timeline caches; every other extension by its uri with its XML (a
-  // child that is no extension with an empty uri). The pivot-cache extensions are read with the pivot
-  // caches.
+  // of table slicers) and of the timeline caches; every other entry a record with its uri (empty for
+  // a child that is no extension) and the parts its relationship ids name, and an empty list kept
+  // whole. The pivot-cache extensions are read with the pivot caches.
   std::vector<std::u16string> SlicerCacheIds, TableSlicerCacheIds, TimelineCacheIds;
-  std::vector<std::pair<std::u16string, std::u16string>> ExtLstElements;
+  std::unique_ptr<TFutureStorage> ExtLstElements;
+  std::unique_ptr<TFutureStorage> KeptExtLst;
 };
 
 // Opens the main part and reads the workbook element. A sheet whose sheetId is not a decimal

@@ -50,8 +50,9 @@ int32_t IndexIn(const std::array<std::u16string_view, N>& table, std::u16string_
 void ReadBorderSide(TOpenXmlReader& reader, TWbOneBorder& side) {
   side.Style = XlsxBorderStyleCode(reader.GetAttribute(u"style"));
   side.Color = TExcelColor::Automatic();
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"color") {
+  static const TTagSwitch kChildren{TXlsxTag::color};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::color) {
       side.Color = ReadXlsxColor(reader, 1);
       reader.SkipElement();
     } else
@@ -61,8 +62,9 @@ void ReadBorderSide(TOpenXmlReader& reader, TWbOneBorder& side) {
 
 // The alignment and protection children of an xf; other children are kept in the record.
 void ReadXfChildren(TOpenXmlReader& reader, TXFRecord& xf) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"alignment") {
+  static const TTagSwitch kChildren{TXlsxTag::alignment, TXlsxTag::protection};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::alignment) {
       TWbCellAlignment& a = xf.Alignment;
       int32_t h = IndexIn(kHorizontal, reader.GetAttribute(u"horizontal"));
       if (h >= 0) a.HAlignment = static_cast<THWbAlignment>(h);
@@ -76,7 +78,7 @@ void ReadXfChildren(TOpenXmlReader& reader, TXFRecord& xf) {
       a.ReadingOrder = static_cast<uint8_t>(reader.GetAttributeInt(u"readingOrder", 0) & 3);
       a.RelativeIndent = reader.GetAttributeInt(u"relativeIndent", 0);
       reader.SkipElement();
-    } else if (local == u"protection") {
+    } else if (tag == TXlsxTag::protection) {
       xf.Protection.Locked = reader.GetAttributeBool(u"locked", true);
       xf.Protection.Hidden = reader.GetAttributeBool(u"hidden", false);
       reader.SkipElement();
@@ -113,8 +115,9 @@ TRecordPtr<TXFRecord> ReadXf(TOpenXmlReader& reader, bool isStyle) {
 }
 
 void ReadXfList(TOpenXmlReader& reader, TXFRecordList& list, bool isStyle) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"xf")
+  static const TTagSwitch kChildren{TXlsxTag::xf};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::xf)
       list.Add(ReadXf(reader, isStyle));
     else
       reader.ReadOuterXml();
@@ -122,18 +125,20 @@ void ReadXfList(TOpenXmlReader& reader, TXFRecordList& list, bool isStyle) {
 }
 
 void ReadColors(TOpenXmlReader& reader, TWorkbookStyles& styles) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"mruColors") {
+  static const TTagSwitch kChildren{TXlsxTag::mruColors, TXlsxTag::indexedColors};
+  static const TTagSwitch kIndexed{TXlsxTag::rgbColor};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::mruColors) {
       styles.KeptRecentColors.push_back(reader.ReadOuterXml());
       return;
     }
-    if (local != u"indexedColors") {
+    if (tag != TXlsxTag::indexedColors) {
       reader.ReadOuterXml();
       return;
     }
     int32_t i = 0;
-    ForEachXlsxChild(reader, [&](const std::u16string& child) {
-      if (child == u"rgbColor") {
+    ForEachXlsxTag(reader, kIndexed, [&](int32_t child) {
+      if (child == TXlsxTag::rgbColor) {
         if (i >= 8 && i < 64) {
           uint32_t rgb = static_cast<uint32_t>(reader.GetAttributeHex(u"rgb", 0)) | 0xFF000000u;
           styles.SetPaletteColor(i - 8, TUIColor::FromUInt32(rgb));
@@ -146,10 +151,18 @@ void ReadColors(TOpenXmlReader& reader, TWorkbookStyles& styles) {
 }
 
 void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowLongFormats) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"numFmts") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"numFmt") {
+  using namespace TXlsxTag;
+  static const TTagSwitch kChildren{numFmts, fonts,      fills,  borders, cellStyleXfs,
+                                    cellXfs, cellStyles, colors, dxfs,    tableStyles};
+  static const TTagSwitch kFormats{numFmt};
+  static const TTagSwitch kFonts{font};
+  static const TTagSwitch kFills{fill};
+  static const TTagSwitch kBorders{border};
+  static const TTagSwitch kStyles{cellStyle};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == numFmts) {
+      ForEachXlsxTag(reader, kFormats, [&](int32_t child) {
+        if (child == numFmt) {
           const std::u16string code = reader.GetAttribute(u"formatCode");
           const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
           if (id < 0) {
@@ -163,39 +176,39 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
         }
         reader.ReadOuterXml();
       });
-    } else if (local == u"fonts") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child != u"font") {
+    } else if (tag == fonts) {
+      ForEachXlsxTag(reader, kFonts, [&](int32_t child) {
+        if (child != font) {
           reader.ReadOuterXml();
           return;
         }
-        TWbFont font = TWbFont::CreateDefault();
-        font.Name = u"Arial";
-        font.Size20 = 200;
-        ReadXlsxFont(reader, font, nullptr);
-        styles.Fonts.Add(TFontRecord::BuildFromWbFont(font));
+        TWbFont read = TWbFont::CreateDefault();
+        read.Name = u"Arial";
+        read.Size20 = 200;
+        ReadXlsxFont(reader, read, nullptr);
+        styles.Fonts.Add(TFontRecord::BuildFromWbFont(read));
       });
-    } else if (local == u"fills") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"fill")
+    } else if (tag == fills) {
+      ForEachXlsxTag(reader, kFills, [&](int32_t child) {
+        if (child == fill)
           styles.Fills.Append(ReadXlsxFill(reader, false));
         else
           reader.ReadOuterXml();
       });
-    } else if (local == u"borders") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"border")
+    } else if (tag == borders) {
+      ForEachXlsxTag(reader, kBorders, [&](int32_t child) {
+        if (child == border)
           styles.Borders.Append(ReadXlsxBorder(reader));
         else
           reader.ReadOuterXml();
       });
-    } else if (local == u"cellStyleXfs") {
+    } else if (tag == cellStyleXfs) {
       ReadXfList(reader, styles.StyleXFs, true);
-    } else if (local == u"cellXfs") {
+    } else if (tag == cellXfs) {
       ReadXfList(reader, styles.CellXFs, false);
-    } else if (local == u"cellStyles") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child != u"cellStyle") {
+    } else if (tag == cellStyles) {
+      ForEachXlsxTag(reader, kStyles, [&](int32_t child) {
+        if (child != cellStyle) {
           reader.ReadOuterXml();
           return;
         }
@@ -218,11 +231,11 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
         // Two styles of one name: the first stays.
         if (!styles.Styles.HasStyle(style->Name)) styles.Styles.Add(std::move(style));
       });
-    } else if (local == u"colors") {
+    } else if (tag == colors) {
       ReadColors(reader, styles);
-    } else if (local == u"dxfs") {
+    } else if (tag == dxfs) {
       LoadXlsxDxfs(reader, styles.Dxfs, allowLongFormats);
-    } else if (local == u"tableStyles") {
+    } else if (tag == tableStyles) {
       LoadXlsxTableStyles(reader, styles.TableStyles, 0);
     } else {
       styles.KeptXlsxElements.push_back(reader.ReadOuterXml());
@@ -242,29 +255,34 @@ int32_t XlsxPatternCode(std::u16string_view text) {
 TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential, TWbApplyFillPattern* given) {
   TWbFillPattern fill = TWbFillPattern::Create();
   TWbApplyFillPattern flags;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"patternFill") {
+  static const TTagSwitch kChildren{TXlsxTag::patternFill, TXlsxTag::gradientFill};
+  static const TTagSwitch kColors{TXlsxTag::fgColor, TXlsxTag::bgColor};
+  static const TTagSwitch kStops{TXlsxTag::stop};
+  static const TTagSwitch kStopColor{TXlsxTag::color};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::patternFill) {
       if (differential) fill.Pattern = 2;
       const std::u16string type = reader.GetAttribute(u"patternType");
       if (!type.empty()) {
         fill.Pattern = XlsxPatternCode(type);
         flags.Pattern = true;
       }
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
+      ForEachXlsxTag(reader, kColors, [&](int32_t child) {
         const bool solid = fill.Pattern == 2 || fill.Pattern == 40;
-        if (child == u"fgColor") {
+        if (child == TXlsxTag::fgColor) {
           fill.FgColor = ReadXlsxColor(reader, solid ? 2 : 1);
           flags.FgColor = true;
           reader.SkipElement();
-        } else if (child == u"bgColor") {
+        } else if (child == TXlsxTag::bgColor) {
           fill.BgColor = ReadXlsxColor(reader, solid ? 1 : 2);
           flags.BgColor = true;
           reader.SkipElement();
         } else
           reader.ReadOuterXml();
       });
-    } else if (local == u"gradientFill") {
-      const bool path = reader.GetAttribute(u"type") == u"path";
+    } else if (tag == TXlsxTag::gradientFill) {
+      static const TTagSwitch kTypes{TXlsxTag::path};
+      const bool path = kTypes(reader.AttributeView(u"type")) == TXlsxTag::path;
       const double top = path ? reader.GetAttributeDouble(u"top", 0) : 0;
       const double left = path ? reader.GetAttributeDouble(u"left", 0) : 0;
       const double bottom = path ? reader.GetAttributeDouble(u"bottom", 0) : 0;
@@ -273,15 +291,15 @@ TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential, TWbApplyF
       const bool empty = reader.IsEmptyElement();
       flags.Pattern = true;
       std::vector<std::pair<double, TExcelColor>> read;
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child != u"stop") {
+      ForEachXlsxTag(reader, kStops, [&](int32_t child) {
+        if (child != TXlsxTag::stop) {
           reader.ReadOuterXml();
           return;
         }
         const double position = reader.GetAttributeDouble(u"position", 0);
         TExcelColor color = TExcelColor::FromUIColor(TUIColor::FromRgb(255, 255, 255));
-        ForEachXlsxChild(reader, [&](const std::u16string& c) {
-          if (c == u"color") {
+        ForEachXlsxTag(reader, kStopColor, [&](int32_t c) {
+          if (c == TXlsxTag::color) {
             color = ReadXlsxColor(reader, 0);
             reader.SkipElement();
           } else
@@ -324,26 +342,28 @@ TWbBorders ReadXlsxBorder(TOpenXmlReader& reader, TWbApplyBorders* given, TWbOut
     borders.DiagonalStyle = borders.DiagonalStyle == TWbDiagonalBorder::DiagUp ? TWbDiagonalBorder::Both
                                                                                : TWbDiagonalBorder::DiagDown;
   flags.DiagonalKind = reader.HasAttribute(u"diagonalUp") || reader.HasAttribute(u"diagonalDown");
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"left" || local == u"start") {
+  using namespace TXlsxTag;
+  static const TTagSwitch kSides{left, start, right, end, top, bottom, diagonal, horizontal, vertical};
+  ForEachXlsxTag(reader, kSides, [&](int32_t tag) {
+    if (tag == left || tag == start) {
       ReadBorderSide(reader, borders.Left);
       flags.Left = true;
-    } else if (local == u"right" || local == u"end") {
+    } else if (tag == right || tag == end) {
       ReadBorderSide(reader, borders.Right);
       flags.Right = true;
-    } else if (local == u"top") {
+    } else if (tag == top) {
       ReadBorderSide(reader, borders.Top);
       flags.Top = true;
-    } else if (local == u"bottom") {
+    } else if (tag == bottom) {
       ReadBorderSide(reader, borders.Bottom);
       flags.Bottom = true;
-    } else if (local == u"diagonal") {
+    } else if (tag == diagonal) {
       ReadBorderSide(reader, borders.Diagonal);
       flags.Diagonal = true;
-    } else if (local == u"horizontal" && inside) {
+    } else if (tag == horizontal && inside) {
       ReadBorderSide(reader, inside->Horizontal);
       inside->HorizontalPresent = true;
-    } else if (local == u"vertical" && inside) {
+    } else if (tag == vertical && inside) {
       ReadBorderSide(reader, inside->Vertical);
       inside->VerticalPresent = true;
     } else {
@@ -389,22 +409,24 @@ void ReadDxfAlignment(TOpenXmlReader& reader, TDXFRecord& dxf) {
 
 TRecordPtr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormats) {
   TRecordPtr<TDXFRecord> dxf = TDXFRecord::CreateEmpty();
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"alignment") {
+  using namespace TXlsxTag;
+  static const TTagSwitch kChildren{alignment, border, fill, font, numFmt, protection};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == alignment) {
       ReadDxfAlignment(reader, *dxf);
-    } else if (local == u"border") {
+    } else if (tag == border) {
       std::unique_ptr<TWbOutsideBorders> inside = std::make_unique<TWbOutsideBorders>();
       dxf->Borders = ReadXlsxBorder(reader, &dxf->BorderFlags, inside.get());
       if (!inside->IsEmpty()) dxf->InnerBorders = std::move(inside);
-    } else if (local == u"fill") {
+    } else if (tag == fill) {
       dxf->Fill = ReadXlsxFill(reader, true, &dxf->FillFlags);
-    } else if (local == u"font") {
-      TWbFont font = TWbFont::CreateDefault();
+    } else if (tag == font) {
+      TWbFont read = TWbFont::CreateDefault();
       TWbApplyFont apply = TWbApplyFont::Create();
-      ReadXlsxFont(reader, font, &apply);
-      dxf->Font = font;
+      ReadXlsxFont(reader, read, &apply);
+      dxf->Font = read;
       dxf->FontFlags = apply;
-    } else if (local == u"numFmt") {
+    } else if (tag == numFmt) {
       const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
       if (id < 0) {
         // The format cannot be numbered: the rest of the format still applies.
@@ -416,7 +438,7 @@ TRecordPtr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormats) {
                                                   reader.FileName());
       }
       reader.ReadOuterXml();
-    } else if (local == u"protection") {
+    } else if (tag == protection) {
       if ((dxf->ProtectionFlags.Locked = reader.HasAttribute(u"locked")))
         dxf->Protection.Locked = reader.GetAttributeBool(u"locked", true);
       if ((dxf->ProtectionFlags.Hidden = reader.HasAttribute(u"hidden")))
@@ -436,8 +458,9 @@ TRecordPtr<TDXFRecord> ReadXlsxDxf(TOpenXmlReader& reader, bool allowLongFormats
 }
 
 void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFormats) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"dxf")
+  static const TTagSwitch kChildren{TXlsxTag::dxf};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::dxf)
       dxfs.Add(ReadDxf(reader, allowLongFormats));
     else
       reader.ReadOuterXml();
@@ -447,16 +470,18 @@ void LoadXlsxDxfs(TOpenXmlReader& reader, TDXFRecordList& dxfs, bool allowLongFo
 void LoadXlsxTableStyles(TOpenXmlReader& reader, TXlsxTableStyleRecordList& styles, int32_t dxfOffset) {
   styles.DefaultTableStyle = reader.GetAttribute(u"defaultTableStyle");
   styles.DefaultPivotStyle = reader.GetAttribute(u"defaultPivotStyle");
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != u"tableStyle") {
+  static const TTagSwitch kChildren{TXlsxTag::tableStyle};
+  static const TTagSwitch kElements{TXlsxTag::tableStyleElement};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag != TXlsxTag::tableStyle) {
       reader.ReadOuterXml();
       return;
     }
     auto style = std::make_unique<TXlsxTableStyleRecord>(reader.GetAttribute(u"name"),
                                                          reader.GetAttributeBool(u"pivot", true),
                                                          reader.GetAttributeBool(u"table", true));
-    ForEachXlsxChild(reader, [&](const std::u16string& child) {
-      if (child == u"tableStyleElement") {
+    ForEachXlsxTag(reader, kElements, [&](int32_t child) {
+      if (child == TXlsxTag::tableStyleElement) {
         const int32_t type = TableStyleElementType(reader.GetAttribute(u"type"));
         const int32_t size = reader.GetAttributeInt(u"size", 1);
         // Without a dxfId the index is -1 after the offset: the element is dropped.
@@ -472,8 +497,9 @@ void LoadXlsxTableStyles(TOpenXmlReader& reader, TXlsxTableStyleRecordList& styl
 
 void LoadXlsxStyles(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowLongFormats) {
   reader.SelectStylesPart();
-  ForEachXlsxRoot(reader, [&](const std::u16string& local) {
-    if (local == u"styleSheet")
+  static const TTagSwitch kRoot{TXlsxTag::styleSheet};
+  ForEachXlsxRootTag(reader, kRoot, [&](int32_t tag) {
+    if (tag == TXlsxTag::styleSheet)
       ReadStyleSheet(reader, styles, allowLongFormats);
     else
       reader.ReadOuterXml();

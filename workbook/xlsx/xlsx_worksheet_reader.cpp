@@ -5,11 +5,14 @@
 #include <cstdint>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/xlsx/custom_xml.h"
+#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -42,10 +45,17 @@ void SetBit(uint16_t& word, uint16_t bit, bool on) {
 }
 
 int32_t PaneFromName(std::u16string_view name) {
-  if (name == u"bottomRight") return 0;
-  if (name == u"topRight") return 1;
-  if (name == u"bottomLeft") return 2;
-  return 3;
+  static const TTagSwitch kPanes{TXlsxTag::bottomRight, TXlsxTag::topRight, TXlsxTag::bottomLeft};
+  switch (kPanes(name)) {
+    case TXlsxTag::bottomRight:
+      return 0;
+    case TXlsxTag::topRight:
+      return 1;
+    case TXlsxTag::bottomLeft:
+      return 2;
+    default:
+      return 3;
+  }
 }
 
 // A cell reference of an attribute as 0-based row and column; false when there is none or it does not
@@ -79,18 +89,19 @@ void ReadSheetPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   }
   sheet.CodeName = reader.GetAttribute(u"codeName");
   sheet.FilterMode = reader.GetAttributeBool(u"filterMode", false);
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"tabColor") {
+  static const TTagSwitch kChildren{TXlsxTag::tabColor, TXlsxTag::outlinePr, TXlsxTag::pageSetUpPr};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::tabColor) {
       sheet.HasSheetExt = true;
       sheet.TabColor = ReadXlsxColor(reader, 0);
       reader.SkipElement();
-    } else if (local == u"outlinePr") {
+    } else if (tag == TXlsxTag::outlinePr) {
       SetBit(sheet.WsBool, 0x0020, reader.GetAttributeBool(u"applyStyles", false));
       SetBit(sheet.WsBool, 0x0040, reader.GetAttributeBool(u"summaryBelow", true));
       SetBit(sheet.WsBool, 0x0080, reader.GetAttributeBool(u"summaryRight", true));
       SetBit(sheet.WsBool, 0x0400, reader.GetAttributeBool(u"showOutlineSymbols", true));
       reader.SkipElement();
-    } else if (local == u"pageSetUpPr") {
+    } else if (tag == TXlsxTag::pageSetUpPr) {
       SetBit(sheet.WsBool, 0x0001, reader.GetAttributeBool(u"autoPageBreaks", true));
       SetBit(sheet.WsBool, 0x0100, reader.GetAttributeBool(u"fitToPage", false));
       reader.SkipElement();
@@ -153,12 +164,13 @@ void ReadCol(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
 }
 
 void ReadBreaks(TOpenXmlReader& reader, std::vector<TXlsxPageBreak>& breaks) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"brk" && reader.GetAttributeBool(u"man", false)) {
+  static const TTagSwitch kChildren{TXlsxTag::brk};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::brk && reader.GetAttributeBool(u"man", false)) {
       breaks.push_back(TXlsxPageBreak{reader.GetAttributeInt(u"id", 0), reader.GetAttributeInt(u"min", 0),
                                       reader.GetAttributeInt(u"max", 0)});
     }
-    if (local == u"brk")
+    if (tag == TXlsxTag::brk)
       reader.SkipElement();
     else
       reader.ReadOuterXml();
@@ -166,8 +178,9 @@ void ReadBreaks(TOpenXmlReader& reader, std::vector<TXlsxPageBreak>& breaks) {
 }
 
 void ReadMergeCells(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != u"mergeCell") {
+  static const TTagSwitch kChildren{TXlsxTag::mergeCell};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag != TXlsxTag::mergeCell) {
       reader.ReadOuterXml();
       return;
     }
@@ -191,10 +204,11 @@ void ReadPane(TOpenXmlReader& reader, TXlsxSheetView& view) {
     view.PaneLeftCol = col;
   }
   view.ActivePane = PaneFromName(reader.GetAttribute(u"activePane"));
-  const std::u16string state = reader.GetAttribute(u"state");
-  if (state == u"frozen") {
+  static const TTagSwitch kStates{TXlsxTag::frozen, TXlsxTag::frozenSplit};
+  const int32_t state = kStates(reader.AttributeView(u"state"));
+  if (state == TXlsxTag::frozen) {
     view.Options |= 0x108;
-  } else if (state == u"frozenSplit") {
+  } else if (state == TXlsxTag::frozenSplit) {
     view.Options |= 0x8;
   }
   reader.SkipElement();
@@ -219,7 +233,8 @@ void ReadSelection(TOpenXmlReader& reader, TXlsxSheetView& view) {
 TXlsxSheetView ReadSheetView(TOpenXmlReader& reader) {
   TXlsxSheetView v;
   v.GridColorIndex = reader.GetAttributeInt(u"colorId", 64);
-  const std::u16string mode = reader.GetAttribute(u"view");
+  static const TTagSwitch kModes{TXlsxTag::pageBreakPreview, TXlsxTag::pageLayout};
+  const int32_t mode = kModes(reader.AttributeView(u"view"));
   uint16_t o = 0;
   SetBit(o, 0x1, reader.GetAttributeBool(u"showFormulas", false));
   SetBit(o, 0x2, reader.GetAttributeBool(u"showGridLines", true));
@@ -229,24 +244,25 @@ TXlsxSheetView ReadSheetView(TOpenXmlReader& reader) {
   SetBit(o, 0x40, reader.GetAttributeBool(u"rightToLeft", false));
   SetBit(o, 0x80, reader.GetAttributeBool(u"showOutlineSymbols", true));
   SetBit(o, 0x200, reader.GetAttributeBool(u"tabSelected", false));
-  SetBit(o, 0x800, mode == u"pageBreakPreview");
+  SetBit(o, 0x800, mode == TXlsxTag::pageBreakPreview);
   v.Options = o;
   ReadCellAttribute(reader, u"topLeftCell", v.TopRow, v.LeftCol);
   v.WorkbookViewId = reader.GetAttributeInt(u"workbookViewId", 0);
   v.PageLayoutZoom = reader.GetAttributeInt(u"zoomScalePageLayoutView", 0);
-  v.PageLayout = mode == u"pageLayout";
+  v.PageLayout = mode == TXlsxTag::pageLayout;
   v.Ruler = reader.GetAttributeBool(u"showRuler", true);
   v.WhiteSpaceHidden = !reader.GetAttributeBool(u"showWhiteSpace", true);
   if (!reader.GetAttribute(u"zoomScale").empty()) v.Zoom = reader.GetAttributeInt(u"zoomScale", 100);
   v.ZoomToFit = reader.GetAttributeBool(u"zoomToFit", false);
   v.ZoomNormal = reader.GetAttributeInt(u"zoomScaleNormal", 0);
   v.ZoomPageBreakPreview = reader.GetAttributeInt(u"zoomScaleSheetLayoutView", 0);
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"pane")
+  static const TTagSwitch kChildren{TXlsxTag::pane, TXlsxTag::selection, TXlsxTag::pivotSelection};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::pane)
       ReadPane(reader, v);
-    else if (local == u"selection")
+    else if (tag == TXlsxTag::selection)
       ReadSelection(reader, v);
-    else if (local == u"pivotSelection")
+    else if (tag == TXlsxTag::pivotSelection)
       reader.ReadOuterXml();
     else
       v.KeptElements.push_back(reader.ReadOuterXml());
@@ -255,8 +271,9 @@ TXlsxSheetView ReadSheetView(TOpenXmlReader& reader) {
 }
 
 void ReadSheetViews(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"sheetView")
+  static const TTagSwitch kChildren{TXlsxTag::sheetView};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == TXlsxTag::sheetView)
       sheet.Views.push_back(ReadSheetView(reader));
     else
       sheet.SheetViewsKept.push_back(reader.ReadOuterXml());
@@ -273,6 +290,101 @@ int32_t LastRowOfRef(std::u16string_view ref) {
   return row <= XlsxMaxRows ? row : 0;
 }
 
+// The extensions of a sheet's extension list that readers take, by their uri (letter case aside).
+enum class TSheetExtension { None, ConditionalFormats, Validations, Slicers, TableSlicers, Timelines };
+
+TSheetExtension SheetExtensionOfUri(std::u16string_view uri) {
+  if (IsXlsxX14ConditionalFormatsUri(uri)) return TSheetExtension::ConditionalFormats;
+  if (rtl::SameTextAscii(uri, u"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}")) return TSheetExtension::Validations;
+  if (rtl::SameTextAscii(uri, u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}")) return TSheetExtension::Slicers;
+  if (rtl::SameTextAscii(uri, u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}"))
+    return TSheetExtension::TableSlicers;
+  if (rtl::SameTextAscii(uri, u"{7E03D99C-DC04-49d9-9315-930204A7B6E9}")) return TSheetExtension::Timelines;
+  return TSheetExtension::None;
+}
+
+// The sheet's extension list: the extensions with readers go to them, every other child is kept in
+// the sheet's extension list (with its uri, empty for a child that is no extension); an empty list is
+// kept whole with the sheet's kept elements.
+void ReadSheetExtLst(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxCfReader* cf) {
+  if (reader.IsEmptyElement()) {
+    AddFutureStorage(sheet.KeptElements, TFutureStorageRecord::Create(&reader));
+    return;
+  }
+  const auto known = [cf](const std::u16string& uri) {
+    const TSheetExtension kind = SheetExtensionOfUri(uri);
+    return kind != TSheetExtension::None && (cf || kind != TSheetExtension::ConditionalFormats);
+  };
+  const auto read = [&](TOpenXmlReader& r, const std::u16string& uri) {
+    TXlsxSheetFeatures& features = sheet.Features;
+    switch (SheetExtensionOfUri(uri)) {
+      case TSheetExtension::ConditionalFormats:
+        cf->ReadX14Extension(r);
+        break;
+      case TSheetExtension::Validations:
+        ReadXlsxX14ValidationsExtension(r, features);
+        break;
+      case TSheetExtension::Slicers:
+        ReadXlsxSlicerListExtension(r, features.SlicerIds);
+        break;
+      case TSheetExtension::TableSlicers:
+        ReadXlsxSlicerListExtension(r, features.TableSlicerIds);
+        break;
+      case TSheetExtension::Timelines:
+        ReadXlsxTimelineRefsExtension(r, features.TimelineIds);
+        break;
+      case TSheetExtension::None:
+        r.ReadOuterXml();
+        break;
+    }
+  };
+  ReadExtLst(reader, sheet.WorksheetExtLst, known, read);
+}
+
+// The children of a worksheet's root: its own elements and the sheet features'.
+const TTagSwitch& WorksheetTags() {
+  using namespace TXlsxTag;
+  static const TTagSwitch tags{sheetPr,
+                               dimension,
+                               sheetViews,
+                               sheetFormatPr,
+                               cols,
+                               sheetData,
+                               sheetCalcPr,
+                               sheetProtection,
+                               protectedRanges,
+                               scenarios,
+                               autoFilter,
+                               sortState,
+                               dataConsolidate,
+                               customSheetViews,
+                               mergeCells,
+                               phoneticPr,
+                               conditionalFormatting,
+                               dataValidations,
+                               hyperlinks,
+                               printOptions,
+                               pageMargins,
+                               pageSetup,
+                               headerFooter,
+                               rowBreaks,
+                               colBreaks,
+                               customProperties,
+                               cellWatches,
+                               ignoredErrors,
+                               smartTags,
+                               drawing,
+                               legacyDrawing,
+                               legacyDrawingHF,
+                               picture,
+                               oleObjects,
+                               controls,
+                               webPublishItems,
+                               tableParts,
+                               extLst};
+  return tags;
+}
+
 void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells,
                        TXlsxCfReader* cf, const TXlsxSheetReadSettings& settings) {
   reader.PushFileFormatLevel(TExcelFileFormat::v2013);
@@ -286,74 +398,112 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     reader.PopFileFormatLevel();
     return;
   }
+  static const TTagSwitch kColumns{TXlsxTag::col};
+  const TTagSwitch& tags = WorksheetTags();
   while (!reader.AtEndOfRestoringLevel(raw)) {
     if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    const std::u16string local = reader.GetLocalName();
-    if (local == u"sheetData") {
-      if (cells)
-        cells->ReadSheetData();
-      else
-        reader.ReadOuterXml();
-    } else if (local == u"sheetPr") {
-      ReadSheetPr(reader, sheet);
-    } else if (local == u"dimension") {
-      sheet.Dimension = reader.GetAttribute(u"ref");
-      if (cells) cells->ExpectedRows = LastRowOfRef(sheet.Dimension);
-      reader.ReadOuterXml();
-    } else if (local == u"sheetViews") {
-      ReadSheetViews(reader, sheet);
-    } else if (local == u"sheetFormatPr") {
-      ReadSheetFormatPr(reader, sheet, settings);
-      if (cells) cells->DefaultRowHeight = sheet.DefaultRowHeight;
-    } else if (local == u"cols") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"col") {
-          ReadCol(reader, sheet);
-          reader.SkipElement();
-        } else {
+    const int32_t tag = reader.ElementTag(tags);
+    switch (tag) {
+      case TXlsxTag::sheetData:
+        if (cells)
+          cells->ReadSheetData();
+        else
           reader.ReadOuterXml();
-        }
-      });
-    } else if (local == u"mergeCells") {
-      ReadMergeCells(reader, sheet);
-    } else if (local == u"rowBreaks") {
-      ReadBreaks(reader, sheet.RowBreaks);
-    } else if (local == u"colBreaks") {
-      ReadBreaks(reader, sheet.ColBreaks);
-    } else if (local == u"autoFilter") {
-      sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
-      ForEachXlsxChild(reader,
-                       [&](const std::u16string&) { sheet.AutoFilterKept.push_back(reader.ReadOuterXml()); });
-    } else if (local == u"drawing" || local == u"legacyDrawing" || local == u"legacyDrawingHF") {
-      std::vector<std::u16string>& ids = local == u"drawing"         ? sheet.DrawingIds
-                                         : local == u"legacyDrawing" ? sheet.LegacyDrawingIds
-                                                                     : sheet.LegacyDrawingHFIds;
-      ids.push_back(reader.GetRelAttribute(u"id"));
-      reader.SkipElement();
-    } else if (local == u"tableParts") {
-      ReadXlsxTableParts(reader, sheet.Tables);
-    } else if (cf && local == u"conditionalFormatting") {
-      cf->ReadConditionalFormatting(reader);
-    } else if (cf && local == u"extLst") {
-      sheet.KeptElements.push_back(cf->ReadExtensionList(reader));
-      ReadXlsxSheetFeatureExtensions(sheet.KeptElements.back(), sheet.Features);
-    } else if (ReadXlsxSheetFeature(reader, sheet.Features, settings)) {
-    } else if (local == u"sheetCalcPr" || local == u"scenarios" || local == u"sortState" ||
-               local == u"dataConsolidate" || local == u"customSheetViews" || local == u"phoneticPr" ||
-               local == u"customProperties" || local == u"cellWatches" || local == u"ignoredErrors" ||
-               local == u"smartTags" || local == u"webPublishItems") {
-      reader.ReadOuterXml();
-    } else {
-      // Conditional formats, tables, extensions and anything unknown: kept as written.
-      sheet.KeptElements.push_back(reader.ReadOuterXml());
-      if (local == u"extLst") ReadXlsxSheetFeatureExtensions(sheet.KeptElements.back(), sheet.Features);
+        break;
+      case TXlsxTag::sheetPr:
+        ReadSheetPr(reader, sheet);
+        break;
+      case TXlsxTag::dimension:
+        sheet.Dimension = reader.GetAttribute(u"ref");
+        if (cells) cells->ExpectedRows = LastRowOfRef(sheet.Dimension);
+        reader.ReadOuterXml();
+        break;
+      case TXlsxTag::sheetViews:
+        ReadSheetViews(reader, sheet);
+        break;
+      case TXlsxTag::sheetFormatPr:
+        ReadSheetFormatPr(reader, sheet, settings);
+        if (cells) cells->DefaultRowHeight = sheet.DefaultRowHeight;
+        break;
+      case TXlsxTag::cols:
+        ForEachXlsxTag(reader, kColumns, [&](int32_t child) {
+          if (child == TXlsxTag::col) {
+            ReadCol(reader, sheet);
+            reader.SkipElement();
+          } else {
+            reader.ReadOuterXml();
+          }
+        });
+        break;
+      case TXlsxTag::mergeCells:
+        ReadMergeCells(reader, sheet);
+        break;
+      case TXlsxTag::rowBreaks:
+        ReadBreaks(reader, sheet.RowBreaks);
+        break;
+      case TXlsxTag::colBreaks:
+        ReadBreaks(reader, sheet.ColBreaks);
+        break;
+      case TXlsxTag::autoFilter:
+        sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
+        ForEachXlsxChild(
+            reader, [&](const std::u16string&) { sheet.AutoFilterKept.push_back(reader.ReadOuterXml()); });
+        break;
+      case TXlsxTag::drawing:
+      case TXlsxTag::legacyDrawing:
+      case TXlsxTag::legacyDrawingHF: {
+        std::vector<std::u16string>& ids = tag == TXlsxTag::drawing         ? sheet.DrawingIds
+                                           : tag == TXlsxTag::legacyDrawing ? sheet.LegacyDrawingIds
+                                                                            : sheet.LegacyDrawingHFIds;
+        ids.push_back(reader.GetRelAttribute(u"id"));
+        reader.SkipElement();
+        break;
+      }
+      case TXlsxTag::tableParts:
+        ReadXlsxTableParts(reader, sheet.Tables);
+        break;
+      case TXlsxTag::conditionalFormatting:
+        if (cf)
+          cf->ReadConditionalFormatting(reader);
+        else
+          AddFutureStorage(sheet.KeptElements, TFutureStorageRecord::Create(&reader));
+        break;
+      case TXlsxTag::extLst:
+        ReadSheetExtLst(reader, sheet, cf);
+        break;
+      case TXlsxTag::sheetCalcPr:
+      case TXlsxTag::scenarios:
+      case TXlsxTag::sortState:
+      case TXlsxTag::dataConsolidate:
+      case TXlsxTag::customSheetViews:
+      case TXlsxTag::phoneticPr:
+      case TXlsxTag::customProperties:
+      case TXlsxTag::cellWatches:
+      case TXlsxTag::ignoredErrors:
+      case TXlsxTag::smartTags:
+      case TXlsxTag::webPublishItems:
+        reader.ReadOuterXml();
+        break;
+      default:
+        // The sheet features; anything else (an element of another namespace among them) is kept as
+        // written.
+        if (!ReadXlsxSheetFeature(reader, tag, sheet.Features, settings))
+          AddFutureStorage(sheet.KeptElements, TFutureStorageRecord::Create(&reader));
+        break;
     }
   }
 }
 
-bool IsMacroRoot(TOpenXmlReader& reader, const std::u16string& local) {
-  return local == u"macrosheet" ||
-         reader.GetNamespaceUri() == u"http://schemas.microsoft.com/office/excel/2006/main";
+// The roots of the sheet parts.
+const TTagSwitch& SheetRootTags() {
+  static const TTagSwitch tags{TXlsxTag::worksheet, TXlsxTag::chartsheet, TXlsxTag::dialogsheet};
+  return tags;
+}
+
+// A macro sheet's root is known by its local name in any namespace, and so is every root of the Excel
+// 2006 namespace.
+bool IsMacroRoot(TOpenXmlReader& reader) {
+  return reader.LocalName() == u"macrosheet" || reader.GetNamespaceUri() == TESS_NS_XM;
 }
 
 }  // namespace
@@ -396,19 +546,19 @@ TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view rel
   }
   reader.SelectWorkbookRelatedPart(id);
   bool seenRoot = false;
-  ForEachXlsxRoot(reader, [&](const std::u16string& local) {
+  ForEachXlsxRootTag(reader, SheetRootTags(), [&](int32_t tag) {
     if (seenRoot) {
       reader.ReadOuterXml();
       return;
     }
     seenRoot = true;
-    if (local == u"worksheet") {
+    if (tag == TXlsxTag::worksheet) {
       sheet.Root = TXlsxSheetRoot::Worksheet;
-    } else if (local == u"chartsheet") {
+    } else if (tag == TXlsxTag::chartsheet) {
       sheet.Root = TXlsxSheetRoot::Chart;
-    } else if (local == u"dialogsheet") {
+    } else if (tag == TXlsxTag::dialogsheet) {
       sheet.Root = TXlsxSheetRoot::Dialog;
-    } else if (IsMacroRoot(reader, local)) {
+    } else if (IsMacroRoot(reader)) {
       sheet.Root = TXlsxSheetRoot::Macro;
     } else {
       sheet.Root = TXlsxSheetRoot::Unsupported;

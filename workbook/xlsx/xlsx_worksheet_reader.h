@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "workbook/cells/cell_range.h"
 #include "workbook/cells/excel_color.h"
+#include "workbook/xlsx/kept_xml.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
 #include "workbook/xlsx/xlsx_table.h"
@@ -109,9 +111,12 @@ struct TXlsxWorksheet {
   std::vector<std::u16string> DrawingIds;
   std::vector<std::u16string> LegacyDrawingIds;
   std::vector<std::u16string> LegacyDrawingHFIds;
-  // Elements kept as their XML until their readers exist, in document order (conditional formats,
-  // tables, extensions, unknown elements).
-  std::vector<std::u16string> KeptElements;
+  // The elements no reader takes (elements of other namespaces, an empty extension list, conditional
+  // formats without their reader), kept with the parts their relationship ids name, in document order.
+  std::unique_ptr<TFutureStorage> KeptElements;
+  // The extension list's entries no reader takes: one record per extension with its uri, and one with
+  // an empty uri per child that is no extension, in document order.
+  std::unique_ptr<TFutureStorage> WorksheetExtLst;
   // The tables of the sheet's table parts, in reading order.
   std::vector<std::unique_ptr<TXlsxTable>> Tables;
   // Page setup, validations, hyperlinks, protection, controls and OLE objects.
@@ -128,8 +133,8 @@ int32_t XlsxDefaultColWidth(double baseColWidth, double maxDigitWidth);
 // does a part the package lacks, unless missing parts are errors (TXlsAdapterError::MissingPart).
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
                                  const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot);
-// The same with the conditional formats read into conditionalFormats (the extension list is still kept)
-// instead of being kept as XML.
+// The same with the conditional formats, ordinary and x14, read into conditionalFormats instead of
+// being kept.
 TXlsxWorksheet ReadXlsxWorksheet(TOpenXmlReader& reader, std::u16string_view relationshipId,
                                  TXlsxCfReader* conditionalFormats,
                                  const std::function<TXlsxSheetDataReader*(TXlsxSheetRoot)>& onRoot,

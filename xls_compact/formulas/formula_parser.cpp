@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/convert.h"
 #include "platform/rtl/format_settings.h"
 #include "xls_compact/formulas/formula_text.h"
@@ -383,7 +384,7 @@ void TParseString::NumberConstant() {
   } else {
     std::vector<uint8_t> bytes(9);
     bytes[0] = 0x1F;
-    std::memcpy(bytes.data() + 1, &v, 8);
+    rtl::StoreLE<double>(bytes.data() + 1, v);
     AddParsed(bytes);
   }
 }

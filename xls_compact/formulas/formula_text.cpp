@@ -588,8 +588,9 @@ class TokenWalker {
       prefix.append(FuncNameArray(4).Name).append(u"(");
       st_.Join(1, prefix, {}, {}, u")");
     } else if (f & 0x40) {
-      const uint8_t kind = static_cast<uint8_t>(w & 0xFF);
-      const TBlanks blanks{static_cast<uint8_t>(w >> 8), (kind & 1) ? char16_t(13) : u' '};
+      // The data word's two bytes: the kind of whitespace, then how many.
+      const uint8_t kind = d_[pos_ - 2];
+      const TBlanks blanks{d_[pos_ - 1], (kind & 1) ? char16_t(13) : u' '};
       switch (kind) {
         case 0:
         case 1:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/rtl/byte_reader.h"
 #include "xls_compact/records/excel_string.h"
 #include "xls_compact/records/record_lists.h"
 
@@ -63,7 +64,7 @@ double TBaseRecord::GetDouble(size_t off) const {
 
 void TBaseRecord::SetDouble(size_t off, double v) {
   CheckSize(off + 8);
-  std::memcpy(&Data[off], &v, 8);
+  rtl::StoreLE<double>(&Data[off], v);
 }
 
 // ---------------------------------------------------------------- family

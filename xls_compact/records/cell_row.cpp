@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_writer.h"
 #include "xls_compact/records/cell_records.h"
 #include "xls_compact/records/excel_string.h"
 #include "xls_compact/vocabulary/record_ids.h"
@@ -291,14 +292,8 @@ class RowWriter {
     Word(id);
     Word(static_cast<uint32_t>(size));
   }
-  void Word(uint32_t v) {
-    buf_.push_back(static_cast<uint8_t>(v));
-    buf_.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void DWord(uint32_t v) {
-    Word(v & 0xFFFF);
-    Word(v >> 16);
-  }
+  void Word(uint32_t v) { rtl::AppendLE<uint16_t>(buf_, static_cast<uint16_t>(v)); }
+  void DWord(uint32_t v) { rtl::AppendLE<uint32_t>(buf_, v); }
   void Bytes(const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
     buf_.insert(buf_.end(), b, b + n);

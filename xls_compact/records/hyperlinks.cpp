@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/byte_writer.h"
 #include "xls_compact/vocabulary/record_ids.h"
 
 namespace xls_compact {
@@ -74,20 +75,10 @@ std::vector<uint8_t> AllData(const TBaseRecord& r) {
   return d;
 }
 
-void PutDWord(std::vector<uint8_t>& d, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutWord(std::vector<uint8_t>& d, uint32_t v) {
-  d.push_back(static_cast<uint8_t>(v));
-  d.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutChars(std::vector<uint8_t>& d, std::u16string_view s) {
-  for (char16_t c : s) PutWord(d, c);
-}
 void PutCounted(std::vector<uint8_t>& d, std::u16string_view s) {
-  PutDWord(d, static_cast<uint32_t>(s.size() + 1));
-  PutChars(d, s);
-  PutWord(d, 0);
+  rtl::AppendLE<uint32_t>(d, static_cast<uint32_t>(s.size() + 1));
+  rtl::AppendUtf16LE(d, s);
+  rtl::AppendLE<uint16_t>(d, 0);
 }
 
 }  // namespace
@@ -173,9 +164,9 @@ std::unique_ptr<TBaseRecord> CreateHyperLinkRecord(const TXlsCellRange& range, c
     case hl_URL:
       flags |= 0x03;
       d.insert(d.end(), kUrlMoniker, kUrlMoniker + 16);
-      PutDWord(d, static_cast<uint32_t>((link.Text.size() + 1) * 2));
-      PutChars(d, link.Text);
-      PutWord(d, 0);
+      rtl::AppendLE<uint32_t>(d, static_cast<uint32_t>((link.Text.size() + 1) * 2));
+      rtl::AppendUtf16LE(d, link.Text);
+      rtl::AppendLE<uint16_t>(d, 0);
       break;
     case hl_LocalFile: {
       flags |= 0x01;
@@ -186,24 +177,24 @@ std::unique_ptr<TBaseRecord> CreateHyperLinkRecord(const TXlsCellRange& range, c
         ++up;
       }
       d.insert(d.end(), kFileMoniker, kFileMoniker + 16);
-      PutWord(d, up);
-      PutDWord(d, static_cast<uint32_t>(path.size() + 1));
+      rtl::AppendLE<uint16_t>(d, up);
+      rtl::AppendLE<uint32_t>(d, static_cast<uint32_t>(path.size() + 1));
       bool wide = false;
       for (char16_t c : path) {
         wide |= c > 255;
         d.push_back(c > 255 ? '?' : static_cast<uint8_t>(c));
       }
       d.push_back(0);
-      PutWord(d, 0xFFFF);
-      PutWord(d, 0xDEAD);
+      rtl::AppendLE<uint16_t>(d, 0xFFFF);
+      rtl::AppendLE<uint16_t>(d, 0xDEAD);
       d.insert(d.end(), 20, 0);
       if (!wide) {
-        PutDWord(d, 0);
+        rtl::AppendLE<uint32_t>(d, 0);
       } else {
-        PutDWord(d, static_cast<uint32_t>(2 * path.size() + 6));
-        PutDWord(d, static_cast<uint32_t>(2 * path.size()));
-        PutWord(d, 3);
-        PutChars(d, path);
+        rtl::AppendLE<uint32_t>(d, static_cast<uint32_t>(2 * path.size() + 6));
+        rtl::AppendLE<uint32_t>(d, static_cast<uint32_t>(2 * path.size()));
+        rtl::AppendLE<uint16_t>(d, 3);
+        rtl::AppendUtf16LE(d, path);
       }
       break;
     }

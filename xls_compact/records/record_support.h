@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/memory.h"
 #include "xls_compact/vocabulary/biff_buffer.h"
 #include "xls_compact/vocabulary/sheet_info.h"
 #include "xls_compact/vocabulary/xls_message.h"
@@ -26,6 +27,26 @@ class TBiffStream {
   virtual void WriteMem(const void* buffer, size_t count) = 0;
   // Read position while reading, bytes written so far while writing.
   virtual int64_t CurrentStreamPos() const = 0;
+
+  // While a load reads the stream: the memory it may take (none: no limit) and the file its refusal
+  // names.
+  void WatchMemory(const rtl::TLoadMemoryWatch* memory, std::u16string fileName) {
+    memory_ = memory;
+    fileName_ = std::move(fileName);
+    nextLook_ = 0;
+  }
+  // Told by the loaders at each record; every 64 KiB of the stream, ErrFileTooLarge once the load took
+  // more memory than it may.
+  void LookAtMemory() {
+    if (!memory_ || CurrentStreamPos() < nextLook_) return;
+    nextLook_ = CurrentStreamPos() + (int64_t{1} << 16);
+    if (memory_->Exceeded()) RaiseMessage(ErrFileTooLarge, {fileName_, memory_->LimitMegabytes()});
+  }
+
+ private:
+  const rtl::TLoadMemoryWatch* memory_ = nullptr;
+  std::u16string fileName_;
+  int64_t nextLook_ = 0;
 };
 
 // A workbook stream held in memory (reading a stream's bytes, or collecting written bytes).

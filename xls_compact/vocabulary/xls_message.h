@@ -66,6 +66,10 @@ std::u16string FormatMessage(std::u16string_view format, std::initializer_list<F
 // ---- Reading files and records ----
 inline constexpr std::u16string_view ErrExcelInvalid = u"The file \"%s\" is invalid";
 inline constexpr std::u16string_view ErrWrongExcelRecords = u"Error reading Excel records. File invalid";
+inline constexpr std::u16string_view ErrFileTooLarge =
+    u"The file \"%s\" is too large to open: reading it would take more than the %d MB of memory this "
+    u"computer "
+    u"can give it.";
 inline constexpr std::u16string_view ErrInvalidRecordId = u"Record with ID 0x%x is invalid";
 inline constexpr std::u16string_view ErrReadingRecord = u"Error reading record";
 inline constexpr std::u16string_view ErrInvalidTemplateVersion =

@@ -90,6 +90,45 @@ TEST(CdsFilter, Table) {
   EXPECT_EQ(ds.RecordCount(), 6);
 }
 
+// A Boolean compares as 0 or 1 and a date as its day count, against numbers as against each other.
+TEST(CdsFilter, BooleansAndDatesCompareAsNumbers) {
+  TClientDataSet ds;
+  ds.FieldDefs().Add(u"ID", ftInteger);
+  ds.FieldDefs().Add(u"Paid", ftBoolean);
+  ds.FieldDefs().Add(u"Due", ftDateTime);
+  ds.CreateDataSet();
+  const struct {
+    int id;
+    bool paid;
+    double due;
+  } rows[] = {{1, true, 45000}, {2, false, 45001.5}, {3, true, 44999}};
+  for (const auto& r : rows) {
+    ds.Append();
+    ds.FieldByName(u"ID").SetAsInteger(r.id);
+    ds.FieldByName(u"Paid").SetAsBoolean(r.paid);
+    ds.FieldByName(u"Due").SetAsDateTime(r.due);
+    ds.Post();
+  }
+  const struct {
+    const char16_t* filter;
+    std::vector<int64_t> ids;
+  } cases[] = {
+      {u"[Paid] = 1", {1, 3}},
+      {u"[Paid] < 1", {2}},
+      {u"[Paid] = True", {1, 3}},
+      {u"[Due] > 45000", {2}},
+      {u"[Due] <= 45000", {1, 3}},
+      {u"[Due] = 45001.5", {2}},
+      {u"[Paid] = 1 AND [Due] >= 45000", {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.filter, c.filter + std::char_traits<char16_t>::length(c.filter)));
+    ds.SetFilter(c.filter);
+    ds.SetFiltered(true);
+    EXPECT_EQ(Ids(ds), c.ids);
+  }
+}
+
 TEST(CdsFilter, BadTextsAreRefusedClearly) {
   const char16_t* bad[] = {u"[Name] = 'Bob",  u"[Name = 'Bob'", u"[Age] >",   u"[Age] 30",
                            u"[Age] > 30 AND", u"([Age] > 30",   u"[Age] # 3", u"[Age] > 30)"};

@@ -8,6 +8,8 @@
 
 #include "platform/cds/client_dataset.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/memory.h"
+#include "tests/support/hostile_files.h"
 
 namespace {
 
@@ -406,6 +408,115 @@ TEST(CdsBinaryPacket, NumbersWithALengthPrefixReadOnlyWhenTheirLengthFits) {
     }
     ds.Next();
   }
+}
+
+// A wide packet of null fields takes no cell for them: 500 records of 65,535 null fields (295 MB as
+// cells of every field) load within 64 MB, and a record's values, written into null fields and taken
+// out again, stay each in its field through edits and both packet forms.
+TEST(CdsBinaryPacket, NullFieldsTakeNoCellsAndEditsKeepEveryValue) {
+  const std::string wide = hostile::WideNullPacket(65535, 500);
+  TClientDataSet ds;
+  ds.LoadMemoryLimit = 64 << 20;
+  ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(wide.data()), wide.size(), "wide.cds");
+  ASSERT_EQ(ds.RecordCount(), 500);
+  ASSERT_EQ(ds.FieldDefs().Count(), 65535);
+  ds.SetRecNo(3);
+  EXPECT_TRUE(ds.FieldByName(u"F1").IsNull());
+  ds.Edit();
+  ds.FieldByName(u"F1").SetAsInteger(7);
+  ds.FieldByName(u"F64").SetAsInteger(64);
+  ds.FieldByName(u"F65535").SetAsInteger(9);
+  ds.Post();
+  ds.Edit();
+  ds.FieldByName(u"F1").SetNull();  // no more values than before: the record keeps its place
+  ds.FieldByName(u"F65").SetAsInteger(65);
+  ds.Post();
+  const auto expectRecord3 = [](TClientDataSet& d) {
+    d.SetRecNo(3);
+    EXPECT_TRUE(d.FieldByName(u"F1").IsNull());
+    EXPECT_TRUE(d.FieldByName(u"F63").IsNull());
+    EXPECT_EQ(d.FieldByName(u"F64").AsInteger(), 64);
+    EXPECT_EQ(d.FieldByName(u"F65").AsInteger(), 65);
+    EXPECT_TRUE(d.FieldByName(u"F66").IsNull());
+    EXPECT_EQ(d.FieldByName(u"F65535").AsInteger(), 9);
+    d.SetRecNo(4);
+    EXPECT_TRUE(d.FieldByName(u"F64").IsNull());
+  };
+  expectRecord3(ds);
+  for (bool xml : {false, true}) {
+    SCOPED_TRACE(xml ? "xml" : "binary");
+    const std::vector<uint8_t> saved = ds.SaveToBytes(xml);
+    TClientDataSet again;
+    again.LoadFromBytes(saved.data(), saved.size(), "again");
+    EXPECT_EQ(again.RecordCount(), 500);
+    expectRecord3(again);
+  }
+  // Ordered by a field that is null in all records but one, that record comes last.
+  ds.SetIndexFieldNames(u"F65535");
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName(u"F65535").AsInteger(), 9);
+}
+
+// A load that takes more memory than its limit (its own, else the program's) is refused naming the
+// file and the limit, and the data set keeps what it held.
+TEST(CdsBinaryPacket, ALoadPastItsMemoryLimitIsRefusedAndLeavesTheDataSetAlone) {
+  TClientDataSet big;
+  for (int f = 1; f <= 8; ++f)
+    big.FieldDefs().Add(u"N" + std::u16string(1, static_cast<char16_t>(u'0' + f)), ftInteger);
+  big.CreateDataSet();
+  for (int r = 0; r < 200000; ++r) {
+    big.Append();
+    for (int f = 0; f < 8; ++f) big.Fields(f).SetAsInteger(r + f);
+    big.Post();
+  }
+  const std::vector<uint8_t> packet = big.SaveToBytes(false);
+  const std::vector<uint8_t> hand = HandBuiltPacket();
+  const std::string refusal =
+      "The file \"big.cds\" is too large to open: reading it would take more than the 2 MB of memory this "
+      "computer can give it.";
+  for (const bool ownLimit : {true, false}) {
+    SCOPED_TRACE(ownLimit ? "its own limit" : "the program's limit");
+    TClientDataSet ds;
+    ds.LoadFromBytes(hand.data(), hand.size(), "hand.cds");
+    if (ownLimit)
+      ds.LoadMemoryLimit = 2 << 20;
+    else
+      rtl::SetLoadMemoryLimit(2 << 20);
+    try {
+      ds.LoadFromBytes(packet.data(), packet.size(), "big.cds");
+      ADD_FAILURE() << "loaded";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), refusal);
+    }
+    rtl::SetLoadMemoryLimit(0);
+    ASSERT_TRUE(ds.Active());
+    ExpectHandBuiltValues(ds);
+  }
+}
+
+// Records whose every field is unchanged from an original take two bits of the file a field but a
+// cell of memory each: 4,000 such records of 8,192 fields (8 MB of file, 295 MB of cells) are refused
+// once the load passes its limit, not after the whole file.
+TEST(CdsBinaryPacket, RecordsOfUnchangedFieldsAreBoundedByTheLoadsMemory) {
+  const std::string copies = hostile::UnchangedCopiesPacket(8192, 4000);
+  TClientDataSet ds;
+  ds.LoadMemoryLimit = 32 << 20;
+  try {
+    ds.LoadFromBytes(reinterpret_cast<const uint8_t*>(copies.data()), copies.size(), "copies.cds");
+    ADD_FAILURE() << "loaded " << ds.RecordCount() << " records";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The file \"copies.cds\" is too large to open: reading it would take more than the 32 MB of "
+              "memory this computer can give it.");
+  }
+  // The same records, fewer of them, read each field of the original.
+  const std::string few = hostile::UnchangedCopiesPacket(8192, 3);
+  TClientDataSet small;
+  small.LoadFromBytes(reinterpret_cast<const uint8_t*>(few.data()), few.size(), "few.cds");
+  ASSERT_EQ(small.RecordCount(), 3);
+  small.SetRecNo(2);
+  EXPECT_EQ(small.FieldByName(u"F1").AsInteger(), 1);
+  EXPECT_EQ(small.FieldByName(u"F8192").AsInteger(), 8192);
 }
 
 }  // namespace

@@ -379,12 +379,14 @@ TEST(XlsxChartPart, ValuesThatCannotBeReadFailThePart) {
         "<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
         "<c:v>abc</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea>"
         "</c:chart>",
-        "<c:chart><c:plotArea><c:barChart><c:ser><c:idx val=\"x\"/></c:ser></c:barChart>"
-        "</c:plotArea></c:chart>",
         "<c:chart><c:plotArea><c:barChart>"}) {
     SCOPED_TRACE(body);
     EXPECT_ANY_THROW(ReadPart(body));
   }
+  // An attribute that does not parse reads as its default (with a trace entry): the part is read.
+  EXPECT_NO_THROW(
+      ReadPart("<c:chart><c:plotArea><c:barChart><c:ser><c:idx val=\"x\"/></c:ser></c:barChart>"
+               "</c:plotArea></c:chart>"));
 }
 
 TEST(XlsxChartPart, GroupsAndAxesKeepDocumentOrderAndDefaults) {

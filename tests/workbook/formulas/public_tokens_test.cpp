@@ -1,9 +1,8 @@
-// The public token list and the table format flag records.
+// The public token list.
 #include "workbook/formulas/public_tokens.h"
 
 #include <gtest/gtest.h>
 
-#include "workbook/formulas/table_format_flags.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -41,28 +40,6 @@ TEST(PublicTokens, ListOwnsItsTokens) {
     ITokenList second = list;  // the list lives while a reference does
   }
   EXPECT_EQ(alive, 0);
-}
-
-TEST(TableFormatFlags, EqualityEmptinessAndHash) {
-  TTableApplyFill cleared;
-  cleared.Set(1, true);
-  cleared.Clear();
-  EXPECT_TRUE(cleared.IsEmpty());
-  EXPECT_TRUE(cleared.Equals(TTableApplyFill::Create(false, false, false)));
-  EXPECT_TRUE(TTableApplyFill::Create(true, false, true).Get(2));
-
-  TTableApplyBorders a, b;
-  b.Set(5, true);
-  EXPECT_TRUE(a.NotEquals(b));
-  EXPECT_NE(a.GetHashCode(), b.GetHashCode());
-  a.Set(5, true);
-  EXPECT_TRUE(a.Equals(b));
-  EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
-
-  TTableApplyFont font;
-  EXPECT_TRUE(font.IsEmpty());
-  font.Set(3, true);
-  EXPECT_FALSE(font.IsEmpty());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ const TableEntry<TCFCheck> kCheckTable[] = {
 // (a changed letter anywhere changes them).
 TEST(MessagesTest, EveryCoreAndCheckNameGivesItsCodeAndText) {
   EXPECT_EQ(CheckTable(kCoreTable, CoreMessageCount, [](TCoreError e) { return FormatErrorMessage(e); }),
-            0xefe18f85972489eeull);
+            0xceb405c5a5726b39ull);
   EXPECT_EQ(CheckTable(kCheckTable, CFCheckMessageCount,
                        [](TCFCheck e) { return GetConditionalFormatCheckMessage(e); }),
             0x2a7b703150308c27ull);

@@ -727,6 +727,64 @@ TEST(XmlTokenizerTest, PlainXmlTakesNoEscapesAndAnyCharacterReference) {
   EXPECT_EQ(TokenText("<t>_x0041_</t>"), u"A");
 }
 
+// Each construct held whole in the decoder's buffer may grow only to its kind's cap: past it the read
+// ends saying what was too long, where it starts and the cap; below it, and for text passed over, the
+// read goes on. (A cap is looked at as the buffer grows, so the constructs here span several blocks.)
+TEST(XmlTokenizerTest, EachConstructIsCappedAtItsKindsLength) {
+  const std::string big(150000, 'x');
+  std::string attributes;
+  for (int i = 0; i < 12000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+  struct Case {
+    std::string xml;
+    TXmlTextMode mode;
+    int32_t TXmlTokenizer::TOptions::*cap;
+    std::string message;  // with the cap at 100,000 characters
+  };
+  using O = TXmlTokenizer::TOptions;
+  const Case cases[] = {
+      {"<a><!--" + big + "--></a>", TXmlTextMode::Skip, &O::MaxCommentLength, "the comment at byte 3"},
+      {"<a><![CDATA[" + big + "]]></a>", TXmlTextMode::Skip, &O::MaxCDataLength,
+       "the CDATA section at byte 3"},
+      {"<a><?pi " + big + "?></a>", TXmlTextMode::Skip, &O::MaxCommentLength,
+       "the processing instruction at byte 3"},
+      {"<!DOCTYPE a [" + big + "]><a/>", TXmlTextMode::Skip, &O::MaxCommentLength,
+       "the document type declaration at byte 0"},
+      {"<a v=\"" + big + "\"/>", TXmlTextMode::Skip, &O::MaxAttributeLength, "the attribute value at byte 6"},
+      {"<a" + attributes + "/>", TXmlTextMode::Skip, &O::MaxTagLength, "the tag at byte 0"},
+      {"<a>" + big + "</a>", TXmlTextMode::Decode, &O::MaxTextLength, "the text at byte 3"},
+      {"<a>" + big + "</a>", TXmlTextMode::Copy, &O::MaxTextLength, "the text at byte 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (const int32_t cap : {100000, 400000}) {
+      Bytes b(TBytes(c.xml.begin(), c.xml.end()));
+      TXmlStreamReader chars(b.source);
+      O options;
+      options.*c.cap = cap;
+      TXmlTokenizer tokens(chars, options);
+      std::string error;
+      try {
+        std::u16string text;
+        while (tokens.Next(c.mode, &text) != TXmlTokenKind::End) {
+        }
+      } catch (const xml::EXmlTooLong& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, cap == 100000 ? "The XML is too large to read: " + c.message +
+                                           " is longer than 100000 characters."
+                                     : "");
+    }
+  }
+  // Text passed over is never held: it has no cap.
+  Bytes b(TBytes(cases[6].xml.begin(), cases[6].xml.end()));
+  TXmlStreamReader chars(b.source);
+  TXmlTokenizer::TOptions small;
+  small.MaxTextLength = 1000;
+  TXmlTokenizer tokens(chars, small);
+  while (tokens.Next(TXmlTextMode::Skip, nullptr) != TXmlTokenKind::End) {
+  }
+}
+
 TEST(XmlStreamReaderTest, TextImportLinesAndMarks) {
   TBytes lines = {'a', '\r', '\n', 'b', '\r', 'c', '\n'};
   Bytes b(lines);

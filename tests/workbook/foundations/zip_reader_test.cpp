@@ -368,6 +368,32 @@ TEST(ZipReaderTest, OverlappingEntriesCannotInflateWithoutBound) {
   EXPECT_LT(fullyRead, copies);
 }
 
+// What one archive may inflate once a load sets its limits: an entry that says it is larger than one
+// may be is refused before it is read; reads of an entry again count again against the load's limit of
+// all reads, but once against what the archive's data can give (which alone would stop the third read
+// of this entry).
+TEST(ZipReaderTest, TheLoadsLimitsBoundEachEntryAndAllReads) {
+  Built one = Build({{"z.bin", TBytes(8 << 20, 0), true}});
+  TReadOnlyMemoryStream s(one.bytes);
+  TZippyReader zip(true);
+  zip.Open(&s, false);
+  const auto message = [&](int64_t entryLimit, int64_t totalLimit, int reads) -> std::string {
+    zip.SetInflateLimits(entryLimit, totalLimit);
+    try {
+      for (int i = 0; i < reads; ++i) ReadAll(*zip.OpenEntry(u"z.bin"));
+    } catch (const EVadiDazCoreException& e) {
+      return rtl::Utf16ToUtf8(e.Message());
+    }
+    return "";
+  };
+  EXPECT_EQ(message(4 << 20, 0, 1),
+            "The part \"z.bin\" of the zip file inflates to 8 MB, more than the 4 MB one part may take.");
+  EXPECT_EQ(message(8 << 20, 64 << 20, 6), "");
+  EXPECT_EQ(message(0, 64 << 20, 3),
+            "The parts of the zip file inflate to more than 64 MB in all (reads of a part again included), "
+            "more than one file may take.");
+}
+
 TEST(ZipReaderTest, DosDateTimes) {
   EXPECT_DOUBLE_EQ(DosDateTimeToDateTime(0, 0), 29221.0);  // 1980-01-01
   // 2024-05-17 10:30:58 (seconds field 29).

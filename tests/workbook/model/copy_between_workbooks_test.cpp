@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/table_definition.h"
 
 namespace workbook {
 namespace {
@@ -121,6 +122,66 @@ TEST_P(CopiesFromAnotherWorkbook, NameWhatTheDestinationHasAndNothingOfTheSource
   const TCellValue other = dest.GetCellValueOnSheet(sheet, 2, 2, xf);
   ASSERT_TRUE(other.IsFormula());
   EXPECT_EQ(other.AsFormula().Result.AsNumber(), 20);
+}
+
+// A table Sales on sheet Data (A1 down to row 4) whose columns are named and numbered as given, in
+// that order; the header cells hold the names.
+void AddSalesTable(TXlsFile& xls, const std::vector<TTableColumnDefinition>& columns) {
+  xls.SetActiveSheet(2);
+  xls.SetActiveSheetName(u"Data");
+  TTableDefinition d;
+  d.Name = u"Sales";
+  d.Range = TXlsCellRange::Create(1, 1, 4, static_cast<int32_t>(columns.size()));
+  d.HasHeaderRow = true;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const int32_t col = static_cast<int32_t>(i) + 1;
+    xls.SetCellValueString(1, col, columns[i].Name);
+    for (int32_t row = 2; row <= 4; ++row) xls.SetCellValueNumber(row, col, row * 10 + col);
+    d.AddColumn(columns[i]);
+  }
+  xls.AddTable(d);
+  xls.SetActiveSheet(1);
+}
+
+// The destination's table of the same name numbers its columns otherwise and lacks one: each column
+// a reference names is found there by its name, a column it lacks makes the reference #REF!, and the
+// special items stay. The first case is the file a program wrote.
+TEST(CopiesFromAnotherWorkbook, TableColumnsAreFoundByNameInTheDestination) {
+  TXlsFile dest;
+  dest.NewFile(2, TExcelFileFormat::v2007);
+  AddSalesTable(dest, {{u"Qty", 1}, {u"Item", 2}});
+  {
+    auto fromFile = std::make_unique<TXlsFile>();
+    fromFile->RecoveryMode = true;
+    fromFile->Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/struct_refs.xlsx");
+    ASSERT_EQ(fromFile->GetTable(u"Sales")->GetColumn(1).Name, u"Qty");
+    ASSERT_EQ(fromFile->GetTable(u"Sales")->GetColumn(1).Id, 2);
+    dest.CopyCellFromFile(*fromFile, 1, 1, 1, 1, 1, 1, 0);
+  }
+  EXPECT_EQ(FormulaAt(dest, 1, 1, 1), "=SUM(Sales[Qty])");
+
+  const struct {
+    const char16_t* Source;
+    const char* Copied;
+  } cases[] = {
+      {u"=SUM(Sales[Item])", "=SUM(Sales[Item])"},
+      {u"=Sales[[#Headers],[Qty]]", "=Sales[[#Headers],[Qty]]"},
+      {u"=SUM(Sales[[#Data],[Item]:[Qty]])", "=SUM(Sales[[#Data],[Item]:[Qty]])"},
+      {u"=SUM(Sales[Price])", "=SUM(#REF!)"},
+      {u"=SUM(Sales[[Qty]:[Price]])", "=SUM(#REF!)"},
+      {u"=ROWS(Sales[#All])", "=ROWS(Sales[#All])"},
+  };
+  {
+    auto source = std::make_unique<TXlsFile>();
+    source->NewFile(2, TExcelFileFormat::v2007);
+    AddSalesTable(*source, {{u"Item", 1}, {u"Qty", 2}, {u"Price", 3}});
+    for (int32_t row = 1; row <= static_cast<int32_t>(std::size(cases)); ++row)
+      source->SetCellValue(row, 1, TCellValue::FromFormula(TFormula::CreateFromText(cases[row - 1].Source)));
+    for (int32_t row = 1; row <= static_cast<int32_t>(std::size(cases)); ++row)
+      dest.CopyCellFromFile(*source, 1, 1, row, 1, row, 2, 0);
+  }
+  for (int32_t row = 1; row <= static_cast<int32_t>(std::size(cases)); ++row)
+    EXPECT_EQ(FormulaAt(dest, 1, row, 2), cases[row - 1].Copied) << rtl::Utf16ToUtf8(cases[row - 1].Source);
 }
 
 }  // namespace

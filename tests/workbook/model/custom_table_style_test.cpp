@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
@@ -91,6 +92,36 @@ TEST(TableFormat, ValuesCountOnlyWhereTheirFlagsApply) {
   EXPECT_TRUE(clone->Equals(e));
   EXPECT_EQ(clone->GetHashCode(), e.GetHashCode());
   EXPECT_FALSE(clone->HasFont());
+}
+
+// Each apply flag on its own makes two formats differ, whatever their values; equal formats hash alike.
+TEST(TableFormat, EachApplyFlagIsPartOfTheValue) {
+  using TSet = void (*)(TTableFormat&);
+  const std::pair<const char*, TSet> flags[] = {
+      {"font colour", [](TTableFormat& f) { f.ApplyFont.Color = true; }},
+      {"font style", [](TTableFormat& f) { f.ApplyFont.Style = true; }},
+      {"strike-out", [](TTableFormat& f) { f.ApplyFont.StrikeOut = true; }},
+      {"underline", [](TTableFormat& f) { f.ApplyFont.Underline = true; }},
+      {"fill pattern", [](TTableFormat& f) { f.ApplyFill.Pattern = true; }},
+      {"fill foreground", [](TTableFormat& f) { f.ApplyFill.FgColor = true; }},
+      {"fill background", [](TTableFormat& f) { f.ApplyFill.BgColor = true; }},
+      {"left border", [](TTableFormat& f) { f.ApplyBorders.Left = true; }},
+      {"top border", [](TTableFormat& f) { f.ApplyBorders.Top = true; }},
+      {"right border", [](TTableFormat& f) { f.ApplyBorders.Right = true; }},
+      {"bottom border", [](TTableFormat& f) { f.ApplyBorders.Bottom = true; }},
+      {"vertical border", [](TTableFormat& f) { f.ApplyBorders.Vertical = true; }},
+      {"horizontal border", [](TTableFormat& f) { f.ApplyBorders.Horizontal = true; }},
+  };
+  for (const auto& [name, set] : flags) {
+    SCOPED_TRACE(name);
+    TTableFormat a, b;
+    set(a);
+    EXPECT_FALSE(a.Equals(b));
+    EXPECT_FALSE(b.Equals(a));
+    set(b);
+    EXPECT_TRUE(a.Equals(b));
+    EXPECT_EQ(a.GetHashCode(), b.GetHashCode());
+  }
 }
 
 class TableStylesFixture : public ::testing::Test {

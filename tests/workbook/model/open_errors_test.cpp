@@ -118,9 +118,41 @@ TEST(OpenErrors, DamagedPackagesEndWithTheEnginesErrorNamingFileAndPart) {
   EXPECT_EQ(OpenOutcome(XlsxFixture("bad_attributes.xlsx"), false), "");
 }
 
+// Every cell of every sheet: "sheet!row,col=value".
+std::vector<std::string> EveryCell(const TXlsFile& xls) {
+  std::vector<std::string> cells;
+  for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet)
+    for (int32_t row = 1; row <= xls.GetRowCountOnSheet(sheet); ++row)
+      for (int32_t index = 1; index <= xls.ColCountInRowOnSheet(sheet, row); ++index) {
+        const int32_t col = xls.ColFromIndexOnSheet(sheet, row, index);
+        int32_t xf = -1;
+        cells.push_back(std::to_string(sheet) + "!" + std::to_string(row) + "," + std::to_string(col) + "=" +
+                        U8(xls.GetCellValueOnSheet(sheet, row, col, xf).ToString()));
+      }
+  return cells;
+}
+
+// The records a tolerant open reported as repaired.
+struct TRepairedRecords {
+  std::vector<std::string> Records;
+  TRepairedRecords() {
+    SetErrorTraceHandler(
+        [](void* context, const TVadiDazErrorInfo& info) {
+          if (info.ErrorKind == TRecoveryInvalidRecord::Kind)
+            static_cast<TRepairedRecords*>(context)->Records.push_back(
+                U8(static_cast<const TRecoveryInvalidRecord&>(info).Record));
+        },
+        this);
+  }
+  TRepairedRecords(const TRepairedRecords&) = delete;
+  TRepairedRecords& operator=(const TRepairedRecords&) = delete;
+  ~TRepairedRecords() { SetErrorTraceHandler(nullptr, nullptr); }
+};
+
 // Damaged binary workbooks, as a fuzzer makes them: records whose lengths or ranges run past their
-// record or past the sheet. A record past its bounds ends the open with the engine's error naming the
-// file and the stream; a range past the sheet is no damage that ends it.
+// record or past the sheet. A record past its bounds ends a strict open with the engine's error naming
+// the file and the stream; a damaged style record opens tolerantly with a default in its place and
+// every cell; a range past the sheet is no damage that ends it.
 TEST(OpenErrors, DamagedXlsRecordsEndWithTheEnginesErrorOrOpen) {
   using TBytes = std::vector<uint8_t>;
   const auto words = [](std::initializer_list<uint32_t> values, TBytes prefix = {}) {
@@ -132,27 +164,43 @@ TEST(OpenErrors, DamagedXlsRecordsEndWithTheEnginesErrorOrOpen) {
     bool InGlobals;  // before the globals' first XF; else at the end of the first sheet
     uint16_t Id;
     TBytes Body;
-    bool Refused;  // the open ends with the engine's error of an unreadable file
+    bool Refused;          // a strict open ends with the engine's error of an unreadable file
+    const char* Repaired;  // the record a tolerant open reports, opening with every cell; nullptr: none
   } cases[] = {
       // FORMAT 164 whose text declares 245 characters and holds 7.
-      {"format text past its record", true, 0x041E, words({164, 245}, {}), true},
+      {"format text past its record", true, 0x041E, words({164, 245}, {}), true, "FORMAT"},
       // An XF of 9 bytes: the font, format and alignment words and no more.
-      {"XF cut short", true, 0x00E0, TBytes{0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0}, true},
-      {"merged area past the last column", false, 0x00E5, words({1, 0, 0, 0, 300}), false},
-      {"merged area upside down", false, 0x00E5, words({1, 5, 2, 0, 0}), false},
-      {"dimensions past the last column", false, 0x0200, words({0, 0, 0, 0, 300, 0, 0}), false},
-      {"note past the last column", false, 0x001C, words({0, 300, 0, 0, 0}), false},
-      {"column widths past the last column", false, 0x007D, words({0, 300, 2000, 15, 0, 0}), false},
+      {"XF cut short", true, 0x00E0, TBytes{0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0}, true, "XF"},
+      // A STYLE record of one byte, and a user style whose name declares 40 characters and holds 2.
+      {"style cut short", true, 0x0293, TBytes{0x10}, true, "STYLE"},
+      {"style name past its record", true, 0x0293, TBytes{0x10, 0, 40, 0, 0, 'a', 'b'}, true, "STYLE"},
+      // The header of the later style records and no more.
+      {"style extension cut short", true, 0x0892, TBytes(14, 0), true, "STYLEEX"},
+      {"XF checksum cut short", true, 0x087C, TBytes(12, 0), true, "XFCRC"},
+      {"palette cut short", true, 0x0092, TBytes{56}, true, "PALETTE"},
+      {"merged area past the last column", false, 0x00E5, words({1, 0, 0, 0, 300}), false, nullptr},
+      {"merged area upside down", false, 0x00E5, words({1, 5, 2, 0, 0}), false, nullptr},
+      {"dimensions past the last column", false, 0x0200, words({0, 0, 0, 0, 300, 0, 0}), false, nullptr},
+      {"note past the last column", false, 0x001C, words({0, 300, 0, 0, 0}), false, nullptr},
+      {"column widths past the last column", false, 0x007D, words({0, 300, 2000, 15, 0, 0}), false, nullptr},
       {"conditional format past the last column", false, 0x01B0, words({1, 0, 0, 0, 300}, TBytes(20, 0)),
-       false},
+       false, nullptr},
       {"hyperlink past the last column", false, 0x01B8,
        [&] {
          TBytes b = words({0, 0, 0, 300});
          b.resize(b.size() + 24, 0);
          return b;
        }(),
-       false},
+       false, nullptr},
   };
+  const std::string fixture = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls";
+  std::vector<std::string> fixtureCells;
+  {
+    TXlsFile xls;
+    xls.Open(fixture);
+    fixtureCells = EveryCell(xls);
+  }
+  ASSERT_FALSE(fixtureCells.empty());
   const tess_test::TTempDir dir("open_errors_xls");
   const std::string file = (dir / "damaged.xls").string();
   for (const auto& c : cases) {
@@ -163,7 +211,7 @@ TEST(OpenErrors, DamagedXlsRecordsEndWithTheEnginesErrorOrOpen) {
       body.push_back(0);
       for (const char ch : std::string("General")) body.push_back(static_cast<uint8_t>(ch));
     }
-    TRecordSplicer splicer(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls");
+    TRecordSplicer splicer(fixture);
     if (c.InGlobals)
       splicer.IntoGlobals(0x00E0, Record(c.Id, body));
     else
@@ -173,15 +221,20 @@ TEST(OpenErrors, DamagedXlsRecordsEndWithTheEnginesErrorOrOpen) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     for (const bool tolerant : {false, true}) {
       SCOPED_TRACE(tolerant ? "tolerant" : "strict");
-      SetErrorTraceHandler(nullptr, nullptr);
+      const bool refused = c.Refused && !(tolerant && c.Repaired);
+      const TRepairedRecords repaired;
       TXlsFile xls;
       xls.RecoveryMode = tolerant;
       try {
         xls.Open(file);
-        EXPECT_FALSE(c.Refused) << "opened";
+        EXPECT_FALSE(refused) << "opened";
+        if (tolerant && c.Repaired) {
+          EXPECT_EQ(repaired.Records, std::vector<std::string>{c.Repaired});
+          EXPECT_EQ(EveryCell(xls), fixtureCells);
+        }
       } catch (const EVadiDazXlsAdapterException& e) {
         const std::string message = U8(e.Message());
-        EXPECT_TRUE(c.Refused) << message;
+        EXPECT_TRUE(refused) << message;
         EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords)) << message;
         EXPECT_NE(message.find("file \"" + file + "\""), std::string::npos) << message;
         EXPECT_NE(message.find("part \"Workbook\""), std::string::npos) << message;

@@ -2,6 +2,7 @@
 // stood before the copy began, and a cell copied onto itself stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -222,6 +223,56 @@ TEST(OverlappingCopies, NotesLinksAndPicturesComeOnce) {
         xls.InsertAndCopyRange(R(200, 20, 201, 21), c.DestRow, c.DestCol, 1, 0);
         EXPECT_EQ(Places(xls, kind), c.Expected);
       }
+    }
+  }
+}
+
+// A note and pictures together: the note's copies add comment boxes to the drawing while the copy is
+// made, and the pictures the block covers still go, not others in their place. Pictures stand in T200
+// and U201 (with the note); the one in T200 lies outside the block when it overlaps.
+TEST(OverlappingCopies, NoteAndPicturesTogetherComeOnce) {
+  using TPlaces = std::vector<std::pair<int32_t, int32_t>>;
+  struct TCase {
+    const char* What;
+    int32_t DestRow, DestCol;
+    TPlaces Notes, Pictures;
+  };
+  const TCase cases[] = {
+      {"onto itself", 200, 20, {{201, 21}}, {{200, 20}, {201, 21}}},
+      {"overlapping down 1", 201, 20, {{202, 21}}, {{200, 20}, {201, 20}, {202, 21}}},
+      {"overlapping right 1", 200, 21, {{201, 22}}, {{200, 20}, {200, 21}, {201, 22}}},
+  };
+  const tess_test::TFixedMeasuringInstalled measuring;
+  const std::string fixtures = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/";
+  std::vector<uint8_t> png;
+  {
+    TXlsFile pictures;
+    pictures.Open(fixtures + "drawing.xls");
+    int32_t type = 9;
+    pictures.GetImageData(1, u"", type, png);
+  }
+  ASSERT_FALSE(png.empty());
+  auto sorted = [](TPlaces p) {
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  for (const char* file : {"drawing.xls", "drawing.xlsx"}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + ", " + file);
+      TXlsFile xls;
+      xls.Open(fixtures + file);
+      xls.SetActiveSheet(1);
+      xls.SetCellValueString(200, 20, u"top");
+      xls.SetComment(201, 21, TRichString::Create(u"a note"), u"");
+      for (const auto& [row, col] : TPlaces{{201, 21}, {200, 20}}) {
+        const TClientAnchor at =
+            TClientAnchor::Create(TWbAnchorType::MoveAndResize, row, 10, col, 10, row, 100, col, 300);
+        xls.AddImage(png, 3, TImageProperties::CreateImageProperties(at, u"", u"picture"));
+      }
+      ASSERT_EQ(sorted(Places(xls, "picture")), (TPlaces{{200, 20}, {201, 21}}));
+      xls.InsertAndCopyRange(R(200, 20, 201, 21), c.DestRow, c.DestCol, 1, 0);
+      EXPECT_EQ(Places(xls, "note"), c.Notes);
+      EXPECT_EQ(sorted(Places(xls, "picture")), c.Pictures);
     }
   }
 }

@@ -47,9 +47,10 @@ TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
   EXPECT_TRUE(g.TableSlicerCaches.empty());
   ASSERT_EQ(g.TimelineCaches.size(), 1u);
   EXPECT_TRUE(Holds(g.TimelineCaches[0], "NativeTimeline_When"));
-  ASSERT_EQ(g.ExtLstElements.size(), 1u);
-  EXPECT_EQ(g.ExtLstElements[0].first, u"{12345678-ABCD-4321-8765-0123456789AB}");
-  EXPECT_TRUE(Holds(g.ExtLstElements[0].second, "unknownThing"));
+  ASSERT_TRUE(g.ExtLstElements);
+  ASSERT_EQ(g.ExtLstElements->Count(), 1);
+  EXPECT_EQ(g.ExtLstElements->Items(0).GetExtensionUri(), u"{12345678-ABCD-4321-8765-0123456789AB}");
+  EXPECT_TRUE(Holds(g.ExtLstElements->Items(0).Xml, "unknownThing"));
   // The settings no reader takes are kept as written, in reading order.
   const std::pair<const char*, const char*> kept[] = {
       {"functionGroups", "Mine"},       {"oleSize", "A1:C4"},

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
@@ -329,9 +333,16 @@ TEST(XFExtensions, AnUnreadableExtensionIsSkippedWhole) {
   std::vector<uint8_t> pastTheEnd = XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {4, RgbColour(9, 9, 9)}});
   pastTheEnd[pastTheEnd.size() - 10] = 40;  // the second property claims more bytes than the record has
   const std::vector<std::vector<uint8_t>> broken = {
-      pastTheEnd, XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {6, badGradient}}),
+      pastTheEnd,
+      XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {6, badGradient}}),
       XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {4, {2, 0, 0, 0, 1}}}),  // a colour of 5 bytes
       XfExt(1, {{13, RgbColour(0, 0xFF, 0)}, {15, {7}}}),             // an indent of 1 byte
+      // Cut before its XF number.
+      [] {
+        std::vector<uint8_t> v = XfExt(1, {{13, RgbColour(0, 0xFF, 0)}});
+        v.resize(15);
+        return v;
+      }(),
   };
   for (size_t i = 0; i < broken.size(); ++i) {
     SCOPED_TRACE(i);
@@ -353,6 +364,135 @@ TEST(XFExtensions, AnUnreadableExtensionIsSkippedWhole) {
     EXPECT_FALSE(g.styles.CellXFs.GetItem(0)->ColorCaches[XfcFillFg].Filled);
     EXPECT_EQ(other.FillPattern.FgColor.ToColor(&g.styles), TUIColor::FromRgb(0x12, 0x34, 0x56));
   }
+}
+
+namespace {
+
+// The records the error trace reports as repaired, with their messages.
+struct RepairedRecords {
+  std::vector<std::u16string> Records, Messages;
+  RepairedRecords() {
+    SetErrorTraceHandler(
+        [](void* context, const TVadiDazErrorInfo& info) {
+          if (info.ErrorKind != TRecoveryInvalidRecord::Kind) return;
+          auto* self = static_cast<RepairedRecords*>(context);
+          self->Records.push_back(static_cast<const TRecoveryInvalidRecord&>(info).Record);
+          self->Messages.push_back(info.Message);
+        },
+        this);
+  }
+  RepairedRecords(const RepairedRecords&) = delete;
+  RepairedRecords& operator=(const RepairedRecords&) = delete;
+  ~RepairedRecords() { SetErrorTraceHandler(nullptr, nullptr); }
+};
+
+}  // namespace
+
+// Loading tolerantly, an XF that cannot be read keeps its position with a default format: a copy of
+// style XF 0 where the record says it is a style XF (or, too short to say, while no cell XF has come),
+// else the default cell format; the XFs after it keep their numbers. Loading strictly it raises.
+TEST(XFLists, AnUnreadableXFKeepsItsPosition) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes s4 = XfBody().Style(true, 0xFFF).Format(4).b, s9 = XfBody().Style(true, 0xFFF).Format(9).b;
+  const Bytes c2 = XfBody().Style(false, 0).Format(2).b, c10 = XfBody().Style(false, 0).Format(10).b;
+  const Bytes cellCut = {0, 0, 3, 0, 0x01, 0x00, 0x20, 0, 0}, styleCut = {0, 0, 3, 0, 0xF5, 0xFF, 0x20, 0, 0};
+  struct Position {
+    bool Style;
+    std::u16string Format;
+  };
+  const Position normal{true, u"#,##0.00"};  // style XF 0 of the cases
+  const struct {
+    const char* What;
+    std::vector<Bytes> Xfs;
+    size_t Damaged;
+    std::vector<Position> Read;
+  } cases[] = {
+      {"a cell XF cut short",
+       {s4, c2, cellCut, c10, s9},
+       2,
+       {normal, {false, u"0.00"}, {false, u""}, {false, u"0.00%"}, {true, u"0%"}}},
+      {"a style XF cut short",
+       {s4, c2, styleCut, c10, s9},
+       2,
+       {normal, {false, u"0.00"}, normal, {false, u"0.00%"}, {true, u"0%"}}},
+      {"an empty XF after a cell XF",
+       {s4, c2, {}, c10, s9},
+       2,
+       {normal, {false, u"0.00"}, {false, u""}, {false, u"0.00%"}, {true, u"0%"}}},
+      {"an XF of 3 bytes among the style XFs",
+       {s4, {0, 0, 3}, c2, c10},
+       1,
+       {normal, normal, {false, u"0.00"}, {false, u"0.00%"}}},
+      {"XF 0 cut short", {{0, 0, 3, 0}, c2, c10}, 0, {{true, u""}, {false, u"0.00"}, {false, u"0.00%"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    {
+      const RepairedRecords repaired;
+      Globals g;
+      g.loader = std::make_unique<TBiff8StylesLoader>(g.styles, true);
+      g.Record(0x31, FontBody("Arial"));
+      for (const Bytes& xf : c.Xfs) ASSERT_NO_THROW(g.Xf(xf));
+      g.loader->Finish();
+      const TBiff8XFMap& map = g.loader->XFMap();
+      ASSERT_EQ(map.PositionCount(), static_cast<int32_t>(c.Read.size()));
+      for (size_t n = 0; n < c.Read.size(); ++n) {
+        SCOPED_TRACE(n);
+        bool isStyle = false;
+        const int32_t index = map.GetXF(static_cast<int32_t>(n), isStyle);
+        EXPECT_EQ(isStyle, c.Read[n].Style);
+        const TXFRecordList& list = isStyle ? g.styles.StyleXFs : g.styles.CellXFs;
+        EXPECT_EQ(g.styles.Formats.GetFormatString(list.GetItem(index)->FormatIndex), c.Read[n].Format);
+      }
+      EXPECT_EQ(repaired.Records, std::vector<std::u16string>{u"XF"});
+      ASSERT_EQ(repaired.Messages.size(), 1u);
+      const std::u16string position = u"XF " + std::u16string(1, char16_t(u'0' + c.Damaged));
+      EXPECT_NE(repaired.Messages[0].find(u"Globals, " + position), std::u16string::npos);
+    }
+    Globals strict;
+    for (size_t n = 0; n < c.Damaged; ++n) strict.Xf(c.Xfs[n]);
+    EXPECT_THROW(strict.Xf(c.Xfs[c.Damaged]), ERangeError);
+  }
+}
+
+namespace {
+
+// A FORMAT body: the id, the character count and the 8-bit characters (fewer than the count when
+// `declared` says more).
+std::vector<uint8_t> FormatBody(uint16_t id, const char* text, size_t declared) {
+  std::vector<uint8_t> b;
+  AddU16(b, id);
+  AddU16(b, uint16_t(declared));
+  b.push_back(0);
+  for (const char* p = text; *p; ++p) b.push_back(uint8_t(*p));
+  return b;
+}
+
+}  // namespace
+
+// Loading tolerantly, a custom number format that cannot be read keeps its id as General, so that a
+// format added later takes another id; one with a built-in id is left out and the built-in format
+// stands, and so is one too short to name its id. Loading strictly it raises.
+TEST(NumberFormats, AnUnreadableFormatKeepsItsIdAsGeneral) {
+  const RepairedRecords repaired;
+  Globals g;
+  g.loader = std::make_unique<TBiff8StylesLoader>(g.styles, true);
+  const std::vector<uint8_t> damaged164 = FormatBody(164, "0.0", 9);
+  g.Record(0x41E, damaged164);
+  g.Record(0x41E, FormatBody(165, "0.0", 3));
+  g.Record(0x41E, FormatBody(14, "yy", 9));
+  g.Record(0x41E, {1});
+  g.Xf(XfBody().Style(true, 0xFFF).b);
+  for (uint16_t format : {164, 165, 14}) g.Xf(XfBody().Style(false, 0).Format(format).b);
+  g.loader->Finish();
+  EXPECT_EQ(repaired.Records, (std::vector<std::u16string>{u"FORMAT", u"FORMAT", u"FORMAT"}));
+  EXPECT_EQ(g.styles.GetCellFormat(0).Format, u"General");
+  EXPECT_EQ(g.styles.GetCellFormat(1).Format, u"0.0");
+  EXPECT_EQ(g.styles.GetCellFormat(2).Format, TFormatRecordList::GetBuiltInFormat(14));
+  EXPECT_EQ(g.styles.Formats.FindOrAddFormat(u"0.000"), 166);
+
+  Globals strict;
+  EXPECT_THROW(strict.Record(0x41E, damaged164), ERangeError);
 }
 
 TEST(XFExtensions, GradientProperty) {

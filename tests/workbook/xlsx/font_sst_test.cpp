@@ -55,7 +55,7 @@ TEST(XlsxColor, AttributeRules) {
 
 TEST(XlsxFont, ChildrenSetMembersAndApplyMarksThem) {
   OnElement f(
-      "<font xmlns:x=\"urn:any\"><b/><i val=\"0\"/><u/><sz val=\"10.5\"/><x:name val=\"Tahoma\"/>"
+      "<font><b/><i val=\"0\"/><u/><sz val=\"10.5\"/><name val=\"Tahoma\"/>"
       "<vertAlign val=\"superscript\"/><scheme val=\"minor\"/><color "
       "rgb=\"FF112233\"/><unknown><deep/></unknown>"
       "<family val=\"2\"/><charset val=\"238\"/></font><next/>");
@@ -88,6 +88,43 @@ TEST(XlsxFont, UnderlineWordsAndMissingSize) {
     ReadXlsxFont(*f.reader, font, nullptr);
     EXPECT_EQ(font.Underline, c.second) << c.first;
     EXPECT_EQ(font.Size20, 200) << "no sz child leaves the size";
+  }
+}
+
+// A child of another namespace is never a font child of the same local name; the part's namespace
+// under a prefix of its own is the part's.
+TEST(XlsxFont, ChildrenOfAnotherNamespaceChangeNothing) {
+  const struct {
+    const char* child;
+    bool changes;
+  } cases[] = {
+      {"<q:b xmlns:q=\"urn:x\"/>", false},
+      {"<q:i xmlns:q=\"urn:x\"/>", false},
+      {"<q:u xmlns:q=\"urn:x\" val=\"double\"/>", false},
+      {"<q:sz xmlns:q=\"urn:x\" val=\"30\"/>", false},
+      {"<q:name xmlns:q=\"urn:x\" val=\"Tahoma\"/>", false},
+      {"<q:strike xmlns:q=\"urn:x\"/>", false},
+      {"<b xmlns=\"urn:x\"/>", false},
+      {"<m:b xmlns:m=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>", true},
+      {"<b/>", true},
+  };
+  for (const auto& c : cases) {
+    PackageFixture f(
+        BuildPackage({{"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\"><font>" +
+                                              c.child + "</font><next/></workbook>"}}));
+    bool m, t;
+    f.reader->OpenMainPart(m, t);
+    f.reader->Read();
+    f.reader->Read();
+    TWbFont font = TWbFont::CreateDefault();
+    TWbApplyFont apply = TWbApplyFont::CreateNull();
+    ReadXlsxFont(*f.reader, font, &apply);
+    EXPECT_EQ(f.reader->GetRawName(), u"next") << c.child;
+    const TWbFont plain = TWbFont::CreateDefault();
+    const bool changed = font.Style != plain.Style || font.Size20 != plain.Size20 ||
+                         font.Name != plain.Name || font.Underline != plain.Underline ||
+                         apply.StyleMask != 0 || apply.Size || apply.Name || apply.Underline;
+    EXPECT_EQ(changed, c.changes) << c.child;
   }
 }
 
@@ -175,6 +212,44 @@ TEST(NameTags, HashAndSwitches) {
   EXPECT_EQ(McElementTag(u"http://schemas.openxmlformats.org/markup-compatibility/2006:Choice"), 631);
   EXPECT_EQ(McElementTag(u"Choice"), 0);
   EXPECT_EQ(FontElementTag(u"urn:other:b"), 0);
+  EXPECT_EQ(FontElementTag(u"single"), 1163) << "a word the font reader leaves to its default";
+}
+
+TEST(NameTags, OneTagPerNameAndEachSwitchItsOwnNames) {
+  // Every name of the list has a tag of its own, and the tag gives the name back.
+  std::map<std::u16string, int32_t> seen;
+  for (int32_t tag = 1; tag <= TXlsxTag::LastTag; ++tag) {
+    const std::u16string_view name = TagName(tag);
+    if (name.empty()) continue;
+    const auto [at, added] = seen.emplace(std::u16string(name), tag);
+    EXPECT_TRUE(added) << rtl::Utf16ToUtf8(std::u16string(name)) << " has the tags " << at->second << " and "
+                       << tag;
+  }
+  EXPECT_GT(seen.size(), 100u);
+  EXPECT_EQ(TagName(0), u"");
+  EXPECT_EQ(TagName(TXlsxTag::LastTag + 1), u"");
+  // The same name has the same tag in every switch that knows it; a switch knows only its own names.
+  const TTagSwitch first{TXlsxTag::extLst, TXlsxTag::sheetData};
+  const TTagSwitch second{TXlsxTag::ext, TXlsxTag::extLst};
+  EXPECT_EQ(first(u"extLst"), 458);
+  EXPECT_EQ(second(u"extLst"), 458);
+  EXPECT_EQ(second(u"sheetData"), 0);
+  EXPECT_EQ(first(u""), 0);
+  // An element of another namespace is named with it: never the local name's tag.
+  const TTagSwitch x14{TXlsxTag::x14_slicerList};
+  EXPECT_EQ(x14(u"slicerList"), 0);
+  EXPECT_EQ(x14(u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main:slicerList"),
+            TXlsxTag::x14_slicerList);
+  EXPECT_EQ(McElementTag(u"http://schemas.openxmlformats.org/markup-compatibility/2006:Fallback"), 632);
+}
+
+// The hash's block and tail rules: one character hashes two bytes (a tail), two characters one block
+// (values of the published algorithm over the UTF-16LE bytes).
+TEST(NameTags, HashOfShortNames) {
+  EXPECT_EQ(HashName(u"b"), 0x5cc5ee87u);
+  EXPECT_EQ(HashName(u"ab"), 0x165860cau);
+  EXPECT_EQ(HashName(u"abc"), 0x42b016c3u);
+  EXPECT_EQ(HashName(u"extLst"), 0x98e5c89eu);
 }
 
 TEST(KeptXml, RelationshipIdsBecomePlaceholdersWithTheirParts) {

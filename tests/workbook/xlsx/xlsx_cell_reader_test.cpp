@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
+#include "tests/workbook/xlsx/xlsx_sheet_data_print.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/cells/date_serial.h"
 
@@ -86,6 +87,38 @@ TEST(XlsxCellReader, ValueKinds) {
       ASSERT_EQ(cells.size(), 1u) << c.cell;
       EXPECT_EQ(cells[0], c.expected) << c.cell;
     }
+  }
+}
+
+// An element of another namespace is never a row, cell, value, formula or inline string of the same
+// local name; the sheet's namespace under a prefix is the sheet's. With and without the scan of the
+// common shapes.
+TEST(XlsxCellReader, ElementsOfAnotherNamespaceAreNoCells) {
+  const std::string q = " xmlns:q=\"urn:x\"";
+  struct Case {
+    std::string row;
+    const char* expected;  // the cells and formulas kept
+  } cases[] = {
+      {"<row r=\"1\"><q:c r=\"A1\"" + q + "><q:v>1</q:v></q:c></row>", ""},
+      {"<q:row r=\"1\"" + q + "><c r=\"A1\"><v>1</v></c></q:row>", ""},
+      // A value of another namespace is none, and a cell of no value, formula or style is no cell.
+      {"<row r=\"1\"><c r=\"A1\"><q:v" + q + ">1</q:v></c></row>", ""},
+      {"<row r=\"1\"><c r=\"A1\"><q:v" + q + ">1</q:v><v>2</v></c></row>", "cell A1 xf 0 2\n"},
+      {"<row r=\"1\"><c r=\"A1\"><q:f" + q + ">1/0</q:f><v>3</v></c></row>", "cell A1 xf 0 3\n"},
+      {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><q:is" + q + "><t>x</t></q:is></c></row>",
+       "cell A1 xf 0 string  runs 0\n"},
+      {"<row r=\"1\"><c r=\"A1\"><v xmlns=\"urn:x\">1</v></c></row>", ""},
+      {"<row r=\"1\"><c r=\"A1\" xmlns=\"urn:x\"><v>1</v></c></row>", ""},
+      {std::string("<m:row r=\"1\" xmlns:m=\"") + kMainNs +
+           "\"><m:c r=\"A1\"><m:f>1+3</m:f><m:v>4</m:v></m:c></m:row>",
+       "cell A1 xf 0 4\nformula A1 [] si -1 ref  ca 0 1+3\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string xml =
+        std::string("<worksheet xmlns=\"") + kMainNs + "\"><sheetData>" + c.row + "</sheetData></worksheet>";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(xml.data());
+    EXPECT_EQ(xlsxcells::PrintSheetData(bytes, xml.size(), true), c.expected) << c.row;
+    EXPECT_EQ(xlsxcells::PrintSheetData(bytes, xml.size(), false), c.expected) << c.row << " (not scanned)";
   }
 }
 

@@ -235,6 +235,21 @@ TEST(XlsxCellScanner, SameCellsAsTheGeneralReading) {
   EXPECT_NE(formulas.find("formula E3 [shared] si 1"), std::string::npos) << formulas;
 }
 
+// A cell of no value, no formula and no style is no cell, on both readings; a style alone keeps it (a
+// formatted blank), and so does a formula without its value.
+TEST(XlsxCellScanner, ACellOfNothingIsNoCell) {
+  const std::string read = ReadBothWays(
+      SheetXml("<row r=\"1\"><c r=\"A1\"/><c r=\"B1\" s=\"2\"/><c r=\"C1\"></c><c r=\"D1\"><v></v></c>"
+               "<c r=\"E1\"><v/></c><c r=\"F1\" t=\"s\"/><c r=\"G1\" s=\"0\"/><c r=\"H1\"><f>1+1</f></c>"
+               "<c r=\"I1\" t=\"n\" s=\"3\"><v></v></c><c/><c><v>5</v></c></row>"
+               // The general reading takes the row after a cell of a shape the scanner leaves.
+               "<row r=\"2\"><c r=\"A2\" foo=\"x\"/><c r=\"B2\"/><c r=\"C2\" s=\"1\"/><c r=\"D2\"></c>"
+               "<c r=\"E2\"><v>1</v></c></row>"));
+  EXPECT_EQ(read,
+            "cell B1 xf 2 \ncell G1 xf 0 \ncell H1 xf 0 \ncell I1 xf 3 \ncell K1 xf 0 5\n"
+            "cell C2 xf 1 \ncell E2 xf 0 1\nformula H1 [] si -1 ref  ca 0 1+1\n");
+}
+
 TEST(XlsxCellScanner, SameErrorsAsTheGeneralReading) {
   const char* rows[] = {
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>a&bogus;b</v></c></row>",

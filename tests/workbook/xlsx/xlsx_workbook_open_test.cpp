@@ -832,3 +832,171 @@ TEST(XlsxWorkbookOpen, BytesThatAreNoPackageAreAnUnsupportedFormat) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+using xlsxtest::BuildPackage;
+using xlsxtest::kMainNs;
+using xlsxtest::kRNs;
+using xlsxtest::Rels;
+
+const char* kCustomRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom";
+
+// The sheet's extension list: an extension no reader takes is kept as a record with its uri and the
+// part its relationship id names; a child that is no extension with an empty uri; a known extension
+// in another letter case goes to its reader; an element of another namespace among the sheet's
+// children, and an empty extension list, are kept with the sheet's kept elements. A copy of the sheet
+// keeps them all.
+TEST(XlsxWorkbookOpen, SheetExtensionListKeepsOneRecordPerExtension) {
+  const std::string x14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
+  const std::string sheet =
+      std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs + "\" xmlns:x14=\"" + x14 +
+      "\" xmlns:q=\"urn:mine\"><sheetData/><q:sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"
+      "</q:sheetData><drawingHF r:id=\"rId9\"/>"
+      "<extLst><ext uri=\"{11111111-2222-3333-4444-555555555555}\"><q:data r:id=\"rId8\"/></ext>"
+      "<q:other/>"
+      "<ext uri=\"{a8765ba9-456a-4DAB-b4f3-acf838c121de}\"><x14:slicerList><x14:slicer r:id=\"rId7\"/>"
+      "</x14:slicerList></ext></extLst></worksheet>";
+  TBytes bytes = BuildPackage({
+      {"xl/workbook.xml",
+       std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+           "<extLst><ext uri=\"{AAAAAAAA-0000-0000-0000-000000000000}\"><q:w xmlns:q=\"urn:q\" "
+           "r:id=\"rId5\"/></ext><plain/><ext uri=\"{bbe1a952-aa13-448e-aadc-164f8a28a991}\"/>"
+           "</extLst></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}, {"rId5", kCustomRel, "custom/book.bin"}})},
+      {"[Content_Types].xml",
+       xlsxtest::ContentTypes("<Default Extension=\"bin\" ContentType=\"application/octet-stream\"/>")},
+      {"xl/custom/book.bin", "BOOK"},
+      {"xl/worksheets/sheet1.xml", sheet},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       Rels({{"rId7", "http://schemas.microsoft.com/office/2007/relationships/slicer",
+              "../slicers/slicer1.xml"},
+             {"rId8", kCustomRel, "../custom/data.bin"},
+             {"rId9", kCustomRel, "../custom/hf.bin"}})},
+      {"xl/slicers/slicer1.xml",
+       "<slicers xmlns=\"" + x14 + "\"><slicer name=\"K\" cache=\"C1\"/></slicers>"},
+      {"xl/custom/data.bin", "DATA"},
+      {"xl/custom/hf.bin", "HF"},
+  });
+  TXlsFile xls;
+  xls.OpenBytes(bytes);
+  const TSheet& s = xls.GetSheet(1);
+  EXPECT_EQ(s.Cells.Count(), 0) << "cells of another namespace are no cells";
+  ASSERT_EQ(s.SlicerList.size(), 1u) << "the slicer extension in another letter case is read";
+  ASSERT_TRUE(s.WorksheetExtLst);
+  ASSERT_EQ(s.WorksheetExtLst->Count(), 2);
+  const TFutureStorageRecord& unknown = s.WorksheetExtLst->Items(0);
+  EXPECT_EQ(unknown.GetExtensionUri(), u"{11111111-2222-3333-4444-555555555555}");
+  EXPECT_EQ(unknown.GetParentTag(), TParentTag());
+  ASSERT_EQ(unknown.RelatedParts.size(), 1u);
+  EXPECT_EQ(std::string(unknown.RelatedParts[0].Data->begin(), unknown.RelatedParts[0].Data->end()), "DATA");
+  EXPECT_EQ(s.WorksheetExtLst->Items(1).GetExtensionUri(), u"");
+  EXPECT_NE(s.WorksheetExtLst->Items(1).Xml.find(u"other"), std::u16string::npos);
+  ASSERT_TRUE(s.KeptElements);
+  ASSERT_EQ(s.KeptElements->Count(), 2);
+  EXPECT_NE(s.KeptElements->Items(0).Xml.find(u"sheetData"), std::u16string::npos);
+  EXPECT_NE(s.KeptElements->Items(1).Xml.find(u"drawingHF"), std::u16string::npos);
+  EXPECT_EQ(s.KeptElements->Items(1).RelatedParts.size(), 1u);
+
+  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  ASSERT_TRUE(g.ExtLstElements);
+  // The workbook's uris are taken as written: the slicer caches' uri in lower case is no known one.
+  ASSERT_EQ(g.ExtLstElements->Count(), 3);
+  EXPECT_EQ(g.ExtLstElements->Items(0).GetExtensionUri(), u"{AAAAAAAA-0000-0000-0000-000000000000}");
+  ASSERT_EQ(g.ExtLstElements->Items(0).RelatedParts.size(), 1u);
+  EXPECT_EQ(g.ExtLstElements->Items(1).GetExtensionUri(), u"");
+  EXPECT_EQ(g.ExtLstElements->Items(2).GetExtensionUri(), u"{bbe1a952-aa13-448e-aadc-164f8a28a991}");
+  EXPECT_FALSE(g.KeptExtLst);
+
+  TXlsFile copy;
+  copy.OpenBytes(bytes);
+  copy.InsertAndCopySheets(1, 2, 1);
+  const TSheet& copied = copy.GetSheet(2);
+  ASSERT_TRUE(copied.WorksheetExtLst);
+  ASSERT_EQ(copied.WorksheetExtLst->Count(), 2);
+  EXPECT_EQ(copied.WorksheetExtLst->Items(0).GetExtensionUri(), u"{11111111-2222-3333-4444-555555555555}");
+  EXPECT_EQ(copied.WorksheetExtLst->Items(0).RelatedParts.size(), 1u);
+  ASSERT_TRUE(copied.KeptElements);
+  EXPECT_EQ(copied.KeptElements->Count(), 2);
+}
+
+// Empty extension lists are kept whole beside the records of the entries.
+TEST(XlsxWorkbookOpen, EmptyExtensionListsAreKeptWhole) {
+  TBytes bytes = OneSheet("<sheetData/><extLst/>", "", "<extLst/>");
+  TXlsFile xls;
+  xls.OpenBytes(bytes);
+  const TSheet& s = xls.GetSheet(1);
+  EXPECT_FALSE(s.WorksheetExtLst);
+  ASSERT_TRUE(s.KeptElements);
+  ASSERT_EQ(s.KeptElements->Count(), 1);
+  EXPECT_EQ(s.KeptElements->Items(0).Xml.find(u"<extLst"), 0u);
+  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  EXPECT_FALSE(g.ExtLstElements);
+  ASSERT_TRUE(g.KeptExtLst);
+  EXPECT_EQ(g.KeptExtLst->Count(), 1);
+}
+
+// The x14 conditional formats of a sheet's extension list are read where they stand: their inline
+// formats hold elements of the sheet's namespace without a prefix, which keep that namespace (an
+// italic font stays italic). The extension is not kept besides.
+TEST(XlsxWorkbookOpen, X14ConditionalFormatReadsItsInlineFormatInTheSheetsNamespace) {
+  const std::string body =
+      "<sheetData/><extLst><ext uri=\"{78c0d931-6437-407D-a8ee-f0aad7539e65}\" "
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/"
+      "main\"><x14:conditionalFormattings>"
+      "<x14:conditionalFormatting xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+      "<x14:cfRule type=\"expression\" priority=\"1\" id=\"{P}\"><xm:f>TRUE</xm:f>"
+      "<x14:dxf><font><i/></font><fill><patternFill><bgColor rgb=\"FF00FF00\"/></patternFill></fill>"
+      "</x14:dxf></x14:cfRule><xm:sqref>A1:B2</xm:sqref></x14:conditionalFormatting>"
+      "</x14:conditionalFormattings></ext></extLst>";
+  TXlsFile xls;
+  xls.OpenBytes(OneSheet(body));
+  const TSheet& s = xls.GetSheet(1);
+  ASSERT_EQ(s.ConditionalFormats.Count(), 1);
+  const TConditionalFormatDXF& f = s.ConditionalFormats.GetItem(0);
+  ASSERT_EQ(f.Rules.size(), 1u);
+  const TWorkbookStyles& styles = s.Globals->Styles;
+  ASSERT_GE(f.Rules[0].DxfIndex, 0);
+  ASSERT_LT(f.Rules[0].DxfIndex, styles.Dxfs.Count());
+  const TDXFRecord& dxf = *styles.Dxfs.GetItem(f.Rules[0].DxfIndex);
+  EXPECT_TRUE(dxf.FontFlags.StyleMask & TWbFontStyle::Italic);
+  EXPECT_TRUE(dxf.Font.Style & TWbFontStyle::Italic);
+  EXPECT_TRUE(dxf.KeptElements.empty());
+  EXPECT_FALSE(s.WorksheetExtLst);
+}
+
+// The calculation mode and reference style of calcPr as the calculation options read them.
+TEST(XlsxWorkbookOpen, CalculationModeAndReferenceStyle) {
+  struct Case {
+    const char* calcPr;
+    int32_t mode;
+    bool a1;
+  } cases[] = {
+      {"<calcPr calcMode=\"manual\" refMode=\"R1C1\"/>", 0, false},
+      {"<calcPr calcMode=\"autoNoTable\"/>", 2, true},
+      {"<calcPr calcMode=\"auto\" refMode=\"A1\"/>", 1, true},
+      {"<calcPr calcMode=\"Manual\" refMode=\"r1c1\"/>", 1, true},
+      {"<calcPr/>", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.calcPr);
+    TBytes bytes = BuildPackage({
+        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRNs +
+                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" +
+                                c.calcPr + "</workbook>"},
+        {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + kMainNs + "\"/>"},
+    });
+    TXlsFile xls;
+    xls.OpenBytes(bytes);
+    const TCalcOptions& o = xls.Workbook().Globals->CalcOptions;
+    EXPECT_EQ(o.CalcMode, c.mode);
+    EXPECT_EQ(o.RefModeA1, c.a1);
+  }
+}
+
+}  // namespace
+}  // namespace workbook

@@ -402,11 +402,9 @@ std::vector<uint8_t> StopsToShadeColors(const std::vector<TDrawingGradientStop>&
                                         const IWorkbookColors* colors, TSystemColor fallback, bool reversed) {
   const size_t n = stops.size();
   std::vector<uint8_t> b(6 + 8 * n, 0);
-  const auto put32 = [&](size_t at, uint32_t v) {
-    for (size_t k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-  };
-  b[0] = b[2] = static_cast<uint8_t>(n);
-  b[1] = b[3] = static_cast<uint8_t>(n >> 8);
+  const auto put32 = [&](size_t at, uint32_t v) { rtl::StoreLE<uint32_t>(b.data() + at, v); };
+  rtl::StoreLE<uint16_t>(b.data(), static_cast<uint16_t>(n));
+  rtl::StoreLE<uint16_t>(b.data() + 2, static_cast<uint16_t>(n));
   b[4] = 8;
   for (size_t i = 0; i < n; ++i) {
     const TDrawingGradientStop& s = reversed ? stops[n - 1 - i] : stops[i];

@@ -9,6 +9,7 @@
 #include "platform/rtl/scope_exit.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/biff8_record_ids.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/ole2/crypto.h"
@@ -22,17 +23,13 @@ namespace {
 
 constexpr int32_t kBseId = EscherId::Bse;
 
-void Put32(std::vector<uint8_t>& d, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void WriteAll(TStream& stream, const uint8_t* data, int64_t count) {
   if (count > 0 && stream.Write(data, count) != count) throw EWriteError("Stream write Error");
 }
 
 void WriteU32(TStream& stream, uint32_t v) {
   uint8_t b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  rtl::StoreLE<uint32_t>(b, v);
   WriteAll(stream, b, 4);
 }
 
@@ -224,11 +221,9 @@ void TEscherBSERecord::CopyFromData(const std::vector<uint8_t>& fbse, const TEsc
   std::copy(fbse.begin(), fbse.end(), Data.begin());
   const size_t p = static_cast<size_t>(FbseSize) + Data[33];
   if (p + 8 + blipData.size() != Data.size()) RaiseBrokenRecordInvariant();
-  Data[p] = static_cast<uint8_t>(blipHeader.Pre);
-  Data[p + 1] = static_cast<uint8_t>(blipHeader.Pre >> 8);
-  Data[p + 2] = static_cast<uint8_t>(blipHeader.Id);
-  Data[p + 3] = static_cast<uint8_t>(blipHeader.Id >> 8);
-  Put32(Data, p + 4, blipHeader.Size);
+  rtl::StoreLE<uint16_t>(Data.data() + p, static_cast<uint16_t>(blipHeader.Pre));
+  rtl::StoreLE<uint16_t>(Data.data() + p + 2, static_cast<uint16_t>(blipHeader.Id));
+  rtl::StoreLE<uint32_t>(Data.data() + p + 4, static_cast<uint32_t>(blipHeader.Size));
   std::copy(blipData.begin(), blipData.end(), Data.begin() + static_cast<std::ptrdiff_t>(p + 8));
   LoadedDataSize = TotalDataSize;
 }
@@ -317,7 +312,7 @@ std::unique_ptr<TEscherBSERecord> EscherGraphToBSE::Convert(const std::vector<ui
   fbse[0] = static_cast<uint8_t>(kind.BlipType);
   fbse[1] = 4;
   fbse[18] = 0xFF;
-  Put32(fbse, 20, static_cast<uint32_t>(length + 8));
+  WriteLE<uint32_t>(fbse, 20, static_cast<uint32_t>(length + 8));
   const TEscherRecordHeader bseHeader =
       TEscherRecordHeader::Create(kind.BlipType * 16 + 2, kBseId, TEscherBSERecord::FbseSize + length + 8);
   auto bse = std::make_unique<TEscherBSERecord>(bseHeader, groupCache, dwgCache,
@@ -414,8 +409,8 @@ void TCompressor::Deflate(const std::vector<uint8_t>& bytes, int64_t start, TStr
     } while (result != Z_STREAM_END);
   }
   const uint32_t adler = Adler32(input, count);
-  const uint8_t tail[4] = {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
-                           static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
+  uint8_t tail[4];
+  rtl::StoreBE<uint32_t>(tail, adler);  // the zlib stream's checksum is big-endian
   WriteAll(stream, tail, 4);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/byte_reader.h"
 #include "platform/rtl/errors.h"
 #include "workbook/biff8/drawing/escher_record.h"
 #include "workbook/cells/cell_range.h"
@@ -97,10 +98,7 @@ class WmfHeader {
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
-  void Set16(size_t at, uint16_t v) {
-    bytes_[at] = static_cast<uint8_t>(v);
-    bytes_[at + 1] = static_cast<uint8_t>(v >> 8);
-  }
+  void Set16(size_t at, uint16_t v) { rtl::StoreLE<uint16_t>(bytes_.data() + at, v); }
   std::vector<uint8_t> bytes_;
 };
 

@@ -1,5 +1,6 @@
 #include "workbook/biff8/drawing/escher_preset_opt.h"
 
+#include "platform/rtl/byte_writer.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/drawingml/image_properties.h"
 
@@ -59,10 +60,8 @@ std::unique_ptr<TEscherOPTRecord> NewPresetOpt(TPresetOpt kind, TEscherDwgGroupC
   for (const auto& [id, value] : entries) {
     // The picture reference is stored through the picture store afterwards, not as a number.
     if (id == TEscherOPTRecord::PropPib) continue;
-    const uint32_t word = static_cast<uint32_t>(id);
-    bytes.push_back(static_cast<uint8_t>(word));
-    bytes.push_back(static_cast<uint8_t>(word >> 8));
-    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
+    rtl::AppendLE<uint16_t>(bytes, static_cast<uint16_t>(id));
+    rtl::AppendLE<uint32_t>(bytes, static_cast<uint32_t>(value));
   }
   const int32_t count = static_cast<int32_t>(bytes.size() / 6);
   auto opt = std::make_unique<TEscherOPTRecord>(

@@ -275,8 +275,7 @@ uint32_t TEscherDataRecord::DataUInt32(int64_t offset) const {
 
 void TEscherDataRecord::SetDataUInt32(int64_t offset, uint32_t value) {
   if (offset < 0 || offset + 4 > static_cast<int64_t>(Data.size())) EscherLoadError();
-  uint8_t* p = Data.data() + offset;
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+  rtl::StoreLE<uint32_t>(Data.data() + offset, value);
 }
 
 // ---- caches ----

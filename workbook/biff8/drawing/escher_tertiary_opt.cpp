@@ -1,25 +1,13 @@
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
 
 #include "platform/rtl/byte_reader.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
-
-namespace {
-
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (size_t k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
-
-}  // namespace
 
 std::unique_ptr<TEscherXlsxShapeRecord> TEscherXlsxShapeRecord::CreateWithTooltip(
     const std::u16string& tooltip, TEscherDwgGroupCache* g, TEscherDwgCache* d, TEscherContainerRecord* p) {
@@ -34,9 +22,9 @@ std::unique_ptr<TEscherXlsxShapeRecord> TEscherXlsxShapeRecord::CreateWithToolti
       TEscherRecordHeader::Create((1 << 4) | 3, RecordType, static_cast<int64_t>(8 + textBytes)), g, d, p,
       nullptr);
   std::vector<uint8_t> data(8 + textBytes, 0);
-  Put16(data, 0, 0xC000 | PropTooltip);
-  Put32(data, 2, static_cast<uint32_t>(textBytes + 2));
-  for (size_t i = 0; i < tooltip.size(); ++i) Put16(data, 6 + 2 * i, tooltip[i]);
+  WriteLE<uint16_t>(data, 0, 0xC000 | PropTooltip);
+  WriteLE<uint32_t>(data, 2, static_cast<uint32_t>(textBytes + 2));
+  for (size_t i = 0; i < tooltip.size(); ++i) WriteLE<uint16_t>(data, 6 + 2 * i, tooltip[i]);
   r->SetCompleteData(std::move(data));
   return r;
 }
@@ -124,7 +112,7 @@ void TEscherXlsxShapeRecord::SetTooltip(const std::u16string& text) {
     return;
   }
   std::vector<uint8_t> bytes(text.size() * 2);
-  for (size_t i = 0; i < text.size(); ++i) Put16(bytes, 2 * i, text[i]);
+  for (size_t i = 0; i < text.size(); ++i) WriteLE<uint16_t>(bytes, 2 * i, text[i]);
   SetComplexProperty(PropTooltip, &bytes, 2);
 }
 
@@ -152,7 +140,7 @@ void TEscherXlsxShapeRecord::SetComplexProperty(int32_t property, const std::vec
       part.insert(part.end(), static_cast<size_t>(extra), 0);
       Data.erase(Data.begin() + same->ComplexAt, Data.begin() + same->ComplexAt + oldSize);
       Data.insert(Data.begin() + same->ComplexAt, part.begin(), part.end());
-      Put32(Data, static_cast<size_t>(same->EntryAt + 2), static_cast<uint32_t>(part.size()));
+      WriteLE<uint32_t>(Data, static_cast<size_t>(same->EntryAt + 2), static_cast<uint32_t>(part.size()));
     }
   } else {
     if (!bytes) return;
@@ -163,8 +151,8 @@ void TEscherXlsxShapeRecord::SetComplexProperty(int32_t property, const std::vec
     int64_t complexAt = greater ? greater->ComplexAt : static_cast<int64_t>(Data.size());
     Data.insert(Data.begin() + complexAt, part.begin(), part.end());
     std::vector<uint8_t> entry(6, 0);
-    Put16(entry, 0, 0xC000 | static_cast<uint32_t>(property));
-    Put32(entry, 2, static_cast<uint32_t>(part.size()));
+    WriteLE<uint16_t>(entry, 0, 0xC000 | static_cast<uint32_t>(property));
+    WriteLE<uint32_t>(entry, 2, static_cast<uint32_t>(part.size()));
     Data.insert(Data.begin() + entryAt, entry.begin(), entry.end());
     ++count;
   }

@@ -14,6 +14,7 @@
 #include "workbook/biff8/drawing/object_queries.h"
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/drawingml/escher_shape_values.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -21,14 +22,8 @@ namespace workbook {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& d, uint32_t v) {
-  d.push_back(static_cast<uint8_t>(v & 0xFF));
-  d.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void Put32(std::vector<uint8_t>& d, uint32_t v) {
-  for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
+using record_bytes::Put16;
+using record_bytes::Put32;
 
 // The adjust values an arrow that came with a DrawingML geometry saves in place of its table's: the
 // table holds the DrawingML values, the escher shape is measured against its size on the sheet.

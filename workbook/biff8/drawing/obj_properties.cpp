@@ -2,6 +2,7 @@
 // control keeps, and the formulas that link it to cells, with the setters that change them in place.
 #include <utility>
 
+#include "platform/rtl/byte_writer.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/drawingml/image_properties.h"
 
@@ -31,8 +32,7 @@ int32_t SignedWord(const TObjSubrecord* s, int64_t offset) {
 bool TObjSubrecord::SetWord(int64_t offset, uint16_t value) {
   if (offset < 0 || offset + 2 > static_cast<int64_t>(Bytes.size())) return false;
   const auto o = static_cast<size_t>(offset);
-  Bytes[o] = static_cast<uint8_t>(value);
-  Bytes[o + 1] = static_cast<uint8_t>(value >> 8);
+  rtl::StoreLE<uint16_t>(Bytes.data() + o, value);
   // The tail kept beside the formula mirrors the end of Bytes.
   const int64_t tailStart = static_cast<int64_t>(Bytes.size()) - static_cast<int64_t>(Suffix.size());
   if (HasFormula && offset >= tailStart) {
@@ -70,10 +70,8 @@ std::vector<uint8_t> TObjFormula::ToBiff8() const {
   size_t size = 6 + tokens_.size() + trailing_.size();
   if (size % 2 != 0) ++size;
   out.reserve(2 + size);
-  out.push_back(static_cast<uint8_t>(size));
-  out.push_back(static_cast<uint8_t>(size >> 8));
-  out.push_back(static_cast<uint8_t>(tokens_.size()));
-  out.push_back(static_cast<uint8_t>(tokens_.size() >> 8));
+  rtl::AppendLE<uint16_t>(out, static_cast<uint16_t>(size));
+  rtl::AppendLE<uint16_t>(out, static_cast<uint16_t>(tokens_.size()));
   out.insert(out.end(), 4, uint8_t{0});
   out.insert(out.end(), tokens_.begin(), tokens_.end());
   out.insert(out.end(), trailing_.begin(), trailing_.end());
@@ -85,7 +83,8 @@ void TObjSubrecord::SetFormula(const TObjFormula& formula) {
   Formula = formula;
   HasFormula = true;
   const std::vector<uint8_t> stored = formula.ToBiff8();
-  Bytes.assign({static_cast<uint8_t>(Id), static_cast<uint8_t>(Id >> 8)});
+  Bytes.clear();
+  rtl::AppendLE<uint16_t>(Bytes, static_cast<uint16_t>(Id));
   if (Id == ObjFt::PictFmla || Id == ObjFt::LbsData) {
     // The sub-record's size word, then the formula with its own size word, then the tail.
     Bytes.insert(Bytes.end(), 2, uint8_t{0});
@@ -99,8 +98,7 @@ void TObjSubrecord::SetFormula(const TObjFormula& formula) {
     }
     // The list data's size word is no size (its data runs to the record's end): it counts the formula.
     const size_t size = Id == ObjFt::LbsData ? stored.size() : Bytes.size() - 4;
-    Bytes[2] = static_cast<uint8_t>(size);
-    Bytes[3] = static_cast<uint8_t>(size >> 8);
+    rtl::StoreLE<uint16_t>(Bytes.data() + 2, static_cast<uint16_t>(size));
     Prefix.assign(Bytes.begin() + 2, Bytes.begin() + 4);
   } else {
     // The formula's size word is the sub-record's.

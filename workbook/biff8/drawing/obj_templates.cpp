@@ -1,6 +1,7 @@
 #include "workbook/biff8/drawing/obj_templates.h"
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
 #include "workbook/drawingml/image_properties.h"
 
 namespace workbook {
@@ -10,8 +11,7 @@ namespace {
 class TObjBytes {
  public:
   TObjBytes& Word(uint32_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    rtl::AppendLE<uint16_t>(bytes_, static_cast<uint16_t>(v));
     return *this;
   }
   TObjBytes& Byte(uint8_t v) {

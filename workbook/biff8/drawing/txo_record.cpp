@@ -62,8 +62,7 @@ std::vector<std::vector<uint8_t>> TTXO::ToBiff8Records() const {
   constexpr size_t kMaxCharBytes = 8222;
   constexpr size_t kMaxRunBytes = 8224;
   auto word = [](std::vector<uint8_t>& out, size_t at, int64_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
+    rtl::StoreLE<uint16_t>(out.data() + at, static_cast<uint16_t>(v));
   };
   std::vector<TTxoRun> runs = runs_;
   if (!text_.empty() && runs.empty()) runs = {{0, 0}, {static_cast<int32_t>(text_.size()), 0}};

@@ -34,10 +34,8 @@ void TBiff8Body::String8(const std::u16string& text) {
 
 void TBiff8StreamWriter::Record(uint16_t id, const uint8_t* body, size_t size) {
   if (size > kMaxBody) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  bytes_.push_back(static_cast<uint8_t>(id));
-  bytes_.push_back(static_cast<uint8_t>(id >> 8));
-  bytes_.push_back(static_cast<uint8_t>(size));
-  bytes_.push_back(static_cast<uint8_t>(size >> 8));
+  rtl::AppendLE<uint16_t>(bytes_, id);
+  rtl::AppendLE<uint16_t>(bytes_, static_cast<uint16_t>(size));
   if (size) bytes_.insert(bytes_.end(), body, body + size);
 }
 

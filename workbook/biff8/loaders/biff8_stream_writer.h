@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/byte_writer.h"
+
 namespace workbook {
 
 // A record body being written: little-endian values, BIFF8 unicode strings.
@@ -15,14 +17,9 @@ class TBiff8Body {
   TBiff8Body() = default;
   explicit TBiff8Body(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   void U8(uint8_t v) { bytes_.push_back(v); }
-  void U16(uint16_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void U32(uint32_t v) {
-    U16(static_cast<uint16_t>(v));
-    U16(static_cast<uint16_t>(v >> 16));
-  }
+  void U16(uint16_t v) { rtl::AppendLE<uint16_t>(bytes_, v); }
+  void U32(uint32_t v) { rtl::AppendLE<uint32_t>(bytes_, v); }
+  void F64(double v) { rtl::AppendLE<double>(bytes_, v); }
   void Bytes(const uint8_t* data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
   void Bytes(const std::vector<uint8_t>& data) { Bytes(data.data(), data.size()); }
   void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
@@ -32,10 +29,7 @@ class TBiff8Body {
   void String16(const std::u16string& text);
   // A string with an 8-bit character count (at most 255 characters kept).
   void String8(const std::u16string& text);
-  void SetU16(size_t at, uint16_t v) {
-    bytes_[at] = static_cast<uint8_t>(v);
-    bytes_[at + 1] = static_cast<uint8_t>(v >> 8);
-  }
+  void SetU16(size_t at, uint16_t v) { rtl::StoreLE<uint16_t>(bytes_.data() + at, v); }
   size_t Size() const { return bytes_.size(); }
   const std::vector<uint8_t>& Data() const { return bytes_; }
   std::vector<uint8_t>& Data() { return bytes_; }

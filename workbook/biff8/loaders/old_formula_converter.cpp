@@ -2,6 +2,7 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -15,10 +16,7 @@ constexpr uint8_t kPtgArray = 0x20, kPtgName = 0x23, kPtgRef = 0x24, kPtgArea = 
 
 uint8_t BaseId(uint8_t t) { return t >= 0x40 && t < 0x80 ? static_cast<uint8_t>((t & 0x1F) | 0x20) : t; }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
+using workbook::record_bytes::Put16;
 
 }  // namespace
 

@@ -4,26 +4,22 @@
 
 #include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
+#include "workbook/foundations/byte_utils.h"
 
 namespace workbook::old_records {
 
 namespace {
 
 void Or16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(b[at] | static_cast<uint8_t>(v));
-  b[at + 1] = static_cast<uint8_t>(b[at + 1] | static_cast<uint8_t>(v >> 8));
-}
-
-void Set16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
+  const uint16_t old = ReadLE<uint16_t>(b, static_cast<int64_t>(at));
+  WriteLE<uint16_t>(b, static_cast<int64_t>(at), static_cast<uint16_t>(old | v));
 }
 
 // Fill (pattern bits 0-5, pattern colour bits 6-10, background colour bits 11-15) into an Excel 5 XF.
 void ConvertXFFill(std::vector<uint8_t>& xf, uint16_t w) {
   const uint16_t fg = MapColorIndex((w >> 6) & 0x1F);
   const uint16_t bg = MapColorIndex((w >> 11) & 0x1F);
-  Set16(xf, 8, static_cast<uint16_t>(fg | (bg << 7)));
+  WriteLE<uint16_t>(xf, 8, static_cast<uint16_t>(fg | (bg << 7)));
   xf[10] = static_cast<uint8_t>(xf[10] | (w & 0x3F));
 }
 
@@ -33,9 +29,10 @@ void ConvertXFBorders(std::vector<uint8_t>& xf, const TOldBody& body, size_t at)
   auto style = [](uint8_t b) { return static_cast<uint16_t>(b & 0x07); };
   auto colour = [](uint8_t b) { return MapColorIndex(static_cast<uint16_t>(b >> 3)); };
   Or16(xf, 10, static_cast<uint16_t>((style(bottom) << 6) | (colour(bottom) << 9)));
-  Set16(xf, 12,
-        static_cast<uint16_t>(style(top) | (style(left) << 3) | (style(right) << 6) | (colour(top) << 9)));
-  Set16(xf, 14, static_cast<uint16_t>(colour(left) | (colour(right) << 7)));
+  WriteLE<uint16_t>(
+      xf, 12,
+      static_cast<uint16_t>(style(top) | (style(left) << 3) | (style(right) << 6) | (colour(top) << 9)));
+  WriteLE<uint16_t>(xf, 14, static_cast<uint16_t>(colour(left) | (colour(right) << 7)));
 }
 
 }  // namespace
@@ -56,15 +53,15 @@ std::vector<uint8_t> ShortenCellAttributes(const TOldBody& body) {
 std::vector<uint8_t> ConvertRowBiff2(const TOldBody& body) {
   std::vector<uint8_t> out = body.Slice(0, 8);
   out.resize(16, 0);
-  if (body.Size() >= 18 && body.U8(10) == 1) Set16(out, 14, body.U16(16) & 0x0FFF);
+  if (body.Size() >= 18 && body.U8(10) == 1) WriteLE<uint16_t>(out, 14, body.U16(16) & 0x0FFF);
   return out;
 }
 
 std::vector<uint8_t> ConvertColWidth(const TOldBody& body) {
   std::vector<uint8_t> out(12, 0);
-  Set16(out, 0, body.U8(0));
-  Set16(out, 2, body.U8(1));
-  Set16(out, 4, body.U16(2));
+  WriteLE<uint16_t>(out, 0, body.U8(0));
+  WriteLE<uint16_t>(out, 2, body.U8(1));
+  WriteLE<uint16_t>(out, 4, body.U16(2));
   out[8] = 0x02;
   return out;
 }
@@ -90,7 +87,7 @@ std::vector<int32_t> ConvertColumnDefault(const TOldBody& body) {
 
 std::vector<uint8_t> ConvertDefaultRowHeightBiff2(const TOldBody& body) {
   std::vector<uint8_t> out(4, 0);
-  Set16(out, 2, body.U16(0) & 0x7FFF);
+  WriteLE<uint16_t>(out, 2, body.U16(0) & 0x7FFF);
   return out;
 }
 
@@ -111,7 +108,7 @@ std::vector<uint8_t> ConvertWindow1(const TOldBody& body) {
   out.resize(18, 0);
   out[8] = static_cast<uint8_t>((body.Has(8, 1) ? body.U8(8) & 0x01 : 0) | 0x38);
   out[14] = 1;
-  Set16(out, 16, 600);
+  WriteLE<uint16_t>(out, 16, 600);
   return out;
 }
 
@@ -144,7 +141,7 @@ std::vector<uint8_t> Window2FromBiff3(const TOldBody& body) {
 std::vector<uint8_t> ConvertSetup(const TOldBody& body) {
   std::vector<uint8_t> out = body.Slice(0, 10);
   out.resize(34, 0);
-  Set16(out, 10, body.U16(10) & 0x000F);
+  WriteLE<uint16_t>(out, 10, body.U16(10) & 0x000F);
   return out;
 }
 
@@ -168,10 +165,10 @@ std::vector<uint8_t> ConvertFont(const TOldBody& body, bool biff2) {
   const size_t nameAt = biff2 ? 4 : 6;
   const uint16_t options = body.U16(2);
   std::vector<uint8_t> out(14, 0);
-  Set16(out, 0, body.U16(0));
-  Set16(out, 2, options);
-  Set16(out, 4, biff2 ? 8 : body.U16(4));
-  Set16(out, 6, (options & 0x0001) ? 700 : 400);
+  WriteLE<uint16_t>(out, 0, body.U16(0));
+  WriteLE<uint16_t>(out, 2, options);
+  WriteLE<uint16_t>(out, 4, biff2 ? 8 : body.U16(4));
+  WriteLE<uint16_t>(out, 6, (options & 0x0001) ? 700 : 400);
   out[10] = (options & 0x0004) ? 1 : 0;
   const size_t count = body.U8(nameAt);
   body.Require(nameAt + 1, count);
@@ -190,10 +187,10 @@ std::vector<uint8_t> ConvertXF2(const TOldBody& body, bool style, bool plain) {
   if (b2 & 0x40) w |= 0x0001;
   if (b2 & 0x80) w |= 0x0002;
   if (style) w |= 0x0004 | 0xFFF0;
-  Set16(xf, 4, w);
+  WriteLE<uint16_t>(xf, 4, w);
   xf[6] = static_cast<uint8_t>((b3 & 0x07) | 0x20);
   xf[7] = 0xB4;
-  Set16(xf, 8, 0x20C0);
+  WriteLE<uint16_t>(xf, 8, 0x20C0);
   if (!plain) {
     if (b3 & 0x80) xf[10] = 0x11;
     if (b3 & 0x40) {  // bottom
@@ -221,7 +218,7 @@ std::vector<uint8_t> ConvertXF3(const TOldBody& body) {
   std::vector<uint8_t> xf(16, 0);
   xf[0] = body.U8(0);
   xf[2] = body.U8(1);
-  Set16(xf, 4, static_cast<uint16_t>((body.U8(2) & 0x07) | (body.U16(4) & 0xFFF0)));
+  WriteLE<uint16_t>(xf, 4, static_cast<uint16_t>((body.U8(2) & 0x07) | (body.U16(4) & 0xFFF0)));
   xf[6] = static_cast<uint8_t>((body.U8(4) & 0x0F) | 0x20);
   xf[7] = body.U8(3) & 0xFC;
   ConvertXFFill(xf, body.U16(6));
@@ -234,7 +231,7 @@ std::vector<uint8_t> ConvertXF4(const TOldBody& body) {
   std::vector<uint8_t> xf(16, 0);
   xf[0] = body.U8(0);
   xf[2] = body.U8(1);
-  Set16(xf, 4, body.U16(2));
+  WriteLE<uint16_t>(xf, 4, body.U16(2));
   xf[6] = body.U8(4) & 0x3F;
   xf[7] = static_cast<uint8_t>((body.U8(5) & 0xFC) | (body.U8(4) >> 6));
   ConvertXFFill(xf, body.U16(6));
@@ -260,11 +257,11 @@ std::vector<uint8_t> Biff5XFToBiff8(const TOldBody& body) {
   const uint32_t borders = leftStyle | (rightStyle << 4) | (topStyle << 8) | (bottomStyle << 12) |
                            (leftColour << 16) | (rightColour << 23);
   const uint32_t colours = topColour | (bottomColour << 7) | (pattern << 26);
-  Set16(out, 10, static_cast<uint16_t>(borders));
-  Set16(out, 12, static_cast<uint16_t>(borders >> 16));
-  Set16(out, 14, static_cast<uint16_t>(colours));
-  Set16(out, 16, static_cast<uint16_t>(colours >> 16));
-  Set16(out, 18, static_cast<uint16_t>(fg | (bg << 7)));
+  WriteLE<uint16_t>(out, 10, static_cast<uint16_t>(borders));
+  WriteLE<uint16_t>(out, 12, static_cast<uint16_t>(borders >> 16));
+  WriteLE<uint16_t>(out, 14, static_cast<uint16_t>(colours));
+  WriteLE<uint16_t>(out, 16, static_cast<uint16_t>(colours >> 16));
+  WriteLE<uint16_t>(out, 18, static_cast<uint16_t>(fg | (bg << 7)));
   return out;
 }
 

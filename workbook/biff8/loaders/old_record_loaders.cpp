@@ -884,10 +884,7 @@ class TOldConverter {
       case OldId::IntegerBiff2: {
         TBiff8Body out(b.Slice(0, 4));
         out.U16(CellXF2(b));
-        const double value = b.U16(7);
-        uint8_t bytes[8];
-        std::memcpy(bytes, &value, 8);
-        out.Bytes(bytes, 8);
+        out.F64(b.U16(7));
         sheet.Records.Record(Biff8Id::Number, out);
         return;
       }

@@ -1,5 +1,8 @@
 #include "workbook/foundations/ole2/md5_stream.h"
 
+#include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
+#include "platform/rtl/hash.h"
 #include "workbook/foundations/ole2/crypto.h"
 
 namespace workbook {
@@ -78,7 +81,7 @@ void TMd5Stream::TransformBlock() {
 
 TBytes TMd5Stream::GetState() const {
   TBytes out(16);
-  for (size_t k = 0; k < 16; ++k) out[k] = static_cast<uint8_t>(State[k / 4] >> (8 * (k % 4)));
+  for (size_t k = 0; k < 4; ++k) rtl::StoreLE<uint32_t>(out.data() + 4 * k, State[k]);
   return out;
 }
 
@@ -123,7 +126,7 @@ TBytes Md5Of(const uint8_t* data, size_t size) {
   blocks.push_back(0x80);
   blocks.resize((blocks.size() + 8 + 63) / 64 * 64 - 8, 0);
   const uint64_t bits = static_cast<uint64_t>(size) * 8;
-  for (int k = 0; k < 8; ++k) blocks.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+  rtl::AppendLE<uint64_t>(blocks, bits);
   TMd5Stream md5;
   TBytes digest = md5.HashBytes(blocks);
   SecureWipe(blocks);

@@ -31,8 +31,9 @@ const TBytes kZeroBlock = {0, 0, 0, 0};
 constexpr int64_t kSegment = 4096;
 
 TBytes LittleEndian32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
+  TBytes b;
+  rtl::AppendLE<uint32_t>(b, v);
+  return b;
 }
 
 uint32_t Card(const TBytes& b, size_t at) {

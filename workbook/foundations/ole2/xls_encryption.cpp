@@ -30,17 +30,9 @@ const std::u16string& OrDefault(const std::u16string& password) {
 }
 
 TBytes Utf16Le(const std::u16string& text) {
-  TBytes out(text.size() * 2);
-  for (size_t k = 0; k < text.size(); ++k) {
-    out[2 * k] = static_cast<uint8_t>(text[k]);
-    out[2 * k + 1] = static_cast<uint8_t>(text[k] >> 8);
-  }
+  TBytes out;
+  rtl::AppendUtf16LE(out, text);
   return out;
-}
-
-void PutWord(TBytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Two hashes are the same when they have one length and the same bytes, every byte looked at.
@@ -174,11 +166,11 @@ void TXorEncryption::EncodeInPlace(uint8_t* buffer, int64_t streamPosition, int3
 
 TBytes TXorEncryption::GetFilePassRecord() {
   TBytes r(10, 0);
-  PutWord(r, 0, 0x002F);
-  PutWord(r, 2, 6);
-  PutWord(r, 4, 0);
-  PutWord(r, 6, Key);
-  PutWord(r, 8, Verifier);
+  WriteLE<uint16_t>(r, 0, 0x002F);
+  WriteLE<uint16_t>(r, 2, 6);
+  WriteLE<uint16_t>(r, 4, 0);
+  WriteLE<uint16_t>(r, 6, Key);
+  WriteLE<uint16_t>(r, 8, Verifier);
   return r;
 }
 
@@ -301,11 +293,11 @@ bool TStandardEncryption::CheckPassword(const std::u16string& password) {
 
 TBytes TStandardEncryption::GetFilePassRecord() {
   TBytes r(58, 0);
-  PutWord(r, 0, 0x002F);
-  PutWord(r, 2, 54);
-  PutWord(r, 4, 1);
-  PutWord(r, 6, 1);
-  PutWord(r, 8, 1);
+  WriteLE<uint16_t>(r, 0, 0x002F);
+  WriteLE<uint16_t>(r, 2, 54);
+  WriteLE<uint16_t>(r, 4, 1);
+  WriteLE<uint16_t>(r, 6, 1);
+  WriteLE<uint16_t>(r, 8, 1);
   ByteArrayCopy(Salt, 0, r, 10, std::min<int64_t>(16, static_cast<int64_t>(Salt.size())));
   ByteArrayCopy(EncryptedVerifier, 0, r, 26,
                 std::min<int64_t>(16, static_cast<int64_t>(EncryptedVerifier.size())));
@@ -376,14 +368,8 @@ void TStrongEncryption::SetBlockKey(int64_t block, const TBytes&) {
 TBytes TStrongEncryption::GetFilePassRecord() {
   static constexpr char16_t kProvider[] = u"Microsoft Enhanced Cryptographic Provider v1.0";
   TBytes r;
-  auto word = [&r](uint32_t v) {
-    r.push_back(static_cast<uint8_t>(v));
-    r.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto card = [&](uint32_t v) {
-    word(v & 0xFFFF);
-    word(v >> 16);
-  };
+  auto word = [&r](uint32_t v) { rtl::AppendLE<uint16_t>(r, static_cast<uint16_t>(v)); };
+  auto card = [&r](uint32_t v) { rtl::AppendLE<uint32_t>(r, v); };
   auto bytes = [&r](const TBytes& b, size_t n) {
     for (size_t k = 0; k < n; ++k) r.push_back(k < b.size() ? b[k] : 0);
   };

@@ -54,9 +54,18 @@ void ReadAt(TStream& s, int64_t position, void* buffer, int64_t count) {
   StreamReadFully(s, buffer, count);
 }
 
-void Spend(TInflateBudget& budget, int64_t n) {
-  budget.Remaining -= n;
-  if (budget.Remaining < 0) InvalidZip();
+int64_t Megabytes(int64_t bytes) { return (bytes + (int64_t{1} << 20) - 1) >> 20; }
+
+// n bytes came out of the entry (its local header at `entry`), up to `end` of its data.
+void Spend(TInflateBudget& budget, int64_t entry, int64_t end, int64_t n) {
+  int64_t& counted = budget.Counted[entry];
+  if (end > counted) {
+    budget.Spent += end - counted;
+    counted = end;
+    if (budget.Spent > budget.Cap) InvalidZip();  // more than the archive's data can give
+  }
+  budget.Work += n;
+  if (budget.Work > budget.WorkCap) RaiseCoreError(TCoreError::ZipTooLarge, {Megabytes(budget.WorkCap)});
   if (budget.OnProgress && (budget.UntilNext -= n) <= 0) {
     budget.UntilNext = budget.Every;
     budget.OnProgress();
@@ -66,9 +75,14 @@ void Spend(TInflateBudget& budget, int64_t n) {
 // A stored entry: a window on the source.
 class TStoredStream : public TStream {
  public:
-  TStoredStream(TStream& source, int64_t start, int64_t size, uint32_t crc,
+  TStoredStream(TStream& source, int64_t start, const TZipFileInfo& entry,
                 std::shared_ptr<TInflateBudget> budget)
-      : source_(source), start_(start), size_(size), expectedCrc_(crc), budget_(std::move(budget)) {}
+      : source_(source),
+        start_(start),
+        size_(entry.CompressedSize),
+        entry_(entry.LocalHeaderOffset),
+        expectedCrc_(entry.Crc32),
+        budget_(std::move(budget)) {}
   int64_t GetSize() override { return size_; }
   int64_t Read(void* buffer, int64_t count) override {
     if (source_.GetPosition() != start_ + position_) source_.Seek(start_ + position_, TSeekOrigin::Begin);
@@ -76,7 +90,7 @@ class TStoredStream : public TStream {
     if (count <= 0) return 0;
     int64_t n = source_.Read(buffer, count);
     if (n <= 0) InvalidZip();  // the window lies inside the source: a dry read is a damaged source
-    Spend(*budget_, n);
+    Spend(*budget_, entry_, position_ + n, n);
     if (position_ == crcPosition_) {
       crc_ = crc32_z(crc_, static_cast<const Bytef*>(buffer), static_cast<size_t>(n));
       crcPosition_ += n;
@@ -99,7 +113,7 @@ class TStoredStream : public TStream {
 
  private:
   TStream& source_;
-  int64_t start_, size_;
+  int64_t start_, size_, entry_;
   int64_t position_ = 0;
   uint32_t expectedCrc_;
   uint32_t crc_ = 0;
@@ -117,6 +131,7 @@ class TXDecompressStream : public TStream {
         start_(start),
         compressedSize_(entry.CompressedSize),
         size_(entry.UncompressedSize),
+        entry_(entry.LocalHeaderOffset),
         expectedCrc_(entry.Crc32),
         budget_(std::move(budget)) {
     std::memset(&zs_, 0, sizeof zs_);
@@ -142,7 +157,7 @@ class TXDecompressStream : public TStream {
       produced_ += n;
     }
     if (produced_ == size_ && !checked_) Finish();
-    if (total > 0) Spend(*budget_, total);
+    if (total > 0) Spend(*budget_, entry_, produced_, total);
     return total;
   }
 
@@ -238,7 +253,7 @@ class TXDecompressStream : public TStream {
   }
 
   TStream& source_;
-  int64_t start_, compressedSize_, size_;
+  int64_t start_, compressedSize_, size_, entry_;
   uint32_t expectedCrc_;
   std::shared_ptr<TInflateBudget> budget_;
   z_stream zs_;
@@ -293,6 +308,11 @@ void TZippyReader::SetReadProgress(std::function<void()> onProgress, int64_t eve
   budget_->OnProgress = std::move(onProgress);
 }
 
+void TZippyReader::SetInflateLimits(int64_t entryLimit, int64_t totalLimit) {
+  if (entryLimit > 0) entryLimit_ = entryLimit;
+  if (totalLimit > 0 && budget_) budget_->WorkCap = totalLimit;
+}
+
 void TZippyReader::Open(TStream* stream, bool ownsStream) {
   Close();
   source_ = stream;
@@ -310,7 +330,8 @@ void TZippyReader::ReadZipDirectory() {
   const int64_t size = s.GetSize();
   if (size >= (int64_t{1} << 31)) RaiseRangeError();
   budget_ = std::make_shared<TInflateBudget>();
-  budget_->Remaining = size * InflateRatioCap + (int64_t{1} << 20);
+  budget_->Cap = size * InflateRatioCap + (int64_t{1} << 20);
+  budget_->WorkCap = budget_->Cap;
   if (size < 22) InvalidZip();
 
   // The end record nearest the end whose comment length matches the bytes after it.
@@ -439,9 +460,14 @@ std::unique_ptr<TStream> TZippyReader::OpenEntryStream(const TZipFileInfo& entry
   const int64_t size = source_->GetSize();
   // The entry's data must lie inside the archive.
   if (entry.CompressedSize > size - start) InvalidZip();
+  // The entry's data must end at the size it declares: one that declares more than an entry may take
+  // is refused before any of it is read.
+  if (entry.UncompressedSize > entryLimit_)
+    RaiseCoreError(TCoreError::ZipEntryTooLarge,
+                   {entry.Name, Megabytes(entry.UncompressedSize), Megabytes(entryLimit_)});
   if (entry.CompressionMethod == 0) {
     if (entry.CompressedSize != entry.UncompressedSize) InvalidZip();
-    return std::make_unique<TStoredStream>(*source_, start, entry.CompressedSize, entry.Crc32, budget_);
+    return std::make_unique<TStoredStream>(*source_, start, entry, budget_);
   }
   if (entry.CompressionMethod == 8) {
     // Deflate cannot expand beyond about 1032 to 1: a larger declared size is a damaged entry.

@@ -45,11 +45,19 @@ class TZipFileList {
   std::unordered_map<std::u16string, const TZipFileInfo*, TWbIStringComparer, TWbIStringComparer> folded_;
 };
 
-// Bytes that the entry streams of one archive may still produce, and who is told as they come.
+// Bytes that the entries of one archive may produce, and who is told as they come. The archive's data
+// can give no more than Cap, each entry counted once (an entry read again counts only what it gives
+// beyond what its earlier reads gave, so a part several readers share counts once); the work of all
+// reads, reads again included, is bounded by WorkCap.
 struct TInflateBudget {
-  int64_t Remaining = 0;
-  // Told each time another Every bytes came out of the archive's entries (nil: no one is told); an
-  // exception it throws ends the read that gave those bytes.
+  int64_t Spent = 0;
+  int64_t Cap = 0;
+  int64_t Work = 0;
+  int64_t WorkCap = 0;
+  // The bytes counted of each entry so far (by its local header's offset).
+  std::unordered_map<int64_t, int64_t> Counted;
+  // Told each time another Every bytes came out of the archive's entries, reads again included (nil: no
+  // one is told); an exception it throws ends the read that gave those bytes.
   std::function<void()> OnProgress;
   int64_t Every = 0;
   int64_t UntilNext = 0;
@@ -60,6 +68,8 @@ class TZippyReader {
   // Every archive may produce at most this many times its own size (twice the ratio deflate can reach),
   // plus one mebibyte.
   static constexpr int64_t InflateRatioCap = 2064;
+  // What one entry may inflate to until SetInflateLimits says otherwise.
+  static constexpr int64_t DefaultEntryInflateLimit = int64_t{1} << 30;
 
   explicit TZippyReader(bool ignoreCase);
   ~TZippyReader();
@@ -74,6 +84,14 @@ class TZippyReader {
   // Has onProgress told each time another `every` bytes came out of the archive's entries (nil: no
   // one). Reads of an exception it throws end with that exception.
   void SetReadProgress(std::function<void()> onProgress, int64_t every);
+
+  // What one entry may inflate to (an entry that says it is larger is refused before a byte of it is
+  // inflated: TCoreError::ZipEntryTooLarge), and all reads of the archive's entries together, reads of
+  // an entry again included (TCoreError::ZipTooLarge once they give more; until set, the archive's own
+  // cap); 0 leaves a limit as it is. For the readers of a load, whose memory bounds what its parts could
+  // hold.
+  void SetInflateLimits(int64_t entryLimit, int64_t totalLimit);
+  int64_t EntryInflateLimit() const { return entryLimit_; }
 
   bool EntryExists(std::u16string_view name) const;
   // Backslashes become "/"; a missing entry raises EKeyNotFoundException.
@@ -94,6 +112,7 @@ class TZippyReader {
   TStream* source_ = nullptr;
   bool ownsSource_ = false;
   std::shared_ptr<TInflateBudget> budget_;
+  int64_t entryLimit_ = DefaultEntryInflateLimit;
 };
 
 // The date-time of a DOS date and time (out-of-range fields are clamped).

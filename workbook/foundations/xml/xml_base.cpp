@@ -91,6 +91,15 @@ bool TNamespaceStack::LookupNamespace(std::u16string_view prefix, std::u16string
   return true;
 }
 
+const std::u16string* TNamespaceStack::LookupNamespaceUri(std::u16string_view prefix) {
+  if (prefix == cachedPrefix_) return &cachedUri_;
+  auto it = byPrefix_.find(std::u16string(prefix));
+  if (it == byPrefix_.end() || it->second.empty()) return nullptr;
+  cachedPrefix_ = prefix;
+  cachedUri_ = items_[it->second.back()].Uri;
+  return &cachedUri_;
+}
+
 bool TNamespaceStack::FindNamespace(std::u16string_view prefix, std::u16string& uri) const {
   auto it = byPrefix_.find(std::u16string(prefix));
   if (it == byPrefix_.end() || it->second.empty()) return false;

@@ -32,6 +32,9 @@ class TNamespaceStack {
   void EndElement();
   void LeaveLevel();
   bool LookupNamespace(std::u16string_view prefix, std::u16string& uri);
+  // The namespace the prefix stands for without a copy (nullptr when the prefix is not declared);
+  // valid until the next lookup or declaration.
+  const std::u16string* LookupNamespaceUri(std::u16string_view prefix);
   bool FindNamespace(std::u16string_view prefix, std::u16string& uri) const;
   // " xmlns:p = "uri"" for each declaration made at the current level (prefixes recorded in `used`).
   std::u16string GetDeclarationsText(std::set<std::u16string>& used) const;

@@ -41,6 +41,11 @@ TXmlReader::TXmlReader(TStream& stream)
 
 TXmlReader::~TXmlReader() = default;
 
+void TXmlReader::SetSourceName(std::u16string_view name) {
+  if (!name.empty() && name.front() == u'/') name.remove_prefix(1);  // a part as its package names it
+  tokens_.SetSourceName(rtl::Utf16ToUtf8(name));
+}
+
 bool TXmlReader::Eof() { return input_->Eof(); }
 
 void TXmlReader::ClearAttributes() {
@@ -227,6 +232,12 @@ std::u16string TXmlReader::GetNamespaceUri() {
   std::u16string uri;
   if (!namespaces_.LookupNamespace(Prefix(), uri)) tokens_.FailAtToken(kXmlNamespaceNotFound);
   return uri;
+}
+
+const std::u16string& TXmlReader::NamespaceUri() {
+  const std::u16string* uri = namespaces_.LookupNamespaceUri(Prefix());
+  if (uri == nullptr) tokens_.FailAtToken(kXmlNamespaceNotFound);
+  return *uri;
 }
 
 std::u16string TXmlReader::LookupPrefix(std::u16string_view prefix) {

@@ -46,6 +46,10 @@ class TXmlReader {
   TXmlReader(const TXmlReader&) = delete;
   TXmlReader& operator=(const TXmlReader&) = delete;
 
+  // The name of what is read (a part of a package), given by the message of a construct too long to
+  // read after its byte offset.
+  void SetSourceName(std::u16string_view name);
+
   // Moves to the next start, empty-element or end tag; false at the end of the input.
   bool Read();
   bool Eof();
@@ -62,6 +66,14 @@ class TXmlReader {
   }
 
   std::u16string GetNamespaceUri();
+  // GetNamespaceUri without a copy, valid until the reader moves.
+  const std::u16string& NamespaceUri();
+  // Binds a prefix (empty: the default namespace) for the whole text; called before the first Read.
+  // A text cut out of a larger document keeps no declaration of the namespaces it inherited, so its
+  // reader binds them as the document did.
+  void DeclareOuterNamespace(std::u16string_view prefix, std::u16string_view uri) {
+    namespaces_.AddNamespace(prefix, uri, true);
+  }
   std::u16string LookupPrefix(std::u16string_view prefix);
 
   std::u16string GetAttribute(std::u16string_view localName);

@@ -266,7 +266,7 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   // Rows read so far, told to the workbook when a cell of a later row comes after enough cells (the
   // rows before it are read whole) and when the sheet ends.
   const bool report = book_.RowsRead && loadingSheet_ && !virtualReader_;
-  int32_t highest = -1, cells = 0;
+  int32_t highest = -1, cells = 0, cellsSinceLook = 0;
   for (;;) {
     if (loader_.AtEnd()) break;  // the stream ends the sheet
     // Every handler takes what it needs of its record (copies, parsed tokens, cell values) before it
@@ -274,6 +274,10 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
     loader_.ReleasePassedPages();
     const int32_t id = loader_.RecordHeader.Id;
     LoadSheetRecord(sheet, id, position);
+    if (IsCellRecord(id) && ++cellsSinceLook >= kCellsBetweenRowReports) {
+      cellsSinceLook = 0;
+      memory_.Check();
+    }
     if (report && IsCellRecord(id)) {
       const int32_t row =
           id == Biff8Id::Formula || id == Biff8Id::FormulaBiff4 ? lastFormulaRow_ : position.Row;

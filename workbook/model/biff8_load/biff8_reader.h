@@ -11,6 +11,7 @@
 #include "workbook/biff8/xls_record_loader.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/model/load_memory.h"
 #include "workbook/model/workbook.h"
 
 namespace workbook {
@@ -23,7 +24,10 @@ class TRichString;
 // other record to the model's loaders (TWorkbookGlobals::LoadRecord, TSheet::LoadRecord).
 class TRecordDispatcher {
  public:
-  TRecordDispatcher(TXlsRecordLoader& loader, TWorkbook& workbook) : loader_(loader), book_(workbook) {}
+  // The load may take the workbook's LoadMemoryLimit (TLoadMemoryGuard), looked at every few thousand
+  // cells.
+  TRecordDispatcher(TXlsRecordLoader& loader, TWorkbook& workbook)
+      : loader_(loader), book_(workbook), memory_(workbook.LoadMemoryLimit, workbook.LoadingFileName) {}
   ~TRecordDispatcher();
   // The whole stream: globals first, then one substream per sheet of the directory.
   void LoadWorkbook();
@@ -78,6 +82,7 @@ class TRecordDispatcher {
 
   TXlsRecordLoader& loader_;
   TWorkbook& book_;
+  TLoadMemoryGuard memory_;
   std::vector<int32_t> cellXFs_;                                       // by the file's XF number
   std::unique_ptr<TBiff8XFMap> xfMap_;                                 // the globals' XF map, once read
   std::map<int64_t, std::shared_ptr<const TParsedTokenList>> shared_;  // shared formulas by first cell

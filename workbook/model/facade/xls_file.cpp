@@ -419,6 +419,7 @@ std::unique_ptr<TWorkbook> TXlsFile::NewLoadingWorkbook() {
   wb->Tolerant = RecoveryMode;
   wb->FileErrorActions = ErrorActions;
   wb->LoadMemoryLimit = LoadMemoryLimit;
+  wb->LoadingFileName = fileName_;
   return wb;
 }
 
@@ -543,6 +544,11 @@ void TXlsFile::TellRowsRead(TWorkbook& book, int32_t sheet, int32_t rows, int32_
   const TWorkbookGlobals& g = *book.Globals;
   const int32_t active = g.WindowCount() > 0 ? g.GetWindowActiveSheet(0) : 0;
   event.FileActiveSheet = active >= 0 && active < g.GetBoundSheetCount() ? active + 1 : 1;
+  // While no sheet's cells are read, this object answers as it did before the open.
+  if (sheet <= 0) {
+    OnRowsRead(event);
+    return;
+  }
   // The workbook read so far answers for the call, with the sheet being read active.
   const rtl::TScopeExit restore([this, active = activeSheet_] {
     loading_ = nullptr;

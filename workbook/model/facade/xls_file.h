@@ -1,5 +1,33 @@
 // The file object: opens a workbook (the model of ../workbook.h) from a file or from bytes, detects its
 // format, selects sheets and reaches every part of the workbook through its operations.
+//
+// Sections of TXlsFile, in the order they stand below (search for the "// ----" lines; the source file
+// of each section is named in its heading):
+//   Opening: Open and its forms with the text settings, IsOpen (top of the class).
+//   Sheets, 1-based: the active sheet, sheet count and names.
+//   ---- Windows, the file's name and the sheets of the workbook: windows, save settings, selection,
+//        page breaks, inserting, copying, clearing and deleting sheets, chart sheets.
+//   ---- Convenience forms of the interface: defaults filled in.
+//   ---- Cell text as HTML, cells copied from another file, positions in a row, alignment lookups, and
+//        the active sheet's view, sizes and print settings.
+//   ---- Formats, fonts and styles: cell and style XFs, named styles.
+//   ---- Merged ranges of the active sheet.
+//   ---- Rows and columns: heights, widths, formats, outline levels, autofit.
+//   ---- Palette and theme.
+//   ---- Workbook and sheet properties: conditional formats, page setup, headers and footers, printer
+//        settings, calculation settings, table styles, external workbooks.
+//   ---- Defined names (1-based).
+//   ---- The active sheet's autofilter; then the events of an open (OnEndReading, OnRowsRead, ...),
+//        the memory budget, the error actions and virtual mode.
+//   Cell values and the text they show; cell writes; protection and file-sharing records.
+//   ---- Defined names: edits, the formula engine's services, the calculation state, user-defined
+//        functions, linked files and the calculation entry points.
+//   ---- Formulas as public tokens.
+//   Comments, pictures and the drawing layer; ---- the rest of the drawing interface.
+//   ---- Data validations, protection access and hyperlinks; tables.
+//   ---- Editing: text import and export, structural edits of ranges (insert, delete, move, copy),
+//        subtotals and panes.
+//   ---- Form controls and object queries of the active sheet.
 #pragma once
 
 #include <cstdint>
@@ -737,21 +765,26 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   std::function<void()> OnEndReading;
   // What OnRowsRead is told while a file is opened.
   struct TRowsRead {
-    int32_t Sheet = 0;            // the sheet whose cells are being read (1-based)
+    int32_t Sheet = 0;            // the sheet whose cells are being read (1-based); 0 while another
+                                  // part of an xlsx package is read (its styles, its strings, ...)
     int32_t Rows = 0;             // its first Rows rows are read whole
     int32_t ExpectedRows = 0;     // the rows the file says the sheet has; 0 when it does not say
     int32_t FileActiveSheet = 0;  // the sheet the file opens on (1-based)
   };
   // Told while Open reads the cells of a sheet, every few thousand cells and when the sheet's cells
-  // end. During the call this object answers as if the workbook read so far were open with that sheet
-  // active: its rows read so far, the globals, and the sheet's parts that come before its cells in the
-  // file (in an xlsx package columns, views and merged cells come later). The handler may process the
-  // program's events meanwhile, but opens nothing with this object; an exception it throws ends the
-  // open with that exception.
+  // end, and while it reads the other parts of an xlsx package, every few megabytes. During the call this
+  // object answers as if the workbook read so far were open with that sheet active: its rows read so far, the
+  // globals, and the sheet's parts that come before its cells in the file (in an xlsx package columns, views
+  // and merged cells come later); with sheet 0 it answers as it did before the open. The handler may process
+  // the program's events meanwhile, but opens nothing with this object; an exception it throws ends the open
+  // with that exception.
   std::function<void(const TRowsRead&)> OnRowsRead;
-  // The memory an open of an xlsx package may take beyond what the program holds when it starts, in
-  // bytes; 0: what the machine can give (nine tenths of its available memory). An open that would take
-  // more ends with TXlsAdapterError::NotEnoughMemory before it outgrows the machine.
+  // The memory an open may take beyond what the program holds when it starts, in bytes; 0: the
+  // program's setting (rtl::SetLoadMemoryLimit), else what the machine can give (nine tenths of its
+  // available memory). An open that would take more ends with TXlsAdapterError::NotEnoughMemory before
+  // it outgrows its limit. No part of an xlsx package may inflate past that limit (nor past 1 GiB when it is
+  // what the machine can give), and the reads of its parts together no more than three times it
+  // (TCoreError::ZipEntryTooLarge, ZipTooLarge).
   int64_t LoadMemoryLimit = 0;
   // Which recoverable problems of a file raise while it is opened (missing parts of a package at first).
   TExcelFileErrorActions ErrorActions = error_actions::MissingPart;

@@ -11,12 +11,44 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
 
 namespace {
+
+// What names a drawing object while objects are added and removed around it: the wrappers of an .xls
+// drawing are made again when its list is read again (after objects were copied into it), so there
+// its records name it.
+const void* ObjectIdentity(ISheetDrawing& drawing, int32_t index) {
+  if (const auto* biff8 = dynamic_cast<const TBiff8SheetDrawing*>(&drawing))
+    return biff8->ObjectIdentity(index);
+  return drawing.Object(index);
+}
+
+// The objects of the sheet at the positions, named so that they are found again after other objects
+// came or went.
+std::vector<const void*> IdentitiesOf(TSheet& sheet, const std::vector<int32_t>& positions) {
+  std::vector<const void*> out;
+  if (ISheetDrawing* drawing = sheet.DrawingObjects.get())
+    for (const int32_t i : positions)
+      if (const void* identity = ObjectIdentity(*drawing, i)) out.push_back(identity);
+  return out;
+}
+
+// Deletes those of the named objects still in the sheet's drawing.
+void DeleteIdentified(TSheet& sheet, const std::vector<const void*>& objects) {
+  ISheetDrawing* drawing = sheet.DrawingObjects.get();
+  if (!drawing || objects.empty()) return;
+  std::vector<IDrawingShape*> shapes;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    if (std::find(objects.begin(), objects.end(), ObjectIdentity(*drawing, i)) != objects.end())
+      shapes.push_back(drawing->Object(i));
+  for (IDrawingShape* shape : shapes)
+    if (shape) drawing->DeleteObject(shape);
+}
 
 // The 0-based range with its bounds in order.
 TXlsCellRange ZeroBased(const TXlsCellRange& r) {
@@ -421,7 +453,9 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
   // taken aside before the destination is cleared. The modes that make room copy within the sheet in
   // the workbook; copies from elsewhere are made below, block by block, into the room made.
   std::unique_ptr<TRangeAside> aside;
-  std::vector<int32_t> covered;  // the objects under the block, deleted once the copies are made
+  // The objects under the block, deleted once the copies are made (the copied notes and objects
+  // change the drawing meanwhile).
+  std::vector<const void*> covered;
   switch (insertMode) {
     case 0:
     case 1: {
@@ -437,7 +471,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
         const TXlsCellRange block = TXlsCellRange::Create(
             destRow - 1, destCol - 1, static_cast<int32_t>(lastRow), static_cast<int32_t>(lastCol));
         // A copy within the sheet copies the objects of its range before those under the block go.
-        if (aside) covered = book.ObjectsInRange(activeSheet_, block);
+        if (aside) covered = IdentitiesOf(sheet, book.ObjectsInRange(activeSheet_, block));
         book.ArrangeSetRange(activeSheet_, block, !aside);
       }
       if (!source) {
@@ -472,7 +506,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
     CopyRangeBlock(g, static_cast<int32_t>(r), static_cast<int32_t>(c), insertMode, copyMode, *source,
                    sourceSheet, aside.get());
   }
-  if (!covered.empty()) book.DeleteObjects(activeSheet_, covered);
+  DeleteIdentified(sheet, covered);
 }
 
 void TXlsFile::CopyRangeBlock(const TXlsCellRange& range, int32_t destRow, int32_t destCol,

@@ -12,6 +12,7 @@
 #include "workbook/formulas/reference_tokens.h"
 #include "workbook/formulas/table_tokens.h"
 #include "workbook/formulas/text_to_tokens.h"
+#include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -47,24 +48,19 @@ namespace {
 // The error action of a hyperlink without a relationship id.
 constexpr uint8_t kInvalidHyperlinkAction = 64;
 
-void PutWord(std::vector<uint8_t>& d, size_t at, int32_t v) {
-  d[at] = static_cast<uint8_t>(v & 0xFF);
-  d[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
 uint16_t Clamp16(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
 
 TRecordPtr<TWindow1Record> MakeWindow1(const TXlsxWorkbookView& v) {
   std::vector<uint8_t> d(TWindow1Record::DataSize, 0);
-  PutWord(d, 0, v.X);
-  PutWord(d, 2, v.Y);
-  PutWord(d, 4, v.Width);
-  PutWord(d, 6, v.Height);
-  PutWord(d, 8, v.Options);
-  PutWord(d, 10, Clamp16(v.ActiveTab));
-  PutWord(d, 12, Clamp16(v.FirstSheet));
-  PutWord(d, 14, 1);
-  PutWord(d, 16, Clamp16(v.TabRatio));
+  WriteLE<uint16_t>(d, 0, v.X);
+  WriteLE<uint16_t>(d, 2, v.Y);
+  WriteLE<uint16_t>(d, 4, v.Width);
+  WriteLE<uint16_t>(d, 6, v.Height);
+  WriteLE<uint16_t>(d, 8, v.Options);
+  WriteLE<uint16_t>(d, 10, Clamp16(v.ActiveTab));
+  WriteLE<uint16_t>(d, 12, Clamp16(v.FirstSheet));
+  WriteLE<uint16_t>(d, 14, 1);
+  WriteLE<uint16_t>(d, 16, Clamp16(v.TabRatio));
   return MakeRecord<TWindow1Record>(std::move(d));
 }
 
@@ -82,9 +78,9 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
   g.SetUpdateLinks(info.UpdateLinks);
   if (info.HasCalcPr) {
     const TXlsxCalcSettings& c = info.Calc;
-    if (c.CalcMode >= 0) g.CalcOptions.CalcMode = c.CalcMode;
+    g.CalcOptions.SetXlsxCalcMode(c.CalcMode);
     g.FullCalcOnLoad = c.FullCalcOnLoad;
-    g.CalcOptions.RefModeA1 = c.A1;
+    g.CalcOptions.SetXlsxRefMode(c.RefMode);
     g.CalcOptions.Iterate = c.Iterate;
     g.CalcOptions.CalcCount = c.IterateCount;
     g.CalcOptions.Delta = c.IterateDelta;
@@ -111,12 +107,12 @@ void ApplyWorkbookPart(TWorkbookGlobals& g, const TXlsxWorkbookInfo& info) {
 
 std::vector<uint8_t> MakeWindow2(const TXlsxSheetView& v) {
   std::vector<uint8_t> d(18, 0);
-  PutWord(d, 0, v.Options);
-  PutWord(d, 2, Clamp16(v.TopRow));
-  PutWord(d, 4, Clamp16(v.LeftCol));
-  PutWord(d, 6, Clamp16(v.GridColorIndex));
-  PutWord(d, 10, Clamp16(v.ZoomPageBreakPreview));
-  PutWord(d, 12, Clamp16(v.ZoomNormal));
+  WriteLE<uint16_t>(d, 0, v.Options);
+  WriteLE<uint16_t>(d, 2, Clamp16(v.TopRow));
+  WriteLE<uint16_t>(d, 4, Clamp16(v.LeftCol));
+  WriteLE<uint16_t>(d, 6, Clamp16(v.GridColorIndex));
+  WriteLE<uint16_t>(d, 10, Clamp16(v.ZoomPageBreakPreview));
+  WriteLE<uint16_t>(d, 12, Clamp16(v.ZoomNormal));
   return d;
 }
 
@@ -128,10 +124,10 @@ std::unique_ptr<TWindow> MakeWindow(const TXlsxSheetView& v) {
   if (v.Zoom >= 0) w->SetZoom(v.Zoom);
   if (v.HasPane) {
     std::vector<uint8_t> pane(10, 0);
-    PutWord(pane, 0, Clamp16(v.XSplit));
-    PutWord(pane, 2, Clamp16(v.YSplit));
-    PutWord(pane, 4, Clamp16(v.PaneTopRow));
-    PutWord(pane, 6, Clamp16(v.PaneLeftCol));
+    WriteLE<uint16_t>(pane, 0, Clamp16(v.XSplit));
+    WriteLE<uint16_t>(pane, 2, Clamp16(v.YSplit));
+    WriteLE<uint16_t>(pane, 4, Clamp16(v.PaneTopRow));
+    WriteLE<uint16_t>(pane, 6, Clamp16(v.PaneLeftCol));
     pane[8] = static_cast<uint8_t>(v.ActivePane);
     w->SetPane(pane);
   }
@@ -396,10 +392,10 @@ void LoadXlsxWorkbookRelatedParts(TWorkbook& book, TOpenXmlReader& reader) {
 }
 
 // What each sheet part relates beside its cells and drawings: its pivot tables with their places,
-// timelines (from the kept extension lists that hold timeline references, per sheet), single-cell XML
-// mappings and query tables.
+// timelines (by the relationship ids of each sheet's timeline references), single-cell XML mappings and
+// query tables.
 void LoadXlsxSheetRelatedParts(TWorkbook& book, TOpenXmlReader& reader,
-                               const std::vector<std::vector<std::u16string>>& sheetExtensions) {
+                               const std::vector<std::vector<std::u16string>>& timelineIds) {
   TWorkbookGlobals& g = *book.Globals;
   const size_t sheets = static_cast<size_t>(book.SheetCount());
   book.XlsxPivotLocations.assign(sheets, {});
@@ -415,8 +411,7 @@ void LoadXlsxSheetRelatedParts(TWorkbook& book, TOpenXmlReader& reader,
     for (const auto& t : book.XlsxPivotTables[at].Items)
       if (const TXlsxPivotLocationRecord* l = t->Location(); l && l->Ref.Assigned)
         book.XlsxPivotLocations[at].push_back(l->Ref);
-    if (at < sheetExtensions.size())
-      book.XlsxTimelines[at] = ReadXlsxTimelines(reader, part, sheetExtensions[at]);
+    if (at < timelineIds.size()) book.XlsxTimelines[at] = ReadXlsxTimelines(reader, part, timelineIds[at]);
     book.XlsxSingleCells[at] = ReadXlsxSheetSingleCells(reader, part, g.TableCache);
     book.XlsxQueryTables[at] = ReadXlsxSheetQueryTables(reader, part);
   }
@@ -456,20 +451,28 @@ struct TCellsBeingRead {
   std::unique_ptr<TSheet>* Sheet = nullptr;
 };
 
-// The load's memory is looked at as the parts' bytes come (every few megabytes): one whose package
-// inflates to more than the machine can hold is refused before it gets there. Those moments also tell
-// the rows read of the sheet being read, so that a sheet of little but blanks still lets its caller show
-// progress and cancel.
+// No part inflates past what the load's cells could hold (its memory limit), and the parts together no
+// more than a few times that. The load's memory is looked at as the parts' bytes come (every few
+// megabytes): one whose package inflates to more than the load may hold is refused before it gets there.
+// Those moments also tell the rows read of the sheet being read, or that no sheet is being read yet,
+// so that a part of little but blanks (a sheet's or any other) still lets its caller show progress and
+// cancel.
 void WatchPackageReads(TWorkbook& book, TOpenXmlReader& reader, const TLoadMemoryGuard& memory,
                        const TCellsBeingRead& reading) {
   constexpr int64_t kBytesBetweenLooks = int64_t{4} << 20;
   if (!reader.Package()) return;
-  reader.Package()->Zip().SetReadProgress(
+  TZippyReader& zip = reader.Package()->Zip();
+  zip.SetInflateLimits(memory.PartInflateLimit(),
+                       memory.PartInflateLimit() * TLoadMemoryGuard::PackageInflateShare);
+  zip.SetReadProgress(
       [&book, &memory, &reading] {
         memory.Check();
-        if (reading.Cells && reading.Sheet && !book.VirtualReading)
+        if (book.VirtualReading) return;
+        if (reading.Cells && reading.Sheet)
           book.ReportRowsRead(*reading.Sheet, std::max(reading.Cells->LastRow(), 0),
                               reading.Cells->ExpectedRows);
+        else
+          book.ReportPartsRead();
       },
       kBytesBetweenLooks);
 }
@@ -490,6 +493,7 @@ void LoadXlsxWorkbookPart(TWorkbook& book, TOpenXmlReader& reader, TXlsxWorkbook
       if (!xml.empty()) list->push_back(std::move(xml));
     }
   g.ExtLstElements = std::move(info.ExtLstElements);
+  g.KeptExtLst = std::move(info.KeptExtLst);
   g.KeptWorkbookElements = std::move(info.KeptWorkbookElements);
   for (const TXlsxSheetEntry& e : info.Sheets) {
     auto record = MakeRecord<TBoundSheetRecord>(0, static_cast<uint16_t>(e.Visibility()), e.Name);
@@ -553,7 +557,7 @@ class TXlsxSheetsLoad {
     if (virtualReading_) StartVirtualReading();
     PrepareSheetSettings();
     Formulas.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
-    TimelineExtensions.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
+    TimelineIds.resize(static_cast<size_t>(g_.GetBoundSheetCount()));
   }
 
   void ReadSheets() {
@@ -572,7 +576,8 @@ class TXlsxSheetsLoad {
   // Per sheet (0-based): the formulas, read once every sheet's tables are known (a structured reference
   // may name a table of a later sheet), and the kept extension lists that hold timeline references.
   std::vector<std::vector<TXlsxCellFormula>> Formulas;
-  std::vector<std::vector<std::u16string>> TimelineExtensions;
+  // The relationship ids of each sheet's timelines, in document order.
+  std::vector<std::vector<std::u16string>> TimelineIds;
 
  private:
   TWorkbook& book_;
@@ -652,9 +657,9 @@ class TXlsxSheetsLoad {
     if (!sheet) sheet = std::make_unique<TWorkSheet>(&g_);
     cf.MoveInto(sheet->ConditionalFormats);
     ApplyWorksheet(*sheet, x, views_);
-    for (const std::u16string& kept : x.KeptElements)
-      if (kept.find(u"timelineRef") != std::u16string::npos)
-        TimelineExtensions[static_cast<size_t>(i)].push_back(kept);
+    TimelineIds[static_cast<size_t>(i)] = std::move(x.Features.TimelineIds);
+    sheet->KeptElements = std::move(x.KeptElements);
+    sheet->WorksheetExtLst = std::move(x.WorksheetExtLst);
     LoadNotesAndSlicers(i, *sheet, x);
     const uint16_t kind = x.Root == TXlsxSheetRoot::Chart ? 2 : x.Root == TXlsxSheetRoot::Macro ? 1 : 0;
     TBoundSheetRecord& entry = g_.BoundSheets.Get(i);
@@ -719,12 +724,9 @@ void LoadXlsxSheetObjects(TWorkbook& book, TOpenXmlReader& reader) {
 }  // namespace
 
 void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
-  const auto load = [&](const TXlsxPackage& package) {
+  const auto load = [&](const TXlsxPackage& package, const TLoadMemoryGuard& memory) {
     TOpenXmlReader& reader = *package.Reader;
     XlsxStrict = package.Strict;
-    // The load's memory is looked at as its cells are read (every few thousand cells) and as the parts'
-    // bytes come.
-    const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
     TCellsBeingRead reading;
     WatchPackageReads(*this, reader, memory, reading);
 
@@ -751,7 +753,7 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
     ResolveXlsxStructRefs(*this, pendingStructRefs, nameEntries);
     LoadXlsxSheetObjects(*this, reader);
     LoadXlsxWorkbookRelatedParts(*this, reader);
-    LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineExtensions);
+    LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineIds);
 
     ReportMissingTableStyles();
     for (const std::unique_ptr<TSheet>& sheet : Sheets) sheet->FixRows();
@@ -763,10 +765,13 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
   // naming the file and the part that was being read.
   std::u16string part;
   try {
+    // The load's memory is looked at as its cells are read (every few thousand cells) and as the
+    // parts' bytes come, the package's own reading included.
+    const TLoadMemoryGuard memory(LoadMemoryLimit, fileName);
     const TXlsxPackage package =
         OpenXlsxPackage(stream, fileName, static_cast<uint8_t>(ErrorActions()), Encryption);
     try {
-      load(package);
+      load(package, memory);
     } catch (...) {
       if (const TPackagePartReader* current = package.Reader->CurrentPart()) part = current->PartName;
       throw;
