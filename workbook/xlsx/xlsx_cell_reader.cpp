@@ -382,10 +382,11 @@ void TXlsxSheetDataReader::RowDone() {
 
 int32_t TXlsxSheetDataReader::StartRow(const std::u16string_view (&a)[kXlsxRowAttributeCount]) {
   // A row number that cannot be read or lies outside the sheet (which would make the store grow up to
-  // it) is traced, and the row follows the one before it.
+  // it) ends a strict read; a tolerant one traces it, and the row follows the one before it.
   const int64_t next = static_cast<int64_t>(lastRow_) + 2;
   int64_t r = next;
   if (!a[RowR].empty() && (!ParseInt64(a[RowR], r) || r < 1 || r > XlsxMaxRows)) {
+    if (!reader_.Tolerant()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     reader_.ReportInvalidAttribute(u"row", u"r", a[RowR], u"a row number of the sheet");
     r = next;
   }
@@ -657,7 +658,8 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   StoreCell(row, col, xf, type, parts, formula);
 }
 
-// A cell value that is not of the cell's type: the cell stays, blank with its format, and is traced.
+// A cell value that is not of the cell's type: the cell stays, blank with its format, and is traced
+// (a tolerant read; a strict one has raised).
 void TXlsxSheetDataReader::ReportUnreadableValue(int32_t row, int32_t col, std::u16string_view value,
                                                  std::u16string_view expected) const {
   if (!IsErrorTraceActive()) return;
@@ -691,6 +693,8 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
     int64_t index;
     if (ParseInt64(value, index) && index >= 0) {
       cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
+    } else if (!reader_.Tolerant()) {
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     } else {
       ReportUnreadableValue(row, col, value, u"a shared string's number");
       cell = TCell::CreateBlank(col, xf);
@@ -699,6 +703,9 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
     const bool on = value == u"true" || value == u"1" || value == u"on";
     if (on || value == u"false" || value == u"0" || value == u"off") {
       cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(on));
+    } else if (!reader_.Tolerant()) {
+      // Raises, as a strict read always has.
+      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));
     } else {
       ReportUnreadableValue(row, col, value, u"a boolean");
       cell = TCell::CreateBlank(col, xf);
@@ -710,6 +717,7 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
     try {
       serial = WbDateTime::XmlTextToSerial(value, dates1904_);
     } catch (const rtl::Exception&) {
+      if (!reader_.Tolerant()) throw;
       ReportUnreadableValue(row, col, value, u"a date");
     }
     cell = serial ? TCell::CreateNumber(col, xf, *serial) : TCell::CreateBlank(col, xf);

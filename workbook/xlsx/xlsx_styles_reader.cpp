@@ -165,8 +165,9 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
         if (child == numFmt) {
           const std::u16string code = reader.GetAttribute(u"formatCode");
           const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
-          if (id < 0) {
-            // A format without a number cannot be referred to by any cell: it is left out.
+          if (id < 0 && reader.Tolerant()) {
+            // A format without a number cannot be referred to by any cell: a tolerant read leaves it
+            // out (a strict one ends in TFormatRecord::Create).
             ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
                 0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" +
                        reader.FileName() + u")"));

@@ -226,11 +226,16 @@ TEST(XlsxCellReader, Dates1904) {
 }
 
 TEST(XlsxCellReader, BrokenInputEndsWithError4) {
-  // Columns past the last: file error 4, never a store grown to a crafted size. (Row numbers outside
-  // the sheet and string indexes that cannot be read are traced and the cell kept: see the
-  // attribute-values tests.)
+  // Rows outside the sheet, columns past the last, negative string indexes: file error 4 in a strict
+  // read, never a store grown to a crafted size. (A string index past the table empties its cell
+  // alone; a tolerant read keeps rows and cells it can place: see the attribute-values tests.)
   const char* cases[] = {
+      "<row r=\"0\"><c><v>1</v></c></row>",
+      "<row r=\"1048577\"><c><v>1</v></c></row>",
+      "<row r=\"2000000000\"><c><v>1</v></c></row>",
+      "<row r=\"x\"><c><v>1</v></c></row>",
       "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
+      "<row r=\"1\"><c t=\"s\"><v>-1</v></c></row>",
   };
   for (const char* c : cases)
     EXPECT_EQ(AdapterErrorCode([&] { Cells(Book(c, "<si><t>a</t></si>")); }), 4) << c;
