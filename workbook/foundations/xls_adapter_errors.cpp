@@ -82,8 +82,14 @@ namespace {
     message += u"\"";
   }
   message += u")";
-  if (const auto* adapter = dynamic_cast<const EVadiDazXlsAdapterException*>(&e))
-    throw EVadiDazXlsAdapterException(message, adapter->ErrorCode());
+  if (const auto* adapter = dynamic_cast<const EVadiDazXlsAdapterException*>(&e)) {
+    // A wrong password is no failure of the file: its text is the question's, asked beside the name.
+    const int32_t code = adapter->ErrorCode();
+    if (code == static_cast<int32_t>(TXlsAdapterError::InvalidPassword) ||
+        code == static_cast<int32_t>(TXlsAdapterError::PasswordTooLong))
+      throw;
+    throw EVadiDazXlsAdapterException(message, code);
+  }
   if (const auto* core = dynamic_cast<const EVadiDazCoreException*>(&e))
     throw EVadiDazCoreException(message, core->ErrorCode());
   if (typeid(e) == typeid(EVadiDazException)) throw EVadiDazException(message);

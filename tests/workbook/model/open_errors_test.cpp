@@ -329,6 +329,23 @@ TEST(OpenErrors, TheEnginesOwnErrorsNameTheFileAndThePart) {
   }
 }
 
+// A wrong password is the question asked again beside the file's name: its text stays as it is.
+TEST(OpenErrors, AWrongPasswordKeepsItsText) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
+  for (const char* name : {"cryptoapi40.xls", "agile_secret.xlsx"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.Protection.OpenPassword = u"wrong";
+    try {
+      xls.Open(dir + name);
+      ADD_FAILURE() << "opened";
+    } catch (const EVadiDazXlsAdapterException& e) {
+      EXPECT_EQ(U8(e.Message()), "Invalid password to open or create a file.");
+      EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(TXlsAdapterError::InvalidPassword));
+    }
+  }
+}
+
 // A file that cannot be read at all, missing or a folder, ends the open with the engine's error naming it.
 TEST(OpenErrors, AFileThatCannotBeReadEndsWithTheEnginesError) {
   const tess_test::TTempDir dir("open_errors");
