@@ -352,6 +352,52 @@ TEST(XlsxWorkbookOpen, BrokenPackagesEndWithTheEngineError) {
   }
 }
 
+// A sheet part after a UTF-16 mark: UTF-16 text in the mark's byte order, and UTF-8 text (as some
+// writers save it behind such a mark) open with the sheet's cells, strictly and tolerantly.
+TEST(XlsxWorkbookOpen, SheetPartsAfterAUnicodeMark) {
+  const auto text = [](const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\r\n" +
+           Sheet(
+               "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3\xA9t\xC3\xA9</t></is></c>"
+               "<c r=\"B1\"><v>2</v></c></row></sheetData>");
+  };
+  const auto utf16 = [](const std::string& utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : rtl::Utf8ToUtf16(utf8)) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+  };
+  const struct {
+    const char* What;
+    std::string Part;
+  } cases[] = {
+      {"UTF-16LE", utf16(text("UTF-16"), false)},
+      {"UTF-16BE", utf16(text("UTF-16"), true)},
+      {"UTF-8 after the LE mark", "\xFF\xFE" + text("UTF-8")},
+      {"UTF-8 after the BE mark", "\xFE\xFF" + text("UTF-8")},
+  };
+  for (const auto& c : cases) {
+    for (const bool tolerant : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (tolerant ? ", tolerant" : ", strict"));
+      std::vector<std::string> traced;
+      const TTraceHandler trace(
+          [&](const TVadiDazErrorInfo& info) { traced.push_back(rtl::Utf16ToUtf8(info.Message)); });
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      xls.OpenBytes(BuildPackage({
+          {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+          {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+          {"xl/worksheets/sheet1.xml", c.Part},
+      }));
+      EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValue(1, 1).ToString()), "\xC3\xA9t\xC3\xA9");
+      EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValue(1, 2).ToString()), "2");
+      EXPECT_EQ(traced, std::vector<std::string>{});
+    }
+  }
+}
+
 TEST(XlsxWorkbookOpen, DefaultColumnWidthOfTheBaseWidth) {
   EXPECT_EQ(XlsxDefaultColWidth(8, 7), 2340);
   EXPECT_EQ(XlsxDefaultColWidth(10, 7), 2925);  // 11.42 characters
