@@ -168,7 +168,7 @@ TEST_P(RulesOfASheetCopiedFromAnotherWorkbook, KeepEveryRuleAndNameWithRefErrors
   std::vector<std::string> sourceRules;
   {
     auto source = std::make_unique<TXlsFile>();
-    source->Open(Fixture(c.File));
+    source->Open(CopyBetweenWorkbooksFixture(c.File));
     source->SetActiveSheet(1);
     ASSERT_EQ(source->GetDataValidationCount(), 2);
     ASSERT_EQ(source->GetConditionalFormatCount(), 2);

@@ -246,8 +246,7 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
   EXPECT_EQ(xls.GetAutoFilterRange().Bottom, 5);
   // A refresh over the header row keeps the range; removing clears the filter.
   workbook::TXlsFileInternals::GetSheet(xls, 2).RefreshAutoFilter(
-      *workbook::TXlsFileInternals::GetSheet(xls, 2).workbook::TXlsFileInternals::Workbook(FormulaFactory), 1,
-      0, 0, 0, 0, true);
+      *workbook::TXlsFileInternals::GetSheet(xls, 2).FormulaFactory.Workbook(), 1, 0, 0, 0, 0, true);
   EXPECT_EQ(xls.GetAutoFilterRange().Bottom, 5);
   xls.RemoveAutoFilter();
   EXPECT_FALSE(xls.HasAutoFilter());
