@@ -211,7 +211,7 @@ TEST(TablePartReader, ElementsOfAnotherNamespaceAreNotRead) {
       {filter + columns + "<q:tableStyleInfo" + q + " name=\"TableStyleMedium9\"/>", 1, true, false, true},
   };
   for (const auto& c : cases) {
-    auto tables = ReadPart(Table("name=\"T\" ref=\"A1:A3\"", c.Body));
+    auto tables = XlsxTableReadPart(Table("name=\"T\" ref=\"A1:A3\"", c.Body));
     ASSERT_EQ(tables.size(), 1u) << c.Body;
     const TXlsxTable& t = *tables[0];
     ASSERT_EQ(t.Columns.size(), c.Columns) << c.Body;
@@ -222,7 +222,7 @@ TEST(TablePartReader, ElementsOfAnotherNamespaceAreNotRead) {
     EXPECT_EQ(t.HasAutoFilter, c.Filter) << c.Body;
   }
   // A root of another namespace is no table.
-  EXPECT_TRUE(ReadPart("<q:table" + q + " name=\"T\" ref=\"A1:A3\"/>").empty());
+  EXPECT_TRUE(XlsxTableReadPart("<q:table" + q + " name=\"T\" ref=\"A1:A3\"/>").empty());
 }
 
 TEST(TableList, TableAtGivesTheFirstCoveringTable) {

@@ -388,7 +388,7 @@ TEST(XlsxWorkbookOpen, SheetPartsAfterAUnicodeMark) {
       xls.RecoveryMode = tolerant;
       xls.OpenBytes(BuildPackage({
           {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
-          {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kSheetRel, "worksheets/sheet1.xml"}})},
+          {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
           {"xl/worksheets/sheet1.xml", c.Part},
       }));
       EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValue(1, 1).ToString()), "\xC3\xA9t\xC3\xA9");
