@@ -18,6 +18,9 @@
 #include "xls_compact/xls_stream.h"
 
 namespace xls_compact {
+// The file's helpers stay in a namespace of their own: a batched build compiles this file with
+// its neighbours, which have helpers of the same names.
+namespace cut_cell_records {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -188,4 +191,5 @@ TEST(CutCellRecords, DamagedCellRecordsReadOrEndWithTheEnginesError) {
 }
 
 }  // namespace
+}  // namespace cut_cell_records
 }  // namespace xls_compact

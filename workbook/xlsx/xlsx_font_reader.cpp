@@ -79,8 +79,10 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
         if (apply) apply->Name = true;
         break;
       case scheme: {
-        const int32_t s = FontSchemeTag(reader.GetAttribute(u"val"));
-        font.Scheme = s == major ? TFontScheme::Major : s == minor ? TFontScheme::Minor : TFontScheme::None;
+        const int32_t schemeTag = FontSchemeTag(reader.GetAttribute(u"val"));
+        font.Scheme = schemeTag == major   ? TFontScheme::Major
+                      : schemeTag == minor ? TFontScheme::Minor
+                                           : TFontScheme::None;
         if (apply) apply->Scheme = true;
         break;
       }

@@ -17,6 +17,9 @@
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
+// The file's helpers stay in a namespace of their own: a batched build compiles this file with
+// its neighbours, whose cases have the same short names.
+namespace cut_cell_records {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -447,4 +450,5 @@ TEST(CutCellRecords, StrictLoadsEndTolerantLoadsTraceAndKeepEveryOtherCell) {
 }
 
 }  // namespace
+}  // namespace cut_cell_records
 }  // namespace workbook
