@@ -79,6 +79,12 @@ std::u16string ByteCount(size_t count) {
   return rtl::IntToStr(static_cast<int64_t>(count)) + (count == 1 ? u" byte" : u" bytes");
 }
 
+// The damage a record cut short shows: the bytes it has and those its layout needs.
+std::u16string CutShort(size_t has, size_t due) {
+  return u"cut short, " + ByteCount(has) + u" where " + rtl::IntToStr(static_cast<int64_t>(due)) +
+         u" are due";
+}
+
 const char16_t* CellRecordName(int32_t id) {
   switch (id) {
     case Biff8Id::Number:
@@ -667,8 +673,7 @@ void TRecordDispatcher::DamagedRecord(TXlsAdapterError code, const char16_t* rec
 bool TRecordDispatcher::HasBytes(const TRecordBody& body, size_t size, const char16_t* record,
                                  TXlsAdapterError code) {
   if (body.Size() >= size) return true;
-  const std::u16string damage = u"cut short, " + ByteCount(body.Size()) + u" where " +
-                                rtl::IntToStr(static_cast<int64_t>(size)) + u" are due";
+  const std::u16string damage = CutShort(body.Size(), size);
   DamagedRecord(code, record, BodyCell(body), damage, u"it is left out");
   return false;
 }
@@ -676,8 +681,7 @@ bool TRecordDispatcher::HasBytes(const TRecordBody& body, size_t size, const cha
 bool TRecordDispatcher::HasFormulaPartBytes(const TRecordBody& body, size_t size, const char16_t* record,
                                             TXlsAdapterError code) {
   if (body.Size() >= size) return true;
-  const std::u16string damage = u"cut short, " + ByteCount(body.Size()) + u" where " +
-                                rtl::IntToStr(static_cast<int64_t>(size)) + u" are due";
+  const std::u16string damage = CutShort(body.Size(), size);
   DamagedRecord(code, record, lastFormula_ ? CellName(lastFormulaRow_, lastFormulaCol_) : u"", damage,
                 u"the formula keeps its cached value");
   return false;
