@@ -333,7 +333,7 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       LoadFormula(sheet);
       break;
     case Biff8Id::String:
-      LoadStringResult();
+      LoadStringResult(sheet);
       break;
     case Biff8Id::ShrFmla:
       LoadSharedFormula();
@@ -526,15 +526,18 @@ void TRecordDispatcher::RecordOutOfPlace(const char16_t* name) {
       FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), name));
 }
 
-void TRecordDispatcher::LoadStringResult() {
-  TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(nullptr);
+void TRecordDispatcher::LoadStringResult(TSheet& sheet) {
+  // Read where it lies, its characters through the buffer kept from record to record; the formula keeps
+  // them in the sheet's arena: no heap block per text result.
+  stringPieces_.Clear();
+  loader_.ReadRecordPieces(stringPieces_);
   if (!lastFormula_) {
     RecordOutOfPlace(u"STRING");
     return;
   }
-  TxBaseRecord* at = record.get();
-  int64_t p = 0;
-  lastFormula_->SetStringResult(TExcelString::CreateFromRecord(2, at, p, false).Text);
+  TRecordPieces::Place at;
+  TExcelString::ReadTextFromPieces(stringPieces_, at, stringText_);
+  lastFormula_->SetStringResult(stringText_, &sheet.Cells.Arena());
 }
 
 void TRecordDispatcher::LoadSharedFormula() {
