@@ -492,9 +492,19 @@ TEST(Biff8RecordLoop, BrokenStreams) {
       {"no BOF at all", Bytes{1, 0, 0, 0}, 4},
       {"1-3 bytes after the last record read as EOF", trailing.bytes, -1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(RecordLoopXlsError([&] { LoadBiff8Workbook(c.bytes); }), c.error) << c.what;
+  // Read strictly, as the file object reads with its recovery off.
+  const auto strictLoad = [](const Bytes& bytes) {
+    TWorkbook book;
+    book.Tolerant = false;
+    book.LoadFromBiff8(bytes);
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordLoopXlsError([&] { strictLoad(c.bytes); }), c.error) << c.what;
   EXPECT_DOUBLE_EQ(RecordLoopValueAt(*LoadBiff8Workbook(trailing.bytes)->Sheets[0], 0, 0).AsNumber(), 4);
+  // Read tolerantly the short NUMBER is left out and the sheet is read.
+  auto book = LoadBiff8Workbook(shortNumber.bytes);
+  ASSERT_EQ(book->SheetCount(), 1);
+  const TCellAndRowRecordList* row = book->Sheets[0]->Cells.CellRow(0);
+  EXPECT_TRUE(row == nullptr || row->Count() == 0);
 }
 
 TEST(Biff8RecordLoop, ColumnPastTheSheetIsDropped) {
