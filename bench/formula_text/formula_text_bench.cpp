@@ -10,6 +10,9 @@
 // one core; the heap allocations are counted over one run (every operator new of the process).
 //
 //   bench_formula_text    both measures; BENCH_FORMULA_FILE names another workbook for the first
+//   bench_formula_text --profile open|texts FILE
+//                         one open of the file (and every formula text after it), for a profiler:
+//                         no peer, no repetition; prints the heap allocations per formula cell
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -270,9 +273,33 @@ void VariedFormulas() {
                   .c_str());
 }
 
+// One open of the file, with every formula cell's value and text after it for "texts", for a profiler
+// (callgrind, heaptrack) to look at alone.
+int ProfileOnce(const std::string& what, const std::string& path) {
+  if (what != "open" && what != "texts") {
+    std::fprintf(stderr, "usage: bench_formula_text --profile open|texts FILE\n");
+    return 2;
+  }
+  const int64_t allocations0 = allocationCount;
+  TXlsFile xls;
+  xls.Open(path);
+  const int64_t atOpen = allocationCount - allocations0;
+  const std::vector<TCellPosition> cells = FormulaCells(xls);
+  const double count = static_cast<double>(std::max<size_t>(cells.size(), 1));
+  size_t characters = 0;
+  const int64_t allocations1 = allocationCount;
+  if (what == "texts") characters = ReadValues(xls, cells);
+  std::printf(
+      "%s: %zu formula cells, heap allocations per formula cell at open %.2f, read %.2f (%zu characters)\n",
+      path.c_str(), cells.size(), static_cast<double>(atOpen) / count,
+      static_cast<double>(allocationCount - allocations1) / count, characters);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  if (argc == 4 && std::string(argv[1]) == "--profile") return ProfileOnce(argv[2], argv[3]);
   const int core = bench::PinToOneCore();
   std::printf("formula texts, load average %s, pinned to core %d with the peers\n", LoadAverage().c_str(),
               core);

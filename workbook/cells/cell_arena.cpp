@@ -1,7 +1,9 @@
 #include "workbook/cells/cell_arena.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "workbook/cells/cell_records.h"
 
@@ -100,5 +102,30 @@ void TArenaObject::operator delete(void* p) noexcept {
 
 void TArenaObject::operator delete(void* p, TCellArena&) noexcept { operator delete(p); }
 void TArenaObject::operator delete(void* p, TCellArena*, size_t) noexcept { operator delete(p); }
+
+std::unique_ptr<TArenaText> TArenaText::Create(std::u16string_view text, TCellArena* arena) {
+  if (text.size() > UINT32_MAX) throw std::length_error("text too long for an arena");
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  const size_t bytes = text.size() * (wide ? 2 : 1);
+  std::unique_ptr<TArenaText> made(new (arena, bytes) TArenaText(static_cast<uint32_t>(text.size()), wide));
+  unsigned char* out = made->Chars();
+  if (wide) {
+    std::memcpy(out, text.data(), bytes);
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) out[i] = static_cast<unsigned char>(text[i]);
+  }
+  return made;
+}
+
+std::u16string TArenaText::ToString() const {
+  std::u16string text(size_, u'\0');
+  const unsigned char* in = Chars();
+  if (wide_) {
+    std::memcpy(text.data(), in, size_t{size_} * 2);
+  } else {
+    for (size_t i = 0; i < size_; ++i) text[i] = in[i];
+  }
+  return text;
+}
 
 }  // namespace workbook

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/rtl/page_buffer.h"
 
@@ -97,6 +100,28 @@ class TArenaObject {
  protected:
   TArenaObject() = default;
   ~TArenaObject() = default;
+};
+
+// A text kept in an arena's room (or on the heap without an arena) in one piece: its characters right
+// after it, one byte each when all of them fit in one, else two. A text read from a file for each of
+// many cells costs no heap block this way.
+class TArenaText final : public TArenaObject {
+ public:
+  static std::unique_ptr<TArenaText> Create(std::u16string_view text, TCellArena* arena);
+  TArenaText(const TArenaText&) = delete;
+  TArenaText& operator=(const TArenaText&) = delete;
+  ~TArenaText() = default;
+
+  size_t Size() const { return size_; }
+  std::u16string ToString() const;
+
+ private:
+  TArenaText(uint32_t size, bool wide) : size_(size), wide_(wide) {}
+  const unsigned char* Chars() const { return reinterpret_cast<const unsigned char*>(this) + sizeof(*this); }
+  unsigned char* Chars() { return reinterpret_cast<unsigned char*>(this) + sizeof(*this); }
+
+  uint32_t size_;
+  bool wide_;
 };
 
 }  // namespace workbook

@@ -186,29 +186,39 @@ TExcelString TExcelString::CreateFromRecord(int32_t countWidth, TxBaseRecord*& r
   return s;
 }
 
-TExcelString TExcelString::CreateFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at) {
+namespace {
+
+// The header of a stored string with a 16-bit count in pieces: the place moves to its first character.
+// The characters, runs and phonetic bytes must all lie in the pieces.
+struct TPiecesHeader {
+  int64_t Count = 0;
+  uint8_t Options = 0;
+  int64_t RunsSize = 0, PhoneticSize = 0;
+};
+
+TPiecesHeader ReadPiecesHeader(const TRecordPieces& pieces, TRecordPieces::Place& at) {
   auto readUnsigned = [&](int bytes) {
     uint8_t b[4] = {0, 0, 0, 0};
     pieces.Read(at, b, bytes);
     return rtl::LoadLE<uint32_t>(b);
   };
-  TExcelString s;
-  s.CountWidth = 2;
-  const int64_t count = readUnsigned(2);
-  s.Options = static_cast<uint8_t>(readUnsigned(1));
-  int64_t runsSize = 0, phoneticSize = 0;
-  if (s.HasRuns()) {
-    runsSize = 4 * int64_t(readUnsigned(2));
-    s.RunsSize = static_cast<int32_t>(runsSize);
+  TPiecesHeader h;
+  h.Count = readUnsigned(2);
+  h.Options = static_cast<uint8_t>(readUnsigned(1));
+  if (h.Options & 0x08) h.RunsSize = 4 * int64_t(readUnsigned(2));
+  if (h.Options & 0x04) {
+    h.PhoneticSize = readUnsigned(4);
+    if (h.PhoneticSize > pieces.BytesLeft(at)) ReadError();
   }
-  if (s.HasPhoneticData()) {
-    phoneticSize = readUnsigned(4);
-    if (phoneticSize > pieces.BytesLeft(at)) ReadError();
-    s.PhoneticSize = static_cast<int32_t>(phoneticSize);
-  }
-  if (count + runsSize + phoneticSize > pieces.BytesLeft(at)) ReadError();
-  s.Text.resize(static_cast<size_t>(count));
-  uint8_t pieceOptions = s.Options;
+  if (h.Count + h.RunsSize + h.PhoneticSize > pieces.BytesLeft(at)) ReadError();
+  return h;
+}
+
+// The count characters from the place into out; a character piece going on in the next piece starts
+// with its option byte. Returns the string's options, bit 0 set when any piece is 16-bit.
+uint8_t ReadPiecesCharacters(const TRecordPieces& pieces, TRecordPieces::Place& at, uint8_t options,
+                             int64_t count, char16_t* out) {
+  uint8_t pieceOptions = options;
   int64_t done = 0;
   while (done < count) {
     if (at.Piece >= pieces.Count()) ReadError();
@@ -220,32 +230,53 @@ TExcelString TExcelString::CreateFromPieces(const TRecordPieces& pieces, TRecord
       if (at.Piece >= pieces.Count() || pieces.Size(at.Piece) < 1) ReadError();
       pieceOptions = pieces.Data(at.Piece)[0];
       at.Offset = 1;
-      if (pieceOptions & 1) s.Options |= 1;
+      if (pieceOptions & 1) options |= 1;
       continue;
     }
     const int charSize = (pieceOptions & 1) ? 2 : 1;
     const int64_t chars = std::min(count - done, (size - at.Offset) / charSize);
     if (chars == 0) ReadError();  // half a 16-bit character at the end of a piece
     const uint8_t* p = pieces.Data(at.Piece) + at.Offset;
-    char16_t* out = s.Text.data() + done;
+    char16_t* to = out + done;
     if (charSize == 1) {
-      for (int64_t i = 0; i < chars; ++i) out[i] = p[i];
+      for (int64_t i = 0; i < chars; ++i) to[i] = p[i];
     } else {
-      for (int64_t i = 0; i < chars; ++i) out[i] = char16_t(rtl::LoadLE<uint16_t>(p + 2 * i));
+      for (int64_t i = 0; i < chars; ++i) to[i] = char16_t(rtl::LoadLE<uint16_t>(p + 2 * i));
     }
     at.Offset += chars * charSize;
     done += chars;
   }
-  if (runsSize > 0) {
-    s.Runs.resize(static_cast<size_t>(runsSize));
-    pieces.Read(at, s.Runs.data(), runsSize);
+  return options;
+}
+
+}  // namespace
+
+TExcelString TExcelString::CreateFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at) {
+  const TPiecesHeader h = ReadPiecesHeader(pieces, at);
+  TExcelString s;
+  s.CountWidth = 2;
+  s.Options = h.Options;
+  s.RunsSize = static_cast<int32_t>(h.RunsSize);
+  s.PhoneticSize = static_cast<int32_t>(h.PhoneticSize);
+  s.Text.resize(static_cast<size_t>(h.Count));
+  s.Options = ReadPiecesCharacters(pieces, at, s.Options, h.Count, s.Text.data());
+  if (h.RunsSize > 0) {
+    s.Runs.resize(static_cast<size_t>(h.RunsSize));
+    pieces.Read(at, s.Runs.data(), h.RunsSize);
   }
-  if (phoneticSize > 0) {
-    s.PhoneticData.resize(static_cast<size_t>(phoneticSize));
-    pieces.Read(at, s.PhoneticData.data(), phoneticSize);
+  if (h.PhoneticSize > 0) {
+    s.PhoneticData.resize(static_cast<size_t>(h.PhoneticSize));
+    pieces.Read(at, s.PhoneticData.data(), h.PhoneticSize);
   }
   s.Hash = TextHash(s.Text);
   return s;
+}
+
+void TExcelString::ReadTextFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at,
+                                      std::u16string& text) {
+  const TPiecesHeader h = ReadPiecesHeader(pieces, at);
+  text.resize(static_cast<size_t>(h.Count));
+  ReadPiecesCharacters(pieces, at, h.Options, h.Count, text.data());
 }
 
 TExcelString TExcelString::CreateFromText(int32_t countWidth, std::u16string_view text,

@@ -25,6 +25,11 @@ class TRecordPieces {
   };
 
   void Add(const uint8_t* data, size_t size);
+  // No pieces (the room for them stays, for the next record).
+  void Clear() {
+    pieces_.clear();
+    total_ = 0;
+  }
   size_t Count() const { return pieces_.size(); }
   const uint8_t* Data(size_t piece) const { return pieces_[piece].Data; }
   int64_t Size(size_t piece) const { return pieces_[piece].Size; }
@@ -67,6 +72,9 @@ struct TExcelString {
   // moves past it; characters going on in the next piece start it with their option byte. The same
   // checks as above, each in constant time.
   static TExcelString CreateFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at);
+  // The characters alone of a stored string with a 16-bit count at the place, into text (its room
+  // reused): the same checks, the runs and phonetic bytes neither read nor skipped.
+  static void ReadTextFromPieces(const TRecordPieces& pieces, TRecordPieces::Place& at, std::u16string& text);
   // A string to store; count width 1 with more than 255 characters is TXlsAdapterError::InvalidString. Runs
   // are sorted, one per position, their fonts indexed through the workbook.
   static TExcelString CreateFromText(int32_t countWidth, std::u16string_view text,

@@ -251,7 +251,7 @@ TRecordPtr<TBaseRecord> TFormulaRecord::NewInstanceCopy() const {
   r->Col = Col;
   r->Options = Options;
   r->Flags = Flags;
-  r->cachedResult_ = cachedResult_;
+  r->cachedResult_ = ResultCopy();
   if (tokens_) r->tokens_ = tokens_->Clone(false, nullptr);
   if (expressionBook_) {
     TBiff8FormulaFlags flags;
@@ -267,7 +267,29 @@ TRecordPtr<TBaseRecord> TFormulaRecord::NewInstanceCopy() const {
   return r;
 }
 
+const TSingleFormulaValue& TFormulaRecord::CachedResult() const {
+  if (resultText_) {
+    cachedResult_.Text = resultText_->ToString();
+    resultText_.reset();
+  }
+  return cachedResult_;
+}
+
+TSingleFormulaValue TFormulaRecord::ResultCopy() const {
+  if (!resultText_) return cachedResult_;
+  TSingleFormulaValue copy;
+  copy.Kind = TFormulaValueType::StringValue;
+  copy.Text = resultText_->ToString();
+  return copy;
+}
+
+void TFormulaRecord::SetStringResult(std::u16string_view text, TCellArena* arena) {
+  cachedResult_ = TSingleFormulaValue::FromString(u"");
+  resultText_ = TArenaText::Create(text, arena);
+}
+
 void TFormulaRecord::SetCachedResult(const TSingleFormulaValue& v) {
+  resultText_.reset();
   if (v.IsNumber()) {
     cachedResult_ = v;
     return;
@@ -416,8 +438,7 @@ void TFormulaRecord::GetCellValue(TCellValue& value, const ICellList* cells,
   }
   if (!ReadTokens() && !expressionBook_ && storedText_ && wantsText)
     text = GetFormulaSymbol(3) + *storedText_;
-  value =
-      TCellValue::FromFormula(TFormula::CreateTaking(std::move(text), cachedResult_, GetFormulaSpan(cells)));
+  value = TCellValue::FromFormula(TFormula{ResultCopy(), std::move(text), GetFormulaSpan(cells)});
 }
 
 }  // namespace workbook

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/cells/cell_arena.h"
@@ -104,11 +105,16 @@ class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
                                                           int32_t options, int32_t arrayOptions, bool bx);
   TRecordPtr<TBaseRecord> NewInstanceCopy() const override;
 
-  const TSingleFormulaValue& CachedResult() const override { return cachedResult_; }
+  const TSingleFormulaValue& CachedResult() const override;
   void SetCachedResult(const TSingleFormulaValue& result) override;
-  void SetStringResult(const std::u16string& text) { cachedResult_ = TSingleFormulaValue::FromString(text); }
+  // A text result as a file stores it after the formula: kept in the arena's room (on the heap without
+  // one) until the result is asked for as a value of its own.
+  void SetStringResult(std::u16string_view text, TCellArena* arena = nullptr);
   // A formula a file stored without a result (xlsx): it shows nothing until it is calculated.
-  void ClearCachedResult() override { cachedResult_ = TSingleFormulaValue(); }
+  void ClearCachedResult() override {
+    resultText_.reset();
+    cachedResult_ = TSingleFormulaValue();
+  }
   // The cell's own tokens: a cell of a shared formula gets its own copy here, first time asked.
   TParsedTokenList* Tokens() const override;
   TArrayRecord* ArrayRecord() const override { return array_.get(); }
@@ -166,7 +172,13 @@ class TFormulaRecord : public TFormulaCellRecord, public TArenaObject {
   mutable std::unique_ptr<TParsedTokenList> tokens_;
   mutable std::shared_ptr<const TParsedTokenList> shared_;
   int32_t sharedRow_ = 0, sharedCol_ = 0, sharedKind_ = 0;  // where and how they are anchored
-  TSingleFormulaValue cachedResult_;
+  // A copy of the cached result, made from the kept text for a text result while one is kept.
+  TSingleFormulaValue ResultCopy() const;
+
+  mutable TSingleFormulaValue cachedResult_;
+  // The characters of a text result while they are kept apart (cachedResult_ a text result with no
+  // characters then).
+  mutable std::unique_ptr<TArenaText> resultText_;
   TRecordPtr<TArrayRecord> array_;
   TRecordPtr<TTableRecord> table_;
   std::unique_ptr<std::u16string> storedText_;

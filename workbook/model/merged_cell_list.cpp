@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/byte_reader.h"
+#include "workbook/cells/excel_string.h"
 #include "workbook/cells/row_lists.h"
 #include "workbook/cells/structural_edit.h"
 #include "workbook/foundations/error_trace.h"
@@ -48,9 +50,19 @@ std::vector<TMergedCell*> TMergedCellList::Search(int32_t r1, int32_t c1, int32_
 }
 
 void TMergedCellList::LoadFromRecord(TxBaseRecord* record) {
-  TRangeValuesList read(MaxRangesPerRecord, false, false, false, false);
+  // The ranges' bytes, read whole before any range is added: a list running past its chain adds none.
+  std::vector<uint8_t> bytes;
   try {
-    read.LoadFromRecord(record, 0);
+    if (!record) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    int64_t position = 0;
+    uint8_t head[2];
+    ReadRecordChainData(record, position, head, 0, 2, nullptr);
+    const int64_t count = rtl::LoadLE<uint16_t>(head);
+    if (count * TExcelRange::Biff8Size > RecordChainBytesLeft(record, position))
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    bytes.resize(static_cast<size_t>(count * TExcelRange::Biff8Size));
+    if (!bytes.empty())
+      ReadRecordChainData(record, position, bytes.data(), 0, static_cast<int64_t>(bytes.size()), nullptr);
   } catch (const EVadiDazXlsAdapterException& e) {
     if (e.ErrorCode() != 14) throw;
     if (IsErrorTraceActive())
@@ -66,8 +78,10 @@ void TMergedCellList::LoadFromRecord(TxBaseRecord* record) {
     for (int32_t i = 0; i < Count(); ++i) guard->AddIfFree(Item(i));
     loaded_ = std::move(guard);
   }
-  for (int32_t i = 0; i < read.Count(); ++i) {
-    const TExcelRange& r = *read.GetItem(i);
+  // Each range straight from its bytes: no range object in between.
+  for (size_t at = 0; at < bytes.size(); at += TExcelRange::Biff8Size) {
+    TExcelRange r;
+    r.LoadFromBiff8(bytes.data() + at, false);
     if (r.FirstRow > r.LastRow || r.FirstCol > r.LastCol || r.FirstCol > kLastBiff8Col) continue;
     const int32_t lastCol = std::min(r.LastCol, kLastBiff8Col);
     if (!loaded_->AddIfFree(TXlsCellRange::Create(r.FirstRow, r.FirstCol, r.LastRow, lastCol))) continue;

@@ -13,6 +13,7 @@
 #include "platform/rtl/page_buffer.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
+#include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_load/biff8_reader.h"
@@ -302,6 +303,64 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
   EXPECT_EQ(a2.AsFormula().Result.AsString(), u"ab");
   EXPECT_EQ(RecordLoopValueAt(sheet, 2, 1).AsFormula().Text, u"=A3+1");
   EXPECT_EQ(RecordLoopValueAt(sheet, 3, 1).AsFormula().Text, u"=A4+1");
+}
+
+// A STRING record's text is the formula's cached result wherever its characters lie: in one record,
+// 16-bit, going on in CONTINUE records that switch to 16-bit characters, after a run-count header whose
+// runs are not read; characters past the records end the load. The result stays the same when the
+// cell is copied, asked for as a value of its own, and saved.
+TEST(Biff8RecordLoop, StringResultsReadWhereTheyLie) {
+  struct Case {
+    const char* what;
+    std::vector<Bytes> records;  // the STRING body, then CONTINUE bodies
+    std::u16string text;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"8-bit", {{5, 0, 0, 'h', 'e', 'l', 'l', 'o'}}, u"hello", -1},
+      {"empty", {{0, 0, 0}}, u"", -1},
+      {"16-bit", {{2, 0, 1, 0xE5, 0x65, 0xAC, 0x20}}, u"\u65E5\u20AC", -1},
+      {"8-bit, 12 characters",
+       {{12, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'}},
+       u"abcdefghijkl",
+       -1},
+      {"going on in 16-bit after a CONTINUE",
+       {{4, 0, 0, 'a', 'b'}, {1, 0xAC, 0x20, 'z', 0}},
+       u"ab\u20ACz",
+       -1},
+      {"two CONTINUE records", {{3, 0, 0, 'x'}, {0, 'y'}, {0, 'z'}}, u"xyz", -1},
+      {"run count header, runs unread", {{2, 0, 0x08, 1, 0, 'o', 'k', 0, 0, 0, 0}}, u"ok", -1},
+      {"characters past the records", {{9, 0, 0, 'a', 'b'}}, u"", 14},
+      {"half a 16-bit character", {{2, 0, 1, 'a', 0, 'b'}}, u"", 14},
+  };
+  for (const Case& c : cases) {
+    Stream s = Globals({{"S", 0}});
+    s.Bof(0x10);
+    s.Formula(0, 0, {0x17, 1, 0, 'q'}, true);
+    s.Rec(0x0207, c.records[0]);
+    for (size_t i = 1; i < c.records.size(); ++i) s.Rec(0x003C, c.records[i]);
+    s.Number(1, 0, 7);
+    s.Eof();
+    const int error = RecordLoopXlsError([&] { LoadBiff8Workbook(s.bytes); });
+    EXPECT_EQ(error, c.error) << c.what;
+    if (c.error >= 0 || error >= 0) continue;
+    auto book = LoadBiff8Workbook(s.bytes);
+    const TSheet& sheet = *book->Sheets[0];
+    const TCellValue a1 = RecordLoopValueAt(sheet, 0, 0);
+    ASSERT_TRUE(a1.IsFormula()) << c.what;
+    EXPECT_EQ(a1.AsFormula().Result.AsString(), c.text) << c.what;
+    auto* f = dynamic_cast<TFormulaRecord*>(sheet.Cells.GetCell(0, 0).FormulaRecord());
+    ASSERT_NE(f, nullptr) << c.what;
+    const TRecordPtr<TBaseRecord> copy = f->NewInstanceCopy();
+    EXPECT_EQ(static_cast<const TFormulaRecord&>(*copy).CachedResult().AsString(), c.text) << c.what;
+    EXPECT_EQ(f->CachedResult().AsString(), c.text) << c.what;
+    EXPECT_EQ(RecordLoopValueAt(sheet, 0, 0).AsFormula().Result.AsString(), c.text) << c.what;
+    EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 1, 0).AsNumber(), 7) << c.what;
+    // A result set later takes the text's place.
+    auto* g = dynamic_cast<TFormulaRecord*>(book->Sheets[0]->Cells.GetCell(0, 0).FormulaRecord());
+    g->SetCachedResult(TSingleFormulaValue::FromNumber(3));
+    EXPECT_DOUBLE_EQ(RecordLoopValueAt(sheet, 0, 0).AsFormula().Result.AsNumber(), 3) << c.what;
+  }
 }
 
 // A SHRFMLA belongs to the formula just read, keyed by the cell that formula points at (not by the

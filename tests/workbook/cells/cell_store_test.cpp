@@ -603,6 +603,32 @@ TEST(ArenaObject, ArenaAndHeapObjectsGoTheirOwnWayAndAThrowingConstructorGivesIt
   EXPECT_EQ(onHeap->Payload[0], 1);
 }
 
+// Texts kept in an arena read back whole, one byte a character or two, and outlive the arena; a
+// neighbour made after one does not run into its characters.
+TEST(ArenaText, TextsReadBackWholeInTheArenaAndOnTheHeap) {
+  const std::vector<std::u16string> texts = {u"",
+                                             u"a",
+                                             u"seven c",
+                                             u"caf\u00E9 \u00FF\u00A0",
+                                             u"\u20AC",
+                                             u"x\u65E5\u672C\u8A9Ey",
+                                             std::u16string(300, u'q'),
+                                             std::u16string(1, u'\0') + u"after a nul"};
+  std::vector<std::unique_ptr<TArenaText>> inArena, onHeap;
+  {
+    TCellArena arena;
+    for (const std::u16string& t : texts) {
+      inArena.push_back(TArenaText::Create(t, &arena));
+      onHeap.push_back(TArenaText::Create(t, nullptr));
+    }
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(inArena[i]->Size(), texts[i].size()) << i;
+    EXPECT_EQ(inArena[i]->ToString(), texts[i]) << i;
+    EXPECT_EQ(onHeap[i]->ToString(), texts[i]) << i;
+  }
+}
+
 TEST_F(CellStore, MultipleValueRecordsAddEachCell) {
   // MULRK: row 4, columns 2-3, XF 7 value 1 (integer RK), XF 8 value 1.5 (double RK).
   std::vector<uint8_t> mulrk = {4, 0, 2, 0, 7, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0xF8, 0x3F, 3, 0};

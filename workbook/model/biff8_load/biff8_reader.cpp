@@ -400,7 +400,7 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
       LoadFormula(sheet);
       break;
     case Biff8Id::String:
-      LoadStringResult();
+      LoadStringResult(sheet);
       break;
     case Biff8Id::ShrFmla:
       LoadSharedFormula();
@@ -695,21 +695,25 @@ bool TRecordDispatcher::InSheet(const char16_t* record, const TRCX& position) {
   return false;
 }
 
-void TRecordDispatcher::LoadStringResult() {
-  TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(nullptr);
+void TRecordDispatcher::LoadStringResult(TSheet& sheet) {
+  // Read where it lies, its characters through the buffer kept from record to record; the formula keeps
+  // them in the sheet's arena: no heap block per text result.
+  stringPieces_.Clear();
+  loader_.ReadRecordPieces(stringPieces_);
   if (!lastFormula_) {
     RecordOutOfPlace(u"STRING");
     return;
   }
-  TxBaseRecord* at = record.get();
-  int64_t p = 0;
+  TRecordPieces::Place at;
   try {
-    lastFormula_->SetStringResult(TExcelString::CreateFromRecord(2, at, p, false).Text);
+    TExcelString::ReadTextFromPieces(stringPieces_, at, stringText_);
   } catch (const EVadiDazXlsAdapterException& e) {
     if (!book_.TolerantLoading()) throw;
     ReportDamage(e.ErrorCode(), u"STRING", CellName(lastFormulaRow_, lastFormulaCol_),
                  u"its text runs past the record", u"the formula keeps no text result");
+    return;
   }
+  lastFormula_->SetStringResult(stringText_, &sheet.Cells.Arena());
 }
 
 void TRecordDispatcher::LoadSharedFormula() {

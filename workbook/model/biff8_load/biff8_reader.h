@@ -59,7 +59,7 @@ class TRecordDispatcher {
   // entry, for characters past the record when loading tolerantly (strictly they raise).
   bool ReadCellText(TxBaseRecord* record, bool withRuns, const char16_t* name, TRichString& text);
   void LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position);  // MULRK, MULBLANK
-  void LoadStringResult();                                            // STRING: the last formula's text
+  void LoadStringResult(TSheet& sheet);                               // STRING: the last formula's text
   void LoadSharedFormula();                                           // SHRFMLA
   void LoadArray();
   void LoadTable();
@@ -127,6 +127,9 @@ class TRecordDispatcher {
   std::unique_ptr<TSheet>* loadingSheet_ = nullptr;
   // A MULRK or MULBLANK record's bytes with the model's cell XFs, one record at a time.
   std::vector<uint8_t> multipleData_;
+  // A STRING record's pieces and characters, one record at a time.
+  TRecordPieces stringPieces_;
+  std::u16string stringText_;
 };
 
 // Reads a BIFF8 workbook stream into a new workbook model.
