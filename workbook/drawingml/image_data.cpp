@@ -7,6 +7,7 @@
 #include "workbook/drawingml/graphics.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
@@ -55,15 +56,27 @@ TXlsImgType ImageTypeFromFileExtension(std::u16string_view fileName) {
   std::u16string ext(fileName.substr(dot));
   for (char16_t& c : ext)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  if (ext == u".emf") return TXlsImgType::Emf;
-  if (ext == u".wmf") return TXlsImgType::Wmf;
-  if (ext == u".jpeg") return TXlsImgType::Jpeg;
-  if (ext == u".png") return TXlsImgType::Png;
-  if (ext == u".bmp") return TXlsImgType::Bmp;
-  if (ext == u".pict") return TXlsImgType::Pict;
-  if (ext == u".tiff") return TXlsImgType::Tiff;
-  if (ext == u".gif") return TXlsImgType::Gif;
-  return TXlsImgType::Png;
+  namespace T = TXlsxTag;
+  static const TTagSwitch kExtensions{T::ext_emf, T::ext_wmf,  T::ext_jpeg, T::ext_png,
+                                      T::ext_bmp, T::ext_pict, T::ext_tiff, T::ext_gif};
+  switch (kExtensions(ext)) {
+    case T::ext_emf:
+      return TXlsImgType::Emf;
+    case T::ext_wmf:
+      return TXlsImgType::Wmf;
+    case T::ext_jpeg:
+      return TXlsImgType::Jpeg;
+    case T::ext_bmp:
+      return TXlsImgType::Bmp;
+    case T::ext_pict:
+      return TXlsImgType::Pict;
+    case T::ext_tiff:
+      return TXlsImgType::Tiff;
+    case T::ext_gif:
+      return TXlsImgType::Gif;
+    default:
+      return TXlsImgType::Png;  // ".png" and any other
+  }
 }
 
 TBytes StripOleObjectHeader(TByteView data) {

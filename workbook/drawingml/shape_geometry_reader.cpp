@@ -12,11 +12,16 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
 
 namespace {
+
+namespace T = TXlsxTag;
+
+constexpr std::u16string_view kDrawingMain = u"http://schemas.openxmlformats.org/drawingml/2006/main";
 
 std::u16string Trim(const std::u16string& s) {
   size_t a = 0, b = s.size();
@@ -99,6 +104,10 @@ void TXlsxShapeReader::Next() {
   if (!reader_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
 }
 
+int32_t TXlsxShapeReader::Tag(const TTagSwitch& tags) {
+  return ElementTagOf(tags, reader_.NamespaceUri(), home_, reader_.LocalName(), name_);
+}
+
 void TXlsxShapeReader::SkipElement() {
   if (reader_.IsEndElement()) RaiseBrokenInvariant();
   if (!reader_.IsEmptyElement()) {
@@ -132,22 +141,30 @@ IShapeGeom TXlsxShapeReader::ReadShape(const std::u16string& name) {
     return g;
   }
   Next();
+  static const TTagSwitch kChildren{T::avLst, T::gdLst, T::ahLst, T::cxnLst, T::pathLst, T::rect};
   while (!reader_.IsEndElement()) {
-    const std::u16string local = reader_.LocalName();
-    if (local == u"avLst")
-      ReadGuides(*g, g->GetAdjustValues());
-    else if (local == u"gdLst")
-      ReadGuides(*g, g->GetGuides());
-    else if (local == u"ahLst")
-      ReadHandles(*g);
-    else if (local == u"cxnLst")
-      ReadConnections(*g);
-    else if (local == u"pathLst")
-      ReadPaths(*g);
-    else if (local == u"rect")
-      ReadTextRect(*g);
-    else
-      SkipElement();
+    switch (Tag(kChildren)) {
+      case T::avLst:
+        ReadGuides(*g, g->GetAdjustValues());
+        break;
+      case T::gdLst:
+        ReadGuides(*g, g->GetGuides());
+        break;
+      case T::ahLst:
+        ReadHandles(*g);
+        break;
+      case T::cxnLst:
+        ReadConnections(*g);
+        break;
+      case T::pathLst:
+        ReadPaths(*g);
+        break;
+      case T::rect:
+        ReadTextRect(*g);
+        break;
+      default:
+        SkipElement();
+    }
   }
   reader_.Read();  // the end of a document may follow
   return g;
@@ -159,8 +176,9 @@ void TXlsxShapeReader::ReadGuides(TShapeGeom& g, TShapeGuideList& list) {
     return;
   }
   Next();
+  static const TTagSwitch kGuide{T::gd};
   while (!reader_.IsEndElement()) {
-    if (reader_.LocalName() == u"gd") {
+    if (Tag(kGuide) == T::gd) {
       const std::u16string* name = Attr(reader_, u"name");
       const std::u16string* fmla = Attr(reader_, u"fmla");
       const std::u16string guideName = name ? *name : std::u16string();
@@ -178,16 +196,17 @@ void TXlsxShapeReader::ReadHandles(TShapeGeom& g) {
     return;
   }
   Next();
+  static const TTagSwitch kHandles{T::ahXY, T::ahPolar};
   while (!reader_.IsEndElement()) {
-    const std::u16string local = reader_.LocalName();
-    if (local == u"ahXY" || local == u"ahPolar") {
+    const int32_t handle = Tag(kHandles);
+    if (handle != 0) {
       TShapeAdjustHandle h;
-      h.Polar = local == u"ahPolar";
+      h.Polar = handle == T::ahPolar;
       static constexpr std::u16string_view xy[] = {u"gdRefX", u"gdRefY", u"minX", u"maxX", u"minY", u"maxY"};
       static constexpr std::u16string_view polar[] = {u"gdRefR", u"gdRefAng", u"minR",
                                                       u"maxR",   u"minAng",   u"maxAng"};
       for (int i = 0; i < 6; ++i) h.Guides[i] = ReadOptionalGuideAttribute(g, h.Polar ? polar[i] : xy[i]);
-      h.Position = ReadSinglePoint(g, u"pos");
+      h.Position = ReadSinglePoint(g, T::pos);
       g.GetAdjustHandles().push_back(std::move(h));
     } else {
       SkipElement();
@@ -202,11 +221,12 @@ void TXlsxShapeReader::ReadConnections(TShapeGeom& g) {
     return;
   }
   Next();
+  static const TTagSwitch kConnection{T::cxn};
   while (!reader_.IsEndElement()) {
-    if (reader_.LocalName() == u"cxn") {
+    if (Tag(kConnection) == T::cxn) {
       TShapeConnection c;
       c.Angle = ReadGuideAttribute(g, u"ang");
-      c.Position = ReadSinglePoint(g, u"pos");
+      c.Position = ReadSinglePoint(g, T::pos);
       g.GetConnectionSites().push_back(std::move(c));
     } else {
       SkipElement();
@@ -231,8 +251,9 @@ void TXlsxShapeReader::ReadPaths(TShapeGeom& g) {
     return;
   }
   Next();
+  static const TTagSwitch kPath{T::path};
   while (!reader_.IsEndElement()) {
-    if (reader_.LocalName() == u"path")
+    if (Tag(kPath) == T::path)
       g.GetPaths().push_back(ReadPath(g));
     else
       SkipElement();
@@ -250,37 +271,48 @@ TShapePath TXlsxShapeReader::ReadPath(TShapeGeom& g) {
   p.Height = AttrInt(reader_, u"h", 0);
   const std::u16string* fill = Attr(reader_, u"fill");
   if (fill) {
-    if (*fill == u"none")
-      p.Fill = TPathFillMode::None;
-    else if (*fill == u"lighten")
-      p.Fill = TPathFillMode::Lighten;
-    else if (*fill == u"lightenLess")
-      p.Fill = TPathFillMode::LightenLess;
-    else if (*fill == u"darken")
-      p.Fill = TPathFillMode::Darken;
-    else if (*fill == u"darkenLess")
-      p.Fill = TPathFillMode::DarkenLess;
+    static const TTagSwitch kFills{T::none, T::lighten, T::lightenLess, T::darken, T::darkenLess};
+    switch (kFills(*fill)) {
+      case T::none:
+        p.Fill = TPathFillMode::None;
+        break;
+      case T::lighten:
+        p.Fill = TPathFillMode::Lighten;
+        break;
+      case T::lightenLess:
+        p.Fill = TPathFillMode::LightenLess;
+        break;
+      case T::darken:
+        p.Fill = TPathFillMode::Darken;
+        break;
+      case T::darkenLess:
+        p.Fill = TPathFillMode::DarkenLess;
+        break;
+      default:
+        break;
+    }
   }
   p.Stroke = AttrBool(reader_, u"stroke", true);
   p.ExtrusionOk = AttrBool(reader_, u"extrusionOk", true);
   Next();
+  static const TTagSwitch kActions{T::moveTo, T::lnTo, T::arcTo, T::quadBezTo, T::cubicBezTo, T::close};
   while (!reader_.IsEndElement()) {
-    const std::u16string local = reader_.LocalName();
+    const int32_t action = Tag(kActions);
     TShapeAction a;
-    if (local == u"moveTo" || local == u"lnTo") {
-      a.Kind = local == u"moveTo" ? TShapeActionKind::MoveTo : TShapeActionKind::LineTo;
-      a.Points.push_back(ReadSinglePoint(g, u"pt"));
-    } else if (local == u"arcTo") {
+    if (action == T::moveTo || action == T::lnTo) {
+      a.Kind = action == T::moveTo ? TShapeActionKind::MoveTo : TShapeActionKind::LineTo;
+      a.Points.push_back(ReadSinglePoint(g, T::pt));
+    } else if (action == T::arcTo) {
       a.Kind = TShapeActionKind::ArcTo;
       a.WidthRadius = ReadGuideAttribute(g, u"wR");
       a.HeightRadius = ReadGuideAttribute(g, u"hR");
       a.StartAngle = ReadGuideAttribute(g, u"stAng");
       a.SwingAngle = ReadGuideAttribute(g, u"swAng");
       SkipElement();
-    } else if (local == u"quadBezTo" || local == u"cubicBezTo") {
-      a.Kind = local == u"quadBezTo" ? TShapeActionKind::QuadBezierTo : TShapeActionKind::CubicBezierTo;
-      a.Points = ReadPoints(g, u"pt");
-    } else if (local == u"close") {
+    } else if (action == T::quadBezTo || action == T::cubicBezTo) {
+      a.Kind = action == T::quadBezTo ? TShapeActionKind::QuadBezierTo : TShapeActionKind::CubicBezierTo;
+      a.Points = ReadPoints(g, T::pt);
+    } else if (action == T::close) {
       a.Kind = TShapeActionKind::Close;
       SkipElement();
     } else {
@@ -293,15 +325,16 @@ TShapePath TXlsxShapeReader::ReadPath(TShapeGeom& g) {
   return p;
 }
 
-std::vector<TShapePoint> TXlsxShapeReader::ReadPoints(TShapeGeom& g, std::u16string_view name) {
+std::vector<TShapePoint> TXlsxShapeReader::ReadPoints(TShapeGeom& g, int32_t pointTag) {
   std::vector<TShapePoint> points;
   if (reader_.IsEmptyElement()) {
     Next();
     return points;
   }
   Next();
+  static const TTagSwitch kPoints{T::pt, T::pos};
   while (!reader_.IsEndElement()) {
-    if (reader_.LocalName() == name) {
+    if (Tag(kPoints) == pointTag) {
       IShapeGuide x = ReadGuideAttribute(g, u"x");
       IShapeGuide y = ReadGuideAttribute(g, u"y");
       points.push_back(TShapePoint::Create(std::move(x), std::move(y)));
@@ -312,34 +345,43 @@ std::vector<TShapePoint> TXlsxShapeReader::ReadPoints(TShapeGeom& g, std::u16str
   return points;
 }
 
-TShapePoint TXlsxShapeReader::ReadSinglePoint(TShapeGeom& g, std::u16string_view name) {
-  std::vector<TShapePoint> points = ReadPoints(g, name);
+TShapePoint TXlsxShapeReader::ReadSinglePoint(TShapeGeom& g, int32_t pointTag) {
+  std::vector<TShapePoint> points = ReadPoints(g, pointTag);
   // Core error 0 for a damaged element too: the drawing loader leaves such a geometry out and goes on.
   if (points.size() != 1) RaiseCoreError(TCoreError::InternalError);
   return points[0];
 }
 
-IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name) {
+IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name,
+                                std::u16string_view inheritedDefault) {
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TMemoryStream stream(TBytes(utf8.begin(), utf8.end()));
   TXmlReader reader(stream);
+  if (!inheritedDefault.empty()) reader.DeclareOuterNamespace(u"", inheritedDefault);
   if (!reader.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  return TXlsxShapeReader(reader).ReadShape(name);
+  return TXlsxShapeReader(reader, reader.NamespaceUri()).ReadShape(name);
 }
 
 IShapeGeom ReadShapeGeomText(const std::u16string& xml) {
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TMemoryStream stream(TBytes(utf8.begin(), utf8.end()));
   TXmlReader reader(stream);
+  static const TTagSwitch kRoot{T::shapeGeom};
+  static const TTagSwitch kGeometries{T::prstGeom, T::custGeom};
+  std::u16string scratch, home;
+  const auto tagOf = [&](const TTagSwitch& tags) {
+    return ElementTagOf(tags, reader.NamespaceUri(), home, reader.LocalName(), scratch);
+  };
   const bool any = reader.Read();
-  const std::u16string root = any ? reader.LocalName() : std::u16string();
-  if (root != u"shapeGeom") RaiseCoreError(TCoreError::InvalidShapeGeomRoot, {root});
+  if (any) home = reader.NamespaceUri();
+  if (!any || tagOf(kRoot) != T::shapeGeom)
+    RaiseCoreError(TCoreError::InvalidShapeGeomRoot, {any ? reader.LocalName() : std::u16string()});
   const bool inside = !reader.IsEmptyElement() && reader.Read() && !reader.IsEndElement();
-  const std::u16string element = inside ? reader.LocalName() : std::u16string();
-  if (element != u"prstGeom" && element != u"custGeom")
-    RaiseCoreError(TCoreError::InvalidShapeGeomElement, {element});
-  const std::u16string preset = element == u"prstGeom" ? reader.GetAttribute(u"prst") : std::u16string();
-  return TXlsxShapeReader(reader).ReadShape(preset);
+  const int32_t element = inside ? tagOf(kGeometries) : 0;
+  if (element == 0)
+    RaiseCoreError(TCoreError::InvalidShapeGeomElement, {inside ? reader.LocalName() : std::u16string()});
+  const std::u16string preset = element == T::prstGeom ? reader.GetAttribute(u"prst") : std::u16string();
+  return TXlsxShapeReader(reader, std::move(home)).ReadShape(preset);
 }
 
 // ---- presets
@@ -351,7 +393,7 @@ std::unique_ptr<TShapePresetMap> TShapePresets::Build(TStream& xml) {
   if (reader.LocalName() != u"presetShapeDefinitons")
     throw rtl::Exception("Assertion failed: " + rtl::Utf16ToUtf8(reader.LocalName()));
   if (reader.IsEmptyElement() || !reader.Read()) RaiseBrokenInvariant();
-  TXlsxShapeReader shapes(reader);
+  TXlsxShapeReader shapes(reader, std::u16string(kDrawingMain));
   while (!reader.IsEndElement()) {
     // A copy: the reader moves on while the preset is read.
     std::u16string name = reader.LocalName();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "workbook/drawingml/shape_geometry.h"
 
@@ -15,10 +16,12 @@ namespace workbook {
 
 class TXmlReader;
 class TStream;
+class TTagSwitch;
 
 class TXlsxShapeReader {
  public:
-  explicit TXlsxShapeReader(TXmlReader& reader) : reader_(reader) {}
+  // The elements of the geometry lie in the namespace home (the DrawingML main namespace in a part).
+  TXlsxShapeReader(TXmlReader& reader, std::u16string home) : reader_(reader), home_(std::move(home)) {}
   // Reads the current element (a preset definition, custGeom or prstGeom) into a geometry of the name
   // and leaves the reader on the tag after the element. A guide named before it is defined, a missing
   // required attribute or an argument that is neither a guide nor an integer raise a conversion
@@ -32,24 +35,33 @@ class TXlsxShapeReader {
   void ReadTextRect(TShapeGeom& g);
   void ReadPaths(TShapeGeom& g);
   TShapePath ReadPath(TShapeGeom& g);
-  std::vector<TShapePoint> ReadPoints(TShapeGeom& g, std::u16string_view name);
-  TShapePoint ReadSinglePoint(TShapeGeom& g, std::u16string_view name);
+  // The points of the elements of the tag (pt or pos) among the current element's children.
+  std::vector<TShapePoint> ReadPoints(TShapeGeom& g, int32_t pointTag);
+  TShapePoint ReadSinglePoint(TShapeGeom& g, int32_t pointTag);
   IShapeGuide ReadGuideAttribute(TShapeGeom& g, std::u16string_view attribute);
   IShapeGuide ReadOptionalGuideAttribute(TShapeGeom& g, std::u16string_view attribute);
   // Moves past the current element (with its content).
   void SkipElement();
   // The next tag; a document that ends inside an element is file-format error 4.
   void Next();
+  // The switch's tag of the current element, an element of the home namespace by its local name, one
+  // of another namespace by that namespace, ":" and its local name.
+  int32_t Tag(const TTagSwitch& tags);
 
   TXmlReader& reader_;
+  std::u16string home_;
+  std::u16string name_;  // Tag's name of an element of another namespace
 };
 
-// A geometry read from the XML text of one custGeom or prstGeom element; text that ends before the
-// element does is file-format error 4.
-IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name);
+// A geometry read from the XML text of one custGeom or prstGeom element, whose children are read in
+// the element's own namespace; text that ends before the element does is file-format error 4. Its
+// unprefixed elements lie in inheritedDefault, the default namespace of the document it was cut out of
+// (none: the text declares its own).
+IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name,
+                                std::u16string_view inheritedDefault = {});
 // A geometry given as the text of a "shapeGeom" element holding one prstGeom (named by its "prst"
-// attribute) or custGeom element: another first element is core error 199 naming it, another element
-// inside core error 200 naming that one (empty when there is none).
+// attribute) or custGeom element of the shapeGeom's namespace: another first element is core error 199
+// naming it, another element inside core error 200 naming that one (empty when there is none).
 IShapeGeom ReadShapeGeomText(const std::u16string& xml);
 // The formula of a guide's text against the geometry read so far.
 std::unique_ptr<TShapeFormula> ParseShapeFormula(const std::u16string& text, TShapeGeom& g);

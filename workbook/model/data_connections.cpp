@@ -8,6 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/xml_base.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
@@ -267,20 +268,19 @@ size_t TDataConnections::GetHashCode() const {
 
 namespace {
 
-// Texts of the enumerations, in the order of their values.
-constexpr const char16_t* HtmlFormats[] = {u"none", u"rtf", u"all"};
-constexpr const char16_t* FieldTypes[] = {u"general", u"text", u"MDY", u"DMY",  u"YMD",
-                                          u"MYD",     u"DYM",  u"YDM", u"skip", u"EMD"};
-constexpr const char16_t* FileTypes[] = {u"mac", u"win", u"dos", u"lin", u"other"};
-constexpr const char16_t* Qualifiers[] = {u"doubleQuote", u"singleQuote", u"none"};
-constexpr const char16_t* ParameterTypes[] = {u"prompt", u"value", u"cell"};
-constexpr const char16_t* Credentials[] = {u"integrated", u"none", u"stored", u"prompt"};
+namespace T = TXlsxTag;
 
-template <size_t N>
-int32_t EnumOf(std::u16string_view text, const char16_t* const (&names)[N], int32_t otherwise) {
-  for (size_t i = 0; i < N; ++i)
-    if (text == names[i]) return static_cast<int32_t>(i);
-  return otherwise;
+// The words of the enumerations, in the order of their values; the reader and the writer share them.
+const TWordValues HtmlFormats{T::none, T::rtf, T::all};
+const TWordValues FieldTypes{T::general, T::text, T::MDY, T::DMY,  T::YMD,
+                             T::MYD,     T::DYM,  T::YDM, T::skip, T::EMD};
+const TWordValues FileTypes{T::mac, T::win, T::dos, T::lin, T::other};
+const TWordValues Qualifiers{T::doubleQuote, T::singleQuote, T::none};
+const TWordValues ParameterTypes{T::prompt, T::value, T::cell};
+const TWordValues Credentials{T::integrated, T::none, T::stored, T::prompt};
+
+int32_t EnumOf(std::u16string_view text, const TWordValues& words, int32_t otherwise) {
+  return words.Value(text, otherwise);
 }
 
 uint8_t ReadByte(const TOpenXmlReader& r, std::u16string_view name) {
@@ -331,16 +331,18 @@ void ReadWeb(TOpenXmlReader& r, TDataConnection& c) {
       static_cast<TDataConnectionHtmlFormat>(EnumOf(r.AttributeView(u"htmlFormat"), HtmlFormats, 0));
   p->EditPage = r.GetAttribute(u"editPage");
   TDataConnectionTables& tables = *p->Tables;
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child != u"tables") {
+  static const TTagSwitch kChildren{T::tables};
+  static const TTagSwitch kEntries{T::m, T::s, T::x};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child != T::tables) {
       r.ReadOuterXml();
       return;
     }
-    ForEachXlsxChild(r, [&](const std::u16string& entry) {
-      if (entry == u"m" || entry == u"s" || entry == u"x") {
+    ForEachXlsxTag(r, kEntries, [&](int32_t entry) {
+      if (entry != 0) {
         auto t = std::make_unique<TDataConnectionTable>();
-        if (entry == u"s") t->Name = r.GetAttribute(u"v");
-        if (entry == u"x") t->SetIndex(r.GetAttributeInt(u"v", 0));
+        if (entry == T::s) t->Name = r.GetAttribute(u"v");
+        if (entry == T::x) t->SetIndex(r.GetAttributeInt(u"v", 0));
         tables.Add(std::move(t));
       }
       r.ReadOuterXml();
@@ -369,13 +371,15 @@ void ReadText(TOpenXmlReader& r, TDataConnection& c) {
   p->Qualifier = static_cast<TDataConnectionQualifier>(EnumOf(r.AttributeView(u"qualifier"), Qualifiers, 0));
   p->Delimiter = r.GetAttribute(u"delimiter");
   TDataConnectionTextFields& fields = *p->Fields;
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child != u"textFields") {
+  static const TTagSwitch kChildren{T::textFields};
+  static const TTagSwitch kFields{T::textField};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child != T::textFields) {
       r.ReadOuterXml();
       return;
     }
-    ForEachXlsxChild(r, [&](const std::u16string& entry) {
-      if (entry == u"textField") {
+    ForEachXlsxTag(r, kFields, [&](int32_t entry) {
+      if (entry == T::textField) {
         auto f = std::make_unique<TDataConnectionTextField>();
         f->FieldType = static_cast<TDataConnectionFieldType>(EnumOf(r.AttributeView(u"type"), FieldTypes, 0));
         f->Position = r.GetAttributeInt(u"position", 0);
@@ -389,8 +393,9 @@ void ReadText(TOpenXmlReader& r, TDataConnection& c) {
 
 void ReadParameters(TOpenXmlReader& r, TDataConnection& c) {
   auto list = std::make_unique<TDataConnectionParameters>();
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child == u"parameter") {
+  static const TTagSwitch kChildren{T::parameter};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child == T::parameter) {
       auto p = std::make_unique<TDataConnectionParameter>();
       p->Name = r.GetAttribute(u"name");
       p->SqlType = r.GetAttributeInt(u"sqlType", 0);
@@ -433,19 +438,26 @@ std::unique_ptr<TDataConnection> ReadConnection(TOpenXmlReader& r) {
   c->Credentials =
       static_cast<TDataConnectionCredentialMethod>(EnumOf(r.AttributeView(u"credentials"), Credentials, 0));
   c->SingleSignOnId = r.GetAttribute(u"singleSignOnId");
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child == u"dbPr") {
-      ReadDb(r, *c);
-    } else if (child == u"olapPr") {
-      ReadOlap(r, *c);
-    } else if (child == u"webPr") {
-      ReadWeb(r, *c);
-    } else if (child == u"textPr") {
-      ReadText(r, *c);
-    } else if (child == u"parameters") {
-      ReadParameters(r, *c);
-    } else {
-      r.ReadOuterXml();
+  static const TTagSwitch kChildren{T::dbPr, T::olapPr, T::webPr, T::textPr, T::parameters};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    switch (child) {
+      case T::dbPr:
+        ReadDb(r, *c);
+        break;
+      case T::olapPr:
+        ReadOlap(r, *c);
+        break;
+      case T::webPr:
+        ReadWeb(r, *c);
+        break;
+      case T::textPr:
+        ReadText(r, *c);
+        break;
+      case T::parameters:
+        ReadParameters(r, *c);
+        break;
+      default:
+        r.ReadOuterXml();
     }
   });
   return c;
@@ -458,14 +470,19 @@ std::shared_ptr<IDataConnections> ReadDataConnections(const std::u16string& xml,
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
   std::unique_ptr<TOpenXmlReader> r = CreateXmlPartReader(stream, strict);
+  // The part's elements lie in the spreadsheet namespace: one of another namespace is never read as one
+  // of its local name.
+  r->SetDefaultNamespace(r->Namespaces().MainNamespace());
+  static const TTagSwitch kRoot{T::connections};
+  static const TTagSwitch kChildren{T::connection};
   auto result = std::make_shared<TDataConnections>();
-  ForEachXlsxRoot(*r, [&](const std::u16string& root) {
-    if (root != u"connections") {
+  ForEachXlsxRootTag(*r, kRoot, [&](int32_t root) {
+    if (root != T::connections) {
       r->ReadOuterXml();
       return;
     }
-    ForEachXlsxChild(*r, [&](const std::u16string& child) {
-      if (child == u"connection")
+    ForEachXlsxTag(*r, kChildren, [&](int32_t child) {
+      if (child == T::connection)
         result->Add(ReadConnection(*r));
       else
         r->ReadOuterXml();
@@ -576,7 +593,7 @@ void WriteWeb(TConnectionsWriter& w, const TDataConnectionWebQueryProperties& p)
   w.Text(u"post", p.Post);
   w.Flag(u"htmlTables", p.HtmlTables, true);
   const int32_t format = static_cast<int32_t>(p.HtmlFormat);
-  if (format == 1 || format == 2) w.Attr(u"htmlFormat", HtmlFormats[format]);
+  if (format == 1 || format == 2) w.Attr(u"htmlFormat", std::u16string(HtmlFormats.Word(format)));
   w.Text(u"editPage", p.EditPage);
   const int32_t count = p.Tables ? p.Tables->Count() : 0;
   if (count > 0) {
@@ -606,7 +623,8 @@ void WriteText(TConnectionsWriter& w, const TDataConnectionTextImportProperties&
   w.Open(u"textPr");
   w.Flag(u"prompt", p.Prompt, false);
   const int32_t fileType = static_cast<int32_t>(p.FileType);
-  if (fileType != 1 && fileType >= 0 && fileType <= 4) w.Attr(u"fileType", FileTypes[fileType]);
+  if (fileType != 1 && fileType >= 0 && fileType <= 4)
+    w.Attr(u"fileType", std::u16string(FileTypes.Word(fileType)));
   w.Text(u"characterSet", p.CharacterSet);
   if (p.FirstRow != 1) w.Number(u"firstRow", p.FirstRow);
   w.Text(u"sourceFile", p.SourceFile);
@@ -619,7 +637,7 @@ void WriteText(TConnectionsWriter& w, const TDataConnectionTextImportProperties&
   w.Flag(u"semicolon", p.Semicolon, true);
   w.Flag(u"consecutive", p.Consecutive, true);
   const int32_t qualifier = static_cast<int32_t>(p.Qualifier);
-  if (qualifier == 1 || qualifier == 2) w.Attr(u"qualifier", Qualifiers[qualifier]);
+  if (qualifier == 1 || qualifier == 2) w.Attr(u"qualifier", std::u16string(Qualifiers.Word(qualifier)));
   w.Text(u"delimiter", p.Delimiter);
   const int32_t count = p.Fields ? p.Fields->Count() : 0;
   if (count > 0) {
@@ -629,7 +647,7 @@ void WriteText(TConnectionsWriter& w, const TDataConnectionTextImportProperties&
       const TDataConnectionTextField& f = p.Fields->GetItem(i);
       w.Open(u"textField");
       const int32_t type = static_cast<int32_t>(f.FieldType);
-      if (type > 0 && type <= 9) w.Attr(u"type", FieldTypes[type]);
+      if (type > 0 && type <= 9) w.Attr(u"type", std::u16string(FieldTypes.Word(type)));
       if (f.Position != 0) w.Number(u"position", f.Position);
       w.Close(u"textField");
     }
@@ -648,7 +666,7 @@ void WriteParameters(TConnectionsWriter& w, const TDataConnectionParameters& lis
     w.Text(u"name", p.Name);
     if (p.SqlType != 0) w.Number(u"sqlType", p.SqlType);
     const int32_t type = static_cast<int32_t>(p.ParameterType);
-    if (type == 1 || type == 2) w.Attr(u"parameterType", ParameterTypes[type]);
+    if (type == 1 || type == 2) w.Attr(u"parameterType", std::u16string(ParameterTypes.Word(type)));
     w.Flag(u"refreshOnChange", p.RefreshOnChange, true);
     w.Text(u"prompt", p.Prompt);
     // Every present value is written, false and 0 included, so that it reads back as present.
@@ -683,7 +701,8 @@ void WriteConnection(TConnectionsWriter& w, const TDataConnection& c) {
   w.Flag(u"refreshOnLoad", c.RefreshOnLoad, true);
   w.Flag(u"saveData", c.SaveData, true);
   const int32_t credentials = static_cast<int32_t>(c.Credentials);
-  if (credentials >= 1 && credentials <= 3) w.Attr(u"credentials", Credentials[credentials]);
+  if (credentials >= 1 && credentials <= 3)
+    w.Attr(u"credentials", std::u16string(Credentials.Word(credentials)));
   w.Text(u"singleSignOnId", c.SingleSignOnId);
   WriteDb(w, c);
   if (c.OlapProperties) WriteOlap(w, *c.OlapProperties);

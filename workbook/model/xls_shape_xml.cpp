@@ -8,6 +8,7 @@
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/package/zip_reader.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -15,13 +16,23 @@ namespace workbook {
 
 namespace {
 
-constexpr std::u16string_view kChartNamespaces[] = {u"http://schemas.openxmlformats.org/drawingml/2006/chart",
-                                                    u"http://purl.oclc.org/ooxml/drawingml/chart"};
+namespace T = TXlsxTag;
 
-bool IsChartNamespace(const std::u16string& ns) {
-  for (std::u16string_view c : kChartNamespaces)
-    if (ns == c) return true;
-  return false;
+// The chart namespace of an `anchor` and the chart-drawing namespace of the anchors it holds, in the
+// transitional and the strict form.
+struct TChartNamespaces {
+  std::u16string_view Chart, Drawing;
+};
+constexpr TChartNamespaces kChartNamespaces[] = {
+    {u"http://schemas.openxmlformats.org/drawingml/2006/chart",
+     u"http://schemas.openxmlformats.org/drawingml/2006/chartDrawing"},
+    {u"http://purl.oclc.org/ooxml/drawingml/chart", u"http://purl.oclc.org/ooxml/drawingml/chartDrawing"}};
+
+// The chart-drawing namespace that goes with a chart namespace; nil for another namespace.
+const std::u16string_view* ChartDrawingNamespaceOf(const std::u16string& ns) {
+  for (const TChartNamespaces& c : kChartNamespaces)
+    if (ns == c.Chart) return &c.Drawing;
+  return nullptr;
 }
 
 // The corners of the relative or absolute anchors a chart-drawing `anchor` holds, in order.
@@ -29,32 +40,43 @@ struct TCorners {
   double FromX = 0, FromY = 0, ToX = 0, ToY = 0;
 };
 
-std::vector<TCorners> ReadChartAnchors(TOpenXmlReader& xml) {
+// Each element lies in the chart-drawing namespace ns.
+std::vector<TCorners> ReadChartAnchors(TOpenXmlReader& xml, std::u16string_view ns) {
+  static const TTagSwitch kAnchors{T::relSizeAnchor, T::absSizeAnchor};
+  static const TTagSwitch kCorners{T::from, T::to};
+  static const TTagSwitch kPositions{T::x, T::y};
   std::vector<TCorners> anchors;
-  ForEachXlsxChild(xml, [&](const std::u16string& local) {
-    if (local != u"relSizeAnchor" && local != u"absSizeAnchor") {
-      xml.ReadOuterXml();
-      return;
-    }
-    TCorners& c = anchors.emplace_back();
-    ForEachXlsxChild(xml, [&](const std::u16string& part) {
-      if (part != u"from" && part != u"to") {
-        xml.ReadOuterXml();
-        return;
-      }
-      double& x = part == u"from" ? c.FromX : c.ToX;
-      double& y = part == u"from" ? c.FromY : c.ToY;
-      x = y = 0;
-      ForEachXlsxChild(xml, [&](const std::u16string& v) {
-        if (v == u"x")
-          x = xml.ReadElementDouble();
-        else if (v == u"y")
-          y = xml.ReadElementDouble();
-        else
+  const auto tagOf = [&](const TTagSwitch& tags) { return xml.ElementTagIn(tags, ns); };
+  ForEachXlsxElementChild(
+      xml, [&] { return tagOf(kAnchors); },
+      [&](int32_t anchor) {
+        if (anchor == 0) {
           xml.ReadOuterXml();
+          return;
+        }
+        TCorners& c = anchors.emplace_back();
+        ForEachXlsxElementChild(
+            xml, [&] { return tagOf(kCorners); },
+            [&](int32_t corner) {
+              if (corner == 0) {
+                xml.ReadOuterXml();
+                return;
+              }
+              double& x = corner == T::from ? c.FromX : c.ToX;
+              double& y = corner == T::from ? c.FromY : c.ToY;
+              x = y = 0;
+              ForEachXlsxElementChild(
+                  xml, [&] { return tagOf(kPositions); },
+                  [&](int32_t position) {
+                    if (position == T::x)
+                      x = xml.ReadElementDouble();
+                    else if (position == T::y)
+                      y = xml.ReadElementDouble();
+                    else
+                      xml.ReadOuterXml();
+                  });
+            });
       });
-    });
-  });
   return anchors;
 }
 
@@ -77,20 +99,25 @@ TShapeXml ReadShapePart(TOpenXmlReader& xml, const IWorkbookColors* colors) {
   const std::u16string drawingNamespace = xml.Namespaces().SpreadsheetDrawingNamespace();
   IObjectProperties properties = TObjectProperties::NewAsInterface();
   properties->ShapeProperties = TShapeProperties::CreateShapeProperties();
+  static const TTagSwitch kAnchor{T::anchor};
+  static const TTagSwitch kDrawingAnchors{T::absoluteAnchor, T::oneCellAnchor, T::twoCellAnchor};
   bool more = xml.Read();
   while (more) {
-    if (xml.IsEndElement() || xml.LocalName() != u"anchor") {
+    // An `anchor` of the spreadsheet-drawing or a chart namespace: its namespace is asked next.
+    if (xml.IsEndElement() || kAnchor(xml.LocalName()) != T::anchor) {
       more = xml.Read();
       continue;
     }
     const std::u16string ns = xml.GetNamespaceUri();
+    const std::u16string_view* chartDrawing = ChartDrawingNamespaceOf(ns);
     if (ns == drawingNamespace) {
       std::u16string anchors;
-      ForEachXlsxChild(xml, [&](const std::u16string& local) {
-        const std::u16string outer = xml.ReadOuterXml();
-        if (local == u"absoluteAnchor" || local == u"oneCellAnchor" || local == u"twoCellAnchor")
-          anchors += outer;
-      });
+      ForEachXlsxElementChild(
+          xml, [&] { return xml.ElementTagIn(kDrawingAnchors, drawingNamespace); },
+          [&](int32_t anchor) {
+            const std::u16string outer = xml.ReadOuterXml();
+            if (anchor != 0) anchors += outer;
+          });
       for (auto& object : ReadAnchoredDrawingObjects(xml, anchors, colors)) {
         if (!object) continue;
         if (object->Kind != TXlsxDrawingObjectKind::None) {
@@ -101,8 +128,8 @@ TShapeXml ReadShapePart(TOpenXmlReader& xml, const IWorkbookColors* colors) {
         }
         if (!result.Shape) result.Shape = std::move(object);
       }
-    } else if (IsChartNamespace(ns)) {
-      const std::vector<TCorners> anchors = ReadChartAnchors(xml);
+    } else if (chartDrawing) {
+      const std::vector<TCorners> anchors = ReadChartAnchors(xml, *chartDrawing);
       // Only a single anchor says where the shape lies inside its group.
       if (anchors.size() == 1 && properties->ShapeProperties)
         properties->ShapeProperties->ChildAnchor =

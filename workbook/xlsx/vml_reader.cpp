@@ -8,24 +8,27 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/vml_words.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {
 
 namespace {
 
+namespace T = TXlsxTag;
+
+// A legacy drawing part is read with the VML namespace as its default: a VML element is known by its
+// local name, an element of the office or Excel namespace by that namespace, ":" and its local name.
 constexpr std::u16string_view kVml = u"urn:schemas-microsoft-com:vml";
-constexpr std::u16string_view kOffice = u"urn:schemas-microsoft-com:office:office";
-constexpr std::u16string_view kExcel = u"urn:schemas-microsoft-com:office:excel";
+constexpr std::u16string_view kOffice = TESS_NS_O;
 
 // A value of the part that cannot be read: the shape goes, the part is read on.
 class EVmlShapeError : public rtl::Exception {
  public:
   using rtl::Exception::Exception;
 };
-
-bool In(const TOpenXmlReader& reader, std::u16string_view ns) { return reader.GetNamespaceUri() == ns; }
 
 std::u16string Trimmed(std::u16string s) {
   while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\r' || s.back() == u'\n'))
@@ -80,8 +83,9 @@ void ReadShapeType(TOpenXmlReader& reader, TShapeTypes& types) {
     reader.Read();
     return;
   }
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"lock" && In(reader, kOffice))
+  static const TTagSwitch kChildren{T::o_lock};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+    if (child == T::o_lock)
       type.LockAspectRatio = ReadLock(reader, false);
     else
       reader.ReadOuterXml();
@@ -136,7 +140,8 @@ TVmlFill ReadVmlFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& sou
   const TVmlColor white = TVmlColor::Rgb(255, 255, 255);
   const TVmlColor defaultColor = source ? *source : white;
   fill.Type = reader.GetAttribute(u"type");
-  if (fill.Type == u"gradient" || fill.Type == u"gradientRadial") {
+  const TVmlFillType type = VmlFillType(fill.Type);
+  if (type == TVmlFillType::Gradient || type == TVmlFillType::GradientRadial) {
     fill.Rotate = ParseVmlBool(reader.GetAttribute(u"rotate"), false);
     if (!ParseVmlColor(reader.GetAttribute(u"color"), fill.Color, defaultColor) &&
         !ParseVmlColor(reader.GetAttribute(u"color1"), fill.Color, defaultColor))
@@ -145,7 +150,7 @@ TVmlFill ReadVmlFill(TOpenXmlReader& reader, const std::optional<TVmlColor>& sou
     fill.Angle = GetVmlNumberAttribute(reader, u"angle", 0);
     fill.Focus = GetVmlNumberAttribute(reader, u"focus", 0);
     fill.Stops = ParseVmlGradientStops(reader.GetAttribute(u"colors"), fill.Color, fill.Color2);
-  } else if (fill.Type == u"frame" || fill.Type == u"pattern" || fill.Type == u"tile") {
+  } else if (type != TVmlFillType::Solid) {
     fill.Rotate = ParseVmlBool(reader.GetAttribute(u"rotate"), false);
     fill.PictureRelId = RelIdOf(reader);
   } else if (ParseVmlColor(reader.GetAttribute(u"color"), fill.Color, white)) {
@@ -211,21 +216,6 @@ std::optional<TVmlAnchor> ParseAnchor(const std::u16string& text, int32_t anchor
   return a;
 }
 
-int32_t ObjectTypeOf(std::u16string_view t) {
-  if (t == u"Button") return 7;
-  if (t == u"Pict") return 8;
-  if (t == u"Checkbox") return 11;
-  if (t == u"Radio") return 12;
-  if (t == u"Label") return 14;
-  if (t == u"Spin") return 16;
-  if (t == u"Scroll") return 17;
-  if (t == u"List") return 18;
-  if (t == u"GBox") return 19;
-  if (t == u"Drop") return 20;
-  if (t == u"Note") return 25;
-  return -1;
-}
-
 int32_t ElementInt(TOpenXmlReader& reader) {
   const std::u16string t = Trimmed(reader.ReadElementText());
   int64_t v = 0;
@@ -249,103 +239,168 @@ void SpinValue(TVmlShape& shape, int32_t TVmlSpin::*field, int32_t value) {
   shape.Spin.*field = value;
 }
 
-void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
-  shape.ObjectType = ObjectTypeOf(reader.GetAttribute(u"ObjectType"));
-  if (shape.ObjectType < 0 || reader.IsEmptyElement()) {
-    reader.ReadOuterXml();
-    return;
-  }
-  std::u16string anchorText;
-  int32_t anchorType = 0;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (!In(reader, kExcel)) {
-      reader.ReadOuterXml();
-      return;
-    }
-    auto boolValue = [&] { return VmlElementBool(Trimmed(reader.ReadElementText())); };
-    auto text = [&] { return reader.ReadElementText(); };
-    if (local == u"Anchor")
-      anchorText = text();
-    else if (local == u"AutoFill") {
-      shape.AutoFill = boolValue();
+// The children of x:ClientData.
+const TTagSwitch& ClientDataSwitch() {
+  static const TTagSwitch s{
+      T::xv_Anchor,    T::xv_AutoFill,  T::xv_AutoLine,      T::xv_AutoPict,    T::xv_Camera,
+      T::xv_Checked,   T::xv_Column,    T::xv_Row,           T::xv_DefaultSize, T::xv_Disabled,
+      T::xv_DropLines, T::xv_Dx,        T::xv_FmlaLink,      T::xv_FmlaPict,    T::xv_FmlaTxbx,
+      T::xv_FmlaMacro, T::xv_FmlaRange, T::xv_Horiz,         T::xv_Inc,         T::xv_Locked,
+      T::xv_LockText,  T::xv_MapOCX,    T::xv_Max,           T::xv_Min,         T::xv_MoveWithCells,
+      T::xv_MultiSel,  T::xv_NoThreeD,  T::xv_NoThreeD2,     T::xv_Page,        T::xv_PrintObject,
+      T::xv_Sel,       T::xv_SelType,   T::xv_SizeWithCells, T::xv_TextHAlign,  T::xv_TextVAlign,
+      T::xv_Val,       T::xv_Visible};
+  return s;
+}
+
+// A client-data child that holds a flag; false for another child.
+bool ReadClientFlag(TOpenXmlReader& reader, TVmlShape& shape, int32_t child, int32_t& anchorType) {
+  const auto flag = [&] { return VmlElementBool(Trimmed(reader.ReadElementText())); };
+  switch (child) {
+    case T::xv_AutoFill:
+      shape.AutoFill = flag();
       shape.AutoFillGiven = true;
-    } else if (local == u"AutoLine") {
-      shape.AutoLine = boolValue();
+      return true;
+    case T::xv_AutoLine:
+      shape.AutoLine = flag();
       shape.AutoLineGiven = true;
-    } else if (local == u"AutoPict")
-      shape.AutoPict = boolValue();
-    else if (local == u"Camera")
-      shape.Camera = boolValue();
-    else if (local == u"Checked") {
+      return true;
+    case T::xv_AutoPict:
+      shape.AutoPict = flag();
+      return true;
+    case T::xv_Camera:
+      shape.Camera = flag();
+      return true;
+    case T::xv_DefaultSize:
+      shape.DefaultSize = flag();
+      return true;
+    case T::xv_Disabled:
+      shape.Disabled = flag();
+      return true;
+    case T::xv_Locked:
+      shape.Locked = flag();
+      return true;
+    case T::xv_LockText:
+      shape.LockText = flag();
+      return true;
+    case T::xv_MapOCX:
+      shape.MapOcx = flag();
+      return true;
+    case T::xv_MoveWithCells:
+      if (flag()) anchorType = 3;
+      return true;
+    case T::xv_NoThreeD:
+    case T::xv_NoThreeD2:
+      shape.Shade3D = !flag();
+      return true;
+    case T::xv_PrintObject:
+      shape.Printed = flag();
+      return true;
+    case T::xv_SizeWithCells:
+      if (flag()) anchorType = anchorType == 0 ? 2 : 3;
+      return true;
+    case T::xv_Visible:
+      shape.ClientVisible = flag();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A client-data child that holds a number or a text; false for another child.
+bool ReadClientValue(TOpenXmlReader& reader, TVmlShape& shape, int32_t child, std::u16string& anchorText) {
+  const auto text = [&] { return reader.ReadElementText(); };
+  switch (child) {
+    case T::xv_Anchor:
+      anchorText = text();
+      return true;
+    case T::xv_Checked: {
       const int32_t v = ElementInt(reader);
       if (v == 1 || v == 2) shape.Checked = v;
-    } else if (local == u"Column")
+      return true;
+    }
+    case T::xv_Column:
       shape.NoteCol = ElementInt(reader);
-    else if (local == u"Row")
+      return true;
+    case T::xv_Row:
       shape.NoteRow = ElementInt(reader);
-    else if (local == u"DefaultSize")
-      shape.DefaultSize = boolValue();
-    else if (local == u"Disabled")
-      shape.Disabled = boolValue();
-    else if (local == u"DropLines") {
+      return true;
+    case T::xv_DropLines:
       shape.HasComboBox = true;
       shape.DropLines = ElementInt(reader);
-    } else if (local == u"Dx")
+      return true;
+    case T::xv_Dx:
       SpinValue(shape, &TVmlSpin::Dx, ElementInt(reader));
-    else if (local == u"FmlaLink" || local == u"FmlaPict" || local == u"FmlaTxbx")
+      return true;
+    case T::xv_FmlaLink:
+    case T::xv_FmlaPict:
+    case T::xv_FmlaTxbx:
       shape.LinkedCellText = text();
-    else if (local == u"FmlaMacro")
+      return true;
+    case T::xv_FmlaMacro:
       shape.Macro = text();
-    else if (local == u"FmlaRange") {
+      return true;
+    case T::xv_FmlaRange:
       shape.HasComboBox = true;
       shape.ListFillRangeText = text();
-    } else if (local == u"Horiz") {
+      return true;
+    case T::xv_Horiz:
       // An empty marker: one with content is a broken part.
       if (!reader.IsEmptyElement() && !Trimmed(reader.ReadElementText()).empty())
         throw EVmlShapeError("x:Horiz has content.");
       if (reader.IsEmptyElement()) reader.Read();
       PrepareSpin(shape.Spin);
       shape.Spin.Horizontal = true;
-    } else if (local == u"Inc")
+      return true;
+    case T::xv_Inc:
       SpinValue(shape, &TVmlSpin::Inc, ElementInt(reader));
-    else if (local == u"Locked")
-      shape.Locked = boolValue();
-    else if (local == u"LockText")
-      shape.LockText = boolValue();
-    else if (local == u"MapOCX")
-      shape.MapOcx = boolValue();
-    else if (local == u"Max")
+      return true;
+    case T::xv_Max:
       SpinValue(shape, &TVmlSpin::Max, ElementInt(reader));
-    else if (local == u"Min")
+      return true;
+    case T::xv_Min:
       SpinValue(shape, &TVmlSpin::Min, ElementInt(reader));
-    else if (local == u"MoveWithCells") {
-      if (boolValue()) anchorType = 3;
-    } else if (local == u"MultiSel") {
+      return true;
+    case T::xv_MultiSel:
       shape.HasComboBox = true;
       shape.SelectedItems = ParseVmlIndexList(text());
-    } else if (local == u"NoThreeD" || local == u"NoThreeD2")
-      shape.Shade3D = !boolValue();
-    else if (local == u"Page")
+      return true;
+    case T::xv_Page:
       SpinValue(shape, &TVmlSpin::Page, ElementInt(reader));
-    else if (local == u"PrintObject")
-      shape.Printed = boolValue();
-    else if (local == u"Sel") {
+      return true;
+    case T::xv_Sel:
       shape.HasComboBox = true;
       shape.Selected = ElementInt(reader);
-    } else if (local == u"SelType") {
+      return true;
+    case T::xv_SelType:
       shape.HasComboBox = true;
       shape.SelectionType = ParseVmlSelType(text());
-    } else if (local == u"SizeWithCells") {
-      if (boolValue()) anchorType = anchorType == 0 ? 2 : 3;
-    } else if (local == u"TextHAlign")
+      return true;
+    case T::xv_TextHAlign:
       shape.HAlignment = ParseVmlTextHAlign(text());
-    else if (local == u"TextVAlign")
+      return true;
+    case T::xv_TextVAlign:
       shape.VAlignment = ParseVmlTextVAlign(text());
-    else if (local == u"Val")
+      return true;
+    case T::xv_Val:
       SpinValue(shape, &TVmlSpin::Value, ElementInt(reader));
-    else if (local == u"Visible")
-      shape.ClientVisible = boolValue();
-    else
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
+  shape.ObjectType = VmlObjectType(reader.AttributeView(u"ObjectType"));
+  if (shape.ObjectType < 0 || reader.IsEmptyElement()) {
+    reader.ReadOuterXml();
+    return;
+  }
+  std::u16string anchorText;
+  int32_t anchorType = 0;
+  ForEachXlsxTag(reader, ClientDataSwitch(), [&](int32_t child) {
+    if (!ReadClientFlag(reader, shape, child, anchorType) &&
+        !ReadClientValue(reader, shape, child, anchorText))
       reader.ReadOuterXml();
   });
   if (!anchorText.empty()) shape.Anchor = ParseAnchor(anchorText, anchorType);
@@ -383,7 +438,8 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
     else
       shape.Name = id;
   }
-  shape.AutoTextInset = reader.GetAttributeNs(u"insetmode", kOffice) == u"auto";
+  static const TTagSwitch kInsetModes{T::auto_};
+  shape.AutoTextInset = kInsetModes(reader.GetAttributeNs(u"insetmode", kOffice)) == T::auto_;
   const std::u16string spid = reader.GetAttributeNs(u"spid", kOffice);
   if (!spid.empty()) shape.LegacyIdText = spid;
   const TLegacyShapeType type = ShapeTypeOf(reader, types);
@@ -409,34 +465,46 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
     reader.Read();
     return;
   }
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    const bool vml = In(reader, kVml);
-    if (vml && local == u"imagedata")
-      shape.ImageData = ReadVmlImageData(reader);
-    else if (local == u"ClientData" && In(reader, kExcel))
-      ReadClientData(reader, shape);
-    else if (local == u"lock" && In(reader, kOffice))
-      shape.LockAspectRatio = ReadLock(reader, type.LockAspectRatio);
-    else if (vml && local == u"fill") {
-      std::optional<TVmlColor> source;
-      if (shape.Filled && shape.FillColor) source = shape.FillColor;
-      shape.Fill = ReadVmlFill(reader, source);
-    } else if (vml && local == u"shadow") {
-      TVmlColor shadow;
-      if (IsVmlTrue(reader.GetAttribute(u"on")) &&
-          ParseVmlColor(reader.GetAttribute(u"color"), shadow, TVmlColor::Rgb(128, 128, 128)))
-        shape.Shadow = shadow;
-      reader.ReadOuterXml();
-    } else if (vml && local == u"stroke") {
-      shape.EndCap = ParseVmlEndCap(reader.GetAttribute(u"endcap"));
-      shape.LineStyle = ParseVmlLineStyle(reader.GetAttribute(u"linestyle"));
-      shape.DashStyle = ParseVmlDashStyle(reader.GetAttribute(u"dashstyle"));
-      shape.JoinStyle = ParseVmlJoinStyle(reader.GetAttribute(u"joinstyle"));
-      reader.ReadOuterXml();
-    } else if (vml && local == u"textbox")
-      ReadTextBox(reader, shape);
-    else
-      reader.ReadOuterXml();
+  static const TTagSwitch kChildren{T::imagedata, T::xv_ClientData, T::o_lock, T::fill,
+                                    T::shadow,    T::stroke,        T::textbox};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+    switch (child) {
+      case T::imagedata:
+        shape.ImageData = ReadVmlImageData(reader);
+        break;
+      case T::xv_ClientData:
+        ReadClientData(reader, shape);
+        break;
+      case T::o_lock:
+        shape.LockAspectRatio = ReadLock(reader, type.LockAspectRatio);
+        break;
+      case T::fill: {
+        std::optional<TVmlColor> source;
+        if (shape.Filled && shape.FillColor) source = shape.FillColor;
+        shape.Fill = ReadVmlFill(reader, source);
+        break;
+      }
+      case T::shadow: {
+        TVmlColor shadow;
+        if (IsVmlTrue(reader.GetAttribute(u"on")) &&
+            ParseVmlColor(reader.GetAttribute(u"color"), shadow, TVmlColor::Rgb(128, 128, 128)))
+          shape.Shadow = shadow;
+        reader.ReadOuterXml();
+        break;
+      }
+      case T::stroke:
+        shape.EndCap = ParseVmlEndCap(reader.AttributeView(u"endcap"));
+        shape.LineStyle = ParseVmlLineStyle(reader.AttributeView(u"linestyle"));
+        shape.DashStyle = ParseVmlDashStyle(reader.AttributeView(u"dashstyle"));
+        shape.JoinStyle = ParseVmlJoinStyle(reader.AttributeView(u"joinstyle"));
+        reader.ReadOuterXml();
+        break;
+      case T::textbox:
+        ReadTextBox(reader, shape);
+        break;
+      default:
+        reader.ReadOuterXml();
+    }
   });
   if (!shape.Anchor) return;  // no client data, an unknown object type or no anchor
   drawing.Shapes.push_back(std::move(shape));
@@ -462,34 +530,35 @@ void ReadHeaderFooterShape(TOpenXmlReader& reader, const TShapeTypes& types, TVm
     return;
   }
   bool hasImage = false;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"lock" && In(reader, kOffice))
+  static const TTagSwitch kChildren{T::o_lock, T::imagedata};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+    if (child == T::o_lock) {
       picture.LockAspectRatio = ReadLock(reader, type.LockAspectRatio);
-    else if (local == u"imagedata" && In(reader, kVml)) {
+    } else if (child == T::imagedata) {
       picture.Image = ReadVmlImageData(reader);
       hasImage = true;
-    } else
+    } else {
       reader.ReadOuterXml();
+    }
   });
   if (hasImage && !picture.Image.RelId.empty()) drawing.HeaderFooterPictures.push_back(std::move(picture));
 }
 
 template <class F>
 void ReadVmlRoot(TOpenXmlReader& reader, TVmlDrawing& drawing, F&& onShape) {
+  static const TTagSwitch kRoot{T::xml};
+  static const TTagSwitch kChildren{T::shapetype, T::shape};
+  reader.SetDefaultNamespace(std::u16string(kVml));
   ForEachXlsxRoot(reader, [&](const std::u16string& root) {
-    if (root != u"xml") {
+    if (kRoot(root) != T::xml) {
       reader.ReadOuterXml();
       return;
     }
     TShapeTypes types;
-    ForEachXlsxChild(reader, [&](const std::u16string& local) {
-      if (!In(reader, kVml)) {
-        reader.ReadOuterXml();
-        return;
-      }
-      if (local == u"shapetype") {
+    ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+      if (child == T::shapetype) {
         ReadShapeType(reader, types);
-      } else if (local == u"shape") {
+      } else if (child == T::shape) {
         const std::u16string id = reader.GetAttribute(u"id");
         // The shape is read whole first, so that a bad value inside it costs this shape only.
         const std::u16string xml = reader.ReadOuterXml();
@@ -497,6 +566,7 @@ void ReadVmlRoot(TOpenXmlReader& reader, TVmlDrawing& drawing, F&& onShape) {
           const std::string utf8 = rtl::Utf16ToUtf8(xml);
           TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
           std::unique_ptr<TOpenXmlReader> one = CreateXmlPartReader(stream, false);
+          one->SetDefaultNamespace(std::u16string(kVml));
           while (one->Read())
             if (!one->IsEndElement()) {
               onShape(*one, types);
@@ -513,6 +583,55 @@ void ReadVmlRoot(TOpenXmlReader& reader, TVmlDrawing& drawing, F&& onShape) {
 }
 
 }  // namespace
+
+int32_t VmlObjectType(std::u16string_view word) {
+  static const TTagSwitch kWords{T::Button, T::Pict, T::Checkbox, T::Radio, T::Label, T::Spin,
+                                 T::Scroll, T::List, T::GBox,     T::Drop,  T::Note};
+  switch (kWords(word)) {
+    case T::Button:
+      return 7;
+    case T::Pict:
+      return 8;
+    case T::Checkbox:
+      return 11;
+    case T::Radio:
+      return 12;
+    case T::Label:
+      return 14;
+    case T::Spin:
+      return 16;
+    case T::Scroll:
+      return 17;
+    case T::List:
+      return 18;
+    case T::GBox:
+      return 19;
+    case T::Drop:
+      return 20;
+    case T::Note:
+      return 25;
+    default:
+      return -1;
+  }
+}
+
+TVmlFillType VmlFillType(std::u16string_view word) {
+  static const TTagSwitch kWords{T::gradient, T::gradientRadial, T::frame, T::tile, T::pattern};
+  switch (kWords(word)) {
+    case T::gradient:
+      return TVmlFillType::Gradient;
+    case T::gradientRadial:
+      return TVmlFillType::GradientRadial;
+    case T::frame:
+      return TVmlFillType::Frame;
+    case T::tile:
+      return TVmlFillType::Tile;
+    case T::pattern:
+      return TVmlFillType::Pattern;
+    default:
+      return TVmlFillType::Solid;
+  }
+}
 
 int32_t ParseVmlShapeTypeRef(std::u16string_view text) {
   std::u16string_view rest;

@@ -9,10 +9,13 @@
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/html.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
 namespace {
+
+namespace T = TXlsxTag;
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
@@ -178,57 +181,118 @@ int64_t VmlLengthToPixels(std::u16string_view text) {
 }
 
 std::optional<int32_t> ParseVmlEndCap(std::u16string_view t) {
-  if (t == u"round") return 0;
-  if (t == u"square") return 1;
-  if (t == u"flat") return 2;
-  return std::nullopt;
+  static const TTagSwitch kWords{T::round_, T::square, T::flat};
+  switch (kWords(t)) {
+    case T::round_:
+      return 0;
+    case T::square:
+      return 1;
+    case T::flat:
+      return 2;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<int32_t> ParseVmlLineStyle(std::u16string_view t) {
-  if (t == u"single") return 0;
-  if (t == u"thinThin") return 1;
-  if (t == u"thickThin") return 2;
-  if (t == u"thinThick") return 3;
-  if (t == u"thickBetweenThin") return 4;
-  return std::nullopt;
+  static const TTagSwitch kWords{T::single, T::thinThin, T::thickThin, T::thinThick, T::thickBetweenThin};
+  switch (kWords(t)) {
+    case T::single:
+      return 0;
+    case T::thinThin:
+      return 1;
+    case T::thickThin:
+      return 2;
+    case T::thinThick:
+      return 3;
+    case T::thickBetweenThin:
+      return 4;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<int32_t> ParseVmlDashStyle(std::u16string_view t) {
-  if (t == u"solid") return 0;
-  if (t == u"1 1") return 2;
-  if (t == u"dot") return 5;
-  if (t == u"dash") return 6;
-  if (t == u"longDash") return 7;
-  if (t == u"dashDot") return 8;
-  if (t == u"longDashDot") return 9;
-  if (t == u"longDashDotDot") return 10;
-  return std::nullopt;
+  static const TTagSwitch kWords{T::solid,    T::dash_1_1, T::dot,         T::dash,
+                                 T::longDash, T::dashDot,  T::longDashDot, T::longDashDotDot};
+  switch (kWords(t)) {
+    case T::solid:
+      return 0;
+    case T::dash_1_1:
+      return 2;
+    case T::dot:
+      return 5;
+    case T::dash:
+      return 6;
+    case T::longDash:
+      return 7;
+    case T::dashDot:
+      return 8;
+    case T::longDashDot:
+      return 9;
+    case T::longDashDotDot:
+      return 10;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<int32_t> ParseVmlJoinStyle(std::u16string_view t) {
-  if (t == u"bevel") return 0;
-  if (t == u"miter") return 1;
-  if (t == u"round") return 2;
-  return std::nullopt;
+  static const TTagSwitch kWords{T::bevel, T::miter, T::round_};
+  switch (kWords(t)) {
+    case T::bevel:
+      return 0;
+    case T::miter:
+      return 1;
+    case T::round_:
+      return 2;
+    default:
+      return std::nullopt;
+  }
 }
 
-int32_t ParseVmlSelType(std::u16string_view t) { return t == u"Multi" ? 1 : t == u"Extend" ? 2 : 0; }
-int32_t ParseCtrlPropSelType(std::u16string_view t) { return t == u"multi" ? 1 : t == u"extend" ? 2 : 0; }
+int32_t ParseVmlSelType(std::u16string_view t) {
+  static const TTagSwitch kWords{T::Multi, T::Extend};
+  const int32_t tag = kWords(t);
+  return tag == T::Multi ? 1 : tag == T::Extend ? 2 : 0;
+}
+
+int32_t ParseCtrlPropSelType(std::u16string_view t) {
+  static const TTagSwitch kWords{T::multi, T::extend};
+  const int32_t tag = kWords(t);
+  return tag == T::multi ? 1 : tag == T::extend ? 2 : 0;
+}
 
 int32_t ParseVmlTextVAlign(std::u16string_view t) {
-  if (t == u"Center") return 1;
-  if (t == u"Bottom") return 2;
-  if (t == u"Justify") return 3;
-  if (t == u"Distributed") return 4;
-  return 0;
+  static const TTagSwitch kWords{T::Center, T::Bottom, T::Justify, T::Distributed};
+  switch (kWords(t)) {
+    case T::Center:
+      return 1;
+    case T::Bottom:
+      return 2;
+    case T::Justify:
+      return 3;
+    case T::Distributed:
+      return 4;
+    default:
+      return 0;
+  }
 }
 
 int32_t ParseVmlTextHAlign(std::u16string_view t) {
-  if (t == u"Center") return 2;
-  if (t == u"Right") return 3;
-  if (t == u"Justify") return 5;
-  if (t == u"Distributed") return 7;
-  return 1;
+  static const TTagSwitch kWords{T::Center, T::Right, T::Justify, T::Distributed};
+  switch (kWords(t)) {
+    case T::Center:
+      return 2;
+    case T::Right:
+      return 3;
+    case T::Justify:
+      return 5;
+    case T::Distributed:
+      return 7;
+    default:
+      return 1;
+  }
 }
 
 std::vector<bool> ParseVmlIndexList(std::u16string_view text) {

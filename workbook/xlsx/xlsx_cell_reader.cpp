@@ -24,7 +24,7 @@
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/foundations/xml/name_tags.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -32,6 +32,12 @@
 namespace workbook {
 
 namespace {
+
+// The tag of a formula's "t" word: shared, array or dataTable; 0 for another word or none.
+int32_t FormulaKindOf(std::u16string_view type) {
+  static const TTagSwitch kKinds{TXlsxTag::shared, TXlsxTag::array, TXlsxTag::dataTable};
+  return type.empty() ? 0 : kKinds(type);
+}
 
 // The rows of sheetData and the cells of a row.
 const TTagSwitch kRowTags{TXlsxTag::row};
@@ -175,7 +181,8 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
   const int32_t options = f.AlwaysCalculate ? 0x01 : 0;
   const int32_t arrayOptions = f.ArrayAlwaysCalculate ? 0x01 : 0;
   std::unique_ptr<TFormulaRecord> record;
-  if (f.Type == u"dataTable") {
+  const int32_t kind = FormulaKindOf(f.Type);
+  if (kind == TXlsxTag::dataTable) {
     try {
       record = MakeDataTableRecord(f, result, arrayRange);
     } catch (const EVadiDazException& e) {
@@ -186,7 +193,7 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
       arrayRange = TXlsCellRange::CreateNull();
       return nullptr;
     }
-  } else if (f.Type == u"shared" && f.SharedIndex >= 0) {
+  } else if (kind == TXlsxTag::shared && f.SharedIndex >= 0) {
     auto it = shared.find(f.SharedIndex);
     if (it == shared.end() && !f.Text.empty())
       it = shared
@@ -200,7 +207,7 @@ std::unique_ptr<TFormulaRecord> MakeXlsxFormulaRecord(IFormulaWorkbook& workbook
       record->SetStoredText(f.Text);
     else
       return nullptr;  // a member of a group whose master never came: the value stays
-  } else if (f.Type == u"array") {
+  } else if (kind == TXlsxTag::array) {
     const TXlsCellRange range = ParseXlsxRange(f.Ref, f.Row, f.Col);
     std::unique_ptr<TParsedTokenList> tokens =
         ConvertXlsxCellFormula(workbook, sheet, f.Text, f.Row, f.Col, false, pending);
@@ -510,7 +517,7 @@ bool TXlsxSheetDataReader::ScanCells(int32_t row, int32_t& col) {
       continue;
     }
     // What-if table formulas carry attributes of their own: read the general way.
-    if (scan == TXlsxScan::Other || scanned_.FormulaType == u"dataTable") break;
+    if (scan == TXlsxScan::Other || FormulaKindOf(scanned_.FormulaType) == TXlsxTag::dataTable) break;
     decodedMore = false;
     TakeScannedCell(row, col);
     reader_.ConsumeMarkup(scanned_.Length);
@@ -547,8 +554,9 @@ void TXlsxSheetDataReader::SetFormulaAttributes(TXlsxCellFormula& formula, int32
 }
 
 bool TXlsxSheetDataReader::IsCellFormula(const TXlsxCellFormula& formula) {
-  return !formula.Text.empty() || formula.Type == u"dataTable" ||
-         (formula.Type == u"shared" && formula.SharedIndex >= 0);
+  if (!formula.Text.empty()) return true;
+  const int32_t kind = FormulaKindOf(formula.Type);
+  return kind == TXlsxTag::dataTable || (kind == TXlsxTag::shared && formula.SharedIndex >= 0);
 }
 
 void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
@@ -592,7 +600,7 @@ void TXlsxSheetDataReader::ReadCell(int32_t row, int32_t& col) {
       SetFormulaAttributes(formula, row, col, reader_.AttributeView(u"t"), reader_.AttributeView(u"si"),
                            reader_.AttributeView(u"ref"), reader_.AttributeView(u"ca"),
                            reader_.AttributeView(u"aca"), reader_.AttributeView(u"bx"));
-      if (formula.Type == u"dataTable") ReadDataTableInputs(reader_, formula);
+      if (FormulaKindOf(formula.Type) == TXlsxTag::dataTable) ReadDataTableInputs(reader_, formula);
       formula.Text = reader_.ReadElementText();
       if (IsCellFormula(formula)) parts.HasFormula = true;
     } else if (tag == TXlsxTag::is) {
@@ -756,14 +764,27 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
 }
 
 TXlsxSheetDataReader::TCellType TXlsxSheetDataReader::CellTypeOf(std::u16string_view t) {
-  if (t.empty() || t == u"n") return TCellType::Number;
-  if (t == u"s") return TCellType::SharedString;
-  if (t == u"inlineStr") return TCellType::InlineString;
-  if (t == u"b") return TCellType::Boolean;
-  if (t == u"e") return TCellType::Error;
-  if (t == u"d") return TCellType::Date;
-  if (t == u"str") return TCellType::FormulaString;
-  return TCellType::Other;
+  if (t.empty()) return TCellType::Number;  // most cells
+  namespace T = TXlsxTag;
+  static const TTagSwitch kTypes{T::n, T::s, T::inlineStr, T::b, T::e, T::d, T::str};
+  switch (kTypes(t)) {
+    case T::n:
+      return TCellType::Number;
+    case T::s:
+      return TCellType::SharedString;
+    case T::inlineStr:
+      return TCellType::InlineString;
+    case T::b:
+      return TCellType::Boolean;
+    case T::e:
+      return TCellType::Error;
+    case T::d:
+      return TCellType::Date;
+    case T::str:
+      return TCellType::FormulaString;
+    default:
+      return TCellType::Other;
+  }
 }
 
 }  // namespace workbook

@@ -15,6 +15,7 @@
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_reader.h"
@@ -79,15 +80,15 @@ TCondFmtIconSet IconSetFromName(const std::u16string& name) {
 }
 
 int32_t DirectionFromName(const std::u16string& name) {
-  if (name == u"leftToRight") return 1;
-  if (name == u"rightToLeft") return 2;
-  return 0;
+  static const TTagSwitch kWords{TXlsxTag::leftToRight, TXlsxTag::rightToLeft};
+  const int32_t tag = kWords(name);
+  return tag == TXlsxTag::leftToRight ? 1 : tag == TXlsxTag::rightToLeft ? 2 : 0;
 }
 
 int32_t AxisPositionFromName(const std::u16string& name) {
-  if (name == u"middle") return 1;
-  if (name == u"none") return 2;
-  return 0;
+  static const TTagSwitch kWords{TXlsxTag::middle, TXlsxTag::none};
+  const int32_t tag = kWords(name);
+  return tag == TXlsxTag::middle ? 1 : tag == TXlsxTag::none ? 2 : 0;
 }
 
 // Space-separated 0-based ranges; a piece that is no range inside the sheet raises.

@@ -18,6 +18,7 @@
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
@@ -301,8 +302,9 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadObjProps(int32_t kin
   auto o = std::make_unique<TXlsxDrawingObject>();
   TXlsxRawAnchor& a = o->RawAnchor;
   a.Kind = kind;
-  const std::u16string_view editAs = reader_.AttributeView(u"editAs");
-  a.EditAs = editAs == u"absolute" ? 3 : editAs == u"oneCell" ? 2 : 0;
+  static const TTagSwitch kEditAs{T::absolute, T::oneCell};
+  const int32_t editAs = kEditAs(reader_.AttributeView(u"editAs"));
+  a.EditAs = editAs == T::absolute ? 3 : editAs == T::oneCell ? 2 : 0;
   TLevelGuard level(reader_, TExcelFileFormat::v2013);
   static const TTagSwitch kChildren{T::from, T::to,           T::ext, T::pos,   T::clientData,
                                     T::sp,   T::graphicFrame, T::pic, T::grpSp, T::cxnSp};
@@ -844,9 +846,11 @@ void TXlsxDrawingLoader::ReadGeometry(TObjectProperties& p, bool custom) {
   TShapeProperties& shape = *p.ShapeProperties;
   const std::u16string preset = custom ? std::u16string() : reader_.GetAttribute(u"prst");
   if (!custom) shape.ShapeType = PresetNameToShapeType(preset);
+  // The text keeps no declaration of the default namespace it inherited: the geometry's reader binds it.
+  const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   const std::u16string xml = reader_.ReadOuterXml();
   try {
-    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset);
+    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset, inherited);
   } catch (const std::exception& e) {
     // A geometry that cannot be read (a guide named before it is defined, a formula without its
     // arguments) costs the geometry only; the preset's name stays.
@@ -920,9 +924,9 @@ void TXlsxDrawingLoader::ReadStyle(TObjectProperties& p) {
       p.EffectStyleRef = TShapeEffects::CreateShapeEffects(idx, color.value_or(TDrawingColor::EmptyColor()));
       p.ShapeProperties->ShapeEffects = p.EffectStyleRef;
     } else if (child == T::fontRef) {
-      const std::u16string_view idx = reader_.AttributeView(u"idx");
-      const TFontScheme scheme = idx == u"minor"   ? TFontScheme::Minor
-                                 : idx == u"major" ? TFontScheme::Major
+      const int32_t idx = FontSchemeTag(reader_.AttributeView(u"idx"));
+      const TFontScheme scheme = idx == T::minor   ? TFontScheme::Minor
+                                 : idx == T::major ? TFontScheme::Major
                                                    : TFontScheme::None;
       const std::optional<TDrawingColor> color = ReadColor();
       p.FontReference = TShapeFont::CreateShapeFont(scheme, color.value_or(TDrawingColor::EmptyColor()));
@@ -1001,7 +1005,8 @@ void TXlsxDrawingLoader::ReadBodyProperties(TTxPr& txPr, TObjectTextProperties* 
   const auto vertical = static_cast<TTextVerticalType>(IndexOf(
       r.AttributeView(u"vert"),
       {u"horz", u"vert", u"vert270", u"wordArtVert", u"eaVert", u"mongolianVert", u"wordArtVertRtl"}, 0));
-  const bool wrap = r.AttributeView(u"wrap") != u"none";
+  static const TTagSwitch kWraps{T::none};
+  const bool wrap = kWraps(r.AttributeView(u"wrap")) != T::none;
   const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   std::u16string xml = reader_.ReadOuterXml();
   const bool autoFit = HoldsElement(xml, inherited, reader_.DefaultNamespace(), u"spAutoFit");

@@ -12,8 +12,10 @@
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/kept_parts.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/vml_values.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
 namespace workbook {
@@ -88,20 +90,24 @@ void ReadPageSetup(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
     n.FitToWidth = reader.GetAttributeInt(u"fitToWidth", 1);
     n.FitToHeight = reader.GetAttributeInt(u"fitToHeight", 1);
     uint16_t o = 0;
+    static const TTagSwitch kOrientations{TXlsxTag::portrait, TXlsxTag::default_};
+    static const TTagSwitch kComments{TXlsxTag::none, TXlsxTag::atEnd};
+    static const TTagSwitch kPageOrders{TXlsxTag::overThenDown};
     // A missing orientation is the attribute's default, "default".
-    std::u16string orientation = reader.GetAttribute(u"orientation");
-    if (orientation.empty()) orientation = u"default";
-    const std::u16string comments = reader.GetAttribute(u"cellComments");
-    if (reader.GetAttribute(u"pageOrder") == u"overThenDown") o |= 0x1;
-    if (orientation == u"portrait") o |= 0x2;
+    const std::u16string_view orientationText = reader.AttributeView(u"orientation");
+    const int32_t orientation = orientationText.empty() ? TXlsxTag::default_ : kOrientations(orientationText);
+    const std::u16string_view commentsText = reader.AttributeView(u"cellComments");
+    const int32_t comments = kComments(commentsText);
+    if (kPageOrders(reader.AttributeView(u"pageOrder")) == TXlsxTag::overThenDown) o |= 0x1;
+    if (orientation == TXlsxTag::portrait) o |= 0x2;
     n.UsePrinterDefaults = reader.GetAttributeBool(u"usePrinterDefaults", true);
     if (!n.UsePrinterDefaults) o |= 0x4;
     if (reader.GetAttributeBool(u"blackAndWhite", false)) o |= 0x8;
     if (reader.GetAttributeBool(u"draft", false)) o |= 0x10;
-    if (!comments.empty() && comments != u"none") o |= 0x20;
-    if (orientation == u"default") o |= 0x40;
+    if (!commentsText.empty() && comments != TXlsxTag::none) o |= 0x20;
+    if (orientation == TXlsxTag::default_) o |= 0x40;
     if (reader.GetAttributeBool(u"useFirstPageNumber", false)) o |= 0x80;
-    if (comments == u"atEnd") o |= 0x200;
+    if (comments == TXlsxTag::atEnd) o |= 0x200;
     o = static_cast<uint16_t>(
         o | (IndexOfName(reader.GetAttribute(u"errors"), {u"blank", u"dash", u"NA"}, 1) << 10));
     n.Options = o;
@@ -440,8 +446,20 @@ int32_t FormControlType(std::u16string_view text) {
 void ReadFormControlPr(TOpenXmlReader& reader, TXlsxControlDefinition& d) {
   auto p = std::make_shared<TXlsxFormControlProperties>();
   p->ObjectType = FormControlType(reader.GetAttribute(u"objectType"));
-  const std::u16string checked = reader.GetAttribute(u"checked");
-  p->Checked = checked == u"Unchecked" ? 0 : checked == u"Checked" ? 1 : checked == u"Mixed" ? 2 : -1;
+  static const TTagSwitch kChecked{TXlsxTag::Unchecked, TXlsxTag::Checked, TXlsxTag::Mixed};
+  switch (kChecked(reader.AttributeView(u"checked"))) {
+    case TXlsxTag::Unchecked:
+      p->Checked = 0;
+      break;
+    case TXlsxTag::Checked:
+      p->Checked = 1;
+      break;
+    case TXlsxTag::Mixed:
+      p->Checked = 2;
+      break;
+    default:
+      p->Checked = -1;
+  }
   p->DropLines = reader.GetAttributeInt(u"dropLines", -1);
   p->ScrollBarWidth = reader.GetAttributeInt(u"dx", -1);
   p->LinkedCell = reader.GetAttribute(u"fmlaLink");
@@ -456,8 +474,7 @@ void ReadFormControlPr(TOpenXmlReader& reader, TXlsxControlDefinition& d) {
   p->ThreeD = !reader.GetAttributeBool(u"noThreeD", false);
   p->Page = reader.GetAttributeInt(u"page", -1);
   p->Selection = reader.GetAttributeInt(u"sel", -1);
-  const std::u16string selType = reader.GetAttribute(u"seltype");
-  p->SelectionType = selType == u"multi" ? 1 : selType == u"extend" ? 2 : 0;
+  p->SelectionType = ParseCtrlPropSelType(reader.AttributeView(u"seltype"));
   p->Value = reader.GetAttributeInt(u"val", -1);
   d.FormControl = std::move(p);
 }
@@ -585,7 +602,8 @@ void ReadOleObjectOrControl(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsx
     if (!d.IsControl) {
       d.ProgId = reader.GetAttribute(u"progId");
       d.Link = reader.GetAttribute(u"link");
-      d.ShowAsIcon = reader.GetAttribute(u"dvAspect") == u"DVASPECT_ICON";
+      static const TTagSwitch kAspects{TXlsxTag::DVASPECT_ICON};
+      d.ShowAsIcon = kAspects(reader.AttributeView(u"dvAspect")) == TXlsxTag::DVASPECT_ICON;
       d.UpdateMode = reader.GetAttribute(u"oleUpdate");
       d.AutoLoad = reader.GetAttributeBool(u"autoLoad", false);
     }

@@ -157,6 +157,63 @@ TEST(ShapeGeometry, PathsReadTheirAttributesAndActions) {
   EXPECT_EQ(g->GetPaths()[3].Fill, TPathFillMode::Norm);
 }
 
+// The geometry's elements are read in the namespace of the geometry element: one of another namespace
+// with a known local name is passed over, and an unprefixed geometry cut out of a part reads in the
+// namespace it inherited.
+TEST(ShapeGeometry, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::u16string a = u" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  const std::u16string q = u" xmlns:q=\"urn:x\"";
+  const auto geometry = [&](const std::u16string& inside) {
+    return u"<a:custGeom" + a + q + u">" + inside + u"</a:custGeom>";
+  };
+  const std::u16string move = u"<a:moveTo><a:pt x=\"1\" y=\"2\"/></a:moveTo>";
+  const struct {
+    std::u16string Xml;
+    size_t Paths, Actions, Guides, Adjusts;
+    bool TextRect;
+  } cases[] = {
+      {geometry(u"<a:avLst><a:gd name=\"adj\" fmla=\"val 5\"/></a:avLst><a:gdLst><a:gd name=\"g\" "
+                u"fmla=\"val 1\"/></a:gdLst><a:rect l=\"0\" t=\"0\" r=\"r\" b=\"b\"/><a:pathLst><a:path>" +
+                move + u"</a:path></a:pathLst>"),
+       1, 1, 1, 1, true},
+      {geometry(u"<q:pathLst><a:path>" + move + u"</a:path></q:pathLst>"), 0, 0, 0, 0, false},
+      {geometry(u"<a:pathLst><q:path>" + move + u"</q:path></a:pathLst>"), 0, 0, 0, 0, false},
+      {geometry(u"<a:pathLst><a:path><q:moveTo><a:pt x=\"1\" y=\"2\"/></q:moveTo>" + move +
+                u"</a:path></a:pathLst>"),
+       1, 1, 0, 0, false},
+      // A point of another namespace is no point: the move has none and the geometry fails.
+      {geometry(u"<q:avLst><a:gd name=\"adj\" fmla=\"val 5\"/></q:avLst><a:gdLst><q:gd name=\"g\" "
+                u"fmla=\"val 1\"/></a:gdLst><q:rect l=\"0\" t=\"0\" r=\"r\" b=\"b\"/>"),
+       0, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    IShapeGeom g = ReadShapeGeometryXml(c.Xml, u"");
+    ASSERT_EQ(g->GetPaths().size(), c.Paths) << rtl::Utf16ToUtf8(c.Xml);
+    if (c.Paths) EXPECT_EQ(g->GetPaths()[0].Actions.size(), c.Actions) << rtl::Utf16ToUtf8(c.Xml);
+    EXPECT_EQ(static_cast<size_t>(g->GetGuides().Count()), c.Guides) << rtl::Utf16ToUtf8(c.Xml);
+    EXPECT_EQ(static_cast<size_t>(g->GetAdjustValues().Count()), c.Adjusts) << rtl::Utf16ToUtf8(c.Xml);
+    EXPECT_EQ(g->GetTextRect() != nullptr, c.TextRect) << rtl::Utf16ToUtf8(c.Xml);
+  }
+  EXPECT_THROW(
+      ReadShapeGeometryXml(geometry(u"<a:pathLst><a:path><a:moveTo><q:pt x=\"1\" y=\"2\"/></a:moveTo>"
+                                    u"</a:path></a:pathLst>"),
+                           u""),
+      EVadiDazCoreException);
+  // Cut out of a part whose default namespace is DrawingML's: the unprefixed geometry element declares
+  // none, its prefixed children lie in the same namespace.
+  const std::u16string cut =
+      u"<custGeom" + a + u"><a:pathLst><a:path>" + move + u"</a:path></a:pathLst></custGeom>";
+  const std::u16string main = u"http://schemas.openxmlformats.org/drawingml/2006/main";
+  EXPECT_EQ(ReadShapeGeometryXml(cut, u"", main)->GetPaths().size(), 1u);
+  EXPECT_EQ(ReadShapeGeometryXml(cut, u"")->GetPaths().size(), 0u);  // a geometry of no namespace
+  // A shape-geometry text: the geometry element in the shapeGeom's namespace.
+  EXPECT_NO_THROW(ReadShapeGeomText(u"<a:shapeGeom" + a + u"><a:prstGeom prst=\"rect\"/></a:shapeGeom>"));
+  EXPECT_THROW(ReadShapeGeomText(u"<a:shapeGeom" + a + q + u"><q:prstGeom prst=\"rect\"/></a:shapeGeom>"),
+               EVadiDazCoreException);
+  EXPECT_THROW(ReadShapeGeomText(u"<q:shapeGeom" + q + u"><q:prstGeom prst=\"rect\"/></q:shapeGeom>"),
+               EVadiDazCoreException);
+}
+
 TEST(ShapeGeometry, PresetsHoldTheDefinitions) {
   const TShapePresetMap& presets = TShapePresets::GetPresets();
   EXPECT_EQ(presets.size(), 187u);

@@ -88,6 +88,129 @@ TEST(DataConnections, ReadsEveryKindWithItsDefaults) {
   EXPECT_THROW(web.Parameters->GetItem(3), EArgumentOutOfRangeException);
 }
 
+std::shared_ptr<IDataConnections> ReadOne(const std::u16string& connection) {
+  return ReadDataConnections(
+      u"<connections xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:q=\"urn:x\">" +
+          connection + u"</connections>",
+      false);
+}
+
+// An element of another namespace is never the connections element of its local name.
+TEST(DataConnections, ElementsOfAnotherNamespaceAreNotRead) {
+  const struct {
+    std::u16string Xml;
+    int32_t Connections;
+    bool Db, Text, Web, Parameters;
+    int32_t Entries;  // web tables, text fields or parameters
+  } cases[] = {
+      {u"<connection id=\"1\"><dbPr connection=\"c\" command=\"x\"/></connection>", 1, true, false, false,
+       false, 0},
+      {u"<q:connection id=\"1\"><dbPr connection=\"c\" command=\"x\"/></q:connection>", 0, false, false,
+       false, false, 0},
+      {u"<connection id=\"1\"><q:dbPr connection=\"c\" command=\"x\"/></connection>", 1, false, false, false,
+       false, 0},
+      {u"<connection id=\"1\"><webPr><tables><s v=\"a\"/><q:s v=\"b\"/><q:m/></tables></webPr></connection>",
+       1, false, false, true, false, 1},
+      {u"<connection id=\"1\"><webPr><q:tables><s v=\"a\"/></q:tables></webPr></connection>", 1, false, false,
+       true, false, 0},
+      {u"<connection "
+       u"id=\"1\"><textPr><textFields><q:textField/><textField/></textFields></textPr></connection>",
+       1, false, true, false, false, 1},
+      {u"<connection id=\"1\"><q:parameters><parameter name=\"a\"/></q:parameters></connection>", 1, false,
+       false, false, false, 0},
+      {u"<connection id=\"1\"><parameters><q:parameter name=\"a\"/><parameter name=\"b\"/></parameters>"
+       u"</connection>",
+       1, false, false, false, true, 1},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<IDataConnections> all = ReadOne(c.Xml);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->Count(), c.Connections) << rtl::Utf16ToUtf8(c.Xml);
+    if (!c.Connections) continue;
+    const TDataConnection& one = all->GetItem(0);
+    EXPECT_EQ(one.DbProperties != nullptr, c.Db) << rtl::Utf16ToUtf8(c.Xml);
+    EXPECT_EQ(one.TextImportProperties != nullptr, c.Text) << rtl::Utf16ToUtf8(c.Xml);
+    EXPECT_EQ(one.WebQueryProperties != nullptr, c.Web) << rtl::Utf16ToUtf8(c.Xml);
+    EXPECT_EQ(one.Parameters != nullptr, c.Parameters) << rtl::Utf16ToUtf8(c.Xml);
+    if (c.Web) EXPECT_EQ(one.WebQueryProperties->Tables->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
+    if (c.Text) EXPECT_EQ(one.TextImportProperties->Fields->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
+    if (c.Parameters) {
+      ASSERT_EQ(one.Parameters->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
+      EXPECT_EQ(one.Parameters->GetItem(0).Name, u"b");
+    }
+  }
+  // A root of another namespace holds no connections.
+  std::shared_ptr<IDataConnections> foreign = ReadDataConnections(
+      u"<q:connections xmlns:q=\"urn:x\"><q:connection id=\"1\"/></q:connections>", false);
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->Count(), 0);
+}
+
+// Each enumerated word reads as its value and is written back as the same word; a word of no value
+// (letter case counts) reads as the attribute's default.
+TEST(DataConnections, EnumeratedWordsReadAndWrittenAlike) {
+  const struct {
+    const char16_t* Element;  // the connection's child, or empty for the connection itself
+    const char16_t* Attribute;
+    const char16_t* Word;
+    int32_t Value;
+    bool Written;  // a default value is not written
+  } cases[] = {
+      {u"", u"credentials", u"integrated", 0, false},     {u"", u"credentials", u"none", 1, true},
+      {u"", u"credentials", u"stored", 2, true},          {u"", u"credentials", u"prompt", 3, true},
+      {u"", u"credentials", u"Stored", 0, false},         {u"webPr", u"htmlFormat", u"none", 0, false},
+      {u"webPr", u"htmlFormat", u"rtf", 1, true},         {u"webPr", u"htmlFormat", u"all", 2, true},
+      {u"webPr", u"htmlFormat", u"text", 0, false},       {u"textPr", u"fileType", u"mac", 0, true},
+      {u"textPr", u"fileType", u"win", 1, false},         {u"textPr", u"fileType", u"dos", 2, true},
+      {u"textPr", u"fileType", u"lin", 3, true},          {u"textPr", u"fileType", u"other", 4, true},
+      {u"textPr", u"fileType", u"unix", 1, false},        {u"textPr", u"qualifier", u"doubleQuote", 0, false},
+      {u"textPr", u"qualifier", u"singleQuote", 1, true}, {u"textPr", u"qualifier", u"none", 2, true},
+      {u"textPr", u"qualifier", u"", 0, false},
+  };
+  for (const auto& c : cases) {
+    const std::u16string attribute = std::u16string(c.Attribute) + u"=\"" + c.Word + u"\"";
+    const std::u16string element = c.Element;
+    const std::u16string xml =
+        element.empty() ? u"<connection id=\"1\" " + attribute + u"/>"
+                        : u"<connection id=\"1\"><" + element + u" " + attribute + u"/></connection>";
+    std::shared_ptr<IDataConnections> all = ReadOne(xml);
+    ASSERT_EQ(all->Count(), 1) << rtl::Utf16ToUtf8(xml);
+    const TDataConnection& one = all->GetItem(0);
+    int32_t value = -1;
+    if (element.empty())
+      value = static_cast<int32_t>(one.Credentials);
+    else if (element == u"webPr")
+      value = static_cast<int32_t>(one.WebQueryProperties->HtmlFormat);
+    else if (std::u16string_view(c.Attribute) == u"fileType")
+      value = static_cast<int32_t>(one.TextImportProperties->FileType);
+    else
+      value = static_cast<int32_t>(one.TextImportProperties->Qualifier);
+    EXPECT_EQ(value, c.Value) << rtl::Utf16ToUtf8(xml);
+    const std::u16string written = WriteDataConnections(all.get(), false);
+    EXPECT_EQ(written.find(attribute) != std::u16string::npos, c.Written) << rtl::Utf16ToUtf8(written);
+  }
+  // Field and parameter types.
+  std::shared_ptr<IDataConnections> all = ReadOne(
+      u"<connection id=\"1\"><textPr><textFields><textField type=\"general\"/><textField type=\"EMD\"/>"
+      u"<textField type=\"MYD\"/><textField type=\"ymd\"/></textFields></textPr><parameters>"
+      u"<parameter parameterType=\"cell\"/><parameter parameterType=\"value\"/><parameter "
+      u"parameterType=\"x\"/>"
+      u"</parameters></connection>");
+  const TDataConnection& one = all->GetItem(0);
+  const TDataConnectionTextFields& fields = *one.TextImportProperties->Fields;
+  EXPECT_EQ(fields.GetItem(0).FieldType, TDataConnectionFieldType::General);
+  EXPECT_EQ(static_cast<int32_t>(fields.GetItem(1).FieldType), 9);
+  EXPECT_EQ(static_cast<int32_t>(fields.GetItem(2).FieldType), 5);
+  EXPECT_EQ(fields.GetItem(3).FieldType, TDataConnectionFieldType::General);
+  EXPECT_EQ(one.Parameters->GetItem(0).ParameterType, TDataConnectionParameterType::Cell);
+  EXPECT_EQ(one.Parameters->GetItem(1).ParameterType, TDataConnectionParameterType::Value);
+  EXPECT_EQ(one.Parameters->GetItem(2).ParameterType, TDataConnectionParameterType::Prompt);
+  const std::u16string written = WriteDataConnections(all.get(), false);
+  for (const char16_t* w :
+       {u"type=\"EMD\"", u"type=\"MYD\"", u"parameterType=\"cell\"", u"parameterType=\"value\""})
+    EXPECT_NE(written.find(w), std::u16string::npos) << rtl::Utf16ToUtf8(w);
+}
+
 TEST(DataConnections, WrittenAndReadAgainGiveEqualConnectionsThatHashAlike) {
   std::shared_ptr<IDataConnections> first = ReadDataConnections(kEveryKind, false);
   const std::u16string text = WriteDataConnections(first.get(), false);

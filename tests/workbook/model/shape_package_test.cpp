@@ -8,8 +8,11 @@
 #include "workbook/biff8/drawing/escher_fill_convert.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_tertiary_opt.h"
+#include "workbook/drawingml/object_properties.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/streams.h"
 #include "workbook/model/shape_packages.h"
+#include "workbook/model/xls_shape_xml.h"
 
 using namespace workbook;
 
@@ -140,4 +143,59 @@ TEST(ShapePackage, AShapePartThatIsNoXmlLeavesThePropertiesAndIsTraced) {
   SetErrorTraceHandler(nullptr, nullptr);
   EXPECT_GE(traces, 1);
   EXPECT_EQ(static_cast<uint32_t>(opt->GetValue(escher_props::FillColor, -1)), 0x00FFFFFFu);
+}
+
+// The shape part's anchors are known by namespace and name: a spreadsheet-drawing anchor of another
+// namespace gives no shape, a chart-drawing anchor, corner or position of another namespace no child
+// anchor.
+TEST(ShapePackage, AnchorsOfAnotherNamespaceAreNotRead) {
+  const std::string head =
+      R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" )"
+      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+      R"(xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" )"
+      R"(xmlns:cdr="http://schemas.openxmlformats.org/drawingml/2006/chartDrawing" xmlns:q="urn:x">)";
+  const auto shape = [](const std::string& anchor) {
+    return "<" + anchor +
+           R"(><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>2</xdr:row><xdr:rowOff>0</xdr:rowOff>)"
+           R"(</xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>6</xdr:row>)"
+           R"(<xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp macro="" textlink=""><xdr:nvSpPr><xdr:cNvPr id="2" )"
+           R"(name="Arrow"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:prstGeom prst="rightArrow"><a:avLst/>)"
+           R"(</a:prstGeom></xdr:spPr></xdr:sp><xdr:clientData/></)" +
+           anchor + ">";
+  };
+  const auto child = [](const std::string& anchor, const std::string& from, const std::string& x) {
+    return "<" + anchor + "><" + from + "><" + x + ">0.25</" + x + "><cdr:y>0.5</cdr:y></" + from +
+           "><cdr:to><cdr:x>0.75</cdr:x><cdr:y>1</cdr:y></cdr:to></" + anchor + ">";
+  };
+  const struct {
+    std::string Anchors;
+    bool Shape;
+    double ChildX1;  // -1: no child anchor
+  } cases[] = {
+      {"<xdr:anchor>" + shape("xdr:twoCellAnchor") + "</xdr:anchor><c:anchor>" +
+           child("cdr:relSizeAnchor", "cdr:from", "cdr:x") + "</c:anchor>",
+       true, 0.25},
+      {"<q:anchor>" + shape("xdr:twoCellAnchor") + "</q:anchor>", false, -1},
+      {"<xdr:anchor>" + shape("q:twoCellAnchor") + "</xdr:anchor>", false, -1},
+      {"<xdr:anchor>" + shape("xdr:twoCellAnchor") + "</xdr:anchor><c:anchor>" +
+           child("q:relSizeAnchor", "cdr:from", "cdr:x") + "</c:anchor>",
+       true, -1},
+      {"<xdr:anchor>" + shape("xdr:twoCellAnchor") + "</xdr:anchor><c:anchor>" +
+           child("cdr:relSizeAnchor", "q:from", "cdr:x") + "</c:anchor>",
+       true, 0},
+      {"<xdr:anchor>" + shape("xdr:twoCellAnchor") + "</xdr:anchor><c:anchor>" +
+           child("cdr:relSizeAnchor", "cdr:from", "q:x") + "</c:anchor>",
+       true, 0},
+  };
+  for (const auto& c : cases) {
+    const Bytes zip = StoredZip("drs/shapexml.xml", head + c.Anchors + "</xdr:wsDr>");
+    TReadOnlyMemoryStream stream(zip.data(), zip.size());
+    const IObjectProperties p = LoadShapeXml(stream, nullptr);
+    ASSERT_NE(p, nullptr) << c.Anchors;
+    ASSERT_NE(p->ShapeProperties, nullptr) << c.Anchors;
+    EXPECT_EQ(p->ShapeProperties->ShapeName == u"Arrow", c.Shape) << c.Anchors;
+    const TChildAnchor& anchor = p->ShapeProperties->ChildAnchor;
+    EXPECT_EQ(anchor.HasValue(), c.ChildX1 >= 0) << c.Anchors;
+    if (anchor.HasValue()) EXPECT_DOUBLE_EQ(anchor.Dx1, c.ChildX1) << c.Anchors;
+  }
 }

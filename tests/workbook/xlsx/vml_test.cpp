@@ -9,6 +9,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/xlsx/vml_reader.h"
 #include "workbook/xlsx/vml_values.h"
+#include "workbook/xlsx/vml_words.h"
 #include "workbook/xlsx/xlsx_comments_reader.h"
 
 namespace workbook {
@@ -334,6 +335,85 @@ TEST(VmlReader, HeaderFooterPictures) {
   EXPECT_EQ(d.HeaderFooterPictures[0].Height, 96);
   EXPECT_EQ(d.HeaderFooterPictures[1].Section, 0);
   EXPECT_EQ(d.HeaderFooterPictures[1].Kind, 1);
+}
+
+// An element of another namespace is never the VML, office or Excel element of its local name; the
+// same elements in their own namespaces are read.
+TEST(VmlReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string anchor = "<x:Anchor>0,0,0,0,1,0,1,0</x:Anchor>";
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const struct {
+    std::string Body;
+    size_t Shapes;
+    int32_t Row;
+    bool Fill, Lock;
+  } cases[] = {
+      {Note("", "<v:fill type=\"gradient\"/><o:lock aspectratio=\"t\"/>", anchor + "<x:Row>4</x:Row>"), 1, 4,
+       true, true},
+      {"<q:shape" + q + "><x:ClientData ObjectType=\"Note\">" + anchor + "</x:ClientData></q:shape>", 0, -1,
+       false, false},
+      {"<v:shape><q:ClientData" + q + " ObjectType=\"Note\">" + anchor + "</q:ClientData></v:shape>", 0, -1,
+       false, false},
+      {"<v:shape><v:ClientData ObjectType=\"Note\">" + anchor + "</v:ClientData></v:shape>", 0, -1, false,
+       false},
+      {Note("", "", "<q:Anchor" + q + ">0,0,0,0,1,0,1,0</q:Anchor>"), 0, -1, false, false},
+      {Note("", "", anchor + "<q:Row" + q + ">4</q:Row>"), 1, -1, false, false},
+      {Note("", "<q:fill" + q + " type=\"gradient\"/>", anchor), 1, -1, false, false},
+      {Note("", "<o:fill type=\"gradient\"/><v:lock aspectratio=\"t\"/>", anchor), 1, -1, false, false},
+      {Note("", "<q:lock" + q + " aspectratio=\"t\"/>", anchor), 1, -1, false, false},
+  };
+  for (const auto& c : cases) {
+    const TVmlDrawing d = ReadVml(c.Body);
+    ASSERT_EQ(d.Shapes.size(), c.Shapes) << c.Body;
+    if (!c.Shapes) continue;
+    EXPECT_EQ(d.Shapes[0].NoteRow, c.Row) << c.Body;
+    EXPECT_EQ(d.Shapes[0].Fill.has_value(), c.Fill) << c.Body;
+    EXPECT_EQ(d.Shapes[0].LockAspectRatio, c.Lock) << c.Body;
+  }
+  // A shape type's lock in another namespace says nothing either.
+  const std::string shape = "<v:shape type=\"#_x0000_t77\"><x:ClientData ObjectType=\"Button\">" + anchor +
+                            "</x:ClientData></v:shape>";
+  EXPECT_TRUE(ReadVml("<v:shapetype o:spt=\"77\"><o:lock aspectratio=\"t\"/></v:shapetype>" + shape)
+                  .Shapes[0]
+                  .LockAspectRatio);
+  EXPECT_FALSE(ReadVml("<v:shapetype o:spt=\"77\"><q:lock" + q + " aspectratio=\"t\"/></v:shapetype>" + shape)
+                   .Shapes[0]
+                   .LockAspectRatio);
+}
+
+TEST(VmlValues, ObjectAndFillTypeWords) {
+  const struct {
+    const char16_t* Word;
+    int32_t Type;
+  } objects[] = {{u"Button", 7}, {u"Pict", 8},    {u"Checkbox", 11}, {u"Radio", 12}, {u"Label", 14},
+                 {u"Spin", 16},  {u"Scroll", 17}, {u"List", 18},     {u"GBox", 19},  {u"Drop", 20},
+                 {u"Note", 25},  {u"note", -1},   {u"Edit", -1},     {u"", -1},      {u"Notes", -1}};
+  for (const auto& c : objects) EXPECT_EQ(VmlObjectType(c.Word), c.Type) << rtl::Utf16ToUtf8(c.Word);
+  const struct {
+    const char16_t* Word;
+    TVmlFillType Type;
+  } fills[] = {{u"gradient", TVmlFillType::Gradient}, {u"gradientRadial", TVmlFillType::GradientRadial},
+               {u"frame", TVmlFillType::Frame},       {u"tile", TVmlFillType::Tile},
+               {u"pattern", TVmlFillType::Pattern},   {u"solid", TVmlFillType::Solid},
+               {u"Gradient", TVmlFillType::Solid},    {u"", TVmlFillType::Solid}};
+  for (const auto& c : fills) EXPECT_EQ(VmlFillType(c.Word), c.Type) << rtl::Utf16ToUtf8(c.Word);
+  const struct {
+    const char16_t* Word;
+    int32_t H, V;
+  } aligns[] = {{u"Left", 1, 0},   {u"Center", 2, 1},  {u"Right", 3, 0},       {u"Top", 1, 0},
+                {u"Bottom", 1, 2}, {u"Justify", 5, 3}, {u"Distributed", 7, 4}, {u"center", 1, 0}};
+  for (const auto& c : aligns) {
+    EXPECT_EQ(ParseVmlTextHAlign(c.Word), c.H) << rtl::Utf16ToUtf8(c.Word);
+    EXPECT_EQ(ParseVmlTextVAlign(c.Word), c.V) << rtl::Utf16ToUtf8(c.Word);
+  }
+  EXPECT_EQ(ParseVmlEndCap(u"round"), 0);
+  EXPECT_EQ(ParseVmlJoinStyle(u"round"), 2);
+  EXPECT_EQ(ParseVmlEndCap(u"bevel"), std::nullopt);
+  EXPECT_EQ(ParseVmlLineStyle(u"single"), 0);
+  EXPECT_EQ(ParseVmlLineStyle(u"double"), std::nullopt);
+  EXPECT_EQ(ParseVmlDashStyle(u"longDashDotDot"), 10);
+  EXPECT_EQ(ParseCtrlPropSelType(u"extend"), 2);
+  EXPECT_EQ(ParseCtrlPropSelType(u"Extend"), 0);
 }
 
 TEST(XlsxCommentsPart, AuthorsCellsAndRuns) {

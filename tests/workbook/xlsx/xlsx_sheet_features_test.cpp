@@ -111,6 +111,11 @@ TEST(XlsxSheetFeatures, PageSetupOptionWord) {
       {"errors=\"blank\" useFirstPageNumber=\"1\"", 0x4C0},
       {"errors=\"displayed\"", 0x40},
       {"paperSize=\"9\"", 0x40},
+      // Words are known as written: another letter case is another word.
+      {"orientation=\"Portrait\"", 0},
+      {"pageOrder=\"OverThenDown\"", 0x40},
+      {"cellComments=\"atend\"", 0x60},
+      {"cellComments=\"None\" orientation=\"landscape\"", 0x20},
   };
   for (const auto& c : cases) {
     const TXlsxSheetFeatures f =

@@ -5,6 +5,7 @@
 #include "platform/rtl/byte_reader.h"
 #include "workbook/biff8/loaders/biff8_stream_writer.h"
 #include "workbook/foundations/byte_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook::old_records {
 
@@ -270,6 +271,14 @@ std::vector<uint8_t> Biff5FontToBiff8(const TOldBody& body, const TOldCodePage& 
   size_t end = 0;
   out.String8(ReadOldString(body, 14, 1, codePage, &end));
   return out.Data();
+}
+
+int32_t OldBuiltInNameCode(std::u16string_view name) {
+  namespace T = TXlsxTag;
+  static const TWordValues kNames{T::Consolidate_Area, T::Auto_Open, T::Auto_Close, T::Extract,
+                                  T::Database,         T::Criteria,  T::Print_Area, T::Print_Titles,
+                                  T::Recorder,         T::Data_Form};
+  return kNames.Value(name, -1);
 }
 
 }  // namespace workbook::old_records

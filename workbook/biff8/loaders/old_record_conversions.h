@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "workbook/biff8/loaders/old_text.h"
@@ -56,5 +57,9 @@ std::vector<uint8_t> Biff5XFToBiff8(const TOldBody& body);
 // The Excel 5 FONT (name with an 8-bit count in the code page) as the BIFF8 FONT; the font's character
 // set (byte 12).
 std::vector<uint8_t> Biff5FontToBiff8(const TOldBody& body, const TOldCodePage& codePage);
+
+// The one-character code (0 to 9) of a built-in name of an Excel 2-4 file ("Consolidate_Area" 0 ...
+// "Data_Form" 9, as written, letter case included); -1 for any other name.
+int32_t OldBuiltInNameCode(std::u16string_view name);
 
 }  // namespace workbook::old_records

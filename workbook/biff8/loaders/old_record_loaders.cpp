@@ -182,16 +182,6 @@ std::vector<uint8_t> Biff8Bof(uint16_t kind) {
   return b.Data();
 }
 
-// The ten built-in names of the old files and their one-character codes.
-int32_t BuiltInNameCode(const std::u16string& name) {
-  static const char16_t* const kNames[] = {u"Consolidate_Area", u"Auto_Open", u"Auto_Close", u"Extract",
-                                           u"Database",         u"Criteria",  u"Print_Area", u"Print_Titles",
-                                           u"Recorder",         u"Data_Form"};
-  for (int32_t i = 0; i < 10; ++i)
-    if (name == kNames[i]) return i;
-  return -1;
-}
-
 struct TSheetOut {
   std::u16string Name;
   uint16_t Options = 0;
@@ -682,7 +672,7 @@ class TOldConverter {
     b.Require(h.NameAt, nameBytes);
     std::u16string name = DecodeOldText(b.Data() + h.NameAt, h.Length, codePage_);
     if (!Biff5()) {
-      const int32_t code = r.Id == Biff8Id::Name ? BuiltInNameCode(name) : -1;
+      const int32_t code = r.Id == Biff8Id::Name ? old_records::OldBuiltInNameCode(name) : -1;
       if (code >= 0) {
         name = std::u16string(1, static_cast<char16_t>(code));
         h.Options |= 0x0020;

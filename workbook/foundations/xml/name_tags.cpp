@@ -1,5 +1,7 @@
 #include "workbook/foundations/xml/name_tags.h"
 
+#include "workbook/foundations/xml/more_name_tags.h"
+
 namespace workbook {
 
 namespace {
@@ -53,6 +55,13 @@ std::u16string_view TagName(int32_t tag) {
   };
   if (tag >= TXlsxTag::FirstNumbered && tag <= TXlsxTag::LastTag)
     return kNumbered[static_cast<size_t>(tag - TXlsxTag::FirstNumbered)];
+  static constexpr std::u16string_view kMore[] = {
+#define TESS_MORE_ENTRY(id, text) std::u16string_view(text),
+      TESS_MORE_NAME_TAGS(TESS_MORE_ENTRY)
+#undef TESS_MORE_ENTRY
+  };
+  if (tag >= TXlsxTag::FirstMore && tag <= TXlsxTag::LastMoreTag)
+    return kMore[static_cast<size_t>(tag - TXlsxTag::FirstMore)];
   for (const TFixed& f : kFixed)
     if (f.Tag == tag) return f.Name;
   return {};
@@ -61,6 +70,19 @@ std::u16string_view TagName(int32_t tag) {
 TTagSwitch::TTagSwitch(std::span<const int32_t> tags) {
   map_.reserve(tags.size());
   for (const int32_t tag : tags) map_.emplace(TagName(tag), tag);
+}
+
+int32_t TWordValues::Value(std::u16string_view word, int32_t otherwise) const {
+  const int32_t tag = switch_(word);
+  if (tag == 0) return otherwise;
+  for (size_t i = 0; i < tags_.size(); ++i)
+    if (tags_[i] == tag) return static_cast<int32_t>(i);
+  return otherwise;
+}
+
+std::u16string_view TWordValues::Word(int32_t value) const {
+  if (value < 0 || static_cast<size_t>(value) >= tags_.size()) return {};
+  return TagName(tags_[static_cast<size_t>(value)]);
 }
 
 int32_t McElementTag(std::u16string_view name) {

@@ -11,6 +11,7 @@
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/drawingml/line_style.h"
 #include "workbook/styles/drawing_fills.h"
+#include "workbook/xlsx/vml_words.h"
 
 namespace workbook {
 
@@ -46,8 +47,9 @@ IFillStyle GradientStyle(const TVmlFill& fill, const IWorkbookColors* colors) {
   stops.reserve(fill.Stops.size());
   for (const TVmlGradientStop& s : fill.Stops)
     stops.push_back(TDrawingGradientStop::Create(s.Position, VmlDrawingColor(s.Color, colors)));
-  std::unique_ptr<TDrawingGradientDef> gradient =
-      fill.Type == u"gradientRadial" ? CreateVmlPathGradient() : CreateVmlLinearGradient(fill.Angle);
+  std::unique_ptr<TDrawingGradientDef> gradient = VmlFillType(fill.Type) == TVmlFillType::GradientRadial
+                                                      ? CreateVmlPathGradient()
+                                                      : CreateVmlLinearGradient(fill.Angle);
   return TGradientFill::CreateFillStyle(NullableTDrawingRelativeRect{}, fill.Rotate, TDrawingTileFlip::None,
                                         std::move(stops), std::move(gradient));
 }
@@ -66,7 +68,7 @@ std::unique_ptr<TBlipFillMode> CreateVmlPictureFillMode(bool tiled) {
 
 IFillStyle PictureStyle(const TVmlFill& fill) {
   return TBlipFill::CreateFillStyle(0, fill.Rotate, ReadVmlFillBlip(fill), std::nullopt,
-                                    CreateVmlPictureFillMode(fill.Type != u"frame"));
+                                    CreateVmlPictureFillMode(VmlFillType(fill.Type) != TVmlFillType::Frame));
 }
 
 // A solid fill of the fill's own colour; else the shape's colour (nil without one).
@@ -80,9 +82,17 @@ IFillStyle ParseVmlSolidFillOr(const TVmlFill& fill, const TDrawingColor* source
 
 IFillStyle VmlFillStyle(const TVmlFill& fill, const TDrawingColor* source, const IWorkbookColors* colors) {
   if (!fill.On) return TNoFill::CreateFillStyle();
-  if (fill.Type == u"gradient" || fill.Type == u"gradientRadial") return GradientStyle(fill, colors);
-  if (fill.Type == u"frame" || fill.Type == u"pattern" || fill.Type == u"tile") return PictureStyle(fill);
-  return ParseVmlSolidFillOr(fill, source, colors);
+  switch (VmlFillType(fill.Type)) {
+    case TVmlFillType::Gradient:
+    case TVmlFillType::GradientRadial:
+      return GradientStyle(fill, colors);
+    case TVmlFillType::Frame:
+    case TVmlFillType::Pattern:
+    case TVmlFillType::Tile:
+      return PictureStyle(fill);
+    default:
+      return ParseVmlSolidFillOr(fill, source, colors);
+  }
 }
 
 IShapeFill VmlShapeFill(const TVmlShape& shape, const IWorkbookColors* colors) {

@@ -10,10 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/unicode.h"
 #include "tests/support/compound_file_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/workbook/biff8/loaders/old_stream_builder.h"
 #include "tests/workbook/drawingml/test_graphics.h"
+#include "workbook/biff8/loaders/old_record_conversions.h"
 #include "workbook/biff8/loaders/pxl_record_loader.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
@@ -82,6 +84,20 @@ TEST(OldRecordLoaders, Recognition) {
 }
 
 // The file's name without folder and extension ("Sheet" for none), made valid by the sheet-name rules.
+// The built-in names of an Excel 2-4 NAME record and their one-character codes; any other text, a
+// name of another letter case among them, is a name of the user's.
+TEST(OldRecordLoaders, BuiltInNameCodes) {
+  const struct {
+    const char16_t* Name;
+    int32_t Code;
+  } cases[] = {{u"Consolidate_Area", 0}, {u"Auto_Open", 1}, {u"Auto_Close", 2},      {u"Extract", 3},
+               {u"Database", 4},         {u"Criteria", 5},  {u"Print_Area", 6},      {u"Print_Titles", 7},
+               {u"Recorder", 8},         {u"Data_Form", 9}, {u"print_area", -1},     {u"Print_Area ", -1},
+               {u"Auto_Activate", -1},   {u"", -1},         {u"_FilterDatabase", -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(old_records::OldBuiltInNameCode(c.Name), c.Code) << rtl::Utf16ToUtf8(c.Name);
+}
+
 TEST(OldRecordLoaders, SheetNamedAfterTheFile) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"/data/Report.xls", u"Report"},

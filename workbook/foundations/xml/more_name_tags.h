@@ -1,0 +1,228 @@
+// The names of the switches of the legacy drawing, data-connection and shape-geometry readers and of
+// the word lookups of the other readers (attribute words, built-in name texts, file extensions), with
+// the lists of words that stand for numbers. They are numbered after the names of name_tag_list.h
+// (TXlsxTag::FirstMore on) and follow its rules: one tag per name, the name as GetElementName gives it.
+// Kept apart from that list so that a new name here rebuilds only the readers that use it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "workbook/foundations/xml/name_tags.h"
+
+#define TESS_NS_O u"urn:schemas-microsoft-com:office:office"
+#define TESS_NS_XV u"urn:schemas-microsoft-com:office:excel"
+
+// X(identifier, name)
+#define TESS_MORE_NAME_TAGS(X)                       \
+  /* legacy drawings (VML) */                        \
+  X(xml, u"xml")                                     \
+  X(shapetype, u"shapetype")                         \
+  X(imagedata, u"imagedata")                         \
+  X(stroke, u"stroke")                               \
+  X(textbox, u"textbox")                             \
+  X(o_lock, TESS_NS_O u":lock")                      \
+  X(xv_ClientData, TESS_NS_XV u":ClientData")        \
+  X(xv_Anchor, TESS_NS_XV u":Anchor")                \
+  X(xv_AutoFill, TESS_NS_XV u":AutoFill")            \
+  X(xv_AutoLine, TESS_NS_XV u":AutoLine")            \
+  X(xv_AutoPict, TESS_NS_XV u":AutoPict")            \
+  X(xv_Camera, TESS_NS_XV u":Camera")                \
+  X(xv_Checked, TESS_NS_XV u":Checked")              \
+  X(xv_Column, TESS_NS_XV u":Column")                \
+  X(xv_Row, TESS_NS_XV u":Row")                      \
+  X(xv_DefaultSize, TESS_NS_XV u":DefaultSize")      \
+  X(xv_Disabled, TESS_NS_XV u":Disabled")            \
+  X(xv_DropLines, TESS_NS_XV u":DropLines")          \
+  X(xv_Dx, TESS_NS_XV u":Dx")                        \
+  X(xv_FmlaLink, TESS_NS_XV u":FmlaLink")            \
+  X(xv_FmlaPict, TESS_NS_XV u":FmlaPict")            \
+  X(xv_FmlaTxbx, TESS_NS_XV u":FmlaTxbx")            \
+  X(xv_FmlaMacro, TESS_NS_XV u":FmlaMacro")          \
+  X(xv_FmlaRange, TESS_NS_XV u":FmlaRange")          \
+  X(xv_Horiz, TESS_NS_XV u":Horiz")                  \
+  X(xv_Inc, TESS_NS_XV u":Inc")                      \
+  X(xv_Locked, TESS_NS_XV u":Locked")                \
+  X(xv_LockText, TESS_NS_XV u":LockText")            \
+  X(xv_MapOCX, TESS_NS_XV u":MapOCX")                \
+  X(xv_Max, TESS_NS_XV u":Max")                      \
+  X(xv_Min, TESS_NS_XV u":Min")                      \
+  X(xv_MoveWithCells, TESS_NS_XV u":MoveWithCells")  \
+  X(xv_MultiSel, TESS_NS_XV u":MultiSel")            \
+  X(xv_NoThreeD, TESS_NS_XV u":NoThreeD")            \
+  X(xv_NoThreeD2, TESS_NS_XV u":NoThreeD2")          \
+  X(xv_Page, TESS_NS_XV u":Page")                    \
+  X(xv_PrintObject, TESS_NS_XV u":PrintObject")      \
+  X(xv_Sel, TESS_NS_XV u":Sel")                      \
+  X(xv_SelType, TESS_NS_XV u":SelType")              \
+  X(xv_SizeWithCells, TESS_NS_XV u":SizeWithCells")  \
+  X(xv_TextHAlign, TESS_NS_XV u":TextHAlign")        \
+  X(xv_TextVAlign, TESS_NS_XV u":TextVAlign")        \
+  X(xv_Val, TESS_NS_XV u":Val")                      \
+  X(xv_Visible, TESS_NS_XV u":Visible")              \
+  /* words of legacy drawings */                     \
+  X(Button, u"Button")                               \
+  X(Pict, u"Pict")                                   \
+  X(Checkbox, u"Checkbox")                           \
+  X(Radio, u"Radio")                                 \
+  X(Label, u"Label")                                 \
+  X(Spin, u"Spin")                                   \
+  X(Scroll, u"Scroll")                               \
+  X(List, u"List")                                   \
+  X(GBox, u"GBox")                                   \
+  X(Drop, u"Drop")                                   \
+  X(Note, u"Note")                                   \
+  X(square, u"square")                               \
+  X(flat, u"flat")                                   \
+  X(thinThin, u"thinThin")                           \
+  X(thickThin, u"thickThin")                         \
+  X(thinThick, u"thinThick")                         \
+  X(thickBetweenThin, u"thickBetweenThin")           \
+  X(solid, u"solid")                                 \
+  X(dot, u"dot")                                     \
+  X(dash, u"dash")                                   \
+  X(longDash, u"longDash")                           \
+  X(dashDot, u"dashDot")                             \
+  X(longDashDot, u"longDashDot")                     \
+  X(longDashDotDot, u"longDashDotDot")               \
+  X(gradient, u"gradient")                           \
+  X(gradientRadial, u"gradientRadial")               \
+  X(frame, u"frame")                                 \
+  X(pattern, u"pattern")                             \
+  X(Multi, u"Multi")                                 \
+  X(Extend, u"Extend")                               \
+  X(multi, u"multi")                                 \
+  X(Center, u"Center")                               \
+  X(Bottom, u"Bottom")                               \
+  X(Justify, u"Justify")                             \
+  X(Distributed, u"Distributed")                     \
+  X(Right, u"Right")                                 \
+  X(dash_1_1, u"1 1")                                \
+  /* words of data connections */                    \
+  X(rtf, u"rtf")                                     \
+  X(all, u"all")                                     \
+  X(general, u"general")                             \
+  X(MDY, u"MDY")                                     \
+  X(DMY, u"DMY")                                     \
+  X(YMD, u"YMD")                                     \
+  X(MYD, u"MYD")                                     \
+  X(DYM, u"DYM")                                     \
+  X(YDM, u"YDM")                                     \
+  X(skip, u"skip")                                   \
+  X(EMD, u"EMD")                                     \
+  X(mac, u"mac")                                     \
+  X(win, u"win")                                     \
+  X(dos, u"dos")                                     \
+  X(other, u"other")                                 \
+  X(doubleQuote, u"doubleQuote")                     \
+  X(singleQuote, u"singleQuote")                     \
+  X(prompt, u"prompt")                               \
+  X(value, u"value")                                 \
+  X(integrated, u"integrated")                       \
+  X(stored, u"stored")                               \
+  /* built-in defined names of Excel 2 to 4 files */ \
+  X(Consolidate_Area, u"Consolidate_Area")           \
+  X(Auto_Open, u"Auto_Open")                         \
+  X(Auto_Close, u"Auto_Close")                       \
+  X(Extract, u"Extract")                             \
+  X(Database, u"Database")                           \
+  X(Criteria, u"Criteria")                           \
+  X(Print_Area, u"Print_Area")                       \
+  X(Print_Titles, u"Print_Titles")                   \
+  X(Recorder, u"Recorder")                           \
+  X(Data_Form, u"Data_Form")                         \
+  /* shape geometries */                             \
+  X(shapeGeom, u"shapeGeom")                         \
+  X(avLst, u"avLst")                                 \
+  X(gdLst, u"gdLst")                                 \
+  X(ahLst, u"ahLst")                                 \
+  X(cxnLst, u"cxnLst")                               \
+  X(pathLst, u"pathLst")                             \
+  X(rect, u"rect")                                   \
+  X(gd, u"gd")                                       \
+  X(ahXY, u"ahXY")                                   \
+  X(ahPolar, u"ahPolar")                             \
+  X(cxn, u"cxn")                                     \
+  X(moveTo, u"moveTo")                               \
+  X(lnTo, u"lnTo")                                   \
+  X(arcTo, u"arcTo")                                 \
+  X(quadBezTo, u"quadBezTo")                         \
+  X(cubicBezTo, u"cubicBezTo")                       \
+  X(close, u"close")                                 \
+  X(lighten, u"lighten")                             \
+  X(lightenLess, u"lightenLess")                     \
+  X(darken, u"darken")                               \
+  X(darkenLess, u"darkenLess")                       \
+  /* attribute words of the readers */               \
+  X(overThenDown, u"overThenDown")                   \
+  X(portrait, u"portrait")                           \
+  X(default_, u"default")                            \
+  X(atEnd, u"atEnd")                                 \
+  X(Unchecked, u"Unchecked")                         \
+  X(Checked, u"Checked")                             \
+  X(Mixed, u"Mixed")                                 \
+  X(DVASPECT_ICON, u"DVASPECT_ICON")                 \
+  X(leftToRight, u"leftToRight")                     \
+  X(rightToLeft, u"rightToLeft")                     \
+  X(middle, u"middle")                               \
+  X(xy, u"xy")                                       \
+  X(in, u"in")                                       \
+  X(ctr, u"ctr")                                     \
+  X(sm, u"sm")                                       \
+  X(lg, u"lg")                                       \
+  X(absolute, u"absolute")                           \
+  X(oneCell, u"oneCell")                             \
+  X(shared, u"shared")                               \
+  X(array, u"array")                                 \
+  X(dataTable, u"dataTable")                         \
+  X(n, u"n")                                         \
+  X(inlineStr, u"inlineStr")                         \
+  X(e, u"e")                                         \
+  X(d, u"d")                                         \
+  X(str, u"str")                                     \
+  /* picture file extensions */                      \
+  X(ext_emf, u".emf")                                \
+  X(ext_wmf, u".wmf")                                \
+  X(ext_jpeg, u".jpeg")                              \
+  X(ext_png, u".png")                                \
+  X(ext_bmp, u".bmp")                                \
+  X(ext_pict, u".pict")                              \
+  X(ext_tiff, u".tiff")                              \
+  X(ext_gif, u".gif")
+
+namespace workbook {
+
+namespace TXlsxTag {
+inline constexpr int32_t FirstMore = LastTag + 1;
+namespace more_numbering {
+enum TPlace : int32_t {
+#define TESS_MORE_PLACE(id, text) id,
+  TESS_MORE_NAME_TAGS(TESS_MORE_PLACE)
+#undef TESS_MORE_PLACE
+      MoreCount
+};
+}  // namespace more_numbering
+#define TESS_MORE_TAG(id, text) inline constexpr int32_t id = FirstMore + more_numbering::id;
+TESS_MORE_NAME_TAGS(TESS_MORE_TAG)
+#undef TESS_MORE_TAG
+inline constexpr int32_t LastMoreTag = FirstMore + more_numbering::MoreCount - 1;
+}  // namespace TXlsxTag
+
+// The words of an enumerated value in the order of the numbers they stand for: Value is a word's place
+// in the list (otherwise for a word the list does not hold), Word the word of a place (empty outside
+// the list). The reader and the writer of one vocabulary share it.
+class TWordValues {
+ public:
+  TWordValues(std::initializer_list<int32_t> tags) : tags_(tags), switch_(std::span<const int32_t>(tags_)) {}
+  int32_t Value(std::u16string_view word, int32_t otherwise) const;
+  std::u16string_view Word(int32_t value) const;
+
+ private:
+  std::vector<int32_t> tags_;
+  TTagSwitch switch_;
+};
+
+}  // namespace workbook
