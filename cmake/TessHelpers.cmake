@@ -82,6 +82,10 @@ function(tess_tests name)
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(TESS_SANITIZE)
+    # tests/support/build_sized.h: bulk test data sized for the slower sanitizer build.
+    target_compile_definitions(${name} PRIVATE TESS_SANITIZED=1)
+  endif()
   if(NOT TESS_TESTS_PER_CASE)
     # One CTest test per test suite (`Suite.*`, run with a filter on the suite), so that a suite of 180
     # cases starts its program once: a test process takes a tenth of a second to start in the release
