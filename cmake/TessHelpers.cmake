@@ -213,8 +213,11 @@ set(_tess_unity_default ${_tess_pch_default})
 option(TESS_UNITY "Unity builds (sources compiled in batches) for the libraries and test programs" ${_tess_unity_default})
 
 # The test programs' own sources compile at -O1 in the release build: the engines they test are built
-# at -O2 as shipped, and the tests' code spends a third less time in the optimizer.
-set(TESS_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+# at -O2 as shipped, and the tests' code spends a third less time in the optimizer. In a Debug build
+# they compile at -O0 whatever the build's flags say: the sanitizer preset compiles the engines at -Og,
+# which runs them three times faster for the cost of -O0, but GoogleTest's code takes half as long
+# again to compile there, and a test's time is spent in the engines.
+set(TESS_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Debug>:-O0>)
 
 set(TESS_PCH_STANDARD_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
