@@ -82,6 +82,10 @@ function(tess_tests name)
     TESS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESS_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TESS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(TESS_SANITIZE)
+    # tests/support/build_sized.h: bulk test data sized for the slower sanitizer build.
+    target_compile_definitions(${name} PRIVATE TESS_SANITIZED=1)
+  endif()
   if(NOT TESS_TESTS_PER_CASE)
     # One CTest test per test suite (`Suite.*`, run with a filter on the suite), so that a suite of 180
     # cases starts its program once: a test process takes a tenth of a second to start in the release
@@ -209,8 +213,11 @@ set(_tess_unity_default ${_tess_pch_default})
 option(TESS_UNITY "Unity builds (sources compiled in batches) for the libraries and test programs" ${_tess_unity_default})
 
 # The test programs' own sources compile at -O1 in the release build: the engines they test are built
-# at -O2 as shipped, and the tests' code spends a third less time in the optimizer.
-set(TESS_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+# at -O2 as shipped, and the tests' code spends a third less time in the optimizer. In a Debug build
+# they compile at -O0 whatever the build's flags say: the sanitizer preset compiles the engines at -Og,
+# which runs them three times faster for the cost of -O0, but GoogleTest's code takes half as long
+# again to compile there, and a test's time is spent in the engines.
+set(TESS_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:Debug>:-O0>)
 
 set(TESS_PCH_STANDARD_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>

@@ -20,15 +20,21 @@
 #include "app/workbook_load.h"
 #include "grid_excel/grid_import.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/build_sized.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/shell.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace {
 
-constexpr int kRows = 300000;
+// Rows enough that the load takes many passes of the event loop: a third of them under the sanitizers,
+// whose build reads each row several times slower.
+constexpr int kRows = tess_test::SizedForBuild(300000, 100000);
 
-// The 300,000-row workbook of tests/fixtures/viewedit/make_big_xlsx.py, made once for the whole run.
+// The sheet's text in column B of a row, as make_big_xlsx.py writes it.
+std::u16string BigSheetRowText(int row) { return u"row " + QString::number(row).toStdU16String(); }
+
+// The big workbook of tests/fixtures/viewedit/make_big_xlsx.py (kRows rows), made once for the whole run.
 const QString& BigWorkbookFile() {
   static QTemporaryDir dir;
   static const QString path = [] {
@@ -121,8 +127,8 @@ TEST_F(BigWorkbook, TheWindowIsShownAndAnswersBeforeTheSheetIsReadAndProgressAdv
   const sheetgrid::TSheetGridData& g = Main().GridExl1->GridData();
   EXPECT_EQ(g.Cells(1, 1), u"1");
   EXPECT_EQ(g.Cells(2, 1), u"row 1");
-  EXPECT_EQ(g.Cells(1, kRows), u"300000");
-  EXPECT_EQ(g.Cells(2, kRows), u"row 300000");
+  EXPECT_EQ(g.Cells(1, kRows), QString::number(kRows).toStdU16String());
+  EXPECT_EQ(g.Cells(2, kRows), BigSheetRowText(kRows));
   EXPECT_TRUE(Main().GridExl1->isVisible());
   ASSERT_EQ(Main().CMBDATATBL->count(), 1);
   EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Big"));
@@ -175,7 +181,7 @@ TEST_F(BigWorkbook, ACancelledLoadLeavesThePreviousTableShown) {
   cancelled = true;
   OpenWithButton(book);
   EXPECT_EQ(Main().DATABASE_FILE, book);
-  EXPECT_EQ(g.Cells(2, kRows), u"row 300000");
+  EXPECT_EQ(g.Cells(2, kRows), BigSheetRowText(kRows));
   EXPECT_EQ(Main().CMBDATATBL->currentText(), QStringLiteral("Big"));
 }
 
@@ -307,8 +313,7 @@ TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDra
   load.DrawShown = [&] {
     if (far == 0) {
       ++drawsAtTop;
-    } else if (shown.RowCount() > far &&
-               shown.Cells(2, far) == u"row " + QString::number(far).toStdU16String()) {
+    } else if (shown.RowCount() > far && shown.Cells(2, far) == BigSheetRowText(far)) {
       farDrawnWithText = true;
     }
   };
@@ -323,7 +328,7 @@ TEST_F(BigWorkbook, WhileTheSheetGoesIntoTheShownGridOnlyRowsCopiedInSightAreDra
   ASSERT_GT(far, 0);
   EXPECT_LE(drawsAtTop, 2);  // the rows in sight may be copied over two passes
   EXPECT_TRUE(farDrawnWithText) << "row " << far;
-  EXPECT_EQ(load.Result().Grid->Cells(2, far), u"row " + QString::number(far).toStdU16String());
+  EXPECT_EQ(load.Result().Grid->Cells(2, far), BigSheetRowText(far));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/format_settings.h"
+#include "tests/support/build_sized.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/number_format.h"
 #include "workbook/cells/number_format_internal.h"
@@ -116,7 +117,7 @@ const std::vector<std::u16string>& TableFormats() {
 
 TEST_F(CompiledNumberFormatTest, EveryFormatGivesTheEngineText) {
   const std::vector<std::u16string>& formats = TableFormats();
-  const std::vector<double> values = Values(20000, 7);
+  const std::vector<double> values = Values(tess_test::SizedForBuild<size_t>(20000, 4000), 7);
   for (const auto& f : formats) {
     const TCompiledNumberFormat compiled(f);
     for (double x : values) {
@@ -191,7 +192,8 @@ TEST_F(CompiledNumberFormatTest, RandomFormatsGiveTheEngineText) {
   std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 8);
   const std::vector<double> values = Values(60, 3);
-  for (int n = 0; n < 4000; ++n) {
+  const int formatCount = tess_test::SizedForBuild(4000, 1000);
+  for (int n = 0; n < formatCount; ++n) {
     std::u16string f;
     for (int k = length(rng); k > 0; --k) f += pieces[piece(rng)];
     const TCompiledNumberFormat compiled(f);
@@ -252,11 +254,13 @@ TEST_F(CompiledNumberFormatTest, OtherSeparatorsAndWorkbookSettings) {
 }
 
 TEST_F(CompiledNumberFormatTest, FifteenDigitsAsPrintfGivesThem) {
-  // The digits of the fixed-decimal road, on millions of values of every magnitude.
+  // The digits of the fixed-decimal road, on millions of values of every magnitude (a tenth of them in
+  // the slower sanitizer build).
   std::mt19937_64 rng(11);
   std::uniform_int_distribution<uint64_t> bits(1, 0x7FEFFFFFFFFFFFFFull);
   std::uniform_real_distribution<double> unit(0.0, 1e6);
-  for (int i = 0; i < 2000000; ++i) {
+  const int valueCount = tess_test::SizedForBuild(2000000, 200000);
+  for (int i = 0; i < valueCount; ++i) {
     double x = 0;
     if (i % 2 == 0) {
       const uint64_t b = bits(rng);
