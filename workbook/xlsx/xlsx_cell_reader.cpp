@@ -765,22 +765,28 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
 
 TXlsxSheetDataReader::TCellType TXlsxSheetDataReader::CellTypeOf(std::u16string_view t) {
   if (t.empty()) return TCellType::Number;  // most cells
-  namespace T = TXlsxTag;
-  static const TTagSwitch kTypes{T::n, T::s, T::inlineStr, T::b, T::e, T::d, T::str};
+  if (t.size() == 1) {
+    // The one-letter types by their letter, as elements are by theirs.
+    switch (t[0]) {
+      case u'n':
+        return TCellType::Number;
+      case u's':
+        return TCellType::SharedString;
+      case u'b':
+        return TCellType::Boolean;
+      case u'e':
+        return TCellType::Error;
+      case u'd':
+        return TCellType::Date;
+      default:
+        return TCellType::Other;
+    }
+  }
+  static const TTagSwitch kTypes{TXlsxTag::inlineStr, TXlsxTag::str};
   switch (kTypes(t)) {
-    case T::n:
-      return TCellType::Number;
-    case T::s:
-      return TCellType::SharedString;
-    case T::inlineStr:
+    case TXlsxTag::inlineStr:
       return TCellType::InlineString;
-    case T::b:
-      return TCellType::Boolean;
-    case T::e:
-      return TCellType::Error;
-    case T::d:
-      return TCellType::Date;
-    case T::str:
+    case TXlsxTag::str:
       return TCellType::FormulaString;
     default:
       return TCellType::Other;

@@ -189,7 +189,9 @@ TEST(ShapeGeometry, ElementsOfAnotherNamespaceAreNotRead) {
   for (const auto& c : cases) {
     IShapeGeom g = ReadShapeGeometryXml(c.Xml, u"");
     ASSERT_EQ(g->GetPaths().size(), c.Paths) << rtl::Utf16ToUtf8(c.Xml);
-    if (c.Paths) EXPECT_EQ(g->GetPaths()[0].Actions.size(), c.Actions) << rtl::Utf16ToUtf8(c.Xml);
+    if (c.Paths) {
+      EXPECT_EQ(g->GetPaths()[0].Actions.size(), c.Actions) << rtl::Utf16ToUtf8(c.Xml);
+    }
     EXPECT_EQ(static_cast<size_t>(g->GetGuides().Count()), c.Guides) << rtl::Utf16ToUtf8(c.Xml);
     EXPECT_EQ(static_cast<size_t>(g->GetAdjustValues().Count()), c.Adjusts) << rtl::Utf16ToUtf8(c.Xml);
     EXPECT_EQ(g->GetTextRect() != nullptr, c.TextRect) << rtl::Utf16ToUtf8(c.Xml);

@@ -132,8 +132,12 @@ TEST(DataConnections, ElementsOfAnotherNamespaceAreNotRead) {
     EXPECT_EQ(one.TextImportProperties != nullptr, c.Text) << rtl::Utf16ToUtf8(c.Xml);
     EXPECT_EQ(one.WebQueryProperties != nullptr, c.Web) << rtl::Utf16ToUtf8(c.Xml);
     EXPECT_EQ(one.Parameters != nullptr, c.Parameters) << rtl::Utf16ToUtf8(c.Xml);
-    if (c.Web) EXPECT_EQ(one.WebQueryProperties->Tables->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
-    if (c.Text) EXPECT_EQ(one.TextImportProperties->Fields->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
+    if (c.Web) {
+      EXPECT_EQ(one.WebQueryProperties->Tables->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
+    }
+    if (c.Text) {
+      EXPECT_EQ(one.TextImportProperties->Fields->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
+    }
     if (c.Parameters) {
       ASSERT_EQ(one.Parameters->Count(), c.Entries) << rtl::Utf16ToUtf8(c.Xml);
       EXPECT_EQ(one.Parameters->GetItem(0).Name, u"b");

@@ -196,6 +196,8 @@ TEST(ShapePackage, AnchorsOfAnotherNamespaceAreNotRead) {
     EXPECT_EQ(p->ShapeProperties->ShapeName == u"Arrow", c.Shape) << c.Anchors;
     const TChildAnchor& anchor = p->ShapeProperties->ChildAnchor;
     EXPECT_EQ(anchor.HasValue(), c.ChildX1 >= 0) << c.Anchors;
-    if (anchor.HasValue()) EXPECT_DOUBLE_EQ(anchor.Dx1, c.ChildX1) << c.Anchors;
+    if (anchor.HasValue()) {
+      EXPECT_DOUBLE_EQ(anchor.Dx1, c.ChildX1) << c.Anchors;
+    }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/kept_xml.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -216,9 +217,9 @@ TEST(NameTags, HashAndSwitches) {
 }
 
 TEST(NameTags, OneTagPerNameAndEachSwitchItsOwnNames) {
-  // Every name of the list has a tag of its own, and the tag gives the name back.
+  // Every name of both lists has a tag of its own, and the tag gives the name back.
   std::map<std::u16string, int32_t> seen;
-  for (int32_t tag = 1; tag <= TXlsxTag::LastTag; ++tag) {
+  for (int32_t tag = 1; tag <= TXlsxTag::LastMoreTag; ++tag) {
     const std::u16string_view name = TagName(tag);
     if (name.empty()) continue;
     const auto [at, added] = seen.emplace(std::u16string(name), tag);
@@ -227,7 +228,8 @@ TEST(NameTags, OneTagPerNameAndEachSwitchItsOwnNames) {
   }
   EXPECT_GT(seen.size(), 100u);
   EXPECT_EQ(TagName(0), u"");
-  EXPECT_EQ(TagName(TXlsxTag::LastTag + 1), u"");
+  EXPECT_EQ(TXlsxTag::FirstMore, TXlsxTag::LastTag + 1);
+  EXPECT_EQ(TagName(TXlsxTag::LastMoreTag + 1), u"");
   // The same name has the same tag in every switch that knows it; a switch knows only its own names.
   const TTagSwitch first{TXlsxTag::extLst, TXlsxTag::sheetData};
   const TTagSwitch second{TXlsxTag::ext, TXlsxTag::extLst};
