@@ -29,7 +29,7 @@
 #include <utility>
 
 #include "app/app_windows.h"
-#include "app/companion_windows.h"
+#include "app/email_windows.h"
 #include "app/qt_text.h"
 #include "app/share_cloud.h"
 #include "app/tesselyn_m.h"

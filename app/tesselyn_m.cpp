@@ -26,12 +26,13 @@
 #include <utility>
 
 #include "app/app_windows.h"
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
+#include "app/graph_win.h"
+#include "app/gsheet.h"
 #include "app/help_win.h"
 #include "app/mail_panel.h"
 #include "app/share_cloud.h"

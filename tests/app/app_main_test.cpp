@@ -20,11 +20,15 @@
 #include <QTreeWidget>
 
 #include "app/centering_panel.h"
-#include "app/companion_windows.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
+#include "app/db_memo.h"
+#include "app/email_windows.h"
+#include "app/graph_win.h"
+#include "app/gsheet.h"
 #include "app/help_win.h"
 #include "app/mail_panel.h"
+#include "app/query_win.h"
 #include "app/style_list.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"

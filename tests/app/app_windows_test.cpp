@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
+#include "app/gsheet.h"
 #include "app/help_text.h"
 #include "app/help_win.h"
 #include "app/share_cloud.h"

@@ -15,8 +15,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
+#include "app/gsheet.h"
 #include "app/mail_panel.h"
 #include "app/share_cloud.h"
 #include "platform/cloud/cloud_settings.h"

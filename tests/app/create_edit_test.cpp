@@ -20,11 +20,11 @@
 #include <functional>
 #include <random>
 
-#include "app/companion_windows.h"
 #include "app/data_entry_form.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/design_text.h"
+#include "app/email_windows.h"
 #include "app/excel_grid_panel.h"
 #include "app/style_list.h"
 #include "platform/data/connection.h"
