@@ -13,6 +13,7 @@
 #include "app/mail_accounts.h"
 #include "app/mail_panel.h"
 #include "app/qt_text.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/edit_scope.h"
@@ -319,7 +320,7 @@ void TTesselyn1::OpenHistory() {
   const bool existed = QFileInfo::exists(ProgramFile(QStringLiteral("History.cds")));
   OpenProgramFile(*ClientDataSet7, QStringLiteral("History.cds"), sharing::HistoryFieldDefs(),
                   existed ? QStringLiteral("DateCreated") : QString());
-  if (existed) FillHistoryTree();
+  if (existed) Lan().FillHistoryTree();
 }
 
 void TTesselyn1::OpenDataFile8() {

@@ -36,6 +36,7 @@
 #include "app/help_win.h"
 #include "app/mail_panel.h"
 #include "app/share_cloud.h"
+#include "app/share_lan.h"
 #include "app/workbook_password_dlg.h"
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/files.h"
@@ -77,6 +78,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
     : QMainWindow(parent),
       args_(args),
       rootOverride_(rootPath),
+      lan_(std::make_unique<TShareLan>(*this)),
       cloud_(std::make_unique<TShareCloud>(*this)),
       mail_(std::make_unique<TMailPanel>(*this)) {
   setObjectName(QStringLiteral("TesselynWindow"));
@@ -86,7 +88,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   ConnectDesignTab();
   ConnectViewSheetGrid();
   BindCopyTab();
-  ConnectLanControls();
+  Lan().ConnectLanControls();
   InstallGridExportServices();
   FormCreate();
 }
@@ -236,10 +238,11 @@ void TTesselyn1::FormShow() {
   const QString suffix = LOCAL_USER.trimmed().isEmpty()
                              ? QString::number(number)
                              : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
-  TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
-  if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
+  TShareLan& lan = Lan();
+  lan.TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
+  if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = lan.TetheringAppProfile1.Text.mid(10);
   setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
-  TetheringAppProfile1.Enabled = true;
+  lan.TetheringAppProfile1.Enabled = true;
   // No free port leaves this copy off the network; the rest of the program works as before. Runs
   // that must not be seen by other copies (the window tests, many at once) keep it off altogether.
   // The network starts once the window is on screen (before a file named on the command line is
@@ -248,10 +251,10 @@ void TTesselyn1::FormShow() {
     // Share Files stays empty until Connect is clicked.
   } else {
     new TAfterFirstPaint(this, [this] {
-      if (TethMangr1.SetEnabled(true)) {
-        DiscoverPeers();
+      if (Lan().TethMangr1.SetEnabled(true)) {
+        Lan().DiscoverPeers();
       } else {
-        Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());
+        Label1->setText(QStringLiteral("Sharing on the network is off: ") + Lan().TethMangr1.ErrorText());
       }
     });
   }

@@ -29,6 +29,7 @@
 #include "app/flow_layout.h"
 #include "app/mail_panel.h"
 #include "app/share_cloud.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -409,9 +410,9 @@ QWidget* TTesselyn1::BuildShareTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
-  TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
-  TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
+  Lan().TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
+  Lan().TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
+  Lan().TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
   TShrDelBtn = MakeButton(t, "TShrDelBtn", QStringLiteral("Delete"));
   Mail().EMSetupBtn = MakeButton(t, "EMSetupBtn", QStringLiteral("Setup"));
   Mail().EMRecvBtn = MakeButton(t, "EMRecvBtn", QStringLiteral("Receive"));
@@ -425,15 +426,15 @@ QWidget* TTesselyn1::BuildShareTab() {
 
   // The peers found on the network and the file to send to the chosen one.
   auto* peers = new QHBoxLayout;
-  CMBUSERS = new QComboBox;
-  CMBUSERS->setObjectName(QStringLiteral("CMBUSERS"));
-  CMBUSERS->setMinimumWidth(240);
-  Edit1 = new QLineEdit;
-  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Lan().CMBUSERS = new QComboBox;
+  Lan().CMBUSERS->setObjectName(QStringLiteral("CMBUSERS"));
+  Lan().CMBUSERS->setMinimumWidth(240);
+  Lan().Edit1 = new QLineEdit;
+  Lan().Edit1->setObjectName(QStringLiteral("Edit1"));
   peers->addWidget(new QLabel(QStringLiteral("Available Connections")));
-  peers->addWidget(CMBUSERS);
+  peers->addWidget(Lan().CMBUSERS);
   peers->addWidget(new QLabel(QStringLiteral("File To Send - Double Click to Locate")));
-  peers->addWidget(Edit1, 1);
+  peers->addWidget(Lan().Edit1, 1);
   v->addLayout(peers);
 
   auto* body = new QHBoxLayout;
@@ -560,16 +561,18 @@ std::array<QLineEdit*, 10> TTesselyn1::ToEMailEdits() const {
 }
 
 QList<QWidget*> TTesselyn1::StyleSizedControls() const {
-  return {TOpenBtn,         TPrintBtn,         TCrtHTMLBtn,      TQueryBtn,        TCrtExlBtn,
-          TCrtTxTBtn,       GDriveBtn,         TGraphBtn,        THelpBtn,         TDsgnOpenBtn,
-          TDsgnFormBtn,     TDsgnNewBtn,       TSendFileBtn,     TDsgnSaveBtn,     TDsgnHelpBtn,
-          TOpenFrBtn,       TQryBtn,           TOpenToBtn,       TOpnFileCvnBtn,   TDelFileBtn,
-          TClrCnvBtn,       TCpyHelpBtn,       CpySelMatBtn,     CpyCnclBtn,       CpyAutoBtn,
-          CpyCopyBtn,       ConvertBtn,        Label9,           Label10,          Label11,
-          Label12,          Label13,           TConnectBtn,      TShrOpnBtn,       TShrSendBtn,
-          TShrDelBtn,       Mail().EMSetupBtn, Mail().EMRecvBtn, Mail().EMSendBtn, Mail().EMReplyBtn,
-          Mail().EMFrwdBtn, Mail().EMAddress,  TGSheetsBtn2,     TSHelpBtn,        TSaveOBtn,
-          TOHelpBtn};
+  return {TOpenBtn,          TPrintBtn,        TCrtHTMLBtn,       TQueryBtn,
+          TCrtExlBtn,        TCrtTxTBtn,       GDriveBtn,         TGraphBtn,
+          THelpBtn,          TDsgnOpenBtn,     TDsgnFormBtn,      TDsgnNewBtn,
+          TSendFileBtn,      TDsgnSaveBtn,     TDsgnHelpBtn,      TOpenFrBtn,
+          TQryBtn,           TOpenToBtn,       TOpnFileCvnBtn,    TDelFileBtn,
+          TClrCnvBtn,        TCpyHelpBtn,      CpySelMatBtn,      CpyCnclBtn,
+          CpyAutoBtn,        CpyCopyBtn,       ConvertBtn,        Label9,
+          Label10,           Label11,          Label12,           Label13,
+          Lan().TConnectBtn, Lan().TShrOpnBtn, Lan().TShrSendBtn, TShrDelBtn,
+          Mail().EMSetupBtn, Mail().EMRecvBtn, Mail().EMSendBtn,  Mail().EMReplyBtn,
+          Mail().EMFrwdBtn,  Mail().EMAddress, TGSheetsBtn2,      TSHelpBtn,
+          TSaveOBtn,         TOHelpBtn};
 }
 
 }  // namespace app

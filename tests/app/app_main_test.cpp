@@ -29,6 +29,7 @@
 #include "app/help_win.h"
 #include "app/mail_panel.h"
 #include "app/query_win.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
@@ -341,7 +342,7 @@ TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   Main().show();
   EXPECT_TRUE(Main().windowTitle().startsWith(QStringLiteral("Tesselyn 1 Ann ")))
       << Main().windowTitle().toStdString();
-  EXPECT_EQ(Main().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
+  EXPECT_EQ(Main().Lan().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
   EXPECT_EQ(Main().Edit10->text(), QStringLiteral("ann@example.org"));
   EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
   EXPECT_TRUE(Main().HandlerState().USETOEMAIL_FLG);
@@ -392,7 +393,7 @@ TEST_F(Options, WithoutAUserNameTheIdentityIsTheNumberAlone) {
   EXPECT_GE(n, 0);
   EXPECT_LT(n, 150);
   EXPECT_EQ(Main().LOCAL_USER, title.mid(11));
-  EXPECT_TRUE(Main().TetheringAppProfile1.Enabled);
+  EXPECT_TRUE(Main().Lan().TetheringAppProfile1.Enabled);
   EXPECT_EQ(Main().TabControl1->currentIndex(), 0);
 }
 

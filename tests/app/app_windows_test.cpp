@@ -25,6 +25,7 @@
 #include "app/help_text.h"
 #include "app/help_win.h"
 #include "app/share_cloud.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
@@ -528,11 +529,11 @@ TEST_F(ShareFiles, TheFileToSendIsChosenWithAnOpenDialog) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   script->QueueFile({true, file, 1});
-  Main().TShrOpnBtnClick();
+  Main().Lan().TShrOpnBtnClick();
   ASSERT_EQ(script->SaveDialogs().size(), 1u);
   EXPECT_FALSE(script->SaveDialogs().back());
   EXPECT_EQ(script->FileRequests().back().title, QStringLiteral("Select File to Send"));
-  EXPECT_EQ(Main().Edit1->text(), file);
+  EXPECT_EQ(Main().Lan().Edit1->text(), file);
   EXPECT_TRUE(script->Messages().empty());
 }
 
