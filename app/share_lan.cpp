@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/design_file.h"
+#include "app/options.h"
 #include "app/tesselyn_m.h"
 #include "platform/lan/settings.h"
 #include "platform/rtl/safe_file_name.h"
@@ -93,7 +94,7 @@ void TShareLan::ConnectLanControls() {
   connect(TShrSendBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrSendBtnClick(); }));
   connect(m_.TSendFileBtn, &QPushButton::clicked, this, ui::Guard([this] { TSendFileBtnClick(); }));
   connect(CMBUSERS, &QComboBox::activated, this, ui::Guard([this] { CMBUSERSChange(); }));
-  m_.PairingSecretEdit->setPlaceholderText(QStringLiteral("(unchanged)"));
+  m_.Options().PairingSecretEdit->setPlaceholderText(QStringLiteral("(unchanged)"));
   struct DoubleClick : QObject {
     explicit DoubleClick(TShareLan* w) : QObject(w), window(w) {}
     bool eventFilter(QObject*, QEvent* e) override {

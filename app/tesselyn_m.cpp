@@ -35,6 +35,7 @@
 #include "app/gsheet.h"
 #include "app/help_win.h"
 #include "app/mail_panel.h"
+#include "app/options.h"
 #include "app/share_cloud.h"
 #include "app/share_lan.h"
 #include "app/workbook_password_dlg.h"
@@ -78,6 +79,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
     : QMainWindow(parent),
       args_(args),
       rootOverride_(rootPath),
+      options_(std::make_unique<TOptionsTab>(*this)),
       lan_(std::make_unique<TShareLan>(*this)),
       cloud_(std::make_unique<TShareCloud>(*this)),
       mail_(std::make_unique<TMailPanel>(*this)) {
@@ -206,7 +208,7 @@ void TTesselyn1::FormCreate() {
   rtl::SetSaveNoteFolder(notes);
   FillFieldTypeTable();
   FillPasswordTables();
-  SetDefaultOptions();
+  Options().SetDefaultOptions();
   ApplyLoadMemorySetting();
 
   for (const QString& a : args_) PARM_FILE = a;
@@ -214,15 +216,15 @@ void TTesselyn1::FormCreate() {
 
   QFile::remove(ProgramFile(QStringLiteral("gdrive.ini")));
   // Each program file is opened on its own: one unreadable file must not keep the others closed.
-  const std::pair<const char*, void (TTesselyn1::*)()> opens[] = {
-      {"Options.cds", &TTesselyn1::LoadOptions},
-      {"EMailCfg.cds", &TTesselyn1::OpenEMailConfig},
-      {"History.cds", &TTesselyn1::OpenHistory},
-      {"EMailAddr.cds", &TTesselyn1::OpenDataFile8},
+  const std::pair<const char*, std::function<void()>> opens[] = {
+      {"Options.cds", [this] { Options().LoadOptions(); }},
+      {"EMailCfg.cds", [this] { OpenEMailConfig(); }},
+      {"History.cds", [this] { OpenHistory(); }},
+      {"EMailAddr.cds", [this] { OpenDataFile8(); }},
   };
   for (const auto& [name, open] : opens) {
     try {
-      (this->*open)();
+      open();
     } catch (const std::exception& e) {
       ui::ShowMessage(
           this,
@@ -265,7 +267,7 @@ void TTesselyn1::FormShow() {
     w->resize(width(), w->height());
   }
   Panel10Resize();
-  Panel11Resize();
+  Options().Panel11Resize();
   if (!PARM_FILE.isEmpty()) {
     // A file that cannot be opened is reported; the window comes up all the same. A workbook is read
     // once the window is on screen, with its progress shown. The file opened becomes the open file,

@@ -24,7 +24,6 @@
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -32,7 +31,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QTableView;
 class QTableWidget;
 class QTabWidget;
@@ -52,8 +50,6 @@ class TXlsFile;
 
 namespace app {
 
-// The panel of the Options tab that keeps its option panel centred.
-class TCenteringPanel;
 class TBindNavigator;
 class TDataSetModel;
 class TGridLink;
@@ -62,6 +58,7 @@ class TPasswordCheck1;
 class TShareCloud;
 class TMailPanel;
 class TShareLan;
+class TOptionsTab;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -97,6 +94,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   friend class TShareCloud;
   friend class TMailPanel;
   friend class TShareLan;
+  friend class TOptionsTab;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -235,17 +233,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QListWidget* ListBox4 = nullptr;
   QWidget* Panel10 = nullptr;
   QTreeWidget* TreeView2 = nullptr;
-  // Options
-  QPushButton *TSaveOBtn, *TOHelpBtn;
+  // Options (its edits and buttons are the Options tab's): the style list every window reads.
   QListWidget* ListBox7 = nullptr;
-  TCenteringPanel* Panel11 = nullptr;
-  QWidget* Panel12 = nullptr;
-  QLineEdit *Edit2, *Edit9, *Edit26, *Edit27, *Edit10;
-  QLineEdit *Edit11, *Edit12, *Edit13, *Edit14, *Edit19, *Edit24, *Edit25, *Edit23, *Edit22, *Edit21;
-  QCheckBox* CHKTOEMAIL = nullptr;
-  // The pairing secret copies of the program prove to each other (kept in Lan.ini, never sent).
-  QLineEdit* PairingSecretEdit = nullptr;
-  QSpinBox *SpinBox1 = nullptr, *SpinBox2 = nullptr;
 
   // --- Lifecycle ---
   void FormCreate();
@@ -262,7 +251,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void GDriveBtnClick();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
   void Panel10Resize();
-  void Panel11Resize();
   void TClrCnvBtnClick();
   // View/Edit: opening files and switching tables.
   void TOpenBtnClick();
@@ -406,19 +394,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // as the source and target of a copy.
   std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
 
-  // Options
-  void SetDefaultOptions();
-  void LoadOptions();
-  void SaveOptions();
-  void TSaveOBtnClick();
-  void SpinBox1Change();
-  void SpinBox2Change();
-  void Edit9DblClick();
-  void Edit26DblClick();
-  void Edit27DblClick();
-  // The ten recipient edits, ToEMail1 to ToEMail10 in order.
-  std::array<QLineEdit*, 10> ToEMailEdits() const;
-
   // Styles
   void ListBox7ItemClick();
   void ApplyStyleColors();
@@ -440,10 +415,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void OpenEMailConfig();
   void OpenHistory();
   void OpenDataFile8();
-
-  // The client library paths offered before the user picks others.
-  static QString DefaultFirebirdLibrary();
-  static QString DefaultInterBaseLibrary();
 
   // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
   QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
@@ -524,6 +495,9 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
+
+  // --- The Options tab (options.h) ---
+  TOptionsTab& Options() const { return *options_; }
 
   // --- The local-network exchange of the Share Files tab and its history (share_lan.h) ---
   TShareLan& Lan() const { return *lan_; }
@@ -642,12 +616,10 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   bool closing_done_ = false;
   QStringList args_;
   QString rootOverride_;
+  std::unique_ptr<TOptionsTab> options_;
   std::unique_ptr<TShareLan> lan_;
   std::unique_ptr<TShareCloud> cloud_;
   std::unique_ptr<TMailPanel> mail_;
 };
-
-// The field list of Options.cds, in order.
-cds::TFieldDefs OptionsFieldDefs();
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/options.h"
 #include "app/share_lan.h"
 #include "app/tesselyn_m.h"
 #include "app_test_support.h"
@@ -320,8 +321,8 @@ TEST_F(LanSecretWarning, ShowsWhileTheDefaultSecretIsInUse) {
   EXPECT_FALSE(m.Lan().PairingSecretWarning->isHidden());
   EXPECT_TRUE(m.Lan().PairingSecretWarning->text().contains(QStringLiteral("Options tab")));
 
-  m.PairingSecretEdit->setText(QStringLiteral("blue river 42"));
-  m.TSaveOBtn->click();
+  m.Options().PairingSecretEdit->setText(QStringLiteral("blue river 42"));
+  m.Options().TSaveOBtn->click();
   m.TabControl1->setCurrentIndex(0);
   m.TabControl1->setCurrentWidget(m.TabItem4);
   EXPECT_TRUE(m.Lan().PairingSecretWarning->isHidden());
