@@ -1,10 +1,13 @@
 #include "app/app_windows.h"
 
-#include "app/companion_windows.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
+#include "app/email_windows.h"
+#include "app/graph_win.h"
+#include "app/gsheet.h"
 #include "app/help_win.h"
 #include "app/qt_graphics.h"
+#include "app/query_win.h"
 #include "app/tesselyn_m.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "app/companion_windows.h"
+#include "app/companion_window.h"
 #include "platform/cds/dataset.h"
 
 class QLabel;

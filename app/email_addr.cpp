@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/companion_windows.h"
+#include "app/email_windows.h"
 #include "app/mail_accounts.h"
 #include "app/mail_panel.h"
 #include "app/tesselyn_m.h"

@@ -12,9 +12,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/companion_windows.h"
+#include "app/email_windows.h"
 #include "app/mail_accounts.h"
 #include "app/mail_panel.h"
+#include "app/share_lan.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/ui/exception_box.h"
@@ -46,7 +47,7 @@ QPushButton* AddButton(QHBoxLayout* row, const char* name, const char* caption) 
 
 TEMailSet1::TEMailSet1(TTesselyn1* main) : TCompanionWindow(main, QStringLiteral("EMail Setup"), 527, 370) {
   // The account list goes to the paired computer chosen on the Share Files tab.
-  SendToPeer = [main](const QStringList& lines) { return main->SendAccountList(lines); };
+  SendToPeer = [main](const QStringList& lines) { return main->Lan().SendAccountList(lines); };
   auto* v = new QVBoxLayout(this);
   TabControl1 = new QTabWidget;
   TabControl1->setObjectName(QStringLiteral("TabControl1"));

@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-#include "app/companion_windows.h"
+#include "app/companion_window.h"
 
 class QComboBox;
 class QLabel;

@@ -2,6 +2,8 @@
 // database table in Grid1, a worksheet in GridExl1), rows sent to the first sheet of a spreadsheet of
 // the user's cloud account, a sheet brought back whole and saved as a client data-set file. The sign-in is
 // the main window's (the user's own Cloud.ini; tokens in the per-user configuration folder).
+#include "app/gsheet.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -21,7 +23,6 @@
 #include <QVBoxLayout>
 
 #include "app/app_windows.h"
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/design_file.h"
 #include "app/excel_out.h"

@@ -6,7 +6,7 @@
 #include <QLocale>
 
 #include "app/app_windows.h"
-#include "app/companion_windows.h"
+#include "app/email_windows.h"
 #include "app/mail_panel.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"

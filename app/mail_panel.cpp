@@ -29,7 +29,8 @@
 #include <utility>
 
 #include "app/app_windows.h"
-#include "app/companion_windows.h"
+#include "app/email_windows.h"
+#include "app/options.h"
 #include "app/qt_text.h"
 #include "app/share_cloud.h"
 #include "app/tesselyn_m.h"
@@ -616,7 +617,7 @@ bool TMailPanel::ZipAttachments() {
 }
 
 void TMailPanel::FillToAddresses() {
-  const auto to = m_.ToEMailEdits();
+  const auto to = m_.Options().ToEMailEdits();
   if (!to[0]->text().trimmed().isEmpty()) Edit18->setText(to[0]->text() + QLatin1Char(';'));
   for (size_t i = 1; i < to.size(); ++i) {
     if (!to[i]->text().trimmed().isEmpty())

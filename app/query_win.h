@@ -2,7 +2,7 @@
 // user typing them. The filter is evaluated by the data sets' own filter evaluator, never as SQL.
 #pragma once
 
-#include "app/companion_windows.h"
+#include "app/companion_window.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,5 +1,7 @@
 // The Share Files tab's local-network part: finding and pairing with the other copies of the program,
 // sending and receiving files and account lists, and the transfer history.
+#include "app/share_lan.h"
+
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <algorithm>
 
 #include "app/design_file.h"
+#include "app/options.h"
 #include "app/tesselyn_m.h"
 #include "platform/lan/settings.h"
 #include "platform/rtl/safe_file_name.h"
@@ -51,7 +54,11 @@ void Shielded(F f) {
 
 }  // namespace
 
-void TTesselyn1::ConnectLanControls() {
+TShareLan::TShareLan(TTesselyn1& main) : m_(main) {}
+
+TShareLan::~TShareLan() = default;
+
+void TShareLan::ConnectLanControls() {
   TethMangr1.Text = kManagerText;
   // A run under test may choose the loopback network before the window is shown.
   if (qEnvironmentVariableIsSet("TESSELYN_LAN_LOOPBACK")) TethMangr1.SetNetwork(lan::TLanNetwork::Loopback());
@@ -81,25 +88,25 @@ void TTesselyn1::ConnectLanControls() {
     Shielded([&] { TetheringAppProfile1SendFinished(r); });
   };
   TShrSendBtn->setEnabled(false);
-  TSendFileBtn->setEnabled(false);
+  m_.TSendFileBtn->setEnabled(false);
   connect(TConnectBtn, &QPushButton::clicked, this, ui::Guard([this] { DiscoverPeers(); }));
   connect(TShrOpnBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrOpnBtnClick(); }));
   connect(TShrSendBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrSendBtnClick(); }));
-  connect(TSendFileBtn, &QPushButton::clicked, this, ui::Guard([this] { TSendFileBtnClick(); }));
+  connect(m_.TSendFileBtn, &QPushButton::clicked, this, ui::Guard([this] { TSendFileBtnClick(); }));
   connect(CMBUSERS, &QComboBox::activated, this, ui::Guard([this] { CMBUSERSChange(); }));
-  PairingSecretEdit->setPlaceholderText(QStringLiteral("(unchanged)"));
+  m_.Options().PairingSecretEdit->setPlaceholderText(QStringLiteral("(unchanged)"));
   struct DoubleClick : QObject {
-    explicit DoubleClick(TTesselyn1* w) : QObject(w), window(w) {}
+    explicit DoubleClick(TShareLan* w) : QObject(w), window(w) {}
     bool eventFilter(QObject*, QEvent* e) override {
       if (e->type() == QEvent::MouseButtonDblClick) Shielded([this] { window->Edit1DblClick(); });
       return false;
     }
-    TTesselyn1* window;
+    TShareLan* window;
   };
   Edit1->installEventFilter(new DoubleClick(this));
   // The warning sits under the peers and the file to send; it is brought up to date whenever the tab
   // is shown (the secret is changed on the Options tab) and once the program folder is known.
-  PairingSecretWarning = new QLabel(TabItem4);
+  PairingSecretWarning = new QLabel(m_.TabItem4);
   PairingSecretWarning->setObjectName(QStringLiteral("PairingSecretWarning"));
   PairingSecretWarning->setWordWrap(true);
   PairingSecretWarning->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
@@ -108,26 +115,26 @@ void TTesselyn1::ConnectLanControls() {
       "this network that records one pairing can find it out. Choose your own on the Options tab "
       "(the same on every computer that shares files)."));
   PairingSecretWarning->hide();
-  if (auto* column = qobject_cast<QVBoxLayout*>(TabItem4->layout()))
+  if (auto* column = qobject_cast<QVBoxLayout*>(m_.TabItem4->layout()))
     column->insertWidget(2, PairingSecretWarning);
-  connect(TabControl1, &QTabWidget::currentChanged, this, [this] {
-    if (TabControl1->currentWidget() == TabItem4) UpdatePairingSecretWarning();
+  connect(m_.TabControl1, &QTabWidget::currentChanged, this, [this] {
+    if (m_.TabControl1->currentWidget() == m_.TabItem4) UpdatePairingSecretWarning();
   });
   QTimer::singleShot(0, this, [this] { UpdatePairingSecretWarning(); });
 }
 
-void TTesselyn1::UpdatePairingSecretWarning() {
-  if (ROOTPATH.isEmpty()) return;
-  const bool isDefault = lan::PairingSecret(ROOTPATH.toStdString()) == lan::kDefaultPairingSecret;
+void TShareLan::UpdatePairingSecretWarning() {
+  if (m_.ROOTPATH.isEmpty()) return;
+  const bool isDefault = lan::PairingSecret(m_.ROOTPATH.toStdString()) == lan::kDefaultPairingSecret;
   PairingSecretWarning->setVisible(isDefault);
 }
 
-void TTesselyn1::TethMangr1ConnectionFault(const QString& reason) {
-  Label1->setText(reason);
-  ui::ShowMessage(this, reason);
+void TShareLan::TethMangr1ConnectionFault(const QString& reason) {
+  m_.Label1->setText(reason);
+  ui::ShowMessage(&m_, reason);
 }
 
-void TTesselyn1::DiscoverPeers() {
+void TShareLan::DiscoverPeers() {
   UpdatePairingSecretWarning();
   CMBUSERS->clear();
   peerProfiles_.clear();
@@ -137,26 +144,26 @@ void TTesselyn1::DiscoverPeers() {
   TethMangr1.DiscoverManagers();
 }
 
-void TTesselyn1::TethMangr1EndManagersDiscovery(const QList<lan::TTetheringManagerInfo>& managers) {
+void TShareLan::TethMangr1EndManagersDiscovery(const QList<lan::TTetheringManagerInfo>& managers) {
   for (const lan::TTetheringManagerInfo& m : managers) {
     if (m.ManagerText == kManagerText) TethMangr1.PairManager(m);
   }
 }
 
-void TTesselyn1::TethMangr1RequestManagerPassword(QString& password) {
-  password = QString::fromStdU16String(lan::PairingSecret(ROOTPATH.toStdString()));
+void TShareLan::TethMangr1RequestManagerPassword(QString& password) {
+  password = QString::fromStdU16String(lan::PairingSecret(m_.ROOTPATH.toStdString()));
 }
 
-void TTesselyn1::TethMangr1EndProfilesDiscovery() { ListPeerProfiles(); }
+void TShareLan::TethMangr1EndProfilesDiscovery() { ListPeerProfiles(); }
 
-void TTesselyn1::TethMangr1RemoteManagerShutdown() { ListPeerProfiles(); }
+void TShareLan::TethMangr1RemoteManagerShutdown() { ListPeerProfiles(); }
 
-void TTesselyn1::ListPeerProfiles() {
+void TShareLan::ListPeerProfiles() {
   // The peer the user chose stays chosen when the list is rebuilt, so a file never goes to another
   // peer because one came or went.
   const QString chosenId = ChosenPeer() ? ChosenPeer()->ProfileIdentifier : QString();
   TShrSendBtn->setEnabled(false);
-  TSendFileBtn->setEnabled(false);
+  m_.TSendFileBtn->setEnabled(false);
   CMBUSERS->clear();
   peerProfiles_.clear();
   // Only copies of this program are listed: their manager's text and their profile's prefix match
@@ -178,24 +185,24 @@ void TTesselyn1::ListPeerProfiles() {
   UpdateLanSendButtons();
 }
 
-const lan::TTetheringProfileInfo* TTesselyn1::ChosenPeer() const {
+const lan::TTetheringProfileInfo* TShareLan::ChosenPeer() const {
   const int i = CMBUSERS->currentIndex();
   if (i < 0 || static_cast<size_t>(i) >= peerProfiles_.size()) return nullptr;
   return &peerProfiles_[static_cast<size_t>(i)];
 }
 
-void TTesselyn1::UpdateLanSendButtons() {
+void TShareLan::UpdateLanSendButtons() {
   // While a file is on its way the Send buttons stay off: one send at a time.
   const bool on = !peerProfiles_.empty() && lanSends_.empty();
   TShrSendBtn->setEnabled(on);
-  TSendFileBtn->setEnabled(on);
+  m_.TSendFileBtn->setEnabled(on);
 }
 
-void TTesselyn1::CMBUSERSChange() {
+void TShareLan::CMBUSERSChange() {
   if (const lan::TTetheringProfileInfo* peer = ChosenPeer()) TetheringAppProfile1.Connect(*peer);
 }
 
-void TTesselyn1::Edit1DblClick() {
+void TShareLan::Edit1DblClick() {
   ui::FileDialogRequest r;
   r.title = QStringLiteral("Select File to Send");
   if (!Edit1->text().trimmed().isEmpty()) r.fileName = Edit1->text().trimmed();
@@ -205,73 +212,74 @@ void TTesselyn1::Edit1DblClick() {
                QStringLiteral("Excell Files (*.xls)"),
                QStringLiteral("InterBase Files (*.gdb)"),
                QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.db *.xls *.gdb)")};
-  r.filterIndex = HLDFILE_INDEX2;
+  r.filterIndex = m_.HLDFILE_INDEX2;
   // A file that is there to be sent: chosen with an open dialog, which asks nothing about replacing it.
-  const ui::FileDialogResult res = ui::Ui().OpenFile(this, r);
+  const ui::FileDialogResult res = ui::Ui().OpenFile(&m_, r);
   if (res.accepted) Edit1->setText(res.path);
 }
 
-void TTesselyn1::TShrOpnBtnClick() { Edit1DblClick(); }
+void TShareLan::TShrOpnBtnClick() { Edit1DblClick(); }
 
-void TTesselyn1::TShrSendBtnClick() {
+void TShareLan::TShrSendBtnClick() {
   const lan::TTetheringProfileInfo* peer = ChosenPeer();
   if (!peer) throw std::runtime_error("No computer to send to is chosen.");
   const QString path = Edit1->text();
-  const int slash = InStrRev(path, FILE_DELIM2);
+  const int slash = m_.InStrRev(path, m_.FILE_DELIM2);
   const QString name = slash > 0 ? path.mid(slash) : QString();
   if (name.trimmed().isEmpty() || !QFileInfo(path).isFile())
     throw std::runtime_error(QStringLiteral("There is no file to send: \"%1\"").arg(path).toStdString());
   QString error;
-  const qint64 transfer = TetheringAppProfile1.SendFile(*peer, path, name, LOCAL_USER, error);
+  const qint64 transfer = TetheringAppProfile1.SendFile(*peer, path, name, m_.LOCAL_USER, error);
   if (transfer == 0) throw std::runtime_error(error.toStdString());
   // The history names the peer by the user part of its identity.
   REMOTE_USER = peer->ProfileText.mid(kProfilePrefix.size());
   lanSends_[transfer] = TLanSend{path, REMOTE_USER};
   UpdateLanSendButtons();
-  Label1->setText(QStringLiteral("Sending %1 to %2").arg(name, REMOTE_USER));
+  m_.Label1->setText(QStringLiteral("Sending %1 to %2").arg(name, REMOTE_USER));
 }
 
-void TTesselyn1::TetheringAppProfile1SendFinished(const lan::TSendResult& result) {
+void TShareLan::TetheringAppProfile1SendFinished(const lan::TSendResult& result) {
   const auto it = lanSends_.find(result.Transfer);
   if (it == lanSends_.end()) return;
   const TLanSend send = it->second;
   lanSends_.erase(it);
   UpdateLanSendButtons();
   if (!result.Ok) {
-    Label1->clear();
-    ui::ShowMessage(this, QStringLiteral("The file %1 was not sent: %2").arg(send.Path, result.Reason));
+    m_.Label1->clear();
+    ui::ShowMessage(&m_, QStringLiteral("The file %1 was not sent: %2").arg(send.Path, result.Reason));
     return;
   }
   WKTRFILENAME = send.Path;
   WKREMOTE_USER = send.RemoteUser;
-  Label1->setText(QStringLiteral("Sent ") + send.Path);
+  m_.Label1->setText(QStringLiteral("Sent ") + send.Path);
   AddHistoryRecord(QStringLiteral("S"));
 }
 
-void TTesselyn1::TSendFileBtnClick() {
+void TShareLan::TSendFileBtnClick() {
   const lan::TTetheringProfileInfo* peer = ChosenPeer();
   if (!peer) return;
-  Edit1->setText(DATABASE_FILE2);
+  Edit1->setText(m_.DATABASE_FILE2);
   // A mobile peer takes client data sets: a database table open for design goes as a new .cds file in
   // Temp (the open file itself is never written).
-  data::TTable* table = DesignTable();
+  data::TTable* table = m_.DesignTable();
   if (peer->ProfileText.contains(QLatin1String("mobile")) && table && table->Active() &&
-      ExtensionOfFile(DATABASE_FILE2) != QLatin1String(".CDS"))
+      ExtensionOfFile(m_.DATABASE_FILE2) != QLatin1String(".CDS"))
     Edit1->setText(ConvertForMobile(*table));
-  TabControl1->setCurrentWidget(TabItem4);
+  m_.TabControl1->setCurrentWidget(m_.TabItem4);
 }
 
-QString TTesselyn1::ConvertForMobile(data::TTable& table) {
-  QString stem = QFileInfo(DATABASE_FILE2).completeBaseName();
+QString TShareLan::ConvertForMobile(data::TTable& table) {
+  QString stem = QFileInfo(m_.DATABASE_FILE2).completeBaseName();
   stem = QString::fromStdU16String(rtl::SafeBaseName(stem.toStdU16String()));
   if (stem.isEmpty()) stem = QStringLiteral("table");
-  QDir().mkpath(TEMP_PATH);
+  QDir().mkpath(m_.TEMP_PATH);
   QString path;
   for (int n = 0; path.isEmpty() || QFileInfo::exists(path); ++n)
-    path = QDir(TEMP_PATH).filePath(QString::fromStdU16String(
-        rtl::NumberedFileName((stem + QStringLiteral(".cds")).toStdU16String(), n)));
+    path = QDir(m_.TEMP_PATH)
+               .filePath(QString::fromStdU16String(
+                   rtl::NumberedFileName((stem + QStringLiteral(".cds")).toStdU16String(), n)));
   cds::TClientDataSet out;
-  out.FieldDefs() = DesignFieldDefs();
+  out.FieldDefs() = m_.DesignFieldDefs();
   out.SetFileName(path.toStdString());
   out.CreateDataSet();
   out.SaveToFile();
@@ -298,68 +306,68 @@ QString TTesselyn1::ConvertForMobile(data::TTable& table) {
   return path;
 }
 
-lan::TFileDecision TTesselyn1::TetheringAppProfile1FileOffered(const lan::TFileOffer& offer) {
+lan::TFileDecision TShareLan::TetheringAppProfile1FileOffered(const lan::TFileOffer& offer) {
   sharing::TReceiveLimits limits;
-  limits.Folder = SENDFILE_PATH.trimmed().isEmpty() ? DWNLD_PATH : SENDFILE_PATH;
+  limits.Folder = m_.SENDFILE_PATH.trimmed().isEmpty() ? m_.DWNLD_PATH : m_.SENDFILE_PATH;
   if (!QFileInfo(limits.Folder).isDir()) QDir().mkpath(limits.Folder);
-  limits.MaxSize = lan::MaxReceivedFileSize(ROOTPATH.toStdString());
+  limits.MaxSize = lan::MaxReceivedFileSize(m_.ROOTPATH.toStdString());
   limits.FreeBytes = sharing::FreeBytesOf(limits.Folder);
   return sharing::DecideOffer(offer, limits, [this](const QString& name, qint64 size, const QString& user) {
     if (AcceptIncomingFile) return AcceptIncomingFile(name, size, user);
-    return ui::AskYesNo(this, QStringLiteral("%1 wants to send you the file \"%2\" (%3 bytes). Accept it?")
-                                  .arg(sharing::ShownPeerText(user.trimmed()), sharing::ShownPeerText(name))
-                                  .arg(size));
+    return ui::AskYesNo(&m_, QStringLiteral("%1 wants to send you the file \"%2\" (%3 bytes). Accept it?")
+                                 .arg(sharing::ShownPeerText(user.trimmed()), sharing::ShownPeerText(name))
+                                 .arg(size));
   });
 }
 
-void TTesselyn1::TetheringAppProfile1ResourceReceived(const lan::TReceivedResource& resource) {
+void TShareLan::TetheringAppProfile1ResourceReceived(const lan::TReceivedResource& resource) {
   if (resource.Kind == QLatin1String("file")) {
     WKREMOTE_USER = resource.User.trimmed();
     WKTRFILENAME = resource.Path;
-    Label1->setText(resource.Path);
+    m_.Label1->setText(resource.Path);
     AddHistoryRecord(QStringLiteral("R"));
   } else if (resource.Kind == QLatin1String("accounts")) {
     ReceivedAccounts = sharing::WithoutPasswords(sharing::AccountListLinesOf(resource.Text));
   }
 }
 
-QStringList TTesselyn1::CurrentAccountList() {
-  if (!ClientDataSet6 || !ClientDataSet6->Active() || ClientDataSet6->RecordCount() == 0) return {};
-  return sharing::AccountListLines(*ClientDataSet6);
+QStringList TShareLan::CurrentAccountList() {
+  if (!m_.ClientDataSet6 || !m_.ClientDataSet6->Active() || m_.ClientDataSet6->RecordCount() == 0) return {};
+  return sharing::AccountListLines(*m_.ClientDataSet6);
 }
 
-bool TTesselyn1::SendAccountList(const QStringList& lines) {
+bool TShareLan::SendAccountList(const QStringList& lines) {
   const lan::TTetheringProfileInfo* peer = ChosenPeer();
   if (lines.isEmpty() || !peer) {
-    ui::ShowMessage(this, QStringLiteral("Choose a paired computer on the Share Files tab first."));
+    ui::ShowMessage(&m_, QStringLiteral("Choose a paired computer on the Share Files tab first."));
     return false;
   }
   QString error;
   if (!TetheringAppProfile1.SendAccounts(*peer, sharing::AccountListText(sharing::WithoutPasswords(lines)),
                                          error)) {
-    ui::ShowMessage(this, QStringLiteral("The account list was not sent: ") + error);
+    ui::ShowMessage(&m_, QStringLiteral("The account list was not sent: ") + error);
     return false;
   }
   return true;
 }
 
-void TTesselyn1::FillHistoryTree() {
-  if (!ClientDataSet7 || !ClientDataSet7->Active()) return;
-  cds::TClientDataSet& h = *ClientDataSet7;
-  TreeView2->setUpdatesEnabled(false);
-  TreeView2->clear();
+void TShareLan::FillHistoryTree() {
+  if (!m_.ClientDataSet7 || !m_.ClientDataSet7->Active()) return;
+  cds::TClientDataSet& h = *m_.ClientDataSet7;
+  m_.TreeView2->setUpdatesEnabled(false);
+  m_.TreeView2->clear();
   for (h.First(); !h.Eof(); h.Next()) {
-    auto* item = new QTreeWidgetItem(TreeView2, QStringList{sharing::HistoryLine(h).trimmed()});
+    auto* item = new QTreeWidgetItem(m_.TreeView2, QStringList{sharing::HistoryLine(h).trimmed()});
     item->setSizeHint(0, QSize(0, 22));
   }
-  TreeView2->setUpdatesEnabled(true);
+  m_.TreeView2->setUpdatesEnabled(true);
 }
 
-void TTesselyn1::AddHistoryRecord(const QString& mode) {
-  if (!ClientDataSet7 || !ClientDataSet7->Active()) OpenHistory();
+void TShareLan::AddHistoryRecord(const QString& mode) {
+  if (!m_.ClientDataSet7 || !m_.ClientDataSet7->Active()) m_.OpenHistory();
   const QString line =
-      sharing::AddHistoryRecord(*ClientDataSet7, WKTRFILENAME, mode, WKREMOTE_USER, LanNowText());
-  new QTreeWidgetItem(TreeView2, QStringList{line});
+      sharing::AddHistoryRecord(*m_.ClientDataSet7, WKTRFILENAME, mode, WKREMOTE_USER, LanNowText());
+  new QTreeWidgetItem(m_.TreeView2, QStringList{line});
 }
 
 }  // namespace app

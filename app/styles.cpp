@@ -1,6 +1,7 @@
 // Window styles: applying a style from the list, and the text colours and font sizes that suit it.
 #include <QApplication>
 #include <QColor>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTableView>
@@ -117,6 +118,17 @@ void TTesselyn1::ColorTreeItems(quint32 color) {
     for (int j = 0; j < top->childCount(); ++j) top->child(j)->setForeground(0, c);
   }
   SetTextColor(TreeView1, c);
+}
+
+bool TTesselyn1::ApplyStyleFileIfExists(const QString& fileName) {
+  const QString path = STYLE_PATH + fileName;
+  if (!QFileInfo(path).isFile()) return false;
+  try {
+    ui::SetStyleFromFile(path);
+  } catch (const ui::EStyleError&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace app

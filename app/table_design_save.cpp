@@ -16,6 +16,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/design_file.h"
+#include "app/options.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/edit_scope.h"
@@ -275,11 +276,11 @@ void TTesselyn1::SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs&
     params.Add(u"DriverID=IB");
     params.Add(U16(QStringLiteral("User_Name=") + QLatin1String(kDefaultDbUser)));
     params.Add(U16(QStringLiteral("Password=") + SysdbaPasswordSetting()));
-    if (QFileInfo(Edit27->text()).isFile()) c.SetVendorLib(U16(Edit27->text()));
+    if (QFileInfo(Options().Edit27->text()).isFile()) c.SetVendorLib(U16(Options().Edit27->text()));
   } else if (ext == QLatin1String(".FDB")) {
     USER_ID = QLatin1String(kDefaultDbUser);
     PASSWORD = SysdbaPasswordSetting();
-    if (QFileInfo(Edit26->text()).isFile()) c.SetVendorLib(U16(Edit26->text()));
+    if (QFileInfo(Options().Edit26->text()).isFile()) c.SetVendorLib(U16(Options().Edit26->text()));
     params.Add(u"DriverID=FB");
     params.Add(U16(QStringLiteral("User_Name=") + USER_ID));
     params.Add(U16(QStringLiteral("Password=") + PASSWORD));

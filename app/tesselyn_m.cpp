@@ -26,15 +26,18 @@
 #include <utility>
 
 #include "app/app_windows.h"
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
+#include "app/graph_win.h"
+#include "app/gsheet.h"
 #include "app/help_win.h"
 #include "app/mail_panel.h"
+#include "app/options.h"
 #include "app/share_cloud.h"
+#include "app/share_lan.h"
 #include "app/workbook_password_dlg.h"
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/files.h"
@@ -76,6 +79,8 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
     : QMainWindow(parent),
       args_(args),
       rootOverride_(rootPath),
+      options_(std::make_unique<TOptionsTab>(*this)),
+      lan_(std::make_unique<TShareLan>(*this)),
       cloud_(std::make_unique<TShareCloud>(*this)),
       mail_(std::make_unique<TMailPanel>(*this)) {
   setObjectName(QStringLiteral("TesselynWindow"));
@@ -85,7 +90,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   ConnectDesignTab();
   ConnectViewSheetGrid();
   BindCopyTab();
-  ConnectLanControls();
+  Lan().ConnectLanControls();
   InstallGridExportServices();
   FormCreate();
 }
@@ -203,7 +208,7 @@ void TTesselyn1::FormCreate() {
   rtl::SetSaveNoteFolder(notes);
   FillFieldTypeTable();
   FillPasswordTables();
-  SetDefaultOptions();
+  Options().SetDefaultOptions();
   ApplyLoadMemorySetting();
 
   for (const QString& a : args_) PARM_FILE = a;
@@ -211,15 +216,15 @@ void TTesselyn1::FormCreate() {
 
   QFile::remove(ProgramFile(QStringLiteral("gdrive.ini")));
   // Each program file is opened on its own: one unreadable file must not keep the others closed.
-  const std::pair<const char*, void (TTesselyn1::*)()> opens[] = {
-      {"Options.cds", &TTesselyn1::LoadOptions},
-      {"EMailCfg.cds", &TTesselyn1::OpenEMailConfig},
-      {"History.cds", &TTesselyn1::OpenHistory},
-      {"EMailAddr.cds", &TTesselyn1::OpenDataFile8},
+  const std::pair<const char*, std::function<void()>> opens[] = {
+      {"Options.cds", [this] { Options().LoadOptions(); }},
+      {"EMailCfg.cds", [this] { OpenEMailConfig(); }},
+      {"History.cds", [this] { OpenHistory(); }},
+      {"EMailAddr.cds", [this] { OpenDataFile8(); }},
   };
   for (const auto& [name, open] : opens) {
     try {
-      (this->*open)();
+      open();
     } catch (const std::exception& e) {
       ui::ShowMessage(
           this,
@@ -235,10 +240,11 @@ void TTesselyn1::FormShow() {
   const QString suffix = LOCAL_USER.trimmed().isEmpty()
                              ? QString::number(number)
                              : LOCAL_USER + QLatin1Char(' ') + QString::number(number);
-  TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
-  if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = TetheringAppProfile1.Text.mid(10);
+  TShareLan& lan = Lan();
+  lan.TetheringAppProfile1.Text = QStringLiteral("Tesselyn1:") + suffix;
+  if (LOCAL_USER.trimmed().isEmpty()) LOCAL_USER = lan.TetheringAppProfile1.Text.mid(10);
   setWindowTitle(QStringLiteral("Tesselyn 1 ") + suffix);
-  TetheringAppProfile1.Enabled = true;
+  lan.TetheringAppProfile1.Enabled = true;
   // No free port leaves this copy off the network; the rest of the program works as before. Runs
   // that must not be seen by other copies (the window tests, many at once) keep it off altogether.
   // The network starts once the window is on screen (before a file named on the command line is
@@ -247,10 +253,10 @@ void TTesselyn1::FormShow() {
     // Share Files stays empty until Connect is clicked.
   } else {
     new TAfterFirstPaint(this, [this] {
-      if (TethMangr1.SetEnabled(true)) {
-        DiscoverPeers();
+      if (Lan().TethMangr1.SetEnabled(true)) {
+        Lan().DiscoverPeers();
       } else {
-        Label1->setText(QStringLiteral("Sharing on the network is off: ") + TethMangr1.ErrorText());
+        Label1->setText(QStringLiteral("Sharing on the network is off: ") + Lan().TethMangr1.ErrorText());
       }
     });
   }
@@ -261,7 +267,7 @@ void TTesselyn1::FormShow() {
     w->resize(width(), w->height());
   }
   Panel10Resize();
-  Panel11Resize();
+  Options().Panel11Resize();
   if (!PARM_FILE.isEmpty()) {
     // A file that cannot be opened is reported; the window comes up all the same. A workbook is read
     // once the window is on screen, with its progress shown. The file opened becomes the open file,

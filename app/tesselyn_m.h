@@ -21,11 +21,9 @@
 #include "platform/cds/field_types.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
-#include "platform/lan/tethering.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,7 +31,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QTableView;
 class QTableWidget;
 class QTabWidget;
@@ -53,8 +50,6 @@ class TXlsFile;
 
 namespace app {
 
-// The panel of the Options tab that keeps its option panel centred.
-class TCenteringPanel;
 class TBindNavigator;
 class TDataSetModel;
 class TGridLink;
@@ -62,6 +57,8 @@ class TExcelGridPanel;
 class TPasswordCheck1;
 class TShareCloud;
 class TMailPanel;
+class TShareLan;
+class TOptionsTab;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -87,9 +84,7 @@ struct THandlerState {
   QString BKUPDNEWDSGN_FILE;
   // Whether the first line of the text file shown on the design grid is a header (not a record).
   bool TEXTHEADER_FLG = false;
-  // The file of the last transfer on the local network (for its history record), and the base name
-  // of the file opened on the Copy / Convert To side.
-  QString WKTRFILENAME;
+  // The base name of the file opened on the Copy / Convert To side.
   QString WKNAMEXL;
 };
 
@@ -98,6 +93,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // The tabs' parts share the handlers' state.
   friend class TShareCloud;
   friend class TMailPanel;
+  friend class TShareLan;
+  friend class TOptionsTab;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -142,8 +139,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QString DWNLD_PATH;
   QString SENDFILE_PATH;
   QString LOCAL_USER;
-  QString REMOTE_USER;
-  QString WKREMOTE_USER;
   QString PARM_FILE;
   QString USER_ID;
   QString PASSWORD;
@@ -188,11 +183,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   TBindNavigator *BindNavigator1 = nullptr, *BindNavigator4 = nullptr, *BindNavigator3 = nullptr,
                  *BindNavigator2 = nullptr;
 
-  // The local-network exchange: the manager finds and pairs with the other copies; the profile's text
-  // is this copy's identity on the network (share_lan.cpp).
-  lan::TTetheringManager TethMangr1;
-  lan::TTetheringAppProfile TetheringAppProfile1{TethMangr1};
-
   // --- Controls ---
   QTabWidget* TabControl1 = nullptr;
   QWidget *TabItem1 = nullptr, *TabItem2 = nullptr, *TabItem3 = nullptr, *TabItem4 = nullptr,
@@ -236,26 +226,15 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
   QTreeWidget* TreeView1 = nullptr;
   QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr, *ListBox3 = nullptr;
-  // Share Files (the mail buttons are the mail panel's); StringGrid4 lists the messages of the mail panel.
-  QPushButton *TConnectBtn, *TShrOpnBtn, *TShrSendBtn, *TShrDelBtn, *TGSheetsBtn2, *TSHelpBtn;
+  // Share Files (the buttons of the local-network exchange and of the mail panel are theirs); StringGrid4
+  // lists the messages of the mail panel, TreeView2 the transfers on the network or the cloud storage.
+  QPushButton *TShrDelBtn, *TGSheetsBtn2, *TSHelpBtn;
   QTableWidget* StringGrid4 = nullptr;
   QListWidget* ListBox4 = nullptr;
   QWidget* Panel10 = nullptr;
-  // The peers found ("Available Connections"), the file to send, and the transfer history.
-  QComboBox* CMBUSERS = nullptr;
-  QLineEdit* Edit1 = nullptr;
   QTreeWidget* TreeView2 = nullptr;
-  // Options
-  QPushButton *TSaveOBtn, *TOHelpBtn;
+  // Options (its edits and buttons are the Options tab's): the style list every window reads.
   QListWidget* ListBox7 = nullptr;
-  TCenteringPanel* Panel11 = nullptr;
-  QWidget* Panel12 = nullptr;
-  QLineEdit *Edit2, *Edit9, *Edit26, *Edit27, *Edit10;
-  QLineEdit *Edit11, *Edit12, *Edit13, *Edit14, *Edit19, *Edit24, *Edit25, *Edit23, *Edit22, *Edit21;
-  QCheckBox* CHKTOEMAIL = nullptr;
-  // The pairing secret copies of the program prove to each other (kept in Lan.ini, never sent).
-  QLineEdit* PairingSecretEdit = nullptr;
-  QSpinBox *SpinBox1 = nullptr, *SpinBox2 = nullptr;
 
   // --- Lifecycle ---
   void FormCreate();
@@ -271,46 +250,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void TGraphBtnClick();
   void GDriveBtnClick();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
-  // --- The local-network exchange and its history (share_lan.cpp) ---
-  void DiscoverPeers();
-  void ConnectLanControls();
-  void TethMangr1EndManagersDiscovery(const QList<lan::TTetheringManagerInfo>& managers);
-  void TethMangr1RequestManagerPassword(QString& password);
-  void TethMangr1EndProfilesDiscovery();
-  void TethMangr1RemoteManagerShutdown();
-  void ListPeerProfiles();
-  void CMBUSERSChange();
-  void Edit1DblClick();
-  void TShrOpnBtnClick();
-  // Offers the file named in Edit1 to the chosen peer; the history records it once it has arrived.
-  void TShrSendBtnClick();
-  void TSendFileBtnClick();
-  // The table open for design written as a new client data-set file in Temp; its path.
-  QString ConvertForMobile(data::TTable& table);
-  lan::TFileDecision TetheringAppProfile1FileOffered(const lan::TFileOffer& offer);
-  void TetheringAppProfile1ResourceReceived(const lan::TReceivedResource& resource);
-  void TetheringAppProfile1SendFinished(const lan::TSendResult& result);
-  // Sends an account list (blocks of "|##|" lines) to the chosen peer, its password lines emptied;
-  // false (and the reason shown) when there is no peer or the list cannot go.
-  bool SendAccountList(const QStringList& lines);
-  // The account list of EMailCfg.cds's current record, without its passwords.
-  QStringList CurrentAccountList();
-  void FillHistoryTree();
-  void AddHistoryRecord(const QString& mode);
-  // The chosen peer, or nullptr when the list is empty or none is chosen.
-  const lan::TTetheringProfileInfo* ChosenPeer() const;
-  // Shown on the Share Files tab while the pairing secret is still the default every copy knows.
-  QLabel* PairingSecretWarning = nullptr;
-  void UpdatePairingSecretWarning();
-  // A paired connection ended for a fault (data changed on the way, a frame that cannot be read).
-  void TethMangr1ConnectionFault(const QString& reason);
-  // Asked about each file a peer offers (its safe name, size and the sender's user name); the user's
-  // answer. Unset, a Yes/No question is shown; tests answer through it.
-  std::function<bool(const QString&, qint64, const QString&)> AcceptIncomingFile;
-  // The last account list a peer sent (without passwords), kept apart from the text import's memo.
-  QStringList ReceivedAccounts;
   void Panel10Resize();
-  void Panel11Resize();
   void TClrCnvBtnClick();
   // View/Edit: opening files and switching tables.
   void TOpenBtnClick();
@@ -454,19 +394,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // as the source and target of a copy.
   std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
 
-  // Options
-  void SetDefaultOptions();
-  void LoadOptions();
-  void SaveOptions();
-  void TSaveOBtnClick();
-  void SpinBox1Change();
-  void SpinBox2Change();
-  void Edit9DblClick();
-  void Edit26DblClick();
-  void Edit27DblClick();
-  // The ten recipient edits, ToEMail1 to ToEMail10 in order.
-  std::array<QLineEdit*, 10> ToEMailEdits() const;
-
   // Styles
   void ListBox7ItemClick();
   void ApplyStyleColors();
@@ -488,10 +415,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void OpenEMailConfig();
   void OpenHistory();
   void OpenDataFile8();
-
-  // The client library paths offered before the user picks others.
-  static QString DefaultFirebirdLibrary();
-  static QString DefaultInterBaseLibrary();
 
   // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
   QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
@@ -573,6 +496,12 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
 
+  // --- The Options tab (options.h) ---
+  TOptionsTab& Options() const { return *options_; }
+
+  // --- The local-network exchange of the Share Files tab and its history (share_lan.h) ---
+  TShareLan& Lan() const { return *lan_; }
+
   // --- The mail panel of the Share Files tab (mail_panel.h) ---
   TMailPanel& Mail() const { return *mail_; }
 
@@ -651,14 +580,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void SelectTableCell(QTableView* grid, TDataSetModel* model, int col, int row);
   void SelectClientCell(QTableView* grid, TDataSetModel* model, int col, int row, bool reportPictureFailure);
 
-  // The remote profiles behind CMBUSERS's entries, in order; the files being sent, by transfer.
-  std::vector<lan::TTetheringProfileInfo> peerProfiles_;
-  struct TLanSend {
-    QString Path, RemoteUser;
-  };
-  std::map<qint64, TLanSend> lanSends_;
-  // Enables the Send buttons when a peer is listed and no send runs.
-  void UpdateLanSendButtons();
   QString openedViewFile_;
   // The workbook and sheet of the Copy / Convert From side that GridExl1 holds; empty once View/Edit
   // put something else there.
@@ -695,11 +616,10 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   bool closing_done_ = false;
   QStringList args_;
   QString rootOverride_;
+  std::unique_ptr<TOptionsTab> options_;
+  std::unique_ptr<TShareLan> lan_;
   std::unique_ptr<TShareCloud> cloud_;
   std::unique_ptr<TMailPanel> mail_;
 };
-
-// The field list of Options.cds, in order.
-cds::TFieldDefs OptionsFieldDefs();
 
 }  // namespace app

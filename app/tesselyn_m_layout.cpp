@@ -28,7 +28,9 @@
 #include "app/excel_grid_panel.h"
 #include "app/flow_layout.h"
 #include "app/mail_panel.h"
+#include "app/options.h"
 #include "app/share_cloud.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -212,7 +214,7 @@ void TTesselyn1::BuildWindow() {
     Label1->setText(QStringLiteral("Cancelling..."));
   });
   connect(TabControl1, &QTabWidget::currentChanged, this, ui::Guard([this] { TabControl1Change(); }));
-  for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TCpyHelpBtn, TSHelpBtn, TOHelpBtn}) {
+  for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TCpyHelpBtn, TSHelpBtn, Options().TOHelpBtn}) {
     connect(help, &QPushButton::clicked, this, ui::Guard([this] { THelpBtnClick(); }));
   }
   connect(TGraphBtn, &QPushButton::clicked, this, ui::Guard([this] { TGraphBtnClick(); }));
@@ -222,19 +224,22 @@ void TTesselyn1::BuildWindow() {
   connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { Cloud().TShrDelBtnClick(); }));
   Mail().ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
-  connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
+  connect(Options().TSaveOBtn, &QPushButton::clicked, this,
+          ui::Guard([this] { Options().TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
-  connect(SpinBox1, &QSpinBox::valueChanged, this, ui::Guard([this] { SpinBox1Change(); }));
-  connect(SpinBox2, &QSpinBox::valueChanged, this, ui::Guard([this] { SpinBox2Change(); }));
+  TOptionsTab& options = Options();
+  connect(options.SpinBox1, &QSpinBox::valueChanged, this, ui::Guard([this] { Options().SpinBox1Change(); }));
+  connect(options.SpinBox2, &QSpinBox::valueChanged, this, ui::Guard([this] { Options().SpinBox2Change(); }));
   auto* dbl = new DoubleClickFilter(this, [this](QObject* w) {
-    if (w == Edit9)
-      Edit9DblClick();
-    else if (w == Edit26)
-      Edit26DblClick();
-    else if (w == Edit27)
-      Edit27DblClick();
+    TOptionsTab& o = Options();
+    if (w == o.Edit9)
+      o.Edit9DblClick();
+    else if (w == o.Edit26)
+      o.Edit26DblClick();
+    else if (w == o.Edit27)
+      o.Edit27DblClick();
   });
-  for (QLineEdit* e : {Edit9, Edit26, Edit27}) e->installEventFilter(dbl);
+  for (QLineEdit* e : {options.Edit9, options.Edit26, options.Edit27}) e->installEventFilter(dbl);
 }
 
 QWidget* TTesselyn1::BuildViewTab() {
@@ -409,9 +414,9 @@ QWidget* TTesselyn1::BuildShareTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
-  TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
-  TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
+  Lan().TConnectBtn = MakeButton(t, "TConnectBtn", QStringLiteral("Connect"));
+  Lan().TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
+  Lan().TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
   TShrDelBtn = MakeButton(t, "TShrDelBtn", QStringLiteral("Delete"));
   Mail().EMSetupBtn = MakeButton(t, "EMSetupBtn", QStringLiteral("Setup"));
   Mail().EMRecvBtn = MakeButton(t, "EMRecvBtn", QStringLiteral("Receive"));
@@ -425,15 +430,15 @@ QWidget* TTesselyn1::BuildShareTab() {
 
   // The peers found on the network and the file to send to the chosen one.
   auto* peers = new QHBoxLayout;
-  CMBUSERS = new QComboBox;
-  CMBUSERS->setObjectName(QStringLiteral("CMBUSERS"));
-  CMBUSERS->setMinimumWidth(240);
-  Edit1 = new QLineEdit;
-  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Lan().CMBUSERS = new QComboBox;
+  Lan().CMBUSERS->setObjectName(QStringLiteral("CMBUSERS"));
+  Lan().CMBUSERS->setMinimumWidth(240);
+  Lan().Edit1 = new QLineEdit;
+  Lan().Edit1->setObjectName(QStringLiteral("Edit1"));
   peers->addWidget(new QLabel(QStringLiteral("Available Connections")));
-  peers->addWidget(CMBUSERS);
+  peers->addWidget(Lan().CMBUSERS);
   peers->addWidget(new QLabel(QStringLiteral("File To Send - Double Click to Locate")));
-  peers->addWidget(Edit1, 1);
+  peers->addWidget(Lan().Edit1, 1);
   v->addLayout(peers);
 
   auto* body = new QHBoxLayout;
@@ -467,9 +472,10 @@ QWidget* TTesselyn1::BuildOptionsTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TSaveOBtn = MakeButton(t, "TSaveOBtn", QStringLiteral("Save"));
+  TOptionsTab& o = Options();
+  o.TSaveOBtn = MakeButton(t, "TSaveOBtn", QStringLiteral("Save"));
   t->addStretch(1);
-  TOHelpBtn = MakeButton(t, "TOHelpBtn", QStringLiteral("Help"));
+  o.TOHelpBtn = MakeButton(t, "TOHelpBtn", QStringLiteral("Help"));
 
   auto* body = new QHBoxLayout;
   ListBox7 = new QListWidget;
@@ -478,11 +484,11 @@ QWidget* TTesselyn1::BuildOptionsTab() {
   ListBox7->setFixedWidth(230);
   body->addWidget(ListBox7);
 
-  Panel11 = new TCenteringPanel;
-  Panel11->setObjectName(QStringLiteral("Panel11"));
-  Panel12 = new QWidget(Panel11);
-  Panel12->setObjectName(QStringLiteral("Panel12"));
-  auto* g = new QGridLayout(Panel12);
+  o.Panel11 = new TCenteringPanel;
+  o.Panel11->setObjectName(QStringLiteral("Panel11"));
+  o.Panel12 = new QWidget(o.Panel11);
+  o.Panel12->setObjectName(QStringLiteral("Panel12"));
+  auto* g = new QGridLayout(o.Panel12);
   g->setVerticalSpacing(6);
   auto edit = [](const char* name) {
     auto* e = new QLineEdit;
@@ -494,82 +500,109 @@ QWidget* TTesselyn1::BuildOptionsTab() {
     g->addWidget(new QLabel(label), row++, 0, 1, 2);
     g->addWidget(w, row++, 0, 1, 2);
   };
-  Edit2 = edit("Edit2");
-  Edit9 = edit("Edit9");
-  Edit26 = edit("Edit26");
-  Edit27 = edit("Edit27");
-  Edit10 = edit("Edit10");
-  labelled(QStringLiteral("Enter Name of User to Display on Local Area Network"), Edit2);
-  PairingSecretEdit = edit("PairingSecretEdit");
-  PairingSecretEdit->setEchoMode(QLineEdit::Password);
-  labelled(QStringLiteral("Pairing Secret shared with the other computers (never sent)"), PairingSecretEdit);
-  labelled(QStringLiteral("Select Location for Received Database Files"), Edit9);
-  labelled(QStringLiteral("Select Location for Firebird Server eg. FBClient.dll"), Edit26);
-  labelled(QStringLiteral("Select Location for Interbase Server eg. gds32.dll"), Edit27);
-  labelled(QStringLiteral("From EMail Address:"), Edit10);
+  o.Edit2 = edit("Edit2");
+  o.Edit9 = edit("Edit9");
+  o.Edit26 = edit("Edit26");
+  o.Edit27 = edit("Edit27");
+  o.Edit10 = edit("Edit10");
+  labelled(QStringLiteral("Enter Name of User to Display on Local Area Network"), o.Edit2);
+  o.PairingSecretEdit = edit("PairingSecretEdit");
+  o.PairingSecretEdit->setEchoMode(QLineEdit::Password);
+  labelled(QStringLiteral("Pairing Secret shared with the other computers (never sent)"),
+           o.PairingSecretEdit);
+  labelled(QStringLiteral("Select Location for Received Database Files"), o.Edit9);
+  labelled(QStringLiteral("Select Location for Firebird Server eg. FBClient.dll"), o.Edit26);
+  labelled(QStringLiteral("Select Location for Interbase Server eg. gds32.dll"), o.Edit27);
+  labelled(QStringLiteral("From EMail Address:"), o.Edit10);
   g->addWidget(new QLabel(QStringLiteral("To EMail Addresses:")), row++, 0, 1, 2);
-  Edit11 = edit("Edit11");
-  Edit12 = edit("Edit12");
-  Edit13 = edit("Edit13");
-  Edit14 = edit("Edit14");
-  Edit19 = edit("Edit19");
-  Edit24 = edit("Edit24");
-  Edit25 = edit("Edit25");
-  Edit23 = edit("Edit23");
-  Edit22 = edit("Edit22");
-  Edit21 = edit("Edit21");
-  QLineEdit* left[5] = {Edit11, Edit12, Edit13, Edit14, Edit19};
-  QLineEdit* right[5] = {Edit24, Edit25, Edit23, Edit22, Edit21};
+  o.Edit11 = edit("Edit11");
+  o.Edit12 = edit("Edit12");
+  o.Edit13 = edit("Edit13");
+  o.Edit14 = edit("Edit14");
+  o.Edit19 = edit("Edit19");
+  o.Edit24 = edit("Edit24");
+  o.Edit25 = edit("Edit25");
+  o.Edit23 = edit("Edit23");
+  o.Edit22 = edit("Edit22");
+  o.Edit21 = edit("Edit21");
+  QLineEdit* left[5] = {o.Edit11, o.Edit12, o.Edit13, o.Edit14, o.Edit19};
+  QLineEdit* right[5] = {o.Edit24, o.Edit25, o.Edit23, o.Edit22, o.Edit21};
   for (int i = 0; i < 5; ++i) {
     g->addWidget(left[i], row, 0);
     g->addWidget(right[i], row, 1);
     ++row;
   }
-  CHKTOEMAIL = new QCheckBox(QStringLiteral("Automatically Fill To EMail Address with above Addresses"));
-  CHKTOEMAIL->setObjectName(QStringLiteral("CHKTOEMAIL"));
-  g->addWidget(CHKTOEMAIL, row++, 0, 1, 2);
-  SpinBox1 = new QSpinBox;
-  SpinBox1->setObjectName(QStringLiteral("SpinBox1"));
-  SpinBox1->setRange(0, 1000);
-  SpinBox1->setValue(10);
-  SpinBox2 = new QSpinBox;
-  SpinBox2->setObjectName(QStringLiteral("SpinBox2"));
-  SpinBox2->setRange(2, 7);
-  SpinBox2->setValue(3);
+  o.CHKTOEMAIL = new QCheckBox(QStringLiteral("Automatically Fill To EMail Address with above Addresses"));
+  o.CHKTOEMAIL->setObjectName(QStringLiteral("CHKTOEMAIL"));
+  g->addWidget(o.CHKTOEMAIL, row++, 0, 1, 2);
+  o.SpinBox1 = new QSpinBox;
+  o.SpinBox1->setObjectName(QStringLiteral("SpinBox1"));
+  o.SpinBox1->setRange(0, 1000);
+  o.SpinBox1->setValue(10);
+  o.SpinBox2 = new QSpinBox;
+  o.SpinBox2->setObjectName(QStringLiteral("SpinBox2"));
+  o.SpinBox2->setRange(2, 7);
+  o.SpinBox2->setValue(3);
   g->addWidget(new QLabel(QStringLiteral("Select Number of EMails to Read on Receive:")), row, 0);
-  g->addWidget(SpinBox1, row++, 1, Qt::AlignLeft);
+  g->addWidget(o.SpinBox1, row++, 1, Qt::AlignLeft);
   g->addWidget(new QLabel(QStringLiteral("Select Font Size for Printout:")), row, 0);
-  g->addWidget(SpinBox2, row++, 1, Qt::AlignLeft);
-  Panel12->setFixedWidth(760);
-  Panel12->setFixedHeight(Panel12->sizeHint().height());
-  Panel12->move(0, 10);
-  Panel11->OnResize = [this] { Panel11Resize(); };
-  body->addWidget(Panel11, 1);
+  g->addWidget(o.SpinBox2, row++, 1, Qt::AlignLeft);
+  o.Panel12->setFixedWidth(760);
+  o.Panel12->setFixedHeight(o.Panel12->sizeHint().height());
+  o.Panel12->move(0, 10);
+  o.Panel11->OnResize = [this] { Options().Panel11Resize(); };
+  body->addWidget(o.Panel11, 1);
   v->addLayout(body, 1);
   return page;
 }
 
-void TTesselyn1::Panel11Resize() {
-  if (!Panel11 || !Panel12) return;
-  const int left = RoundHalfEven(Panel11->width() / 2.0) - RoundHalfEven(Panel12->width() / 2.0);
-  Panel12->move(left, Panel12->y());
-}
-
-std::array<QLineEdit*, 10> TTesselyn1::ToEMailEdits() const {
-  return {Edit11, Edit12, Edit13, Edit14, Edit19, Edit24, Edit25, Edit23, Edit22, Edit21};
-}
-
 QList<QWidget*> TTesselyn1::StyleSizedControls() const {
-  return {TOpenBtn,         TPrintBtn,         TCrtHTMLBtn,      TQueryBtn,        TCrtExlBtn,
-          TCrtTxTBtn,       GDriveBtn,         TGraphBtn,        THelpBtn,         TDsgnOpenBtn,
-          TDsgnFormBtn,     TDsgnNewBtn,       TSendFileBtn,     TDsgnSaveBtn,     TDsgnHelpBtn,
-          TOpenFrBtn,       TQryBtn,           TOpenToBtn,       TOpnFileCvnBtn,   TDelFileBtn,
-          TClrCnvBtn,       TCpyHelpBtn,       CpySelMatBtn,     CpyCnclBtn,       CpyAutoBtn,
-          CpyCopyBtn,       ConvertBtn,        Label9,           Label10,          Label11,
-          Label12,          Label13,           TConnectBtn,      TShrOpnBtn,       TShrSendBtn,
-          TShrDelBtn,       Mail().EMSetupBtn, Mail().EMRecvBtn, Mail().EMSendBtn, Mail().EMReplyBtn,
-          Mail().EMFrwdBtn, Mail().EMAddress,  TGSheetsBtn2,     TSHelpBtn,        TSaveOBtn,
-          TOHelpBtn};
+  return {TOpenBtn,
+          TPrintBtn,
+          TCrtHTMLBtn,
+          TQueryBtn,
+          TCrtExlBtn,
+          TCrtTxTBtn,
+          GDriveBtn,
+          TGraphBtn,
+          THelpBtn,
+          TDsgnOpenBtn,
+          TDsgnFormBtn,
+          TDsgnNewBtn,
+          TSendFileBtn,
+          TDsgnSaveBtn,
+          TDsgnHelpBtn,
+          TOpenFrBtn,
+          TQryBtn,
+          TOpenToBtn,
+          TOpnFileCvnBtn,
+          TDelFileBtn,
+          TClrCnvBtn,
+          TCpyHelpBtn,
+          CpySelMatBtn,
+          CpyCnclBtn,
+          CpyAutoBtn,
+          CpyCopyBtn,
+          ConvertBtn,
+          Label9,
+          Label10,
+          Label11,
+          Label12,
+          Label13,
+          Lan().TConnectBtn,
+          Lan().TShrOpnBtn,
+          Lan().TShrSendBtn,
+          TShrDelBtn,
+          Mail().EMSetupBtn,
+          Mail().EMRecvBtn,
+          Mail().EMSendBtn,
+          Mail().EMReplyBtn,
+          Mail().EMFrwdBtn,
+          Mail().EMAddress,
+          TGSheetsBtn2,
+          TSHelpBtn,
+          Options().TSaveOBtn,
+          Options().TOHelpBtn};
 }
 
 }  // namespace app

@@ -28,6 +28,7 @@
 #include "app/db_memo.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
+#include "app/options.h"
 #include "app/qt_text.h"
 #include "app/start_trace.h"
 #include "app/tesselyn_m.h"
@@ -462,7 +463,7 @@ QString TTesselyn1::SysdbaPasswordSetting() const {
 }
 
 void TTesselyn1::AddFirebirdLines(data::TConnection& connection, bool firebird) const {
-  const QString library = (firebird ? Edit26 : Edit27)->text();
+  const QString library = (firebird ? Options().Edit26 : Options().Edit27)->text();
   if (!library.isEmpty() && QFileInfo(library).isFile()) connection.SetVendorLib(U16(library));
   data::TConnectionParams& params = connection.Params();
   if (firebird) {
@@ -516,7 +517,7 @@ bool TTesselyn1::SignOnRetry(const QString& fileName, const QString& ext) {
     } else {
       params.Add(u"DriverID=IB");
     }
-    const QString library = (firebird ? Edit26 : Edit27)->text();
+    const QString library = (firebird ? Options().Edit26 : Options().Edit27)->text();
     if (!library.isEmpty() && QFileInfo(library).isFile()) FDConnection1->SetVendorLib(U16(library));
   }
   params.Add(U16(QStringLiteral("Database=") + fileName.trimmed()));

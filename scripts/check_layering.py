@@ -30,6 +30,8 @@ Rules
   whatever its "May use" line says.
 - The "May use" lines of the source folders form no cycle (arrows only point down), except the cycles
   scripts/layering-cycles.txt lists (known ones, each to be broken; the list only shrinks).
+- No header includes itself through other headers (a.h -> b.h -> a.h): with the include guards such a
+  circle compiles, but whichever header is included first sees the other one half-read.
 Angle-bracket includes that are not one of the libraries below are the C++ standard library or the
 system's C headers and are always allowed. Exit status 0 when the tree keeps the rules, 1 otherwise.
 """
@@ -258,6 +260,7 @@ def main():
     tests_only = tests_only_headers(root, sources, errors)
 
     edges = {}
+    header_includes = {}  # header -> the headers of the tree it includes
     for src in sources:
         folder = os.path.dirname(src)
         allow = allowed(folder)
@@ -282,6 +285,8 @@ def main():
                     errors.append(f"{where}: includes \"{name}\", which is not in the tree")
                     continue
                 header = os.path.normpath(os.path.join(target, os.path.basename(name)))
+                if src.endswith((".h", ".hpp")):
+                    header_includes.setdefault(src, []).append((header, lineno))
                 if header in tests_only and folder != os.path.dirname(header) and \
                         not any(under(folder, f) for f in TESTS_ONLY_USERS):
                     errors.append(f"{where}: {folder}/ may not include \"{name}\" (it is for tests, tools "
@@ -341,6 +346,25 @@ def main():
     for f in source_folders:
         if f not in state:
             visit(f)
+
+    # Headers that include each other in a circle.
+    header_state, header_stack = {}, []
+
+    def visit_header(h):
+        header_state[h] = 1
+        header_stack.append(h)
+        for g, lineno in header_includes.get(h, ()):
+            if header_state.get(g) == 1:
+                circle = header_stack[header_stack.index(g):] + [g]
+                errors.append(f"{h}:{lineno}: headers include each other in a circle: " + " -> ".join(circle))
+            elif g not in header_state:
+                visit_header(g)
+        header_stack.pop()
+        header_state[h] = 2
+
+    for h in sorted(header_includes):
+        if h not in header_state:
+            visit_header(h)
 
     known = set()
     known_path = os.path.join(root, "scripts", "layering-cycles.txt")

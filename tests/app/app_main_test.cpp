@@ -20,11 +20,17 @@
 #include <QTreeWidget>
 
 #include "app/centering_panel.h"
-#include "app/companion_windows.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
+#include "app/db_memo.h"
+#include "app/email_windows.h"
+#include "app/graph_win.h"
+#include "app/gsheet.h"
 #include "app/help_win.h"
 #include "app/mail_panel.h"
+#include "app/options.h"
+#include "app/query_win.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
@@ -106,16 +112,16 @@ TEST_F(StartUp, FirstStartUsesTheDefaults) {
   EXPECT_EQ(m.ROOTPATH, QDir(root).absolutePath());
   EXPECT_EQ(m.STYLE_PATH, m.ROOTPATH + QStringLiteral("/Styles/"));
   EXPECT_EQ(m.TEMP_PATH, m.ROOTPATH + QStringLiteral("/Temp/"));
-  EXPECT_EQ(m.Edit9->text(), m.ROOTPATH + QStringLiteral("/RecvFiles/"));
+  EXPECT_EQ(m.Options().Edit9->text(), m.ROOTPATH + QStringLiteral("/RecvFiles/"));
   EXPECT_EQ(m.ListBox7->currentRow(), 0);
   EXPECT_EQ(m.ListBox7->currentItem()->text(), QStringLiteral("Air.Style"));
   EXPECT_EQ(m.FRMTAB_FLG, QStringLiteral("1"));
   EXPECT_EQ(m.MULTPLYFONT.toInt(), 3);
   EXPECT_EQ(m.HandlerState().NUMEMAIL_READ, 10);
-  EXPECT_EQ(m.SpinBox1->value(), 10);
-  EXPECT_EQ(m.SpinBox2->value(), 3);
-  EXPECT_EQ(m.Edit26->text(), app::TTesselyn1::DefaultFirebirdLibrary());
-  EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
+  EXPECT_EQ(m.Options().SpinBox1->value(), 10);
+  EXPECT_EQ(m.Options().SpinBox2->value(), 3);
+  EXPECT_EQ(m.Options().Edit26->text(), app::TOptionsTab::DefaultFirebirdLibrary());
+  EXPECT_EQ(m.Options().Edit27->text(), app::TOptionsTab::DefaultInterBaseLibrary());
   EXPECT_EQ(m.Label1->text(), QString());    // no file yet: the status bar names none
   EXPECT_FALSE(m.Label2->text().isEmpty());  // the clock
   EXPECT_EQ(m.Mail().EMAIL_MODE, QStringLiteral("R"));
@@ -239,8 +245,8 @@ TEST_F(StartUp, WithFileNamesOnlyTheLastIsOpenedAndNoConfigurationIsLoaded) {
 
 TEST_F(StartUp, SavingInARunWithAFileNameStillKeepsTheOptions) {
   Start({File(QStringLiteral("none.cds"))});
-  Main().Edit2->setText(QStringLiteral("Cy"));
-  Main().TSaveOBtnClick();
+  Main().Options().Edit2->setText(QStringLiteral("Cy"));
+  Main().Options().TSaveOBtnClick();
   auto options = OpenCds(File(QStringLiteral("Options.cds")));
   ASSERT_EQ(options->RecordCount(), 1);
   EXPECT_EQ(options->FieldByName(u"LocalUser").AsString(), u"Cy");
@@ -317,13 +323,13 @@ using Options = ProgramFolder;
 
 TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   Start();
-  Main().Edit2->setText(QStringLiteral("Ann"));
-  Main().Edit10->setText(QStringLiteral("ann@example.org"));
-  Main().Edit21->setText(QStringLiteral("last@example.org"));
-  Main().CHKTOEMAIL->setChecked(true);
-  Main().SpinBox1->setValue(25);
-  Main().TSaveOBtnClick();
-  Main().TSaveOBtnClick();
+  Main().Options().Edit2->setText(QStringLiteral("Ann"));
+  Main().Options().Edit10->setText(QStringLiteral("ann@example.org"));
+  Main().Options().Edit21->setText(QStringLiteral("last@example.org"));
+  Main().Options().CHKTOEMAIL->setChecked(true);
+  Main().Options().SpinBox1->setValue(25);
+  Main().Options().TSaveOBtnClick();
+  Main().Options().TSaveOBtnClick();
   {
     auto options = OpenCds(File(QStringLiteral("Options.cds")));
     ASSERT_EQ(options->RecordCount(), 1);
@@ -337,9 +343,9 @@ TEST_F(Options, SaveKeepsOneRecordAndTheNextStartShowsTheUser) {
   Main().show();
   EXPECT_TRUE(Main().windowTitle().startsWith(QStringLiteral("Tesselyn 1 Ann ")))
       << Main().windowTitle().toStdString();
-  EXPECT_EQ(Main().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
-  EXPECT_EQ(Main().Edit10->text(), QStringLiteral("ann@example.org"));
-  EXPECT_EQ(Main().Edit21->text(), QStringLiteral("last@example.org"));
+  EXPECT_EQ(Main().Lan().TetheringAppProfile1.Text.left(14), QStringLiteral("Tesselyn1:Ann "));
+  EXPECT_EQ(Main().Options().Edit10->text(), QStringLiteral("ann@example.org"));
+  EXPECT_EQ(Main().Options().Edit21->text(), QStringLiteral("last@example.org"));
   EXPECT_TRUE(Main().HandlerState().USETOEMAIL_FLG);
   EXPECT_EQ(Main().HandlerState().NUMEMAIL_READ, 25);
 }
@@ -388,7 +394,7 @@ TEST_F(Options, WithoutAUserNameTheIdentityIsTheNumberAlone) {
   EXPECT_GE(n, 0);
   EXPECT_LT(n, 150);
   EXPECT_EQ(Main().LOCAL_USER, title.mid(11));
-  EXPECT_TRUE(Main().TetheringAppProfile1.Enabled);
+  EXPECT_TRUE(Main().Lan().TetheringAppProfile1.Enabled);
   EXPECT_EQ(Main().TabControl1->currentIndex(), 0);
 }
 
@@ -411,11 +417,11 @@ TEST_F(Options, BlankStoredValuesKeepTheDefaults) {
   EXPECT_EQ(m.STYLE_NAME, QStringLiteral("Blend.Style"));
   EXPECT_EQ(m.LOCAL_USER, QStringLiteral("Bo"));
   EXPECT_EQ(m.SENDFILE_PATH, m.DWNLD_PATH);
-  EXPECT_EQ(m.Edit9->text(), m.DWNLD_PATH);
-  EXPECT_EQ(m.Edit11->text(), QStringLiteral("a@b.c"));
-  EXPECT_EQ(m.Edit13->text(), QString());
-  EXPECT_EQ(m.Edit26->text(), QStringLiteral("/opt/fb/libfbclient.so"));
-  EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
+  EXPECT_EQ(m.Options().Edit9->text(), m.DWNLD_PATH);
+  EXPECT_EQ(m.Options().Edit11->text(), QStringLiteral("a@b.c"));
+  EXPECT_EQ(m.Options().Edit13->text(), QString());
+  EXPECT_EQ(m.Options().Edit26->text(), QStringLiteral("/opt/fb/libfbclient.so"));
+  EXPECT_EQ(m.Options().Edit27->text(), app::TOptionsTab::DefaultInterBaseLibrary());
   EXPECT_EQ(m.HandlerState().NUMEMAIL_READ, 7);
 }
 
@@ -477,11 +483,11 @@ TEST_F(Options, AnUnusableOptionsFileIsKeptAsOldAndTheProgramStarts) {
 
 TEST_F(Options, SpinBoxesFollowAtOnceAndTheFontFactorIsNotStored) {
   Start();
-  Main().SpinBox1->setValue(40);
-  Main().SpinBox2->setValue(6);
+  Main().Options().SpinBox1->setValue(40);
+  Main().Options().SpinBox2->setValue(6);
   EXPECT_EQ(Main().HandlerState().NUMEMAIL_READ, 40);
   EXPECT_EQ(Main().MULTPLYFONT.toInt(), 6);
-  Main().TSaveOBtnClick();
+  Main().Options().TSaveOBtnClick();
   Restart();
   EXPECT_EQ(Main().HandlerState().NUMEMAIL_READ, 40);
   EXPECT_EQ(Main().MULTPLYFONT.toInt(), 3);
@@ -491,21 +497,21 @@ TEST_F(Options, PickersFillTheirEditsAndCancelChangesNothing) {
   Start();
   auto& m = Main();
   script->QueueFolder(QStringLiteral("/srv/Incoming"));
-  m.Edit9DblClick();
-  EXPECT_EQ(m.Edit9->text(), QStringLiteral("/srv/Incoming/"));
+  m.Options().Edit9DblClick();
+  EXPECT_EQ(m.Options().Edit9->text(), QStringLiteral("/srv/Incoming/"));
   script->QueueFolder(QString());
-  m.Edit9DblClick();
-  EXPECT_EQ(m.Edit9->text(), QStringLiteral("/srv/Incoming/"));
+  m.Options().Edit9DblClick();
+  EXPECT_EQ(m.Options().Edit9->text(), QStringLiteral("/srv/Incoming/"));
   script->QueueFile({true, QStringLiteral("/opt/fb/lib/libfbclient.so.2"), 1});
-  m.Edit26DblClick();
-  EXPECT_EQ(m.Edit26->text(), QStringLiteral("/opt/fb/lib/libfbclient.so.2"));
+  m.Options().Edit26DblClick();
+  EXPECT_EQ(m.Options().Edit26->text(), QStringLiteral("/opt/fb/lib/libfbclient.so.2"));
   script->QueueFileCancel();
-  m.Edit27DblClick();
-  EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
-  EXPECT_EQ(script->FileRequests().back().fileName, app::TTesselyn1::DefaultInterBaseLibrary());
+  m.Options().Edit27DblClick();
+  EXPECT_EQ(m.Options().Edit27->text(), app::TOptionsTab::DefaultInterBaseLibrary());
+  EXPECT_EQ(script->FileRequests().back().fileName, app::TOptionsTab::DefaultInterBaseLibrary());
   // The received-files folder takes effect at Save.
   EXPECT_EQ(m.SENDFILE_PATH, m.DWNLD_PATH);
-  m.TSaveOBtnClick();
+  m.Options().TSaveOBtnClick();
   EXPECT_EQ(m.SENDFILE_PATH, QStringLiteral("/srv/Incoming/"));
 }
 
@@ -518,9 +524,9 @@ TEST_F(Options, TheOptionPanelStaysCentred) {
   };
   const Case cases[] = {{1000, 120}, {1001, 120}, {1003, 122}, {700, -30}};
   for (const auto& c : cases) {
-    m.Panel11->resize(c.panelWidth, 600);
-    m.Panel11Resize();
-    EXPECT_EQ(m.Panel12->x(), c.expectedLeft) << c.panelWidth;
+    m.Options().Panel11->resize(c.panelWidth, 600);
+    m.Options().Panel11Resize();
+    EXPECT_EQ(m.Options().Panel12->x(), c.expectedLeft) << c.panelWidth;
   }
 }
 

@@ -19,12 +19,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
+#include "app/gsheet.h"
 #include "app/help_text.h"
 #include "app/help_win.h"
+#include "app/options.h"
 #include "app/share_cloud.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
@@ -77,7 +79,7 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
       EXPECT_EQ(TextColorOf(g), c.color) << c.index << " " << g->objectName().toStdString();
     }
     for (QWidget* w : {static_cast<QWidget*>(m.TOpenBtn), static_cast<QWidget*>(m.ConvertBtn),
-                       static_cast<QWidget*>(m.Label13), static_cast<QWidget*>(m.TOHelpBtn)}) {
+                       static_cast<QWidget*>(m.Label13), static_cast<QWidget*>(m.Options().TOHelpBtn)}) {
       EXPECT_EQ(w->font().pixelSize(), c.fontSize) << c.index << " " << w->objectName().toStdString();
     }
     EXPECT_EQ(ui::CurrentStyleFile(), m.STYLE_PATH + app::StyleAt(c.index).fileName);
@@ -189,7 +191,7 @@ TEST_F(Styles, AMissingStyleFileIsReportedAndLeavesTheLook) {
   EXPECT_EQ(qApp->styleSheet(), look);
   EXPECT_EQ(TextColorOf(m.Grid1), 0xFF0000FFu);  // colours not reapplied either
   // Loading and Save only apply files that exist, silently.
-  m.TSaveOBtnClick();
+  m.Options().TSaveOBtnClick();
   EXPECT_EQ(qApp->styleSheet(), look);
   EXPECT_TRUE(script->Messages().empty());
 }
@@ -198,13 +200,13 @@ TEST_F(Styles, TheSavedStyleIsAppliedAtTheNextStart) {
   InstallStyles();
   Start();
   Main().ListBox7->setCurrentRow(7);
-  Main().TSaveOBtnClick();
+  Main().Options().TSaveOBtnClick();
   qApp->setStyleSheet(QString());
   Restart();
   EXPECT_EQ(Main().HandlerState().STYLE_INDEX, 7);
   EXPECT_EQ(Main().STYLE_NAME, QStringLiteral("GreenLarge.style"));
   EXPECT_TRUE(qApp->styleSheet().contains(QLatin1String("GreenLarge.style")));
-  EXPECT_EQ(Main().TSaveOBtn->font().pixelSize(), 17);
+  EXPECT_EQ(Main().Options().TSaveOBtn->font().pixelSize(), 17);
 }
 
 TEST_F(Styles, TheSheetsWindowTakesTheStyleSizeAndTheCloudFileNameOnActivation) {
@@ -528,11 +530,11 @@ TEST_F(ShareFiles, TheFileToSendIsChosenWithAnOpenDialog) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   script->QueueFile({true, file, 1});
-  Main().TShrOpnBtnClick();
+  Main().Lan().TShrOpnBtnClick();
   ASSERT_EQ(script->SaveDialogs().size(), 1u);
   EXPECT_FALSE(script->SaveDialogs().back());
   EXPECT_EQ(script->FileRequests().back().title, QStringLiteral("Select File to Send"));
-  EXPECT_EQ(Main().Edit1->text(), file);
+  EXPECT_EQ(Main().Lan().Edit1->text(), file);
   EXPECT_TRUE(script->Messages().empty());
 }
 

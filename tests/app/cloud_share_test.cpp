@@ -15,9 +15,10 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "app/companion_windows.h"
 #include "app/data_grid.h"
+#include "app/gsheet.h"
 #include "app/mail_panel.h"
+#include "app/options.h"
 #include "app/share_cloud.h"
 #include "platform/cloud/cloud_settings.h"
 #include "platform/cloud/drive.h"
@@ -118,7 +119,7 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   g.Mail.push_back({"html", Message(0, true)});
   for (int i = 1; i < 25; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
   StartWith(g);
-  Main().SpinBox1->setValue(10);
+  Main().Options().SpinBox1->setValue(10);
   Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();

@@ -20,12 +20,13 @@
 #include <functional>
 #include <random>
 
-#include "app/companion_windows.h"
 #include "app/data_entry_form.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/design_text.h"
+#include "app/email_windows.h"
 #include "app/excel_grid_panel.h"
+#include "app/share_lan.h"
 #include "app/style_list.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
@@ -1022,7 +1023,7 @@ TEST_F(CreateEdit, TheMobileCopyHoldsTheStoredRecordsAndLeavesTheDatabaseAlone) 
     data::TTable& table = *Main().DesignTable();
     ASSERT_TRUE(table.Active());
     c.pending(table);
-    const QString copy = Main().ConvertForMobile(table);
+    const QString copy = Main().Lan().ConvertForMobile(table);
     EXPECT_EQ(table.State(), c.state);
     table.Cancel();
     auto ds = OpenCds(copy);

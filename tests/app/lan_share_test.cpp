@@ -20,6 +20,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/options.h"
+#include "app/share_lan.h"
 #include "app/tesselyn_m.h"
 #include "app_test_support.h"
 #include "platform/lan/settings.h"
@@ -67,7 +69,7 @@ struct Stranger {
   }
   bool PairedWith(const app::TTesselyn1& w) const {
     for (const auto& p : manager.RemoteProfiles())
-      if (p.ProfileIdentifier == w.TethMangr1.Identifier()) return true;
+      if (p.ProfileIdentifier == w.Lan().TethMangr1.Identifier()) return true;
     return false;
   }
 };
@@ -92,7 +94,7 @@ class LanShare : public apptest::ProgramFolder {
   void StartBoth() {
     Start();
     b = std::make_unique<app::TTesselyn1>(QStringList{}, rootB);
-    for (app::TTesselyn1* w : {&Main(), b.get()}) w->TethMangr1.SetNetwork(TestNetwork());
+    for (app::TTesselyn1* w : {&Main(), b.get()}) w->Lan().TethMangr1.SetNetwork(TestNetwork());
     Main().LOCAL_USER = QStringLiteral("Ann");
     b->LOCAL_USER = QStringLiteral("Bob");
     Main().show();
@@ -100,7 +102,7 @@ class LanShare : public apptest::ProgramFolder {
     ASSERT_TRUE(WaitUntil([&] { return Lists(Main(), *b) && Lists(*b, Main()); }));
   }
   static bool Lists(const app::TTesselyn1& w, const app::TTesselyn1& other) {
-    return w.CMBUSERS->findText(other.TetheringAppProfile1.Text) >= 0;
+    return w.Lan().CMBUSERS->findText(other.Lan().TetheringAppProfile1.Text) >= 0;
   }
   static int HistoryCount(const app::TTesselyn1& w) {
     return w.ClientDataSet7 ? w.ClientDataSet7->RecordCount() : 0;
@@ -139,12 +141,12 @@ TEST_F(LanShare, CopiesListEachOtherButNoStranger) {
   ASSERT_TRUE(WaitUntil([&] { return notOurs.PairedWith(Main()) && otherSecret.pairingFailures > 0; }));
   QCoreApplication::processEvents();
   for (app::TTesselyn1* w : {&Main(), b.get()}) {
-    ASSERT_EQ(w->CMBUSERS->count(), 1) << w->CMBUSERS->itemText(1).toStdString();
-    EXPECT_TRUE(w->TShrSendBtn->isEnabled());
+    ASSERT_EQ(w->Lan().CMBUSERS->count(), 1) << w->Lan().CMBUSERS->itemText(1).toStdString();
+    EXPECT_TRUE(w->Lan().TShrSendBtn->isEnabled());
     EXPECT_TRUE(w->TSendFileBtn->isEnabled());
   }
-  EXPECT_TRUE(Main().CMBUSERS->itemText(0).startsWith(QStringLiteral("Tesselyn1:Bob ")));
-  EXPECT_TRUE(b->CMBUSERS->itemText(0).startsWith(QStringLiteral("Tesselyn1:Ann ")));
+  EXPECT_TRUE(Main().Lan().CMBUSERS->itemText(0).startsWith(QStringLiteral("Tesselyn1:Bob ")));
+  EXPECT_TRUE(b->Lan().CMBUSERS->itemText(0).startsWith(QStringLiteral("Tesselyn1:Ann ")));
   // A manager of another name is never paired, whatever its profile is called.
   EXPECT_TRUE(lowerCase.manager.RemoteProfiles().isEmpty());
   EXPECT_FALSE(otherSecret.PairedWith(Main()));
@@ -158,7 +160,7 @@ TEST_F(LanShare, CopiesListEachOtherButNoStranger) {
 // network comes up right after, without any click.
 TEST_F(LanShare, TheNetworkStartsOnceTheWindowIsPainted) {
   Start();
-  Main().TethMangr1.SetNetwork(TestNetwork());
+  Main().Lan().TethMangr1.SetNetwork(TestNetwork());
   bool painted = false, enabledWhenPainted = true;
   struct TFirstPaint final : QObject {
     std::function<void()> Seen;
@@ -169,11 +171,11 @@ TEST_F(LanShare, TheNetworkStartsOnceTheWindowIsPainted) {
   } probe;
   probe.Seen = [&] {
     painted = true;
-    enabledWhenPainted = Main().TethMangr1.Enabled();
+    enabledWhenPainted = Main().Lan().TethMangr1.Enabled();
   };
   Main().installEventFilter(&probe);
   Main().show();
-  ASSERT_TRUE(WaitUntil([&] { return Main().TethMangr1.Enabled(); }));
+  ASSERT_TRUE(WaitUntil([&] { return Main().Lan().TethMangr1.Enabled(); }));
   Main().removeEventFilter(&probe);
   EXPECT_TRUE(painted);
   EXPECT_FALSE(enabledWhenPainted);
@@ -183,20 +185,20 @@ TEST_F(LanShare, AcceptedFilesArriveWithHistoryOnBothSides) {
   StartBoth();
   const QString orders = WriteOrders(3 * 1024 * 1024);
   int asked = 0;
-  b->AcceptIncomingFile = [&](const QString& name, qint64 size, const QString& user) {
+  b->Lan().AcceptIncomingFile = [&](const QString& name, qint64 size, const QString& user) {
     ++asked;
     EXPECT_EQ(name, QStringLiteral("orders.cds"));
     EXPECT_EQ(size, 3 * 1024 * 1024);
     EXPECT_EQ(user, QStringLiteral("Ann"));
     return true;
   };
-  Main().Edit1->setText(orders);
-  Main().TShrSendBtn->click();
+  Main().Lan().Edit1->setText(orders);
+  Main().Lan().TShrSendBtn->click();
   // One send at a time: the buttons are off until it has ended.
-  EXPECT_FALSE(Main().TShrSendBtn->isEnabled());
+  EXPECT_FALSE(Main().Lan().TShrSendBtn->isEnabled());
   EXPECT_FALSE(Main().TSendFileBtn->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return HistoryCount(Main()) == 1 && HistoryCount(*b) == 1; }));
-  EXPECT_TRUE(Main().TShrSendBtn->isEnabled());
+  EXPECT_TRUE(Main().Lan().TShrSendBtn->isEnabled());
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Sha256(RecvB(QStringLiteral("orders.cds"))), Sha256(orders));
 
@@ -219,7 +221,7 @@ TEST_F(LanShare, AcceptedFilesArriveWithHistoryOnBothSides) {
                                                                 QStringLiteral(" - Received - Ann - ")));
 
   // A second send never replaces the first file.
-  Main().TShrSendBtn->click();
+  Main().Lan().TShrSendBtn->click();
   ASSERT_TRUE(WaitUntil([&] { return HistoryCount(Main()) == 2 && HistoryCount(*b) == 2; }));
   EXPECT_EQ(Sha256(RecvB(QStringLiteral("orders (1).cds"))), Sha256(orders));
   EXPECT_EQ(FilesOf(rootB + QStringLiteral("/RecvFiles")),
@@ -231,21 +233,21 @@ TEST_F(LanShare, RefusedAndTooLargeFilesLeaveNoTrace) {
   const QString orders = WriteOrders(5000);
   bool answer = false;
   int asked = 0;
-  b->AcceptIncomingFile = [&](const QString&, qint64, const QString&) {
+  b->Lan().AcceptIncomingFile = [&](const QString&, qint64, const QString&) {
     ++asked;
     return answer;
   };
-  Main().Edit1->setText(orders);
-  Main().TShrSendBtn->click();
-  ASSERT_TRUE(WaitUntil([&] { return Main().TShrSendBtn->isEnabled(); }));
+  Main().Lan().Edit1->setText(orders);
+  Main().Lan().TShrSendBtn->click();
+  ASSERT_TRUE(WaitUntil([&] { return Main().Lan().TShrSendBtn->isEnabled(); }));
   EXPECT_EQ(asked, 1);
   ASSERT_FALSE(script->Messages().empty());
   EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("declined")));
   // Too large for the receiver's cap: refused without asking.
   lan::SetMaxReceivedFileSize(rootB.toStdString(), 4999);
   answer = true;
-  Main().TShrSendBtn->click();
-  ASSERT_TRUE(WaitUntil([&] { return Main().TShrSendBtn->isEnabled(); }));
+  Main().Lan().TShrSendBtn->click();
+  ASSERT_TRUE(WaitUntil([&] { return Main().Lan().TShrSendBtn->isEnabled(); }));
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("larger")));
   EXPECT_EQ(HistoryCount(Main()), 0);
@@ -255,17 +257,17 @@ TEST_F(LanShare, RefusedAndTooLargeFilesLeaveNoTrace) {
 
 TEST_F(LanShare, APeerNamingAPathOutsideGetsItsFileIntoRecvFiles) {
   StartBoth();
-  b->AcceptIncomingFile = [](const QString&, qint64, const QString&) { return true; };
+  b->Lan().AcceptIncomingFile = [](const QString&, qint64, const QString&) { return true; };
   Stranger fake(QStringLiteral("DataReceiverManager1"), QStringLiteral("Tesselyn1:Fake 1"), secret);
-  fake.manager.PairManager({b->TethMangr1.Identifier(), QStringLiteral("DataReceiverManager1"),
-                            QHostAddress(QHostAddress::LocalHost), b->TethMangr1.TcpPort()});
+  fake.manager.PairManager({b->Lan().TethMangr1.Identifier(), QStringLiteral("DataReceiverManager1"),
+                            QHostAddress(QHostAddress::LocalHost), b->Lan().TethMangr1.TcpPort()});
   ASSERT_TRUE(WaitUntil([&] { return fake.PairedWith(*b); }));
   QFile::remove(rootB + QStringLiteral("/x.cds"));
   const QString orders = WriteOrders(100);
   QString error;
   std::vector<qint64> transfers;
   for (const char* name : {"../x.cds", "../../RecvFiles/../.."}) {
-    transfers.push_back(fake.profile.SendFile({b->TethMangr1.Identifier(), {}}, orders,
+    transfers.push_back(fake.profile.SendFile({b->Lan().TethMangr1.Identifier(), {}}, orders,
                                               QString::fromLatin1(name), QStringLiteral("Mallory"), error));
     ASSERT_GT(transfers.back(), 0);
   }
@@ -291,20 +293,20 @@ TEST_F(LanShare, AccountsArriveWithoutPasswords) {
   accounts.FieldByName(u"POPPassword").SetAsString(u"pop-secret");
   accounts.FieldByName(u"SMTPPassword").SetAsString(u"smtp-secret");
   accounts.Post();
-  ASSERT_TRUE(Main().SendAccountList(Main().CurrentAccountList()));
-  ASSERT_TRUE(WaitUntil([&] { return !b->ReceivedAccounts.isEmpty(); }));
-  EXPECT_EQ(b->ReceivedAccounts.mid(0, 4),
+  ASSERT_TRUE(Main().Lan().SendAccountList(Main().Lan().CurrentAccountList()));
+  ASSERT_TRUE(WaitUntil([&] { return !b->Lan().ReceivedAccounts.isEmpty(); }));
+  EXPECT_EQ(b->Lan().ReceivedAccounts.mid(0, 4),
             (QStringList{QStringLiteral("|##|"), QStringLiteral("Home"), QStringLiteral("pop.example"),
                          QStringLiteral("995")}));
-  EXPECT_FALSE(b->ReceivedAccounts.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
+  EXPECT_FALSE(b->Lan().ReceivedAccounts.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
   // A list handed over with passwords in it goes without them all the same.
-  b->ReceivedAccounts.clear();
-  QStringList withPasswords = Main().CurrentAccountList();
+  b->Lan().ReceivedAccounts.clear();
+  QStringList withPasswords = Main().Lan().CurrentAccountList();
   withPasswords[5] = QStringLiteral("pop-secret");
   withPasswords[11] = QStringLiteral("smtp-secret");
-  ASSERT_TRUE(Main().SendAccountList(withPasswords));
-  ASSERT_TRUE(WaitUntil([&] { return !b->ReceivedAccounts.isEmpty(); }));
-  EXPECT_FALSE(b->ReceivedAccounts.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
+  ASSERT_TRUE(Main().Lan().SendAccountList(withPasswords));
+  ASSERT_TRUE(WaitUntil([&] { return !b->Lan().ReceivedAccounts.isEmpty(); }));
+  EXPECT_FALSE(b->Lan().ReceivedAccounts.join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
 }
 
 // The share window warns while the pairing secret is the default every copy knows, and stops once the
@@ -316,17 +318,17 @@ TEST_F(LanSecretWarning, ShowsWhileTheDefaultSecretIsInUse) {
   QCoreApplication::processEvents();
   app::TTesselyn1& m = Main();
   m.TabControl1->setCurrentWidget(m.TabItem4);
-  EXPECT_FALSE(m.PairingSecretWarning->isHidden());
-  EXPECT_TRUE(m.PairingSecretWarning->text().contains(QStringLiteral("Options tab")));
+  EXPECT_FALSE(m.Lan().PairingSecretWarning->isHidden());
+  EXPECT_TRUE(m.Lan().PairingSecretWarning->text().contains(QStringLiteral("Options tab")));
 
-  m.PairingSecretEdit->setText(QStringLiteral("blue river 42"));
-  m.TSaveOBtn->click();
+  m.Options().PairingSecretEdit->setText(QStringLiteral("blue river 42"));
+  m.Options().TSaveOBtn->click();
   m.TabControl1->setCurrentIndex(0);
   m.TabControl1->setCurrentWidget(m.TabItem4);
-  EXPECT_TRUE(m.PairingSecretWarning->isHidden());
+  EXPECT_TRUE(m.Lan().PairingSecretWarning->isHidden());
   Restart();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(Main().PairingSecretWarning->isHidden());
+  EXPECT_TRUE(Main().Lan().PairingSecretWarning->isHidden());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/companion_windows.h"
+#include "app/email_windows.h"
 #include "app/mail_accounts.h"
 #include "app/mail_panel.h"
 #include "platform/mail/mail_error.h"

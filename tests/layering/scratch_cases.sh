@@ -107,5 +107,13 @@ fresh_copy "$tree"
 sed -i 's|^Part of: .*|Part of: workbook/cells.|' "$tree/workbook/model/xlsx_load/README.md"
 expect "part of a folder that is no parent" fail "'Part of: workbook/cells' names no parent folder" "$tree"
 
+# Two headers of one folder that include each other; a header included by a circle's header is fine.
+fresh_copy "$tree"
+printf '#pragma once\n#include "app/scratch_b.h"\n' >"$tree/app/scratch_a.h"
+printf '#pragma once\n#include "app/scratch_c.h"\n#include "app/scratch_a.h"\n' >"$tree/app/scratch_b.h"
+printf '#pragma once\n' >"$tree/app/scratch_c.h"
+expect "headers in a circle" fail \
+  "app/scratch_b.h:3: headers include each other in a circle: app/scratch_a.h -> app/scratch_b.h -> app/scratch_a.h" "$tree"
+
 [ $failures -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
 echo "all layering cases behave"

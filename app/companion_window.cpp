@@ -1,6 +1,4 @@
-#include "app/companion_windows.h"
-
-#include "app/tesselyn_m.h"
+#include "app/companion_window.h"
 
 namespace app {
 
