@@ -497,12 +497,14 @@ void TWorkSheet::LoadCellRecord(std::unique_ptr<TBaseRecord> r) {
 void TWorkSheet::LoadCondFmt(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBaseRecord> r) {
   // The CF records the CONDFMT announces belong to it. Another record in their place is an invalid file:
   // a strict load ends there, a tolerant one keeps the rules that came. A CONDFMT whose ranges cannot be
-  // read is kept as it came.
+  // read (they run past the record) ends a strict load with the reader's error; a tolerant one leaves
+  // the format out with the CF records that follow it, and the sheet loads.
   std::unique_ptr<TCondFmt> condFmt;
   try {
     condFmt = std::make_unique<TCondFmt>(*r);
-  } catch (const EExcelException&) {
-    KeepRecord(std::move(r));
+  } catch (const rtl::Exception&) {
+    if (!TolerantLoading) throw;
+    while (header.Id == RecordId::Cf) ReadRecordById(stream, header);
     return;
   }
   while (condFmt->CFCount() < condFmt->AnnouncedCount()) {

@@ -232,6 +232,51 @@ TEST(RangeRecords, AConditionalFormatShortOfItsRulesEndsAStrictOpen) {
   }
 }
 
+// A CONDFMT whose range list runs past its record, then a whole one, each with a CF record: with
+// recovery off the open ends with the record reader's error; with it on the broken format is left out
+// with its rule, the whole one stays, the sheet's cells load and a save writes the whole one alone.
+TEST(RangeRecords, AConditionalFormatWhoseRangesRunPastItsRecordIsLeftOutWhenRecovering) {
+  TWorkbook blank;
+  blank.NewFile();
+  Bytes stream = blank.SaveWorkbookStream();
+  ASSERT_EQ(W(stream, stream.size() - 4), 0x000A);
+  Bytes cut = CondFmt({{4, 8, 0, 0}}, 1);
+  cut[12] = 5;  // five ranges announced, one held
+  Bytes extra;
+  PutRecord(extra, 0x01B0, cut);
+  PutRecord(extra, 0x01B1, CF(RefToken(11, 2), Bytes{0x1E, 7, 0}));
+  PutRecord(extra, 0x01B0, CondFmt({{2, 9, 1, 1}}, 1));
+  PutRecord(extra, 0x01B1, CF(RefToken(11, 2), Bytes{0x1E, 7, 0}));
+  Bytes number;
+  for (uint16_t v : {20, 0, 15}) Put16(number, v);
+  const double seven = 7;
+  const auto* p = reinterpret_cast<const uint8_t*>(&seven);
+  number.insert(number.end(), p, p + 8);
+  PutRecord(extra, 0x0203, number);
+  stream.insert(stream.end() - 4, extra.begin(), extra.end());
+  const Bytes file = cfbtest::BuildCompoundFile({{u"Workbook", stream}}).Data;
+  for (bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery);
+    TXLSFile xls;
+    xls.Connect();
+    xls.RecoveryMode = recovery;
+    TMemoryStream in(file);
+    if (!recovery) {
+      EXPECT_THROW(xls.LoadFromStream(in), rtl::Exception);
+      continue;
+    }
+    xls.LoadFromStream(in);
+    EXPECT_EQ(rtl::VarToStr(xls.GetCellValue(21, 1)), u"7");
+    const std::vector<Rec> recs = SheetRecords(xls.GetTWorkbook()->SaveWorkbookStream());
+    const Rec* condFmt = Find(recs, 0x01B0);
+    ASSERT_NE(condFmt, nullptr);
+    EXPECT_EQ(W(condFmt->Data, 4), 2) << "the whole format's first row";
+    EXPECT_EQ(Find(recs, 0x01B0, 1), nullptr);
+    EXPECT_NE(Find(recs, 0x01B1), nullptr);
+    EXPECT_EQ(Find(recs, 0x01B1, 1), nullptr);
+  }
+}
+
 TEST(RangeRecords, CopiedRowsWidenTheRangesTheyTouch) {
   TWorkbook wb;
   LoadWith(wb, Fixture());

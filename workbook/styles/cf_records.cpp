@@ -367,15 +367,16 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
       }
     }
     if (IsErrorTraceActive()) {
+      // The reason after the record's own message, unless it is that message.
       const std::string what = e.what();
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " +
-              std::u16string(what.begin(), what.end()),
-          id == TCondFmtRecord::CondFmtId     ? u"CONDFMT"
-          : id == TCondFmtRecord::CondFmt12Id ? u"CONDFMT12"
-          : id == TCFRecord::CFId             ? u"CF"
-          : id == TCF12Record::CF12Id         ? u"CF12"
-                                              : u"CFEX"));
+      std::u16string text = FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord);
+      if (const std::u16string reason(what.begin(), what.end()); reason != text) text += u" " + reason;
+      const char16_t* record = id == TCondFmtRecord::CondFmtId     ? u"CONDFMT"
+                               : id == TCondFmtRecord::CondFmt12Id ? u"CONDFMT12"
+                               : id == TCFRecord::CFId             ? u"CF"
+                               : id == TCF12Record::CF12Id         ? u"CF12"
+                                                                   : u"CFEX";
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(std::move(text), record));
     }
     return true;
   }

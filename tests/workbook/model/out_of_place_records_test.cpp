@@ -162,9 +162,9 @@ struct TOutOfPlaceCase {
 };
 
 std::vector<TOutOfPlaceCase> Cases() {
-  // Every sheet case ends the sheet's last formula first, and puts 7 in A50 after its records: a
-  // tolerant load that went on reads it.
-  const Bytes before = Number(48, 0, 3), after = Number(49, 0, 7);
+  // Every sheet case first stores a number over the sheet's formula (D1), which ends that formula's
+  // wait for its parts, and puts 7 in A50 after its records: a tolerant load that went on reads it.
+  const Bytes before = Number(0, 3, 3), after = Number(49, 0, 7);
   const auto sheet = [&](const Bytes& records) { return Cat({before, records, after}); };
   Bytes str;
   Put16(str, 3);
@@ -181,6 +181,12 @@ std::vector<TOutOfPlaceCase> Cases() {
   Bytes externName = {0, 0, 0, 0, 0, 0, 3, 0, 'A', 'B', 'C', 0, 0};
   // A CF rule "cell value between" without formulas or formatting blocks.
   const Bytes cf = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // A CF12 rule of the same kind: its future-record header, an empty range, then the rule.
+  Bytes cf12;
+  Put16(cf12, 0x087A);
+  cf12.resize(cf12.size() + 18, 0);
+  cf12.insert(cf12.end(), {1, 1, 0, 0, 0, 0});
+  cf12.resize(cf12.size() + 30, 0);
   // A CONDFMT over A1:A10 that announces two CF records.
   Bytes condFmt;
   for (uint32_t v : {2u, 1u, 0u, 9u, 0u, 0u, 1u, 0u, 9u, 0u, 0u}) Put16(condFmt, v);
@@ -197,8 +203,8 @@ std::vector<TOutOfPlaceCase> Cases() {
       {"ARRAY before any formula", false, sheet(Record(0x0221, array)), 4, "[ARRAY]"},
       {"TABLE before any formula", false, sheet(Record(0x0236, table)), 4, "[TABLE]"},
       {"SHRFMLA before any formula", false, sheet(Record(0x04BC, shared)), 4, "[SHRFMLA]"},
-      {"LABELSST between a FORMULA and its STRING", false,
-       sheet(Cat({TextFormula(48, 2), LabelSst(48, 3, 0), Record(0x0207, str)})), 4, "[STRING]"},
+      {"NUMBER over a FORMULA before its STRING", false,
+       sheet(Cat({TextFormula(48, 2), Number(48, 2, 5), Record(0x0207, str)})), 4, "[STRING]"},
       {"CHART in a worksheet", false, sheet(Record(0x1002, Bytes(16, 0))), 4, "[CHART]"},
       {"HLINK that ends inside its head", false, sheet(Record(0x01B8, hlink)), 4, "[HLINK]"},
       {"DVAL of ten bytes", false, sheet(Record(0x01B2, Bytes(10, 0))), 14, "[DVAL]"},
@@ -210,6 +216,7 @@ std::vector<TOutOfPlaceCase> Cases() {
       {"NAME of three bytes", true, Record(0x0018, {0, 0, 0}), 14, "[NAME]"},
       {"NAMECMT of four bytes", true, Record(0x0894, {0x94, 0x08, 0, 0}), 14, "[NAMECMT]"},
       {"CF before any CONDFMT", false, sheet(Record(0x01B1, cf)), 33, "[CF]"},
+      {"CF12 before any CONDFMT", false, sheet(Record(0x087A, cf12)), 33, "[CF12]"},
       {"OBJ outside a drawing", false, sheet(Record(0x005D, obj)), 4, "[OBJ]"},
       {"TXO outside a drawing", false, sheet(Record(0x01B6, Bytes(18, 0))), 4, "[TXO]"},
       {"LABELSST past the shared strings", false, sheet(Record(0x00FD, labelSst)), 4, "[SST]"},
@@ -238,6 +245,8 @@ TEST(OutOfPlaceRecords, StrictLoadsEndTolerantLoadsTraceAndGoOnAsXlrdReads) {
     TXlsFile tolerant;
     tolerant.RecoveryMode = true;
     tolerant.OpenBytes(file);
+    for (const std::string& line : trace.Lines)
+      EXPECT_EQ(line.find("record. Invalid conditional format record."), std::string::npos) << line;
     if (c.Traced) {
       EXPECT_TRUE(trace.Has(c.Traced)) << "no trace names " << c.Traced;
     } else {
@@ -266,9 +275,9 @@ TEST(OutOfPlaceRecords, StrictLoadsEndTolerantLoadsTraceAndGoOnAsXlrdReads) {
   if (xlrd.empty()) TESS_SKIP_UNLESS_CI("python3-xlrd is not available");
 }
 
-// A cell between a FORMULA and its STRING ends the formula's wait for its text: the STRING after the
-// LABELSST belongs to no formula. Loading tolerantly the label keeps its text and the formula its
-// expression.
+// A FORMULA keeps waiting for its STRING (and a shared formula's cell for its SHRFMLA) over the records
+// of other cells, until the next FORMULA or the end of the sheet; both loads read the same. The label
+// keeps its text and the formula its expression.
 TEST(OutOfPlaceRecords, ALabelBetweenAFormulaAndItsStringKeepsItsText) {
   TRecordSplicer splicer(Extras());
   Bytes str;
@@ -279,21 +288,109 @@ TEST(OutOfPlaceRecords, ALabelBetweenAFormulaAndItsStringKeepsItsText) {
   splicer.IntoSheet(0,
                     Cat({TextFormula(60, 0), LabelSst(60, 1, 0), Record(0x0207, str), LabelSst(62, 1, 0)}));
   const Bytes file = splicer.File();
-  TXlsFile strict;
-  EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), 4);
-  TOutOfPlaceRecordsTrace trace;
-  TXlsFile tolerant;
-  tolerant.RecoveryMode = true;
-  tolerant.OpenBytes(file);
-  EXPECT_TRUE(trace.Has("[STRING]"));
-  tolerant.SetActiveSheet(1);
-  const TCellValue label = tolerant.GetCellValue(61, 2);
-  ASSERT_TRUE(label.IsString());
-  EXPECT_EQ(U8(label.ToString()), U8(tolerant.GetCellValue(63, 2).ToString()));
-  const TCellValue formula = tolerant.GetCellValue(61, 1);
-  ASSERT_TRUE(formula.IsFormula());
-  EXPECT_EQ(U8(formula.AsFormula().Text), "=\"x\"");
-  EXPECT_NE(U8(TCellValue::FromFormulaValue(formula.AsFormula().Result).ToString()), "abc");
+  for (const bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery ? "tolerant" : "strict");
+    TOutOfPlaceRecordsTrace trace;
+    TXlsFile xls;
+    xls.RecoveryMode = recovery;
+    xls.OpenBytes(file);
+    EXPECT_TRUE(trace.Lines.empty()) << trace.Lines.front();
+    xls.SetActiveSheet(1);
+    const TCellValue label = xls.GetCellValue(61, 2);
+    ASSERT_TRUE(label.IsString());
+    EXPECT_EQ(U8(label.ToString()), U8(xls.GetCellValue(63, 2).ToString()));
+    const TCellValue formula = xls.GetCellValue(61, 1);
+    ASSERT_TRUE(formula.IsFormula());
+    EXPECT_EQ(U8(formula.AsFormula().Text), "=\"x\"");
+    EXPECT_EQ(U8(TCellValue::FromFormulaValue(formula.AsFormula().Result).ToString()), "abc");
+  }
+}
+
+// The records of other cells between a FORMULA and its STRING, or between a shared formula's first cell
+// and its SHRFMLA, leave the formula waiting; a cell stored over the formula itself ends the wait (its
+// record is gone), so a STRING after it belongs to no formula.
+TEST(OutOfPlaceRecords, AFormulaWaitsForItsPartsOverOtherCells) {
+  Bytes str;
+  Put16(str, 3);
+  str.push_back(0);
+  str.insert(str.end(), {'a', 'b', 'c'});
+  Bytes mulBlank;  // E49:F49
+  for (uint32_t v : {48u, 4u, 15u, 15u, 5u}) Put16(mulBlank, v);
+  Bytes boolErr;  // C50
+  for (uint32_t v : {49u, 2u, 15u}) Put16(boolErr, v);
+  boolErr.insert(boolErr.end(), {1, 0});
+  const Bytes formula = TextFormula(48, 2);  // C49
+  const Bytes string = Record(0x0207, str);
+  const struct {
+    const char* Name;
+    Bytes Between;
+    const char* Result;  // C49's result; nullptr: the STRING is out of place
+  } cases[] = {
+      {"a NUMBER of another cell", Number(48, 3, 5), "abc"},
+      {"a LABELSST of another cell", LabelSst(49, 3, 0), "abc"},
+      {"a MULBLANK beside it", Record(0x00BE, mulBlank), "abc"},
+      {"a BOOLERR of the next row", Record(0x0205, boolErr), "abc"},
+      {"a NUMBER and a LABELSST", Cat({Number(48, 3, 5), LabelSst(48, 4, 0)}), "abc"},
+      {"a NUMBER over the formula", Number(48, 2, 5), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordSplicer splicer(Extras());
+    splicer.IntoSheet(0, Cat({formula, c.Between, string, Number(49, 0, 7)}));
+    const Bytes file = splicer.File();
+    TXlsFile strict;
+    EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), c.Result ? -1 : 4);
+    TOutOfPlaceRecordsTrace trace;
+    TXlsFile tolerant;
+    tolerant.RecoveryMode = true;
+    tolerant.OpenBytes(file);
+    EXPECT_EQ(trace.Has("[STRING]"), c.Result == nullptr);
+    tolerant.SetActiveSheet(1);
+    const TCellValue v = tolerant.GetCellValue(49, 3);
+    if (c.Result) {
+      ASSERT_TRUE(v.IsFormula());
+      EXPECT_EQ(U8(TCellValue::FromFormulaValue(v.AsFormula().Result).ToString()), c.Result);
+    } else {
+      EXPECT_EQ(U8(v.ToString()), "5");
+    }
+    EXPECT_EQ(U8(tolerant.GetCellValue(50, 1).ToString()), "7");
+  }
+
+  // A49:A51 share =B49 (relative), written by A49's FORMULA, a NUMBER of F49, then the SHRFMLA.
+  const auto sharedCell = [](uint16_t row) {
+    Bytes b;
+    for (uint32_t v : {uint32_t{row}, 0u, 15u, 0u, 0u, 0u, 0u, 8u, 0u, 0u, 5u}) Put16(b, v);
+    b.push_back(0x01);
+    Put16(b, 48);
+    Put16(b, 0);
+    return Record(0x0006, b);
+  };
+  Bytes shared;
+  for (uint32_t v : {48u, 50u}) Put16(shared, v);
+  shared.insert(shared.end(), {0, 0});
+  Put16(shared, 0);
+  Put16(shared, 5);
+  shared.push_back(0x2C);
+  Put16(shared, 0);
+  Put16(shared, 0xC001);
+  TRecordSplicer splicer(Extras());
+  splicer.IntoSheet(
+      0, Cat({sharedCell(48), Number(48, 5, 1), Record(0x04BC, shared), sharedCell(49), sharedCell(50)}));
+  const Bytes file = splicer.File();
+  for (const bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery ? "tolerant" : "strict");
+    TOutOfPlaceRecordsTrace trace;
+    TXlsFile xls;
+    xls.RecoveryMode = recovery;
+    xls.OpenBytes(file);
+    EXPECT_TRUE(trace.Lines.empty()) << trace.Lines.front();
+    xls.SetActiveSheet(1);
+    for (int32_t row = 49; row <= 51; ++row) {
+      const TCellValue v = xls.GetCellValue(row, 1);
+      ASSERT_TRUE(v.IsFormula()) << row;
+      EXPECT_EQ(U8(v.AsFormula().Text), "=B" + std::to_string(row));
+    }
+  }
 }
 
 // A BOUNDSHEET that ends after its count byte names its sheet with the empty text, in both modes.

@@ -226,7 +226,9 @@ TEST(ConditionalFormats, CfBeforeCondFmtIsError33AndTheTolerantRoadSkipsIt) {
   ASSERT_EQ(sheet.size(), 1u);
   EXPECT_EQ(sheet[0].Id, 2);
   EXPECT_EQ(sheet[0].Rules.size(), 1u);
-  EXPECT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 2u);
+  // The record's message once, when it is the reason itself.
+  EXPECT_EQ(reports[0], u"Invalid conditional format record.");
 }
 
 #include "tests/workbook/styles/biff_walk.h"

@@ -288,6 +288,11 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   f->Col = position.Col;
   sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), formula.release()), position.Row,
                       virtualReader_);
+  if (virtualReader_ && virtualReader_->IsReadingCancelled()) {
+    // The reading wants no more cells of the sheet and let this one go: its parts go with it.
+    formulaLeftOut_ = true;
+    return;
+  }
   lastFormula_ = f;
   lastFormulaRow_ = position.Row;
   lastFormulaCol_ = position.Col;
@@ -303,6 +308,12 @@ void TRecordDispatcher::LoadFormula(TSheet& sheet) {
     if (it != shared_.end() && it->second)
       f->ApplySharedTokensAt(it->second, lastFormulaRow_, lastFormulaCol_, 1);
   }
+}
+
+void TRecordDispatcher::CellArrives(int32_t row, int32_t firstCol, int32_t lastCol) {
+  if (lastFormula_ && (virtualReader_ ||
+                       (row == lastFormulaRow_ && firstCol <= lastFormulaCol_ && lastFormulaCol_ <= lastCol)))
+    lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
@@ -464,27 +475,28 @@ void TRecordDispatcher::LoadSheetEof(TSheet& sheet, int32_t id) {
 
 void TRecordDispatcher::LoadNumber(TSheet& sheet, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  lastFormula_ = nullptr;
   if (!HasBytes(body, 14, u"NUMBER")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
-  if (InSheet(u"NUMBER", position))
+  if (InSheet(u"NUMBER", position)) {
+    CellArrives(position.Row, position.Col, position.Col);
     sheet.Cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Reader().At<double>(6)),
                         position.Row, virtualReader_);
+  }
 }
 
 void TRecordDispatcher::LoadRk(TSheet& sheet, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  lastFormula_ = nullptr;
   if (!HasBytes(body, 10, u"RK")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
-  if (InSheet(u"RK", position))
+  if (InSheet(u"RK", position)) {
+    CellArrives(position.Row, position.Col, position.Col);
     sheet.Cells.AddCell(TCell::CreateRK(position.Col, CellXF(position.XF),
                                         static_cast<int32_t>(body.Reader().At<uint32_t>(6))),
                         position.Row, virtualReader_);
+  }
 }
 
 void TRecordDispatcher::LoadRowColCell(TSheet& sheet, TRCX& position) {
-  lastFormula_ = nullptr;
   const int32_t id = loader_.RecordHeader.Id;
   const size_t size = loader_.RecordHeader.Size;
   TRecordPtr<TBaseRowColRecord> record;
@@ -498,14 +510,15 @@ void TRecordDispatcher::LoadRowColCell(TSheet& sheet, TRCX& position) {
                  u"it is left out");
     return;
   }
-  if (InSheet(CellRecordName(id), position))
+  if (InSheet(CellRecordName(id), position)) {
+    CellArrives(position.Row, position.Col, position.Col);
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), std::move(record)), position.Row,
                         virtualReader_);
+  }
 }
 
 void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  lastFormula_ = nullptr;
   if (!HasBytes(body, 10, u"LABELSST")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
   if (InSheet(u"LABELSST", position)) {
@@ -515,6 +528,7 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
     if (index >= static_cast<uint32_t>(sst.LoadIndexCount()) && !book_.TolerantLoading())
       RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     TSSTEntry* entry = sst.GetEntry(index);
+    CellArrives(position.Row, position.Col, position.Col);
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
                         virtualReader_);
   }
@@ -523,13 +537,13 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
 void TRecordDispatcher::LoadLabel(TSheet& sheet, TRCX& position) {
   TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
   TRecordBody body(record->Data.data(), record->Data.size());
-  lastFormula_ = nullptr;
   // Eight bytes are a whole record: an empty text written without its option byte.
   if (!HasBytes(body, 8, u"LABEL")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
   if (!InSheet(u"LABEL", position)) return;
   // The text alone: a CONTINUE record behind a LABEL belongs to no string of it.
   TxBaseRecord label(Biff8Id::Label, std::move(record->Data));
+  CellArrives(position.Row, position.Col, position.Col);
   TRichString text;
   if (ReadCellText(&label, false, u"LABEL", text))
     AddSharedString(sheet, position, text);
@@ -540,10 +554,10 @@ void TRecordDispatcher::LoadLabel(TSheet& sheet, TRCX& position) {
 void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
   TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
   TRecordBody body(record->Data.data(), record->Data.size());
-  lastFormula_ = nullptr;
   if (!HasBytes(body, 8, u"RSTRING")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
   if (!InSheet(u"RSTRING", position)) return;
+  CellArrives(position.Row, position.Col, position.Col);
   TRichString text;
   if (ReadCellText(record.get(), true, u"RSTRING", text))
     AddSharedString(sheet, position, text);
@@ -589,7 +603,6 @@ void TRecordDispatcher::AddSharedString(TSheet& sheet, const TRCX& position, con
 
 void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  lastFormula_ = nullptr;
   const char16_t* name = CellRecordName(id);
   if (!HasBytes(body, 6, name)) return;
   // The record's bytes in the buffer kept from record to record: no heap block per record.
@@ -628,6 +641,7 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
     data[at] = static_cast<uint8_t>(xf);
     data[at + 1] = static_cast<uint8_t>(xf >> 8);
   }
+  CellArrives(row, first, first + static_cast<int32_t>(entries) - 1);
   TMultipleValueRecord multiple(id, data);
   sheet.Cells.AddMultipleCells(multiple, multiple.Row(), virtualReader_);
 }

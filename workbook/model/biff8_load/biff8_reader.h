@@ -95,6 +95,11 @@ class TRecordDispatcher {
   // Any other record: to the sheet's own loader, which keeps raw what it does not read.
   void LoadOtherSheetRecord(TSheet& sheet, int32_t id);
   void LoadFormula(TSheet& sheet);
+  // A cell of the row and columns is about to be stored. The last formula waits for its STRING,
+  // SHRFMLA, ARRAY or TABLE until the next FORMULA or the end of the sheet, over other cells too;
+  // only a cell stored over it (which frees its record), or any cell of a virtual reading (which lets
+  // the formula go when the next cell comes), ends the wait.
+  void CellArrives(int32_t row, int32_t firstCol, int32_t lastCol);
   void LoadMergedCells(TSheet& sheet);
   // A sheet the model reads from its own record stream (chart sheets, unsupported kinds).
   void LoadSheetFromStream(TSheet& sheet, TRecordPtr<TBOFRecord> bof);

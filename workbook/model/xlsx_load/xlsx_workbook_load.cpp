@@ -669,6 +669,7 @@ class TXlsxSheetsLoad {
     LoadXlsxSheetDrawings(reader_, g_.GetSheetPartName(i), x.DrawingIds, *sheet, g_.Styles,
                           x.Root == TXlsxSheetRoot::Chart, book_.XlsxLegacyInfo.back().get());
     book_.Sheets.push_back(std::move(sheet));
+    LoadAutoFilter(i, *book_.Sheets.back(), x);
     book_.AddLoadedTables(i, std::move(x.Tables));
     if (data) Formulas[static_cast<size_t>(i)] = std::move(data->Formulas);
   }
@@ -691,6 +692,13 @@ class TXlsxSheetsLoad {
       reading_ = {data.get(), &sheet};
     }
     return data.get();
+  }
+
+  // The sheet's autofilter over its range, once the merged cells of its header row are known (they
+  // shape the drop-downs).
+  void LoadAutoFilter(int32_t i, TSheet& sheet, const TXlsxWorksheet& x) {
+    const TXlsCellRange& r = x.AutoFilterRange;
+    if (!r.IsNull()) sheet.SetAutoFilter(book_, i, r.Top, r.Left, r.Bottom, r.Right);
   }
 
   // The sheet's notes with what its legacy drawings hand to the drawing readers, and its slicers.
