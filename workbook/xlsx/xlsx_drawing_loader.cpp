@@ -1215,6 +1215,11 @@ TBytes TXlsxDrawingCursor::RelatedPartBytes(const std::u16string& id, std::u16st
     // External targets give no bytes: the reader never opens them.
     TBytes bytes = r_.ReadRelatedPartBytesById(id, 0, 0, contentType, relationship);
     target = relationship.Target;
+    if (!id.empty() && relationship.Id.empty()) {
+      const TPackagePartReader* part = r_.CurrentPart();
+      Trace(u"A picture names no relationship: \"" + id + u"\"" +
+            (part ? u" in " + part->PartName : std::u16string()) + u"; its image is left out.");
+    }
     return bytes;
   } catch (const EVadiDazXlsAdapterException&) {
     throw;  // a missing part when missing parts are errors

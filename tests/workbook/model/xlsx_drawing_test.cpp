@@ -506,6 +506,9 @@ TEST(XlsxDrawing, AValueAnObjectCannotReadCostsTheValueOnly) {
        "The drawing object \"green\" has no id it can keep: it is given 7."},
       {"<xdr:cNvPr id=\"4\"", "<xdr:cNvPr", "red:0* blue:1* red again:2* group:3[green:7* grey:5* :6]",
        "\"green\" has no id it can keep"},
+      {"<a:blip r:embed=\"rId4\">", "<a:blip r:embed=\"rIdNone\">",
+       "red:0* blue:1* red again:2* group:3[green:4 grey:5* :6]",
+       "A picture names no relationship: \"rIdNone\" in /xl/drawings/drawing1.xml"},
   };
   {
     TXlsFile xls;
