@@ -1,11 +1,13 @@
 #include "workbook/xlsx/vml_reader.h"
 
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -188,15 +190,17 @@ int32_t AnchorValue(const std::vector<std::u16string>& parts, size_t index) {
   return static_cast<int32_t>(v);
 }
 
-std::optional<TVmlAnchor> ParseAnchor(const std::u16string& text, int32_t anchorType) {
+// The anchor of eight values; none, with the number of values in count, for another number of them.
+std::optional<TVmlAnchor> ParseAnchor(const std::u16string& text, int32_t anchorType, size_t& count) {
   std::vector<std::u16string> parts;
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(u',', start);
     parts.push_back(text.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start));
-    if (comma == std::u16string::npos || parts.size() > 8) break;
+    if (comma == std::u16string::npos) break;
     start = comma + 1;
   }
+  count = parts.size();
   if (parts.size() != 8) return std::nullopt;
   TVmlAnchor a;
   a.LeftCol = AnchorValue(parts, 0);
@@ -210,6 +214,8 @@ std::optional<TVmlAnchor> ParseAnchor(const std::u16string& text, int32_t anchor
   a.AnchorType = anchorType;
   return a;
 }
+
+constexpr int32_t kVmlNoteObjectType = 25;
 
 int32_t ObjectTypeOf(std::u16string_view t) {
   if (t == u"Button") return 7;
@@ -249,7 +255,8 @@ void SpinValue(TVmlShape& shape, int32_t TVmlSpin::*field, int32_t value) {
   shape.Spin.*field = value;
 }
 
-void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
+// anchorFault is set when the anchor cannot place the object and it takes the default place.
+void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape, std::u16string& anchorFault) {
   shape.ObjectType = ObjectTypeOf(reader.GetAttribute(u"ObjectType"));
   if (shape.ObjectType < 0 || reader.IsEmptyElement()) {
     reader.ReadOuterXml();
@@ -348,7 +355,21 @@ void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
     else
       reader.ReadOuterXml();
   });
-  if (!anchorText.empty()) shape.Anchor = ParseAnchor(anchorText, anchorType);
+  if (anchorText.empty()) return;
+  size_t count = 0;
+  shape.Anchor = ParseAnchor(anchorText, anchorType, count);
+  if (shape.Anchor) return;
+  const std::u16string fault = u"its anchor \"" + anchorText + u"\" holds " +
+                               rtl::IntToStr(static_cast<int64_t>(count)) + u" values, not 8";
+  // A note without its box keeps the standard box the sheet gives it; another object takes the
+  // default place, two columns wide and two rows high from A1.
+  if (shape.ObjectType == kVmlNoteObjectType) throw EVmlShapeError(rtl::Utf16ToUtf8(fault) + ".");
+  TVmlAnchor place;
+  place.RightCol = 2;
+  place.BottomRow = 2;
+  place.AnchorType = anchorType;
+  shape.Anchor = place;
+  anchorFault = fault;
 }
 
 void ReadTextBox(TOpenXmlReader& reader, TVmlShape& shape) {
@@ -376,6 +397,7 @@ void ReadTextBox(TOpenXmlReader& reader, TVmlShape& shape) {
 
 void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& drawing) {
   TVmlShape shape;
+  std::u16string anchorFault;
   const std::u16string id = reader.GetAttribute(u"id");
   if (!id.empty()) {
     if (id[0] == u'\0' || id.rfind(u"_x0000_", 0) == 0)
@@ -414,7 +436,7 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
     if (vml && local == u"imagedata")
       shape.ImageData = ReadVmlImageData(reader);
     else if (local == u"ClientData" && In(reader, kExcel))
-      ReadClientData(reader, shape);
+      ReadClientData(reader, shape, anchorFault);
     else if (local == u"lock" && In(reader, kOffice))
       shape.LockAspectRatio = ReadLock(reader, type.LockAspectRatio);
     else if (vml && local == u"fill") {
@@ -439,6 +461,11 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
       reader.ReadOuterXml();
   });
   if (!shape.Anchor) return;  // no client data, an unknown object type or no anchor
+  if (!anchorFault.empty())
+    ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(u"The legacy drawing shape \"" + id +
+                                                                        u"\" is kept: " + anchorFault +
+                                                                        u"; it is placed from A1 to C3.",
+                                                                    id));
   drawing.Shapes.push_back(std::move(shape));
 }
 
