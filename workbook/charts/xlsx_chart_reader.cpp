@@ -1,9 +1,11 @@
 #include "workbook/charts/xlsx_chart_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 
+#include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/date_serial.h"
 #include "workbook/cells/keywords.h"
@@ -168,12 +170,15 @@ int32_t Clamped(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : value > high ? high : value;
 }
 
-// A number in invariant notation; empty text gives the default, other text the conversion error.
-double ParseChartDouble(const std::u16string& text, double defaultValue) {
-  if (text.empty()) return defaultValue;
-  double value = 0;
-  if (TryParseNumberText(text, false, value)) return value;
-  return StrToDoubleCulture(text, 0);
+// A number in invariant notation; false for text that is none.
+bool TryParseChartDouble(const std::u16string& text, double& value) {
+  if (TryParseNumberText(text, false, value)) return true;
+  try {
+    value = StrToDoubleCulture(text, 0);
+    return std::isfinite(value);
+  } catch (const rtl::Exception&) {
+    return false;
+  }
 }
 
 bool Contains(const std::vector<int32_t>& names, int32_t name) {
@@ -296,17 +301,35 @@ void TXlsxChartReader::Keep(std::unique_ptr<TFutureStorage>& storage) {
 
 // ---------------------------------------------------------------- value readers
 
+// "val" as a number; missing it is the default, text that is no number the default with a trace entry.
+double TXlsxChartReader::ValDouble(const std::u16string& text, double defaultValue) const {
+  if (text.empty()) return defaultValue;
+  double value = 0;
+  if (TryParseChartDouble(text, value)) return value;
+  xml_.ReportInvalidAttribute(xml_.LocalName(), u"val", Val(), u"a number");
+  return defaultValue;
+}
+
 bool TXlsxChartReader::ReadBoolValue() {
-  const std::u16string v = Val();
-  const bool value = v.empty() ? true : ParseXmlBoolean(v);
+  // A boolean element without "val" is true; so is one whose value is no boolean (traced).
+  const bool value = xml_.GetAttributeBool(u"val", true);
   Skip();
   return value;
 }
 
 double TXlsxChartReader::ReadDoubleValue() {
-  const double value = ParseChartDouble(Val(), 0);
+  const double value = ValDouble(Val(), 0);
   Skip();
   return value;
+}
+
+std::optional<double> TXlsxChartReader::ReadNullableDoubleValue() {
+  const std::u16string v = Val();
+  double value = 0;
+  const bool read = !v.empty() && TryParseChartDouble(v, value);
+  if (!read && !v.empty()) xml_.ReportInvalidAttribute(xml_.LocalName(), u"val", v, u"a number");
+  Skip();
+  return read ? std::optional<double>(value) : std::nullopt;
 }
 
 int64_t TXlsxChartReader::ReadInt64Value() {
@@ -327,7 +350,7 @@ double TXlsxChartReader::ReadPercentValueDefault(double defaultValue) {
   // "val" may carry a percent sign ("50%").
   std::u16string v = Val();
   while (!v.empty() && (v.back() == u'%' || v.back() == u' ')) v.pop_back();
-  const double value = ParseChartDouble(v, defaultValue);
+  const double value = ValDouble(v, defaultValue);
   Skip();
   return value / 100;
 }
@@ -1638,9 +1661,9 @@ void TXlsxChartReader::ReadScaling(std::unique_ptr<TXlsxChartScaling>& target) {
       s.Orientation = ChartEnumValue(u"orientation", Val());
       Skip();
     } else if (name == T::max) {
-      s.Max = ReadDoubleValue();
+      s.Max = ReadNullableDoubleValue();
     } else if (name == T::min) {
-      s.Min = ReadDoubleValue();
+      s.Min = ReadNullableDoubleValue();
     } else if (name == T::extLst) {
       Keep(s.FutureStorage);
     } else {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ class TXlsxChartReader {
   // Value readers (on an element whose value is its "val"; each moves past the element).
   bool ReadBoolValue();
   double ReadDoubleValue();
+  // A bound without a number ("val" missing or no number, traced) is none: the axis takes its own.
+  std::optional<double> ReadNullableDoubleValue();
   int64_t ReadInt64Value();
   int32_t ReadIntValue();
   double ReadPercentValue();
@@ -45,6 +48,7 @@ class TXlsxChartReader {
   double ReadGapWidth() { return ReadPercentValueDefault(150); }
 
  private:
+  double ValDouble(const std::u16string& text, double defaultValue) const;
   // An element's name as the chart reader's tag.
   using TName = int32_t;
   template <class F>

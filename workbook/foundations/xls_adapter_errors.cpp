@@ -6,6 +6,7 @@
 
 #include "platform/rtl/abort.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/package/zip_entry_error.h"
 
 namespace workbook {
 
@@ -66,6 +67,12 @@ namespace {
 // on the way out, or naming it itself) goes on as it is, and so does a kind the read never raises.
 [[noreturn]] void RethrowNamingFile(const EVadiDazException& e, std::u16string_view fileName,
                                     std::u16string_view partName) {
+  // A fault of one entry of the package names that entry, whatever part was being read.
+  std::u16string entryPart;
+  if (const auto* entry = dynamic_cast<const EZipEntryError*>(&e)) {
+    entryPart = u"/" + entry->Entry();
+    partName = entryPart;
+  }
   const std::u16string& text = e.Message();
   const bool named =
       !fileName.empty() && text.find(u"\"" + std::u16string(fileName) + u"\"") != std::u16string::npos;

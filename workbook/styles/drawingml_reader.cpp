@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/convert.h"
+#include "platform/rtl/errors.h"
 #include "workbook/cells/excel_color.h"
 #include "workbook/cells/keywords.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
@@ -132,41 +133,79 @@ std::u16string_view TDrawingMLReader::Text(std::u16string_view name) const {
   return v ? std::u16string_view(*v) : std::u16string_view();
 }
 
+namespace {
+
+// The parses that raise on a text they cannot read, as a test.
+template <typename T, typename Parse>
+bool TryDrawingValue(std::u16string_view text, T& value, Parse parse) {
+  try {
+    value = parse(text);
+    return true;
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+}
+
+constexpr char16_t kFraction[] = u"a percentage", kAngle[] = u"an angle", kLength[] = u"a length",
+                   kBoolean[] = u"a boolean", kWhole[] = u"a whole number";
+
+double AngleOf(std::u16string_view text) { return static_cast<double>(StrToInt64Culture(text, 0)) / 60000.0; }
+int64_t LengthOf(std::u16string_view text) { return TDrawingCoordinate::Parse(text).Emu; }
+int64_t WholeOf(std::u16string_view text) { return StrToInt64Culture(text, 0); }
+
+}  // namespace
+
 double TDrawingMLReader::Fraction(std::u16string_view name, double fallback) const {
-  const std::u16string_view v = Text(name);
-  return v.empty() ? fallback : ParseDrawingFraction(v);
+  return NullableFraction(name).value_or(fallback);
 }
 
 std::optional<double> TDrawingMLReader::NullableFraction(std::u16string_view name) const {
   const std::u16string_view v = Text(name);
+  double value = 0;
   if (v.empty()) return std::nullopt;
-  return ParseDrawingFraction(v);
+  if (TryDrawingValue(v, value, ParseDrawingFraction) && std::isfinite(value)) return value;
+  c_.ReportInvalidAttribute(name, v, kFraction);
+  return std::nullopt;
 }
 
 double TDrawingMLReader::Angle(std::u16string_view name, double fallback) const {
   const std::u16string_view v = Text(name);
-  return v.empty() ? fallback : static_cast<double>(StrToInt64Culture(v, 0)) / 60000.0;
+  double value = 0;
+  if (v.empty()) return fallback;
+  if (TryDrawingValue(v, value, AngleOf)) return value;
+  c_.ReportInvalidAttribute(name, v, kAngle);
+  return fallback;
 }
 
 int64_t TDrawingMLReader::Length(std::u16string_view name, int64_t fallback) const {
-  const std::u16string_view v = Text(name);
-  return v.empty() ? fallback : TDrawingCoordinate::Parse(v).Emu;
+  return NullableLength(name).value_or(fallback);
 }
 
 std::optional<int64_t> TDrawingMLReader::NullableLength(std::u16string_view name) const {
   const std::u16string_view v = Text(name);
+  int64_t value = 0;
   if (v.empty()) return std::nullopt;
-  return TDrawingCoordinate::Parse(v).Emu;
+  if (TryDrawingValue(v, value, LengthOf)) return value;
+  c_.ReportInvalidAttribute(name, v, kLength);
+  return std::nullopt;
 }
 
 bool TDrawingMLReader::Bool(std::u16string_view name, bool fallback) const {
   const std::u16string_view v = Text(name);
-  return v.empty() ? fallback : ParseXmlBoolean(v);
+  if (v.empty()) return fallback;
+  if (v == u"true" || v == u"1" || v == u"on") return true;
+  if (v == u"false" || v == u"0" || v == u"off") return false;
+  c_.ReportInvalidAttribute(name, v, kBoolean);
+  return fallback;
 }
 
 int64_t TDrawingMLReader::Whole(std::u16string_view name, int64_t fallback) const {
   const std::u16string_view v = Text(name);
-  return v.empty() ? fallback : StrToInt64Culture(v, 0);
+  int64_t value = 0;
+  if (v.empty()) return fallback;
+  if (TryDrawingValue(v, value, WholeOf)) return value;
+  c_.ReportInvalidAttribute(name, v, kWhole);
+  return fallback;
 }
 
 TDrawingRelativeRect TDrawingMLReader::RelativeRect() const {

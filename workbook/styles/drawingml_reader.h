@@ -1,8 +1,9 @@
 // The one reader of DrawingML colours, fills (with the pictures of picture fills), lines and effects.
 // The theme reader (the theme's style lists and colour slots) and the drawing-part reader (shapes,
 // chart elements, text runs) both read through it, each over its own XML cursor; what it reads becomes
-// the drawing model's values. Values that do not parse raise (the caller decides what that costs);
-// names the vocabulary lacks are traced and left out.
+// the drawing model's values. Attribute values that do not parse read as their defaults, traced; names
+// the vocabulary lacks are traced and left out; markup that breaks off raises (the caller decides what
+// that costs).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,10 @@ class IDrawingMLCursor {
   // target; nothing for an external target or without relationships.
   virtual TBytes RelatedPartBytes(const std::u16string& id, std::u16string& contentType,
                                   std::u16string& target) = 0;
+  // The trace entry of an attribute of the current element whose text is not the expected kind of
+  // value ("a length"): it reads as its default.
+  virtual void ReportInvalidAttribute(std::u16string_view name, std::u16string_view text,
+                                      std::u16string_view expected) const = 0;
 };
 
 class TDrawingMLReader {
@@ -81,8 +86,8 @@ class TDrawingMLReader {
 
   // Attributes of the current element: a fraction (a number with a percent sign, else in 1/100000),
   // an angle (60000ths of a degree, as degrees), a length in EMU (a plain number or one with a unit),
-  // an XML boolean; the fallback when absent, rtl::EConvertError or the core error of a bad boolean
-  // when it does not parse.
+  // an XML boolean; the fallback (none) when absent, and when it does not parse, traced through the
+  // cursor: one bad value never costs the object that holds it.
   double Fraction(std::u16string_view name, double fallback) const;
   std::optional<double> NullableFraction(std::u16string_view name) const;
   double Angle(std::u16string_view name, double fallback) const;

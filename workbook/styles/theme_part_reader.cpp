@@ -88,6 +88,16 @@ class TThemeCursor final : public IDrawingMLCursor {
     target.clear();
     return {};
   }
+  void ReportInvalidAttribute(std::u16string_view name, std::u16string_view text,
+                              std::u16string_view expected) const override {
+    if (!IsErrorTraceActive()) return;
+    const std::u16string element = r_.LocalName();
+    ReportRecoverableError(std::make_unique<TXlsxInvalidAttributeError>(
+        u"The attribute \"" + std::u16string(name) + u"\" of <" + element + u"> in the theme holds \"" +
+            std::u16string(text) + u"\", which is not " + std::u16string(expected) +
+            u"; it reads as its default.",
+        u"", element, std::u16string(name), std::u16string(text)));
+  }
 
  private:
   TXmlReader& r_;

@@ -16,6 +16,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/xml/name_tags.h"
+#include "workbook/xlsx/value_reports.h"
 
 namespace workbook {
 
@@ -582,9 +583,25 @@ bool TOpenXmlReader::ReadWrappedTextElement(std::u16string_view outer, std::u16s
   return true;
 }
 
-int32_t TOpenXmlReader::ReadElementInt() { return StrToIntCulture(Trim(ReadElementText()), 0); }
+// The element's text as a number; text that is no number reads as 0 and is traced, as a typed
+// attribute getter traces.
+int32_t TOpenXmlReader::ReadElementInt() {
+  const std::u16string element = LocalName();
+  const std::u16string text = ReadElementText();
+  int32_t v = 0;
+  if (TryParseInt(Trim(text), v)) return v;
+  ReportInvalidElementText(*this, element, text, u"a whole number");
+  return 0;
+}
 
-double TOpenXmlReader::ReadElementDouble() { return StrToDoubleCulture(ReadElementText(), 0); }
+double TOpenXmlReader::ReadElementDouble() {
+  const std::u16string element = LocalName();
+  const std::u16string text = ReadElementText();
+  double v = 0;
+  if (TryStrToDoubleSettings(text, v, FormatRecordForCulture(0)) && std::isfinite(v)) return v;
+  ReportInvalidElementText(*this, element, text, u"a number");
+  return 0;
+}
 
 TCellValue TOpenXmlReader::ReadElementCellValue() {
   std::u16string text = ReadElementText();
@@ -639,6 +656,31 @@ void TOpenXmlReader::ReportInvalidAttribute(std::u16string_view element, std::u1
              u"; it reads as its default.";
   ReportRecoverableError(std::make_unique<TXlsxInvalidAttributeError>(
       std::move(message), part, std::u16string(element), std::u16string(name), std::u16string(text)));
+}
+
+void ReportCutAttribute(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
+                        std::u16string_view text, std::u16string_view limit) {
+  if (!IsErrorTraceActive()) return;
+  const std::u16string part = reader.CurrentPart() ? reader.CurrentPart()->PartName : std::u16string();
+  std::u16string message =
+      u"The attribute \"" + std::u16string(name) + u"\" of <" + std::u16string(element) + u">";
+  if (!part.empty()) message += u" in " + part;
+  message += u" holds \"" + std::u16string(text) + u"\", past its limit; it is cut at " +
+             std::u16string(limit) + u".";
+  ReportRecoverableError(std::make_unique<TXlsxInvalidAttributeError>(
+      std::move(message), part, std::u16string(element), std::u16string(name), std::u16string(text)));
+}
+
+void ReportInvalidElementText(const TOpenXmlReader& reader, std::u16string_view element,
+                              std::u16string_view text, std::u16string_view expected) {
+  if (!IsErrorTraceActive()) return;
+  const std::u16string part = reader.CurrentPart() ? reader.CurrentPart()->PartName : std::u16string();
+  std::u16string message = u"The element <" + std::u16string(element) + u">";
+  if (!part.empty()) message += u" in " + part;
+  message += u" holds \"" + std::u16string(text) + u"\", which is not " + std::u16string(expected) +
+             u"; it reads as its default.";
+  ReportRecoverableError(std::make_unique<TXlsxInvalidAttributeError>(
+      std::move(message), part, std::u16string(element), std::u16string(), std::u16string(text)));
 }
 
 namespace {

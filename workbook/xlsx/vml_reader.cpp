@@ -1,11 +1,13 @@
 #include "workbook/xlsx/vml_reader.h"
 
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
+#include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/more_name_tags.h"
@@ -193,15 +195,17 @@ int32_t AnchorValue(const std::vector<std::u16string>& parts, size_t index) {
   return static_cast<int32_t>(v);
 }
 
-std::optional<TVmlAnchor> ParseAnchor(const std::u16string& text, int32_t anchorType) {
+// The anchor of eight values; none, with the number of values in count, for another number of them.
+std::optional<TVmlAnchor> ParseAnchor(const std::u16string& text, int32_t anchorType, size_t& count) {
   std::vector<std::u16string> parts;
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(u',', start);
     parts.push_back(text.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start));
-    if (comma == std::u16string::npos || parts.size() > 8) break;
+    if (comma == std::u16string::npos) break;
     start = comma + 1;
   }
+  count = parts.size();
   if (parts.size() != 8) return std::nullopt;
   TVmlAnchor a;
   a.LeftCol = AnchorValue(parts, 0);
@@ -390,7 +394,10 @@ bool ReadClientValue(TOpenXmlReader& reader, TVmlShape& shape, int32_t child, st
   }
 }
 
-void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
+constexpr int32_t kVmlNoteObjectType = 25;
+
+// anchorFault is set when the anchor cannot place the object and it takes the default place.
+void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape, std::u16string& anchorFault) {
   shape.ObjectType = VmlObjectType(reader.AttributeView(u"ObjectType"));
   if (shape.ObjectType < 0 || reader.IsEmptyElement()) {
     reader.ReadOuterXml();
@@ -403,7 +410,21 @@ void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape) {
         !ReadClientValue(reader, shape, child, anchorText))
       reader.ReadOuterXml();
   });
-  if (!anchorText.empty()) shape.Anchor = ParseAnchor(anchorText, anchorType);
+  if (anchorText.empty()) return;
+  size_t count = 0;
+  shape.Anchor = ParseAnchor(anchorText, anchorType, count);
+  if (shape.Anchor) return;
+  const std::u16string fault = u"its anchor \"" + anchorText + u"\" holds " +
+                               rtl::IntToStr(static_cast<int64_t>(count)) + u" values, not 8";
+  // A note without its box keeps the standard box the sheet gives it; another object takes the
+  // default place, two columns wide and two rows high from A1.
+  if (shape.ObjectType == kVmlNoteObjectType) throw EVmlShapeError(rtl::Utf16ToUtf8(fault) + ".");
+  TVmlAnchor place;
+  place.RightCol = 2;
+  place.BottomRow = 2;
+  place.AnchorType = anchorType;
+  shape.Anchor = place;
+  anchorFault = fault;
 }
 
 void ReadTextBox(TOpenXmlReader& reader, TVmlShape& shape) {
@@ -431,6 +452,7 @@ void ReadTextBox(TOpenXmlReader& reader, TVmlShape& shape) {
 
 void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& drawing) {
   TVmlShape shape;
+  std::u16string anchorFault;
   const std::u16string id = reader.GetAttribute(u"id");
   if (!id.empty()) {
     if (id[0] == u'\0' || id.rfind(u"_x0000_", 0) == 0)
@@ -473,7 +495,7 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
         shape.ImageData = ReadVmlImageData(reader);
         break;
       case T::xv_ClientData:
-        ReadClientData(reader, shape);
+        ReadClientData(reader, shape, anchorFault);
         break;
       case T::o_lock:
         shape.LockAspectRatio = ReadLock(reader, type.LockAspectRatio);
@@ -507,6 +529,11 @@ void ReadShape(TOpenXmlReader& reader, const TShapeTypes& types, TVmlDrawing& dr
     }
   });
   if (!shape.Anchor) return;  // no client data, an unknown object type or no anchor
+  if (!anchorFault.empty())
+    ReportRecoverableError(std::make_unique<TRecoverySkippedObject>(u"The legacy drawing shape \"" + id +
+                                                                        u"\" is kept: " + anchorFault +
+                                                                        u"; it is placed from A1 to C3.",
+                                                                    id));
   drawing.Shapes.push_back(std::move(shape));
 }
 

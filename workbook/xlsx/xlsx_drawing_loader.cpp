@@ -601,8 +601,8 @@ void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o) {
 
 void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& p) {
   TDrawingMainDefault main(reader_);
-  p.ShapeId = reader_.GetAttributeInt64(u"id", -1);
-  if (p.ShapeId < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  // An id that is missing, negative or no number stays -1: the sheet gives the object a fresh one.
+  p.ShapeId = std::max<int64_t>(reader_.GetAttributeInt64(u"id", -1), -1);
   p.ShapeName = reader_.GetAttribute(u"name");
   p.Description = reader_.GetAttribute(u"descr");
   p.Hidden = reader_.GetAttributeBool(u"hidden", false);
@@ -1220,6 +1220,11 @@ TBytes TXlsxDrawingCursor::RelatedPartBytes(const std::u16string& id, std::u16st
     // External targets give no bytes: the reader never opens them.
     TBytes bytes = r_.ReadRelatedPartBytesById(id, 0, 0, contentType, relationship);
     target = relationship.Target;
+    if (!id.empty() && relationship.Id.empty()) {
+      const TPackagePartReader* part = r_.CurrentPart();
+      Trace(u"A picture names no relationship: \"" + id + u"\"" +
+            (part ? u" in " + part->PartName : std::u16string()) + u"; its image is left out.");
+    }
     return bytes;
   } catch (const EVadiDazXlsAdapterException&) {
     throw;  // a missing part when missing parts are errors
@@ -1228,6 +1233,11 @@ TBytes TXlsxDrawingCursor::RelatedPartBytes(const std::u16string& id, std::u16st
     target = relationship.Target;
     return TBytes();
   }
+}
+
+void TXlsxDrawingCursor::ReportInvalidAttribute(std::u16string_view name, std::u16string_view text,
+                                                std::u16string_view expected) const {
+  r_.ReportInvalidAttribute(r_.LocalName(), name, text, expected);
 }
 
 std::optional<TDrawingColor> TXlsxDrawingLoader::ReadColor() { return elements_.ReadColor(); }

@@ -41,6 +41,8 @@ class TXlsxDrawingCursor final : public IDrawingMLCursor {
   std::u16string RelationshipAttribute(std::u16string_view name) const override;
   TBytes RelatedPartBytes(const std::u16string& id, std::u16string& contentType,
                           std::u16string& target) override;
+  void ReportInvalidAttribute(std::u16string_view name, std::u16string_view text,
+                              std::u16string_view expected) const override;
 
  private:
   TOpenXmlReader& r_;

@@ -7,6 +7,7 @@
 
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
@@ -23,6 +24,15 @@
 namespace workbook {
 
 namespace {
+
+// A number format whose id is missing or does not parse as a format number: no cell can refer to it,
+// so it is left out.
+void TraceUnnumberedFormat(const TOpenXmlReader& reader, const std::u16string& code) {
+  const std::u16string part = reader.CurrentPart() ? reader.CurrentPart()->PartName : reader.FileName();
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+      0, u"The number format \"" + code + u"\" in " + part + u" is left out: its id \"" +
+             std::u16string(reader.AttributeView(u"numFmtId")) + u"\" does not parse as a format number."));
+}
 
 constexpr std::array<std::u16string_view, 19> kPatterns = {
     u"none",           u"solid",           u"mediumGray",    u"darkGray",  u"lightGray",
@@ -168,9 +178,7 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
           if (id < 0 && reader.Tolerant()) {
             // A format without a number cannot be referred to by any cell: a tolerant read leaves it
             // out (a strict one ends in TFormatRecord::Create).
-            ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-                0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" +
-                       reader.FileName() + u")"));
+            TraceUnnumberedFormat(reader, code);
           } else {
             styles.Formats.AddFormat(TFormatRecord::Create(code, id, allowLongFormats, reader.FileName()));
           }
@@ -431,9 +439,7 @@ TRecordPtr<TDXFRecord> ReadDxf(TOpenXmlReader& reader, bool allowLongFormats) {
       const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
       if (id < 0) {
         // The format cannot be numbered: the rest of the format still applies.
-        ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
-            0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" + reader.FileName() +
-                   u")"));
+        TraceUnnumberedFormat(reader, reader.GetAttribute(u"formatCode"));
       } else {
         dxf->NumberFormat = TFormatRecord::Create(reader.GetAttribute(u"formatCode"), id, allowLongFormats,
                                                   reader.FileName());

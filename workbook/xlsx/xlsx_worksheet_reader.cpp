@@ -14,6 +14,7 @@
 #include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/custom_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/value_reports.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
@@ -44,6 +45,14 @@ int32_t ScaledSize(const TOpenXmlReader& reader, double value, bool round) {
 
 // The widest a column can be, in characters.
 constexpr double kMaxColumnChars = 255;
+
+// A width in characters cut at the widest a column can be, the cut traced.
+double CutColumnChars(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
+                      double width) {
+  if (!(width > kMaxColumnChars)) return width;
+  ReportCutAttribute(reader, element, name, reader.AttributeView(name), u"255 characters");
+  return kMaxColumnChars;
+}
 
 void SetBit(uint16_t& word, uint16_t bit, bool on) {
   if (on)
@@ -127,14 +136,14 @@ void ReadSheetFormatPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet,
   const bool tolerant = reader.Tolerant();
   double base = reader.GetAttributeDouble(u"baseColWidth", 8);
   if (!(base > 0)) base = 8;
-  if (tolerant) base = std::min(base, kMaxColumnChars);
+  if (tolerant) base = CutColumnChars(reader, u"sheetFormatPr", u"baseColWidth", base);
   if (!(base < 2147483647.0)) throw ERangeError("Range check error");
   if (reader.GetAttribute(u"defaultColWidth").empty()) {
     const double digitWidth = settings.DefaultFontDigitWidth ? settings.DefaultFontDigitWidth() : 7;
     sheet.DefaultColWidth = XlsxDefaultColWidth(base, digitWidth);
   } else {
     double width = reader.GetAttributeDouble(u"defaultColWidth", 0);
-    if (tolerant) width = std::clamp(width, 0.0, kMaxColumnChars);
+    if (tolerant) width = std::max(CutColumnChars(reader, u"sheetFormatPr", u"defaultColWidth", width), 0.0);
     sheet.DefaultColWidth = ScaledInt32(width * 256, false);
   }
   int32_t height;
@@ -158,7 +167,9 @@ void ReadCol(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   if (min <= 0 || max <= 0) return;
   const bool hasWidth = !reader.GetAttribute(u"width").empty();
   TXlsxColumn c;
-  c.Width = ScaledSize(reader, reader.GetAttributeDouble(u"width", 8.43) * 256, true);
+  double width = reader.GetAttributeDouble(u"width", 8.43);
+  if (reader.Tolerant()) width = CutColumnChars(reader, u"col", u"width", width);
+  c.Width = ScaledSize(reader, width * 256, true);
   c.XF = reader.GetAttributeInt(u"style", 0);
   int32_t options = 0;
   if (reader.GetAttributeBool(u"hidden", false)) options |= 0x1;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "tests/support/ci_required.h"
 #include "tests/support/dump_field.h"
 #include "tests/support/real_files.h"
+#include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/biff8/drawing/drawing.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
@@ -241,10 +243,11 @@ TEST(XlsxChartOracle, RealWorkbooksGiveWhatOpenpyxlReads) {
 }
 
 // The cells of a hostile copy still load; the broken chart is dropped with a trace naming it, the
-// others load.
+// others load. A chart with one value not of its kind is kept, the value traced.
 struct THostile {
   const char* File;
-  int32_t DroppedChart;  // 1-based on Sheet1
+  int32_t DroppedChart;     // 1-based on Sheet1; 0 none
+  const char* Traced = "";  // a piece of the trace of a chart that is kept
 };
 
 class XlsxChartHostile : public testing::TestWithParam<THostile> {};
@@ -266,17 +269,19 @@ TEST_P(XlsxChartHostile, WorkbookOpensWithoutTheBrokenChart) {
   }
   ASSERT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 2).XlsxCharts.size(), 1u);
   EXPECT_NE(workbook::TXlsFileInternals::GetSheet(xls, 2).XlsxCharts[0], nullptr);
+  const std::u16string piece =
+      GetParam().DroppedChart > 0
+          ? u"Sheet1 chart " + rtl::Utf8ToUtf16(std::to_string(GetParam().DroppedChart))
+          : rtl::Utf8ToUtf16(GetParam().Traced);
   bool named = false;
-  for (const auto& t : o.Traces)
-    named |= t.find(u"Sheet1 chart " + rtl::Utf8ToUtf16(std::to_string(GetParam().DroppedChart))) !=
-             std::u16string::npos;
+  for (const auto& t : o.Traces) named |= t.find(piece) != std::u16string::npos;
   EXPECT_TRUE(named);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, XlsxChartHostile,
-                         testing::Values(THostile{"charts-lo-bad-bool.xlsx", 1},
-                                         THostile{"charts-lo-bad-number.xlsx", 2},
-                                         THostile{"charts-lo-cut.xlsx", 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Copies, XlsxChartHostile,
+    testing::Values(THostile{"charts-lo-bad-bool.xlsx", 0, "of <date1904> in /xl/charts/chart1.xml"},
+                    THostile{"charts-lo-bad-number.xlsx", 2}, THostile{"charts-lo-cut.xlsx", 3}));
 
 // ---- Small chart parts.
 
@@ -380,8 +385,7 @@ TEST(XlsxChartPart, CachesKeepTheirOrderAndValues) {
 
 TEST(XlsxChartPart, ValuesThatCannotBeReadFailThePart) {
   for (const char* body :
-       {"<c:date1904 val=\"maybe\"/>",
-        "<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
+       {"<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
         "<c:v>abc</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea>"
         "</c:chart>",
         "<c:chart><c:plotArea><c:barChart>"}) {
@@ -392,6 +396,72 @@ TEST(XlsxChartPart, ValuesThatCannotBeReadFailThePart) {
   EXPECT_NO_THROW(
       ReadPart("<c:chart><c:plotArea><c:barChart><c:ser><c:idx val=\"x\"/></c:ser></c:barChart>"
                "</c:plotArea></c:chart>"));
+}
+
+// A value of a chart element that is not of its kind reads as the value's default, traced with the
+// element; the rest of the part is read with it.
+TEST(XlsxChartPart, AValueNotOfItsKindReadsAsItsDefault) {
+  const auto group = [](const TXlsxChartSpace& s) -> const TXlsxChartDefinition& {
+    return *s.Chart->PlotArea->ChartGroups.at(0);
+  };
+  const auto bounds = [](const TXlsxChartSpace& s) {
+    const TXlsxChartScaling& sc = *s.Chart->PlotArea->Axes.at(0)->Scaling;
+    return (sc.Min ? Num(*sc.Min) : std::string("none")) + ".." +
+           (sc.Max ? Num(*sc.Max) : std::string("none"));
+  };
+  struct TCase {
+    const char* Plot;  // the plot area's elements
+    std::function<std::string(const TXlsxChartSpace&)> Value;
+    const char* Want;
+    const char* Traced;  // the element and the value traced; empty: none
+  };
+  const TCase cases[] = {
+      {"<c:barChart><c:gapWidth val=\"abc\"/><c:overlap val=\"-20\"/></c:barChart>",
+       [&](const TXlsxChartSpace& s) { return Num(group(s).GapWidth) + " " + Num(group(s).Overlap); },
+       "1.5 -0.2", "gapWidth abc"},
+      {"<c:barChart><c:gapWidth val=\"80%\"/><c:overlap val=\"x%\"/></c:barChart>",
+       [&](const TXlsxChartSpace& s) { return Num(group(s).GapWidth) + " " + Num(group(s).Overlap); },
+       "0.8 0", "overlap x%"},
+      {"<c:doughnutChart><c:holeSize val=\"wide\"/><c:firstSliceAng val=\"90\"/></c:doughnutChart>",
+       [&](const TXlsxChartSpace& s) {
+         return Num(group(s).HoleSize) + " " + std::to_string(group(s).FirstSliceAng);
+       },
+       "0.1 90", "holeSize wide"},
+      {"<c:barChart><c:varyColors val=\"maybe\"/><c:gapWidth val=\"50\"/></c:barChart>",
+       [&](const TXlsxChartSpace& s) {
+         return std::string(group(s).VaryColors ? "1" : "0") + " " + Num(group(s).GapWidth);
+       },
+       "1 0.5", "varyColors maybe"},
+      {"<c:valAx><c:scaling><c:max val=\"abc\"/><c:min val=\"2\"/></c:scaling></c:valAx>", bounds, "2..none",
+       "max abc"},
+      {"<c:valAx><c:scaling><c:max val=\"1e999\"/><c:min val=\"\"/></c:scaling></c:valAx>", bounds,
+       "none..none", "max 1e999"},
+      {"<c:valAx><c:scaling><c:max val=\"10\"/><c:min val=\"-1.5\"/></c:scaling></c:valAx>", bounds,
+       "-1.5..10", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Plot);
+    std::vector<std::string> traced;
+    SetErrorTraceHandler(
+        [&](void*, const TVadiDazErrorInfo& info) {
+          const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
+          traced.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Value) : "other");
+        },
+        nullptr);
+    std::unique_ptr<TXlsxChartSpace> space;
+    EXPECT_NO_THROW(space = ReadPlot(c.Plot));
+    SetErrorTraceHandler(nullptr, nullptr);
+    if (!space) continue;
+    EXPECT_EQ(c.Value(*space), c.Want);
+    EXPECT_EQ(traced, *c.Traced ? std::vector<std::string>{c.Traced} : std::vector<std::string>{});
+  }
+  // A boolean of the chart space itself, beside the chart it describes.
+  std::unique_ptr<TXlsxChartSpace> space;
+  EXPECT_NO_THROW(space = ReadPart("<c:date1904 val=\"maybe\"/><c:roundedCorners val=\"0\"/>"));
+  if (space) {
+    EXPECT_TRUE(space->Date1904);
+    EXPECT_FALSE(space->RoundedCorners);
+  }
 }
 
 TEST(XlsxChartPart, GroupsAndAxesKeepDocumentOrderAndDefaults) {
@@ -722,6 +792,48 @@ namespace {
 
 // A user-shapes part the package lacks costs the chart its shapes only: the chart loads, the trace
 // names the missing part.
+// A chart whose bar gap and whose user shape's corner are not numbers keeps its series and its shape:
+// the gap takes its default, the corner the chart's edge, each traced with its part.
+TEST(XlsxChartUserShapes, AValueNotOfItsKindKeepsTheChartAndTheShape) {
+  const TBytes bytes =
+      xlsxtest::EditedPackage((kXlsxChartsFixtures / "charts-shapes.xlsx").string(),
+                              {{"xl/charts/chart1.xml", "<gapWidth val=\"150\"/>", "<gapWidth val=\"abc\"/>"},
+                               {"xl/drawings/drawing4.xml", "<cdr:x>0.25</cdr:x>", "<cdr:x>abc</cdr:x>"}});
+  std::vector<std::string> traced;
+  SetErrorTraceHandler(
+      [&](void*, const TVadiDazErrorInfo& info) { traced.push_back(rtl::Utf16ToUtf8(info.Message)); },
+      nullptr);
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  try {
+    xls.OpenBytes(bytes);
+  } catch (...) {
+    SetErrorTraceHandler(nullptr, nullptr);
+    throw;
+  }
+  SetErrorTraceHandler(nullptr, nullptr);
+  EXPECT_EQ(traced,
+            (std::vector<std::string>{
+                "The attribute \"val\" of <gapWidth> in /xl/charts/chart1.xml holds \"abc\", which is "
+                "not a number; it reads as its default.",
+                "The element <x> in /xl/drawings/drawing4.xml holds \"abc\", which is not a number; it "
+                "reads as its default.",
+            }));
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
+  ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
+  ASSERT_NE(sheet.XlsxCharts[0], nullptr);
+  EXPECT_EQ(sheet.XlsxCharts[0]->AllSeries().size(), 3u);
+  EXPECT_DOUBLE_EQ(sheet.XlsxCharts[0]->Chart->PlotArea->ChartGroups.at(0)->GapWidth, 1.5);
+  ASSERT_NE(sheet.XlsxCharts[0]->UserShapes, nullptr);
+  ASSERT_EQ(sheet.XlsxCharts[0]->UserShapes->size(), 1u);
+  const TChartShapeProps& remark = *sheet.XlsxCharts[0]->UserShapes->front();
+  ASSERT_NE(remark.Object, nullptr);
+  EXPECT_EQ(rtl::Utf16ToUtf8(remark.Object->Text()), "Q4");
+  EXPECT_EQ(remark.Object->Anchor().Col1, 0);
+  EXPECT_EQ(remark.Object->Anchor().Row1, 2000);
+  EXPECT_EQ(remark.Object->Anchor().Col2, 3000);
+}
+
 TEST(XlsxChartUserShapes, AMissingShapesPartKeepsTheChart) {
   TOpened o = Open(kXlsxChartsFixtures / "charts-shapes-missing.xlsx");
   const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(*o.Xls, 1);

@@ -331,6 +331,87 @@ TEST(OpenErrors, TheEnginesOwnErrorsNameTheFileAndThePart) {
 }
 
 // A wrong password is the question asked again beside the file's name: its text stays as it is.
+// A fault of one entry of the package (its packing method, its local header's place, its sizes, its
+// data) ends the open with the engine's error naming the file and the entry, also an entry no part
+// is read through (the content types, the package's relationships).
+TEST(OpenErrors, AFaultOfOnePackageEntryNamesTheEntry) {
+  using TBytes = std::vector<uint8_t>;
+  const TBytes whole = xlsxtest::BuildPackage({
+      {"xl/workbook.xml",
+       std::string("<workbook xmlns=\"") + xlsxtest::kMainNs + "\" xmlns:r=\"" + xlsxtest::kRNs +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       xlsxtest::Rels(
+           {{"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
+             "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + xlsxtest::kMainNs +
+                                       "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                                       "</worksheet>"},
+  });
+  // The central header of the entry.
+  const auto central = [](const TBytes& bytes, const std::string& name) -> size_t {
+    for (size_t at = 0; at + 46 + name.size() <= bytes.size(); ++at)
+      if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 1 && bytes[at + 3] == 2 &&
+          std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 46),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 46 + name.size())) == name)
+        return at;
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+  };
+  const auto edited = [&](const std::string& name, size_t field, uint32_t value, size_t width) {
+    TBytes bytes = whole;
+    const size_t at = central(bytes, name) + field;
+    for (size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return bytes;
+  };
+  // The entry's packed data overwritten with bytes no inflater reads.
+  const auto garbled = [&](const std::string& name) {
+    TBytes bytes = whole;
+    const size_t header = testzip::Get32(bytes, central(bytes, name) + 42);
+    const size_t data = header + 30 + name.size();
+    for (size_t i = data; i < data + 4; ++i) bytes[i] = 0xFF;
+    return bytes;
+  };
+  const struct {
+    const char* What;
+    TBytes Bytes;
+    const char* Message;
+    const char* Entry;
+  } cases[] = {
+      {"content types packed by an unknown method", edited("[Content_Types].xml", 10, 99, 2),
+       "Compression mode not supported.", "/[Content_Types].xml"},
+      {"relationships' local header past the end", edited("_rels/.rels", 42, 0x7FFFFFF0, 4),
+       "Invalid local header in the zip file.", "/_rels/.rels"},
+      {"workbook part's packed size past the end", edited("xl/workbook.xml", 20, 0x7FFFFFF0, 4),
+       "Invalid zip file.", "/xl/workbook.xml"},
+      {"sheet part's local header elsewhere", edited("xl/worksheets/sheet1.xml", 42, 0, 4),
+       "Invalid local header in the zip file.", "/xl/worksheets/sheet1.xml"},
+      {"relationships' data garbled", garbled("_rels/.rels"), "Error with the compression engine",
+       "/_rels/.rels"},
+  };
+  const tess_test::TTempDir dir("open_errors_entry");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string file = (dir / "book.xlsx").string();
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.Bytes.data()), static_cast<std::streamsize>(c.Bytes.size()));
+    for (const bool tolerant : {false, true}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      try {
+        xls.Open(file);
+        ADD_FAILURE() << "opened";
+      } catch (const EVadiDazException& e) {
+        EXPECT_EQ(U8(e.Message()),
+                  std::string(c.Message) + " (file \"" + file + "\", part \"" + c.Entry + "\")");
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "not the engine's error: " << e.what();
+      }
+    }
+  }
+}
+
 TEST(OpenErrors, AWrongPasswordKeepsItsText) {
   const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
   for (const char* name : {"cryptoapi40.xls", "agile_secret.xlsx"}) {

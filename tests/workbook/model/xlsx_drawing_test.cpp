@@ -9,6 +9,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/support/file_bytes.h"
 #include "tests/workbook/foundations/xls_error_of.h"
+#include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_picture_store.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
@@ -453,6 +454,78 @@ TEST(XlsxDrawing, ATextLinkedToACellGivesItsTextBoxTheFormula) {
   plain.Open(Dir() + "pictures-a.xlsx");
   plain.SetActiveSheet(1);
   EXPECT_EQ(plain.GetObjectTextFormula(box, u""), u"");
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The objects of the sheet's drawing as "name:id" with a group's members in brackets, and whether each
+// picture has its image ("*").
+std::string DrawnObjects(IDrawingShape* shape) {
+  std::string line = rtl::Utf16ToUtf8(shape->Name()) + ":" + std::to_string(shape->ShapeId());
+  if (shape->HasPicture()) line += "*";
+  if (shape->MemberCount() == 0) return line;
+  line += "[";
+  for (int32_t i = 0; i < shape->MemberCount(); ++i) line += (i ? " " : "") + DrawnObjects(shape->Member(i));
+  return line + "]";
+}
+
+std::string DrawnObjects(TXlsFile& xls) {
+  ISheetDrawing* d = TXlsFileInternals::GetSheet(xls, 1).DrawingObjects.get();
+  std::string all;
+  for (int32_t i = 0; d && i < d->ObjectCount(); ++i) all += (i ? " " : "") + DrawnObjects(d->Object(i));
+  return all;
+}
+
+// One value of a drawing object that cannot be read costs that value only: the object and the group
+// it is a member of are kept, the value traced with its part. An id that is no number is traced and
+// the object given an id no other object of the sheet has.
+TEST(XlsxDrawing, AValueAnObjectCannotReadCostsTheValueOnly) {
+  const std::string file = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/drawing.xlsx";
+  const char* const kept = "red:0* blue:1* red again:2* group:3[green:4* grey:5* :6]";
+  struct TCase {
+    const char* From;
+    const char* To;
+    const char* Objects;
+    const char* Traced;
+  };
+  const TCase cases[] = {
+      {"<a:srgbClr val=\"729fcf\"/>", "<a:srgbClr val=\"729fcf\"><a:alpha val=\"x\"/></a:srgbClr>", kept,
+       "The attribute \"val\" of <alpha> in /xl/drawings/drawing1.xml holds \"x\", which is not a "
+       "percentage"},
+      {"<a:ln w=\"0\"><a:solidFill>", "<a:ln w=\"th\"><a:solidFill>", kept,
+       "The attribute \"w\" of <ln> in /xl/drawings/drawing1.xml holds \"th\", which is not a length"},
+      {"<a:stretch/></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"848880\" y=\"3124800\"/>",
+       "<a:stretch/></xdr:blipFill><xdr:spPr><a:xfrm rot=\"a\"><a:off x=\"848880\" y=\"3124800\"/>", kept,
+       "\"rot\" of <xfrm>"},
+      {"<xdr:cNvPr id=\"4\"", "<xdr:cNvPr id=\"four\"",
+       "red:0* blue:1* red again:2* group:3[green:7* grey:5* :6]",
+       "The drawing object \"green\" has no id it can keep: it is given 7."},
+      {"<xdr:cNvPr id=\"4\"", "<xdr:cNvPr", "red:0* blue:1* red again:2* group:3[green:7* grey:5* :6]",
+       "\"green\" has no id it can keep"},
+      {"<a:blip r:embed=\"rId4\">", "<a:blip r:embed=\"rIdNone\">",
+       "red:0* blue:1* red again:2* group:3[green:4 grey:5* :6]",
+       "A picture names no relationship: \"rIdNone\" in /xl/drawings/drawing1.xml"},
+  };
+  {
+    TXlsFile xls;
+    xls.Open(file);
+    ASSERT_EQ(DrawnObjects(xls), kept);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.To);
+    TXlsxDrawingTrace trace;
+    TXlsFile xls;
+    xls.RecoveryMode = true;
+    xls.OpenBytes(xlsxtest::EditedPackage(file, {{"xl/drawings/drawing1.xml", c.From, c.To}}));
+    EXPECT_EQ(DrawnObjects(xls), c.Objects);
+    EXPECT_TRUE(trace.Has(rtl::Utf8ToUtf16(c.Traced)));
+    for (const std::u16string& m : trace.Messages)
+      EXPECT_EQ(m.find(u"left out"), std::u16string::npos) << rtl::Utf16ToUtf8(m);
+  }
 }
 
 }  // namespace

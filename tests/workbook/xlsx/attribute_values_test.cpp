@@ -266,10 +266,14 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedOrEndsAStrictRead) {
   const TPartCase cases[] = {
       {"numFmt id not a number", "1",
        "<numFmts count=\"1\"><numFmt numFmtId=\"abc\" formatCode=\"0.0\"/></numFmts>", "", rows, "", "1,2,3",
-       "numFmtId", "too many custom numeric formats"},
+       "The number format \"0.0\" in /xl/styles.xml is left out: its id \"abc\" does not parse as a format "
+       "number.",
+       "too many custom numeric formats"},
       {"numFmt id too large", "1",
        "<numFmts count=\"1\"><numFmt numFmtId=\"4294967296\" formatCode=\"0.0\"/></numFmts>", "", rows, "",
-       "1,2,3", "numFmtId", "too many custom numeric formats"},
+       "1,2,3", "its id \"4294967296\" does not parse", "too many custom numeric formats"},
+      {"numFmt id missing", "1", "<numFmts count=\"1\"><numFmt formatCode=\"0.0\"/></numFmts>", "", rows, "",
+       "1,2,3", "its id \"\" does not parse", "too many custom numeric formats"},
       {"sheet id not a number", "two", "", "", rows, "", "1,2,3", "sheetId", "'two'"},
       {"sheet id of 23 digits", "12345678901234567890123", "", "", rows, "", "1,2,3", "sheetId",
        "12345678901234567890123"},
@@ -309,9 +313,18 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedOrEndsAStrictRead) {
        "<c r=\"B2\"><v>3</v></c></row>",
        "", "1,,3", "cell A2", "not recognized as a valid DateTime"},
       {"default column width too wide", "1", "", "<sheetFormatPr defaultColWidth=\"1e300\"/>", rows, "",
-       "1,2,3", "", kRange},
+       "1,2,3",
+       "\"defaultColWidth\" of <sheetFormatPr> in /xl/worksheets/sheet1.xml holds \"1e300\", past its limit",
+       kRange},
       {"base column width too wide", "1", "", "<sheetFormatPr baseColWidth=\"99999999999\"/>", rows, "",
-       "1,2,3", "", kRange},
+       "1,2,3", "\"baseColWidth\" of <sheetFormatPr> in /xl/worksheets/sheet1.xml holds \"99999999999\"",
+       kRange},
+      {"column width too wide", "1", "", "<cols><col min=\"1\" max=\"1\" width=\"1e300\"/></cols>", rows, "",
+       "1,2,3",
+       "The attribute \"width\" of <col> in /xl/worksheets/sheet1.xml holds \"1e300\", past its limit; it is "
+       "cut "
+       "at 255 characters.",
+       kRange},
       {"default row height too high", "1", "", "<sheetFormatPr defaultRowHeight=\"1e300\"/>", rows, "",
        "1,2,3", "", kRange},
       {"merged range unfinished", "1", "", "", rows, "<mergeCells><mergeCell ref=\"A1:\"/></mergeCells>",
@@ -360,7 +373,11 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedOrEndsAStrictRead) {
       EXPECT_EQ(error, "");
       EXPECT_EQ(cells, c.Cells);
       bool found = *c.Traced == '\0';
-      for (const std::string& t : traced) found = found || t.find(c.Traced) != std::string::npos;
+      for (const std::string& t : traced) {
+        found = found || t.find(c.Traced) != std::string::npos;
+        // A trace says what was wrong: a format left out for its id is no count of formats.
+        EXPECT_EQ(t.find("too many"), std::string::npos) << t;
+      }
       EXPECT_TRUE(found) << "no trace holds " << c.Traced;
     }
   }

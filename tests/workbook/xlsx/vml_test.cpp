@@ -203,6 +203,59 @@ TEST(VmlReader, AnchorsAndObjectTypesThatGiveNoObject) {
   EXPECT_EQ(d.Shapes[0].Anchor->AnchorType, 2);
 }
 
+// An anchor of other than eight values never goes unsaid: a note is left out with a problem entry (its
+// comment keeps the standard box), a control takes the default place from A1 to C3 with a trace entry.
+TEST(VmlReader, AnAnchorOfOtherThanEightValuesIsSaid) {
+  struct Case {
+    const char* Type;
+    const char* Anchor;
+    const char* Place;  // the kept shape's anchor; empty when it is left out
+    const char* Said;   // the problem of a shape left out, the trace of one kept
+  } cases[] = {
+      {"Note", "1,2,3,4,5,6,7", "", "its anchor \"1,2,3,4,5,6,7\" holds 7 values, not 8."},
+      {"Note", "1,2,3,4,5,6,7,8,9", "", "its anchor \"1,2,3,4,5,6,7,8,9\" holds 9 values, not 8."},
+      {"Button", "1, 15, 0", "0,0,0,0,2,0,2,0",
+       "The legacy drawing shape \"Ctl\" is kept: its anchor \"1, 15, 0\" holds 3 values, not 8; it is "
+       "placed "
+       "from A1 to C3."},
+      {"Checkbox", "1,2,3,4,5,6,7,8,9,10", "0,0,0,0,2,0,2,0",
+       "The legacy drawing shape \"Ctl\" is kept: its anchor \"1,2,3,4,5,6,7,8,9,10\" holds 10 values, not "
+       "8; "
+       "it is placed from A1 to C3."},
+      {"Button", "1,2,3,4,5,6,7,8", "1,2,3,4,5,6,7,8", ""},
+  };
+  const auto place = [](const TVmlAnchor& a) {
+    std::string t;
+    for (int32_t v : {a.LeftCol, a.LeftOffset, a.TopRow, a.TopOffset, a.RightCol, a.RightOffset, a.BottomRow,
+                      a.BottomOffset})
+      t += (t.empty() ? "" : ",") + std::to_string(v);
+    return t;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Type) + " " + c.Anchor);
+    std::vector<std::string> traced;
+    TVmlDrawing d;
+    {
+      const xlsxtest::TTraceHandler trace(
+          [&](const TVadiDazErrorInfo& info) { traced.push_back(rtl::Utf16ToUtf8(info.Message)); });
+      d = ReadVml(std::string("<v:shape id=\"Ctl\"><x:ClientData ObjectType=\"") + c.Type + "\"><x:Anchor>" +
+                  c.Anchor + "</x:Anchor></x:ClientData></v:shape>");
+    }
+    std::vector<std::string> problems;
+    for (const TVmlProblem& p : d.Problems)
+      problems.push_back(rtl::Utf16ToUtf8(p.ShapeId) + ": " + rtl::Utf16ToUtf8(p.Message));
+    if (*c.Place) {
+      ASSERT_EQ(d.Shapes.size(), 1u);
+      EXPECT_EQ(place(*d.Shapes[0].Anchor), c.Place);
+      EXPECT_EQ(problems, std::vector<std::string>{});
+      EXPECT_EQ(traced, *c.Said ? std::vector<std::string>{c.Said} : std::vector<std::string>{});
+    } else {
+      EXPECT_TRUE(d.Shapes.empty());
+      EXPECT_EQ(problems, std::vector<std::string>{std::string("Ctl: ") + c.Said});
+    }
+  }
+}
+
 TEST(VmlReader, ShapeTypesApplyToLaterShapesOnly) {
   const std::string shape =
       "<v:shape type=\"#_x0000_t77\"><x:ClientData ObjectType=\"Button\"><x:Anchor>0,0,0,0,1,0,1,0</x:Anchor>"

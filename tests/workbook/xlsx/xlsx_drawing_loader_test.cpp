@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/unicode.h"
 #include "workbook/drawingml/drawing_effects.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/drawingml/shape_properties.h"
@@ -552,15 +553,67 @@ TEST(XlsxDrawingLoader, APartWithoutPrefixesReadsItsObjects) {
   EXPECT_NE(FillOf<TSolidFill>(*objects[0]), nullptr);
 }
 
-TEST(XlsxDrawingLoader, ANegativeShapeIdLeavesTheObjectOut) {
-  TTrace trace;
-  const auto objects = ReadPart(Anchor("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id='-1' "
-                                       "name='S'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp>") +
-                                Shape(""));
-  ASSERT_EQ(objects.size(), 1u);
-  EXPECT_EQ(objects[0]->ShapeId(), 2);
-  ASSERT_EQ(trace.Messages.size(), 1u);
-  EXPECT_NE(trace.Messages[0].find(u"Error reading Excel records"), std::u16string::npos);
+// An id the object cannot keep (negative, no number, missing) is read as none (-1), the number that is
+// no number traced; the object is kept, for the sheet to give it an id of its own.
+TEST(XlsxDrawingLoader, AShapeIdThatCannotBeKeptReadsAsNone) {
+  const struct {
+    const char* Id;
+    size_t Traced;
+  } cases[] = {{" id='-1'", 0}, {" id='-7'", 0}, {" id='four'", 1}, {"", 0}, {" id='3'", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    TTrace trace;
+    const auto objects = ReadPart(Anchor(std::string("<xdr:sp><xdr:nvSpPr><xdr:cNvPr") + c.Id +
+                                         " name='S'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr/></xdr:sp>") +
+                                  Shape(""));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]->ShapeId(), *c.Id && c.Id[5] == '3' ? 3 : -1);
+    EXPECT_EQ(objects[1]->ShapeId(), 2);
+    EXPECT_EQ(trace.Messages.size(), c.Traced);
+  }
+}
+
+// A value of a drawing object that does not parse reads as its default, traced; the object is kept,
+// and so is a group with such a member.
+TEST(XlsxDrawingLoader, AValueNotOfItsKindCostsNotItsObject) {
+  const struct {
+    const char* SpPr;
+    const char* Traced;  // element, attribute and value
+  } cases[] = {
+      {"<a:solidFill><a:srgbClr val='729fcf'><a:alpha val='x'/></a:srgbClr></a:solidFill>", "alpha val x"},
+      {"<a:solidFill><a:schemeClr val='accent1'><a:lumMod val='1,5'/></a:schemeClr></a:solidFill>",
+       "lumMod val 1,5"},
+      {"<a:solidFill><a:hslClr hue='red' sat='50%' lum='50%'/></a:solidFill>", "hslClr hue red"},
+      {"<a:ln w='th'><a:solidFill><a:srgbClr val='3465a4'/></a:solidFill></a:ln>", "ln w th"},
+      {"<a:effectLst><a:outerShdw blurRad='soft' dist='3pt' dir='5400000'/></a:effectLst>",
+       "outerShdw blurRad soft"},
+      {"<a:gradFill rotWithShape='maybe'><a:gsLst><a:gs pos='0'><a:srgbClr val='000000'/></a:gs></a:gsLst>"
+       "</a:gradFill>",
+       "gradFill rotWithShape maybe"},
+      {"<a:blipFill dpi='lots'/>", "blipFill dpi lots"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.SpPr);
+    std::vector<std::string> traced;
+    SetErrorTraceHandler(
+        [&](void*, const TVadiDazErrorInfo& info) {
+          const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
+          traced.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Attribute + u" " + bad->Value)
+                               : rtl::Utf16ToUtf8(info.Message));
+        },
+        nullptr);
+    const auto alone = ReadPart(Shape(c.SpPr) + Shape("<a:noFill/>"));
+    const auto grouped = ReadPart(
+        Anchor("<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id='3' "
+               "name='G'/><xdr:cNvGrpSpPr/></xdr:nvGrpSpPr><xdr:grpSpPr/>"
+               "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id='4' name='M'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>" +
+               std::string(c.SpPr) + "</xdr:spPr></xdr:sp></xdr:grpSp>"));
+    SetErrorTraceHandler(nullptr, nullptr);
+    EXPECT_EQ(alone.size(), 2u);
+    ASSERT_EQ(grouped.size(), 1u);
+    EXPECT_EQ(grouped[0]->Children.size(), 1u);
+    EXPECT_EQ(traced, (std::vector<std::string>{c.Traced, c.Traced}));
+  }
 }
 
 }  // namespace

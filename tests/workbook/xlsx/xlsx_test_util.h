@@ -14,6 +14,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/zip_builder.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -93,6 +94,32 @@ inline TBytes BuildPackage(std::vector<std::pair<std::string, std::string>> part
   if (addDefaults && !hasRels)
     parts.emplace_back("_rels/.rels", Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"}}));
   for (auto& p : parts) entries.push_back({p.first, Utf8(p.second), true});
+  return testzip::Build(entries).bytes;
+}
+
+// The package of the file with, in each named part, the first `from` of the part replaced by `to`
+// (a part the edit does not change fails the test).
+struct TPartEdit {
+  std::string part, from, to;
+};
+inline TBytes EditedPackage(const std::string& path, const std::vector<TPartEdit>& edits) {
+  const TBytes file = ReadFileBytes(path);
+  TReadOnlyMemoryStream stream(file);
+  TZippyReader zip(false);
+  zip.Open(&stream, false);
+  std::vector<testzip::Entry> entries;
+  for (int32_t i = 0; i < zip.Entries().Count(); ++i) {
+    const std::u16string name = zip.Entries()[i].Name;
+    const TBytes bytes = zip.ReadEntryBytes(name);
+    std::string text(bytes.begin(), bytes.end());
+    for (const TPartEdit& e : edits) {
+      if (U(e.part) != name) continue;
+      const size_t at = text.find(e.from);
+      EXPECT_NE(at, std::string::npos) << e.part << " holds no " << e.from;
+      if (at != std::string::npos) text.replace(at, e.from.size(), e.to);
+    }
+    entries.push_back({rtl::Utf16ToUtf8(name), Utf8(text), true});
+  }
   return testzip::Build(entries).bytes;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/package/zip_entry_error.h"
 #include "workbook/foundations/platform_errors.h"
 
 namespace workbook {
@@ -34,7 +35,15 @@ constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
 
 [[noreturn]] void InvalidZip() { RaiseCoreError(TCoreError::InvalidZipFile); }
-[[noreturn]] void CompressionError() { RaiseCoreError(TCoreError::CompressionEngineError); }
+
+// The fault of one entry, naming it.
+[[noreturn]] void EntryFault(TCoreError code, const std::u16string& entry) {
+  throw EZipEntryError(FormatErrorMessage(code), static_cast<int32_t>(code), entry);
+}
+[[noreturn]] void InvalidEntry(const std::u16string& entry) { EntryFault(TCoreError::InvalidZipFile, entry); }
+[[noreturn]] void CompressionError(const std::u16string& entry) {
+  EntryFault(TCoreError::CompressionEngineError, entry);
+}
 
 std::u16string DecodeName(const uint8_t* p, size_t n, bool utf8) {
   std::u16string name;
@@ -81,6 +90,7 @@ class TStoredStream : public TStream {
         start_(start),
         size_(entry.CompressedSize),
         entry_(entry.LocalHeaderOffset),
+        name_(entry.Name),
         expectedCrc_(entry.Crc32),
         budget_(std::move(budget)) {}
   int64_t GetSize() override { return size_; }
@@ -89,12 +99,12 @@ class TStoredStream : public TStream {
     count = std::min(count, size_ - position_);
     if (count <= 0) return 0;
     int64_t n = source_.Read(buffer, count);
-    if (n <= 0) InvalidZip();  // the window lies inside the source: a dry read is a damaged source
+    if (n <= 0) InvalidEntry(name_);  // the window lies inside the source: a dry read is a damaged source
     Spend(*budget_, entry_, position_ + n, n);
     if (position_ == crcPosition_) {
       crc_ = crc32_z(crc_, static_cast<const Bytef*>(buffer), static_cast<size_t>(n));
       crcPosition_ += n;
-      if (crcPosition_ == size_ && crc_ != expectedCrc_) InvalidZip();
+      if (crcPosition_ == size_ && crc_ != expectedCrc_) InvalidEntry(name_);
     }
     position_ += n;
     return n;
@@ -114,6 +124,7 @@ class TStoredStream : public TStream {
  private:
   TStream& source_;
   int64_t start_, size_, entry_;
+  std::u16string name_;
   int64_t position_ = 0;
   uint32_t expectedCrc_;
   uint32_t crc_ = 0;
@@ -132,10 +143,11 @@ class TXDecompressStream : public TStream {
         compressedSize_(entry.CompressedSize),
         size_(entry.UncompressedSize),
         entry_(entry.LocalHeaderOffset),
+        name_(entry.Name),
         expectedCrc_(entry.Crc32),
         budget_(std::move(budget)) {
     std::memset(&zs_, 0, sizeof zs_);
-    if (inflateInit2(&zs_, -15) != Z_OK) CompressionError();
+    if (inflateInit2(&zs_, -15) != Z_OK) CompressionError(name_);
     Restart();
   }
   ~TXDecompressStream() override { inflateEnd(&zs_); }
@@ -198,7 +210,7 @@ class TXDecompressStream : public TStream {
     int64_t n = std::min<int64_t>(sizeof input_, inputLeft_);
     if (source_.GetPosition() != inputPosition_) source_.Seek(inputPosition_, TSeekOrigin::Begin);
     int64_t got = source_.Read(input_, n);
-    if (got <= 0) InvalidZip();
+    if (got <= 0) InvalidEntry(name_);
     inputPosition_ += got;
     inputLeft_ -= got;
     zs_.next_in = input_;
@@ -207,7 +219,7 @@ class TXDecompressStream : public TStream {
 
   // Inflates up to want bytes; 0 only when the deflate data has ended.
   int64_t Inflate(uint8_t* out, int64_t want) {
-    if (ended_) InvalidZip();  // the data ended before the declared size: a short entry
+    if (ended_) InvalidEntry(name_);  // the data ended before the declared size: a short entry
     zs_.next_out = out;
     zs_.avail_out = static_cast<uInt>(want);
     while (zs_.avail_out > 0) {
@@ -219,13 +231,13 @@ class TXDecompressStream : public TStream {
       }
       if (r == Z_BUF_ERROR) {
         // No progress: only more input could help, and there is none left.
-        if (zs_.avail_in == 0 && inputLeft_ <= 0) InvalidZip();  // compressed data cut short
+        if (zs_.avail_in == 0 && inputLeft_ <= 0) InvalidEntry(name_);  // compressed data cut short
         continue;
       }
-      if (r != Z_OK) CompressionError();
+      if (r != Z_OK) CompressionError(name_);
     }
     int64_t n = want - zs_.avail_out;
-    if (ended_ && produced_ + n < size_) InvalidZip();
+    if (ended_ && produced_ + n < size_) InvalidEntry(name_);
     return n;
   }
 
@@ -239,21 +251,22 @@ class TXDecompressStream : public TStream {
         zs_.avail_out = sizeof probe;
         if (zs_.avail_in == 0 && inputLeft_ > 0) Refill();
         int r = inflate(&zs_, Z_NO_FLUSH);
-        if (zs_.avail_out != sizeof probe) InvalidZip();  // more data than declared
+        if (zs_.avail_out != sizeof probe) InvalidEntry(name_);  // more data than declared
         if (r == Z_STREAM_END) {
           ended_ = true;
         } else if (r == Z_BUF_ERROR) {
-          if (zs_.avail_in == 0 && inputLeft_ <= 0) InvalidZip();
+          if (zs_.avail_in == 0 && inputLeft_ <= 0) InvalidEntry(name_);
         } else if (r != Z_OK) {
-          CompressionError();
+          CompressionError(name_);
         }
       }
     }
-    if (crc_ != expectedCrc_) InvalidZip();
+    if (crc_ != expectedCrc_) InvalidEntry(name_);
   }
 
   TStream& source_;
   int64_t start_, compressedSize_, size_, entry_;
+  std::u16string name_;
   uint32_t expectedCrc_;
   std::shared_ptr<TInflateBudget> budget_;
   z_stream zs_;
@@ -444,12 +457,12 @@ int64_t TZippyReader::SkipLocalHeader(const TZipFileInfo& entry) {
   TStream& s = *source_;
   const int64_t size = s.GetSize();
   const int64_t at = entry.LocalHeaderOffset;
-  if (at < 0 || at > size - 30) RaiseCoreError(TCoreError::InvalidZipLocalHeader);
+  if (at < 0 || at > size - 30) EntryFault(TCoreError::InvalidZipLocalHeader, entry.Name);
   uint8_t h[30];
   ReadAt(s, at, h, 30);
-  if (rtl::LoadLE<uint32_t>(h) != kLocalSignature) RaiseCoreError(TCoreError::InvalidZipLocalHeader);
+  if (rtl::LoadLE<uint32_t>(h) != kLocalSignature) EntryFault(TCoreError::InvalidZipLocalHeader, entry.Name);
   int64_t dataStart = at + 30 + rtl::LoadLE<uint16_t>(h + 26) + rtl::LoadLE<uint16_t>(h + 28);
-  if (dataStart > size) RaiseCoreError(TCoreError::InvalidZipLocalHeader);
+  if (dataStart > size) EntryFault(TCoreError::InvalidZipLocalHeader, entry.Name);
   s.Seek(dataStart, TSeekOrigin::Begin);
   return dataStart;
 }
@@ -459,22 +472,22 @@ std::unique_ptr<TStream> TZippyReader::OpenEntryStream(const TZipFileInfo& entry
   int64_t start = SkipLocalHeader(entry);
   const int64_t size = source_->GetSize();
   // The entry's data must lie inside the archive.
-  if (entry.CompressedSize > size - start) InvalidZip();
+  if (entry.CompressedSize > size - start) InvalidEntry(entry.Name);
   // The entry's data must end at the size it declares: one that declares more than an entry may take
   // is refused before any of it is read.
   if (entry.UncompressedSize > entryLimit_)
     RaiseCoreError(TCoreError::ZipEntryTooLarge,
                    {entry.Name, Megabytes(entry.UncompressedSize), Megabytes(entryLimit_)});
   if (entry.CompressionMethod == 0) {
-    if (entry.CompressedSize != entry.UncompressedSize) InvalidZip();
+    if (entry.CompressedSize != entry.UncompressedSize) InvalidEntry(entry.Name);
     return std::make_unique<TStoredStream>(*source_, start, entry, budget_);
   }
   if (entry.CompressionMethod == 8) {
     // Deflate cannot expand beyond about 1032 to 1: a larger declared size is a damaged entry.
-    if (entry.UncompressedSize > entry.CompressedSize * 1032 + 1024) InvalidZip();
+    if (entry.UncompressedSize > entry.CompressedSize * 1032 + 1024) InvalidEntry(entry.Name);
     return std::make_unique<TXDecompressStream>(*source_, start, entry, budget_);
   }
-  RaiseCoreError(TCoreError::CompressionModeNotSupported);
+  EntryFault(TCoreError::CompressionModeNotSupported, entry.Name);
 }
 
 TBytes TZippyReader::ReadEntryBytes(std::u16string_view name) {
@@ -494,10 +507,10 @@ TBytes TZippyReader::ReadEntryBytes(std::u16string_view name) {
     if (n <= 0) break;
     have += n;
   }
-  if (have != size) InvalidZip();
+  if (have != size) InvalidEntry(entry.Name);
   // One more read lets the entry stream check that its data ends here (and its CRC-32).
   uint8_t probe;
-  if (s->Read(&probe, 1) != 0) InvalidZip();
+  if (s->Read(&probe, 1) != 0) InvalidEntry(entry.Name);
   return out;
 }
 

@@ -40,6 +40,8 @@ void AddUserShapesToSheet(TSheet& sheet, TXlsxChartSpace& space, const ITheme* t
   if (!space.UserShapes) return;
   for (const auto& shape : *space.UserShapes) {
     if (!shape) continue;
+    if (shape->Object && shape->Object->ShapeId() < 0)
+      shape->Object->Properties->ShapeId = FreshXlsxShapeId(sheet);
     if (shape->Object) AddXlsxDrawingObject(sheet, std::move(shape->Object), theme);
     shape->ShapeRecord = TopLevelGroup(sheet);
   }

@@ -512,16 +512,20 @@ int64_t LargestShapeId(IDrawingShape* shape, int32_t depth) {
 
 }  // namespace
 
+int64_t FreshXlsxShapeId(const TSheet& sheet) {
+  int64_t largest = 1;
+  if (auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get()))
+    for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+      largest = std::max(largest, LargestShapeId(drawing->Object(i), 0));
+  return largest + 1;
+}
+
 bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart) {
   EnsureXlsxSheetDrawing(sheet);
   auto* drawing = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
   if (!drawing) return false;
   auto frame = std::make_unique<TXlsxDrawingObject>();
-  // An id no object of the drawing has.
-  int64_t largest = 1;
-  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
-    largest = std::max(largest, LargestShapeId(drawing->Object(i), 0));
-  frame->Properties->ShapeId = largest + 1;
+  frame->Properties->ShapeId = FreshXlsxShapeId(sheet);
   frame->Kind = TXlsxDrawingObjectKind::GraphicFrame;
   auto extension = std::make_shared<TXlsxObjectExtension>();
   extension->Kind = TExtensionType::Chart;
@@ -595,6 +599,38 @@ bool TakeControlShape(TSheet& sheet, const TXlsxDrawingObject& object, const TLe
   return true;
 }
 
+// The largest shape id of a read object and its members (0 without one).
+int64_t LargestReadShapeId(const TXlsxDrawingObject& object, int32_t depth) {
+  int64_t id = std::max<int64_t>(object.ShapeId(), 0);
+  if (depth > TXlsxDrawingLoader::MaxGroupDepth) return id;
+  for (const auto& member : object.Children)
+    if (member) id = std::max(id, LargestReadShapeId(*member, depth + 1));
+  return id;
+}
+
+void GiveFreshShapeIds(TXlsxDrawingObject& object, int64_t& next, int32_t depth) {
+  if (object.ShapeId() < 0) {
+    object.Properties->ShapeId = ++next;
+    TraceSheetDrawing(u"The drawing object \"" + object.ShapeName() +
+                      u"\" has no id it can keep: it is given " + rtl::IntToStr(next) + u".");
+  }
+  if (depth > TXlsxDrawingLoader::MaxGroupDepth) return;
+  for (const auto& member : object.Children)
+    if (member) GiveFreshShapeIds(*member, next, depth + 1);
+}
+
+// An object (or group member) whose id could not be read gets an id past every id of the sheet's
+// drawings, notes and controls, so that it neither stands for another object nor clashes with one.
+void GiveFreshShapeIds(std::vector<std::unique_ptr<TXlsxDrawingObject>>& objects, const TSheet& sheet,
+                       const std::unordered_map<int64_t, TOneCellRef>& noteBoxes) {
+  int64_t largest = 0;
+  for (const auto& object : objects) largest = std::max(largest, LargestReadShapeId(*object, 0));
+  for (const auto& [id, cell] : noteBoxes) largest = std::max(largest, id);
+  if (!sheet.ControlDefinitions.empty())
+    largest = std::max<int64_t>(largest, sheet.ControlDefinitions.rbegin()->first);
+  for (const auto& object : objects) GiveFreshShapeIds(*object, largest, 0);
+}
+
 // A DrawingML object that stands for a legacy shape (a picture of cells, an object whose compatibility
 // extension names the shape) is that shape's object: the legacy shape makes no second one.
 void TakeLegacyShape(const TXlsxDrawingObject& object, TLegacyInfo* legacy) {
@@ -638,31 +674,37 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
   TXlsxLoadingSheetSizes sizes(sheet, styles);
   TXlsxDrawingLoader loader(reader, &styles);
   const ITheme* theme = styles.GetTheme().Theme.get();
+  // Every object is read first, so that one without an id can be given an id no other has.
+  std::vector<std::unique_ptr<TXlsxDrawingObject>> objects;
   for (const std::u16string& id : drawingIds) {
     try {
       loader.LoadDrawingPart(id, &sizes, chartSheet, [&](std::unique_ptr<TXlsxDrawingObject> object) {
         // The chart frame of a chart sheet is the sheet's own chart, not an object on it.
         if (chartSheet && object->ExtensionKind() == 1) return;
-        if (const auto box = noteBoxes.find(object->ShapeId()); box != noteBoxes.end()) {
-          const TOneCellRef cell = box->second;
-          noteBoxes.erase(box);
-          try {
-            if (MakeNoteBox(sheet, *object, cell)) return;
-          } catch (const std::exception& e) {
-            TraceSheetDrawing(u"The box of the note on " + NoteCellName(cell) + u" is left out: " +
-                              rtl::Utf8ToUtf16(e.what()));
-            return;
-          }
-        }
-        if (TakeControlShape(sheet, *object, legacy)) return;
-        TakeLegacyShape(*object, legacy);
-        AddXlsxDrawingObject(sheet, std::move(object), theme);
+        objects.push_back(std::move(object));
       });
     } catch (const EVadiDazXlsAdapterException&) {
       throw;  // a missing part when missing parts are errors
     } catch (const std::exception& e) {
       TraceSheetDrawing(u"The drawing part \"" + id + u"\" is left out: " + rtl::Utf8ToUtf16(e.what()));
     }
+  }
+  GiveFreshShapeIds(objects, sheet, noteBoxes);
+  for (std::unique_ptr<TXlsxDrawingObject>& object : objects) {
+    if (const auto box = noteBoxes.find(object->ShapeId()); box != noteBoxes.end()) {
+      const TOneCellRef cell = box->second;
+      noteBoxes.erase(box);
+      try {
+        if (MakeNoteBox(sheet, *object, cell)) continue;
+      } catch (const std::exception& e) {
+        TraceSheetDrawing(u"The box of the note on " + NoteCellName(cell) + u" is left out: " +
+                          rtl::Utf8ToUtf16(e.what()));
+        continue;
+      }
+    }
+    if (TakeControlShape(sheet, *object, legacy)) continue;
+    TakeLegacyShape(*object, legacy);
+    AddXlsxDrawingObject(sheet, std::move(object), theme);
   }
   traceMissingBoxes();
   // Connectors find the shapes they join by the DrawingML ids the shapes were added with.

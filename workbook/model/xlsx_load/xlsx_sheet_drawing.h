@@ -120,6 +120,8 @@ void AddXlsxDrawingObject(TSheet& sheet, std::unique_ptr<TXlsxDrawingObject> obj
 // the drawing made on first use; the chart joins the sheet's charts. False when the sheet's drawing takes
 // no DrawingML objects (one read from an .xls drawing).
 bool AddXlsxChartFrame(TSheet& sheet, const TClientAnchor& anchor, std::shared_ptr<TXlsxChartSpace> chart);
+// An object id none of the sheet's DrawingML objects (or their members) has.
+int64_t FreshXlsxShapeId(const TSheet& sheet);
 
 // Reads the drawing parts the sheet part (relationship id of the workbook part) names into the sheet's
 // drawing, after the sheet's cells, rows and columns are in place. A part that is missing or cannot be
