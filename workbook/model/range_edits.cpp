@@ -317,6 +317,10 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
       (copyMode != 2 && colCount > 0 && destCol > range.Left && destCol <= range.Right))
     RaiseXlsAdapterError(TXlsAdapterError::InvalidColumnCount, {maxCol + 1});
   CheckSheetIndex(sheet);
+  // Whole rows go in across the sheet and whole columns down it, wherever the destination's other
+  // coordinate points: the cells and every part bound to them move and copy by the same offsets.
+  if (rowCount > 0 && SpansAllColumns(range)) destCol = range.Left;
+  if (colCount > 0 && SpansAllRows(range)) destRow = range.Top;
 
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
