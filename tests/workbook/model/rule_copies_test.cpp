@@ -485,6 +485,79 @@ TEST(RuleCopies, WholeRowsAndColumnsTakeEveryPartWhereverTheDestinationPoints) {
   }
 }
 
+// A hyperlink on a merged cell covers the whole merged range; a copy of a range that cuts the merge
+// takes the link with the cells it copies: the part of the link inside the range, moved. A link that
+// lies over the range's edge without a merge is left as it is.
+TEST(HyperlinkCopies, ALinkOfAMergedRangeTheSourceCutsComesWithItsCells) {
+  const struct {
+    const char* What;
+    bool Merged, FromOtherFile;
+    TXlsCellRange Range;
+    int32_t DestRow, DestCol, Mode;
+    std::vector<TXlsCellRange> After;  // the destination's links, in any order
+  } cases[] = {
+      {"in the sheet, onto free cells",
+       true,
+       false,
+       R(3, 2, 4, 2),
+       10,
+       5,
+       0,
+       {R(3, 2, 4, 3), R(10, 5, 11, 5)}},
+      {"in the sheet, cells shifted down",
+       true,
+       false,
+       R(3, 2, 4, 2),
+       10,
+       2,
+       4,
+       {R(3, 2, 4, 3), R(10, 2, 11, 2)}},
+      {"in the sheet, whole columns", true, false, R(3, 2, 4, 2), 1, 5, 3, {R(3, 2, 4, 3), R(3, 5, 4, 5)}},
+      {"from another workbook", true, true, R(3, 2, 4, 2), 10, 5, 0, {R(10, 5, 11, 5)}},
+      {"from another workbook, the merge's second column",
+       true,
+       true,
+       R(3, 3, 4, 3),
+       10,
+       5,
+       0,
+       {R(10, 5, 11, 5)}},
+      {"no merge: the link is not the range's", false, false, R(3, 2, 4, 2), 10, 5, 0, {R(3, 2, 4, 3)}},
+      {"no merge, from another workbook", false, true, R(3, 2, 4, 2), 10, 5, 0, {}},
+  };
+  const auto text = [](const TXlsCellRange& r) {
+    return std::to_string(r.Top) + "," + std::to_string(r.Left) + ":" + std::to_string(r.Bottom) + "," +
+           std::to_string(r.Right);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile source;
+    source.NewFile(1, TExcelFileFormat::v2007);
+    source.SetCellValueString(3, 2, u"v");
+    if (c.Merged) source.MergeCells(3, 2, 4, 3);
+    THyperLink link;
+    link.Text = u"http://example.com/";
+    source.AddHyperLink(R(3, 2, 4, 3), link);
+    ASSERT_EQ(source.GetHyperLinkCellRange(1), R(3, 2, 4, 3));
+    TXlsFile other;
+    other.NewFile(1, TExcelFileFormat::v2007);
+    TXlsFile& dest = c.FromOtherFile ? other : source;
+    if (c.FromOtherFile)
+      dest.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, 1, c.Mode, 0, &source, 1);
+    else
+      dest.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, 1, c.Mode);
+    std::vector<std::string> links, expected;
+    for (int32_t i = 1; i <= dest.GetHyperLinkCount(); ++i) {
+      links.push_back(text(dest.GetHyperLinkCellRange(i)));
+      EXPECT_EQ(dest.GetHyperLink(i).Text, link.Text);
+    }
+    for (const TXlsCellRange& r : c.After) expected.push_back(text(r));
+    std::sort(links.begin(), links.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(links, expected);
+  }
+}
+
 // The DV records: at most 432 areas each, the areas of rows past the old format clamped to its last row.
 TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   struct TCase {
