@@ -17,6 +17,8 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xml/xml_reader.h"
+#include "workbook/model/hyperlink_copies.h"
+#include "workbook/model/merged_cell_list.h"
 
 namespace workbook {
 
@@ -56,6 +58,31 @@ void THLinkList::Visit(const TXlsCellRange& g, bool containedOnly,
     const TExcelRange r(h.Range.Top, h.Range.Left, h.Range.Bottom, h.Range.Right);
     if (r.MatchesArea(g.Top, g.Left, g.Bottom, g.Right, containedOnly)) fn(h);
   }
+}
+
+std::vector<TSheetHyperLink> LinksOfCopiedRange(const THLinkList& links, const TMergedCellList& merged,
+                                                const TXlsCellRange& range) {
+  std::vector<TSheetHyperLink> out;
+  const auto inside = [](const TXlsCellRange& r, const TXlsCellRange& outer) {
+    return r.Top >= outer.Top && r.Bottom <= outer.Bottom && r.Left >= outer.Left && r.Right <= outer.Right;
+  };
+  links.Visit(range, false, [&](const TSheetHyperLink& l) {
+    if (inside(l.Range, range)) {
+      out.push_back(l);
+      return;
+    }
+    for (const TXlsCellRange& m :
+         merged.GetMergedRanges(l.Range.Top, l.Range.Left, l.Range.Bottom, l.Range.Right))
+      if (inside(l.Range, m)) {
+        TSheetHyperLink cut = l;
+        cut.Range = TXlsCellRange::Create(
+            std::max(l.Range.Top, range.Top), std::max(l.Range.Left, range.Left),
+            std::min(l.Range.Bottom, range.Bottom), std::min(l.Range.Right, range.Right));
+        out.push_back(std::move(cut));
+        return;
+      }
+  });
+  return out;
 }
 
 void THLinkList::Search(const TXlsCellRange& g, bool containedOnly,

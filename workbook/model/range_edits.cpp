@@ -13,6 +13,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/model/hyperlink_copies.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook.h"
 
@@ -151,12 +152,12 @@ class TCommentBoxPlaces {
   std::vector<std::pair<TEscherClientDataRecord*, TAbsoluteAnchorRect>> places_;
 };
 
-// The hyperlinks lying inside the source of copies made within the sheet, copied into each copy. The
-// source is taken where it stands once the room is made: moved on only when it lies at or after the
-// insertion and in the band of cells that shifted (the whole sheet for whole rows or columns), as the
-// cells read it.
-void CopyLinksIntoRoom(THLinkList& links, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
-                       int32_t rowCount, int32_t colCount) {
+// The hyperlinks lying inside the source of copies made within the sheet (and those of a merged range
+// the source cuts, cut to it), copied into each copy. The source is taken where it stands once the room
+// is made: moved on only when it lies at or after the insertion and in the band of cells that shifted
+// (the whole sheet for whole rows or columns), as the cells read it.
+void CopyLinksIntoRoom(THLinkList& links, const TMergedCellList& merged, const TXlsCellRange& range,
+                       int32_t destRow, int32_t destCol, int32_t rowCount, int32_t colCount) {
   const int64_t h = int64_t{range.Bottom} - range.Top + 1, w = int64_t{range.Right} - range.Left + 1;
   int64_t top = range.Top, left = range.Left;
   if (rowCount > 0 && range.Top >= destRow &&
@@ -168,8 +169,7 @@ void CopyLinksIntoRoom(THLinkList& links, const TXlsCellRange& range, int32_t de
   const TXlsCellRange source =
       TXlsCellRange::Create(static_cast<int32_t>(top), static_cast<int32_t>(left),
                             static_cast<int32_t>(top + h - 1), static_cast<int32_t>(left + w - 1));
-  std::vector<TSheetHyperLink> inside;
-  links.Visit(source, true, [&](const TSheetHyperLink& l) { inside.push_back(l); });
+  const std::vector<TSheetHyperLink> inside = LinksOfCopiedRange(links, merged, source);
   const auto add = [&](const TSheetHyperLink& l, int64_t rowOffset, int64_t colOffset) {
     links.Add(TXlsCellRange::Create(static_cast<int32_t>(l.Range.Top + rowOffset),
                                     static_cast<int32_t>(l.Range.Left + colOffset),
@@ -317,6 +317,10 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
       (copyMode != 2 && colCount > 0 && destCol > range.Left && destCol <= range.Right))
     RaiseXlsAdapterError(TXlsAdapterError::InvalidColumnCount, {maxCol + 1});
   CheckSheetIndex(sheet);
+  // Whole rows go in across the sheet and whole columns down it, wherever the destination's other
+  // coordinate points: the cells and every part bound to them move and copy by the same offsets.
+  if (rowCount > 0 && SpansAllColumns(range)) destCol = range.Left;
+  if (colCount > 0 && SpansAllRows(range)) destRow = range.Top;
 
   TSheet& s = *Sheets[static_cast<size_t>(sheet)];
   const TSheetInfo info{sheet, sheet, sheet};
@@ -375,7 +379,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
   // So do the merged ranges and hyperlinks inside the source.
   if (copyMode != 2) {
     s.MergedCells.CopyIntoRoom(range, ruleRow, ruleCol, rowCount, colCount);
-    CopyLinksIntoRoom(s.HLinks, range, ruleRow, ruleCol, rowCount, colCount);
+    CopyLinksIntoRoom(s.HLinks, s.MergedCells, range, ruleRow, ruleCol, rowCount, colCount);
   }
   boxes.Restore();
   CopyObjectsOfInsertedCopies(s, range, destRow, destCol, rowCount, colCount, copyMode);

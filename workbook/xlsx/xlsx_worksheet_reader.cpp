@@ -431,10 +431,14 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     const int32_t tag = reader.ElementTag(tags);
     switch (tag) {
       case TXlsxTag::sheetData:
-        if (cells)
+        if (cells) {
+          // Rows without a height of their own are of the sheet's default height, its own or, without
+          // sheetFormatPr, the default of a sheet that has none.
+          cells->DefaultRowHeight = sheet.DefaultRowHeight;
           cells->ReadSheetData();
-        else
+        } else {
           reader.ReadOuterXml();
+        }
         break;
       case TXlsxTag::sheetPr:
         ReadSheetPr(reader, sheet);
@@ -449,7 +453,6 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         break;
       case TXlsxTag::sheetFormatPr:
         ReadSheetFormatPr(reader, sheet, settings);
-        if (cells) cells->DefaultRowHeight = sheet.DefaultRowHeight;
         break;
       case TXlsxTag::cols:
         ForEachXlsxTag(reader, kColumns, [&](int32_t child) {

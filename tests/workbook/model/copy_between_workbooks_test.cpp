@@ -302,5 +302,59 @@ TEST(CopiesFromAnotherWorkbook, TableColumnsAreFoundByNameInTheDestination) {
     EXPECT_EQ(FormulaAt(dest, 1, row, 2), cases[row - 1].Copied) << rtl::Utf16ToUtf8(cases[row - 1].Source);
 }
 
+// A source sheet whose formulas name the source's other sheets Sheet2 and Sheet3, copied into a
+// workbook that has neither, by each road: the copies take those very names when they are inserted as
+// new sheets, yet a copied formula never points at a copy (its own or another's). Every road gives the
+// same answer: the missing sheet is #REF!, the sheet naming itself names its copy.
+TEST(CopiesFromAnotherWorkbook, NewSheetsBearingAMissingSheetsNameAreNotFoundByTheCopiedFormulas) {
+  const struct {
+    const char* Road;
+    int32_t Count;  // copies inserted; 0 for CopySheetsFromFile
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"from file", 0, {"Sheet1"}},
+      {"inserted once", 1, {"Sheet2"}},
+      {"inserted twice", 2, {"Sheet2", "Sheet3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Road);
+    TXlsFile dest;
+    dest.NewFile(1);
+    dest.SetActiveSheetName(u"Main");
+    {
+      auto source = std::make_unique<TXlsFile>();
+      source->NewFile(3);
+      source->SetActiveSheet(1);
+      source->SetCellValueNumber(1, 1, 7);
+      source->SetCellValue(1, 2, TCellValue::FromFormula(TFormula::CreateFromText(u"=Sheet2!A1*2")));
+      source->SetCellValue(2, 2, TCellValue::FromFormula(TFormula::CreateFromText(u"=Sheet3!A1*3")));
+      source->SetCellValue(3, 2, TCellValue::FromFormula(TFormula::CreateFromText(u"=Sheet1!A1+1")));
+      source->AddNamedRange(TXlsNamedRange::CreateForFormula(u"Far", 1, 0, u"=Sheet2!$A$1:$A$3"));
+      TDataValidationInfo list;
+      list.Create(TDataValidationDataType::List, TDataValidationConditionType::EqualTo, u"=Sheet3!$A$1:$A$3",
+                  u"", false, true, false, true, u"", u"", false, u"", u"", TDataValidationIcon::Stop);
+      source->AddDataValidation(TXlsCellRange::Create(1, 3, 1, 3), list);
+      if (c.Count == 0)
+        dest.CopySheetsFromFile({1}, 2, source.get());
+      else
+        dest.InsertAndCopySheets(1, 2, c.Count, source.get());
+    }
+    ASSERT_EQ(dest.GetSheetCount(), 1 + static_cast<int32_t>(c.Names.size()));
+    for (size_t i = 0; i < c.Names.size(); ++i) {
+      const int32_t sheet = static_cast<int32_t>(i) + 2;
+      const std::string& name = c.Names[i];
+      SCOPED_TRACE(name);
+      EXPECT_EQ(rtl::Utf16ToUtf8(dest.GetSheetName(sheet)), name);
+      EXPECT_EQ(FormulaAt(dest, sheet, 1, 2), "=#REF!*2");
+      EXPECT_EQ(FormulaAt(dest, sheet, 2, 2), "=#REF!*3");
+      EXPECT_EQ(FormulaAt(dest, sheet, 3, 2), "=" + name + "!A1+1");
+      EXPECT_EQ(rtl::Utf16ToUtf8(dest.GetNamedRangeOnSheet(u"Far", 0, sheet).RangeFormula), "=#REF!");
+      dest.SetActiveSheet(sheet);
+      ASSERT_EQ(dest.GetDataValidationCount(), 1);
+      EXPECT_EQ(rtl::Utf16ToUtf8(dest.GetDataValidationInfo(1).FirstFormula), "=#REF!");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace workbook

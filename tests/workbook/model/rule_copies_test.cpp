@@ -422,6 +422,142 @@ TEST(HyperlinkCopies, LandWithTheCellsInEveryInsertMode) {
   }
 }
 
+// Whole rows (insert mode 2) and whole columns (mode 3) land where the rows or columns go, wherever the
+// destination's other coordinate points: the cells and every part bound to them (validation,
+// conditional format, hyperlink, merged range) move and copy by the same offsets. Each part is told by
+// the first cells of its places in the corner of the sheet: a value in B3, a validation and a
+// conditional format on B3, and a hyperlink on B3 of the merged range B3:C3.
+TEST(RuleCopies, WholeRowsAndColumnsTakeEveryPartWhereverTheDestinationPoints) {
+  using TCells = std::vector<std::pair<int32_t, int32_t>>;
+  const struct {
+    const char* What;
+    TXlsCellRange Range;
+    int32_t DestRow, DestCol, Count, Mode;
+    TCells Expected;
+  } cases[] = {
+      {"row 3 to row 1 at column 1", R(3, 2, 3, 3), 1, 1, 1, 2, {{1, 2}, {4, 2}}},
+      {"row 3 to row 1 at column 3", R(3, 2, 3, 3), 1, 3, 1, 2, {{1, 2}, {4, 2}}},
+      {"row 3 to row 5 at column 4", R(3, 2, 3, 3), 5, 4, 1, 2, {{3, 2}, {5, 2}}},
+      {"rows 3-4 onto themselves at column 5", R(3, 2, 4, 3), 3, 5, 1, 2, {{3, 2}, {5, 2}}},
+      {"row 3 twice to row 1 at column 4", R(3, 2, 3, 3), 1, 4, 2, 2, {{1, 2}, {2, 2}, {5, 2}}},
+      {"columns B:C to B from row 1", R(3, 2, 3, 3), 1, 2, 1, 3, {{3, 2}, {3, 4}}},
+      {"columns B:C to B from row 8", R(3, 2, 3, 3), 8, 2, 1, 3, {{3, 2}, {3, 4}}},
+      {"columns B:C to F from row 5", R(3, 2, 3, 3), 5, 6, 1, 3, {{3, 2}, {3, 6}}},
+      {"columns B:C to A from row 3", R(3, 2, 3, 3), 3, 1, 1, 3, {{3, 1}, {3, 4}}},
+      {"columns B:C twice to H from row 9", R(3, 2, 3, 3), 9, 8, 2, 3, {{3, 2}, {3, 8}, {3, 10}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2007);
+    xls.SetCellValueString(3, 2, u"v");
+    AddRule(xls, "validation", R(3, 2, 3, 2));
+    AddRule(xls, "conditional format", R(3, 2, 3, 2));
+    xls.MergeCells(3, 2, 3, 3);
+    THyperLink link;
+    link.Text = u"http://example.com/";
+    xls.AddHyperLink(R(3, 2, 3, 2), link);
+    xls.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, c.Count, c.Mode);
+    TCells values, validations, formats, links, merged;
+    for (int32_t row = 1; row <= 12; ++row)
+      for (int32_t col = 1; col <= 12; ++col) {
+        int32_t xf = -1;
+        if (!xls.GetCellValueOnSheet(1, row, col, xf).IsEmpty()) values.emplace_back(row, col);
+        if (HasRule(xls, "validation", row, col)) validations.emplace_back(row, col);
+        if (HasRule(xls, "conditional format", row, col)) formats.emplace_back(row, col);
+      }
+    for (int32_t i = 1; i <= xls.GetHyperLinkCount(); ++i) {
+      const TXlsCellRange r = xls.GetHyperLinkCellRange(i);
+      EXPECT_EQ(r.Right - r.Left, 1) << "the link keeps the merged range's width";
+      links.emplace_back(r.Top, r.Left);
+    }
+    for (int32_t i = 1; i <= xls.GetCellMergedListCount(); ++i) {
+      const TXlsCellRange r = xls.GetCellMergedList(i);
+      EXPECT_EQ(r.Right - r.Left, 1);
+      merged.emplace_back(r.Top, r.Left);
+    }
+    for (TCells* found : {&links, &merged}) std::sort(found->begin(), found->end());
+    EXPECT_EQ(values, c.Expected) << "cells";
+    EXPECT_EQ(validations, c.Expected) << "validations";
+    EXPECT_EQ(formats, c.Expected) << "conditional formats";
+    EXPECT_EQ(links, c.Expected) << "hyperlinks";
+    EXPECT_EQ(merged, c.Expected) << "merged ranges";
+  }
+}
+
+// A hyperlink on a merged cell covers the whole merged range; a copy of a range that cuts the merge
+// takes the link with the cells it copies: the part of the link inside the range, moved. A link that
+// lies over the range's edge without a merge is left as it is.
+TEST(HyperlinkCopies, ALinkOfAMergedRangeTheSourceCutsComesWithItsCells) {
+  const struct {
+    const char* What;
+    bool Merged, FromOtherFile;
+    TXlsCellRange Range;
+    int32_t DestRow, DestCol, Mode;
+    std::vector<TXlsCellRange> After;  // the destination's links, in any order
+  } cases[] = {
+      {"in the sheet, onto free cells",
+       true,
+       false,
+       R(3, 2, 4, 2),
+       10,
+       5,
+       0,
+       {R(3, 2, 4, 3), R(10, 5, 11, 5)}},
+      {"in the sheet, cells shifted down",
+       true,
+       false,
+       R(3, 2, 4, 2),
+       10,
+       2,
+       4,
+       {R(3, 2, 4, 3), R(10, 2, 11, 2)}},
+      {"in the sheet, whole columns", true, false, R(3, 2, 4, 2), 1, 5, 3, {R(3, 2, 4, 3), R(3, 5, 4, 5)}},
+      {"from another workbook", true, true, R(3, 2, 4, 2), 10, 5, 0, {R(10, 5, 11, 5)}},
+      {"from another workbook, the merge's second column",
+       true,
+       true,
+       R(3, 3, 4, 3),
+       10,
+       5,
+       0,
+       {R(10, 5, 11, 5)}},
+      {"no merge: the link is not the range's", false, false, R(3, 2, 4, 2), 10, 5, 0, {R(3, 2, 4, 3)}},
+      {"no merge, from another workbook", false, true, R(3, 2, 4, 2), 10, 5, 0, {}},
+  };
+  const auto text = [](const TXlsCellRange& r) {
+    return std::to_string(r.Top) + "," + std::to_string(r.Left) + ":" + std::to_string(r.Bottom) + "," +
+           std::to_string(r.Right);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile source;
+    source.NewFile(1, TExcelFileFormat::v2007);
+    source.SetCellValueString(3, 2, u"v");
+    if (c.Merged) source.MergeCells(3, 2, 4, 3);
+    THyperLink link;
+    link.Text = u"http://example.com/";
+    source.AddHyperLink(R(3, 2, 4, 3), link);
+    ASSERT_EQ(source.GetHyperLinkCellRange(1), R(3, 2, 4, 3));
+    TXlsFile other;
+    other.NewFile(1, TExcelFileFormat::v2007);
+    TXlsFile& dest = c.FromOtherFile ? other : source;
+    if (c.FromOtherFile)
+      dest.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, 1, c.Mode, 0, &source, 1);
+    else
+      dest.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, 1, c.Mode);
+    std::vector<std::string> links, expected;
+    for (int32_t i = 1; i <= dest.GetHyperLinkCount(); ++i) {
+      links.push_back(text(dest.GetHyperLinkCellRange(i)));
+      EXPECT_EQ(dest.GetHyperLink(i).Text, link.Text);
+    }
+    for (const TXlsCellRange& r : c.After) expected.push_back(text(r));
+    std::sort(links.begin(), links.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(links, expected);
+  }
+}
+
 // The DV records: at most 432 areas each, the areas of rows past the old format clamped to its last row.
 TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   struct TCase {

@@ -14,6 +14,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/hyperlink_copies.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -267,7 +268,7 @@ class TXlsFile::TBlockCopy {
     if (aside_)
       links = aside_->Links;
     else
-      view_->HLinks().Visit(range0_, true, [&](const TSheetHyperLink& l) { links.push_back(l); });
+      links = LinksOfCopiedRange(view_->HLinks(), src_.MergedCells, range0_);
     for (const TSheetHyperLink& l : links) {
       TXlsCellRange moved = l.Range;
       moved.Top += rowOffset_;
@@ -487,7 +488,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& range, int32_t destRow, i
       const bool down = insertMode == 0;
       if (!source && copyMode != 2 && count > 0) {
         aside = std::make_unique<TRangeAside>(*this, sheet, g);
-        HLinks().Visit(g0, true, [&](const TSheetHyperLink& l) { aside->Links.push_back(l); });
+        aside->Links = LinksOfCopiedRange(HLinks(), sheet.MergedCells, g0);
       }
       const int64_t lastRow = destRow - 1 + static_cast<int64_t>(down ? count * int64_t{h} : h) - 1;
       const int64_t lastCol = destCol - 1 + static_cast<int64_t>(down ? w : count * int64_t{w}) - 1;

@@ -3,6 +3,7 @@
 // workbook's windows and the manual page breaks of the active sheet.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/convert.h"
@@ -36,6 +37,9 @@ constexpr int32_t kMaxSheets = 65531;
 // The last row and column a page break may stand at (0-based positions, the end included).
 constexpr int32_t kMaxBreakRow = 1048576;
 constexpr int32_t kMaxBreakCol = 16384;
+// The start of the names copies bear while they are filled (a number follows): no sheet of a real
+// workbook is named so.
+constexpr std::u16string_view kCopyPlaceholderName = u"#&#&__#$$$$$_";
 
 // Restores the active sheet of a file when a copy ends, however it ends.
 class TActiveSheetGuard {
@@ -185,13 +189,34 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
     SetActiveSheet(activeSheet_ + 1);
     return;
   }
+  std::vector<std::u16string> names;
   for (int32_t i = 0; i < count; ++i) {
     book.InsertSheets(false, -1, insertBefore - 1 + i, 1, nullptr, version);
-    if (copyFrom < 1) continue;
-    TActiveSheetGuard restore(*this);
-    SetActiveSheet(insertBefore + i);
-    CopySheetContentFrom(*source, copyFrom);
+    names.push_back(book.Globals->GetBoundSheetName(insertBefore - 1 + i));
   }
+  if (copyFrom < 1) return;
+  // The copied formulas are said against this workbook's sheets as they were before the copies came:
+  // a sheet of the source that this workbook lacks is a reference error even when a new sheet happens
+  // to be given its name. So the copies bear names no formula means while they are filled, and take
+  // their own names afterwards (also when a copy fails).
+  const auto nameCopies = [&](bool placeholders) {
+    for (int32_t i = 0; i < count; ++i)
+      book.RenameSheet(insertBefore - 1 + i, placeholders
+                                                 ? std::u16string(kCopyPlaceholderName) + rtl::IntToStr(i)
+                                                 : names[static_cast<size_t>(i)]);
+  };
+  TActiveSheetGuard restore(*this);
+  nameCopies(true);
+  try {
+    for (int32_t i = 0; i < count; ++i) {
+      SetActiveSheet(insertBefore + i);
+      CopySheetContentFrom(*source, copyFrom);
+    }
+  } catch (...) {
+    nameCopies(false);
+    throw;
+  }
+  nameCopies(false);
 }
 
 void TXlsFile::CopySheetsFromFile(const std::vector<int32_t>& sheets, int32_t insertBefore,
@@ -212,7 +237,7 @@ void TXlsFile::CopySheetsFromFile(const std::vector<int32_t>& sheets, int32_t in
   for (int32_t i = 0; i < n; ++i) {
     book.InsertSheets(false, -1, insertBefore - 1 + i, 1, nullptr, version);
     SetActiveSheet(insertBefore + i);
-    SetActiveSheetName(u"#&#&__#$$$$$_" + rtl::IntToStr(i));
+    SetActiveSheetName(std::u16string(kCopyPlaceholderName) + rtl::IntToStr(i));
   }
   for (int32_t i = 0; i < n; ++i) {
     SetActiveSheet(insertBefore + i);
