@@ -355,6 +355,8 @@ void TXlsxSheetDataReader::SetVirtualReader(TVirtualReader* reader, IFormulaWork
   sheet_ = sheet;
 }
 
+bool TXlsxSheetDataReader::ReadingCancelled() const { return virtual_ && virtual_->IsReadingCancelled(); }
+
 void TXlsxSheetDataReader::ReadSheetData() {
   if (reader_.IsEmptyElement()) {
     reader_.Read();

@@ -91,6 +91,8 @@ class TXlsxSheetDataReader {
 
   // Positioned on sheetData: reads it with every row and moves past it.
   void ReadSheetData();
+  // Whether a virtual-mode reading gave the sheet up while its cells were read.
+  bool ReadingCancelled() const;
 
   // The sheet's default row height in twips ("ht" falls back to it); 255 is that of a sheet without
   // default row settings of its own.

@@ -436,6 +436,12 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
           // sheetFormatPr, the default of a sheet that has none.
           cells->DefaultRowHeight = sheet.DefaultRowHeight;
           cells->ReadSheetData();
+          // A reading that gave the sheet up wants nothing after its cells either: the rest of the part
+          // is passed over unread.
+          if (cells->ReadingCancelled()) {
+            reader.PopFileFormatLevel();
+            return;
+          }
         } else {
           reader.ReadOuterXml();
         }

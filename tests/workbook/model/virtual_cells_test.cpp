@@ -370,6 +370,39 @@ TEST(VirtualCellsXlsx, CancelStopsTheSheet) {
   EXPECT_EQ(seen, (std::vector<std::string>{"1:1", "1:2", "1:3", "2:7"}));
 }
 
+// A sheet given up during its cells is not read further: what follows sheetData (merged cells,
+// validations, hyperlinks, the autofilter) stays out, while a sheet read to its end keeps it.
+TEST(VirtualCellsXlsx, ASheetGivenUpKeepsNothingAfterItsCells) {
+  const std::string after =
+      "<autoFilter ref=\"A1:B2\"/><mergeCells count=\"1\"><mergeCell ref=\"C1:D2\"/></mergeCells>"
+      "<dataValidations count=\"1\"><dataValidation type=\"whole\" sqref=\"E1\"><formula1>1</formula1>"
+      "</dataValidation></dataValidations>"
+      "<hyperlinks><hyperlink ref=\"A1\" location=\"S1!B2\"/></hyperlinks>";
+  const std::string sheet = std::string("<worksheet xmlns=\"") + xlsxtest::kMainNs +
+                            "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c>"
+                            "</row><row r=\"2\"><c r=\"A2\"><v>3</v></c></row></sheetData>" +
+                            after + "</worksheet>";
+  const TBytes book = Workbook({sheet});
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "given up at the first cell" : "read to its end");
+    TXlsFile xls;
+    int32_t cells = 0;
+    xls.VirtualMode = true;
+    xls.OnVirtualCellRead = [&](TVirtualCellReadEventArgs& a) {
+      ++cells;
+      a.NextSheet.clear();
+      a.StopReadingSheet = stop;
+    };
+    xls.OpenBytes(book);
+    xls.SetActiveSheet(1);
+    EXPECT_EQ(cells, stop ? 1 : 3);
+    EXPECT_EQ(xls.MergedCellCount(), stop ? 0 : 1);
+    EXPECT_EQ(xls.GetDataValidationCount(), stop ? 0 : 1);
+    EXPECT_EQ(xls.GetHyperLinkCount(), stop ? 0 : 1);
+    EXPECT_EQ(xls.HasAutoFilter(), !stop);
+  }
+}
+
 // The cells of an array formula's block after its first come as the block's formula with their own
 // values as results; a shared formula's members carry their own copy; texts as a normal open reads them.
 TEST(VirtualCellsXlsx, ArrayAndSharedFormulasAsANormalOpenReadsThem) {
