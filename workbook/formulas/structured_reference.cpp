@@ -358,12 +358,6 @@ void TPendingStructRefList::TruncateTo(int32_t count) {
   }
 }
 
-void TPendingStructRefList::ResolveAll(IFormulaWorkbook& workbook, TFailure onFailure, void* context) {
-  ResolveEach(workbook, [&](int32_t index, const EVadiDazException& e) {
-    if (onFailure != nullptr) onFailure(context, entries_[static_cast<size_t>(index)], e.Message());
-  });
-}
-
 void TPendingStructRefList::ResolveEach(IFormulaWorkbook& workbook, const TEachFailure& onFailure) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     const TPendingStructRef& entry = entries_[i];

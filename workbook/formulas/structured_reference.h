@@ -130,14 +130,11 @@ class TPendingStructRefList {
   // Withdraws the entries added after the list had this many (those of a parse that failed).
   void TruncateTo(int32_t count);
   // Completes every entry in order; entries whose token has gone are passed over. An entry that cannot
-  // be completed keeps its token's stored names (ids -1) and is reported through the callback; the
-  // others still complete.
-  using TFailure = void (*)(void* context, const TPendingStructRef& entry, const std::u16string& message);
-  void ResolveAll(IFormulaWorkbook& workbook, TFailure onFailure = nullptr, void* context = nullptr);
-  // The same with the index of the entry that failed and its error, which the callback may rethrow
-  // (the entries after it are then left as they are).
+  // be completed keeps its token's stored names (ids -1) and is reported through the callback with its
+  // index and error; the others still complete. The callback may rethrow (the entries after it are then
+  // left as they are).
   using TEachFailure = std::function<void(int32_t index, const EVadiDazException& error)>;
-  void ResolveEach(IFormulaWorkbook& workbook, const TEachFailure& onFailure);
+  void ResolveEach(IFormulaWorkbook& workbook, const TEachFailure& onFailure = nullptr);
 
  private:
   // Entries keep their places while others are added: each waiting token points at its own.

@@ -159,7 +159,7 @@ TEST(FormulaParser, FixtureFormulasGiveTheExpectedTokens) {
       lists.emplace_back(new TParsedTokenList());
     }
   }
-  pending.ResolveAll(wb);
+  pending.ResolveEach(wb);
 
   std::string actual;
   for (size_t i = 0; i < cells.size(); ++i)
@@ -461,9 +461,7 @@ TEST(StructuredReferences, PendingReferencesCompleteAfterLoading) {
   ASSERT_EQ(pending.Count(), 3);
   SetUpFixtureWorkbook(wb);
   int failures = 0;
-  pending.ResolveAll(
-      wb, [](void* n, const TPendingStructRef&, const std::u16string&) { ++*static_cast<int*>(n); },
-      &failures);
+  pending.ResolveEach(wb, [&failures](int32_t, const EVadiDazException&) { ++failures; });
   EXPECT_EQ(failures, 0);
   auto* t = static_cast<TStructRefToken*>(named.Tokens->GetToken(0));
   EXPECT_EQ(t->Args.FirstColumn, 6);
@@ -478,9 +476,7 @@ TEST(StructuredReferences, PendingReferencesCompleteAfterLoading) {
   TPendingStructRefList second;
   Parsed bad = ReadText(wb, u"=Table1[Renamed]", &second);
   Parsed good = ReadText(wb, u"=Table1[Col]", &second);
-  second.ResolveAll(
-      wb, [](void* n, const TPendingStructRef&, const std::u16string&) { ++*static_cast<int*>(n); },
-      &failures);
+  second.ResolveEach(wb, [&failures](int32_t, const EVadiDazException&) { ++failures; });
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(static_cast<TStructRefToken*>(bad.Tokens->GetToken(0))->GetText(false, &wb), u"Table1[Renamed]");
   EXPECT_EQ(static_cast<TStructRefToken*>(good.Tokens->GetToken(0))->Args.FirstColumn, 5);
@@ -494,7 +490,7 @@ TEST(StructuredReferences, AFailedParseWithdrawsItsPendingEntries) {
   ASSERT_EQ(pending.Count(), 1);
   EXPECT_EQ(pending[0].Token, kept.Tokens->GetToken(0));
   SetUpFixtureWorkbook(wb);
-  pending.ResolveAll(wb);  // under the sanitizers: no entry points at a released token
+  pending.ResolveEach(wb);  // under the sanitizers: no entry points at a released token
   EXPECT_EQ(static_cast<TStructRefToken*>(kept.Tokens->GetToken(0))->Args.FirstColumn, 5);
 }
 
@@ -510,7 +506,7 @@ TEST(StructuredReferences, TokensThatGoBeforeTheirListAreResolvedNoMore) {
   ASSERT_EQ(pending.Count(), 2);
   EXPECT_EQ(pending[0].Token, nullptr);
   SetUpFixtureWorkbook(wb);
-  pending.ResolveAll(wb);  // under the sanitizers: no entry reaches a freed token
+  pending.ResolveEach(wb);  // under the sanitizers: no entry reaches a freed token
   EXPECT_EQ(static_cast<TStructRefToken*>(kept.Tokens->GetToken(0))->Args.FirstColumn, 5);
   // A copy of a waiting token waits for nothing.
   {
