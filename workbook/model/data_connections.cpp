@@ -470,9 +470,8 @@ std::shared_ptr<IDataConnections> ReadDataConnections(const std::u16string& xml,
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
   std::unique_ptr<TOpenXmlReader> r = CreateXmlPartReader(stream, strict);
-  // The part's elements lie in the spreadsheet namespace: one of another namespace is never read as one
-  // of its local name.
-  r->SetDefaultNamespace(r->Namespaces().MainNamespace());
+  // The part's elements are read in the namespace of its root: one of another namespace is never read
+  // as one of its local name.
   static const TTagSwitch kRoot{T::connections};
   static const TTagSwitch kChildren{T::connection};
   auto result = std::make_shared<TDataConnections>();

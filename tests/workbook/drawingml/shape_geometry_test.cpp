@@ -212,7 +212,7 @@ TEST(ShapeGeometry, ElementsOfAnotherNamespaceAreNotRead) {
   EXPECT_NO_THROW(ReadShapeGeomText(u"<a:shapeGeom" + a + u"><a:prstGeom prst=\"rect\"/></a:shapeGeom>"));
   EXPECT_THROW(ReadShapeGeomText(u"<a:shapeGeom" + a + q + u"><q:prstGeom prst=\"rect\"/></a:shapeGeom>"),
                EVadiDazCoreException);
-  EXPECT_THROW(ReadShapeGeomText(u"<q:shapeGeom" + q + u"><q:prstGeom prst=\"rect\"/></q:shapeGeom>"),
+  EXPECT_THROW(ReadShapeGeomText(u"<q:shapeGeom" + q + a + u"><a:prstGeom prst=\"rect\"/></q:shapeGeom>"),
                EVadiDazCoreException);
 }
 

@@ -143,9 +143,11 @@ TEST(DataConnections, ElementsOfAnotherNamespaceAreNotRead) {
       EXPECT_EQ(one.Parameters->GetItem(0).Name, u"b");
     }
   }
-  // A root of another namespace holds no connections.
+  // The children are read in the root's namespace: those of another are none of its.
   std::shared_ptr<IDataConnections> foreign = ReadDataConnections(
-      u"<q:connections xmlns:q=\"urn:x\"><q:connection id=\"1\"/></q:connections>", false);
+      u"<q:connections xmlns:q=\"urn:x\" xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      u"<connection id=\"1\"/></q:connections>",
+      false);
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->Count(), 0);
 }
