@@ -255,6 +255,9 @@ void SpinValue(TVmlShape& shape, int32_t TVmlSpin::*field, int32_t value) {
   shape.Spin.*field = value;
 }
 
+void PlaceByAnchor(TVmlShape& shape, const std::u16string& anchorText, int32_t anchorType,
+                   std::u16string& anchorFault);
+
 // anchorFault is set when the anchor cannot place the object and it takes the default place.
 void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape, std::u16string& anchorFault) {
   shape.ObjectType = ObjectTypeOf(reader.GetAttribute(u"ObjectType"));
@@ -355,7 +358,13 @@ void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape, std::u16string& an
     else
       reader.ReadOuterXml();
   });
-  if (anchorText.empty()) return;
+  if (!anchorText.empty()) PlaceByAnchor(shape, anchorText, anchorType, anchorFault);
+}
+
+// The shape's anchor from its text; an anchor of other than eight values places the shape as
+// the fault says.
+void PlaceByAnchor(TVmlShape& shape, const std::u16string& anchorText, int32_t anchorType,
+                   std::u16string& anchorFault) {
   size_t count = 0;
   shape.Anchor = ParseAnchor(anchorText, anchorType, count);
   if (shape.Anchor) return;
