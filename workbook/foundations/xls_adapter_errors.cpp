@@ -6,7 +6,7 @@
 
 #include "platform/rtl/abort.h"
 #include "platform/rtl/unicode.h"
-#include "workbook/foundations/package/zip_entry_error.h"
+#include "workbook/foundations/zip_entry_error.h"
 
 namespace workbook {
 

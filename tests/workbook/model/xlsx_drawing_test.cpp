@@ -302,9 +302,10 @@ TEST_P(XlsxBrokenDrawing, CostsOnlyTheFaultyPieceAndIsTraced) {
 INSTANTIATE_TEST_SUITE_P(
     Files, XlsxBrokenDrawing,
     ::testing::Values(TBrokenCase{"pictures-a-prstclr.xlsx", u"\"notAColour\"", 1, true, -1},
-                      // A gradient without stops, a negative shape id: the object is left out.
+                      // A gradient without stops: the object is left out.
                       TBrokenCase{"pictures-a-gslst.xlsx", u"Error reading Excel records", 1, false, -1},
-                      TBrokenCase{"pictures-a-negid.xlsx", u"Error reading Excel records", 0, true, 0x996633},
+                      // A negative shape id: the picture is kept with an id of its own.
+                      TBrokenCase{"pictures-a-negid.xlsx", u"has no id it can keep", 1, true, 0x996633},
                       // Palette entry 3 is red: 0000FF as an escher colour.
                       TBrokenCase{"pictures-a-legacy.xlsx", u"", 1, true, 0x0000FF},
                       TBrokenCase{"pictures-a-external.xlsx", u"not in the package", 0, true, 0x996633},
@@ -524,7 +525,7 @@ TEST(XlsxDrawing, AValueAnObjectCannotReadCostsTheValueOnly) {
     EXPECT_EQ(DrawnObjects(xls), c.Objects);
     EXPECT_TRUE(trace.Has(rtl::Utf8ToUtf16(c.Traced)));
     for (const std::u16string& m : trace.Messages)
-      EXPECT_EQ(m.find(u"left out"), std::u16string::npos) << rtl::Utf16ToUtf8(m);
+      EXPECT_EQ(m.find(u"object is left out"), std::u16string::npos) << rtl::Utf16ToUtf8(m);
   }
 }
 

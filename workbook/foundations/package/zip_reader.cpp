@@ -9,8 +9,8 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/messages.h"
-#include "workbook/foundations/package/zip_entry_error.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/zip_entry_error.h"
 
 namespace workbook {
 

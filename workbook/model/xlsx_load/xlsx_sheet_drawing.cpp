@@ -702,9 +702,16 @@ void LoadXlsxSheetDrawings(TOpenXmlReader& reader, const std::u16string& sheetRe
         continue;
       }
     }
-    if (TakeControlShape(sheet, *object, legacy)) continue;
-    TakeLegacyShape(*object, legacy);
-    AddXlsxDrawingObject(sheet, std::move(object), theme);
+    try {
+      if (TakeControlShape(sheet, *object, legacy)) continue;
+      TakeLegacyShape(*object, legacy);
+      AddXlsxDrawingObject(sheet, std::move(object), theme);
+    } catch (const EVadiDazXlsAdapterException&) {
+      throw;
+    } catch (const std::exception& e) {
+      // An object that cannot join the sheet costs that object only.
+      TraceSheetDrawing(u"A drawing object is left out: " + rtl::Utf8ToUtf16(e.what()));
+    }
   }
   traceMissingBoxes();
   // Connectors find the shapes they join by the DrawingML ids the shapes were added with.
