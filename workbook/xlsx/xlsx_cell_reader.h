@@ -92,8 +92,9 @@ class TXlsxSheetDataReader {
   // Positioned on sheetData: reads it with every row and moves past it.
   void ReadSheetData();
 
-  // The sheet's default row height in twips ("ht" falls back to it).
-  int32_t DefaultRowHeight = 300;
+  // The sheet's default row height in twips ("ht" falls back to it); 255 is that of a sheet without
+  // default row settings of its own.
+  int32_t DefaultRowHeight = 255;
   // The rows the sheet's dimension says it has; 0 when it does not say.
   int32_t ExpectedRows = 0;
   // Told while sheetData is read, every few thousand cells and at its end: how many rows of the sheet

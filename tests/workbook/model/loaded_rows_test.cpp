@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
@@ -36,7 +38,31 @@ TEST_P(LoadedRows, RowsOfTheDefaultsAreTidiedAway) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadedRows, ::testing::Values("rows.xls", "rows.xlsx"));
+// rows_no_format.xlsx: the same sheets without default row heights of their own.
+INSTANTIATE_TEST_SUITE_P(Files, LoadedRows,
+                         ::testing::Values("rows.xls", "rows.xlsx", "rows_no_format.xlsx"));
+
+// The rows of a sheet without a default row height of its own read the sheet's default, and the row
+// counts are those openpyxl reads.
+TEST(LoadedRows, RowsOfAnXlsxSheetWithoutItsOwnDefaultsTakeTheSheetsDefault) {
+  const std::string path = LoadedRowsFixture("rows_no_format.xlsx");
+  TXlsFile xls;
+  xls.Open(path);
+  std::string counts;
+  for (int32_t sheet = 1; sheet <= xls.GetSheetCount(); ++sheet) {
+    xls.SetActiveSheet(sheet);
+    counts += std::to_string(xls.GetRowCount()) + " ";
+    for (int32_t row = 1; row <= 6; ++row) EXPECT_EQ(xls.GetRowHeight(row), xls.GetDefaultRowHeight()) << row;
+  }
+  int code = -1;
+  const std::string oracle = tess_test::RunPython(
+      "import sys, openpyxl\n"
+      "print(' '.join(str(ws.max_row) for ws in openpyxl.load_workbook(sys.argv[1])), end=' ')\n",
+      {path}, &code);
+  if (code != 0) TESS_SKIP_UNLESS_CI("python3-openpyxl is not available: " + oracle);
+  EXPECT_EQ(counts, oracle);
+  EXPECT_EQ(counts, "3 3 ");
+}
 
 // A sheet whose rows with cells have no ROW record: each gets one of the sheet's defaults.
 TEST(LoadedRows, RowsWithCellsButNoRecordGetOne) {
