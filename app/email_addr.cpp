@@ -11,6 +11,7 @@
 
 #include "app/companion_windows.h"
 #include "app/mail_accounts.h"
+#include "app/mail_panel.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/rtl/variant.h"
@@ -202,10 +203,10 @@ void TEMailAddr1::DelBtnClick() {
 void TEMailAddr1::SelectBtnClick() {
   TTesselyn1& m = *Main();
   m.SELECT_EMAILADDR = Edit2->text();
-  if (m.Edit18) {
-    const QString to = m.Edit18->text();
-    m.Edit18->setText(to.trimmed().isEmpty() ? to + m.SELECT_EMAILADDR
-                                             : to + QLatin1Char(';') + m.SELECT_EMAILADDR);
+  if (m.Mail().Edit18) {
+    const QString to = m.Mail().Edit18->text();
+    m.Mail().Edit18->setText(to.trimmed().isEmpty() ? to + m.SELECT_EMAILADDR
+                                                    : to + QLatin1Char(';') + m.SELECT_EMAILADDR);
   }
   close();
 }

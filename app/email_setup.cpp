@@ -14,6 +14,7 @@
 
 #include "app/companion_windows.h"
 #include "app/mail_accounts.h"
+#include "app/mail_panel.h"
 #include "app/tesselyn_m.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/ui/exception_box.h"
@@ -260,8 +261,8 @@ void TEMailSet1::ClientDataSet10NewRecord() {
 void TEMailSet1::EmailChange() {
   if (loading_) return;
   // A new address proposes the current account's users where none is typed yet.
-  if (POPAccount->text().isEmpty()) POPAccount->setText(Main()->POP_ACCOUNT);
-  if (SMTPAccount->text().isEmpty()) SMTPAccount->setText(Main()->SMTP_ACCOUNT);
+  if (POPAccount->text().isEmpty()) POPAccount->setText(Main()->Mail().POP_ACCOUNT);
+  if (SMTPAccount->text().isEmpty()) SMTPAccount->setText(Main()->Mail().SMTP_ACCOUNT);
 }
 
 void TEMailSet1::EMailBtnClick() {
@@ -374,8 +375,8 @@ void TEMailSet1::PriorBtnClick() {
 
 void TEMailSet1::SaveBtnClick() {
   TTesselyn1& m = *Main();
-  m.POP_PASSWORD = POPPassword->text();
-  m.SMTP_PASSWORD = SMTPPassword->text();
+  m.Mail().POP_PASSWORD = POPPassword->text();
+  m.Mail().SMTP_PASSWORD = SMTPPassword->text();
   EnsureEditing();
   ClientDataSet10->Post();  // the passwords go to the secret store, the rest into the record and its file
   ClientDataSet10->Edit();
@@ -397,19 +398,19 @@ void TEMailSet1::OKBtnClick() {
   if (!CheckAccountFields()) return;
   TTesselyn1& m = *Main();
   bool ok = false;
-  m.POP_SERVER = POPServer->text();
-  m.POP_PORT = POPPort->text().toInt(&ok);
-  if (!ok) m.POP_PORT = 110;
-  m.POP_ACCOUNT = POPAccount->text();
-  m.POP_PASSWORD = POPPassword->text();
-  m.SMTP_SERVER = SMTPServer->text();
-  m.SMTP_PORT = SMTPPort->text().toInt(&ok);
-  if (!ok) m.SMTP_PORT = 25;
-  m.SMTP_ACCOUNT = SMTPAccount->text();
-  m.SMTP_PASSWORD = SMTPPassword->text();
+  m.Mail().POP_SERVER = POPServer->text();
+  m.Mail().POP_PORT = POPPort->text().toInt(&ok);
+  if (!ok) m.Mail().POP_PORT = 110;
+  m.Mail().POP_ACCOUNT = POPAccount->text();
+  m.Mail().POP_PASSWORD = POPPassword->text();
+  m.Mail().SMTP_SERVER = SMTPServer->text();
+  m.Mail().SMTP_PORT = SMTPPort->text().toInt(&ok);
+  if (!ok) m.Mail().SMTP_PORT = 25;
+  m.Mail().SMTP_ACCOUNT = SMTPAccount->text();
+  m.Mail().SMTP_PASSWORD = SMTPPassword->text();
   m.FROM_EMAIL = Email->text();
-  m.SMTP_AUTHTYPE = cboAuthType->currentIndex();
-  m.MAIL_ALLOWPLAIN = CHKPLAIN->isChecked();
+  m.Mail().SMTP_AUTHTYPE = cboAuthType->currentIndex();
+  m.Mail().MAIL_ALLOWPLAIN = CHKPLAIN->isChecked();
   accept();
 }
 

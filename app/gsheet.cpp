@@ -27,6 +27,7 @@
 #include "app/excel_out.h"
 #include "app/help_win.h"
 #include "app/qt_text.h"
+#include "app/share_cloud.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/grid_import.h"
@@ -281,8 +282,8 @@ void TGSheet1::FormShow() {
       if (!line.isEmpty()) CMBSHEETS->addItem(line);
     }
   }
-  if (Main()->FileName && !Main()->FileName->text().isEmpty()) {
-    CMBSHEETS->addItem(Main()->FileName->text());
+  if (Main()->Cloud().FileName && !Main()->Cloud().FileName->text().isEmpty()) {
+    CMBSHEETS->addItem(Main()->Cloud().FileName->text());
     CMBSHEETS->setCurrentIndex(CMBSHEETS->count() - 1);
   }
   // The table open on View/Edit comes along when this window shows none of its own.
@@ -307,8 +308,8 @@ void TGSheet1::FormShow() {
 
 void TGSheet1::FormActivate() {
   // The cloud file chosen on the main window is the sheet to work on, each time the window comes up.
-  if (Main()->FileName && !Main()->FileName->text().isEmpty())
-    CMBSHEETS->setEditText(Main()->FileName->text());
+  if (Main()->Cloud().FileName && !Main()->Cloud().FileName->text().isEmpty())
+    CMBSHEETS->setEditText(Main()->Cloud().FileName->text());
 }
 
 bool TGSheet1::event(QEvent* event) {
@@ -499,20 +500,20 @@ void TGSheet1::ConnectBtnClick() {
     return;
   }
   Label1->setText(QStringLiteral("Working..."));
-  const cloud::TCloudSettings settings = Main()->CloudSettings();
+  const cloud::TCloudSettings settings = Main()->Cloud().CloudSettings();
   ConnectBtn->setText(QStringLiteral("Disconnect"));
   if (settings.ClientId.empty()) {
-    ui::ShowMessage(this, Main()->MissingApplicationIdText(QStringLiteral("client")));
+    ui::ShowMessage(this, Main()->Cloud().MissingApplicationIdText(QStringLiteral("client")));
     return;
   }
   std::vector<std::string> scopes;
   for (const char* s :
        {"/auth/drive", "/auth/drive.file", "/auth/userinfo.profile", "/auth/userinfo.email", "/feeds"})
     scopes.push_back(settings.ScopeBase + s);
-  CloudGSheets1 = std::make_unique<cloud::TOAuthClient>(settings, scopes,
-                                                        S(Main()->CloudTokenFile("google_tokens.json")));
+  CloudGSheets1 = std::make_unique<cloud::TOAuthClient>(
+      settings, scopes, S(Main()->Cloud().CloudTokenFile("google_tokens.json")));
   const TSheetBusy busy(*this);
-  if (Main()->SignIn(*CloudGSheets1, 8888)) CloudGSheets1ReceivedAccessToken();
+  if (Main()->Cloud().SignIn(*CloudGSheets1, 8888)) CloudGSheets1ReceivedAccessToken();
 }
 
 void TGSheet1::CloudGSheets1ReceivedAccessToken() { Label1->clear(); }

@@ -7,6 +7,7 @@
 
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
+#include "app/mail_panel.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/rtl/unicode.h"
@@ -65,13 +66,13 @@ void StoreAccountPasswords(TTesselyn1& main, QWidget* parent, cds::TDataSet& ds,
     if (password->trimmed().isEmpty()) continue;
     const QString key = SecretKey(ds, QLatin1String(kind));
     if (sharing::SecretStore().Store(key, *password)) {
-      main.RUN_PASSWORDS.erase(RunKey(key));
+      main.Mail().RUN_PASSWORDS.erase(RunKey(key));
       continue;
     }
     // Told once: a record posted again with the same password (a move, another Save) says nothing new.
-    const auto run = main.RUN_PASSWORDS.find(RunKey(key));
-    const bool told = run != main.RUN_PASSWORDS.end() && run->second == *password;
-    main.RUN_PASSWORDS[RunKey(key)] = *password;
+    const auto run = main.Mail().RUN_PASSWORDS.find(RunKey(key));
+    const bool told = run != main.Mail().RUN_PASSWORDS.end() && run->second == *password;
+    main.Mail().RUN_PASSWORDS[RunKey(key)] = *password;
     if (!told)
       unkept << (QLatin1String(kind) == QLatin1String("pop") ? QStringLiteral("POP3")
                                                              : QStringLiteral("SMTP"));
@@ -100,15 +101,15 @@ QString UnkeptPasswordsText(const QStringList& kinds, const QString& accountName
 QString AccountPassword(const TTesselyn1& main, cds::TDataSet& ds, const QString& kind) {
   const QString key = SecretKey(ds, kind);
   if (auto kept = sharing::SecretStore().Lookup(key)) return *kept;
-  if (const auto run = main.RUN_PASSWORDS.find(RunKey(key)); run != main.RUN_PASSWORDS.end())
+  if (const auto run = main.Mail().RUN_PASSWORDS.find(RunKey(key)); run != main.Mail().RUN_PASSWORDS.end())
     return run->second;
   const QString stored = AccountField(ds, kind == QLatin1String("pop") ? u"POPPassword" : u"SMTPPassword");
   return stored.isEmpty() ? QString() : main.UnConvertPassword(stored);
 }
 
-void TTesselyn1::FillAccountList() {
+void TMailPanel::FillAccountList() {
   SMTP_AUTHTYPE = 1;
-  cds::TDataSet& ds = *ClientDataSet6;
+  cds::TDataSet& ds = *m_.ClientDataSet6;
   ds.First();
   if (CMBEMADDR) CMBEMADDR->clear();
   while (!ds.Eof()) {
@@ -119,8 +120,8 @@ void TTesselyn1::FillAccountList() {
   ds.Last();
 }
 
-void TTesselyn1::LoadEMailAccount() {
-  cds::TDataSet& ds = *ClientDataSet6;
+void TMailPanel::LoadEMailAccount() {
+  cds::TDataSet& ds = *m_.ClientDataSet6;
   if (ds.IsEmpty()) return;
   POP_SERVER = AccountField(ds, u"POPServer");
   POP_PORT = AccountField(ds, u"POPPort").toInt();
@@ -129,47 +130,47 @@ void TTesselyn1::LoadEMailAccount() {
   SMTP_PORT = AccountField(ds, u"SMTPPort").toInt();
   SMTP_ACCOUNT = AccountField(ds, u"SMTPAccount");
   // An account without a password of its own never keeps the previous account's.
-  POP_PASSWORD = AccountPassword(*this, ds, QStringLiteral("pop"));
-  SMTP_PASSWORD = AccountPassword(*this, ds, QStringLiteral("smtp"));
+  POP_PASSWORD = AccountPassword(m_, ds, QStringLiteral("pop"));
+  SMTP_PASSWORD = AccountPassword(m_, ds, QStringLiteral("smtp"));
   const QString type = AccountField(ds, u"SMTPType");
   if (type == QLatin1String("None")) SMTP_AUTHTYPE = 0;
   if (type == QLatin1String("Simple Login")) SMTP_AUTHTYPE = 1;
   cds::TField* plain = ds.FindField(u"AllowPlain");
   MAIL_ALLOWPLAIN = plain && plain->AsBoolean();
-  FROM_EMAIL = AccountField(ds, u"EMailAddress");
+  m_.FROM_EMAIL = AccountField(ds, u"EMailAddress");
 }
 
-void TTesselyn1::CMBEMADDRChange() {
+void TMailPanel::CMBEMADDRChange() {
   if (!CMBEMADDR || CMBEMADDR->count() == 0 || CMBEMADDR->currentIndex() < 0) return;
-  USEGMAIL_FLG = false;
-  if (ClientDataSet6->Locate(u"AccountName", rtl::Variant::FromString(U16(CMBEMADDR->currentText()))))
+  m_.USEGMAIL_FLG = false;
+  if (m_.ClientDataSet6->Locate(u"AccountName", rtl::Variant::FromString(U16(CMBEMADDR->currentText()))))
     LoadEMailAccount();
   EMAIL_MODE = QStringLiteral("R");
 }
 
-void TTesselyn1::EMSetupBtnClick() {
+void TMailPanel::EMSetupBtnClick() {
   if (MAIL_BUSY || !EMailSet1) return;
   EMailSet1->exec();
   // A run started with a file named on the command line has not opened the accounts file yet: it is
   // opened now, with what the setup window wrote into it.
-  if (!ClientDataSet6) {
-    OpenEMailConfig();
-    USEGMAIL_FLG = false;
+  if (!m_.ClientDataSet6) {
+    m_.OpenEMailConfig();
+    m_.USEGMAIL_FLG = false;
     return;
   }
-  ClientDataSet6->Close();
-  ClientDataSet6->Open();
-  ClientDataSet6->SetIndexFieldNames(u"AccountName");
+  m_.ClientDataSet6->Close();
+  m_.ClientDataSet6->Open();
+  m_.ClientDataSet6->SetIndexFieldNames(u"AccountName");
   FillAccountList();
-  USEGMAIL_FLG = false;
+  m_.USEGMAIL_FLG = false;
 }
 
-void TTesselyn1::ClientDataSet6BeforePost() {
-  StoreAccountPasswords(*this, this, *ClientDataSet6, POP_PASSWORD, SMTP_PASSWORD);
+void TMailPanel::ClientDataSet6BeforePost() {
+  StoreAccountPasswords(m_, &m_, *m_.ClientDataSet6, POP_PASSWORD, SMTP_PASSWORD);
 }
 
-void TTesselyn1::ClientDataSet6NewRecord() {
-  cds::TDataSet& ds = *ClientDataSet6;
+void TMailPanel::ClientDataSet6NewRecord() {
+  cds::TDataSet& ds = *m_.ClientDataSet6;
   ds.FieldByName(u"POPPort").SetAsInteger(110);
   ds.FieldByName(u"SMTPPort").SetAsInteger(25);
   ds.FieldByName(u"SMTPType").SetAsString(u"Simple Login");

@@ -1,5 +1,7 @@
 // The mail panel of the Share Files tab: receive and list by POP3, show a message as plain text, save
 // and unpack attachments inside the attachment folder, compose, reply, forward and send by SMTP.
+#include "app/mail_panel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +31,7 @@
 #include "app/app_windows.h"
 #include "app/companion_windows.h"
 #include "app/qt_text.h"
+#include "app/share_cloud.h"
 #include "app/tesselyn_m.h"
 #include "platform/mail/mail_error.h"
 #include "platform/ui/exception_box.h"
@@ -64,7 +67,7 @@ QString MessageDate(const std::string& text) {
 // Disables the mail buttons while an operation runs, and puts them back however it ends.
 class TMailBusy {
  public:
-  explicit TMailBusy(TTesselyn1& m) : m_(m) {
+  explicit TMailBusy(TMailPanel& m) : m_(m) {
     m_.SetMailBusy(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
@@ -76,7 +79,7 @@ class TMailBusy {
   TMailBusy& operator=(const TMailBusy&) = delete;
 
  private:
-  TTesselyn1& m_;
+  TMailPanel& m_;
 };
 
 class TDoubleClicks : public QObject {
@@ -102,22 +105,28 @@ class TDoubleClicks : public QObject {
 
 }  // namespace
 
-void TTesselyn1::BuildMailPanel() {
-  auto* pv = static_cast<QVBoxLayout*>(Panel10->layout());
-  pv->removeWidget(StringGrid4);
+TMailPanel::TMailPanel(TTesselyn1& main) : m_(main) {}
+
+TMailPanel::~TMailPanel() = default;
+
+QString TMailPanel::AttachmentFolder() const { return m_.ProgramFile(QStringLiteral("EMailAttm")); }
+
+void TMailPanel::BuildMailPanel() {
+  auto* pv = static_cast<QVBoxLayout*>(m_.Panel10->layout());
+  pv->removeWidget(m_.StringGrid4);
   auto* split = new QSplitter(Qt::Horizontal);
   split->setObjectName(QStringLiteral("MailSplitter"));
-  StringGrid4->setColumnCount(3);
-  StringGrid4->setColumnWidth(0, 80);
-  StringGrid4->setColumnWidth(1, 135);
-  StringGrid4->setColumnWidth(2, 84);
-  StringGrid4->horizontalHeader()->setStretchLastSection(true);
-  StringGrid4->verticalHeader()->hide();
-  StringGrid4->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid4->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid4->setAlternatingRowColors(true);
-  split->addWidget(StringGrid4);
+  m_.StringGrid4->setColumnCount(3);
+  m_.StringGrid4->setColumnWidth(0, 80);
+  m_.StringGrid4->setColumnWidth(1, 135);
+  m_.StringGrid4->setColumnWidth(2, 84);
+  m_.StringGrid4->horizontalHeader()->setStretchLastSection(true);
+  m_.StringGrid4->verticalHeader()->hide();
+  m_.StringGrid4->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_.StringGrid4->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_.StringGrid4->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_.StringGrid4->setAlternatingRowColors(true);
+  split->addWidget(m_.StringGrid4);
 
   auto* form = new QWidget;
   form->setObjectName(QStringLiteral("MailForm"));
@@ -202,14 +211,14 @@ void TTesselyn1::BuildMailPanel() {
   for (QPushButton* b : {AttachBtn, DellAttBtn, SaveAttBtn}) b->setEnabled(false);
 }
 
-void TTesselyn1::ConnectMailPanel() {
-  const std::pair<QPushButton*, void (TTesselyn1::*)()> clicks[] = {
-      {EMSetupBtn, &TTesselyn1::EMSetupBtnClick}, {EMRecvBtn, &TTesselyn1::EMRecvBtnClick},
-      {EMSendBtn, &TTesselyn1::EMSendBtnClick},   {EMReplyBtn, &TTesselyn1::EMReplyBtnClick},
-      {EMFrwdBtn, &TTesselyn1::EMFrwdBtnClick},   {EMAddress, &TTesselyn1::EMAddressClick},
-      {AttachBtn, &TTesselyn1::AttachBtnClick},   {SaveAttBtn, &TTesselyn1::SaveAttBtnClick},
-      {DellAttBtn, &TTesselyn1::DellAttBtnClick}, {ViewBtn, &TTesselyn1::ViewBtnClick},
-      {DellMsgBtn, &TTesselyn1::DellMsgBtnClick},
+void TMailPanel::ConnectMailPanel() {
+  const std::pair<QPushButton*, void (TMailPanel::*)()> clicks[] = {
+      {EMSetupBtn, &TMailPanel::EMSetupBtnClick}, {EMRecvBtn, &TMailPanel::EMRecvBtnClick},
+      {EMSendBtn, &TMailPanel::EMSendBtnClick},   {EMReplyBtn, &TMailPanel::EMReplyBtnClick},
+      {EMFrwdBtn, &TMailPanel::EMFrwdBtnClick},   {EMAddress, &TMailPanel::EMAddressClick},
+      {AttachBtn, &TMailPanel::AttachBtnClick},   {SaveAttBtn, &TMailPanel::SaveAttBtnClick},
+      {DellAttBtn, &TMailPanel::DellAttBtnClick}, {ViewBtn, &TMailPanel::ViewBtnClick},
+      {DellMsgBtn, &TMailPanel::DellMsgBtnClick},
   };
   for (const auto& [b, handler] : clicks) {
     connect(b, &QPushButton::clicked, this, ui::Guard([this, h = handler] { (this->*h)(); }));
@@ -217,17 +226,18 @@ void TTesselyn1::ConnectMailPanel() {
   connect(CMBEMADDR, &QComboBox::activated, this, ui::Guard([this] { CMBEMADDRChange(); }));
   // A click shows the message of its row; a move to another row (by the keyboard too) shows that row's
   // message, once for the click that made it.
-  connect(StringGrid4, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
-    if (row == previousRow) return;
-    shownBySelection_ = QApplication::mouseButtons() != Qt::NoButton;
-    ui::Guard([this] { StringGrid4SelectedCell(); })();
-  });
-  connect(StringGrid4, &QTableWidget::cellClicked, this, ui::Guard([this] {
+  connect(m_.StringGrid4, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int previousRow, int) {
+            if (row == previousRow) return;
+            shownBySelection_ = QApplication::mouseButtons() != Qt::NoButton;
+            ui::Guard([this] { StringGrid4SelectedCell(); })();
+          });
+  connect(m_.StringGrid4, &QTableWidget::cellClicked, this, ui::Guard([this] {
             if (std::exchange(shownBySelection_, false)) return;
             StringGrid4Click();
           }));
   connect(SendBtn, &QAction::triggered, this, ui::Guard([this] { SendBtnClick(); }));
-  auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), StringGrid4);
+  auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), m_.StringGrid4);
   del->setContext(Qt::WidgetShortcut);
   connect(del, &QShortcut::activated, this, ui::Guard([this] { DellMsgBtnClick(); }));
   connect(ListBox6, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox6Click(); }));
@@ -235,7 +245,7 @@ void TTesselyn1::ConnectMailPanel() {
   Edit20->installEventFilter(new TDoubleClicks(this, [this] { Edit20DblClick(); }));
 }
 
-QString TTesselyn1::MailPasswordForRun(const QString& kind, const QString& server, const QString& account) {
+QString TMailPanel::MailPasswordForRun(const QString& kind, const QString& server, const QString& account) {
   const QString key = kind + QLatin1Char('|') + server + QLatin1Char('|') + account;
   if (const auto kept = RUN_PASSWORDS.find(key); kept != RUN_PASSWORDS.end()) return kept->second;
   const QString prompt =
@@ -246,42 +256,42 @@ QString TTesselyn1::MailPasswordForRun(const QString& kind, const QString& serve
   } else {
     bool ok = false;
     answer =
-        QInputDialog::getText(this, QStringLiteral("Password"), prompt, QLineEdit::Password, QString(), &ok);
+        QInputDialog::getText(&m_, QStringLiteral("Password"), prompt, QLineEdit::Password, QString(), &ok);
     if (!ok) answer.clear();
   }
   RUN_PASSWORDS[key] = answer;
   return answer;
 }
 
-void TTesselyn1::SetMailBusy(bool busy) {
+void TMailPanel::SetMailBusy(bool busy) {
   MAIL_BUSY = busy;
   for (QPushButton* b : {EMSetupBtn, EMRecvBtn, EMSendBtn, EMReplyBtn, EMFrwdBtn, DellMsgBtn, ViewBtn}) {
     if (b) b->setEnabled(!busy);
   }
 }
 
-mail::TMailServer TTesselyn1::PopServer() const {
+mail::TMailServer TMailPanel::PopServer() const {
   return MailServer(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, MAIL_ALLOWPLAIN, MAIL_CAFILE);
 }
 
-mail::TMailServer TTesselyn1::SmtpServer() const {
+mail::TMailServer TMailPanel::SmtpServer() const {
   return MailServer(SMTP_SERVER, SMTP_PORT, SMTP_ACCOUNT, SMTP_PASSWORD, MAIL_ALLOWPLAIN, MAIL_CAFILE);
 }
 
 // --- Receiving ---
 
-void TTesselyn1::EMRecvBtnClick() {
+void TMailPanel::EMRecvBtnClick() {
   if (MAIL_BUSY) return;
   REPLYFORWRD_FLG.clear();
-  if (USEGMAIL_FLG) {
+  if (m_.USEGMAIL_FLG) {
     EMAIL_MODE = QStringLiteral("R");
-    ListGMailInbox();
+    m_.Cloud().ListGMailInbox();
     return;
   }
   ConnectPop3();
 }
 
-void TTesselyn1::ConnectPop3() {
+void TMailPanel::ConnectPop3() {
   const TMailBusy busy(*this);
   for (QPushButton* b : {AttachBtn, DellAttBtn, SaveAttBtn}) b->setEnabled(false);
   FMsgCount = 0;
@@ -295,27 +305,27 @@ void TTesselyn1::ConnectPop3() {
   FMsgCount = POP->MessageCount();
   FMailBoxSize = static_cast<int>(POP->MailboxSize() / 1024);
   if (FMsgCount > 0) ListPop3Headers(FMsgCount);
-  ApplyStyleColors();
+  m_.ApplyStyleColors();
 }
 
-void TTesselyn1::ListPop3Headers(int count) {
-  StringGrid4->setRowCount(1);
+void TMailPanel::ListPop3Headers(int count) {
+  m_.StringGrid4->setRowCount(1);
   for (int r = 1; r <= count; ++r) {
     QApplication::processEvents();  // the window answers; the mail buttons stay disabled meanwhile
     if (!POP || !POP->Connected()) break;
     Msg.Clear();
     Msg = mail::ParseMessage(POP->RetrieveHeader(r));
-    StringGrid4->setRowCount(r + 1);
-    StringGrid4->setItem(r, 0, new QTableWidgetItem(MessageDate(Msg.DateText)));
-    StringGrid4->setItem(r, 1, new QTableWidgetItem(Q(Msg.From)));
-    StringGrid4->setItem(r, 2, new QTableWidgetItem(Q(Msg.Subject)));
+    m_.StringGrid4->setRowCount(r + 1);
+    m_.StringGrid4->setItem(r, 0, new QTableWidgetItem(MessageDate(Msg.DateText)));
+    m_.StringGrid4->setItem(r, 1, new QTableWidgetItem(Q(Msg.From)));
+    m_.StringGrid4->setItem(r, 2, new QTableWidgetItem(Q(Msg.Subject)));
   }
 }
 
-void TTesselyn1::StringGrid4Click() {
+void TMailPanel::StringGrid4Click() {
   if (MAIL_BUSY) return;
-  if (USEGMAIL_FLG) return ShowGMailMessage();
-  const int n = StringGrid4->currentRow();
+  if (m_.USEGMAIL_FLG) return m_.Cloud().ShowGMailMessage();
+  const int n = m_.StringGrid4->currentRow();
   if (n < 1 || !POP) return;
   const TMailBusy busy(*this);
   Msg.Clear();
@@ -340,25 +350,25 @@ void TTesselyn1::StringGrid4Click() {
     Label28->show();
   } catch (const std::exception& e) {
     POP->Disconnect();
-    Label1->setText(QStringLiteral("The message could not be retrieved: ") + QString::fromUtf8(e.what()));
+    m_.Label1->setText(QStringLiteral("The message could not be retrieved: ") + QString::fromUtf8(e.what()));
   }
 }
 
-void TTesselyn1::StringGrid4SelectedCell() { StringGrid4Click(); }
+void TMailPanel::StringGrid4SelectedCell() { StringGrid4Click(); }
 
-void TTesselyn1::DellMsgBtnClick() {
+void TMailPanel::DellMsgBtnClick() {
   if (MAIL_BUSY) return;
-  if (USEGMAIL_FLG) return DeleteGMailMessage();
-  const int n = StringGrid4->currentRow();
+  if (m_.USEGMAIL_FLG) return m_.Cloud().DeleteGMailMessage();
+  const int n = m_.StringGrid4->currentRow();
   if (n < 1) return;
   if (!POP || !POP->Connected()) throw mail::EMailError("Receive the messages again before deleting one.");
   POP->Delete(n);
-  Label1->setText(QStringLiteral("Message %1 will be deleted when the mail session ends.").arg(n));
+  m_.Label1->setText(QStringLiteral("Message %1 will be deleted when the mail session ends.").arg(n));
 }
 
-void TTesselyn1::SaveAttBtnClick() {
+void TMailPanel::SaveAttBtnClick() {
   QListWidgetItem* item = ListBox6->currentItem();
-  if (ListBox6->count() == 0 || !item || USEGMAIL_FLG) return;
+  if (ListBox6->count() == 0 || !item || m_.USEGMAIL_FLG) return;
   QDir().mkpath(AttachmentFolder());
   for (const mail::TMailPart& part : Msg.Parts) {
     if (part.IsAttachment && Q(part.FileName) == item->text()) {
@@ -367,14 +377,14 @@ void TTesselyn1::SaveAttBtnClick() {
   }
 }
 
-void TTesselyn1::ListBox6Click() {
+void TMailPanel::ListBox6Click() {
   QListWidgetItem* item = ListBox6->currentItem();
   if (!item) return;
   const QString path = item->data(kPathRole).toString();
   CURRENT_PATH = path.isEmpty() ? item->text() : path;
 }
 
-QString TTesselyn1::SaveMessageAttachment(const QString& name) {
+QString TMailPanel::SaveMessageAttachment(const QString& name) {
   for (const mail::TMailPart& p : Msg.Parts) {
     if (p.IsAttachment && Q(p.FileName) == name) {
       QDir().mkpath(AttachmentFolder());
@@ -384,7 +394,7 @@ QString TTesselyn1::SaveMessageAttachment(const QString& name) {
   return QString();
 }
 
-void TTesselyn1::SendBtnClick() {
+void TMailPanel::SendBtnClick() {
   if (CURRENT_PATH.isEmpty()) return;
   // A file on disk goes as it is; the name of an attachment of the message shown is saved first inside
   // the attachment folder. A bare name never picks a file of the program folder.
@@ -395,10 +405,10 @@ void TTesselyn1::SendBtnClick() {
   auto* item = new QListWidgetItem(path, ListBox6);
   item->setData(kPathRole, path);
   CURRENT_PATH = path;
-  TabControl1->setCurrentWidget(TabItem4);
+  m_.TabControl1->setCurrentWidget(m_.TabItem4);
 }
 
-void TTesselyn1::ListBox6DblClick() {
+void TMailPanel::ListBox6DblClick() {
   QListWidgetItem* item = ListBox6->currentItem();
   if (!item) return;
   const QString ext = QStringLiteral(".") + QFileInfo(item->text()).suffix().toLower();
@@ -423,19 +433,18 @@ void TTesselyn1::ListBox6DblClick() {
       it->setData(kPathRole, QDir(AttachmentFolder()).filePath(entry));
     }
     if (!got.Refused.isEmpty()) {
-      ui::ShowMessage(this,
-                      QStringLiteral("These zip entries would have been written outside %1 and were not "
-                                     "extracted:\n%2")
-                          .arg(AttachmentFolder(), got.Refused.join(QLatin1Char('\n'))));
+      ui::ShowMessage(&m_, QStringLiteral("These zip entries would have been written outside %1 and were not "
+                                          "extracted:\n%2")
+                               .arg(AttachmentFolder(), got.Refused.join(QLatin1Char('\n'))));
     }
-    if (!got.Stopped.isEmpty()) ui::ShowMessage(this, got.Stopped);
+    if (!got.Stopped.isEmpty()) ui::ShowMessage(&m_, got.Stopped);
   }
 }
 
-void TTesselyn1::ViewBtnClick() {
+void TMailPanel::ViewBtnClick() {
   // The message is shown as plain text in a window of the program: nothing of it reaches a browser.
   if (!MessageView) {
-    auto* dlg = new QDialog(this);
+    auto* dlg = new QDialog(&m_);
     dlg->setWindowTitle(QStringLiteral("Message"));
     dlg->resize(640, 480);
     auto* v = new QVBoxLayout(dlg);
@@ -451,7 +460,7 @@ void TTesselyn1::ViewBtnClick() {
 
 // --- Composing and sending ---
 
-void TTesselyn1::EMSendBtnClick() {
+void TMailPanel::EMSendBtnClick() {
   if (MAIL_BUSY) return;
   if (EMAIL_MODE == QLatin1String("R")) {
     REPLYFORWRD_FLG.clear();
@@ -460,7 +469,7 @@ void TTesselyn1::EMSendBtnClick() {
     DellAttBtn->setEnabled(true);
     EMAIL_MODE = QStringLiteral("N");
     Label29->setText(QStringLiteral(" - Compose New - "));
-    Edit15->setText(FROM_EMAIL);
+    Edit15->setText(m_.FROM_EMAIL);
     Edit16->clear();
     Edit17->clear();
     Edit18->clear();
@@ -471,12 +480,12 @@ void TTesselyn1::EMSendBtnClick() {
     for (int i = ListBox6->count() - 1; i >= 0; --i) {
       if (ListBox6->item(i)->data(kPathRole).toString().isEmpty()) delete ListBox6->takeItem(i);
     }
-    if (USETOEMAIL_FLG) FillToAddresses();
+    if (m_.USETOEMAIL_FLG) FillToAddresses();
     Edit18->setFocus();
   } else if (EMAIL_MODE == QLatin1String("N")) {
     EMSendBtn->setText(QStringLiteral("Send"));
-    if (USEGMAIL_FLG) {
-      SendGMailMessage();
+    if (m_.USEGMAIL_FLG) {
+      m_.Cloud().SendGMailMessage();
     } else {
       SendSmtpMessage();
     }
@@ -502,8 +511,8 @@ void TTesselyn1::EMSendBtnClick() {
   }
 }
 
-void TTesselyn1::EMReplyBtnClick() {
-  if (MAIL_BUSY || StringGrid4->rowCount() <= 1) return;
+void TMailPanel::EMReplyBtnClick() {
+  if (MAIL_BUSY || m_.StringGrid4->rowCount() <= 1) return;
   Edit15->setText(Q(Msg.To));
   Edit18->setText(Q(Msg.From));
   if (EMAIL_MODE == QLatin1String("R")) {
@@ -517,7 +526,7 @@ void TTesselyn1::EMReplyBtnClick() {
   }
 }
 
-void TTesselyn1::EMFrwdBtnClick() {
+void TMailPanel::EMFrwdBtnClick() {
   if (MAIL_BUSY) return;
   Edit18->setText(Q(Msg.From));
   Msg.ClearBody();  // the attachments stay and go with the forward
@@ -530,12 +539,12 @@ void TTesselyn1::EMFrwdBtnClick() {
   }
 }
 
-void TTesselyn1::SendSmtpMessage() {
+void TMailPanel::SendSmtpMessage() {
   const TMailBusy busy(*this);
   mail::TMailMessage out;
   out.Body = S(Memo4->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
-  out.From = S(FROM_EMAIL);
-  out.ReplyTo = S(FROM_EMAIL);
+  out.From = S(m_.FROM_EMAIL);
+  out.ReplyTo = S(m_.FROM_EMAIL);
   out.To = S(Edit18->text());
   out.Subject = S(Edit17->text());
   out.Cc = S(Edit16->text());
@@ -566,7 +575,7 @@ void TTesselyn1::SendSmtpMessage() {
       zip.ContentType = "application/zip";
       out.Parts.push_back(zip);
     } else {
-      Label1->setText(
+      m_.Label1->setText(
           QStringLiteral("Could Not Create Zip File - Invalid Folder Location - Double Click to Locate"));
       Edit20->setFocus();
     }
@@ -582,10 +591,10 @@ void TTesselyn1::SendSmtpMessage() {
   mail::TMailServer server = SmtpServer();
   mail::SendMail(server, SMTP_AUTHTYPE != 0, mail::BareAddress(out.From), recipients,
                  mail::BuildMessage(out, date));
-  Label1->setText(QStringLiteral("Email was sent"));
+  m_.Label1->setText(QStringLiteral("Email was sent"));
 }
 
-bool TTesselyn1::ZipAttachments() {
+bool TMailPanel::ZipAttachments() {
   const QString zip = Edit20->text();
   const qsizetype slash = zip.lastIndexOf(QLatin1Char('/'));
   if (zip.trimmed().isEmpty() || (slash >= 0 && !QFileInfo(zip.left(slash)).isDir())) return false;
@@ -606,8 +615,8 @@ bool TTesselyn1::ZipAttachments() {
   return true;
 }
 
-void TTesselyn1::FillToAddresses() {
-  const auto to = ToEMailEdits();
+void TMailPanel::FillToAddresses() {
+  const auto to = m_.ToEMailEdits();
   if (!to[0]->text().trimmed().isEmpty()) Edit18->setText(to[0]->text() + QLatin1Char(';'));
   for (size_t i = 1; i < to.size(); ++i) {
     if (!to[i]->text().trimmed().isEmpty())
@@ -615,33 +624,33 @@ void TTesselyn1::FillToAddresses() {
   }
 }
 
-void TTesselyn1::AttachBtnClick() {
+void TMailPanel::AttachBtnClick() {
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Attach File");
   request.filters = {QStringLiteral("All Files (*)")};
-  const ui::FileDialogResult r = ui::Ui().OpenFile(this, request);
+  const ui::FileDialogResult r = ui::Ui().OpenFile(&m_, request);
   if (!r.accepted || r.path.isEmpty()) return;
   const QString path = QFileInfo(r.path).absoluteFilePath();
   auto* item = new QListWidgetItem(path, ListBox6);
   item->setData(kPathRole, path);
 }
 
-void TTesselyn1::DellAttBtnClick() {
+void TMailPanel::DellAttBtnClick() {
   if (ListBox6->count() == 0 || !ListBox6->currentItem()) return;
   delete ListBox6->takeItem(ListBox6->currentRow());
 }
 
-void TTesselyn1::Edit20DblClick() {
+void TMailPanel::Edit20DblClick() {
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Zip File");
   request.filters = {QStringLiteral("Zip Files (*.zip)")};
-  const ui::FileDialogResult r = ui::Ui().OpenFile(this, request);
+  const ui::FileDialogResult r = ui::Ui().OpenFile(&m_, request);
   if (!r.accepted) return;
   Edit20->setText(
       r.path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) ? r.path : r.path + QStringLiteral(".zip"));
 }
 
-void TTesselyn1::EMAddressClick() {
+void TMailPanel::EMAddressClick() {
   if (EMailAddr1) {
     EMailAddr1->show();
     EMailAddr1->raise();

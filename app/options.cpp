@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include "app/mail_accounts.h"
+#include "app/mail_panel.h"
 #include "app/qt_text.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
@@ -303,13 +304,13 @@ void TTesselyn1::OpenProgramFile(cds::TClientDataSet& ds, const QString& name, c
 
 void TTesselyn1::OpenEMailConfig() {
   ClientDataSet6 = std::make_unique<cds::TClientDataSet>();
-  ClientDataSet6->BeforePost = [this](cds::TDataSet&) { ClientDataSet6BeforePost(); };
-  ClientDataSet6->OnNewRecord = [this](cds::TDataSet&) { ClientDataSet6NewRecord(); };
+  ClientDataSet6->BeforePost = [this](cds::TDataSet&) { Mail().ClientDataSet6BeforePost(); };
+  ClientDataSet6->OnNewRecord = [this](cds::TDataSet&) { Mail().ClientDataSet6NewRecord(); };
   OpenProgramFile(*ClientDataSet6, QStringLiteral("EMailCfg.cds"), EMailCfgFieldDefs(),
                   QStringLiteral("AccountName"));
   if (!ClientDataSet6->IsEmpty()) {
-    FillAccountList();
-    LoadEMailAccount();
+    Mail().FillAccountList();
+    Mail().LoadEMailAccount();
   }
 }
 

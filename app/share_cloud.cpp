@@ -2,6 +2,8 @@
 // delete on the server, send with attachments) and the cloud storage box (folder tree, download,
 // upload). Every address, the client id and the secret are the user's own (Cloud.ini); tokens live in
 // owner-only files of the per-user configuration folder and go when the program ends.
+#include "app/share_cloud.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/mail_panel.h"
 #include "app/qt_text.h"
 #include "app/tesselyn_m.h"
 #include "platform/cloud/cloud_error.h"
@@ -46,7 +49,7 @@ enum TCloudRole {
 // Disables the cloud and mail buttons while an operation runs, and puts them back however it ends.
 class TCloudBusy {
  public:
-  explicit TCloudBusy(TTesselyn1& m) : m_(m) {
+  explicit TCloudBusy(TShareCloud& m) : m_(m) {
     m_.SetCloudBusy(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
@@ -58,7 +61,7 @@ class TCloudBusy {
   TCloudBusy& operator=(const TCloudBusy&) = delete;
 
  private:
-  TTesselyn1& m_;
+  TShareCloud& m_;
 };
 
 QString Argb(quint32 argb) {
@@ -97,57 +100,61 @@ cloud::TDriveItem ItemOf(const QTreeWidgetItem* node) {
 
 }  // namespace
 
-QString TTesselyn1::CloudSettingsFile() const {
+TShareCloud::TShareCloud(TTesselyn1& main) : m_(main) {}
+
+TShareCloud::~TShareCloud() = default;
+
+QString TShareCloud::CloudSettingsFile() const {
   return CLOUD_SETTINGS_FILE.isEmpty() ? Q(cloud::UserConfigFolder()) + QStringLiteral("/Cloud.ini")
                                        : CLOUD_SETTINGS_FILE;
 }
 
-cloud::TCloudSettings TTesselyn1::CloudSettings() const {
+cloud::TCloudSettings TShareCloud::CloudSettings() const {
   return cloud::ReadCloudSettings(S(CloudSettingsFile()));
 }
 
-QString TTesselyn1::MissingApplicationIdText(const QString& component) const {
+QString TShareCloud::MissingApplicationIdText(const QString& component) const {
   return QStringLiteral(
              "Please provide a valid application ID for the %1 component\n\nThe application ID is the "
              "key ClientId (with ClientSecret beside it) of the section [Google] in %2.")
       .arg(component, CloudSettingsFile());
 }
 
-QString TTesselyn1::CloudTokenFile(const char* name) const {
+QString TShareCloud::CloudTokenFile(const char* name) const {
   const QString folder = CLOUD_TOKEN_FOLDER.isEmpty() ? Q(cloud::UserConfigFolder()) : CLOUD_TOKEN_FOLDER;
   return folder + QLatin1Char('/') + QLatin1String(name);
 }
 
-void TTesselyn1::RemoveCloudTokens() {
+void TShareCloud::RemoveCloudTokens() {
   for (const char* name : {"google_tokens.json", "gdrive_tokens.json"}) {
     std::error_code ec;
     std::filesystem::remove(S(CloudTokenFile(name)), ec);
   }
 }
 
-void TTesselyn1::SetCloudBusy(bool busy) {
+void TShareCloud::SetCloudBusy(bool busy) {
   CLOUD_BUSY = busy;
-  SetMailBusy(busy);
-  for (QPushButton* b : {EMGMailBtn, TCConnectBtn, TGSheetsBtn2}) {
+  m_.Mail().SetMailBusy(busy);
+  for (QPushButton* b : {EMGMailBtn, TCConnectBtn, m_.TGSheetsBtn2}) {
     if (b) b->setEnabled(!busy);
   }
   const bool connected = TCConnectBtn && TCConnectBtn->text() == QLatin1String("DisConnect");
   if (TCUploadBtn) TCUploadBtn->setEnabled(!busy && connected);
   if (TCDwnLdBtn) {
-    const QTreeWidgetItem* node = TreeView2 ? TreeView2->currentItem() : nullptr;
+    const QTreeWidgetItem* node = m_.TreeView2 ? m_.TreeView2->currentItem() : nullptr;
     TCDwnLdBtn->setEnabled(!busy && connected && node && !node->data(0, kIdRole).toString().isEmpty() &&
                            !node->data(0, kFolderRole).toBool());
   }
 }
 
-bool TTesselyn1::SignIn(cloud::TOAuthClient& client, int port) {
+bool TShareCloud::SignIn(cloud::TOAuthClient& client, int port) {
   client.LoadTokens();
   if (client.HasTokens()) return true;
   const std::function<void(const std::string&)> open =
       OpenConsentPage ? OpenConsentPage : [](const std::string& url) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
       };
-  Label1->setText(QStringLiteral("Waiting for the sign-in in the browser..."));
+  m_.Label1->setText(QStringLiteral("Waiting for the sign-in in the browser..."));
   client.Authorize(
       CLOUD_REDIRECT_PORT >= 0 ? CLOUD_REDIRECT_PORT : port, open,
       [] {
@@ -158,7 +165,7 @@ bool TTesselyn1::SignIn(cloud::TOAuthClient& client, int port) {
   return client.HasTokens();
 }
 
-QWidget* TTesselyn1::BuildCloudBox() {
+QWidget* TShareCloud::BuildCloudBox() {
   auto* box = new QGroupBox(QStringLiteral("Cloud Storage Services"));
   box->setObjectName(QStringLiteral("CloudBox"));
   auto* v = new QVBoxLayout(box);
@@ -203,17 +210,17 @@ QWidget* TTesselyn1::BuildCloudBox() {
   connect(TCUploadBtn, &QPushButton::clicked, this, ui::Guard([this] { TCUploadBtnClick(); }));
   connect(TCDwnLdBtn, &QPushButton::clicked, this, ui::Guard([this] { TCDwnLdBtnClick(); }));
   connect(EMGMailBtn, &QPushButton::clicked, this, ui::Guard([this] { EMGMailBtnClick(); }));
-  connect(TreeView2, &QTreeWidget::currentItemChanged, this, ui::Guard([this] { TreeView2Change(); }));
+  connect(m_.TreeView2, &QTreeWidget::currentItemChanged, this, ui::Guard([this] { TreeView2Change(); }));
   return box;
 }
 
 // --- The mail service ---
 
-void TTesselyn1::EMGMailBtnClick() {
+void TShareCloud::EMGMailBtnClick() {
   if (CLOUD_BUSY) return;
   const cloud::TCloudSettings settings = CloudSettings();
   if (settings.ClientId.empty()) {
-    ui::ShowMessage(this, MissingApplicationIdText(QStringLiteral("client")));
+    ui::ShowMessage(&m_, MissingApplicationIdText(QStringLiteral("client")));
     return;
   }
   std::vector<std::string> scopes;
@@ -230,63 +237,63 @@ void TTesselyn1::EMGMailBtnClick() {
     const TCloudBusy busy(*this);
     signedIn = SignIn(*CloudGMail1, 8882);
   }
-  Label1->setText(QStringLiteral("GMail Account Selected."));
+  m_.Label1->setText(QStringLiteral("GMail Account Selected."));
   EMGMailBtn->setStyleSheet(Argb(0xFFFF0000));
   if (signedIn) {
     CloudGMail1ReceivedAccessToken();
-    EMRecvBtnClick();
+    m_.Mail().EMRecvBtnClick();
   }
 }
 
-void TTesselyn1::CloudGMail1ReceivedAccessToken() { USEGMAIL_FLG = true; }
+void TShareCloud::CloudGMail1ReceivedAccessToken() { m_.USEGMAIL_FLG = true; }
 
-void TTesselyn1::ListGMailInbox() {
+void TShareCloud::ListGMailInbox() {
   if (!CloudGMail1) throw cloud::ECloudError("Press GMail to sign in to the mail service first.");
   {
     const TCloudBusy busy(*this);
     GMailList = cloud::TGmailClient(*CloudGMail1, CloudGMail1->Settings().GmailUrl)
-                    .ListMessages("INBOX", NUMEMAIL_READ);
+                    .ListMessages("INBOX", m_.NUMEMAIL_READ);
   }
-  StringGrid4->setUpdatesEnabled(false);
-  StringGrid4->clearContents();
-  StringGrid4->setRowCount(1);
-  StringGrid4->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Date")));
-  StringGrid4->setItem(0, 1, new QTableWidgetItem(QStringLiteral("From")));
-  StringGrid4->setItem(0, 2, new QTableWidgetItem(QStringLiteral("Subject")));
+  m_.StringGrid4->setUpdatesEnabled(false);
+  m_.StringGrid4->clearContents();
+  m_.StringGrid4->setRowCount(1);
+  m_.StringGrid4->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Date")));
+  m_.StringGrid4->setItem(0, 1, new QTableWidgetItem(QStringLiteral("From")));
+  m_.StringGrid4->setItem(0, 2, new QTableWidgetItem(QStringLiteral("Subject")));
   for (const cloud::TGmailMessage& m : GMailList) {
-    const int r = StringGrid4->rowCount();
-    StringGrid4->insertRow(r);
-    StringGrid4->setItem(r, 0, new QTableWidgetItem(Q(m.Message.DateText)));
-    StringGrid4->setItem(r, 1, new QTableWidgetItem(Q(m.Message.From)));
-    StringGrid4->setItem(r, 2, new QTableWidgetItem(Q(m.Message.Subject)));
+    const int r = m_.StringGrid4->rowCount();
+    m_.StringGrid4->insertRow(r);
+    m_.StringGrid4->setItem(r, 0, new QTableWidgetItem(Q(m.Message.DateText)));
+    m_.StringGrid4->setItem(r, 1, new QTableWidgetItem(Q(m.Message.From)));
+    m_.StringGrid4->setItem(r, 2, new QTableWidgetItem(Q(m.Message.Subject)));
   }
-  StringGrid4->setUpdatesEnabled(true);
-  if (StringGrid4->rowCount() > 1) {
-    StringGrid4->setCurrentCell(1, 0);
+  m_.StringGrid4->setUpdatesEnabled(true);
+  if (m_.StringGrid4->rowCount() > 1) {
+    m_.StringGrid4->setCurrentCell(1, 0);
     ShowGMailMessage();
   }
-  ApplyStyleColors();
+  m_.ApplyStyleColors();
 }
 
-void TTesselyn1::ShowGMailMessage() {
-  const int r = StringGrid4->currentRow();
-  if (StringGrid4->rowCount() <= 1 || r < 1 || r > static_cast<int>(GMailList.size())) return;
+void TShareCloud::ShowGMailMessage() {
+  const int r = m_.StringGrid4->currentRow();
+  if (m_.StringGrid4->rowCount() <= 1 || r < 1 || r > static_cast<int>(GMailList.size())) return;
   const mail::TMailMessage& m = GMailList[static_cast<size_t>(r - 1)].Message;
-  Msg = m;
-  Edit15->setText(Q(m.From));
-  Edit18->setText(Semicolons(m.To));
-  Edit16->setText(Semicolons(m.Cc));
-  Edit17->setText(Q(m.Subject));
+  m_.Mail().Msg = m;
+  m_.Mail().Edit15->setText(Q(m.From));
+  m_.Mail().Edit18->setText(Semicolons(m.To));
+  m_.Mail().Edit16->setText(Semicolons(m.Cc));
+  m_.Mail().Edit17->setText(Q(m.Subject));
   // Plain text only: an HTML message is turned into text, never rendered or handed to a browser.
-  Memo4->setPlainText(Q(sharing::MessagePlainText(m)));
-  ListBox6->clear();
+  m_.Mail().Memo4->setPlainText(Q(sharing::MessagePlainText(m)));
+  m_.Mail().ListBox6->clear();
   for (const mail::TMailPart& p : m.Parts) {
-    if (p.IsAttachment) ListBox6->addItem(Q(p.FileName));
+    if (p.IsAttachment) m_.Mail().ListBox6->addItem(Q(p.FileName));
   }
 }
 
-void TTesselyn1::DeleteGMailMessage() {
-  const int r = StringGrid4->currentRow();
+void TShareCloud::DeleteGMailMessage() {
+  const int r = m_.StringGrid4->currentRow();
   if (r < 1 || r > static_cast<int>(GMailList.size()) || !CloudGMail1) return;
   if (CloudGMail1->Settings().MailScope.empty())
     throw cloud::ECloudError(
@@ -300,26 +307,27 @@ void TTesselyn1::DeleteGMailMessage() {
   }
   // Deleted on the server: the new listing no longer has it.
   ListGMailInbox();
-  Label1->setText(QStringLiteral("The message was deleted."));
+  m_.Label1->setText(QStringLiteral("The message was deleted."));
 }
 
-void TTesselyn1::SendGMailMessage() {
-  if (Edit18->text().isEmpty() && Edit16->text().isEmpty()) return;
+void TShareCloud::SendGMailMessage() {
+  if (m_.Mail().Edit18->text().isEmpty() && m_.Mail().Edit16->text().isEmpty()) return;
   if (!CloudGMail1) throw cloud::ECloudError("Press GMail to sign in to the mail service first.");
   sharing::TCloudDraft d;
-  d.From = S(FROM_EMAIL);
-  d.Subject = S(Edit17->text());
-  for (const QString& line : Memo4->toPlainText().split(QLatin1Char('\n'))) d.BodyLines.push_back(S(line));
-  std::string to = S(Edit18->text()), cc = S(Edit16->text());
+  d.From = S(m_.FROM_EMAIL);
+  d.Subject = S(m_.Mail().Edit17->text());
+  for (const QString& line : m_.Mail().Memo4->toPlainText().split(QLatin1Char('\n')))
+    d.BodyLines.push_back(S(line));
+  std::string to = S(m_.Mail().Edit18->text()), cc = S(m_.Mail().Edit16->text());
   d.To = sharing::SplitRecipients(to);
   d.Cc = sharing::SplitRecipients(cc);
-  Edit18->setText(Q(to));
-  Edit16->setText(Q(cc));
-  for (int i = 0; i < ListBox6->count(); ++i) {
-    const QString path = ListBox6->item(i)->data(Qt::UserRole + 1).toString();
+  m_.Mail().Edit18->setText(Q(to));
+  m_.Mail().Edit16->setText(Q(cc));
+  for (int i = 0; i < m_.Mail().ListBox6->count(); ++i) {
+    const QString path = m_.Mail().ListBox6->item(i)->data(Qt::UserRole + 1).toString();
     // Only files the user chose or saved: a bare name from a message never picks a local file.
     if (path.isEmpty())
-      throw cloud::ECloudError("The attachment " + S(ListBox6->item(i)->text()) +
+      throw cloud::ECloudError("The attachment " + S(m_.Mail().ListBox6->item(i)->text()) +
                                " is not a file that can be read.");
     d.Attachments.push_back(S(path));
   }
@@ -328,18 +336,18 @@ void TTesselyn1::SendGMailMessage() {
     cloud::TGmailClient(*CloudGMail1, CloudGMail1->Settings().GmailUrl)
         .SendMessage(
             sharing::BuildCloudMessage(d, S(QDateTime::currentDateTime().toString(Qt::RFC2822Date))));
-    Label1->setText(QStringLiteral("Email was sent"));
-    Label1->setStyleSheet(Argb(0xFF008000));
+    m_.Label1->setText(QStringLiteral("Email was sent"));
+    m_.Label1->setStyleSheet(Argb(0xFF008000));
   } catch (const std::exception& e) {
-    Label1->setText(QStringLiteral("Error sending email"));
-    Label1->setStyleSheet(Argb(0xFFFF0000));
-    Label1->setToolTip(Q(e.what()));
+    m_.Label1->setText(QStringLiteral("Error sending email"));
+    m_.Label1->setStyleSheet(Argb(0xFFFF0000));
+    m_.Label1->setToolTip(Q(e.what()));
   }
 }
 
 // --- Cloud storage ---
 
-void TTesselyn1::TCConnectBtnClick() {
+void TShareCloud::TCConnectBtnClick() {
   if (CLOUD_BUSY) return;
   if (TCConnectBtn->text() != QLatin1String("Connect")) {
     TCConnectBtn->setText(QStringLiteral("Connect"));
@@ -350,7 +358,7 @@ void TTesselyn1::TCConnectBtnClick() {
   }
   const cloud::TCloudSettings settings = CloudSettings();
   if (settings.ClientId.empty()) {
-    ui::ShowMessage(this, MissingApplicationIdText(QStringLiteral("Storage")));
+    ui::ShowMessage(&m_, MissingApplicationIdText(QStringLiteral("Storage")));
     return;
   }
   CloudGDrive1 = std::make_unique<cloud::TOAuthClient>(
@@ -365,45 +373,45 @@ void TTesselyn1::TCConnectBtnClick() {
   if (signedIn) CloudGDrive1ReceivedAccessToken();
 }
 
-void TTesselyn1::CloudGDrive1ReceivedAccessToken() {
+void TShareCloud::CloudGDrive1ReceivedAccessToken() {
   FillCloudTree();
-  TreeView2->setCurrentItem(nullptr);
+  m_.TreeView2->setCurrentItem(nullptr);
   TCConnectBtn->setText(QStringLiteral("DisConnect"));
   SetCloudBusy(false);
 }
 
-void TTesselyn1::FillCloudTree() {
+void TShareCloud::FillCloudTree() {
   cloud::TDriveItem root;
   {
     const TCloudBusy busy(*this);
     const cloud::TCloudSettings& s = CloudGDrive1->Settings();
     root = cloud::TDriveClient(*CloudGDrive1, s.DriveUrl, s.DriveUploadUrl).Tree();
   }
-  TreeView2->setUpdatesEnabled(false);
-  TreeView2->clear();
-  TreeView2->setRootIsDecorated(true);
-  AddDriveItems(nullptr, TreeView2, root);
-  TreeView2->setUpdatesEnabled(true);
+  m_.TreeView2->setUpdatesEnabled(false);
+  m_.TreeView2->clear();
+  m_.TreeView2->setRootIsDecorated(true);
+  AddDriveItems(nullptr, m_.TreeView2, root);
+  m_.TreeView2->setUpdatesEnabled(true);
   ColorCloudTree();
 }
 
-void TTesselyn1::ColorCloudTree() {
-  TreeView2->expandAll();
-  const QColor color = QColor::fromRgba(FONT_COLOR);
+void TShareCloud::ColorCloudTree() {
+  m_.TreeView2->expandAll();
+  const QColor color = QColor::fromRgba(m_.FONT_COLOR);
   std::function<void(QTreeWidgetItem*)> paint = [&](QTreeWidgetItem* n) {
-    n->setFont(0, TreeView2->font());
+    n->setFont(0, m_.TreeView2->font());
     n->setForeground(0, color);
     for (int i = 0; i < n->childCount(); ++i) paint(n->child(i));
   };
-  for (int i = 0; i < TreeView2->topLevelItemCount(); ++i) paint(TreeView2->topLevelItem(i));
+  for (int i = 0; i < m_.TreeView2->topLevelItemCount(); ++i) paint(m_.TreeView2->topLevelItem(i));
 }
 
-void TTesselyn1::TreeView2Change() {
+void TShareCloud::TreeView2Change() {
   if (TCConnectBtn && TCConnectBtn->text() == QLatin1String("DisConnect")) ShowCloudFileInfo();
 }
 
-void TTesselyn1::ShowCloudFileInfo() {
-  const QTreeWidgetItem* node = TreeView2->currentItem();
+void TShareCloud::ShowCloudFileInfo() {
+  const QTreeWidgetItem* node = m_.TreeView2->currentItem();
   if (!node || node->data(0, kIdRole).toString().isEmpty()) {
     TCDwnLdBtn->setEnabled(false);
     return;
@@ -421,8 +429,8 @@ void TTesselyn1::ShowCloudFileInfo() {
   TCDwnLdBtn->setEnabled(!CLOUD_BUSY && !node->data(0, kFolderRole).toBool());
 }
 
-void TTesselyn1::TCDwnLdBtnClick() {
-  const QTreeWidgetItem* node = TreeView2->currentItem();
+void TShareCloud::TCDwnLdBtnClick() {
+  const QTreeWidgetItem* node = m_.TreeView2->currentItem();
   if (CLOUD_BUSY || !CloudGDrive1 || !node || node->data(0, kFolderRole).toBool()) return;
   const cloud::TDriveItem item = ItemOf(node);
   // The dialog proposes the name's safe base name inside the received-files folder the user chose in
@@ -430,7 +438,7 @@ void TTesselyn1::TCDwnLdBtnClick() {
   const QString safe = Q(rtl::SafeBaseName(item.Name));
   if (safe.isEmpty())
     throw cloud::ECloudError("The file's name cannot be used for a file here; nothing was written.");
-  const QString folder = SENDFILE_PATH.trimmed().isEmpty() ? DWNLD_PATH : SENDFILE_PATH;
+  const QString folder = m_.SENDFILE_PATH.trimmed().isEmpty() ? m_.DWNLD_PATH : m_.SENDFILE_PATH;
   ui::FileDialogRequest req;
   req.title = QStringLiteral("Download");
   req.initialDir = folder;
@@ -443,17 +451,17 @@ void TTesselyn1::TCDwnLdBtnClick() {
   // The dialog starts on its second filter, and a name typed without an extension becomes a .jpg.
   req.filterIndex = 2;
   req.defaultSuffix = QStringLiteral("jpg");
-  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, req);
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(&m_, req);
   if (!chosen.accepted) return;
   const TCloudBusy busy(*this);
   const cloud::TCloudSettings& s = CloudGDrive1->Settings();
   cloud::TDriveClient drive(*CloudGDrive1, s.DriveUrl, s.DriveUploadUrl);
   sharing::DownloadToPath(drive, item, S(chosen.path));
-  Label1->setText(QStringLiteral("File ") + node->text(0) + QStringLiteral(" downloaded"));
+  m_.Label1->setText(QStringLiteral("File ") + node->text(0) + QStringLiteral(" downloaded"));
 }
 
-void TTesselyn1::TCUploadBtnClick() {
-  QTreeWidgetItem* node = TreeView2->currentItem();
+void TShareCloud::TCUploadBtnClick() {
+  QTreeWidgetItem* node = m_.TreeView2->currentItem();
   if (CLOUD_BUSY || !CloudGDrive1) return;
   // Every file goes into the folder selected when the upload began (or the folder of the file
   // selected), however the tree is refilled on the way.
@@ -465,7 +473,7 @@ void TTesselyn1::TCUploadBtnClick() {
   req.title = QStringLiteral("Upload");
   req.filters = QStringList{QStringLiteral("All Files (*)")};
   req.multiSelect = true;
-  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, req);
+  const ui::FileDialogResult chosen = ui::Ui().OpenFile(&m_, req);
   if (!chosen.accepted || !node) return;
   const QStringList files = chosen.Files();
   for (qsizetype i = 0; i < files.size(); ++i) {
@@ -483,20 +491,20 @@ void TTesselyn1::TCUploadBtnClick() {
     }
     // The tree shows each file as soon as it is there.
     FillCloudTree();
-    Label1->setText(QStringLiteral("File ") + name + QStringLiteral(" uploaded"));
+    m_.Label1->setText(QStringLiteral("File ") + name + QStringLiteral(" uploaded"));
   }
 }
 
-void TTesselyn1::TShrDelBtnClick() {
-  const QTreeWidgetItem* node = TreeView2->currentItem();
+void TShareCloud::TShrDelBtnClick() {
+  const QTreeWidgetItem* node = m_.TreeView2->currentItem();
   if (CLOUD_BUSY) return;
   if (!CloudGDrive1 || TCConnectBtn->text() != QLatin1String("DisConnect") || !node ||
       node->data(0, kIdRole).toString().isEmpty() || node->data(0, kFolderRole).toBool()) {
-    ui::ShowMessage(this, QStringLiteral("Connect to the cloud storage and choose a file to delete."));
+    ui::ShowMessage(&m_, QStringLiteral("Connect to the cloud storage and choose a file to delete."));
     return;
   }
   const QString name = node->text(0);
-  if (!ui::AskYesNo(this, QStringLiteral("Delete \"%1\" from the cloud storage?").arg(name))) return;
+  if (!ui::AskYesNo(&m_, QStringLiteral("Delete \"%1\" from the cloud storage?").arg(name))) return;
   {
     const TCloudBusy busy(*this);
     const cloud::TCloudSettings& s = CloudGDrive1->Settings();
@@ -505,7 +513,7 @@ void TTesselyn1::TShrDelBtnClick() {
   }
   // Deleted on the server: the tree is read again.
   FillCloudTree();
-  Label1->setText(QStringLiteral("File ") + name + QStringLiteral(" deleted"));
+  m_.Label1->setText(QStringLiteral("File ") + name + QStringLiteral(" deleted"));
 }
 
 }  // namespace app

@@ -33,6 +33,8 @@
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
 #include "app/help_win.h"
+#include "app/mail_panel.h"
+#include "app/share_cloud.h"
 #include "app/workbook_password_dlg.h"
 #include "grid_excel/workbook_password.h"
 #include "platform/rtl/files.h"
@@ -71,7 +73,11 @@ class TAfterFirstPaint final : public QObject {
 }  // namespace
 
 TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget* parent)
-    : QMainWindow(parent), args_(args), rootOverride_(rootPath) {
+    : QMainWindow(parent),
+      args_(args),
+      rootOverride_(rootPath),
+      cloud_(std::make_unique<TShareCloud>(*this)),
+      mail_(std::make_unique<TMailPanel>(*this)) {
   setObjectName(QStringLiteral("TesselynWindow"));
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
@@ -221,7 +227,7 @@ void TTesselyn1::FormCreate() {
     }
   }
   QFile::remove(ProgramFile(QStringLiteral("google.ini")));
-  RemoveCloudTokens();  // a previous run's cloud sign-ins are not kept
+  Cloud().RemoveCloudTokens();  // a previous run's cloud sign-ins are not kept
 }
 
 void TTesselyn1::FormShow() {
@@ -554,7 +560,7 @@ void TTesselyn1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  RemoveCloudTokens();
+  Cloud().RemoveCloudTokens();
   // Closing the main window ends the program, whatever companion windows are still shown: they go
   // with it, so none keeps the program running unseen.
   for (QWidget* w : QApplication::topLevelWidgets()) {

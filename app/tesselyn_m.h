@@ -19,14 +19,9 @@
 #include "grid_excel/grid_io.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/cds/field_types.h"
-#include "platform/cloud/cloud_settings.h"
-#include "platform/cloud/gmail.h"
-#include "platform/cloud/oauth.h"
 #include "platform/data/connection.h"
 #include "platform/data/table.h"
 #include "platform/lan/tethering.h"
-#include "platform/mail/mail_client.h"
-#include "platform/mail/mime.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
 class QAction;
@@ -65,6 +60,8 @@ class TDataSetModel;
 class TGridLink;
 class TExcelGridPanel;
 class TPasswordCheck1;
+class TShareCloud;
+class TMailPanel;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -78,10 +75,6 @@ struct THandlerState {
   bool ADDSHEET_FLG = false, LOADFRTXT_FLG = false;
   bool USEGMAIL_FLG = false;
   bool USETOEMAIL_FLG = false;
-  // The mail panel's reply or forward ("R", "F"; empty for a new message) and the mailbox's counts.
-  QString REPLYFORWRD_FLG;
-  int FMsgCount = 0;
-  int FMailBoxSize = 0;
   int HLDFILE_INDEX = 0;
   int HLDFILE_INDEX2 = 1, HLDFILE_INDEX3 = 1, HLDFILE_INDEX4 = 1;
   int NUMTYPES = 16;
@@ -98,13 +91,13 @@ struct THandlerState {
   // of the file opened on the Copy / Convert To side.
   QString WKTRFILENAME;
   QString WKNAMEXL;
-  // A mail or cloud operation is running: its buttons stay disabled and a second click does nothing.
-  bool MAIL_BUSY = false;
-  bool CLOUD_BUSY = false;
 };
 
 class TTesselyn1 : public QMainWindow, private THandlerState {
   Q_OBJECT
+  // The tabs' parts share the handlers' state.
+  friend class TShareCloud;
+  friend class TMailPanel;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -165,8 +158,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   bool FORMENTRY_FLG = false;
   QVariant MULTPLYFONT = 3;
   QString FROM_EMAIL;
-  // The mail panel's mode: "R" reading, "N" composing, "S" a message sent.
-  QString EMAIL_MODE = QStringLiteral("R");
   QString SELECT_EMAILADDR;
   bool EMSETUP_FLG = false;
   bool EMAILADDR_FLG = false;
@@ -245,9 +236,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
   QTreeWidget* TreeView1 = nullptr;
   QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr, *ListBox3 = nullptr;
-  // Share Files
-  QPushButton *TConnectBtn, *TShrOpnBtn, *TShrSendBtn, *TShrDelBtn, *EMSetupBtn, *EMRecvBtn, *EMSendBtn,
-      *EMReplyBtn, *EMFrwdBtn, *EMAddress, *TGSheetsBtn2, *TSHelpBtn;
+  // Share Files (the mail buttons are the mail panel's); StringGrid4 lists the messages of the mail panel.
+  QPushButton *TConnectBtn, *TShrOpnBtn, *TShrSendBtn, *TShrDelBtn, *TGSheetsBtn2, *TSHelpBtn;
   QTableWidget* StringGrid4 = nullptr;
   QListWidget* ListBox4 = nullptr;
   QWidget* Panel10 = nullptr;
@@ -583,117 +573,11 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
 
-  // --- Mail (mail_accounts.cpp, mail_panel.cpp): the current account, the message shown or composed ---
-  QString POP_SERVER, POP_ACCOUNT, POP_PASSWORD, SMTP_SERVER, SMTP_ACCOUNT, SMTP_PASSWORD;
-  int POP_PORT = 110, SMTP_PORT = 25, SMTP_AUTHTYPE = 1;
-  // The current account lets its log-ins go unencrypted when the server offers no TLS.
-  bool MAIL_ALLOWPLAIN = false;
-  // Certificates trusted for mail servers (a PEM file); the system's store when empty.
-  QString MAIL_CAFILE;
-  // The attachment-list entry clicked last: the file behind it when it has one (chosen, saved or
-  // unpacked), else its name.
-  QString CURRENT_PATH;
-  mail::TMailMessage Msg;
-  std::unique_ptr<mail::TPop3Client> POP;
-  QComboBox* CMBEMADDR = nullptr;
-  QLineEdit *Edit15 = nullptr, *Edit16 = nullptr, *Edit17 = nullptr, *Edit18 = nullptr, *Edit20 = nullptr;
-  QPlainTextEdit* Memo4 = nullptr;
-  QListWidget* ListBox6 = nullptr;
-  QPushButton *AttachBtn = nullptr, *SaveAttBtn = nullptr, *DellAttBtn = nullptr, *ViewBtn = nullptr,
-              *DellMsgBtn = nullptr;
-  QAction* SendBtn = nullptr;  // the attachment list's "Send" (its context menu)
-  QCheckBox* CHKZIP = nullptr;
-  QLabel *Label28 = nullptr, *Label29 = nullptr, *Image1 = nullptr;
-  // The message text shown in a window of the program (never handed to a browser).
-  QPlainTextEdit* MessageView = nullptr;
+  // --- The mail panel of the Share Files tab (mail_panel.h) ---
+  TMailPanel& Mail() const { return *mail_; }
 
-  void FillAccountList();
-  void LoadEMailAccount();
-  void CMBEMADDRChange();
-  void EMSetupBtnClick();
-  void ClientDataSet6BeforePost();
-  void ClientDataSet6NewRecord();
-  QString AttachmentFolder() const { return ProgramFile(QStringLiteral("EMailAttm")); }
-  void EMRecvBtnClick();
-  void ConnectPop3();
-  void ListPop3Headers(int count);
-  void StringGrid4Click();
-  // A message chosen in the grid by the keyboard (or a click on another row) is shown too.
-  void StringGrid4SelectedCell();
-  void DellMsgBtnClick();
-  void SaveAttBtnClick();
-  void ListBox6Click();
-  void ListBox6DblClick();
-  void ViewBtnClick();
-  void EMSendBtnClick();
-  // The file of the attachment entry clicked last joins the attachment list as a file to send, and
-  // the Share Files tab becomes the active tab (the attachment list's "Send" action).
-  void SendBtnClick();
-  // The attachment of the message shown that is named so, saved inside the attachment folder; its
-  // path, empty when the message has none of that name.
-  QString SaveMessageAttachment(const QString& name);
-  void EMReplyBtnClick();
-  void EMFrwdBtnClick();
-  void SendSmtpMessage();
-  bool ZipAttachments();
-  void FillToAddresses();
-  void AttachBtnClick();
-  void DellAttBtnClick();
-  void Edit20DblClick();
-  void EMAddressClick();
-  // The POP3 and SMTP settings of the current account as the mail clients take them.
-  mail::TMailServer PopServer() const;
-  mail::TMailServer SmtpServer() const;
-  void SetMailBusy(bool busy);
-  // A password the current account does not keep, asked once per run for each server and account
-  // (kept in memory only); empty when the user gives none. Unset, a password box asks; tests answer.
-  QString MailPasswordForRun(const QString& kind, const QString& server, const QString& account);
-  std::function<QString(const QString& prompt)> AskMailPassword;
-  std::map<QString, QString> RUN_PASSWORDS;
-  // Builds the mail panel inside Panel10 and connects the mail buttons.
-  void BuildMailPanel();
-  void ConnectMailPanel();
-
-  // --- Cloud (share_cloud.cpp): the mail service and cloud storage, on the user's own Cloud.ini ---
-  // The settings file and the folder of the token files (the per-user configuration folder unless
-  // set; tests set them), the loopback port of a sign-in (-1: the usual ones), how long it waits.
-  QString CLOUD_SETTINGS_FILE, CLOUD_TOKEN_FOLDER;
-  int CLOUD_REDIRECT_PORT = -1;
-  int CLOUD_SIGNIN_TIMEOUT = 300000;
-  // Opens a sign-in's consent page (the system browser unless set; tests play the browser).
-  std::function<void(const std::string& url)> OpenConsentPage;
-  std::unique_ptr<cloud::TOAuthClient> CloudGMail1, CloudGDrive1;
-  std::vector<cloud::TGmailMessage> GMailList;
-  QPushButton *EMGMailBtn = nullptr, *TCConnectBtn = nullptr, *TCUploadBtn = nullptr, *TCDwnLdBtn = nullptr;
-  QLabel *FileName = nullptr, *Created = nullptr, *Size = nullptr;
-  // The file the cloud settings are read from.
-  QString CloudSettingsFile() const;
-  // The message for a missing application ID (component: "client" or "Storage"), saying where it is set.
-  QString MissingApplicationIdText(const QString& component) const;
-  cloud::TCloudSettings CloudSettings() const;
-  QString CloudTokenFile(const char* name) const;
-  // Signs a client in: its tokens when they work, else the browser's consent. False when cancelled.
-  bool SignIn(cloud::TOAuthClient& client, int port);
-  QWidget* BuildCloudBox();
-  void EMGMailBtnClick();
-  void CloudGMail1ReceivedAccessToken();
-  void ListGMailInbox();
-  void ShowGMailMessage();
-  void SendGMailMessage();
-  void DeleteGMailMessage();
-  void TCConnectBtnClick();
-  void CloudGDrive1ReceivedAccessToken();
-  void FillCloudTree();
-  void ColorCloudTree();
-  void TreeView2Change();
-  void ShowCloudFileInfo();
-  void TCUploadBtnClick();
-  void TCDwnLdBtnClick();
-  // Delete on the Share Files tab: the file chosen in the cloud storage tree, deleted on the server.
-  void TShrDelBtnClick();
-  void SetCloudBusy(bool busy);
-  // Removes the token files (at start and when the program ends).
-  void RemoveCloudTokens();
+  // --- The cloud side of the Share Files tab (share_cloud.h) ---
+  TShareCloud& Cloud() const { return *cloud_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -809,10 +693,10 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // The window was closed while a workbook loaded: it closes once the cancelled load has ended.
   bool closeAfterLoad_ = false;
   bool closing_done_ = false;
-  // The message grid's row changed on the mouse press of a click: the click shows nothing more.
-  bool shownBySelection_ = false;
   QStringList args_;
   QString rootOverride_;
+  std::unique_ptr<TShareCloud> cloud_;
+  std::unique_ptr<TMailPanel> mail_;
 };
 
 // The field list of Options.cds, in order.

@@ -27,6 +27,8 @@
 #include "app/data_grid.h"
 #include "app/excel_grid_panel.h"
 #include "app/flow_layout.h"
+#include "app/mail_panel.h"
+#include "app/share_cloud.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/exception_box.h"
@@ -217,8 +219,8 @@ void TTesselyn1::BuildWindow() {
   connect(GDriveBtn, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   connect(TGSheetsBtn2, &QPushButton::clicked, this, ui::Guard([this] { GDriveBtnClick(); }));
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
-  connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrDelBtnClick(); }));
-  ConnectMailPanel();
+  connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { Cloud().TShrDelBtnClick(); }));
+  Mail().ConnectMailPanel();
   connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(TSaveOBtn, &QPushButton::clicked, this, ui::Guard([this] { TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
@@ -411,12 +413,12 @@ QWidget* TTesselyn1::BuildShareTab() {
   TShrOpnBtn = MakeButton(t, "TShrOpnBtn", QStringLiteral("Open"));
   TShrSendBtn = MakeButton(t, "TShrSendBtn", QStringLiteral("Send"));
   TShrDelBtn = MakeButton(t, "TShrDelBtn", QStringLiteral("Delete"));
-  EMSetupBtn = MakeButton(t, "EMSetupBtn", QStringLiteral("Setup"));
-  EMRecvBtn = MakeButton(t, "EMRecvBtn", QStringLiteral("Receive"));
-  EMSendBtn = MakeButton(t, "EMSendBtn", QStringLiteral("Send EMail"));
-  EMReplyBtn = MakeButton(t, "EMReplyBtn", QStringLiteral("Reply"));
-  EMFrwdBtn = MakeButton(t, "EMFrwdBtn", QStringLiteral("Forward"));
-  EMAddress = MakeButton(t, "EMAddress", QStringLiteral("Addresses"));
+  Mail().EMSetupBtn = MakeButton(t, "EMSetupBtn", QStringLiteral("Setup"));
+  Mail().EMRecvBtn = MakeButton(t, "EMRecvBtn", QStringLiteral("Receive"));
+  Mail().EMSendBtn = MakeButton(t, "EMSendBtn", QStringLiteral("Send EMail"));
+  Mail().EMReplyBtn = MakeButton(t, "EMReplyBtn", QStringLiteral("Reply"));
+  Mail().EMFrwdBtn = MakeButton(t, "EMFrwdBtn", QStringLiteral("Forward"));
+  Mail().EMAddress = MakeButton(t, "EMAddress", QStringLiteral("Addresses"));
   TGSheetsBtn2 = MakeButton(t, "TGSheetsBtn2", QStringLiteral("GSheets"));
   t->addStretch(1);
   TSHelpBtn = MakeButton(t, "TSHelpBtn", QStringLiteral("Help"));
@@ -456,8 +458,8 @@ QWidget* TTesselyn1::BuildShareTab() {
   TreeView2->setRootIsDecorated(false);
   TreeView2->setMaximumHeight(160);
   v->addWidget(TreeView2);
-  left->insertWidget(0, BuildCloudBox());
-  BuildMailPanel();
+  left->insertWidget(0, Cloud().BuildCloudBox());
+  Mail().BuildMailPanel();
   return page;
 }
 
@@ -558,13 +560,16 @@ std::array<QLineEdit*, 10> TTesselyn1::ToEMailEdits() const {
 }
 
 QList<QWidget*> TTesselyn1::StyleSizedControls() const {
-  return {TOpenBtn,     TPrintBtn,    TCrtHTMLBtn,  TQueryBtn,    TCrtExlBtn,     TCrtTxTBtn,   GDriveBtn,
-          TGraphBtn,    THelpBtn,     TDsgnOpenBtn, TDsgnFormBtn, TDsgnNewBtn,    TSendFileBtn, TDsgnSaveBtn,
-          TDsgnHelpBtn, TOpenFrBtn,   TQryBtn,      TOpenToBtn,   TOpnFileCvnBtn, TDelFileBtn,  TClrCnvBtn,
-          TCpyHelpBtn,  CpySelMatBtn, CpyCnclBtn,   CpyAutoBtn,   CpyCopyBtn,     ConvertBtn,   Label9,
-          Label10,      Label11,      Label12,      Label13,      TConnectBtn,    TShrOpnBtn,   TShrSendBtn,
-          TShrDelBtn,   EMSetupBtn,   EMRecvBtn,    EMSendBtn,    EMReplyBtn,     EMFrwdBtn,    EMAddress,
-          TGSheetsBtn2, TSHelpBtn,    TSaveOBtn,    TOHelpBtn};
+  return {TOpenBtn,         TPrintBtn,         TCrtHTMLBtn,      TQueryBtn,        TCrtExlBtn,
+          TCrtTxTBtn,       GDriveBtn,         TGraphBtn,        THelpBtn,         TDsgnOpenBtn,
+          TDsgnFormBtn,     TDsgnNewBtn,       TSendFileBtn,     TDsgnSaveBtn,     TDsgnHelpBtn,
+          TOpenFrBtn,       TQryBtn,           TOpenToBtn,       TOpnFileCvnBtn,   TDelFileBtn,
+          TClrCnvBtn,       TCpyHelpBtn,       CpySelMatBtn,     CpyCnclBtn,       CpyAutoBtn,
+          CpyCopyBtn,       ConvertBtn,        Label9,           Label10,          Label11,
+          Label12,          Label13,           TConnectBtn,      TShrOpnBtn,       TShrSendBtn,
+          TShrDelBtn,       Mail().EMSetupBtn, Mail().EMRecvBtn, Mail().EMSendBtn, Mail().EMReplyBtn,
+          Mail().EMFrwdBtn, Mail().EMAddress,  TGSheetsBtn2,     TSHelpBtn,        TSaveOBtn,
+          TOHelpBtn};
 }
 
 }  // namespace app

@@ -23,6 +23,11 @@ Rules
 - A folder under bench/ may use the items of bench/README.md and of its own README.md.
 - platform/ is the bottom of the house: a folder under it may use only platform folders and libraries,
   whatever its "May use" line says, and its line may name no folder outside platform/.
+- A README may name headers of its folder that only tests, tools and benches include:
+      For tests, tools and benches only: FILE, FILE.
+  (the workbook model behind the file object, which the program reaches through the file object's
+  operations). A file outside tests/, tools/, bench/ and the header's own folder that includes one fails,
+  whatever its "May use" line says.
 - The "May use" lines of the source folders form no cycle (arrows only point down), except the cycles
   scripts/layering-cycles.txt lists (known ones, each to be broken; the list only shrinks).
 Angle-bracket includes that are not one of the libraries below are the C++ standard library or the
@@ -67,6 +72,9 @@ NOTHING = {"nothing", "the c++ standard library", "c++ standard library", "the c
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 MAY_USE_RE = re.compile(r"^\s*May use:\s*(.*)$")
+TESTS_ONLY_RE = re.compile(r"^\s*For tests, tools and benches only:\s*(.*)$")
+# The folders whose files may include the headers a README keeps for tests, tools and benches.
+TESTS_ONLY_USERS = ("tests", "tools", "bench")
 PART_OF_RE = re.compile(r"^\s*Part of:\s*`?([A-Za-z0-9_/-]+)`?(?:\.(?:\s|$)|\s*$)")
 
 
@@ -122,6 +130,31 @@ def parse_may_use(root, readme_rel, errors):
         errors.append(f"{readme_rel}: 'May use' item '{item}' is neither a folder of the tree nor a known "
                       f"library ({', '.join(sorted(LIBRARIES))})")
     return Rule(readme_rel, folders, libraries)
+
+
+def tests_only_headers(root, sources, errors):
+    """Header (relative to the root) -> the README that keeps it for tests, tools and benches."""
+    out = {}
+    readmes = sorted({os.path.join(os.path.dirname(p), "README.md") for p in sources})
+    for readme in readmes:
+        path = os.path.join(root, readme)
+        if not os.path.isfile(path):
+            continue
+        for line in open(path, encoding="utf-8"):
+            m = TESTS_ONLY_RE.match(line)
+            if not m:
+                continue
+            text = re.split(r"\.(\s|$)", m.group(1), maxsplit=1)[0].replace("`", "")
+            for item in (i.strip() for i in text.split(",")):
+                if not item:
+                    continue
+                header = os.path.normpath(os.path.join(os.path.dirname(readme), item))
+                if not os.path.isfile(os.path.join(root, header)):
+                    errors.append(f"{readme}: 'For tests, tools and benches only' item '{item}' is not a file "
+                                  f"of its folder")
+                    continue
+                out[header] = readme
+    return out
 
 
 def under(folder, base):
@@ -222,6 +255,8 @@ def main():
             return None
         return r.folders, r.libraries
 
+    tests_only = tests_only_headers(root, sources, errors)
+
     edges = {}
     for src in sources:
         folder = os.path.dirname(src)
@@ -245,6 +280,12 @@ def main():
                     continue  # a generated header beside the build's own files
                 else:
                     errors.append(f"{where}: includes \"{name}\", which is not in the tree")
+                    continue
+                header = os.path.normpath(os.path.join(target, os.path.basename(name)))
+                if header in tests_only and folder != os.path.dirname(header) and \
+                        not any(under(folder, f) for f in TESTS_ONLY_USERS):
+                    errors.append(f"{where}: {folder}/ may not include \"{name}\" (it is for tests, tools "
+                                  f"and benches only: {tests_only[header]})")
                     continue
                 if free(folder, target):
                     continue

@@ -23,6 +23,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 using bench::allocationCount;
 using bench::LoadAverage;
@@ -70,7 +71,7 @@ std::string SharedInput() {
 template <typename Fn>
 void ForEachCell(TXlsFile& xls, Fn fn) {
   for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
-    const TCellList& list = xls.GetSheet(sheet).Cells;
+    const TCellList& list = TXlsFileInternals::GetSheet(xls, sheet).Cells;
     for (int32_t r = 0; r < list.Count(); ++r) {
       const TCellAndRowRecordList* row = list.CellRow(r);
       for (int32_t i = 0; row && i < row->Count(); ++i) fn(sheet, r + 1, row->At(i).Col() + 1);

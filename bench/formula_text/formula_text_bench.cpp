@@ -29,6 +29,7 @@
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 using bench::allocationCount;
 using bench::CpuSeconds;
@@ -46,7 +47,7 @@ struct TCellPosition {
 std::vector<TCellPosition> FormulaCells(const TXlsFile& xls) {
   std::vector<TCellPosition> cells;
   for (int32_t sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
-    const TCellList& list = xls.GetSheet(sheet).Cells;
+    const TCellList& list = TXlsFileInternals::GetSheet(xls, sheet).Cells;
     for (int32_t r = 0; r < list.Count(); ++r) {
       const TCellAndRowRecordList* row = list.CellRow(r);
       for (int32_t i = 0; row && i < row->Count(); ++i)

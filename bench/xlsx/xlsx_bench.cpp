@@ -29,6 +29,7 @@
 #include "bench/common/count_allocations.h"
 #include "tests/workbook/xlsx/xlsx_cells_print.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 using bench::allocationCount;
 
@@ -100,7 +101,7 @@ TShown FetchEveryCell(const workbook::TXlsFile& file) {
   workbook::TCellValue value;
   workbook::TRichString text;
   for (int32_t sheet = 1; sheet <= file.SheetCount(); ++sheet) {
-    const workbook::TCellList& list = file.GetSheet(sheet).Cells;
+    const workbook::TCellList& list = workbook::TXlsFileInternals::GetSheet(file, sheet).Cells;
     for (int32_t r = 0; r < list.Count(); ++r) {
       const workbook::TCellAndRowRecordList* row = list.CellRow(r);
       for (int32_t i = 0; row && i < row->Count(); ++i) {

@@ -87,10 +87,17 @@ void TXmlStreamReader::DetectEncoding() {
     kind_ = Utf8;
     uint8_t third;
     ReadSome(stream_, &third, 1, streamBytes_);  // the third byte of the mark is skipped unseen
-  } else if (b[0] == 0xFE) {
-    kind_ = Utf16BE;
-  } else if (b[0] == 0xFF) {
-    kind_ = Utf16LE;
+  } else if (b[0] == 0xFE || b[0] == 0xFF) {
+    kind_ = b[0] == 0xFE ? Utf16BE : Utf16LE;
+    // Some writers put a UTF-16 mark before UTF-8 text. A document starts with '<' or a blank, which
+    // UTF-16 writes beside a zero byte: the same byte beside another one is such text, read as UTF-8.
+    uint8_t next[2];
+    const int32_t more = ReadSome(stream_, next, 2, streamBytes_);
+    const bool mark = (b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE);
+    const bool starts = more == 2 && (next[0] == '<' || next[0] == ' ' || next[0] == '\t' ||
+                                      next[0] == '\r' || next[0] == '\n');
+    if (mark && starts && next[1] != 0x00) kind_ = Utf8;
+    PushBackBytes(next, more);
   } else if (b[0] == 0x00) {
     kind_ = Utf16BE;
     PushBackBytes(b, 2);

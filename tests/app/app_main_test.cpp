@@ -24,6 +24,7 @@
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/help_win.h"
+#include "app/mail_panel.h"
 #include "app/style_list.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/memory.h"
@@ -117,7 +118,7 @@ TEST_F(StartUp, FirstStartUsesTheDefaults) {
   EXPECT_EQ(m.Edit27->text(), app::TTesselyn1::DefaultInterBaseLibrary());
   EXPECT_EQ(m.Label1->text(), QString());    // no file yet: the status bar names none
   EXPECT_FALSE(m.Label2->text().isEmpty());  // the clock
-  EXPECT_EQ(m.EMAIL_MODE, QStringLiteral("R"));
+  EXPECT_EQ(m.Mail().EMAIL_MODE, QStringLiteral("R"));
 }
 
 TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesEachNamedOnce) {

@@ -24,6 +24,7 @@
 #include "app/db_login.h"
 #include "app/help_text.h"
 #include "app/help_win.h"
+#include "app/share_cloud.h"
 #include "app/style_list.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 #include "tests/app/app_test_support.h"
@@ -223,12 +224,12 @@ TEST_F(Styles, TheSheetsWindowTakesTheStyleSizeAndTheCloudFileNameOnActivation) 
   // A cloud file chosen on the main window while the window is open shows when it is activated again.
   w.show();
   w.CMBSHEETS->setEditText(QStringLiteral("Typed"));
-  m.FileName->setText(QStringLiteral("Budget 2024"));
+  m.Cloud().FileName->setText(QStringLiteral("Budget 2024"));
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(&w, &activate);
   EXPECT_EQ(w.CMBSHEETS->currentText(), QStringLiteral("Budget 2024"));
   // Without a cloud file the combo keeps what it shows.
-  m.FileName->setText(QString());
+  m.Cloud().FileName->setText(QString());
   w.CMBSHEETS->setEditText(QStringLiteral("Typed"));
   QApplication::sendEvent(&w, &activate);
   EXPECT_EQ(w.CMBSHEETS->currentText(), QStringLiteral("Typed"));

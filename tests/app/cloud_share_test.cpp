@@ -17,6 +17,8 @@
 
 #include "app/companion_windows.h"
 #include "app/data_grid.h"
+#include "app/mail_panel.h"
+#include "app/share_cloud.h"
 #include "platform/cloud/cloud_settings.h"
 #include "platform/cloud/drive.h"
 #include "platform/cloud/http.h"
@@ -41,11 +43,11 @@ class CloudShare : public apptest::ProgramFolder {
     cloud::TCloudSettings s = g.Settings();
     if (!clientId) s.ClientId.clear();
     cloud::WriteCloudSettings(File(QStringLiteral("Cloud.ini")).toStdString(), s);
-    Main().CLOUD_SETTINGS_FILE = File(QStringLiteral("Cloud.ini"));
-    Main().CLOUD_TOKEN_FOLDER = root;
-    Main().CLOUD_REDIRECT_PORT = 0;
-    Main().CLOUD_SIGNIN_TIMEOUT = 20000;
-    Main().OpenConsentPage = [&g](const std::string& url) { g.SignInBrowser(url); };
+    Main().Cloud().CLOUD_SETTINGS_FILE = File(QStringLiteral("Cloud.ini"));
+    Main().Cloud().CLOUD_TOKEN_FOLDER = root;
+    Main().Cloud().CLOUD_REDIRECT_PORT = 0;
+    Main().Cloud().CLOUD_SIGNIN_TIMEOUT = 20000;
+    Main().Cloud().OpenConsentPage = [&g](const std::string& url) { g.SignInBrowser(url); };
   }
   std::string Texts() {
     std::string all;
@@ -81,14 +83,14 @@ TEST_F(CloudShare, WithoutAClientIdTheUserIsToldAndNothingIsRequested) {
   if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g;
   StartWith(g, /*clientId=*/false);
-  Main().EMGMailBtn->click();
-  Main().TCConnectBtn->click();
+  Main().Cloud().EMGMailBtn->click();
+  Main().Cloud().TCConnectBtn->click();
   ASSERT_EQ(script->Messages().size(), 2u);
   // Each says where the ID is set.
   const QString where = QStringLiteral(
                             "\n\nThe application ID is the key ClientId (with ClientSecret beside "
                             "it) of the section [Google] in ") +
-                        Main().CloudSettingsFile() + QStringLiteral(".");
+                        Main().Cloud().CloudSettingsFile() + QStringLiteral(".");
   EXPECT_EQ(script->Messages()[0].text,
             QStringLiteral("Please provide a valid application ID for the client component") + where);
   EXPECT_EQ(script->Messages()[1].text,
@@ -101,13 +103,13 @@ TEST_F(CloudShare, AnUntrustedServerGetsNoTokenAndTheUserSeesWhy) {
   if (!HaveCertificates()) TESS_SKIP_UNLESS_CI("openssl could not make the test certificates");
   TFakeGoogle g(/*rogue=*/true);
   StartWith(g);
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   EXPECT_NE(Texts().find("certificate could not be verified"), std::string::npos) << Texts();
   EXPECT_FALSE(Main().HandlerState().USEGMAIL_FLG);
   EXPECT_TRUE(g.Requests().empty());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("google_tokens.json"))));
-  EXPECT_TRUE(Main().EMGMailBtn->isEnabled());
+  EXPECT_TRUE(Main().Cloud().EMGMailBtn->isEnabled());
 }
 
 TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
@@ -117,7 +119,7 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   for (int i = 1; i < 25; ++i) g.Mail.push_back({"id" + std::to_string(i), Message(i)});
   StartWith(g);
   Main().SpinBox1->setValue(10);
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   EXPECT_TRUE(Main().HandlerState().USEGMAIL_FLG);
@@ -133,21 +135,21 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   EXPECT_EQ(Main().StringGrid4->item(0, 2)->text(), QStringLiteral("Subject"));
   EXPECT_EQ(Main().StringGrid4->item(10, 2)->text(), QStringLiteral("Message 9"));
   // Row 1, the HTML message, shows as text.
-  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("Dear & all"));
+  EXPECT_EQ(Main().Mail().Memo4->toPlainText(), QStringLiteral("Dear & all"));
   Main().StringGrid4->setCurrentCell(3, 0);
-  Main().StringGrid4Click();
-  EXPECT_EQ(Main().Edit18->text(), QStringLiteral("ann@x;bob@y"));
-  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("body 2\n"));
+  Main().Mail().StringGrid4Click();
+  EXPECT_EQ(Main().Mail().Edit18->text(), QStringLiteral("ann@x;bob@y"));
+  EXPECT_EQ(Main().Mail().Memo4->toPlainText(), QStringLiteral("body 2\n"));
 
   // A refused delete leaves the row and says so; an accepted one goes to the server.
   g.DeleteStatus = 403;
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   EXPECT_NE(Texts().find("403"), std::string::npos) << Texts();
   EXPECT_EQ(Main().StringGrid4->rowCount(), 11);
   EXPECT_EQ(Main().StringGrid4->item(3, 2)->text(), QStringLiteral("Message 2"));
   g.DeleteStatus = 204;
   Main().StringGrid4->setCurrentCell(3, 0);
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   const auto deletes = g.RequestsTo("/gmail/v1/users/me/messages/id2");
   ASSERT_FALSE(deletes.empty());
   EXPECT_EQ(deletes.back().Method, "DELETE");
@@ -163,18 +165,18 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
     f.write(data);
     paths << f.fileName();
   }
-  Main().EMAIL_MODE = QStringLiteral("R");
-  Main().EMSendBtn->click();  // compose
-  Main().Edit18->setText(QStringLiteral("ann@x;bob@y"));
-  Main().Edit17->setText(QStringLiteral("Files"));
-  Main().Memo4->setPlainText(QStringLiteral("Hello"));
+  Main().Mail().EMAIL_MODE = QStringLiteral("R");
+  Main().Mail().EMSendBtn->click();  // compose
+  Main().Mail().Edit18->setText(QStringLiteral("ann@x;bob@y"));
+  Main().Mail().Edit17->setText(QStringLiteral("Files"));
+  Main().Mail().Memo4->setPlainText(QStringLiteral("Hello"));
   for (const QString& p : paths) {
-    auto* item = new QListWidgetItem(QFileInfo(p).fileName(), Main().ListBox6);
+    auto* item = new QListWidgetItem(QFileInfo(p).fileName(), Main().Mail().ListBox6);
     item->setData(Qt::UserRole + 1, p);
   }
-  Main().EMSendBtn->click();
+  Main().Mail().EMSendBtn->click();
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("Email was sent")) << Texts();
-  EXPECT_EQ(Main().Edit18->text(), QStringLiteral("ann@x;bob@y;"));
+  EXPECT_EQ(Main().Mail().Edit18->text(), QStringLiteral("ann@x;bob@y;"));
   ASSERT_EQ(g.SentRaw.size(), 1u);
   const mail::TMailMessage sent = mail::ParseMessage(g.SentRaw[0]);
   EXPECT_EQ(mail::SplitAddressList(sent.To), (std::vector<std::string>{"ann@x", "bob@y"}));
@@ -186,8 +188,8 @@ TEST_F(CloudShare, GmailListsShowsDeletesAndSends) {
   EXPECT_EQ(files, (std::vector<QByteArray>{one, two}));
 
   g.SendStatus = 500;
-  Main().EMAIL_MODE = QStringLiteral("N");
-  Main().EMSendBtn->click();
+  Main().Mail().EMAIL_MODE = QStringLiteral("N");
+  Main().Mail().EMSendBtn->click();
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("Error sending email"));
   EXPECT_EQ(g.SentRaw.size(), 1u);
 
@@ -204,24 +206,24 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
              {"a", "a.txt", "text/plain", "root", "alpha"},
              {"e", "../evil.txt", "text/plain", "root", evil}};
   StartWith(g);
-  Main().TCConnectBtn->click();
+  Main().Cloud().TCConnectBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
-  EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("DisConnect"));
+  EXPECT_EQ(Main().Cloud().TCConnectBtn->text(), QStringLiteral("DisConnect"));
   QTreeWidget* tree = Main().TreeView2;
   ASSERT_EQ(tree->topLevelItemCount(), 3);
-  EXPECT_FALSE(Main().TCDwnLdBtn->isEnabled());
+  EXPECT_FALSE(Main().Cloud().TCDwnLdBtn->isEnabled());
   tree->setCurrentItem(tree->topLevelItem(0));
-  EXPECT_FALSE(Main().TCDwnLdBtn->isEnabled());
+  EXPECT_FALSE(Main().Cloud().TCDwnLdBtn->isEnabled());
   tree->setCurrentItem(tree->topLevelItem(2));
-  EXPECT_TRUE(Main().TCDwnLdBtn->isEnabled());
-  EXPECT_EQ(Main().FileName->text(), QStringLiteral("../evil.txt"));
-  EXPECT_EQ(Main().Size->text(), QStringLiteral("10"));
+  EXPECT_TRUE(Main().Cloud().TCDwnLdBtn->isEnabled());
+  EXPECT_EQ(Main().Cloud().FileName->text(), QStringLiteral("../evil.txt"));
+  EXPECT_EQ(Main().Cloud().Size->text(), QStringLiteral("10"));
 
   // The dialog proposes the safe name inside the received-files folder; the file arrives whole.
   const QString target = File(QStringLiteral("RecvFiles/evil.txt"));
   script->QueueFile({true, target, 11});
-  Main().TCDwnLdBtn->click();
+  Main().Cloud().TCDwnLdBtn->click();
   ASSERT_FALSE(script->FileRequests().empty());
   EXPECT_EQ(script->FileRequests().back().fileName, target);
   EXPECT_EQ(QCryptographicHash::hash(Bytes(target), QCryptographicHash::Sha256),
@@ -232,7 +234,7 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   g.FailingDownloads = {"a"};
   tree->setCurrentItem(tree->topLevelItem(1));
   script->QueueFile({true, File(QStringLiteral("RecvFiles/a.txt")), 11});
-  Main().TCDwnLdBtn->click();
+  Main().Cloud().TCDwnLdBtn->click();
   EXPECT_NE(Texts().find("500"), std::string::npos) << Texts();
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("RecvFiles/a.txt"))));
 
@@ -243,12 +245,12 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   up.close();
   tree->setCurrentItem(tree->topLevelItem(0));
   script->QueueFile({true, up.fileName(), 1});
-  Main().TCUploadBtn->click();
+  Main().Cloud().TCUploadBtn->click();
   ASSERT_EQ(g.Files.size(), 4u);
   EXPECT_EQ(g.Files.back().Parent, "dir");
   EXPECT_EQ(g.Files.back().Bytes, std::string("\x01\x02\x00\x03", 4));
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
-  EXPECT_TRUE(Main().TCConnectBtn->isEnabled());
+  EXPECT_TRUE(Main().Cloud().TCConnectBtn->isEnabled());
 
   // Delete removes the chosen file on the server once the user agrees.
   tree->setCurrentItem(tree->topLevelItem(1));
@@ -258,9 +260,9 @@ TEST_F(CloudShare, StorageTreeDownloadAndUpload) {
   EXPECT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(Main().Label1->text(), QStringLiteral("File a.txt deleted"));
 
-  Main().TCConnectBtn->click();
-  EXPECT_EQ(Main().TCConnectBtn->text(), QStringLiteral("Connect"));
-  EXPECT_FALSE(Main().TCUploadBtn->isEnabled());
+  Main().Cloud().TCConnectBtn->click();
+  EXPECT_EQ(Main().Cloud().TCConnectBtn->text(), QStringLiteral("Connect"));
+  EXPECT_FALSE(Main().Cloud().TCUploadBtn->isEnabled());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("gdrive_tokens.json"))));
 }
 
@@ -279,7 +281,7 @@ TEST_F(CloudShare, TheMailSignInAsksForEveryPermissionItsCallsNeed) {
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const std::vector<std::string> sheetScopes = g.LastAskedScopes;
 
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const cloud::TCloudSettings s = g.Settings();
@@ -293,7 +295,7 @@ TEST_F(CloudShare, TheMailSignInAsksForEveryPermissionItsCallsNeed) {
   EXPECT_EQ(g.LastAskedScopes, expected);
   ASSERT_EQ(Main().StringGrid4->rowCount(), 4);
   Main().StringGrid4->setCurrentCell(2, 0);
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   EXPECT_EQ(g.ScopeRefusals, 0);
   ASSERT_EQ(g.Mail.size(), 2u);
@@ -310,12 +312,12 @@ TEST_F(CloudShare, DeletingWithoutTheFullMailAccessSaysWhatToSet) {
   cloud::TCloudSettings s = g.Settings();
   s.MailScope.clear();
   cloud::WriteCloudSettings(File(QStringLiteral("Cloud.ini")).toStdString(), s);
-  Main().EMGMailBtn->click();
+  Main().Cloud().EMGMailBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   const size_t before = g.Requests().size();
   Main().StringGrid4->setCurrentCell(1, 0);
-  Main().DellMsgBtn->click();
+  Main().Mail().DellMsgBtn->click();
   EXPECT_NE(Texts().find("MailScope"), std::string::npos) << Texts();
   EXPECT_EQ(g.Requests().size(), before);
   EXPECT_EQ(g.Mail.size(), 1u);
@@ -329,7 +331,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   g.Files = {{"dir", "Docs", cloud::kDriveFolderType, "root", ""},
              {"a", "a.txt", "text/plain", "root", "alpha"}};
   StartWith(g);
-  Main().TCConnectBtn->click();
+  Main().Cloud().TCConnectBtn->click();
   g.JoinBrowser();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   QTreeWidget* tree = Main().TreeView2;
@@ -345,7 +347,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   tree->setCurrentItem(tree->topLevelItem(0));
   const size_t before = g.Requests().size();
   script->QueueFile(chosen);
-  Main().TCUploadBtn->click();
+  Main().Cloud().TCUploadBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << Texts();
   EXPECT_TRUE(script->FileRequests().back().multiSelect);
   ASSERT_EQ(g.Files.size(), 5u);
@@ -371,7 +373,7 @@ TEST_F(CloudShare, SeveralFilesUploadInOrderIntoTheFolderChosenFirst) {
   Main().SENDFILE_PATH = QString::fromStdString(received.Path().string());
   tree->setCurrentItem(tree->topLevelItem(1));
   script->QueueFileCancel();
-  Main().TCDwnLdBtn->click();
+  Main().Cloud().TCDwnLdBtn->click();
   const ui::FileDialogRequest& r = script->FileRequests().back();
   EXPECT_EQ(r.initialDir, Main().SENDFILE_PATH);
   EXPECT_EQ(QFileInfo(r.fileName).absolutePath(), QFileInfo(Main().SENDFILE_PATH).absoluteFilePath());

@@ -19,6 +19,7 @@
 
 #include "app/companion_windows.h"
 #include "app/mail_accounts.h"
+#include "app/mail_panel.h"
 #include "platform/mail/mail_error.h"
 #include "platform/mail/zip_writer.h"
 #include "sharing/mail_attachments.h"
@@ -54,20 +55,20 @@ class MailWindows : public apptest::ProgramFolder {
     return o;
   }
   void UsePop(const TFakeMailServer& fake) {
-    Main().POP_SERVER = QStringLiteral("127.0.0.1");
-    Main().POP_PORT = fake.Port();
-    Main().POP_ACCOUNT = QStringLiteral("ann");
-    Main().POP_PASSWORD = QStringLiteral("pop-secret");
-    Main().MAIL_CAFILE = QString::fromStdString(mailtest::TestCertificates().CaFile);
+    Main().Mail().POP_SERVER = QStringLiteral("127.0.0.1");
+    Main().Mail().POP_PORT = fake.Port();
+    Main().Mail().POP_ACCOUNT = QStringLiteral("ann");
+    Main().Mail().POP_PASSWORD = QStringLiteral("pop-secret");
+    Main().Mail().MAIL_CAFILE = QString::fromStdString(mailtest::TestCertificates().CaFile);
   }
   void UseSmtp(const TFakeMailServer& fake) {
-    Main().SMTP_SERVER = QStringLiteral("127.0.0.1");
-    Main().SMTP_PORT = fake.Port();
-    Main().SMTP_ACCOUNT = QStringLiteral("ann");
-    Main().SMTP_PASSWORD = QStringLiteral("smtp-secret");
-    Main().SMTP_AUTHTYPE = 1;
+    Main().Mail().SMTP_SERVER = QStringLiteral("127.0.0.1");
+    Main().Mail().SMTP_PORT = fake.Port();
+    Main().Mail().SMTP_ACCOUNT = QStringLiteral("ann");
+    Main().Mail().SMTP_PASSWORD = QStringLiteral("smtp-secret");
+    Main().Mail().SMTP_AUTHTYPE = 1;
     Main().FROM_EMAIL = QStringLiteral("ann@example.test");
-    Main().MAIL_CAFILE = QString::fromStdString(mailtest::TestCertificates().CaFile);
+    Main().Mail().MAIL_CAFILE = QString::fromStdString(mailtest::TestCertificates().CaFile);
   }
   QByteArray Bytes(const QString& path) {
     QFile f(path);
@@ -125,47 +126,48 @@ TEST_F(MailWindows, ReceiveShowsSavesUnpacksAndDeletes) {
   TFakeMailServer fake(o);
   UsePop(fake);
 
-  Main().EMRecvBtn->click();
+  Main().Mail().EMRecvBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
   EXPECT_EQ(Main().StringGrid4->rowCount(), 4);
   EXPECT_EQ(Main().StringGrid4->item(2, 2)->text(), QStringLiteral("Files"));
   EXPECT_TRUE(fake.Received("STLS"));
 
   Main().StringGrid4->setCurrentCell(2, 0);
-  Main().StringGrid4Click();
-  EXPECT_EQ(Main().Memo4->toPlainText(), QStringLiteral("<script>alert(1)</script>last text"));
-  EXPECT_EQ(Main().Edit15->text(), QStringLiteral("Bob <bob@example.test>"));
-  EXPECT_EQ(Main().Edit16->text(), QStringLiteral("carl@example.test"));
-  ASSERT_EQ(Entries(Main().ListBox6), (QStringList{QStringLiteral("pic.png"), QStringLiteral("../evil.txt"),
-                                                   QStringLiteral("bundle.zip")}));
+  Main().Mail().StringGrid4Click();
+  EXPECT_EQ(Main().Mail().Memo4->toPlainText(), QStringLiteral("<script>alert(1)</script>last text"));
+  EXPECT_EQ(Main().Mail().Edit15->text(), QStringLiteral("Bob <bob@example.test>"));
+  EXPECT_EQ(Main().Mail().Edit16->text(), QStringLiteral("carl@example.test"));
+  ASSERT_EQ(
+      Entries(Main().Mail().ListBox6),
+      (QStringList{QStringLiteral("pic.png"), QStringLiteral("../evil.txt"), QStringLiteral("bundle.zip")}));
 
   // The message is shown by the program itself, never handed to the shell (a browser).
-  Main().ViewBtnClick();
+  Main().Mail().ViewBtnClick();
   EXPECT_TRUE(script->ShellCalls().empty());
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("a.htm"))));
 
   const QString attm = File(QStringLiteral("EMailAttm"));
-  Main().ListBox6->setCurrentRow(0);
-  Main().SaveAttBtnClick();
+  Main().Mail().ListBox6->setCurrentRow(0);
+  Main().Mail().SaveAttBtnClick();
   EXPECT_EQ(QCryptographicHash::hash(Bytes(attm + QStringLiteral("/pic.png")), QCryptographicHash::Sha256),
             QCryptographicHash::hash(kPng, QCryptographicHash::Sha256));
-  Main().ListBox6->setCurrentRow(1);
-  Main().SaveAttBtnClick();
+  Main().Mail().ListBox6->setCurrentRow(1);
+  Main().Mail().SaveAttBtnClick();
   EXPECT_EQ(Bytes(attm + QStringLiteral("/evil.txt")), QByteArray("evil"));
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("evil.txt"))));
 
-  Main().ListBox6->setCurrentRow(2);
-  Main().ListBox6DblClick();
-  EXPECT_EQ(Entries(Main().ListBox6), QStringList{QStringLiteral("a.txt")});
+  Main().Mail().ListBox6->setCurrentRow(2);
+  Main().Mail().ListBox6DblClick();
+  EXPECT_EQ(Entries(Main().Mail().ListBox6), QStringList{QStringLiteral("a.txt")});
   EXPECT_EQ(Bytes(attm + QStringLiteral("/a.txt")), QByteArray("inside"));
   EXPECT_FALSE(QFile::exists(File(QStringLiteral("x"))));
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_TRUE(script->Messages()[0].text.contains(QStringLiteral("../x")));
 
   Main().StringGrid4->setCurrentCell(2, 0);
-  Main().DellMsgBtnClick();
+  Main().Mail().DellMsgBtnClick();
   EXPECT_TRUE(fake.Received("DELE 2"));
-  Main().POP->Disconnect();
+  Main().Mail().POP->Disconnect();
   EXPECT_EQ(fake.Deleted(), std::vector<int>{2});
 }
 
@@ -179,7 +181,7 @@ TEST_F(MailWindows, AMessageChosenByTheKeyboardIsShownToo) {
   o.Messages = {Plain(1), Plain(2), Plain(3)};
   TFakeMailServer fake(o);
   UsePop(fake);
-  Main().EMRecvBtn->click();
+  Main().Mail().EMRecvBtn->click();
   ASSERT_EQ(Main().StringGrid4->rowCount(), 4);
   QTableWidget* grid = Main().StringGrid4;
   const auto retrieved = [&](int n) {
@@ -188,20 +190,20 @@ TEST_F(MailWindows, AMessageChosenByTheKeyboardIsShownToo) {
   };
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                     grid->visualRect(grid->model()->index(1, 2)).center());
-  EXPECT_EQ(Main().Edit17->text(), QStringLiteral("Message 1"));
+  EXPECT_EQ(Main().Mail().Edit17->text(), QStringLiteral("Message 1"));
   EXPECT_EQ(retrieved(1), 1);
   grid->setFocus();
   QTest::keyClick(grid, Qt::Key_Down);
   EXPECT_EQ(grid->currentRow(), 2);
-  EXPECT_EQ(Main().Edit17->text(), QStringLiteral("Message 2"));
-  EXPECT_EQ(Main().Memo4->toPlainText().trimmed(), QStringLiteral("body 2"));
+  EXPECT_EQ(Main().Mail().Edit17->text(), QStringLiteral("Message 2"));
+  EXPECT_EQ(Main().Mail().Memo4->toPlainText().trimmed(), QStringLiteral("body 2"));
   // A click on the row shown already shows it again.
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                     grid->visualRect(grid->model()->index(2, 2)).center());
   EXPECT_EQ(retrieved(2), 2);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                     grid->visualRect(grid->model()->index(3, 2)).center());
-  EXPECT_EQ(Main().Edit17->text(), QStringLiteral("Message 3"));
+  EXPECT_EQ(Main().Mail().Edit17->text(), QStringLiteral("Message 3"));
   EXPECT_EQ(retrieved(3), 1);
 }
 
@@ -219,35 +221,35 @@ TEST_F(MailWindows, SendPutsTheClickedAttachmentsFileOnTheListToSend) {
   o.Messages = {WithAttachments(Bytes(zipPath))};
   TFakeMailServer fake(o);
   UsePop(fake);
-  Main().EMRecvBtn->click();
+  Main().Mail().EMRecvBtn->click();
   Main().StringGrid4->setCurrentCell(1, 0);
-  ASSERT_EQ(Entries(Main().ListBox6).size(), 3);
+  ASSERT_EQ(Entries(Main().Mail().ListBox6).size(), 3);
   Main().TabControl1->setCurrentWidget(Main().TabItem1);
 
   // A received attachment, not saved yet: saved inside the attachment folder, its file listed.
-  QListWidget* list = Main().ListBox6;
+  QListWidget* list = Main().Mail().ListBox6;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-  EXPECT_EQ(Main().CURRENT_PATH, QStringLiteral("pic.png"));
-  Main().SendBtn->trigger();
+  EXPECT_EQ(Main().Mail().CURRENT_PATH, QStringLiteral("pic.png"));
+  Main().Mail().SendBtn->trigger();
   const QString saved = File(QStringLiteral("EMailAttm/pic.png"));
   EXPECT_EQ(Entries(list).last(), saved);
   EXPECT_EQ(Bytes(saved), kPng);
   EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabItem4);
   // A name that climbs out is saved inside the folder, never taken from elsewhere.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-  Main().SendBtn->trigger();
+  Main().Mail().SendBtn->trigger();
   EXPECT_EQ(Entries(list).last(), File(QStringLiteral("EMailAttm/evil.txt")));
   // A file the list holds already (unpacked from the zip) is listed as that file.
   list->setCurrentRow(2);
-  Main().ListBox6DblClick();
+  Main().Mail().ListBox6DblClick();
   ASSERT_EQ(Entries(list), QStringList{QStringLiteral("a.txt")});
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-  EXPECT_EQ(Main().CURRENT_PATH, File(QStringLiteral("EMailAttm/a.txt")));
-  Main().SendBtn->trigger();
+  EXPECT_EQ(Main().Mail().CURRENT_PATH, File(QStringLiteral("EMailAttm/a.txt")));
+  Main().Mail().SendBtn->trigger();
   EXPECT_EQ(Entries(list), (QStringList{QStringLiteral("a.txt"), File(QStringLiteral("EMailAttm/a.txt"))}));
   // A name no message holds and no file has is refused, and nothing joins the list.
-  Main().CURRENT_PATH = QStringLiteral("EMailCfg.cds");
-  Main().SendBtn->trigger();
+  Main().Mail().CURRENT_PATH = QStringLiteral("EMailCfg.cds");
+  Main().Mail().SendBtn->trigger();
   EXPECT_EQ(list->count(), 2);
   ASSERT_FALSE(script->Messages().empty());
   EXPECT_TRUE(script->Messages().back().text.contains(QStringLiteral("EMailCfg.cds")));
@@ -274,20 +276,20 @@ TEST_F(MailWindows, NoLogInReachesAnUntrustedOrUnencryptedServerAndTheUserSeesWh
     const size_t before = script->Messages().size();
     if (c.pop) {
       UsePop(fake);
-      Main().EMRecvBtn->click();
+      Main().Mail().EMRecvBtn->click();
     } else {
       UseSmtp(fake);
-      Main().EMAIL_MODE = QStringLiteral("R");
-      Main().EMSendBtnClick();
-      Main().Edit18->setText(QStringLiteral("bob@example.test"));
-      Main().EMSendBtn->click();
-      EXPECT_EQ(Main().EMAIL_MODE, QStringLiteral("N")) << "a failed send stays in compose mode";
+      Main().Mail().EMAIL_MODE = QStringLiteral("R");
+      Main().Mail().EMSendBtnClick();
+      Main().Mail().Edit18->setText(QStringLiteral("bob@example.test"));
+      Main().Mail().EMSendBtn->click();
+      EXPECT_EQ(Main().Mail().EMAIL_MODE, QStringLiteral("N")) << "a failed send stays in compose mode";
     }
     ASSERT_EQ(script->Messages().size(), before + 1);
     EXPECT_TRUE(script->Messages().back().text.contains(QLatin1String(c.why)))
         << script->Messages().back().text.toStdString();
     for (const char* verb : {"USER", "PASS", "AUTH", "MAIL"}) EXPECT_FALSE(fake.Received(verb)) << verb;
-    EXPECT_TRUE(Main().EMRecvBtn->isEnabled()) << "the buttons come back after a failure";
+    EXPECT_TRUE(Main().Mail().EMRecvBtn->isEnabled()) << "the buttons come back after a failure";
   }
 }
 
@@ -299,31 +301,31 @@ TEST_F(MailWindows, SendsExactlyTheListedFilesOrOneZipHoldingThem) {
   const QString a = WriteFile(QStringLiteral("orders.cds"), big);
   const QString b = WriteFile(QStringLiteral("notes.txt"), ".dot line\r\n");
   // A message received before: New must not send its attachment along.
-  Main().Msg.Parts.push_back(mail::TMailPart{"text/plain", "EMailCfg.cds", true, "", {'x'}, ""});
-  Main().ListBox6->addItem(QStringLiteral("EMailCfg.cds"));
+  Main().Mail().Msg.Parts.push_back(mail::TMailPart{"text/plain", "EMailCfg.cds", true, "", {'x'}, ""});
+  Main().Mail().ListBox6->addItem(QStringLiteral("EMailCfg.cds"));
 
   for (const bool zip : {false, true}) {
     SCOPED_TRACE(zip ? "zipped" : "as files");
     TFakeMailServer fake(Fake(TFakeServerOptions::Smtp));
     UseSmtp(fake);
-    ASSERT_EQ(Main().EMAIL_MODE, QStringLiteral("R"));
-    Main().EMSendBtnClick();
-    EXPECT_EQ(Main().EMSendBtn->text(), QStringLiteral("Send"));
-    EXPECT_TRUE(Main().Msg.Parts.empty());
-    Main().ListBox6->clear();
+    ASSERT_EQ(Main().Mail().EMAIL_MODE, QStringLiteral("R"));
+    Main().Mail().EMSendBtnClick();
+    EXPECT_EQ(Main().Mail().EMSendBtn->text(), QStringLiteral("Send"));
+    EXPECT_TRUE(Main().Mail().Msg.Parts.empty());
+    Main().Mail().ListBox6->clear();
     for (const QString& f : {a, b, a}) {
       script->QueueFile({true, f, 1});
-      Main().AttachBtnClick();
+      Main().Mail().AttachBtnClick();
     }
-    Main().ListBox6->setCurrentRow(2);
-    Main().DellAttBtnClick();  // the deleted entry is not sent
-    Main().Edit18->setText(QStringLiteral("bob@example.test;Carl <carl@example.test>"));
-    Main().Edit17->setText(QStringLiteral("Orders"));
-    Main().Memo4->setPlainText(QStringLiteral("Here they are."));
-    Main().CHKZIP->setChecked(zip);
-    Main().Edit20->setText(File(QStringLiteral("both.zip")));
-    Main().EMSendBtnClick();
-    EXPECT_EQ(Main().EMAIL_MODE, QStringLiteral("S"));
+    Main().Mail().ListBox6->setCurrentRow(2);
+    Main().Mail().DellAttBtnClick();  // the deleted entry is not sent
+    Main().Mail().Edit18->setText(QStringLiteral("bob@example.test;Carl <carl@example.test>"));
+    Main().Mail().Edit17->setText(QStringLiteral("Orders"));
+    Main().Mail().Memo4->setPlainText(QStringLiteral("Here they are."));
+    Main().Mail().CHKZIP->setChecked(zip);
+    Main().Mail().Edit20->setText(File(QStringLiteral("both.zip")));
+    Main().Mail().EMSendBtnClick();
+    EXPECT_EQ(Main().Mail().EMAIL_MODE, QStringLiteral("S"));
     ASSERT_EQ(fake.Messages().size(), 1u);
     EXPECT_EQ(fake.Recipients().size(), 2u);
     const mail::TMailMessage got = mail::ParseMessage(fake.Messages()[0]);
@@ -352,8 +354,8 @@ TEST_F(MailWindows, SendsExactlyTheListedFilesOrOneZipHoldingThem) {
       EXPECT_EQ(x.Entries, (QStringList{QStringLiteral("orders.cds"), QStringLiteral("notes.txt")}));
       EXPECT_EQ(Bytes(out.path() + QStringLiteral("/orders.cds")), big);
     }
-    Main().EMSendBtnClick();  // back to receiving
-    EXPECT_EQ(Main().EMSendBtn->text(), QStringLiteral("New"));
+    Main().Mail().EMSendBtnClick();  // back to receiving
+    EXPECT_EQ(Main().Mail().EMSendBtn->text(), QStringLiteral("New"));
   }
 }
 
@@ -395,26 +397,26 @@ TEST_F(MailWindows, AccountsKeepEveryFieldButThePasswordInTheFile) {
 
   Restart();
   // The last account by name is the current one: Work, read back with its passwords from the store.
-  EXPECT_EQ(Main().CMBEMADDR->count(), 2);
-  EXPECT_EQ(Main().CMBEMADDR->itemText(0), QStringLiteral("Home"));
-  EXPECT_EQ(Main().POP_SERVER, QStringLiteral("pop.example.test"));
-  EXPECT_EQ(Main().POP_PORT, 995);
-  EXPECT_EQ(Main().POP_ACCOUNT, QStringLiteral("ann.pop"));
-  EXPECT_EQ(Main().POP_PASSWORD, popPw);
-  EXPECT_EQ(Main().SMTP_SERVER, QStringLiteral("smtp.example.test"));
-  EXPECT_EQ(Main().SMTP_PORT, 465);
-  EXPECT_EQ(Main().SMTP_ACCOUNT, QStringLiteral("ann.smtp"));
-  EXPECT_EQ(Main().SMTP_PASSWORD, smtpPw);
-  EXPECT_EQ(Main().SMTP_AUTHTYPE, 0);
-  EXPECT_TRUE(Main().MAIL_ALLOWPLAIN);
+  EXPECT_EQ(Main().Mail().CMBEMADDR->count(), 2);
+  EXPECT_EQ(Main().Mail().CMBEMADDR->itemText(0), QStringLiteral("Home"));
+  EXPECT_EQ(Main().Mail().POP_SERVER, QStringLiteral("pop.example.test"));
+  EXPECT_EQ(Main().Mail().POP_PORT, 995);
+  EXPECT_EQ(Main().Mail().POP_ACCOUNT, QStringLiteral("ann.pop"));
+  EXPECT_EQ(Main().Mail().POP_PASSWORD, popPw);
+  EXPECT_EQ(Main().Mail().SMTP_SERVER, QStringLiteral("smtp.example.test"));
+  EXPECT_EQ(Main().Mail().SMTP_PORT, 465);
+  EXPECT_EQ(Main().Mail().SMTP_ACCOUNT, QStringLiteral("ann.smtp"));
+  EXPECT_EQ(Main().Mail().SMTP_PASSWORD, smtpPw);
+  EXPECT_EQ(Main().Mail().SMTP_AUTHTYPE, 0);
+  EXPECT_TRUE(Main().Mail().MAIL_ALLOWPLAIN);
   EXPECT_EQ(Main().FROM_EMAIL, QStringLiteral("ann@example.test"));
 
   // An account without a password never keeps the previous account's.
-  Main().CMBEMADDR->setCurrentIndex(0);
-  Main().CMBEMADDRChange();
-  EXPECT_EQ(Main().POP_SERVER, QStringLiteral("mail.home.test"));
-  EXPECT_TRUE(Main().POP_PASSWORD.isEmpty());
-  EXPECT_TRUE(Main().SMTP_PASSWORD.isEmpty());
+  Main().Mail().CMBEMADDR->setCurrentIndex(0);
+  Main().Mail().CMBEMADDRChange();
+  EXPECT_EQ(Main().Mail().POP_SERVER, QStringLiteral("mail.home.test"));
+  EXPECT_TRUE(Main().Mail().POP_PASSWORD.isEmpty());
+  EXPECT_TRUE(Main().Mail().SMTP_PASSWORD.isEmpty());
 
   // The setup window shows every field of the first record again, and its own password.
   app::TEMailSet1& w2 = *app::EMailSet1;
@@ -491,9 +493,9 @@ TEST_F(MailWindows, AddressBookKeepsEntriesAndAddsTheChosenOne) {
   for (const auto& c : cases) {
     w2.show();
     w2.Grid1CellClick(0);
-    Main().Edit18->setText(QString::fromUtf8(c.before));
+    Main().Mail().Edit18->setText(QString::fromUtf8(c.before));
     w2.SelectBtnClick();
-    EXPECT_EQ(Main().Edit18->text(), QString::fromUtf8(c.after));
+    EXPECT_EQ(Main().Mail().Edit18->text(), QString::fromUtf8(c.after));
     EXPECT_EQ(Main().SELECT_EMAILADDR, QStringLiteral("b@y"));
   }
 }
@@ -609,16 +611,16 @@ TEST_F(MailWindows, APasswordTheKeyringCannotKeepIsKeptForTheRunAndTheUserIsTold
   EXPECT_EQ(w.POPPassword->text(), QStringLiteral("pop-secret"));
   w.FormClose();
   QTimer::singleShot(0, [] { app::EMailSet1->CancelBtn->click(); });
-  Main().EMSetupBtn->click();
-  Main().CMBEMADDR->setCurrentIndex(0);
-  Main().CMBEMADDRChange();
-  EXPECT_EQ(Main().POP_PASSWORD, QStringLiteral("pop-secret"));
-  EXPECT_EQ(Main().SMTP_PASSWORD, QStringLiteral("smtp-secret"));
+  Main().Mail().EMSetupBtn->click();
+  Main().Mail().CMBEMADDR->setCurrentIndex(0);
+  Main().Mail().CMBEMADDRChange();
+  EXPECT_EQ(Main().Mail().POP_PASSWORD, QStringLiteral("pop-secret"));
+  EXPECT_EQ(Main().Mail().SMTP_PASSWORD, QStringLiteral("smtp-secret"));
 
   // After a restart the password is not known; it is asked for when the account is used.
   Restart();
-  EXPECT_EQ(Main().POP_ACCOUNT, QStringLiteral("ann"));
-  EXPECT_TRUE(Main().POP_PASSWORD.isEmpty());
+  EXPECT_EQ(Main().Mail().POP_ACCOUNT, QStringLiteral("ann"));
+  EXPECT_TRUE(Main().Mail().POP_PASSWORD.isEmpty());
 }
 
 }  // namespace
@@ -634,21 +636,22 @@ TEST_F(MailWindows, AMissingPasswordIsAskedOncePerRun) {
   o.Messages = {Plain(1)};
   TFakeMailServer fake(o);
   UsePop(fake);
-  Main().POP_PASSWORD.clear();
+  Main().Mail().POP_PASSWORD.clear();
   int asked = 0;
-  Main().AskMailPassword = [&](const QString& prompt) {
+  Main().Mail().AskMailPassword = [&](const QString& prompt) {
     ++asked;
     EXPECT_TRUE(prompt.contains(QStringLiteral("ann"))) << prompt.toStdString();
     // The question comes in the middle of the receive: no other mail operation can start meanwhile.
-    for (const QPushButton* b : {Main().EMRecvBtn, Main().EMSendBtn, Main().EMSetupBtn, Main().EMReplyBtn})
+    for (const QPushButton* b : {Main().Mail().EMRecvBtn, Main().Mail().EMSendBtn, Main().Mail().EMSetupBtn,
+                                 Main().Mail().EMReplyBtn})
       EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     return QStringLiteral("typed-secret");
   };
-  Main().EMRecvBtn->click();
+  Main().Mail().EMRecvBtn->click();
   ASSERT_TRUE(script->Messages().empty()) << script->Messages().front().text.toStdString();
   EXPECT_EQ(Main().StringGrid4->rowCount(), 2);
-  Main().POP_PASSWORD.clear();  // as after choosing the account again
-  Main().EMRecvBtn->click();
+  Main().Mail().POP_PASSWORD.clear();  // as after choosing the account again
+  Main().Mail().EMRecvBtn->click();
   EXPECT_EQ(asked, 1);
   int passes = 0;
   for (const std::string& c : fake.Commands()) passes += c == "PASS typed-secret";
@@ -676,10 +679,10 @@ TEST_F(MailWindows, TheMailWindowsOfARunStartedWithAFileOpenTheirFiles) {
     w.SaveBtnClick();
     w.CancelBtn->click();
   });
-  Main().EMSetupBtn->click();
+  Main().Mail().EMSetupBtn->click();
   ASSERT_NE(Main().ClientDataSet6, nullptr);
   EXPECT_TRUE(Main().ClientDataSet6->Active());
-  EXPECT_GE(Main().CMBEMADDR->findText(QStringLiteral("Work")), 0);
+  EXPECT_GE(Main().Mail().CMBEMADDR->findText(QStringLiteral("Work")), 0);
 
   ASSERT_EQ(Main().ClientDataSet8, nullptr);
   app::TEMailAddr1& book = *app::EMailAddr1;

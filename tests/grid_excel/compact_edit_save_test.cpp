@@ -18,6 +18,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "xls_compact/ole2_file.h"
 #include "xls_compact/xls_file.h"
@@ -36,7 +37,7 @@ std::map<std::string, std::string> FormulaResults(const std::string& path) {
   xls.Open(path);
   std::map<std::string, std::string> results;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
-    const workbook::TCellList& cells = xls.GetSheet(n).Cells;
+    const workbook::TCellList& cells = workbook::TXlsFileInternals::GetSheet(xls, n).Cells;
     for (int32_t r = 0; r < cells.Count(); ++r) {
       const workbook::TCellAndRowRecordList* row = cells.CellRow(r);
       for (int32_t i = 0; row && i < row->Count(); ++i) {

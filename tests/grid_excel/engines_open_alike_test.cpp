@@ -8,6 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "xls_compact/xls_file.h"
 
@@ -39,7 +40,7 @@ TEST(EnginesOpenAlike, CompactEngineReadsWhatTheWorkbookEngineReads) {
     ASSERT_EQ(compact.SheetCount(), wb.SheetCount());
     for (int32_t n = 1; n <= wb.SheetCount(); ++n) {
       compact.SetActiveSheet(n);
-      const workbook::TCellList& cells = wb.GetSheet(n).Cells;
+      const workbook::TCellList& cells = workbook::TXlsFileInternals::GetSheet(wb, n).Cells;
       for (int32_t r = 0; r < cells.Count(); ++r) {
         const workbook::TCellAndRowRecordList* row = cells.CellRow(r);
         for (int32_t i = 0; row && i < row->Count(); ++i) {

@@ -21,6 +21,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/grid_excel/grid_test_support.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 namespace grid_excel {
 namespace {
@@ -348,7 +349,8 @@ TEST(GridImport, RowsReleasedAsReadGiveTheSameGrid) {
       EXPECT_EQ(freed.Nodes()[i].Row, kept.Nodes()[i].Row);
       EXPECT_EQ(freed.Nodes()[i].Span, kept.Nodes()[i].Span);
     }
-    const workbook::TCellList& rows = freedBook.GetSheet(freedBook.GetActiveSheet()).Cells;
+    const workbook::TCellList& rows =
+        workbook::TXlsFileInternals::GetSheet(freedBook, freedBook.GetActiveSheet()).Cells;
     int left = 0;
     for (int32_t r = 0; r < rows.Count(); ++r) left += rows.CellRow(r) ? 1 : 0;
     EXPECT_EQ(left == 0, c.released) << left << " rows left";

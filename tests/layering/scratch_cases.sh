@@ -52,6 +52,11 @@ cases=(
   "workbook/model|#include \"workbook/model/facade/xls_file.h\"|workbook/model/ may not include \"workbook/model/facade/xls_file.h\" (workbook/model/facade/ is not on its"
   "workbook/model/xlsx_load|#include \"workbook/model/facade/udf.h\"|workbook/model/xlsx_load/ may not include \"workbook/model/facade/udf.h\""
   "grid_excel|#include \"workbook/model/sheet.h\"|grid_excel/ may not include \"workbook/model/sheet.h\" (workbook/model/ is not on its"
+  "app|#include \"workbook/model/facade/xls_file_internals.h\"|app/ may not include \"workbook/model/facade/xls_file_internals.h\" (it is for tests, tools and benches only"
+  "grid_excel|#include \"../workbook/model/facade/xls_file_internals.h\"|grid_excel/ may not include \"../workbook/model/facade/xls_file_internals.h\" (it is for tests"
+  "grid_excel|#include \"workbook/model/facade/xls_file_internals.h\"|grid_excel/ may not include \"workbook/model/facade/xls_file_internals.h\" (it is for tests"
+  "sharing|#include \"workbook/model/facade/xls_file_internals.h\"|sharing/ may not include \"workbook/model/facade/xls_file_internals.h\" (it is for tests"
+  "workbook/model/biff8_load|#include \"../facade/xls_file_internals.h\"|workbook/model/biff8_load/ may not include \"../facade/xls_file_internals.h\" (it is for tests"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r folder line text <<<"$c"
@@ -83,6 +88,19 @@ sed -i 's|^May use: .*|May use: platform/rtl, platform/xml, workbook/foundations
 echo '#include "workbook/foundations/streams.h"' >"$tree/platform/cds/scratch_layering.cpp"
 expect "platform line naming an engine" fail "platform/cds/README.md: 'May use' item 'workbook/foundations' lies above platform/" "$tree"
 expect "platform include allowed by its line" fail "platform/cds/ may not include \"workbook/foundations/streams.h\" (platform/ lies below" "$tree"
+
+# The headers kept for tests, tools and benches: the tests, the dump tool and the benches include them
+# (the tree as it is); a README naming a file its folder does not hold fails.
+fresh_copy "$tree"
+mkdir -p "$tree/tools/scratch" "$tree/bench/scratch"
+printf 'May use: workbook.\n' >"$tree/tools/scratch/README.md"
+printf 'May use: workbook.\n' >"$tree/bench/scratch/README.md"
+echo '#include "workbook/model/facade/xls_file_internals.h"' >"$tree/tools/scratch/a.cpp"
+echo '#include "workbook/model/facade/xls_file_internals.h"' >"$tree/bench/scratch/a.cpp"
+expect "a tool and a bench include the internals" pass "keep their 'May use' lines" "$tree"
+sed -i 's|^For tests, tools and benches only: .*|For tests, tools and benches only: `no_such_header.h`.|' \
+  "$tree/workbook/model/facade/README.md"
+expect "a tests-only header that is missing" fail "'For tests, tools and benches only' item 'no_such_header.h' is not a file" "$tree"
 
 # A "Part of" line that names no parent folder.
 fresh_copy "$tree"

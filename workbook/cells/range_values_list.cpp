@@ -354,15 +354,25 @@ void TRangeValuesList::InsertAndCopyRange(const TXlsCellRange& cellArea, int32_t
                                           int32_t rowCount, int32_t colCount) {
   const TExcelRange area = Area(cellArea);
   const int64_t h = int64_t(area.LastRow) - area.FirstRow + 1, w = int64_t(area.LastCol) - area.FirstCol + 1;
-  const int64_t rowSpan = int64_t(rowCount) * h, colSpan = int64_t(colCount) * w;
-  auto shift = [](int64_t v, int64_t at, int64_t span) { return v >= at ? v + span : v; };
-  const int64_t top = shift(area.FirstRow, destRow, rowSpan), bottom = shift(area.LastRow, destRow, rowSpan);
-  const int64_t left = shift(area.FirstCol, destCol, colSpan), right = shift(area.LastCol, destCol, colSpan);
+  // The source moved on with the room only when it lies at or after the insertion and in the band that
+  // made it, as the cells read it: the copies' own columns for rows (rows for columns), or the whole
+  // sheet for whole rows (columns).
+  auto moved = [&](bool cols, int32_t dest, int32_t destOther) {
+    const bool other = !cols;
+    const int64_t bandLo = destOther, bandHi = int64_t(destOther) + Hi(area, other) - Lo(area, other);
+    return Lo(area, cols) >= dest && ((Lo(area, other) == 0 && Hi(area, other) == MaxIndex(other)) ||
+                                      (Lo(area, other) <= bandHi && Hi(area, other) >= bandLo));
+  };
+  const bool rowsAfter = rowCount > 0 && moved(false, destRow, destCol);
+  const bool colsAfter = colCount > 0 && moved(true, destCol, destRow);
+  const int64_t rowSpan = rowsAfter ? int64_t(rowCount) * h : 0,
+                colSpan = colsAfter ? int64_t(colCount) * w : 0;
+  const int64_t top = area.FirstRow + rowSpan, bottom = area.LastRow + rowSpan;
+  const int64_t left = area.FirstCol + colSpan, right = area.LastCol + colSpan;
   std::vector<std::unique_ptr<TExcelRange>> sources;
   for (const auto& r : ranges_)
     if (r->FirstRow >= top && r->LastRow <= bottom && r->FirstCol >= left && r->LastCol <= right)
       sources.push_back(r->Clone());
-  const bool rowsAfter = area.FirstRow >= destRow, colsAfter = area.FirstCol >= destCol;
   for (const auto& s : sources) {
     for (int32_t j = 0; j < rowCount; ++j) {
       const int64_t k = rowsAfter ? -(int64_t(j) + 1) : j;

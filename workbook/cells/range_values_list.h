@@ -90,8 +90,9 @@ class TRangeValuesList : public TVadiDazObject {
   // only for a move inside one sheet (a copy context naming two sheets leaves the list alone).
   void ArrangeMoveRange(const TXlsCellRange& area, int32_t newRow, int32_t newCol,
                         const TSheetInfo* sheetInfo);
-  // Copies the areas inside the area (as it stands after the insertion) into each inserted copy; a copy
-  // beyond the sheet raises TXlsAdapterError::TooManyRows or TXlsAdapterError::TooManyColumns.
+  // Copies the areas inside the area (as it stands after the insertion: moved on only when it lies at or
+  // after the insertion and in the band of cells that shifted) into each inserted copy; a copy beyond
+  // the sheet raises TXlsAdapterError::TooManyRows or TXlsAdapterError::TooManyColumns.
   void InsertAndCopyRange(const TXlsCellRange& area, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount);
   // After ArrangeInsertRange opened the room: areas next to the copies grow over them, others that

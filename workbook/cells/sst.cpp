@@ -132,8 +132,15 @@ TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> entry) {
   return entry.release();
 }
 
-void TSST::Load(const TRecordPieces& table) {
-  if (table.Count() == 0 || table.Size(0) < 8) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+bool TSST::Load(const TRecordPieces& table, std::u16string* failure) {
+  if (table.Count() == 0 || table.Size(0) < 8) {
+    if (failure == nullptr) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    loadIndex_.reset();
+    FreeEntries();
+    loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
+    *failure = FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord);
+    return false;
+  }
   const int64_t declared = rtl::LoadLE<uint32_t>(table.Data(0) + 4);
   TRecordPieces::Place at{0, 8};
   // Whatever the record declares, the bytes present bound how many strings it can hold.
@@ -145,8 +152,19 @@ void TSST::Load(const TRecordPieces& table) {
   loadIndex_ = std::make_unique<std::vector<TSSTEntry*>>();
   loadIndex_->reserve(room);
   // Strings follow while a piece is left: an empty CONTINUE record after the last one is an error.
-  while (at.Piece + 1 < table.Count() || at.Offset < table.Size(at.Piece))
-    loadIndex_->push_back(Intern(TSSTEntry::CreateFromSst(table, at)));
+  while (at.Piece + 1 < table.Count() || at.Offset < table.Size(at.Piece)) {
+    if (failure == nullptr) {
+      loadIndex_->push_back(Intern(TSSTEntry::CreateFromSst(table, at)));
+      continue;
+    }
+    try {
+      loadIndex_->push_back(Intern(TSSTEntry::CreateFromSst(table, at)));
+    } catch (const EVadiDazXlsAdapterException& e) {
+      *failure = e.Message();
+      return false;
+    }
+  }
+  return true;
 }
 
 void TSST::Load(const TxBaseRecord& sstRecord) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "workbook/cells/cell_records.h"
@@ -62,8 +63,12 @@ class TSST : public TVadiDazObject {
 
   // Reads the table of an SST record with its CONTINUE records, replacing the entries: the texts are
   // read where the bytes lie, once each. The declared unique count only sizes the containers, never
-  // past what the bytes can hold.
-  void Load(const TRecordPieces& table);
+  // past what the bytes can hold. A table that cannot be read raises; with `failure` it ends where it
+  // breaks instead (a record too short for its counts, a string running past the record and its
+  // CONTINUE records): the strings before stay, the error's text goes to `failure` and the result is
+  // false.
+  bool Load(const TRecordPieces& table, std::u16string* failure);
+  void Load(const TRecordPieces& table) { Load(table, nullptr); }
   // The same for a record with its CONTINUE chain.
   void Load(const TxBaseRecord& sstRecord);
   // One shared-strings item of an xlsx file: text and runs. No reference is added.

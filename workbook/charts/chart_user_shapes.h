@@ -24,10 +24,10 @@ std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadAnchoredDrawingObjects(TOpe
                                                                             const std::u16string& anchorsXml,
                                                                             const IWorkbookColors* colors);
 
-// The drawing object of a shape element (`sp`, `pic`, `graphicFrame`, `grpSp`, `cxnSp`, of any
-// drawing vocabulary, namespaces declared) read in the setting of the reader's current part; nil when
-// it gives none.
-std::unique_ptr<TXlsxDrawingObject> ReadShapeElementObject(TOpenXmlReader& xml,
+// The drawing object of a shape element (`sp`, `pic`, `graphicFrame`, `grpSp`, `cxnSp`) of the
+// drawing vocabulary of namespace ns (an element of the text without a prefix lies in it; other
+// namespaces are declared) read in the setting of the reader's current part; nil when it gives none.
+std::unique_ptr<TXlsxDrawingObject> ReadShapeElementObject(TOpenXmlReader& xml, const std::u16string& ns,
                                                            const std::u16string& shapeXml,
                                                            const IWorkbookColors* colors);
 

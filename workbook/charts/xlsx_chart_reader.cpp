@@ -15,7 +15,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
@@ -1787,7 +1787,7 @@ void TXlsxChartReader::ReadUserShapes(TXlsxChartSpace& space) {
       });
       s.Anchor = ChartUserShapeAnchor(s.FromX, s.FromY, s.ToX, s.ToY);
       if (!s.ShapeXml.empty()) {
-        s.Object = ReadShapeElementObject(xml_, s.ShapeXml, colors_);
+        s.Object = ReadShapeElementObject(xml_, drawingNamespace, s.ShapeXml, colors_);
         if (s.Object) s.Object->Properties->Anchor = s.Anchor;
       }
       more = xml_.IsEndElement() || xml_.IsEmptyElement() || !xml_.Eof();

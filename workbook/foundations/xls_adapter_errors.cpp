@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "platform/rtl/abort.h"
 #include "platform/rtl/unicode.h"
@@ -58,11 +59,50 @@ void RaiseFileReadFailure(std::u16string_view fileName, std::u16string_view part
   throw EVadiDazXlsAdapterException(message, static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords));
 }
 
+namespace {
+
+// The engine's own error met while a file was read, raised again of the same kind and code with the
+// file's and the part's names after its text; one whose text names the file already (raised again
+// on the way out, or naming it itself) goes on as it is, and so does a kind the read never raises.
+[[noreturn]] void RethrowNamingFile(const EVadiDazException& e, std::u16string_view fileName,
+                                    std::u16string_view partName) {
+  const std::u16string& text = e.Message();
+  const bool named =
+      !fileName.empty() && text.find(u"\"" + std::u16string(fileName) + u"\"") != std::u16string::npos;
+  if (named || (fileName.empty() && partName.empty())) throw;
+  std::u16string message = text + u" (";
+  if (!fileName.empty()) {
+    message += u"file \"";
+    message += fileName;
+    message += partName.empty() ? u"\"" : u"\", ";
+  }
+  if (!partName.empty()) {
+    message += u"part \"";
+    message += partName;
+    message += u"\"";
+  }
+  message += u")";
+  if (const auto* adapter = dynamic_cast<const EVadiDazXlsAdapterException*>(&e)) {
+    // A wrong password is no failure of the file: its text is the question's, asked beside the name.
+    const int32_t code = adapter->ErrorCode();
+    if (code == static_cast<int32_t>(TXlsAdapterError::InvalidPassword) ||
+        code == static_cast<int32_t>(TXlsAdapterError::PasswordTooLong))
+      throw;
+    throw EVadiDazXlsAdapterException(message, code);
+  }
+  if (const auto* core = dynamic_cast<const EVadiDazCoreException*>(&e))
+    throw EVadiDazCoreException(message, core->ErrorCode());
+  if (typeid(e) == typeid(EVadiDazException)) throw EVadiDazException(message);
+  throw;
+}
+
+}  // namespace
+
 void RethrowAsFileReadFailure(std::u16string_view fileName, std::u16string_view partName) {
   try {
     throw;
-  } catch (const EVadiDazException&) {
-    throw;
+  } catch (const EVadiDazException& e) {
+    RethrowNamingFile(e, fileName, partName);
   } catch (const rtl::EAbort&) {
     throw;
   } catch (const rtl::Exception& e) {

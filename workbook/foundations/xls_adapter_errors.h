@@ -50,9 +50,9 @@ std::u16string FormatXlsAdapterMessage(TXlsAdapterError code, std::initializer_l
 // Catching EVadiDazException thus catches every failure of an open.
 [[noreturn]] void RaiseFileReadFailure(std::u16string_view fileName, std::u16string_view partName,
                                        std::string_view failure);
-// Inside a catch block of a read: the engine's errors, a cancel (rtl::EAbort, raised by the
-// application's callbacks) and what is no failure of the file (memory exhaustion) go on as they are;
-// a failure of the layers below the engine is raised again by RaiseFileReadFailure.
+// In a catch block of a read: the engine's errors again of their kind and code, the file's and part's names
+// after their text (unless it names the file); a cancel (rtl::EAbort) and memory exhaustion as they are; a
+// failure of the layers below the engine is raised again by RaiseFileReadFailure.
 [[noreturn]] void RethrowAsFileReadFailure(std::u16string_view fileName, std::u16string_view partName);
 
 }  // namespace workbook

@@ -245,6 +245,13 @@ void TMergedCellList::InsertAndCopyRange(const TXlsCellRange& sourceArea, int32_
   if (copyRanges) Ranges.InsertAndCopyRange(sourceArea, destRow, destCol, rowCount, colCount);
 }
 
+void TMergedCellList::CopyIntoRoom(const TXlsCellRange& sourceArea, int32_t destRow, int32_t destCol,
+                                   int32_t rowCount, int32_t colCount) {
+  tree_.Clear();
+  Changed();
+  Ranges.InsertAndCopyRange(sourceArea, destRow, destCol, rowCount, colCount);
+}
+
 void TMergedCellList::DeleteRange(const TXlsCellRange& area, int32_t rowCount, int32_t colCount) {
   tree_.Clear();
   Changed();

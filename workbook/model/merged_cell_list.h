@@ -91,6 +91,10 @@ class TMergedCellList {
   // copyRanges), deleted, or moved.
   void InsertAndCopyRange(const TXlsCellRange& sourceArea, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, bool copyRanges);
+  // Once the room for the copies is made (the ranges followed the insertion): the ranges inside the
+  // source are copied into each copy.
+  void CopyIntoRoom(const TXlsCellRange& sourceArea, int32_t destRow, int32_t destCol, int32_t rowCount,
+                    int32_t colCount);
   void DeleteRange(const TXlsCellRange& area, int32_t rowCount, int32_t colCount);
   void MoveRange(const TXlsCellRange& area, int32_t newRow, int32_t newCol, const TSheetInfo* sheetInfo);
   // The ranges follow a structural edit of their sheet as area references do: they move, grow or are

@@ -21,7 +21,7 @@ class TWorkbookObjectFormulas final : public IObjectFormulaReader {
 };
 
 // Every text box at or below the container whose text is linked to a cell takes the text the cell shows
-// (with the stored runs that still fit).
-void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container);
+// (with the stored runs that still fit); book is the file's open workbook.
+void ShowLinkedTexts(const TXlsFile& xls, TWorkbook& book, TEscherContainerRecord* container);
 
 }  // namespace workbook

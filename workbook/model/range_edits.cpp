@@ -151,6 +151,38 @@ class TCommentBoxPlaces {
   std::vector<std::pair<TEscherClientDataRecord*, TAbsoluteAnchorRect>> places_;
 };
 
+// The hyperlinks lying inside the source of copies made within the sheet, copied into each copy. The
+// source is taken where it stands once the room is made: moved on only when it lies at or after the
+// insertion and in the band of cells that shifted (the whole sheet for whole rows or columns), as the
+// cells read it.
+void CopyLinksIntoRoom(THLinkList& links, const TXlsCellRange& range, int32_t destRow, int32_t destCol,
+                       int32_t rowCount, int32_t colCount) {
+  const int64_t h = int64_t{range.Bottom} - range.Top + 1, w = int64_t{range.Right} - range.Left + 1;
+  int64_t top = range.Top, left = range.Left;
+  if (rowCount > 0 && range.Top >= destRow &&
+      (SpansAllColumns(range) || (range.Left <= destCol + w - 1 && range.Right >= destCol)))
+    top += rowCount * h;
+  if (colCount > 0 && range.Left >= destCol &&
+      (SpansAllRows(range) || (range.Top <= destRow + h - 1 && range.Bottom >= destRow)))
+    left += colCount * w;
+  const TXlsCellRange source =
+      TXlsCellRange::Create(static_cast<int32_t>(top), static_cast<int32_t>(left),
+                            static_cast<int32_t>(top + h - 1), static_cast<int32_t>(left + w - 1));
+  std::vector<TSheetHyperLink> inside;
+  links.Visit(source, true, [&](const TSheetHyperLink& l) { inside.push_back(l); });
+  const auto add = [&](const TSheetHyperLink& l, int64_t rowOffset, int64_t colOffset) {
+    links.Add(TXlsCellRange::Create(static_cast<int32_t>(l.Range.Top + rowOffset),
+                                    static_cast<int32_t>(l.Range.Left + colOffset),
+                                    static_cast<int32_t>(l.Range.Bottom + rowOffset),
+                                    static_cast<int32_t>(l.Range.Right + colOffset)),
+              l.Link);
+  };
+  for (const TSheetHyperLink& l : inside) {
+    for (int32_t j = 0; j < rowCount; ++j) add(l, destRow + j * h - top, destCol - left);
+    for (int32_t j = 0; j < colCount; ++j) add(l, destRow - top, destCol + j * w - left);
+  }
+}
+
 // The parts of a sheet bound to cell ranges follow an edit of the sheet, in this order: merged ranges,
 // conditional formats, data validations (unless the caller moves them itself), the drawing objects'
 // anchors and hyperlinks.
@@ -340,6 +372,11 @@ void TWorkbook::InsertAndCopyRange(int32_t sheet, const TXlsCellRange& range, in
     s.DataValidations.InsertAndCopyRange(range, ruleRow, ruleCol, 0, colCount, copyMode,
                                          SpansAllRows(range) ? 3 : 5);
   if (copyMode != 2) s.ConditionalFormats.ArrangeCopyRange(range, ruleRow, ruleCol, rowCount, colCount);
+  // So do the merged ranges and hyperlinks inside the source.
+  if (copyMode != 2) {
+    s.MergedCells.CopyIntoRoom(range, ruleRow, ruleCol, rowCount, colCount);
+    CopyLinksIntoRoom(s.HLinks, range, ruleRow, ruleCol, rowCount, colCount);
+  }
   boxes.Restore();
   CopyObjectsOfInsertedCopies(s, range, destRow, destCol, rowCount, colCount, copyMode);
 }

@@ -164,15 +164,6 @@ void TraceSheetCopy(const std::u16string& message) {
   ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, message));
 }
 
-// A differential format of the source workbook as one of the destination's (an equal one is shared);
-// -1 stays -1.
-int32_t CopyDxf(int32_t index, const TWorkbookGlobals& from, TWorkbookGlobals& to) {
-  if (index < 0 || &from == &to) return index;
-  if (index >= from.Styles.Dxfs.Count()) return -1;
-  TRecordPtr<TDXFRecord> dxf = RecordAs<TDXFRecord>(from.Styles.Dxfs.GetItem(index)->NewInstanceCopy());
-  return to.Styles.Dxfs.FindOrAdd(std::move(dxf));
-}
-
 // A formula that names other sheets or defined names means something else in another workbook.
 bool NamesOtherParts(const TRuleFormula& f) { return f.Parsed && UsesExternSheets(*f.Parsed, true); }
 
@@ -202,7 +193,7 @@ void CopyConditionalFormats(const TSheet& from, TSheet& to) {
           TraceSheetCopy(u"A conditional format's rule names other sheets or names; the copy leaves it out.");
           continue;
         }
-        rule.DxfIndex = CopyDxf(rule.DxfIndex, *from.Globals, *to.Globals);
+        rule.DxfIndex = to.Globals->ImportDxf(*from.Globals, rule.DxfIndex);
         kept.push_back(std::move(rule));
       }
       if (kept.empty()) continue;
@@ -373,10 +364,10 @@ void CopyTables(const TSheet& from, TSheet& to, const TSheetCopyContext& context
       for (int32_t* dxf :
            {&table->HeaderRowDxfId, &table->DataDxfId, &table->TotalsRowDxfId, &table->HeaderRowBorderDxfId,
             &table->TableBorderDxfId, &table->TotalsRowBorderDxfId})
-        *dxf = CopyDxf(*dxf, *from.Globals, *to.Globals);
+        *dxf = to.Globals->ImportDxf(*from.Globals, *dxf);
       for (const std::unique_ptr<TXlsxTableColumn>& c : table->Columns)
         for (int32_t* dxf : {&c->HeaderRowDxfId, &c->DataDxfId, &c->TotalsRowDxfId})
-          *dxf = CopyDxf(*dxf, *from.Globals, *to.Globals);
+          *dxf = to.Globals->ImportDxf(*from.Globals, *dxf);
     }
     const std::u16string before = table->DisplayName;
     to.TableList.Add(std::move(table));

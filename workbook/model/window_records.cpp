@@ -30,7 +30,8 @@ TRecordPtr<TWindow2Record> TWindow2Record::Create(bool isChartSheet) {
 }
 
 TRecordPtr<TWindow2Record> TWindow2Record::CreateFromData(int32_t id, const std::vector<uint8_t>& data) {
-  if (data.size() != 10 && data.size() != 18) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (data.size() != ShortSize && data.size() != LongSize)
+    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   auto r = MakeRecord<TWindow2Record>();
   r->id_ = id;
   r->options_ = rtl::ReadLEOr<uint16_t>(data, 0);

@@ -21,6 +21,8 @@ class TWindow2Record final : public TBaseRecord {
                             Frozen = 0x0008, ShowZeros = 0x0010, DefaultGridColor = 0x0020,
                             RightToLeft = 0x0040, ShowOutlineSymbols = 0x0080, FrozenNoSplit = 0x0100,
                             Selected = 0x0200, Shown = 0x0400, PageBreakPreview = 0x0800;
+  // The two sizes of the record's data: a chart sheet's window, a worksheet's.
+  static constexpr size_t ShortSize = 10, LongSize = 18;
 
   // A new record: options 0xB6, automatic gridline colour, 10 bytes for chart sheets, else 18.
   static TRecordPtr<TWindow2Record> Create(bool isChartSheet);

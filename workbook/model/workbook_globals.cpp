@@ -13,6 +13,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/workbook_loader.h"
+#include "workbook/styles/dxf_record.h"
 #include "workbook/styles/xf_record.h"
 
 namespace workbook {
@@ -383,6 +384,12 @@ TWbFormat FormatForWorkbook(const TWbFormat& source, const TWorkbookStyles& from
 }
 
 }  // namespace
+
+int32_t TWorkbookGlobals::ImportDxf(const TWorkbookGlobals& source, int32_t dxf) {
+  if (dxf < 0 || &source == this) return dxf;
+  if (dxf >= source.Styles.Dxfs.Count()) return -1;
+  return Styles.Dxfs.FindOrAdd(RecordAs<TDXFRecord>(source.Styles.Dxfs.GetItem(dxf)->NewInstanceCopy()));
+}
 
 int32_t TWorkbookGlobals::ImportCellXF(IWorkbookGlobals& source, int32_t xf) {
   auto* from = dynamic_cast<TWorkbookGlobals*>(&source);

@@ -49,6 +49,9 @@ class TWorkbookGlobals final : public TBaseSection, public IWorkbookGlobals {
   // The source XF's format (font, fill, borders, number format, parent style by name) as a cell XF of
   // these globals, an equal one reused.
   int32_t ImportCellXF(IWorkbookGlobals& source, int32_t xf) override;
+  // A differential format (DXF) of the source as one of these globals, an equal one shared; -1, and an
+  // index the source does not have, give -1.
+  int32_t ImportDxf(const TWorkbookGlobals& source, int32_t dxf);
 
   // Reads the globals substream after its BOF (which the stream has given already; nil: none) up
   // to and with its EOF. A stream that ends before the EOF is TXlsAdapterError::ErrorReadingRecords.

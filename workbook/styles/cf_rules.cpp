@@ -8,6 +8,7 @@
 #include "workbook/cells/range_values_list.h"
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/constant_tokens.h"
+#include "workbook/formulas/formula_transfer.h"
 #include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/text_to_tokens.h"
@@ -127,6 +128,17 @@ std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& fo
   in.Length = formula.Tokens.size();
   in.RelativeMode = !formula.AbsoluteRefs;
   return std::shared_ptr<const TParsedTokenList>(ParseBiff8Formula(workbook, in).release());
+}
+
+TRuleFormula TransferRuleFormula(const TRuleFormula& formula, const TFormulaTransfer& transfer) {
+  if (transfer.Source == nullptr || transfer.Dest == nullptr) RaiseCoreError(TCoreError::InternalError);
+  const std::shared_ptr<const TParsedTokenList> parsed = RuleFormulaTokens(formula, *transfer.Source);
+  if (!parsed) return {};
+  std::unique_ptr<TParsedTokenList> copy = parsed->Clone(false, nullptr);
+  TransferTokens(*copy, transfer);
+  TRuleFormula result = TRuleFormula::FromTokens(std::move(copy));
+  result.AbsoluteRefs = formula.AbsoluteRefs;
+  return result;
 }
 
 std::u16string RuleFormulaText(const TRuleFormula& formula, IFormulaWorkbook& workbook, int32_t row,

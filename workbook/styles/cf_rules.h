@@ -21,6 +21,7 @@ namespace workbook {
 class IFormulaWorkbook;
 class IFormulaCells;
 class TParsedTokenList;
+struct TFormulaTransfer;
 
 enum class TConditionalFormatKind : int32_t {
   Expression = 0,
@@ -158,6 +159,11 @@ TRuleFormula ParseRuleFormula(IFormulaWorkbook* workbook, const std::u16string& 
 // formula. Bytes the formula reader cannot read raise its error.
 std::shared_ptr<const TParsedTokenList> RuleFormulaTokens(const TRuleFormula& formula,
                                                           IFormulaWorkbook& workbook);
+
+// The formula copied from the transfer's source workbook into its destination: its tokens, read on the
+// source, said again in the destination's terms (TransferTokens: a sheet or name the destination lacks
+// becomes #REF!). No formula stays no formula. Bytes the formula reader cannot read raise its error.
+TRuleFormula TransferRuleFormula(const TRuleFormula& formula, const TFormulaTransfer& transfer);
 
 // The text of a formula for the cell (0-based) the format is tested on, with its leading "=";
 // empty without a formula. Bytes the formula reader cannot read raise its error, a text constant

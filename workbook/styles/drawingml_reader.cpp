@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/styles/drawing_fills.h"
 
 namespace workbook {
@@ -36,15 +39,24 @@ int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_
   return fallback;
 }
 
-bool IsFillName(std::u16string_view name) {
-  return name == u"noFill" || name == u"solidFill" || name == u"gradFill" || name == u"blipFill" ||
-         name == u"pattFill" || name == u"grpFill";
+namespace T = TXlsxTag;
+
+const TTagSwitch& FillTags() {
+  static const TTagSwitch s{T::noFill, T::solidFill, T::gradFill, T::blipFill, T::pattFill, T::grpFill};
+  return s;
 }
 
-bool IsColorKindName(std::u16string_view name) {
-  return name == u"srgbClr" || name == u"scrgbClr" || name == u"hslClr" || name == u"sysClr" ||
-         name == u"schemeClr" || name == u"prstClr";
+const TTagSwitch& ColorKindTags() {
+  static const TTagSwitch s{T::srgbClr, T::scrgbClr, T::hslClr, T::sysClr, T::schemeClr, T::prstClr};
+  return s;
 }
+
+// The colour transforms by tag, in the order of their kinds.
+constexpr int32_t kTransformTags[] = {T::tint,     T::shade,    T::comp,   T::inv,      T::gray,     T::alpha,
+                                      T::alphaOff, T::alphaMod, T::hue,    T::hueOff,   T::hueMod,   T::sat,
+                                      T::satOff,   T::satMod,   T::lum,    T::lumOff,   T::lumMod,   T::red,
+                                      T::redOff,   T::redMod,   T::green,  T::greenOff, T::greenMod, T::blue,
+                                      T::blueOff,  T::blueMod,  T::gamma_, T::invGamma};
 
 // The preset colour of a name in any of its spellings: dark, light, medium for dk, lt, med; Grey for Gray.
 TPresetColor PresetColorOfSpelling(std::u16string name) {
@@ -58,9 +70,14 @@ TPresetColor PresetColorOfSpelling(std::u16string name) {
   return PresetColorOfName(name);
 }
 
-bool TransformOfName(std::u16string_view name, TColorTransformType& kind) {
-  for (int32_t k = 0; k <= static_cast<int32_t>(TColorTransformType::InvGamma); ++k) {
-    if (ColorTransformName(static_cast<TColorTransformType>(k)) == name) {
+const TTagSwitch& TransformTags() {
+  static const TTagSwitch s{std::span<const int32_t>(kTransformTags)};
+  return s;
+}
+
+bool TransformOfTag(int32_t tag, TColorTransformType& kind) {
+  for (int32_t k = 0; k < static_cast<int32_t>(std::size(kTransformTags)); ++k) {
+    if (kTransformTags[k] == tag) {
       kind = static_cast<TColorTransformType>(k);
       return true;
     }
@@ -160,9 +177,9 @@ TDrawingRelativeRect TDrawingMLReader::RelativeRect() const {
 // ---------------------------------------------------------------- colours
 
 std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
-  const std::u16string local = c_.LocalName();
+  const int32_t kindTag = c_.Tag(ColorKindTags());
   std::optional<TDrawingColor> color;
-  if (local == u"srgbClr") {
+  if (kindTag == T::srgbClr) {
     const std::u16string legacy = c_.AttributeNs(u"legacySpreadsheetColorIndex", kDrawing2010Namespace);
     int64_t n = 0;
     if (rtl::TryStrToInt(legacy, n) && n >= -0x7FFFFFFF && n <= 0x7FFFFFFF) {
@@ -195,7 +212,7 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
       else
         Trace(u"An RGB colour \"" + std::u16string(v) + u"\" is left out.");
     }
-  } else if (local == u"schemeClr") {
+  } else if (kindTag == T::schemeClr) {
     const std::u16string v(Text(u"val"));
     const int32_t n = SchemeColorOfName(v);
     if (!AllowSchemeColors)
@@ -204,7 +221,7 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
       color = TDrawingColor::FromTheme(n);
     else
       Trace(u"A scheme colour \"" + v + u"\" is left out.");
-  } else if (local == u"sysClr") {
+  } else if (kindTag == T::sysClr) {
     const std::u16string v(Text(u"val"));
     const TSystemColor n = SystemColorOfName(v);
     const std::u16string_view last = Text(u"lastClr");
@@ -224,23 +241,23 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
       color = TDrawingColor::FromSystemColor(n);
     else
       Trace(u"A system colour \"" + v + u"\" is left out.");
-  } else if (local == u"prstClr") {
+  } else if (kindTag == T::prstClr) {
     const std::u16string v(Text(u"val"));
     const TPresetColor n = PresetColorOfSpelling(v);
     if (n > 0)
       color = TDrawingColor::FromPreset(n);
     else
       Trace(u"A preset colour \"" + v + u"\" is left out.");
-  } else if (local == u"scrgbClr") {
+  } else if (kindTag == T::scrgbClr) {
     color = TDrawingColor::FromScRgb(Fraction(u"r", 0), Fraction(u"g", 0), Fraction(u"b", 0));
-  } else if (local == u"hslClr") {
+  } else if (kindTag == T::hslClr) {
     color = TDrawingColor::FromHsl(Angle(u"hue", 0), Fraction(u"sat", 0), Fraction(u"lum", 0));
   }
   // The transforms, in order.
   std::vector<TColorTransform> transforms;
-  c_.Children([&](const std::u16string& child) {
+  c_.ChildTags(TransformTags(), [&](int32_t child) {
     TColorTransformType kind{};
-    if (TransformOfName(child, kind)) {
+    if (TransformOfTag(child, kind)) {
       double value = 0;
       if (!IsValuelessKind(kind)) value = IsAngleKind(kind) ? Angle(u"val", 0) : Fraction(u"val", 0);
       transforms.push_back(TColorTransform::Create(kind, value));
@@ -254,8 +271,8 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
 TDrawingColor TDrawingMLReader::ReadColor(bool& present) {
   present = false;
   TDrawingColor color = TDrawingColor::CreateFromUIColor(TUIColor::Empty());
-  c_.Children([&](const std::u16string& child) {
-    if (!IsColorKindName(child)) {
+  c_.ChildTags(ColorKindTags(), [&](int32_t child) {
+    if (child == 0) {
       c_.OuterXml();
       return;
     }
@@ -277,19 +294,19 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColor() {
 // ---------------------------------------------------------------- fills
 
 bool TDrawingMLReader::ReadFill(IFillStyle& fill) {
-  const std::u16string local = c_.LocalName();
-  if (!IsFillName(local)) return false;
+  const int32_t kind = c_.Tag(FillTags());
+  if (kind == 0) return false;
   fill = nullptr;
-  if (local == u"noFill") {
+  if (kind == T::noFill) {
     c_.OuterXml();
     fill = TNoFill::CreateFillStyle();
-  } else if (local == u"solidFill") {
+  } else if (kind == T::solidFill) {
     if (std::optional<TDrawingColor> c = ReadColor()) fill = TSolidFill::CreateFillStyle(*c);
-  } else if (local == u"gradFill") {
+  } else if (kind == T::gradFill) {
     fill = ReadGradient();
-  } else if (local == u"pattFill") {
+  } else if (kind == T::pattFill) {
     fill = ReadPattern();
-  } else if (local == u"grpFill") {
+  } else if (kind == T::grpFill) {
     c_.OuterXml();
     fill = NewGroupFill();
   } else {
@@ -304,10 +321,13 @@ IFillStyle TDrawingMLReader::ReadGradient() {
   std::vector<TDrawingGradientStop> stops;
   std::unique_ptr<TDrawingGradientDef> shade;
   NullableTDrawingRelativeRect tile;
-  c_.Children([&](const std::u16string& child) {
-    if (child == u"gsLst") {
-      c_.Children([&](const std::u16string& stop) {
-        if (stop != u"gs") {
+  static const TTagSwitch kChildren{T::gsLst, T::lin, T::path, T::tileRect};
+  static const TTagSwitch kStop{T::gs};
+  static const TTagSwitch kPathChildren{T::fillToRect};
+  c_.ChildTags(kChildren, [&](int32_t child) {
+    if (child == T::gsLst) {
+      c_.ChildTags(kStop, [&](int32_t stop) {
+        if (stop != T::gs) {
           c_.OuterXml();
           return;
         }
@@ -318,19 +338,19 @@ IFillStyle TDrawingMLReader::ReadGradient() {
       });
       // A stop list without stops is no gradient.
       if (stops.empty()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    } else if (child == u"lin") {
+    } else if (child == T::lin) {
       shade = std::make_unique<TDrawingLinearGradient>(Angle(u"ang", 0), Bool(u"scaled", false));
       c_.OuterXml();
-    } else if (child == u"path") {
+    } else if (child == T::path) {
       const auto path =
           static_cast<TDrawingPathType>(IndexOf(Text(u"path"), {u"shape", u"circle", u"rect"}, 0));
       NullableTDrawingRelativeRect to;
-      c_.Children([&](const std::u16string& inner) {
-        if (inner == u"fillToRect") to = NullableTDrawingRelativeRect::FromValue(RelativeRect());
+      c_.ChildTags(kPathChildren, [&](int32_t inner) {
+        if (inner == T::fillToRect) to = NullableTDrawingRelativeRect::FromValue(RelativeRect());
         c_.OuterXml();
       });
       shade = std::make_unique<TDrawingPathGradient>(to, path);
-    } else if (child == u"tileRect") {
+    } else if (child == T::tileRect) {
       tile = NullableTDrawingRelativeRect::FromValue(RelativeRect());
       c_.OuterXml();
     } else {
@@ -343,10 +363,11 @@ IFillStyle TDrawingMLReader::ReadGradient() {
 IFillStyle TDrawingMLReader::ReadPattern() {
   const int32_t pattern = PatternOfName(Text(u"prst"));
   TDrawingColor fg = TDrawingColor::FromRgb(0), bg = TDrawingColor::FromRgb(0xFFFFFF);
-  c_.Children([&](const std::u16string& child) {
-    if (child == u"fgClr") {
+  static const TTagSwitch kChildren{T::fgClr, T::bgClr};
+  c_.ChildTags(kChildren, [&](int32_t child) {
+    if (child == T::fgClr) {
       if (std::optional<TDrawingColor> c = ReadColor()) fg = *c;
-    } else if (child == u"bgClr") {
+    } else if (child == T::bgClr) {
       if (std::optional<TDrawingColor> c = ReadColor()) bg = *c;
     } else {
       c_.OuterXml();
@@ -361,18 +382,20 @@ IBlipFill TDrawingMLReader::ReadBlipFill() {
   IBlip blip;
   std::optional<TDrawingRelativeRect> source;
   std::unique_ptr<TBlipFillMode> mode;
-  c_.Children([&](const std::u16string& child) {
-    if (child == u"blip") {
+  static const TTagSwitch kChildren{T::blip, T::srcRect, T::stretch, T::tile};
+  static const TTagSwitch kStretch{T::fillRect};
+  c_.ChildTags(kChildren, [&](int32_t child) {
+    if (child == T::blip) {
       blip = ReadBlip();
-    } else if (child == u"srcRect") {
+    } else if (child == T::srcRect) {
       source = RelativeRect();
       c_.OuterXml();
-    } else if (child == u"stretch") {
-      c_.Children([&](const std::u16string& inner) {
-        if (inner == u"fillRect") mode = std::make_unique<TBlipFillStretch>(RelativeRect());
+    } else if (child == T::stretch) {
+      c_.ChildTags(kStretch, [&](int32_t inner) {
+        if (inner == T::fillRect) mode = std::make_unique<TBlipFillStretch>(RelativeRect());
         c_.OuterXml();
       });
-    } else if (child == u"tile") {
+    } else if (child == T::tile) {
       mode = std::make_unique<TBlipFillTile>(
           DrawingRectAlignOfName(std::u16string(Text(u"algn")), TDrawingRectAlign::TopLeft),
           FlipOfName(Text(u"flip")), Length(u"tx", 0), Length(u"ty", 0), Fraction(u"sx", 1),
@@ -395,19 +418,19 @@ TBytes TDrawingMLReader::ReadEmbeddedPart(const std::u16string& id, std::u16stri
   return bytes;
 }
 
-void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& list,
-                                         const std::u16string& name) {
-  if (name == u"alphaModFix") {
+void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& list, int32_t tag) {
+  if (tag == T::alphaModFix) {
     list = TBlipTransformList::Append(std::move(list),
                                       std::make_unique<TAlphaModFixBlipTransform>(Fraction(u"amt", 1)));
     c_.OuterXml();
-  } else if (name == u"clrChange") {
+  } else if (tag == T::clrChange) {
     const bool useAlpha = Bool(u"useA", true);
     std::optional<TDrawingColor> from, to;
-    c_.Children([&](const std::u16string& inner) {
-      if (inner == u"clrFrom")
+    static const TTagSwitch kChildren{T::clrFrom, T::clrTo};
+    c_.ChildTags(kChildren, [&](int32_t inner) {
+      if (inner == T::clrFrom)
         from = ReadColor();
-      else if (inner == u"clrTo")
+      else if (inner == T::clrTo)
         to = ReadColor();
       else
         c_.OuterXml();
@@ -417,9 +440,10 @@ void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& li
       list = TBlipTransformList::Append(std::move(list),
                                         std::make_unique<TColorChangeBlipTransform>(*from, *to, useAlpha));
   } else {
+    std::u16string name = c_.LocalName();
     std::u16string xml = c_.OuterXml();
-    list = TBlipTransformList::Append(std::move(list),
-                                      std::make_unique<TUnknownBlipTransform>(name, std::move(xml)));
+    list = TBlipTransformList::Append(
+        std::move(list), std::make_unique<TUnknownBlipTransform>(std::move(name), std::move(xml)));
   }
 }
 
@@ -432,32 +456,39 @@ IBlip TDrawingMLReader::ReadBlip() {
     Trace(u"A picture's bytes are not in the package: \"" + embed + u"\" (" + parts.Target + u")");
   std::unique_ptr<TBlipTransformList> transforms;
   std::unique_ptr<TBlipPhotoLayer> layer;
-  c_.Children([&](const std::u16string& child) {
-    if (child != u"extLst") {
+  static const TTagSwitch kChildren{T::extLst, T::alphaModFix, T::clrChange};
+  static const TTagSwitch kExt{T::ext};
+  static const TTagSwitch kImageProperties{T::a14_imgProps};
+  static const TTagSwitch kLayer{T::a14_imgLayer};
+  static const TTagSwitch kSvg{T::asvg_svgBlip};
+  c_.ChildTags(kChildren, [&](int32_t child) {
+    if (child != T::extLst) {
       ReadBlipTransform(transforms, child);
       return;
     }
-    c_.Children([&](const std::u16string& ext) {
-      const std::u16string uri(ext == u"ext" ? Text(u"uri") : std::u16string_view());
+    c_.ChildTags(kExt, [&](int32_t ext) {
+      const std::u16string uri(ext == T::ext ? Text(u"uri") : std::u16string_view());
       if (uri == kImagePropertiesUri) {
-        c_.Children([&](const std::u16string& props) {
-          if (props != u"imgProps") {
+        c_.ChildTags(kImageProperties, [&](int32_t props) {
+          if (props != T::a14_imgProps) {
             c_.OuterXml();
             return;
           }
-          c_.Children([&](const std::u16string& layerName) {
-            if (layerName != u"imgLayer") {
+          c_.ChildTags(kLayer, [&](int32_t layerName) {
+            if (layerName != T::a14_imgLayer) {
               c_.OuterXml();
               return;
             }
             std::u16string contentType, target;
             TBytes bytes = ReadEmbeddedPart(c_.RelationshipAttribute(u"embed"), contentType, target);
             std::unique_ptr<TBlipTransformList> effects;
-            c_.Children([&](const std::u16string& effect) {
-              if (effect == u"extLst") {
+            c_.ChildTags(kChildren, [&](int32_t effect) {
+              if (effect == T::extLst) {
+                std::u16string name = c_.LocalName();
                 std::u16string xml = c_.OuterXml();
                 effects = TBlipTransformList::Append(
-                    std::move(effects), std::make_unique<TUnknownBlipTransform>(effect, std::move(xml)));
+                    std::move(effects),
+                    std::make_unique<TUnknownBlipTransform>(std::move(name), std::move(xml)));
               } else {
                 ReadBlipTransform(effects, effect);
               }
@@ -468,8 +499,8 @@ IBlip TDrawingMLReader::ReadBlip() {
           });
         });
       } else if (uri == kSvgBlipUri) {
-        c_.Children([&](const std::u16string& svg) {
-          if (svg == u"svgBlip")
+        c_.ChildTags(kSvg, [&](int32_t svg) {
+          if (svg == T::asvg_svgBlip)
             parts.SvgBlip.Data = ReadEmbeddedPart(c_.RelationshipAttribute(u"embed"),
                                                   parts.SvgBlip.ContentType, parts.SvgBlip.Target);
           c_.OuterXml();
@@ -485,7 +516,7 @@ IBlip TDrawingMLReader::ReadBlip() {
 }
 
 void TDrawingMLReader::ReadFillStyleList(TFillStyleList& list) {
-  c_.Children([&](const std::u16string&) {
+  c_.ChildTags(FillTags(), [&](int32_t) {
     IFillStyle fill;
     if (!ReadFill(fill)) {
       c_.OuterXml();
@@ -509,26 +540,27 @@ ILineStyle TDrawingMLReader::ReadLineStyle() {
   props.CompoundLineType = CompoundLineTypeOfName(std::u16string(Text(u"cmpd")));
   IFillStyle fill;
   std::vector<std::u16string> kept;
-  c_.Children([&](const std::u16string& child) {
+  static const TTagSwitch kChildren{T::prstDash, T::round_, T::bevel, T::miter, T::headEnd, T::tailEnd};
+  c_.ChildTags(kChildren, [&](int32_t child) {
     if (ReadFill(fill)) return;
-    if (child == u"prstDash") {
+    if (child == T::prstDash) {
       props.Dashing = LineDashingOfName(std::u16string(Text(u"val")));
       c_.OuterXml();
-    } else if (child == u"round" || child == u"bevel" || child == u"miter") {
-      props.LineJoin = child == u"round"   ? TLineJoin::Round
-                       : child == u"bevel" ? TLineJoin::Bevel
+    } else if (child == T::round_ || child == T::bevel || child == T::miter) {
+      props.LineJoin = child == T::round_  ? TLineJoin::Round
+                       : child == T::bevel ? TLineJoin::Bevel
                                            : TLineJoin::Miter;
       props.MiterLimit.reset();
-      if (child == u"miter") props.MiterLimit = NullableFraction(u"lim");
+      if (child == T::miter) props.MiterLimit = NullableFraction(u"lim");
       c_.OuterXml();
-    } else if (child == u"headEnd" || child == u"tailEnd") {
+    } else if (child == T::headEnd || child == T::tailEnd) {
       const int32_t style =
           IndexOf(Text(u"type"), {u"none", u"triangle", u"stealth", u"diamond", u"oval", u"arrow"}, 0);
       const auto size = [&](std::u16string_view attr) {
         const std::u16string_view v = Text(attr);
         return v == u"sm" ? 0 : v == u"lg" ? 2 : 1;
       };
-      (child == u"headEnd" ? props.HeadArrow : props.TailArrow) =
+      (child == T::headEnd ? props.HeadArrow : props.TailArrow) =
           TLineArrow::Create(style, size(u"len"), size(u"w"));
       c_.OuterXml();
     } else {
@@ -543,15 +575,17 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
   auto list = std::make_unique<TEffectList>();
   bool any = false;
   const auto color = [&]() { return ReadColor().value_or(TDrawingColor::EmptyColor()); };
-  c_.Children([&](const std::u16string& child) {
+  static const TTagSwitch kChildren{T::blur,      T::fillOverlay, T::glow,       T::innerShdw,
+                                    T::outerShdw, T::prstShdw,    T::reflection, T::softEdge};
+  c_.ChildTags(kChildren, [&](int32_t child) {
     any = true;
-    if (child == u"blur") {
+    if (child == T::blur) {
       list->Blur = std::make_unique<TBlurEffect>(Length(u"rad", 0), Bool(u"grow", true));
       c_.OuterXml();
-    } else if (child == u"fillOverlay") {
+    } else if (child == T::fillOverlay) {
       const TOverlayBlendMode blend = OverlayBlendModeOfName(std::u16string(Text(u"blend")));
       IFillStyle fill;
-      c_.Children([&](const std::u16string&) {
+      c_.ChildTags(FillTags(), [&](int32_t) {
         if (!ReadFill(fill)) c_.OuterXml();
       });
       // No fill, no overlay.
@@ -559,14 +593,14 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
         list->FillOverlay = std::make_unique<TFillOverlayEffect>(fill, blend);
       else
         list->FillOverlay.reset();
-    } else if (child == u"glow") {
+    } else if (child == T::glow) {
       const int64_t radius = Length(u"rad", 0);
       list->Glow = std::make_unique<TGlowEffect>(color(), radius);
-    } else if (child == u"innerShdw") {
+    } else if (child == T::innerShdw) {
       const int64_t blur = Length(u"blurRad", 0), dist = Length(u"dist", 0);
       const double dir = Angle(u"dir", 0);
       list->InnerShadow = std::make_unique<TInnerShadowEffect>(color(), blur, dist, dir);
-    } else if (child == u"outerShdw") {
+    } else if (child == T::outerShdw) {
       const int64_t blur = Length(u"blurRad", 0), dist = Length(u"dist", 0);
       const double dir = Angle(u"dir", 0), sx = Fraction(u"sx", 1), sy = Fraction(u"sy", 1);
       const double kx = Angle(u"kx", 0), ky = Angle(u"ky", 0);
@@ -575,12 +609,12 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
       const bool rotate = Bool(u"rotWithShape", true);
       list->OuterShadow =
           std::make_unique<TOuterShadowEffect>(color(), blur, dist, dir, sx, sy, kx, ky, algn, rotate);
-    } else if (child == u"prstShdw") {
+    } else if (child == T::prstShdw) {
       const TPresetShadowEffectType preset = PresetShadowOfName(std::u16string(Text(u"prst")));
       const int64_t dist = Length(u"dist", 0);
       const double dir = Angle(u"dir", 0);
       list->PresetShadow = std::make_unique<TPresetShadowEffect>(color(), preset, dist, dir);
-    } else if (child == u"reflection") {
+    } else if (child == T::reflection) {
       auto e = std::make_unique<TReflectionEffect>();
       e->BlurRadius = Length(u"blurRad", 0);
       e->StartAlpha = Fraction(u"stA", 1);
@@ -598,7 +632,7 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
       e->RotateWithShape = Bool(u"rotWithShape", true);
       list->Reflection = std::move(e);
       c_.OuterXml();
-    } else if (child == u"softEdge") {
+    } else if (child == T::softEdge) {
       list->SoftEdges = std::make_unique<TSoftEdgesEffect>(Length(u"rad", 0));
       c_.OuterXml();
     } else {
@@ -608,17 +642,22 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
   return any ? std::move(list) : nullptr;
 }
 
+const TTagSwitch& DrawingEffectElementTags() {
+  static const TTagSwitch s{T::effectLst, T::effectDag, T::scene3d, T::sp3d};
+  return s;
+}
+
 void TDrawingMLReader::ReadEffectElement(TEffectStyle& style) {
-  const std::u16string local = c_.LocalName();
-  if (local == u"effectLst") {
+  const int32_t kind = c_.Tag(DrawingEffectElementTags());
+  if (kind == T::effectLst) {
     style.EnsureEffectProperties();
     style.GetEffectProperties()->SetEffectList(ReadEffectList());
-  } else if (local == u"effectDag") {
+  } else if (kind == T::effectDag) {
     style.EnsureEffectProperties();
     style.GetEffectProperties()->SetEffectContainer(std::make_unique<TEffectContainer>(c_.OuterXml()));
-  } else if (local == u"scene3d") {
+  } else if (kind == T::scene3d) {
     style.SetScene3D(c_.OuterXml());
-  } else if (local == u"sp3d") {
+  } else if (kind == T::sp3d) {
     style.SetShape3D(c_.OuterXml());
   } else {
     c_.OuterXml();

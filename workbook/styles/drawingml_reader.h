@@ -22,15 +22,19 @@
 namespace workbook {
 
 class IWorkbookColors;
+class TTagSwitch;
 
 // The XML a DrawingML reader walks: the element it stands on and its children.
 class IDrawingMLCursor {
  public:
   virtual ~IDrawingMLCursor() = default;
   virtual std::u16string LocalName() const = 0;
-  // onChild gets each child element's local name and must move past the child; afterwards the cursor
-  // stands past the element.
-  virtual void Children(const std::function<void(const std::u16string&)>& onChild) = 0;
+  // The tag the switch gives the element (0 for a name it does not know, an element of a namespace
+  // other than the one the cursor reads among them).
+  virtual int32_t Tag(const TTagSwitch& tags) = 0;
+  // onChild gets each child element's tag and must move past the child; afterwards the cursor stands
+  // past the element.
+  virtual void ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) = 0;
   // Moves past the element, giving its XML text.
   virtual std::u16string OuterXml() = 0;
   // The attribute by local name, nil when the element has none.
@@ -94,7 +98,7 @@ class TDrawingMLReader {
   IFillStyle ReadPattern();
   IBlip ReadBlip();
   TBytes ReadEmbeddedPart(const std::u16string& id, std::u16string& contentType, std::u16string& target);
-  void ReadBlipTransform(std::unique_ptr<TBlipTransformList>& list, const std::u16string& name);
+  void ReadBlipTransform(std::unique_ptr<TBlipTransformList>& list, int32_t tag);
   TDrawingRelativeRect RelativeRect() const;
   void Trace(const std::u16string& message) const {
     if (trace_) trace_(message);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -15,8 +16,10 @@
 #include "workbook/drawingml/line_style.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/styles/drawing_fills.h"
 #include "workbook/styles/drawingml_reader.h"
@@ -34,27 +37,34 @@ std::u16string What(const std::exception& e) {
   return rtl::Utf8ToUtf16(e.what());
 }
 
-int32_t SchemeSlotOfName(std::u16string_view name) {
-  static constexpr std::u16string_view kSlots[12] = {u"lt1",     u"dk1",     u"lt2",     u"dk2",
-                                                     u"accent1", u"accent2", u"accent3", u"accent4",
-                                                     u"accent5", u"accent6", u"hlink",   u"folHlink"};
+namespace T = TXlsxTag;
+
+// The colour scheme's slots in the order of their numbers.
+constexpr int32_t kSlotTags[12] = {T::lt1,     T::dk1,     T::lt2,     T::dk2,     T::accent1, T::accent2,
+                                   T::accent3, T::accent4, T::accent5, T::accent6, T::hlink,   T::folHlink};
+
+int32_t SchemeSlotOfTag(int32_t tag) {
   for (int32_t i = 0; i < 12; ++i)
-    if (kSlots[i] == name) return i;
+    if (kSlotTags[i] == tag) return i;
   return -1;
 }
 
-bool IsThemeFillName(std::u16string_view name) {
-  return name == u"noFill" || name == u"solidFill" || name == u"gradFill" || name == u"blipFill" ||
-         name == u"pattFill" || name == u"grpFill";
+// Whether the namespace is the DrawingML main one a theme part lies in (transitional or strict).
+bool IsThemeNamespace(std::u16string_view ns) {
+  return ns == OpenXmlNamespacesFor(false).DrawingMainNamespace() ||
+         ns == OpenXmlNamespacesFor(true).DrawingMainNamespace();
 }
 
-// The theme part's XML as the DrawingML reader walks it: a theme has no relationships, so its
-// pictures have no bytes.
+// The theme part's XML as the DrawingML reader walks it, its elements known in the theme's namespace:
+// a theme has no relationships, so its pictures have no bytes.
 class TThemeCursor final : public IDrawingMLCursor {
  public:
-  explicit TThemeCursor(TXmlReader& reader) : r_(reader) {}
+  TThemeCursor(TXmlReader& reader, const std::u16string& ns) : r_(reader), ns_(ns) {}
   std::u16string LocalName() const override { return r_.LocalName(); }
-  void Children(const std::function<void(const std::u16string&)>& onChild) override {
+  int32_t Tag(const TTagSwitch& tags) override {
+    return ElementTagOf(tags, r_.NamespaceUri(), ns_, r_.LocalName(), scratch_);
+  }
+  void ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) override {
     if (r_.IsEmptyElement()) {
       r_.Read();
       return;
@@ -62,7 +72,7 @@ class TThemeCursor final : public IDrawingMLCursor {
     if (!r_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     while (!r_.IsEndElement()) {
       if (r_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      onChild(std::u16string(r_.LocalName()));
+      onChild(Tag(tags));
     }
     r_.Read();
   }
@@ -81,20 +91,31 @@ class TThemeCursor final : public IDrawingMLCursor {
 
  private:
   TXmlReader& r_;
+  const std::u16string& ns_;
+  std::u16string scratch_;
 };
 
 class TThemeReader {
  public:
-  TThemeReader(TXmlReader& reader, ITheme& theme, TThemeKeptXml& kept)
-      : r_(reader), theme_(theme), kept_(kept), cursor_(reader), elements_(cursor_, nullptr, &TraceTheme) {
+  // ns: the theme's namespace (that of its root element).
+  TThemeReader(TXmlReader& reader, ITheme& theme, TThemeKeptXml& kept, std::u16string ns = {})
+      : r_(reader),
+        theme_(theme),
+        kept_(kept),
+        ns_(std::move(ns)),
+        cursor_(reader, ns_),
+        elements_(cursor_, nullptr, &TraceTheme) {
     // A theme's system colours are the colours they last had.
     elements_.SystemColorsAsLastColor = true;
   }
 
+  // The theme root of the DrawingML namespace, whose namespace the part's elements are then known in.
   void Read() {
     while (r_.Read()) {
       if (r_.IsEndElement()) continue;
-      if (r_.LocalName() == u"theme") {
+      static const TTagSwitch kRoot{T::theme};
+      if (IsThemeNamespace(r_.NamespaceUri()) && kRoot(r_.LocalName()) == T::theme) {
+        ns_ = r_.NamespaceUri();
         ReadTheme();
         return;
       }
@@ -103,20 +124,11 @@ class TThemeReader {
   }
 
  private:
-  // Calls onChild for each child element of the current element; onChild must move past the child.
-  // Afterwards the reader stands past the element's end.
-  template <class F>
-  void Children(F&& onChild) {
-    if (r_.IsEmptyElement()) {
-      r_.Read();
-      return;
-    }
-    if (!r_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    while (!r_.IsEndElement()) {
-      if (r_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      onChild(std::u16string(r_.LocalName()));
-    }
-    r_.Read();
+  // Calls onChild with the tag of each child element of the current element (0 for one the switch
+  // does not know); onChild must move past the child. Afterwards the reader stands past the element's
+  // end.
+  void Children(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) {
+    cursor_.ChildTags(tags, onChild);
   }
 
   void Keep(std::vector<std::u16string>& list) { list.push_back(r_.ReadOuterXml()); }
@@ -155,8 +167,9 @@ class TThemeReader {
 
   IEffectStyle ReadEffectStyle() {
     IEffectStyle style = TEffectStyle::CreateEffectStyle();
-    Children([&](const std::u16string& child) {
-      if (child == u"effectLst" || child == u"effectDag" || child == u"scene3d" || child == u"sp3d")
+    static const TTagSwitch kChildren{T::effectLst, T::effectDag, T::scene3d, T::sp3d};
+    Children(kChildren, [&](int32_t child) {
+      if (child != 0)
         elements_.ReadEffectElement(*style);
       else
         r_.Skip();
@@ -170,13 +183,16 @@ class TThemeReader {
   // XML, so that a fault inside it costs that entry only and leaves this reader past it.
   template <class F>
   void Entry(const std::u16string& what, F&& read) {
+    // The entry's text keeps no declaration of a default namespace it inherited: it is bound here.
+    const std::u16string inherited = r_.Prefix().empty() ? r_.NamespaceUri() : std::u16string();
     const std::string bytes = rtl::Utf16ToUtf8(r_.ReadOuterXml());
     try {
       TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       TXmlReader sub(stream);
+      if (!inherited.empty()) sub.DeclareOuterNamespace(u"", inherited);
       while (sub.Read() && sub.IsEndElement()) {
       }
-      TThemeReader inner(sub, theme_, kept_);
+      TThemeReader inner(sub, theme_, kept_, ns_);
       read(inner);
     } catch (const std::exception& e) {
       TraceTheme(u"A theme's " + what + u" is left out: " + What(e));
@@ -185,8 +201,9 @@ class TThemeReader {
 
   void ReadTheme() {
     theme_.SetName(Text(u"name"));
-    Children([&](const std::u16string& child) {
-      if (child == u"themeElements")
+    static const TTagSwitch kChildren{T::themeElements};
+    Children(kChildren, [&](int32_t child) {
+      if (child == T::themeElements)
         ReadElements();
       else
         Keep(kept_.Theme);
@@ -196,12 +213,13 @@ class TThemeReader {
   void ReadElements() {
     if (!r_.IsEmptyElement()) kept_.Theme.clear();
     const std::shared_ptr<IThemeElements>& elements = theme_.GetElements();
-    Children([&](const std::u16string& child) {
-      if (child == u"clrScheme")
+    static const TTagSwitch kChildren{T::clrScheme, T::fontScheme, T::fmtScheme};
+    Children(kChildren, [&](int32_t child) {
+      if (child == T::clrScheme)
         ReadColorScheme(*elements->GetColorScheme());
-      else if (child == u"fontScheme")
+      else if (child == T::fontScheme)
         ReadFontScheme(*elements->GetFontScheme());
-      else if (child == u"fmtScheme")
+      else if (child == T::fmtScheme)
         ReadFormatScheme(*elements->GetFormatScheme());
       else
         Keep(kept_.Elements);
@@ -210,13 +228,14 @@ class TThemeReader {
 
   void ReadColorScheme(IThemeColorScheme& scheme) {
     scheme.SetName(Text(u"name"));
-    Children([&](const std::u16string& child) {
-      const int32_t slot = SchemeSlotOfName(child);
+    static const TTagSwitch kSlots{std::span<const int32_t>(kSlotTags)};
+    Children(kSlots, [&](int32_t child) {
+      const int32_t slot = SchemeSlotOfTag(child);
       if (slot < 0) {
         Keep(kept_.ColorScheme);
         return;
       }
-      Entry(u"colour " + child, [&](TThemeReader& entry) {
+      Entry(u"colour " + std::u16string(TagName(child)), [&](TThemeReader& entry) {
         if (const std::optional<TDrawingColor> color = entry.ReadColorChild(false))
           scheme.SetColor(slot, *color);
       });
@@ -225,9 +244,10 @@ class TThemeReader {
 
   void ReadFontScheme(IThemeFontScheme& scheme) {
     scheme.SetName(Text(u"name"));
-    Children([&](const std::u16string& child) {
-      if (child == u"majorFont" || child == u"minorFont") {
-        const bool major = child == u"majorFont";
+    static const TTagSwitch kChildren{T::majorFont, T::minorFont};
+    Children(kChildren, [&](int32_t child) {
+      if (child == T::majorFont || child == T::minorFont) {
+        const bool major = child == T::majorFont;
         std::unique_ptr<TThemeFont> font = ReadFont(major ? kept_.MajorFont : kept_.MinorFont);
         if (major)
           scheme.SetMajorFont(std::move(font));
@@ -257,14 +277,15 @@ class TThemeReader {
       return nullptr;
     }
     auto font = std::make_unique<TThemeFont>();
-    Children([&](const std::u16string& child) {
-      if (child == u"latin") {
+    static const TTagSwitch kChildren{T::latin, T::ea, T::cs, T::font};
+    Children(kChildren, [&](int32_t child) {
+      if (child == T::latin) {
         font->Latin = TextFont();
-      } else if (child == u"ea") {
+      } else if (child == T::ea) {
         font->EastAsian = TextFont();
-      } else if (child == u"cs") {
+      } else if (child == T::cs) {
         font->ComplexScript = TextFont();
-      } else if (child == u"font") {
+      } else if (child == T::font) {
         font->SetFont(Text(u"script"), Text(u"typeface"));
         r_.Skip();
       } else {
@@ -277,9 +298,14 @@ class TThemeReader {
   void ReadFormatScheme(IThemeFormatScheme& scheme) {
     scheme.Clear();
     scheme.SetName(Text(u"name"));
+    static const TTagSwitch kFills{T::noFill,   T::solidFill, T::gradFill,
+                                   T::blipFill, T::pattFill,  T::grpFill};
+    static const TTagSwitch kChildren{T::fillStyleLst, T::bgFillStyleLst, T::lnStyleLst, T::effectStyleLst};
+    static const TTagSwitch kLine{T::ln};
+    static const TTagSwitch kEffect{T::effectStyle};
     auto fills = [&](TFillStyleList& list, const std::u16string& what) {
-      Children([&](const std::u16string& child) {
-        if (!IsThemeFillName(child)) {
+      Children(kFills, [&](int32_t child) {
+        if (child == 0) {
           r_.Skip();
           return;
         }
@@ -288,22 +314,22 @@ class TThemeReader {
         });
       });
     };
-    Children([&](const std::u16string& child) {
-      if (child == u"fillStyleLst") {
+    Children(kChildren, [&](int32_t child) {
+      if (child == T::fillStyleLst) {
         fills(scheme.GetFillStyles(), u"fill style");
-      } else if (child == u"bgFillStyleLst") {
+      } else if (child == T::bgFillStyleLst) {
         fills(scheme.GetBackgroundFillStyles(), u"background fill style");
-      } else if (child == u"lnStyleLst") {
-        Children([&](const std::u16string& line) {
-          if (line != u"ln") {
+      } else if (child == T::lnStyleLst) {
+        Children(kLine, [&](int32_t line) {
+          if (line != T::ln) {
             r_.Skip();
             return;
           }
           Entry(u"line style", [&](TThemeReader& entry) { scheme.GetLineStyles().Add(entry.ReadLine()); });
         });
-      } else if (child == u"effectStyleLst") {
-        Children([&](const std::u16string& effect) {
-          if (effect != u"effectStyle") {
+      } else if (child == T::effectStyleLst) {
+        Children(kEffect, [&](int32_t effect) {
+          if (effect != T::effectStyle) {
             r_.Skip();
             return;
           }
@@ -319,6 +345,7 @@ class TThemeReader {
   TXmlReader& r_;
   ITheme& theme_;
   TThemeKeptXml& kept_;
+  std::u16string ns_;
   TThemeCursor cursor_;
   TDrawingMLReader elements_;
 };

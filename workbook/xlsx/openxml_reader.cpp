@@ -15,7 +15,7 @@
 #include "workbook/foundations/ole2/package_encryption.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 
 namespace workbook {
 
@@ -554,12 +554,12 @@ std::u16string TOpenXmlReader::GetElementName() {
 
 int32_t TOpenXmlReader::ElementTag(const TTagSwitch& tags) {
   TXmlReader& xml = Xml();
-  const std::u16string& ns = xml.NamespaceUri();
-  if (ns == defaultNamespace_) return tags(xml.LocalName());
-  elementName_.assign(ns);
-  elementName_ += u':';
-  elementName_ += xml.LocalName();
-  return tags(elementName_);
+  return ElementTagOf(tags, xml.NamespaceUri(), defaultNamespace_, xml.LocalName(), elementName_);
+}
+
+int32_t TOpenXmlReader::ElementTagIn(const TTagSwitch& tags, std::u16string_view ns) {
+  TXmlReader& xml = Xml();
+  return xml.NamespaceUri() == ns ? tags(xml.LocalName()) : 0;
 }
 
 std::u16string TOpenXmlReader::GetLocalName() const { return Xml().LocalName(); }
@@ -671,7 +671,9 @@ bool TryParseRaising(std::u16string_view text, T& value, Parse parse) {
 }
 
 constexpr char16_t kBoolean[] = u"a boolean", kWhole[] = u"a whole number", kNumber[] = u"a number",
-                   kHex[] = u"a hexadecimal number", kPercent[] = u"a percentage", kLength[] = u"a length";
+                   kHex[] = u"a hexadecimal number", kPercent[] = u"a percentage", kLength[] = u"a length",
+                   kCell[] = u"a cell reference", kRange[] = u"a range of cells",
+                   kRangeList[] = u"a list of ranges of cells";
 
 }  // namespace
 
@@ -783,8 +785,13 @@ std::optional<int64_t> TOpenXmlReader::GetAttributeNullableCoordinate(std::u16st
 }
 
 TCellAddress TOpenXmlReader::GetAttributeCellAddress(std::u16string_view name) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? TCellAddress::Clear() : TCellAddress::CreateFromText(t);
+  const std::u16string_view t = AttributeView(name);
+  TCellAddress v;
+  if (t.empty()) return TCellAddress::Clear();
+  if (!Tolerant()) return TCellAddress::CreateFromText(t);
+  if (TryParseRaising(t, v, TCellAddress::CreateFromText)) return v;
+  ReportInvalidAttribute(LocalName(), name, t, kCell);
+  return TCellAddress::Clear();
 }
 
 namespace {
@@ -796,21 +803,38 @@ TXlsCellRange RangeFromText(std::u16string_view text, bool keep1Based) {
 }  // namespace
 
 TXlsCellRange TOpenXmlReader::GetAttributeRange(std::u16string_view name, bool keep1Based) const {
-  std::u16string t = GetAttribute(name);
-  return t.empty() ? TXlsCellRange::CreateNull() : RangeFromText(t, keep1Based);
+  const std::u16string_view t = AttributeView(name);
+  TXlsCellRange v = TXlsCellRange::CreateNull();
+  if (t.empty()) return v;
+  if (!Tolerant()) return RangeFromText(t, keep1Based);
+  if (TryParseRaising(t, v, [&](std::u16string_view text) { return RangeFromText(text, keep1Based); }))
+    return v;
+  ReportInvalidAttribute(LocalName(), name, t, kRange);
+  return TXlsCellRange::CreateNull();
 }
 
-std::vector<TXlsCellRange> TOpenXmlReader::GetAttributeRangeList(std::u16string_view name,
-                                                                 bool keep1Based) const {
+std::optional<std::vector<TXlsCellRange>> TOpenXmlReader::GetAttributeRangeList(std::u16string_view name,
+                                                                                bool keep1Based) const {
   std::vector<TXlsCellRange> out;
-  std::u16string t = GetAttribute(name);
+  const std::u16string_view t = AttributeView(name);
   size_t start = 0;
-  while (start <= t.size() && !t.empty()) {
+  while (start < t.size()) {
     size_t end = t.find(u' ', start);
-    if (end == std::u16string::npos) end = t.size();
-    std::u16string piece = Trim(std::u16string_view(t).substr(start, end - start));
-    if (!piece.empty()) out.push_back(RangeFromText(piece, keep1Based));
+    if (end == std::u16string_view::npos) end = t.size();
+    const std::u16string piece = Trim(t.substr(start, end - start));
     start = end + 1;
+    if (piece.empty()) continue;
+    if (!Tolerant()) {
+      out.push_back(RangeFromText(piece, keep1Based));
+      continue;
+    }
+    TXlsCellRange r = TXlsCellRange::CreateNull();
+    if (!TryParseRaising(std::u16string_view(piece), r,
+                         [&](std::u16string_view text) { return RangeFromText(text, keep1Based); })) {
+      ReportInvalidAttribute(LocalName(), name, t, kRangeList);
+      return std::nullopt;
+    }
+    out.push_back(r);
   }
   return out;
 }

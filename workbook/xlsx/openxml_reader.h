@@ -75,6 +75,12 @@ class TOpenXmlReader : public TOpenXmlManager {
   const std::u16string& MainPartName() const { return mainPartName_; }
   const std::u16string& FileName() const { return fileName_; }
   uint8_t ErrorActions() const { return errorActions_; }
+  // A read without error actions (a recovery read asks for none) is tolerant: a cell, row, range or
+  // value that cannot be read is traced, and its element left out or its value taken as blank,
+  // where a strict read raises.
+  bool Tolerant() const { return errorActions_ == 0; }
+  // A reader over a piece of a part reads it as the part's reader does.
+  void SetErrorActions(uint8_t actions) { errorActions_ = actions; }
   bool IgnoreMissingParts() const { return ignoreMissingParts_; }
   TPackageReader* Package() const { return package_.get(); }
   TPackagePartReader* CurrentPart() const { return currentPart_.get(); }
@@ -139,6 +145,9 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::u16string GetElementName();
   // The tag the switch gives the current element's GetElementName, without a copy of the name.
   int32_t ElementTag(const TTagSwitch& tags);
+  // The tag of the current element taken as a name of the namespace: its local name's tag when it lies
+  // in that namespace, 0 when it lies in another.
+  int32_t ElementTagIn(const TTagSwitch& tags, std::u16string_view ns);
   // Whether the current element lies in the default namespace (GetElementName is its local name).
   bool InDefaultNamespace() { return Xml().NamespaceUri() == defaultNamespace_; }
   std::u16string GetLocalName() const;
@@ -202,6 +211,8 @@ class TOpenXmlReader : public TOpenXmlManager {
   std::optional<double> GetAttributeNullablePercent(std::u16string_view name) const;
   int64_t GetAttributeCoordinate(std::u16string_view name, int64_t defaultValue) const;
   std::optional<int64_t> GetAttributeNullableCoordinate(std::u16string_view name) const;
+  // A cell reference or range that cannot be read: in a tolerant read none (the null address or
+  // range), traced; in a strict read TCoreError::InvalidCell as always.
   TCellAddress GetAttributeCellAddress(std::u16string_view name) const;
   TXlsCellRange GetAttributeRange(std::u16string_view name, bool keep1Based) const;
   // The trace entry of an attribute of the element (in the current part) whose text is not the
@@ -209,7 +220,11 @@ class TOpenXmlReader : public TOpenXmlManager {
   // themselves.
   void ReportInvalidAttribute(std::u16string_view element, std::u16string_view name, std::u16string_view text,
                               std::u16string_view expected) const;
-  std::vector<TXlsCellRange> GetAttributeRangeList(std::u16string_view name, bool keep1Based) const;
+  // The ranges of a space-separated list (none when the attribute is missing). A list with a piece
+  // that is no range: in a tolerant read nothing (the caller leaves its element out), traced; in a
+  // strict read TCoreError::InvalidCell.
+  std::optional<std::vector<TXlsCellRange>> GetAttributeRangeList(std::u16string_view name,
+                                                                  bool keep1Based) const;
 
   // ---- Markup compatibility and file-format levels.
   TExcelFileFormat FileFormatLevel() const { return fileFormatLevel_; }

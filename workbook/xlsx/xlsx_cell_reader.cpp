@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "platform/rtl/convert.h"
 #include "workbook/cells/cell_address.h"
@@ -20,8 +22,9 @@
 #include "workbook/foundations/format_settings.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -378,11 +381,16 @@ void TXlsxSheetDataReader::RowDone() {
 }
 
 int32_t TXlsxSheetDataReader::StartRow(const std::u16string_view (&a)[kXlsxRowAttributeCount]) {
-  // Rows outside the sheet would make the store grow up to them: refused.
-  int64_t r = static_cast<int64_t>(lastRow_) + 2;
-  if (!a[RowR].empty() && !ParseInt64(a[RowR], r))
-    RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  if (r < 1 || r > XlsxMaxRows) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  // A row number that cannot be read or lies outside the sheet (which would make the store grow up to
+  // it) ends a strict read; a tolerant one traces it, and the row follows the one before it.
+  const int64_t next = static_cast<int64_t>(lastRow_) + 2;
+  int64_t r = next;
+  if (!a[RowR].empty() && (!ParseInt64(a[RowR], r) || r < 1 || r > XlsxMaxRows)) {
+    if (!reader_.Tolerant()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    reader_.ReportInvalidAttribute(u"row", u"r", a[RowR], u"a row number of the sheet");
+    r = next;
+  }
+  if (r > XlsxMaxRows) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   const int32_t row = static_cast<int32_t>(r - 1);
   lastRow_ = row;
 
@@ -650,6 +658,19 @@ void TXlsxSheetDataReader::TakeScannedCell(int32_t row, int32_t& col) {
   StoreCell(row, col, xf, type, parts, formula);
 }
 
+// A cell value that is not of the cell's type: the cell stays, blank with its format, and is traced
+// (a tolerant read; a strict one has raised).
+void TXlsxSheetDataReader::ReportUnreadableValue(int32_t row, int32_t col, std::u16string_view value,
+                                                 std::u16string_view expected) const {
+  if (!IsErrorTraceActive()) return;
+  const TPackagePartReader* part = reader_.CurrentPart();
+  std::u16string message = u"The value \"" + std::u16string(value) + u"\" of the cell " +
+                           TCellAddress::Create(row + 1, col + 1).ToA1Text();
+  if (part) message += u" in " + part->PartName;
+  message += u" is not " + std::u16string(expected) + u"; the cell is left blank.";
+  ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(0, std::move(message)));
+}
+
 void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCellType type,
                                      const TCellParts& parts, TXlsxCellFormula& formula) {
   const std::u16string_view value = parts.Value;
@@ -670,14 +691,36 @@ void TXlsxSheetDataReader::StoreCell(int32_t row, int32_t col, int32_t xf, TCell
       cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   } else if (type == TCellType::SharedString) {
     int64_t index;
-    if (!ParseInt64(value, index) || index < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-    cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
+    if (ParseInt64(value, index) && index >= 0) {
+      cell = TCell::Create(col, xf, sst_.GetEntry(index));  // empty when the index is past the table
+    } else if (!reader_.Tolerant()) {
+      RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+    } else {
+      ReportUnreadableValue(row, col, value, u"a shared string's number");
+      cell = TCell::CreateBlank(col, xf);
+    }
   } else if (type == TCellType::Boolean) {
-    cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));
+    const bool on = value == u"true" || value == u"1" || value == u"on";
+    if (on || value == u"false" || value == u"0" || value == u"off") {
+      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(on));
+    } else if (!reader_.Tolerant()) {
+      // Raises, as a strict read always has.
+      cell = TCell::Create(col, xf, TBoolErrRecord::CreateBoolean(ParseXmlBoolean(value)));
+    } else {
+      ReportUnreadableValue(row, col, value, u"a boolean");
+      cell = TCell::CreateBlank(col, xf);
+    }
   } else if (type == TCellType::Error) {
     cell = TCell::Create(col, xf, TBoolErrRecord::CreateError(ErrorCodeOfText(value)));
   } else if (type == TCellType::Date) {
-    cell = TCell::CreateNumber(col, xf, WbDateTime::XmlTextToSerial(value, dates1904_));
+    std::optional<double> serial;
+    try {
+      serial = WbDateTime::XmlTextToSerial(value, dates1904_);
+    } catch (const rtl::Exception&) {
+      if (!reader_.Tolerant()) throw;
+      ReportUnreadableValue(row, col, value, u"a date");
+    }
+    cell = serial ? TCell::CreateNumber(col, xf, *serial) : TCell::CreateBlank(col, xf);
   } else {  // a formula's text result
     cell = TCell::Create(col, xf, sst_.AddEntry(fonts_, value, {}));
   }

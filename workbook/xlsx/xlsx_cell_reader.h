@@ -151,6 +151,8 @@ class TXlsxSheetDataReader {
   void TakeScannedCell(int32_t row, int32_t& col);
   void StoreCell(int32_t row, int32_t col, int32_t xf, TCellType type, const TCellParts& parts,
                  TXlsxCellFormula& formula);
+  void ReportUnreadableValue(int32_t row, int32_t col, std::u16string_view value,
+                             std::u16string_view expected) const;
 
   TOpenXmlReader& reader_;
   TCellList& cells_;

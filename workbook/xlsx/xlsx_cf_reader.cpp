@@ -451,7 +451,8 @@ void TXlsxCfReader::ReadExtensionListXml(const std::u16string& xml) {
 void TXlsxCfReader::ReadElement(TOpenXmlReader& reader, bool x14) {
   const bool pivot = reader.GetAttributeBool(u"pivot", false);
   std::vector<TExcelRange> ranges;
-  if (!x14) ranges = ToRanges(reader.GetAttributeRangeList(u"sqref", false));
+  // Cells that cannot be read leave the format out, traced as a record that cannot be read.
+  if (!x14) ranges = ParseRangeList(reader.GetAttribute(u"sqref"));
   std::vector<TConditionalFormatRuleDXF> rules;
   ForEachXlsxChild(reader, [&](const std::u16string& local) {
     if (local == u"cfRule") {

@@ -9,6 +9,8 @@ namespace workbook {
 
 namespace {
 
+namespace T = TXlsxTag;
+
 void ReadComment(TOpenXmlReader& reader, TXlsxCommentsPart& part) {
   const TCellAddress cell = reader.GetAttributeCellAddress(u"ref");
   const int32_t authorId = reader.GetAttributeInt(u"authorId", -1);
@@ -16,8 +18,9 @@ void ReadComment(TOpenXmlReader& reader, TXlsxCommentsPart& part) {
   comment.ShapeId = reader.GetAttributeInt64(u"shapeId", -1);
   if (authorId >= 0 && authorId < static_cast<int32_t>(part.Authors.size()))
     comment.Author = part.Authors[static_cast<size_t>(authorId)];
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"text")
+  static const TTagSwitch kChildren{T::text};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+    if (child == T::text)
       comment.Text = ReadSharedStringRichString(reader);
     else
       reader.ReadOuterXml();
@@ -31,22 +34,26 @@ void ReadComment(TOpenXmlReader& reader, TXlsxCommentsPart& part) {
 }  // namespace
 
 void ReadXlsxCommentsPart(TOpenXmlReader& reader, TXlsxCommentsPart& part) {
-  ForEachXlsxRoot(reader, [&](const std::u16string& root) {
-    if (root != u"comments") {
+  static const TTagSwitch kRoot{T::comments};
+  static const TTagSwitch kChildren{T::authors, T::commentList};
+  static const TTagSwitch kAuthor{T::author};
+  static const TTagSwitch kComment{T::comment};
+  ForEachXlsxRootTag(reader, kRoot, [&](int32_t root) {
+    if (root != T::comments) {
       reader.ReadOuterXml();
       return;
     }
-    ForEachXlsxChild(reader, [&](const std::u16string& local) {
-      if (local == u"authors") {
-        ForEachXlsxChild(reader, [&](const std::u16string& child) {
-          if (child == u"author")
+    ForEachXlsxTag(reader, kChildren, [&](int32_t list) {
+      if (list == T::authors) {
+        ForEachXlsxTag(reader, kAuthor, [&](int32_t child) {
+          if (child == T::author)
             part.Authors.push_back(reader.ReadElementText());
           else
             reader.ReadOuterXml();
         });
-      } else if (local == u"commentList") {
-        ForEachXlsxChild(reader, [&](const std::u16string& child) {
-          if (child == u"comment")
+      } else if (list == T::commentList) {
+        ForEachXlsxTag(reader, kComment, [&](int32_t child) {
+          if (child == T::comment)
             ReadComment(reader, part);
           else
             reader.ReadOuterXml();

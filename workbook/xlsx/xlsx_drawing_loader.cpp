@@ -53,10 +53,7 @@ std::u16string What(const std::exception& e) {
   return rtl::Utf8ToUtf16(e.what());
 }
 
-bool IsFillName(std::u16string_view name) {
-  return name == u"noFill" || name == u"solidFill" || name == u"gradFill" || name == u"blipFill" ||
-         name == u"pattFill" || name == u"grpFill";
-}
+namespace T = TXlsxTag;
 
 int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_view> names,
                 int32_t fallback) {
@@ -82,12 +79,15 @@ class TLevelGuard {
   TOpenXmlReader& reader_;
 };
 
-// The DrawingML main namespace as the reader's default while an element's children are read, the
-// earlier default restored at the end, also when an exception passes.
+// A namespace (the DrawingML main one unless given) as the reader's default while an element's
+// children are read, the earlier default restored at the end, also when an exception passes.
 class TDrawingMainDefault {
  public:
-  explicit TDrawingMainDefault(TOpenXmlReader& reader) : reader_(reader), saved_(reader.DefaultNamespace()) {
-    reader_.SetDefaultNamespace(reader_.Namespaces().DrawingMainNamespace());
+  explicit TDrawingMainDefault(TOpenXmlReader& reader)
+      : TDrawingMainDefault(reader, reader.Namespaces().DrawingMainNamespace()) {}
+  TDrawingMainDefault(TOpenXmlReader& reader, std::u16string_view ns)
+      : reader_(reader), saved_(reader.DefaultNamespace()) {
+    reader_.SetDefaultNamespace(std::u16string(ns));
   }
   ~TDrawingMainDefault() { reader_.SetDefaultNamespace(std::move(saved_)); }
   TDrawingMainDefault(const TDrawingMainDefault&) = delete;
@@ -106,13 +106,16 @@ NullableTDrawingCoordinate Coordinate(int64_t emu) {
 
 bool IsNoFill(const IFillStyle& fill) { return fill && fill->Kind() == TFillStyleType::NoFill; }
 
-// Whether an XML text holds an element of the local name (the text is well-formed; a fault raises).
-bool HoldsElement(const std::u16string& xml, std::u16string_view localName) {
+// Whether an XML text holds an element of the namespace and local name (the text is well-formed; a
+// fault raises). The text's unprefixed elements lie in the default namespace it inherited.
+bool HoldsElement(const std::u16string& xml, const std::u16string& inherited, std::u16string_view ns,
+                  std::u16string_view localName) {
   const std::string bytes = rtl::Utf16ToUtf8(xml);
   TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
   TXmlReader reader(stream);
+  if (!inherited.empty()) reader.DeclareOuterNamespace(u"", inherited);
   while (reader.Read())
-    if (!reader.IsEndElement() && reader.LocalName() == localName) return true;
+    if (!reader.IsEndElement() && reader.LocalName() == localName && reader.NamespaceUri() == ns) return true;
   return false;
 }
 
@@ -190,10 +193,11 @@ void TXlsxDrawingLoader::LoadDrawingPart(std::u16string_view relationshipId, IRo
 
 void TXlsxDrawingLoader::ReadDrawingPartContent(IRowColSize* sizes, bool chartSheet,
                                                 const TObjectSink& sink) {
+  static const TTagSwitch kRoots{T::wsDr, T::anchor};
   try {
-    ForEachXlsxRoot(reader_, [&](const std::u16string& local) {
+    ForEachXlsxRootTag(reader_, kRoots, [&](int32_t root) {
       // The DrawingML copy of a shape kept in an .xls holds its anchor under an "anchor" root.
-      if (local == u"wsDr" || local == u"anchor")
+      if (root != 0)
         ReadWsDr(sizes, chartSheet, sink);
       else
         reader_.ReadOuterXml();
@@ -205,8 +209,12 @@ void TXlsxDrawingLoader::ReadDrawingPartContent(IRowColSize* sizes, bool chartSh
 
 void TXlsxDrawingLoader::ReadWsDr(IRowColSize* sizes, bool chartSheet, const TObjectSink& sink) {
   TLevelGuard level(reader_, TExcelFileFormat::v2013);
-  ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-    const int32_t kind = IndexOf(local, {u"absoluteAnchor", u"oneCellAnchor", u"twoCellAnchor"}, -1);
+  static const TTagSwitch kAnchors{T::absoluteAnchor, T::oneCellAnchor, T::twoCellAnchor};
+  ForEachXlsxTag(reader_, kAnchors, [&](int32_t anchor) {
+    const int32_t kind = anchor == T::absoluteAnchor  ? 0
+                         : anchor == T::oneCellAnchor ? 1
+                         : anchor == T::twoCellAnchor ? 2
+                                                      : -1;
     if (kind < 0) {
       reader_.ReadOuterXml();
       return;
@@ -226,16 +234,19 @@ void TXlsxDrawingLoader::ReadWsDr(IRowColSize* sizes, bool chartSheet, const TOb
 // leaves the part's reader past it.
 std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchorIsolated(int32_t kind,
                                                                            std::u16string& fault) {
+  // The anchor's text keeps no declaration of the default namespace it inherited: its reader binds it.
+  const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   const std::string xml = rtl::Utf16ToUtf8(reader_.ReadOuterXml());
   reader_.PushContentOfCurrentPart(xml, reader_.DefaultNamespace());
   const rtl::TScopeExit pop([this] { reader_.PopState(); });
+  if (!inherited.empty()) reader_.XmlReader()->DeclareOuterNamespace(u"", inherited);
   try {
     while (reader_.Read()) {
       if (reader_.IsEndElement()) continue;
       std::unique_ptr<TXlsxDrawingObject> o = ReadObjProps(kind);
       // A web-extension frame keeps the picture of the fallback its reader passed over.
       if (o->ExtensionKind() == static_cast<int32_t>(TExtensionType::WebExtension) && !o->BlipFill())
-        ReadFallbackPicture(xml, *o);
+        ReadFallbackPicture(xml, inherited, *o);
       return o;
     }
     fault = u"the anchor holds nothing.";
@@ -245,21 +256,31 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadAnchorIsolated(int32
   return nullptr;
 }
 
-void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, TXlsxDrawingObject& o) {
-  std::u16string fill;
+void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, const std::u16string& inherited,
+                                             TXlsxDrawingObject& o) {
+  std::u16string fill, fillInherited;
   {
     TReadOnlyMemoryStream stream(anchorXml.data(), anchorXml.size());
     TXmlReader xml(stream);
+    if (!inherited.empty()) xml.DeclareOuterNamespace(u"", inherited);
+    const std::u16string& part = reader_.DefaultNamespace();
+    static const TTagSwitch kFallback{T::McFallback};
+    static const TTagSwitch kPicture{T::blipFill};
+    std::u16string scratch;
+    const auto tag = [&](const TTagSwitch& tags) {
+      return ElementTagOf(tags, xml.NamespaceUri(), part, xml.LocalName(), scratch);
+    };
     int32_t fallbackDepth = 0;
     bool more = xml.Read();
     while (more && fill.empty()) {
       if (xml.IsEndElement()) {
-        if (xml.LocalName() == u"Fallback") --fallbackDepth;
+        if (tag(kFallback) != 0) --fallbackDepth;
         more = xml.Read();
-      } else if (fallbackDepth > 0 && xml.LocalName() == u"blipFill") {
+      } else if (fallbackDepth > 0 && tag(kPicture) != 0) {
+        fillInherited = xml.InScopeDefaultNamespace();
         fill = xml.ReadOuterXml();
       } else {
-        if (xml.LocalName() == u"Fallback" && !xml.IsEmptyElement()) ++fallbackDepth;
+        if (tag(kFallback) != 0 && !xml.IsEmptyElement()) ++fallbackDepth;
         more = xml.Read();
       }
     }
@@ -268,6 +289,7 @@ void TXlsxDrawingLoader::ReadFallbackPicture(const std::string& anchorXml, TXlsx
   const std::string bytes = rtl::Utf16ToUtf8(fill);
   reader_.PushContentOfCurrentPart(bytes, reader_.DefaultNamespace());
   const rtl::TScopeExit pop([this] { reader_.PopState(); });
+  if (!fillInherited.empty()) reader_.XmlReader()->DeclareOuterNamespace(u"", fillInherited);
   while (reader_.Read()) {
     if (reader_.IsEndElement()) continue;
     if (IBlipFill picture = ReadBlipFill()) o.Properties->SetPicture(std::move(picture));
@@ -282,26 +304,28 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadObjProps(int32_t kin
   const std::u16string_view editAs = reader_.AttributeView(u"editAs");
   a.EditAs = editAs == u"absolute" ? 3 : editAs == u"oneCell" ? 2 : 0;
   TLevelGuard level(reader_, TExcelFileFormat::v2013);
-  ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-    if ((local == u"from" && kind >= 1) || (local == u"to" && kind == 2)) {
-      ReadCellPosition(local == u"from", a);
-    } else if (local == u"ext" && kind <= 1) {
+  static const TTagSwitch kChildren{T::from, T::to,           T::ext, T::pos,   T::clientData,
+                                    T::sp,   T::graphicFrame, T::pic, T::grpSp, T::cxnSp};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if ((child == T::from && kind >= 1) || (child == T::to && kind == 2)) {
+      ReadCellPosition(child == T::from, a);
+    } else if (child == T::ext && kind <= 1) {
       a.Cx = reader_.GetAttributeCoordinate(u"cx", 0);
       a.Cy = reader_.GetAttributeCoordinate(u"cy", 0);
       reader_.ReadOuterXml();
-    } else if (local == u"pos" && kind == 0) {
+    } else if (child == T::pos && kind == 0) {
       a.X = reader_.GetAttributeCoordinate(u"x", 0);
       a.Y = reader_.GetAttributeCoordinate(u"y", 0);
       reader_.ReadOuterXml();
-    } else if (local == u"clientData") {
+    } else if (child == T::clientData) {
       o->Properties->Lock = reader_.GetAttributeBool(u"fLocksWithSheet", true);
       o->Properties->Print = reader_.GetAttributeBool(u"fPrintsWithSheet", true);
       reader_.ReadOuterXml();
-    } else if (local == u"sp" || local == u"pic" || local == u"graphicFrame" || local == u"grpSp" ||
-               local == u"cxnSp") {
+    } else if (child == T::sp || child == T::pic || child == T::graphicFrame || child == T::grpSp ||
+               child == T::cxnSp) {
       // An anchor holding several objects keeps what the last one wrote.
       o->Children.clear();
-      ReadObject(*o, local, 0);
+      ReadObject(*o, child, 0);
     } else {
       reader_.ReadOuterXml();
     }
@@ -310,16 +334,17 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadObjProps(int32_t kin
 }
 
 void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a) {
-  ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-    if (part == u"col" || part == u"row") {
+  static const TTagSwitch kParts{T::col, T::row, T::colOff, T::rowOff};
+  ForEachXlsxTag(reader_, kParts, [&](int32_t part) {
+    if (part == T::col || part == T::row) {
       int64_t v = 0;
       if (!rtl::TryStrToInt(reader_.ReadElementText(), v) || v < 0 || v > 0x7FFFFFFE)
         RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-      (part == u"col" ? (from ? a.FromCol : a.ToCol) : (from ? a.FromRow : a.ToRow)) =
+      (part == T::col ? (from ? a.FromCol : a.ToCol) : (from ? a.FromRow : a.ToRow)) =
           static_cast<int32_t>(v + 1);
-    } else if (part == u"colOff" || part == u"rowOff") {
+    } else if (part == T::colOff || part == T::rowOff) {
       const std::u16string text = reader_.ReadElementText();
-      (part == u"colOff" ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
+      (part == T::colOff ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
           TDrawingCoordinate::Parse(text).Emu;
     } else {
       reader_.ReadOuterXml();
@@ -372,27 +397,28 @@ void TXlsxDrawingLoader::ComputeAnchor(TXlsxDrawingObject& o, IRowColSize* sizes
 
 // ---------------------------------------------------------------- drawing objects
 
-void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string& local, int32_t depth) {
+void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, int32_t kind, int32_t depth) {
   TObjectProperties& p = *o.Properties;
   p.Published = true;
   p.Macro.clear();
-  if (local == u"sp" || local == u"pic" || local == u"graphicFrame") {
+  if (kind == T::sp || kind == T::pic || kind == T::graphicFrame) {
     p.Macro = reader_.GetAttribute(u"macro");
     p.Published = reader_.GetAttributeBool(u"fPublished", false);
   }
-  if (local == u"sp") {
+  if (kind == T::sp) {
     o.Kind = TXlsxDrawingObjectKind::Shape;
     if (!p.TextProperties) p.TextProperties = std::make_unique<TObjectTextProperties>();
     p.TextProperties->LockText = reader_.GetAttributeBool(u"fLocksText", true);
     p.LinkedRangeText = reader_.GetAttribute(u"textlink");
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"nvSpPr") {
+    static const TTagSwitch kChildren{T::nvSpPr, T::spPr, T::style, T::txBody};
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+      if (child == T::nvSpPr) {
         ReadNonVisual(o);
-      } else if (child == u"spPr") {
+      } else if (child == T::spPr) {
         ReadShapeProperties(p, TSpPrType::Shape);
-      } else if (child == u"style") {
+      } else if (child == T::style) {
         ReadStyle(p);
-      } else if (child == u"txBody") {
+      } else if (child == T::txBody) {
         o.HasText = true;
         ReadTextBody(p.TextBody, p.TextProperties.get());
       } else {
@@ -406,10 +432,11 @@ void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string&
           TFontScheme::Minor, TDrawingColor::FromSystemColor(SystemColorOfName(u"windowText")));
       p.FontReference = p.ShapeProperties->ShapeFont;
     }
-  } else if (local == u"pic") {
+  } else if (kind == T::pic) {
     o.Kind = TXlsxDrawingObjectKind::Picture;
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"blipFill") {
+    static const TTagSwitch kChildren{T::blipFill, T::nvPicPr, T::spPr, T::style};
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+      if (child == T::blipFill) {
         if (IBlipFill fill = ReadBlipFill()) {
           p.SetPicture(fill);
           if (const IBlip& blip = fill->GetBlip()) {
@@ -419,96 +446,121 @@ void TXlsxDrawingLoader::ReadObject(TXlsxDrawingObject& o, const std::u16string&
                 bytes.empty() ? 9 : static_cast<int32_t>(GetImageType(TByteView(bytes.data(), bytes.size())));
           }
         }
-      } else if (child == u"nvPicPr") {
+      } else if (child == T::nvPicPr) {
         ReadNonVisual(o);
-      } else if (child == u"spPr") {
+      } else if (child == T::spPr) {
         ReadShapeProperties(p, TSpPrType::Shape);
-      } else if (child == u"style") {
+      } else if (child == T::style) {
         ReadStyle(p);
       } else {
         reader_.ReadOuterXml();
       }
     });
-  } else if (local == u"cxnSp") {
+  } else if (kind == T::cxnSp) {
     o.Kind = TXlsxDrawingObjectKind::Connector;
     p.ShapeProperties->IsConnector = true;
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"nvCxnSpPr")
+    static const TTagSwitch kChildren{T::nvCxnSpPr, T::spPr, T::style};
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+      if (child == T::nvCxnSpPr)
         ReadNonVisual(o);
-      else if (child == u"spPr")
+      else if (child == T::spPr)
         ReadShapeProperties(p, TSpPrType::Shape);
-      else if (child == u"style")
+      else if (child == T::style)
         ReadStyle(p);
       else
         reader_.ReadOuterXml();
     });
-  } else if (local == u"graphicFrame") {
+  } else if (kind == T::graphicFrame) {
     o.Kind = TXlsxDrawingObjectKind::GraphicFrame;
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"graphic")
+    // The frame's graphic is an element of the DrawingML main namespace among the part's own.
+    static const TTagSwitch kChildren{T::nvGraphicFramePr, T::xfrm};
+    static const TTagSwitch kGraphic{T::graphic};
+    const std::u16string& main = reader_.Namespaces().DrawingMainNamespace();
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+      if (child == 0 && reader_.ElementTagIn(kGraphic, main) == T::graphic)
         ReadGraphic(o);
-      else if (child == u"nvGraphicFramePr")
+      else if (child == T::nvGraphicFramePr)
         ReadNonVisual(o);
-      else if (child == u"xfrm")
+      else if (child == T::xfrm)
         ReadTransform(p);
       else
         reader_.ReadOuterXml();
     });
-  } else if (local == u"grpSp") {
-    o.Kind = TXlsxDrawingObjectKind::Group;
-    p.ShapeProperties->ShapeType = 0;
-    ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-      if (child == u"grpSpPr") {
-        TDrawingMainDefault main(reader_);
-        ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-          if (part == u"xfrm")
-            ReadTransform(p);
-          else
-            reader_.ReadOuterXml();
-        });
-      } else if (child == u"nvGrpSpPr") {
-        ReadNonVisual(o);
-      } else if (depth + 1 >= MaxGroupDepth) {
-        // Nesting past the bound: the deeper members are dropped.
-        reader_.ReadOuterXml();
-        Trace(u"Drawing groups nest too deep: the deeper members are left out.");
-      } else {
-        auto member = std::make_unique<TXlsxDrawingObject>();
-        member->Properties->Lock = p.Lock;
-        member->Properties->Print = p.Print;
-        ReadObject(*member, child, depth + 1);
-        if (member->Kind != TXlsxDrawingObjectKind::None) o.Children.push_back(std::move(member));
-      }
-    });
+  } else if (kind == T::grpSp) {
+    ReadGroup(o, depth);
   } else {
     reader_.ReadOuterXml();
   }
 }
 
+// A group and its members, each read as an object of its own.
+void TXlsxDrawingLoader::ReadGroup(TXlsxDrawingObject& o, int32_t depth) {
+  TObjectProperties& p = *o.Properties;
+  o.Kind = TXlsxDrawingObjectKind::Group;
+  p.ShapeProperties->ShapeType = 0;
+  static const TTagSwitch kChildren{T::grpSpPr,      T::nvGrpSpPr, T::sp,   T::pic,
+                                    T::graphicFrame, T::grpSp,     T::cxnSp};
+  static const TTagSwitch kProperties{T::xfrm};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::grpSpPr) {
+      TDrawingMainDefault main(reader_);
+      ForEachXlsxTag(reader_, kProperties, [&](int32_t part) {
+        if (part == T::xfrm)
+          ReadTransform(p);
+        else
+          reader_.ReadOuterXml();
+      });
+    } else if (child == T::nvGrpSpPr) {
+      ReadNonVisual(o);
+    } else if (depth + 1 >= MaxGroupDepth) {
+      // Nesting past the bound: the deeper members are dropped.
+      reader_.ReadOuterXml();
+      Trace(u"Drawing groups nest too deep: the deeper members are left out.");
+    } else {
+      auto member = std::make_unique<TXlsxDrawingObject>();
+      member->Properties->Lock = p.Lock;
+      member->Properties->Print = p.Print;
+      ReadObject(*member, child, depth + 1);
+      if (member->Kind != TXlsxDrawingObjectKind::None) o.Children.push_back(std::move(member));
+    }
+  });
+}
+
 void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o) {
   TObjectProperties& p = *o.Properties;
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"cNvPr") {
+  static const TTagSwitch kChildren{T::cNvPr, T::cNvSpPr, T::cNvPicPr, T::cNvCxnSpPr, T::cNvGraphicFramePr};
+  // The children of the locks elements lie in the DrawingML main namespace.
+  static const TTagSwitch kPictureParts{T::picLocks, T::extLst};
+  static const TTagSwitch kExt{T::ext};
+  static const TTagSwitch kCamera{T::a14_cameraTool};
+  static const TTagSwitch kConnectionParts{T::stCxn, T::endCxn};
+  static const TTagSwitch kFrameParts{T::graphicFrameLocks};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::cNvPr) {
       ReadCNvPr(p);
-    } else if (child == u"cNvSpPr") {
+    } else if (child == T::cNvSpPr) {
       o.TextBox = reader_.GetAttributeBool(u"txBox", false);
       reader_.ReadOuterXml();
-    } else if (child == u"cNvPicPr") {
+    } else if (child == T::cNvPicPr) {
       p.PreferRelativeResize = reader_.GetAttributeBool(u"preferRelativeResize", true);
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"picLocks") {
+      TDrawingMainDefault main(reader_);
+      ForEachXlsxTag(reader_, kPictureParts, [&](int32_t part) {
+        if (part == T::picLocks) {
           p.LockAspectRatio = reader_.GetAttributeBool(u"noChangeAspect", false);
           reader_.ReadOuterXml();
           return;
         }
-        // Anything else is read as an extension list.
-        ForEachXlsxChild(reader_, [&](const std::u16string& ext) {
-          if (ext != u"ext" || reader_.AttributeView(u"uri") != kCameraToolUri) {
+        if (part != T::extLst) {
+          reader_.ReadOuterXml();
+          return;
+        }
+        ForEachXlsxTag(reader_, kExt, [&](int32_t ext) {
+          if (ext != T::ext || reader_.AttributeView(u"uri") != kCameraToolUri) {
             reader_.ReadOuterXml();
             return;
           }
-          ForEachXlsxChild(reader_, [&](const std::u16string& tool) {
-            if (tool == u"cameraTool") {
+          ForEachXlsxTag(reader_, kCamera, [&](int32_t tool) {
+            if (tool == T::a14_cameraTool) {
               p.HasLinkedRange = true;
               p.LinkedRangeText = reader_.GetAttribute(u"cellRange");
               p.SourceShapeId = reader_.GetAttribute(u"spid");
@@ -517,9 +569,10 @@ void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o) {
           });
         });
       });
-    } else if (child == u"cNvCxnSpPr") {
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"stCxn" || part == u"endCxn") {
+    } else if (child == T::cNvCxnSpPr) {
+      TDrawingMainDefault main(reader_);
+      ForEachXlsxTag(reader_, kConnectionParts, [&](int32_t part) {
+        if (part == T::stCxn || part == T::endCxn) {
           // A connection without id or index is not attached; one that no 32-bit number holds neither.
           const int64_t id = reader_.GetAttributeInt64(u"id", -1);
           const int64_t idx = reader_.GetAttributeInt64(u"idx", -1);
@@ -527,13 +580,14 @@ void TXlsxDrawingLoader::ReadNonVisual(TXlsxDrawingObject& o) {
           if (id >= 0 && id < std::numeric_limits<int32_t>::max() && idx >= 0 &&
               idx < std::numeric_limits<int32_t>::max())
             c = TShapeConnector::Create(static_cast<int32_t>(id), static_cast<int32_t>(idx));
-          (part == u"stCxn" ? p.ShapeProperties->StartConnection : p.ShapeProperties->EndConnection) = c;
+          (part == T::stCxn ? p.ShapeProperties->StartConnection : p.ShapeProperties->EndConnection) = c;
         }
         reader_.ReadOuterXml();
       });
-    } else if (child == u"cNvGraphicFramePr") {
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"graphicFrameLocks")
+    } else if (child == T::cNvGraphicFramePr) {
+      TDrawingMainDefault main(reader_);
+      ForEachXlsxTag(reader_, kFrameParts, [&](int32_t part) {
+        if (part == T::graphicFrameLocks)
           p.LockAspectRatio = reader_.GetAttributeBool(u"noChangeAspect", false);
         reader_.ReadOuterXml();
       });
@@ -551,14 +605,17 @@ void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& p) {
   p.Description = reader_.GetAttribute(u"descr");
   p.Hidden = reader_.GetAttributeBool(u"hidden", false);
   p.AltTitle = reader_.GetAttribute(u"title");
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"hlinkClick" || child == u"hlinkHover") {
-      ReadHyperlink(child == u"hlinkClick" ? p.HyperlinkClick : p.HyperlinkHover);
-    } else if (child == u"extLst") {
-      ForEachXlsxChild(reader_, [&](const std::u16string& ext) {
-        if (ext == u"ext" && reader_.AttributeView(u"uri") == kCompatExtUri) {
-          ForEachXlsxChild(reader_, [&](const std::u16string& compat) {
-            if (compat == u"compatExt") p.SourceShapeId = reader_.GetAttribute(u"spid");
+  static const TTagSwitch kChildren{T::hlinkClick, T::hlinkHover, T::extLst};
+  static const TTagSwitch kExt{T::ext};
+  static const TTagSwitch kCompat{T::a14_compatExt};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::hlinkClick || child == T::hlinkHover) {
+      ReadHyperlink(child == T::hlinkClick ? p.HyperlinkClick : p.HyperlinkHover);
+    } else if (child == T::extLst) {
+      ForEachXlsxTag(reader_, kExt, [&](int32_t ext) {
+        if (ext == T::ext && reader_.AttributeView(u"uri") == kCompatExtUri) {
+          ForEachXlsxTag(reader_, kCompat, [&](int32_t compat) {
+            if (compat == T::a14_compatExt) p.SourceShapeId = reader_.GetAttribute(u"spid");
             reader_.ReadOuterXml();
           });
         } else {
@@ -597,17 +654,23 @@ void TXlsxDrawingLoader::ReadHyperlink(TDrawingHyperlink& link) {
 
 void TXlsxDrawingLoader::ReadGraphic(TXlsxDrawingObject& o) {
   TObjectProperties& p = *o.Properties;
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child != u"graphicData") {
+  TDrawingMainDefault main(reader_);
+  static const TTagSwitch kChildren{T::graphicData};
+  static const TTagSwitch kChart{T::chart};
+  static const TTagSwitch kWebExtension{T::webextensionref};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child != T::graphicData) {
       reader_.ReadOuterXml();
       return;
     }
     // With several graphicData children the last one wins.
     p.Extension.reset();
     const std::u16string uri = reader_.GetAttribute(u"uri");
+    // The data's elements lie in the namespace its uri names.
     if (uri == kChartUri || uri == kStrictChartUri) {
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"chart") {
+      TDrawingMainDefault chart(reader_, uri);
+      ForEachXlsxTag(reader_, kChart, [&](int32_t part) {
+        if (part == T::chart) {
           auto e = std::make_shared<TXlsxObjectExtension>();
           e->Kind = TExtensionType::Chart;
           e->RelationshipId = reader_.GetRelAttribute(u"id");
@@ -625,8 +688,9 @@ void TXlsxDrawingLoader::ReadGraphic(TXlsxDrawingObject& o) {
       e->Xml = reader_.ReadOuterXml();
       p.Extension = std::move(e);
     } else if (uri == kWebExtensionUri) {
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part == u"webextensionref") {
+      TDrawingMainDefault extension(reader_, uri);
+      ForEachXlsxTag(reader_, kWebExtension, [&](int32_t part) {
+        if (part == T::webextensionref) {
           const std::u16string id = reader_.GetRelAttribute(u"id");
           if (!id.empty()) {
             auto e = std::make_shared<TXlsxWebExtension>(reader_.ReadRelatedPartTree(id));
@@ -653,23 +717,28 @@ void TXlsxDrawingLoader::ReadShapeProperties(TObjectProperties& p, TSpPrType mod
                                       u"blackGray", u"blackWhite", u"black", u"white", u"hidden"},
                                      0);
   shape.ShapeOptions->SetNumber(kBlackWhiteMode, blackWhite, 0);
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (mode != TSpPrType::GeometryOnly && IsFillName(child)) {
+  static const TTagSwitch kChildren{T::noFill,   T::solidFill, T::gradFill,  T::blipFill, T::pattFill,
+                                    T::grpFill,  T::effectLst, T::effectDag, T::scene3d,  T::sp3d,
+                                    T::custGeom, T::prstGeom,  T::ln,        T::extLst,   T::xfrm};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    const bool isFill = child == T::noFill || child == T::solidFill || child == T::gradFill ||
+                        child == T::blipFill || child == T::pattFill || child == T::grpFill;
+    if (mode != TSpPrType::GeometryOnly && isFill) {
       IFillStyle fill;
       ReadFill(fill);
       // A fill that yields none (an empty solidFill) leaves the shape's fill as it was.
       if (fill) p.Fill = TShapeFill::CreateShapeFill(fill->Kind() != TFillStyleType::NoFill, fill);
     } else if (mode != TSpPrType::GeometryOnly &&
-               (child == u"effectLst" || child == u"effectDag" || child == u"scene3d" || child == u"sp3d")) {
+               (child == T::effectLst || child == T::effectDag || child == T::scene3d || child == T::sp3d)) {
       if (!p.Effects) p.Effects = TEffectStyle::CreateEffectStyle();
       ReadEffectElement(*p.Effects);
-    } else if ((child == u"custGeom" || child == u"prstGeom") && mode != TSpPrType::ChartElement) {
-      ReadGeometry(p, child == u"custGeom");
-    } else if (child == u"ln" && mode != TSpPrType::GeometryOnly) {
+    } else if ((child == T::custGeom || child == T::prstGeom) && mode != TSpPrType::ChartElement) {
+      ReadGeometry(p, child == T::custGeom);
+    } else if (child == T::ln && mode != TSpPrType::GeometryOnly) {
       ReadLine(p, true);
-    } else if (child == u"extLst" && mode != TSpPrType::GeometryOnly) {
+    } else if (child == T::extLst && mode != TSpPrType::GeometryOnly) {
       ReadShapePropertiesExtensions(p);
-    } else if (child == u"xfrm" && mode == TSpPrType::Shape) {
+    } else if (child == T::xfrm && mode == TSpPrType::Shape) {
       ReadTransform(p);
     } else {
       reader_.ReadOuterXml();
@@ -678,24 +747,26 @@ void TXlsxDrawingLoader::ReadShapeProperties(TObjectProperties& p, TSpPrType mod
 }
 
 void TXlsxDrawingLoader::ReadShapePropertiesExtensions(TObjectProperties& p) {
-  ForEachXlsxChild(reader_, [&](const std::u16string& ext) {
-    const std::u16string uri = ext == u"ext" ? reader_.GetAttribute(u"uri") : std::u16string();
+  static const TTagSwitch kExt{T::ext};
+  static const TTagSwitch kInner{T::a14_shadowObscured, T::a14_hiddenFill, T::a14_hiddenLine};
+  ForEachXlsxTag(reader_, kExt, [&](int32_t ext) {
+    const std::u16string uri = ext == T::ext ? reader_.GetAttribute(u"uri") : std::u16string();
     if (uri == kShadowObscuredUri) {
-      ForEachXlsxChild(reader_, [&](const std::u16string& inner) {
-        if (inner == u"shadowObscured")
+      ForEachXlsxTag(reader_, kInner, [&](int32_t inner) {
+        if (inner == T::a14_shadowObscured)
           p.ShapeProperties->ShapeOptions->SetBool(kShadowObscured, reader_.GetAttributeBool(u"val", false));
         reader_.ReadOuterXml();
       });
     } else if (uri == kHiddenFillUri) {
-      ForEachXlsxChild(reader_, [&](const std::u16string& inner) {
-        if (inner == u"hiddenFill")
+      ForEachXlsxTag(reader_, kInner, [&](int32_t inner) {
+        if (inner == T::a14_hiddenFill)
           ReadHiddenFill(p);
         else
           reader_.ReadOuterXml();
       });
     } else if (uri == kHiddenLineUri) {
-      ForEachXlsxChild(reader_, [&](const std::u16string& inner) {
-        if (inner == u"hiddenLine")
+      ForEachXlsxTag(reader_, kInner, [&](int32_t inner) {
+        if (inner == T::a14_hiddenLine)
           ReadHiddenLine(p);
         else
           reader_.ReadOuterXml();
@@ -709,7 +780,9 @@ void TXlsxDrawingLoader::ReadShapePropertiesExtensions(TObjectProperties& p) {
 // The fill Office 2010 keeps for a shape whose own fill is none: it stands in for the fill, disabled.
 void TXlsxDrawingLoader::ReadHiddenFill(TObjectProperties& p) {
   bool first = true;
-  ForEachXlsxChild(reader_, [&](const std::u16string&) {
+  // The first fill element among the children is the hidden fill.
+  static const TTagSwitch kNone{};
+  ForEachXlsxTag(reader_, kNone, [&](int32_t) {
     IFillStyle hidden;
     if (!first || !ReadFill(hidden)) {
       reader_.ReadOuterXml();
@@ -750,15 +823,16 @@ void TXlsxDrawingLoader::ReadTransform(TObjectProperties& p) {
   if (shape.FlipH != shape.FlipV) rotation = -rotation;
   if (!shape.ShapeOptions) shape.ShapeOptions = CreateShapeOptionList();
   shape.ShapeOptions->SetFixed(kRotation, rotation, 0.0);
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"off") {
+  static const TTagSwitch kChildren{T::off, T::ext, T::chOff, T::chExt};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::off) {
       p.Offset = {reader_.GetAttributeCoordinate(u"x", 0), reader_.GetAttributeCoordinate(u"y", 0)};
-    } else if (child == u"ext") {
+    } else if (child == T::ext) {
       p.Extent = {reader_.GetAttributeInt64(u"cx", 0), reader_.GetAttributeInt64(u"cy", 0)};
-    } else if (child == u"chOff") {
+    } else if (child == T::chOff) {
       p.ChildOffset =
           TDrawingPoint{reader_.GetAttributeCoordinate(u"x", 0), reader_.GetAttributeCoordinate(u"y", 0)};
-    } else if (child == u"chExt") {
+    } else if (child == T::chExt) {
       p.ChildExtent = TDrawingSize{reader_.GetAttributeInt64(u"cx", 0), reader_.GetAttributeInt64(u"cy", 0)};
     }
     reader_.ReadOuterXml();
@@ -809,8 +883,9 @@ void TXlsxDrawingLoader::ReadLine(TObjectProperties& p, bool enabled) {
 
 void TXlsxDrawingLoader::ReadStyle(TObjectProperties& p) {
   TDrawingMainDefault main(reader_);
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"fillRef") {
+  static const TTagSwitch kChildren{T::fillRef, T::lnRef, T::effectRef, T::fontRef};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::fillRef) {
       const int32_t idx = reader_.GetAttributeInt(u"idx", 0);
       const std::optional<TDrawingColor> color = ReadColor();
       const int32_t index = idx >= 1 && idx <= 999 ? idx - 1 : idx > 1000 ? idx - 1001 : 0;
@@ -822,7 +897,7 @@ void TXlsxDrawingLoader::ReadStyle(TObjectProperties& p) {
       // A hidden fill that stands in for the shape's own is not its fill once the style gives one.
       if (p.HasHiddenFill && enabled) own = nullptr;
       p.Fill = TShapeFill::CreateShapeFillRef(own, enabled, index, color, idx >= 1000);
-    } else if (child == u"lnRef") {
+    } else if (child == T::lnRef) {
       const int32_t idx = reader_.GetAttributeInt(u"idx", 0);
       const std::optional<TDrawingColor> color = ReadColor();
       const bool enabled = idx != 0 && idx != 1000;
@@ -839,12 +914,12 @@ void TXlsxDrawingLoader::ReadStyle(TObjectProperties& p) {
         p.Line->SetIndex(index);
         p.Line->SetColor(color);
       }
-    } else if (child == u"effectRef") {
+    } else if (child == T::effectRef) {
       const int32_t idx = reader_.GetAttributeInt(u"idx", 0);
       const std::optional<TDrawingColor> color = ReadColor();
       p.EffectStyleRef = TShapeEffects::CreateShapeEffects(idx, color.value_or(TDrawingColor::EmptyColor()));
       p.ShapeProperties->ShapeEffects = p.EffectStyleRef;
-    } else if (child == u"fontRef") {
+    } else if (child == T::fontRef) {
       const std::u16string_view idx = reader_.AttributeView(u"idx");
       const TFontScheme scheme = idx == u"minor"   ? TFontScheme::Minor
                                  : idx == u"major" ? TFontScheme::Major
@@ -867,13 +942,14 @@ void TXlsxDrawingLoader::ReadTextBody(TTxPr& txPr, TObjectTextProperties* textPr
   }
   TDrawingMainDefault main(reader_);
   std::vector<TDrawingTextParagraph> paragraphs;
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"bodyPr") {
+  static const TTagSwitch kChildren{T::bodyPr, T::lstStyle, T::p};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::bodyPr) {
       ReadBodyProperties(txPr, textProperties);
-    } else if (child == u"lstStyle") {
+    } else if (child == T::lstStyle) {
       txPr.ListStyle.clear();
       txPr.ListStyle = reader_.ReadOuterXml();
-    } else if (child == u"p") {
+    } else if (child == T::p) {
       paragraphs.push_back(ReadParagraph());
     } else {
       reader_.ReadOuterXml();
@@ -926,8 +1002,9 @@ void TXlsxDrawingLoader::ReadBodyProperties(TTxPr& txPr, TObjectTextProperties* 
       r.AttributeView(u"vert"),
       {u"horz", u"vert", u"vert270", u"wordArtVert", u"eaVert", u"mongolianVert", u"wordArtVertRtl"}, 0));
   const bool wrap = r.AttributeView(u"wrap") != u"none";
+  const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   std::u16string xml = reader_.ReadOuterXml();
-  const bool autoFit = HoldsElement(xml, u"spAutoFit");
+  const bool autoFit = HoldsElement(xml, inherited, reader_.DefaultNamespace(), u"spAutoFit");
   txPr.BodyPr = TBodyPr::Create(Coordinate(left), Coordinate(top), Coordinate(right), Coordinate(bottom),
                                 anchor, anchorCenter, upright, vertical, rotation, std::move(xml), autoFit,
                                 wrap, vertOverflow, horzOverflow);
@@ -948,18 +1025,21 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
   // A run, a line break or a field: its rPr and the text of its t.
   const auto readRun = [&](std::u16string& text) {
     TMutableDrawingTextProperties run = TMutableDrawingTextProperties::CreateFromEmpty();
-    ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-      if (part == u"t")
+    static const TTagSwitch kRunParts{T::t, T::rPr};
+    ForEachXlsxTag(reader_, kRunParts, [&](int32_t part) {
+      if (part == T::t)
         text = reader_.ReadElementText();
-      else if (part == u"rPr")
+      else if (part == T::rPr)
         ReadRunProperties(run);
       else
         reader_.ReadOuterXml();
     });
     return run.ToProperties();
   };
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-    if (child == u"pPr") {
+  static const TTagSwitch kChildren{T::pPr, T::r, T::br, T::fld, T::endParaRPr};
+  static const TTagSwitch kDefaults{T::defRPr};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
+    if (child == T::pPr) {
       const TOpenXmlReader& r = reader_;
       properties.MarginLeft = r.GetAttributeInt(u"marL", 347663);
       properties.MarginRight = r.GetAttributeInt(u"marR", 0);
@@ -977,8 +1057,8 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
       properties.HangingPunctuation = r.GetAttributeBool(u"hangingPunct", false);
       properties.FontAlignment = static_cast<TDrawingFontAlign>(
           IndexOf(r.AttributeView(u"fontAlgn"), {u"auto", u"t", u"ctr", u"base", u"b"}, 3));
-      ForEachXlsxChild(reader_, [&](const std::u16string& part) {
-        if (part != u"defRPr") {
+      ForEachXlsxTag(reader_, kDefaults, [&](int32_t part) {
+        if (part != T::defRPr) {
           reader_.ReadOuterXml();
           return;
         }
@@ -986,19 +1066,19 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
         ReadRunProperties(defaults);
         properties = properties.WithDefaultRunProperties(defaults.ToProperties());
       });
-    } else if (child == u"r") {
+    } else if (child == T::r) {
       std::u16string text;
       const TDrawingTextProperties run = readRun(text);
       runs.push_back(TDrawingTextRun::Create(std::move(text), run));
-    } else if (child == u"br") {
+    } else if (child == T::br) {
       std::u16string ignored;
       const TDrawingTextProperties run = readRun(ignored);
       runs.push_back(TDrawingTextRun::Create(u"\n", run));
-    } else if (child == u"fld") {
+    } else if (child == T::fld) {
       std::u16string type = reader_.GetAttribute(u"type"), id = reader_.GetAttribute(u"id"), text;
       const TDrawingTextProperties run = readRun(text);
       runs.push_back(TDrawingTextRun::CreateField(std::move(type), std::move(id), std::move(text), run));
-    } else if (child == u"endParaRPr") {
+    } else if (child == T::endParaRPr) {
       TMutableDrawingTextProperties end = TMutableDrawingTextProperties::CreateFromEmpty();
       ReadRunProperties(end);
       endProperties = end.ToProperties();
@@ -1058,40 +1138,43 @@ void TXlsxDrawingLoader::ReadRunProperties(TMutableDrawingTextProperties& m) {
     reader_.ReadOuterXml();
     return f;
   };
-  ForEachXlsxChild(reader_, [&](const std::u16string& child) {
+  static const TTagSwitch kChildren{T::ln,   T::effectLst, T::effectDag, T::highlight,  T::latin,
+                                    T::ea,   T::cs,        T::sym,       T::hlinkClick, T::hlinkMouseOver,
+                                    T::rtl_, T::uLn,       T::uLnTx,     T::uFill,      T::uFillTx};
+  ForEachXlsxTag(reader_, kChildren, [&](int32_t child) {
     IFillStyle fill;
     if (ReadFill(fill)) {
       m.Fill = fill;
-    } else if (child == u"ln") {
+    } else if (child == T::ln) {
       m.Line = ReadLineStyle();
-    } else if (child == u"effectLst" || child == u"effectDag") {
+    } else if (child == T::effectLst || child == T::effectDag) {
       if (!m.Effects) m.Effects = TEffectProperties::CreateEffectProperties();
-      if (child == u"effectLst")
+      if (child == T::effectLst)
         m.Effects->SetEffectList(ReadEffectList());
       else
         m.Effects->SetEffectContainer(std::make_unique<TEffectContainer>(reader_.ReadOuterXml()));
-    } else if (child == u"highlight") {
+    } else if (child == T::highlight) {
       bool present = false;
       const TDrawingColor c = ReadColor(present);
       m.Highlight = present ? NullableTDrawingColor::Create(c) : NullableTDrawingColor();
-    } else if (child == u"latin") {
+    } else if (child == T::latin) {
       m.Latin = font();
-    } else if (child == u"ea") {
+    } else if (child == T::ea) {
       m.EastAsian = font();
-    } else if (child == u"cs") {
+    } else if (child == T::cs) {
       m.ComplexScript = font();
-    } else if (child == u"sym") {
+    } else if (child == T::sym) {
       m.Symbol = font();
-    } else if (child == u"hlinkClick") {
+    } else if (child == T::hlinkClick) {
       ReadHyperlink(m.HyperlinkClick);
-    } else if (child == u"hlinkMouseOver") {
+    } else if (child == T::hlinkMouseOver) {
       ReadHyperlink(m.HyperlinkMouseOver);
-    } else if (child == u"rtl") {
+    } else if (child == T::rtl_) {
       m.RightToLeft = r.GetAttributeBool(u"val", false);
       reader_.ReadOuterXml();
-    } else if (child == u"uLn" || child == u"uLnTx") {
+    } else if (child == T::uLn || child == T::uLnTx) {
       m.UnderlineFormat.LineXml = reader_.ReadOuterXml();
-    } else if (child == u"uFill" || child == u"uFillTx") {
+    } else if (child == T::uFill || child == T::uFillTx) {
       m.UnderlineFormat.FillXml = reader_.ReadOuterXml();
     } else {
       reader_.ReadOuterXml();
@@ -1105,8 +1188,10 @@ TXlsxDrawingCursor::TXlsxDrawingCursor(TOpenXmlReader& reader) : r_(reader) {}
 
 std::u16string TXlsxDrawingCursor::LocalName() const { return r_.GetLocalName(); }
 
-void TXlsxDrawingCursor::Children(const std::function<void(const std::u16string&)>& onChild) {
-  ForEachXlsxChild(r_, onChild);
+int32_t TXlsxDrawingCursor::Tag(const TTagSwitch& tags) { return r_.ElementTag(tags); }
+
+void TXlsxDrawingCursor::ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) {
+  ForEachXlsxTag(r_, tags, onChild);
 }
 
 std::u16string TXlsxDrawingCursor::OuterXml() { return r_.ReadOuterXml(); }
@@ -1143,7 +1228,11 @@ TBytes TXlsxDrawingCursor::RelatedPartBytes(const std::u16string& id, std::u16st
 std::optional<TDrawingColor> TXlsxDrawingLoader::ReadColor() { return elements_.ReadColor(); }
 TDrawingColor TXlsxDrawingLoader::ReadColor(bool& present) { return elements_.ReadColor(present); }
 bool TXlsxDrawingLoader::ReadFill(IFillStyle& fill) { return elements_.ReadFill(fill); }
-IBlipFill TXlsxDrawingLoader::ReadBlipFill() { return elements_.ReadBlipFill(); }
+IBlipFill TXlsxDrawingLoader::ReadBlipFill() {
+  // A picture's blipFill lies in the drawing's own namespace, what it holds in the DrawingML one.
+  TDrawingMainDefault main(reader_);
+  return elements_.ReadBlipFill();
+}
 void TXlsxDrawingLoader::ReadFillStyleList(TFillStyleList& list) { elements_.ReadFillStyleList(list); }
 ILineStyle TXlsxDrawingLoader::ReadLineStyle() { return elements_.ReadLineStyle(); }
 std::unique_ptr<TEffectList> TXlsxDrawingLoader::ReadEffectList() { return elements_.ReadEffectList(); }

@@ -33,7 +33,8 @@ class TXlsxDrawingCursor final : public IDrawingMLCursor {
  public:
   explicit TXlsxDrawingCursor(TOpenXmlReader& reader);
   std::u16string LocalName() const override;
-  void Children(const std::function<void(const std::u16string&)>& onChild) override;
+  int32_t Tag(const TTagSwitch& tags) override;
+  void ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) override;
   std::u16string OuterXml() override;
   const std::u16string* Attribute(std::u16string_view name) const override;
   std::u16string AttributeNs(std::u16string_view name, std::u16string_view namespaceUri) const override;
@@ -109,9 +110,11 @@ class TXlsxDrawingLoader {
   void ReadWsDr(IRowColSize* sizes, bool chartSheet, const TObjectSink& sink);
   std::unique_ptr<TXlsxDrawingObject> ReadAnchorIsolated(int32_t kind, std::u16string& fault);
   std::unique_ptr<TXlsxDrawingObject> ReadObjProps(int32_t kind);
-  void ReadFallbackPicture(const std::string& anchorXml, TXlsxDrawingObject& o);
+  void ReadFallbackPicture(const std::string& anchorXml, const std::u16string& inherited,
+                           TXlsxDrawingObject& o);
   void ReadCellPosition(bool from, TXlsxRawAnchor& a);
-  void ReadObject(TXlsxDrawingObject& o, const std::u16string& local, int32_t depth);
+  void ReadObject(TXlsxDrawingObject& o, int32_t kind, int32_t depth);
+  void ReadGroup(TXlsxDrawingObject& o, int32_t depth);
   void ReadNonVisual(TXlsxDrawingObject& o);
   void ReadCNvPr(TObjectProperties& p);
   void ReadGeometry(TObjectProperties& p, bool custom);

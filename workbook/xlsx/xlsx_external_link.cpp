@@ -57,6 +57,8 @@ TCellValue CachedValue(const std::u16string& type, const std::u16string& text, b
 
 // Appends the name the builder makes. A name the builders refuse (too long for a record) keeps its
 // place as written, so that the names after it keep their numbers, with a trace entry.
+namespace T = TXlsxTag;
+
 template <class F>
 void AddExternName(TXlsxExternalLink& link, int32_t sheetWord, const std::u16string& name, F&& build) {
   try {
@@ -78,15 +80,18 @@ void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates19
     reader.ReadOuterXml();
     return;
   }
-  ForEachXlsxChild(reader, [&](const std::u16string& rowName) {
-    if (rowName != u"row") {
+  static const TTagSwitch kRow{T::row};
+  static const TTagSwitch kCell{T::cell};
+  static const TTagSwitch kValue{T::v};
+  ForEachXlsxTag(reader, kRow, [&](int32_t rowTag) {
+    if (rowTag != T::row) {
       reader.ReadOuterXml();
       return;
     }
     const int32_t row = reader.GetAttributeInt(u"r", 0) - 1;
     int32_t col = -1;
-    ForEachXlsxChild(reader, [&](const std::u16string& cellName) {
-      if (cellName != u"cell") {
+    ForEachXlsxTag(reader, kCell, [&](int32_t cellTag) {
+      if (cellTag != T::cell) {
         reader.ReadOuterXml();
         return;
       }
@@ -99,8 +104,8 @@ void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates19
         ++col;
       }
       const std::u16string type = reader.GetAttribute(u"t");
-      ForEachXlsxChild(reader, [&](const std::u16string& valueName) {
-        if (valueName != u"v") {
+      ForEachXlsxTag(reader, kValue, [&](int32_t valueTag) {
+        if (valueTag != T::v) {
           reader.ReadOuterXml();
           return;
         }
@@ -125,15 +130,19 @@ void ReadExternalBook(TOpenXmlReader& reader, TXlsxExternalLink& link, bool date
     target.clear();
   }
   link.Book = TSupBookRecord::CreateExternal(XlsxLinkTargetToFileName(target), u"");
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"sheetNames") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"sheetName") link.Book->FindOrAddSheetName(reader.GetAttribute(u"val"));
+  static const TTagSwitch kChildren{T::sheetNames, T::definedNames, T::sheetDataSet};
+  static const TTagSwitch kSheetName{T::sheetName};
+  static const TTagSwitch kDefinedName{T::definedName};
+  static const TTagSwitch kSheetData{T::sheetData};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t list) {
+    if (list == T::sheetNames) {
+      ForEachXlsxTag(reader, kSheetName, [&](int32_t child) {
+        if (child == T::sheetName) link.Book->FindOrAddSheetName(reader.GetAttribute(u"val"));
         reader.ReadOuterXml();
       });
-    } else if (local == u"definedNames") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"definedName") {
+    } else if (list == T::definedNames) {
+      ForEachXlsxTag(reader, kDefinedName, [&](int32_t child) {
+        if (child == T::definedName) {
           // A name of a sheet keeps that sheet (the sheet word counts the book's sheets from 1).
           const int32_t sheetWord = reader.GetAttributeInt(u"sheetId", -1) + 1;
           const std::u16string name = reader.GetAttribute(u"name");
@@ -141,9 +150,9 @@ void ReadExternalBook(TOpenXmlReader& reader, TXlsxExternalLink& link, bool date
         }
         reader.ReadOuterXml();
       });
-    } else if (local == u"sheetDataSet") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"sheetData")
+    } else if (list == T::sheetDataSet) {
+      ForEachXlsxTag(reader, kSheetData, [&](int32_t child) {
+        if (child == T::sheetData)
           ReadSheetData(reader, link, dates1904);
         else
           reader.ReadOuterXml();
@@ -154,16 +163,20 @@ void ReadExternalBook(TOpenXmlReader& reader, TXlsxExternalLink& link, bool date
   });
 }
 
-void ReadItems(TOpenXmlReader& reader, TXlsxExternalLink& link, const char16_t* listName,
-               const char16_t* itemName) {
-  const bool oleItems = std::u16string_view(itemName) == u"oleItem";
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != listName) {
+// The items of an OLE link (oleItems, each an oleItem of the main or the x14 namespace) or of a DDE
+// link (ddeItems).
+void ReadItems(TOpenXmlReader& reader, TXlsxExternalLink& link, bool oleItems) {
+  static const TTagSwitch kOleList{T::oleItems};
+  static const TTagSwitch kDdeList{T::ddeItems};
+  static const TTagSwitch kOleItem{T::oleItem, T::x14_oleItem};
+  static const TTagSwitch kDdeItem{T::ddeItem};
+  ForEachXlsxTag(reader, oleItems ? kOleList : kDdeList, [&](int32_t list) {
+    if (list == 0) {
       reader.ReadOuterXml();
       return;
     }
-    ForEachXlsxChild(reader, [&](const std::u16string& child) {
-      if (child == itemName) {
+    ForEachXlsxTag(reader, oleItems ? kOleItem : kDdeItem, [&](int32_t child) {
+      if (child != 0) {
         const std::u16string name = reader.GetAttribute(u"name");
         const bool advise = reader.GetAttributeBool(u"advise", false);
         const bool preferPicture = reader.GetAttributeBool(u"preferPic", false);
@@ -208,15 +221,17 @@ TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_vi
   TXlsxExternalLink link;
   try {
     reader.SelectMainRelatedPartById(relationshipId, reader.Namespaces().MainNamespace());
-    ForEachXlsxRoot(reader, [&](const std::u16string& root) {
-      if (root != u"externalLink") {
+    static const TTagSwitch kRoot{T::externalLink};
+    static const TTagSwitch kChildren{T::externalBook, T::oleLink, T::ddeLink};
+    ForEachXlsxRootTag(reader, kRoot, [&](int32_t root) {
+      if (root != T::externalLink) {
         reader.ReadOuterXml();
         return;
       }
-      ForEachXlsxChild(reader, [&](const std::u16string& local) {
-        if (local == u"externalBook") {
+      ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+        if (child == T::externalBook) {
           ReadExternalBook(reader, link, dates1904);
-        } else if (local == u"oleLink") {
+        } else if (child == T::oleLink) {
           std::u16string target;
           const std::u16string id = reader.GetRelAttribute(u"id");
           try {
@@ -225,10 +240,10 @@ TXlsxExternalLink ReadXlsxExternalLink(TOpenXmlReader& reader, std::u16string_vi
             target.clear();
           }
           link.Book = LinkSupBook(reader.GetAttribute(u"progId"), target);
-          ReadItems(reader, link, u"oleItems", u"oleItem");
-        } else if (local == u"ddeLink") {
+          ReadItems(reader, link, true);
+        } else if (child == T::ddeLink) {
           link.Book = LinkSupBook(reader.GetAttribute(u"ddeService"), reader.GetAttribute(u"ddeTopic"));
-          ReadItems(reader, link, u"ddeItems", u"ddeItem");
+          ReadItems(reader, link, false);
         } else if (link.Book) {
           link.Book->KeptElements.push_back(reader.ReadOuterXml());
         } else {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "workbook/foundations/number_utils.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {
@@ -19,6 +19,28 @@ TExcelColor TXlsxColorReaderWriter::ReadXlsxColor(TOpenXmlReader& reader, TAutom
   if (indexed < 0) return TExcelColor::FromAutomatic(automaticKind);
   return TExcelColor::FromIndex(indexed - 7);
 }
+
+namespace {
+TWbUnderline UnderlineFromWord(int32_t word) {
+  using namespace TXlsxTag;
+  return word == double_            ? TWbUnderline::Double
+         : word == doubleAccounting ? TWbUnderline::DoubleAccounting
+         : word == none             ? TWbUnderline::None
+         : word == singleAccounting ? TWbUnderline::SingleAccounting
+                                    : TWbUnderline::Single;
+}
+
+// Sets the font's sub/superscript from a vertAlign word; returns the style bits it decided.
+TWbFontStyles ApplyVerticalAlign(int32_t word, TWbFont& font) {
+  const TWbFontStyles both = TWbFontStyle::Subscript | TWbFontStyle::Superscript;
+  font.Style = static_cast<TWbFontStyles>(font.Style & ~both);
+  TWbFontStyles bit = both;
+  if (word == TXlsxTag::subscript) bit = TWbFontStyle::Subscript;
+  if (word == TXlsxTag::superscript) bit = TWbFontStyle::Superscript;
+  if (bit != both) font.Style = static_cast<TWbFontStyles>(font.Style | bit);
+  return bit;
+}
+}  // namespace
 
 void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, TWbApplyFont* apply) {
   const std::u16string raw = reader.GetRawName();
@@ -79,8 +101,10 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
         if (apply) apply->Name = true;
         break;
       case scheme: {
-        const int32_t s = FontSchemeTag(reader.GetAttribute(u"val"));
-        font.Scheme = s == major ? TFontScheme::Major : s == minor ? TFontScheme::Minor : TFontScheme::None;
+        const int32_t schemeTag = FontSchemeTag(reader.GetAttribute(u"val"));
+        font.Scheme = schemeTag == major   ? TFontScheme::Major
+                      : schemeTag == minor ? TFontScheme::Minor
+                                           : TFontScheme::None;
         if (apply) apply->Scheme = true;
         break;
       }
@@ -89,27 +113,12 @@ void TXlsxFontReaderWriter::ReadXlsxFont(TOpenXmlReader& reader, TWbFont& font, 
         if (apply) apply->Size = true;
         break;
       case u: {
-        const int32_t word = FontElementTag(reader.GetAttribute(u"val"));
-        font.Underline = word == double_            ? TWbUnderline::Double
-                         : word == doubleAccounting ? TWbUnderline::DoubleAccounting
-                         : word == none             ? TWbUnderline::None
-                         : word == singleAccounting ? TWbUnderline::SingleAccounting
-                                                    : TWbUnderline::Single;
+        font.Underline = UnderlineFromWord(FontElementTag(reader.GetAttribute(u"val")));
         if (apply) apply->Underline = true;
         break;
       }
       case vertAlign: {
-        const int32_t word = FontElementTag(reader.GetAttribute(u"val"));
-        const TWbFontStyles both = TWbFontStyle::Subscript | TWbFontStyle::Superscript;
-        font.Style = static_cast<TWbFontStyles>(font.Style & ~both);
-        TWbFontStyles mask = both;
-        if (word == subscript) {
-          font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Subscript);
-          mask = TWbFontStyle::Subscript;
-        } else if (word == superscript) {
-          font.Style = static_cast<TWbFontStyles>(font.Style | TWbFontStyle::Superscript);
-          mask = TWbFontStyle::Superscript;
-        }
+        const TWbFontStyles mask = ApplyVerticalAlign(FontElementTag(reader.GetAttribute(u"val")), font);
         if (apply) apply->StyleMask = static_cast<uint16_t>(apply->StyleMask | mask);
         break;
       }

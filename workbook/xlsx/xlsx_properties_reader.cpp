@@ -1,5 +1,6 @@
 #include "workbook/xlsx/xlsx_properties_reader.h"
 
+#include <span>
 #include <string>
 
 #include "platform/rtl/unicode.h"
@@ -27,11 +28,15 @@ std::u16string TextOf(const std::u16string& xml) {
   return out;
 }
 
+namespace T = TXlsxTag;
+
+// The part's root of the tag, in the part's namespace.
 template <class F>
-void ReadPart(TOpenXmlReader& reader, const char16_t* what, const std::u16string& root, F&& onRoot) {
+void ReadPart(TOpenXmlReader& reader, const char16_t* what, int32_t root, F&& onRoot) {
+  const TTagSwitch roots{root};
   try {
-    ForEachXlsxRoot(reader, [&](const std::u16string& local) {
-      if (local == root)
+    ForEachXlsxRootTag(reader, roots, [&](int32_t tag) {
+      if (tag == root)
         onRoot();
       else
         reader.ReadOuterXml();
@@ -57,10 +62,12 @@ bool Select(TOpenXmlReader& reader, F&& select) {
   return reader.CurrentPart() != nullptr;
 }
 
-int32_t CustomKind(const std::u16string& local) {
-  static const char16_t* const kKinds[] = {u"lpwstr", u"r8", u"i4", u"bool", u"filetime", u"blob"};
+// The kinds of custom property values in their order; every other value element is of kind Other.
+constexpr int32_t kKindTags[] = {T::lpwstr, T::r8, T::i4, T::bool_, T::filetime, T::blob};
+
+int32_t CustomKind(int32_t tag) {
   for (int32_t i = 0; i < 6; ++i)
-    if (local == kKinds[i]) return i;
+    if (kKindTags[i] == tag) return i;
   return static_cast<int32_t>(TCustomPropertyKind::Other);
 }
 
@@ -70,21 +77,26 @@ void LoadXlsxCoreProperties(TOpenXmlReader& reader, TFileProps& props) {
   props.Core = std::make_unique<TCoreFileProps>();
   if (!Select(reader, [&] { reader.SelectCorePropertiesPart(); })) return;
   TCoreFileProps& core = *props.Core;
-  ReadPart(reader, u"core", u"coreProperties", [&] {
-    ForEachXlsxChild(reader, [&](const std::u16string& local) {
-      std::u16string* member = local == u"category"         ? &core.Category
-                               : local == u"contentStatus"  ? &core.ContentStatus
-                               : local == u"creator"        ? &core.Author
-                               : local == u"description"    ? &core.Comments
-                               : local == u"identifier"     ? &core.Identifier
-                               : local == u"language"       ? &core.Language
-                               : local == u"subject"        ? &core.Subject
-                               : local == u"title"          ? &core.Title
-                               : local == u"keywords"       ? &core.Keywords
-                               : local == u"lastModifiedBy" ? &core.LastSavedBy
-                               : local == u"lastPrinted"    ? &core.LastPrinted
-                               : local == u"revision"       ? &core.Revision
-                               : local == u"version"        ? &core.Version
+  // The part's own names and those of the Dublin Core namespace.
+  static const TTagSwitch kChildren{T::category,      T::contentStatus,  T::dc_creator,  T::dc_description,
+                                    T::dc_identifier, T::dc_language,    T::dc_subject,  T::dc_title,
+                                    T::keywords,      T::lastModifiedBy, T::lastPrinted, T::revision,
+                                    T::version};
+  ReadPart(reader, u"core", T::coreProperties, [&] {
+    ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+      std::u16string* member = child == T::category         ? &core.Category
+                               : child == T::contentStatus  ? &core.ContentStatus
+                               : child == T::dc_creator     ? &core.Author
+                               : child == T::dc_description ? &core.Comments
+                               : child == T::dc_identifier  ? &core.Identifier
+                               : child == T::dc_language    ? &core.Language
+                               : child == T::dc_subject     ? &core.Subject
+                               : child == T::dc_title       ? &core.Title
+                               : child == T::keywords       ? &core.Keywords
+                               : child == T::lastModifiedBy ? &core.LastSavedBy
+                               : child == T::lastPrinted    ? &core.LastPrinted
+                               : child == T::revision       ? &core.Revision
+                               : child == T::version        ? &core.Version
                                                             : nullptr;
       if (member)
         *member = reader.ReadElementText();
@@ -98,13 +110,14 @@ void LoadXlsxExtendedProperties(TOpenXmlReader& reader, TFileProps& props) {
   props.Extended = std::make_unique<TExtendedFileProps>();
   if (!Select(reader, [&] { reader.SelectExtendedPropertiesPart(); })) return;
   TExtendedFileProps& ext = *props.Extended;
-  ReadPart(reader, u"extended", u"Properties", [&] {
-    ForEachXlsxChild(reader, [&](const std::u16string& local) {
-      std::u16string* member = local == u"Company"                     ? &ext.Company
-                               : local == u"HyperlinkBase"             ? &ext.HyperlinkBase
-                               : local == u"Manager"                   ? &ext.Manager
-                               : local == u"Template"                  ? &ext.Template
-                               : local == u"Application" && props.Core ? &props.Core->Application
+  static const TTagSwitch kChildren{T::Company, T::HyperlinkBase, T::Manager, T::Template, T::Application};
+  ReadPart(reader, u"extended", T::Properties, [&] {
+    ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+      std::u16string* member = child == T::Company                     ? &ext.Company
+                               : child == T::HyperlinkBase             ? &ext.HyperlinkBase
+                               : child == T::Manager                   ? &ext.Manager
+                               : child == T::Template                  ? &ext.Template
+                               : child == T::Application && props.Core ? &props.Core->Application
                                                                        : nullptr;
       if (member)
         *member = reader.ReadElementText();
@@ -118,9 +131,13 @@ void LoadXlsxCustomProperties(TOpenXmlReader& reader, TFileProps& props) {
   props.Custom = std::make_unique<TCustomFileProps>();
   if (!Select(reader, [&] { reader.SelectCustomPropertiesPart(); })) return;
   TCustomFileProps& custom = *props.Custom;
-  ReadPart(reader, u"custom", u"Properties", [&] {
-    ForEachXlsxChild(reader, [&](const std::u16string& local) {
-      if (local != u"property") {
+  static const TTagSwitch kProperty{T::property};
+  static const TTagSwitch kKinds{std::span<const int32_t>(kKindTags)};
+  // The values lie in the namespace of the variant types.
+  const std::u16string& types = reader.Namespaces().Get(20);
+  ReadPart(reader, u"custom", T::Properties, [&] {
+    ForEachXlsxTag(reader, kProperty, [&](int32_t child) {
+      if (child != T::property) {
         reader.ReadOuterXml();
         return;
       }
@@ -129,7 +146,7 @@ void LoadXlsxCustomProperties(TOpenXmlReader& reader, TFileProps& props) {
       const int32_t pid = reader.GetAttributeInt(u"pid", 0);
       const std::u16string link = reader.GetAttribute(u"linkTarget");
       ForEachXlsxChild(reader, [&](const std::u16string& valueName) {
-        const int32_t kind = CustomKind(valueName);
+        const int32_t kind = CustomKind(reader.ElementTagIn(kKinds, types));
         if (kind == static_cast<int32_t>(TCustomPropertyKind::Other))
           custom.AddPropertyWithType(name, fmtId, pid, link, kind, TextOf(reader.ReadInnerXml()), valueName);
         else

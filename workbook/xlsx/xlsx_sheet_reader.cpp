@@ -9,8 +9,8 @@
 
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/custom_xml.h"
-#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -26,7 +26,9 @@ void ReadSheets(TOpenXmlReader& reader, TXlsxWorkbookInfo& info) {
       e.Name = reader.GetAttribute(u"name");
       e.State = reader.GetAttribute(u"state");
       e.RelationshipId = reader.GetRelAttribute(u"id");
-      e.SheetId = StrToInt64Culture(reader.GetAttribute(u"sheetId"));
+      // A sheet id that cannot be read ends a strict read; a tolerant one traces it and takes 0.
+      e.SheetId = reader.Tolerant() ? reader.GetAttributeInt64(u"sheetId", 0)
+                                    : StrToInt64Culture(reader.GetAttribute(u"sheetId"));
       info.Sheets.push_back(std::move(e));
     }
     reader.ReadOuterXml();

@@ -165,7 +165,15 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
         if (child == numFmt) {
           const std::u16string code = reader.GetAttribute(u"formatCode");
           const int32_t id = reader.GetAttributeInt(u"numFmtId", -1);
-          styles.Formats.AddFormat(TFormatRecord::Create(code, id, allowLongFormats, reader.FileName()));
+          if (id < 0 && reader.Tolerant()) {
+            // A format without a number cannot be referred to by any cell: a tolerant read leaves it
+            // out (a strict one ends in TFormatRecord::Create).
+            ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
+                0, FormatXlsAdapterMessage(TXlsAdapterError::TooManyCustomFormats) + u" (" +
+                       reader.FileName() + u")"));
+          } else {
+            styles.Formats.AddFormat(TFormatRecord::Create(code, id, allowLongFormats, reader.FileName()));
+          }
         }
         reader.ReadOuterXml();
       });

@@ -12,6 +12,8 @@ namespace workbook {
 
 namespace {
 
+namespace T = TXlsxTag;
+
 std::unique_ptr<TTableTotalFormula> ReadTableFormula(TOpenXmlReader& reader) {
   const bool isArray = reader.GetAttributeBool(u"array", false);
   std::u16string text = reader.ReadElementText();
@@ -36,12 +38,13 @@ std::unique_ptr<TXlsxTableColumn> ReadTableColumn(TOpenXmlReader& reader) {
   c->HeaderRowCellStyle = reader.GetAttribute(u"headerRowCellStyle");
   c->DataCellStyle = reader.GetAttribute(u"dataCellStyle");
   c->TotalsRowCellStyle = reader.GetAttribute(u"totalsRowCellStyle");
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"calculatedColumnFormula") {
+  static const TTagSwitch kChildren{T::calculatedColumnFormula, T::totalsRowFormula, T::xmlColumnPr};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+    if (child == T::calculatedColumnFormula) {
       c->CalculatedColumnFormula = ReadTableFormula(reader);
-    } else if (local == u"totalsRowFormula") {
+    } else if (child == T::totalsRowFormula) {
       c->TotalsRowFormula = ReadTableFormula(reader);
-    } else if (local == u"xmlColumnPr") {
+    } else if (child == T::xmlColumnPr) {
       auto x = std::make_unique<TTableColumnXmlProp>();
       x->MapId = reader.GetAttributeInt(u"mapId", 0);
       x->XPath = reader.GetAttribute(u"xpath");
@@ -108,8 +111,11 @@ std::unique_ptr<TXlsxTable> ReadXlsxTable(TOpenXmlReader& reader) {
   t->TotalsRowCellStyle = reader.GetAttribute(u"totalsRowCellStyle");
   t->ConnectionId = reader.GetAttributeInt(u"connectionId", -1);
   const bool hasRange = range.Assigned;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"autoFilter") {
+  static const TTagSwitch kChildren{T::autoFilter, T::sortState, T::tableColumns, T::tableStyleInfo};
+  static const TTagSwitch kFilterParts{T::filterColumn, T::sortState};
+  static const TTagSwitch kColumn{T::tableColumn};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t child) {
+    if (child == T::autoFilter) {
       const TXlsCellRange ref = reader.GetAttributeRange(u"ref", false);
       if (!ref.Assigned) {
         reader.ReadOuterXml();
@@ -117,22 +123,22 @@ std::unique_ptr<TXlsxTable> ReadXlsxTable(TOpenXmlReader& reader) {
       }
       t->HasAutoFilter = true;
       t->AutoFilterRange = ref;
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"filterColumn" || child == u"sortState")
+      ForEachXlsxTag(reader, kFilterParts, [&](int32_t part) {
+        if (part != 0)
           reader.ReadOuterXml();
         else
           t->AutoFilterKept.push_back(reader.ReadOuterXml());
       });
-    } else if (local == u"sortState") {
+    } else if (child == T::sortState) {
       reader.ReadOuterXml();
-    } else if (local == u"tableColumns") {
-      ForEachXlsxChild(reader, [&](const std::u16string& child) {
-        if (child == u"tableColumn")
+    } else if (child == T::tableColumns) {
+      ForEachXlsxTag(reader, kColumn, [&](int32_t column) {
+        if (column == T::tableColumn)
           t->AddColumn(ReadTableColumn(reader));
         else
           reader.ReadOuterXml();
       });
-    } else if (local == u"tableStyleInfo") {
+    } else if (child == T::tableStyleInfo) {
       auto s = std::make_unique<TTableStyleInfo>();
       s->Name = reader.GetAttribute(u"name");
       s->ShowFirstColumn = reader.GetAttributeBool(u"showFirstColumn", false);
@@ -156,8 +162,9 @@ std::unique_ptr<TXlsxTable> ReadXlsxTable(TOpenXmlReader& reader) {
 }
 
 void ReadXlsxTablePart(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXlsxTable>>& tables) {
-  ForEachXlsxRoot(reader, [&](const std::u16string& local) {
-    if (local != u"table") {
+  static const TTagSwitch kRoot{T::table};
+  ForEachXlsxRootTag(reader, kRoot, [&](int32_t root) {
+    if (root != T::table) {
       reader.ReadOuterXml();
       return;
     }
@@ -167,8 +174,9 @@ void ReadXlsxTablePart(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXlsx
 }
 
 void ReadXlsxTableParts(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXlsxTable>>& tables) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != u"tablePart") {
+  static const TTagSwitch kPart{T::tablePart};
+  ForEachXlsxTag(reader, kPart, [&](int32_t part) {
+    if (part != T::tablePart) {
       reader.ReadOuterXml();
       return;
     }
@@ -195,8 +203,9 @@ void ReadXlsxTableParts(TOpenXmlReader& reader, std::vector<std::unique_ptr<TXls
 }
 
 void ReadXlsxSingleCells(TOpenXmlReader& reader, TTableSingleCellList& list, TXlsxTableCache& cache) {
-  ForEachXlsxRoot(reader, [&](const std::u16string& root) {
-    if (root != u"singleXmlCells") {
+  static const TTagSwitch kRoot{T::singleXmlCells};
+  ForEachXlsxRootTag(reader, kRoot, [&](int32_t root) {
+    if (root != T::singleXmlCells) {
       reader.ReadOuterXml();
       return;
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 
 namespace workbook {

@@ -1,6 +1,8 @@
 #include "workbook/xlsx/xlsx_worksheet_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
@@ -9,8 +11,8 @@
 #include "workbook/foundations/package/openxml_namespaces.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/custom_xml.h"
-#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_cf_reader.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
@@ -24,10 +26,24 @@ namespace {
 
 // Numbers scaled into 32 bits; a value that does not fit is a range error.
 int32_t ScaledInt32(double value, bool round) {
-  double v = round ? std::nearbyint(value) : std::trunc(value);
+  const double v = round ? std::nearbyint(value) : std::trunc(value);
   if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw ERangeError("Range check error");
   return static_cast<int32_t>(v);
 }
+
+// A size of the sheet scaled into 32 bits: past what a whole number holds, a tolerant read cuts it at
+// its end (none is 0); a strict one ends in the range error.
+int32_t ScaledSize(const TOpenXmlReader& reader, double value, bool round) {
+  if (!reader.Tolerant()) return ScaledInt32(value, round);
+  const double v = round ? std::nearbyint(value) : std::trunc(value);
+  if (std::isnan(v)) return 0;
+  if (v <= -2147483648.0) return INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+// The widest a column can be, in characters.
+constexpr double kMaxColumnChars = 255;
 
 void SetBit(uint16_t& word, uint16_t bit, bool on) {
   if (on)
@@ -50,11 +66,11 @@ int32_t PaneFromName(std::u16string_view name) {
   }
 }
 
-// A cell reference of an attribute as 0-based row and column (TCoreError::InvalidCell when it does not
-// parse).
+// A cell reference of an attribute as 0-based row and column; false when there is none or it does not
+// parse (traced).
 bool ReadCellAttribute(TOpenXmlReader& reader, std::u16string_view name, int32_t& row, int32_t& col) {
-  if (reader.GetAttribute(name).empty()) return false;
-  TCellAddress a = reader.GetAttributeCellAddress(name);
+  const TCellAddress a = reader.GetAttributeCellAddress(name);
+  if (a.IsNull()) return false;
   row = a.Row - 1;
   col = a.Col - 1;
   return true;
@@ -106,17 +122,24 @@ void ReadSheetPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
 void ReadSheetFormatPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet,
                        const TXlsxSheetReadSettings& settings) {
   sheet.HasFormatPr = true;
+  // Widths past the widest column: a tolerant read cuts them there, a strict one ends in the range
+  // error when they do not fit 32 bits.
+  const bool tolerant = reader.Tolerant();
   double base = reader.GetAttributeDouble(u"baseColWidth", 8);
   if (!(base > 0)) base = 8;
+  if (tolerant) base = std::min(base, kMaxColumnChars);
+  if (!(base < 2147483647.0)) throw ERangeError("Range check error");
   if (reader.GetAttribute(u"defaultColWidth").empty()) {
     const double digitWidth = settings.DefaultFontDigitWidth ? settings.DefaultFontDigitWidth() : 7;
     sheet.DefaultColWidth = XlsxDefaultColWidth(base, digitWidth);
   } else {
-    sheet.DefaultColWidth = ScaledInt32(reader.GetAttributeDouble(u"defaultColWidth", 0) * 256, false);
+    double width = reader.GetAttributeDouble(u"defaultColWidth", 0);
+    if (tolerant) width = std::clamp(width, 0.0, kMaxColumnChars);
+    sheet.DefaultColWidth = ScaledInt32(width * 256, false);
   }
   int32_t height;
   if (!reader.GetAttribute(u"defaultRowHeight").empty())
-    height = ScaledInt32(reader.GetAttributeDouble(u"defaultRowHeight", 0) * 20, false);
+    height = ScaledSize(reader, reader.GetAttributeDouble(u"defaultRowHeight", 0) * 20, false);
   else
     height = settings.DefaultFontRowHeight ? settings.DefaultFontRowHeight() : 255;
   sheet.DefaultRowHeight = height < 0 ? 0 : height > 8190 ? 8190 : height;
@@ -135,7 +158,7 @@ void ReadCol(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   if (min <= 0 || max <= 0) return;
   const bool hasWidth = !reader.GetAttribute(u"width").empty();
   TXlsxColumn c;
-  c.Width = ScaledInt32(reader.GetAttributeDouble(u"width", 8.43) * 256, true);
+  c.Width = ScaledSize(reader, reader.GetAttributeDouble(u"width", 8.43) * 256, true);
   c.XF = reader.GetAttributeInt(u"style", 0);
   int32_t options = 0;
   if (reader.GetAttributeBool(u"hidden", false)) options |= 0x1;
@@ -186,8 +209,8 @@ void ReadMergeCells(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
 
 void ReadPane(TOpenXmlReader& reader, TXlsxSheetView& view) {
   view.HasPane = true;
-  view.XSplit = ScaledInt32(reader.GetAttributeDouble(u"xSplit", 0), false);
-  view.YSplit = ScaledInt32(reader.GetAttributeDouble(u"ySplit", 0), false);
+  view.XSplit = ScaledSize(reader, reader.GetAttributeDouble(u"xSplit", 0), false);
+  view.YSplit = ScaledSize(reader, reader.GetAttributeDouble(u"ySplit", 0), false);
   int32_t row = 0, col = 0;
   if (ReadCellAttribute(reader, u"topLeftCell", row, col)) {
     view.PaneTopRow = row;
@@ -208,9 +231,11 @@ void ReadSelection(TOpenXmlReader& reader, TXlsxSheetView& view) {
   TXlsxSelection s;
   ReadCellAttribute(reader, u"activeCell", s.ActiveRow, s.ActiveCol);
   s.Pane = PaneFromName(reader.GetAttribute(u"pane"));
-  s.Ranges = reader.GetAttributeRangeList(u"sqref", false);
+  std::optional<std::vector<TXlsCellRange>> ranges = reader.GetAttributeRangeList(u"sqref", false);
   s.ActiveRange = reader.GetAttributeInt(u"activeCellId", 0);
   reader.SkipElement();
+  if (!ranges) return;  // the selected cells cannot be read (traced): the pane keeps what it had
+  s.Ranges = std::move(*ranges);
   for (TXlsxSelection& old : view.Selections) {
     if (old.Pane == s.Pane) {
       old = std::move(s);

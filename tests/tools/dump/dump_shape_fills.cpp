@@ -12,6 +12,7 @@
 #include "workbook/biff8/drawing/escher_opt.h"
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -35,7 +36,7 @@ std::string FillText(const workbook::IShapeFill& fill, const workbook::IWorkbook
 void DumpShapeFills(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   const int32_t active = xls.GetActiveSheet();
   xls.SetActiveSheet(n);
-  workbook::ISheetDrawing* drawing = xls.GetSheet(n).DrawingObjects.get();
+  workbook::ISheetDrawing* drawing = workbook::TXlsFileInternals::GetSheet(xls, n).DrawingObjects.get();
   for (int32_t i = 1; drawing && i <= xls.GetObjectCount() && i <= drawing->ObjectCount(); ++i) {
     try {
       const int32_t type = xls.GetObjectType(i);
@@ -43,7 +44,7 @@ void DumpShapeFills(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
       const auto* sp = dynamic_cast<const workbook::TEscherSpContainerRecord*>(
           drawing->Object(i - 1) ? drawing->Object(i - 1)->EscherContainer() : nullptr);
       if (!sp || !sp->Opt) continue;
-      const workbook::IWorkbookColors* colors = &xls.Workbook().Globals->Styles;
+      const workbook::IWorkbookColors* colors = &workbook::TXlsFileInternals::Workbook(xls).Globals->Styles;
       out << "shapefill\t" << n << "\t" << i << "\t"
           << FillText(workbook::GetEscherFill(*sp->Opt, colors, true, true), colors) << "\n";
     } catch (const std::exception&) {

@@ -18,6 +18,7 @@
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/styles/drawing_fills.h"
@@ -190,8 +191,9 @@ std::string Crop16(const workbook::TCropArea& c) {
 void XlsxLine(workbook::TXlsFile& xls, IDrawingShape& shape, int32_t n, int32_t index, std::ostream& out) {
   const workbook::IObjectProperties p = shape.ObjectProperties();
   if (!p) return;
-  const workbook::IWorkbookColors* colors = &xls.Workbook().Globals->Styles;
-  const workbook::ITheme* theme = xls.Workbook().Globals->Styles.GetTheme().Theme.get();
+  const workbook::IWorkbookColors* colors = &workbook::TXlsFileInternals::Workbook(xls).Globals->Styles;
+  const workbook::ITheme* theme =
+      workbook::TXlsFileInternals::Workbook(xls).Globals->Styles.GetTheme().Theme.get();
   std::string kind = shape.DrawingKind() == u"pic"       ? "picture"
                      : shape.DrawingKind() == u"textbox" ? "textbox"
                      : shape.DrawingKind() == u"grpSp"   ? "group"
@@ -225,18 +227,19 @@ std::u16string TextLinkText(workbook::TXlsFile& xls, workbook::TBiff8SheetDrawin
   input.DataSize = link->Tokens().size();
   input.Length = link->Tokens().size();
   input.ObjFormulaMode = true;
-  std::unique_ptr<workbook::TParsedTokenList> tokens = workbook::ParseBiff8Formula(xls.Workbook(), input);
+  std::unique_ptr<workbook::TParsedTokenList> tokens =
+      workbook::ParseBiff8Formula(workbook::TXlsFileInternals::Workbook(xls), input);
   if (!tokens) return {};
   workbook::TFormulaTextOptions options;
   options.NoEquals = true;
-  return workbook::TFormulaConvertInternalToText::TokensToText(*tokens, 0, 0, &xls.Workbook(), nullptr,
-                                                               options);
+  return workbook::TFormulaConvertInternalToText::TokensToText(
+      *tokens, 0, 0, &workbook::TXlsFileInternals::Workbook(xls), nullptr, options);
 }
 
 void XlsLine(workbook::TXlsFile& xls, IDrawingShape& shape, int32_t n, int32_t index, std::ostream& out) {
   workbook::TEscherSpContainerRecord* sp = OwnShapeOf(shape.EscherContainer());
   workbook::TEscherOPTRecord* opt = sp ? sp->Opt : nullptr;
-  const workbook::IWorkbookColors* colors = &xls.Workbook().Globals->Styles;
+  const workbook::IWorkbookColors* colors = &workbook::TXlsFileInternals::Workbook(xls).Globals->Styles;
   const int32_t type = xls.GetObjectType(index);
   const std::string crop = opt ? Crop16(opt->GetCrop()) : "0,0,0,0";
   std::string fill = "none";
@@ -258,7 +261,8 @@ void XlsLine(workbook::TXlsFile& xls, IDrawingShape& shape, int32_t n, int32_t i
   }
   std::string textLink = "-";
   std::string runs = "-";
-  if (auto* drawing = dynamic_cast<workbook::TBiff8SheetDrawing*>(xls.GetSheet(n).DrawingObjects.get())) {
+  if (auto* drawing = dynamic_cast<workbook::TBiff8SheetDrawing*>(
+          workbook::TXlsFileInternals::GetSheet(xls, n).DrawingObjects.get())) {
     try {
       const std::u16string t = TextLinkText(xls, *drawing, sp ? sp->FindClientData() : nullptr);
       if (!t.empty()) textLink = Field(t);
@@ -280,7 +284,7 @@ void XlsLine(workbook::TXlsFile& xls, IDrawingShape& shape, int32_t n, int32_t i
 void DumpShapeLines(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   const int32_t active = xls.GetActiveSheet();
   xls.SetActiveSheet(n);
-  workbook::ISheetDrawing* drawing = xls.GetSheet(n).DrawingObjects.get();
+  workbook::ISheetDrawing* drawing = workbook::TXlsFileInternals::GetSheet(xls, n).DrawingObjects.get();
   const bool xlsx = std::string(xls.FormatName()) == "xlsx";
   for (int32_t i = 0; drawing && i < drawing->ObjectCount(); ++i) {
     IDrawingShape* shape = drawing->Object(i);

@@ -25,6 +25,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -180,7 +181,7 @@ std::string ValuesText(const workbook::TConditionalFormatValueListDXF& values,
 // the two formula texts at the format's top-left cell, the font and fill the rule's format applies.
 void DumpConditionalFormats(const workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   using namespace workbook;
-  TSheet& sheet = xls.GetSheet(n);
+  TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, n);
   const TWorkbookStyles& styles = sheet.Globals->Styles;
   IFormulaWorkbook& book = xls.FormulaWorkbook();
   const TConditionalFormatDXFList& list = sheet.ConditionalFormats;
@@ -328,7 +329,7 @@ void AppendCellName(std::string& line, int32_t row0, int32_t col0) {
 // the text the grid shows, the formula text. Blank cells only where their format is not the default.
 // The lines of a row are written out together.
 void DumpCells(const workbook::TXlsFile& xls, int32_t n, int32_t defaultXF, std::ostream& out) {
-  const workbook::TCellList& cells = xls.GetSheet(n).Cells;
+  const workbook::TCellList& cells = workbook::TXlsFileInternals::GetSheet(xls, n).Cells;
   char sheet[16];
   const std::string_view sheetText(
       sheet, static_cast<size_t>(std::to_chars(sheet, sheet + sizeof sheet, n).ptr - sheet));
@@ -481,7 +482,7 @@ void DumpLinks(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
 // position in its chart, and the references of its title, categories and values.
 void DumpSeries(workbook::TXlsFile& xls, int32_t n, std::ostream& out) {
   using namespace workbook;
-  TSheet& sheet = xls.GetSheet(n);
+  TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, n);
   IFormulaWorkbook& book = xls.FormulaWorkbook();
   if (std::string(xls.FormatName()) == "xlsx") {
     // xlsx: the charts of the sheet's drawings in drawing order, series of every group in order.
@@ -559,7 +560,8 @@ void DumpSheetProtection(workbook::TSheet& sheet, int32_t n, std::ostream& out) 
 }
 
 void DumpWorkbookProtection(workbook::TXlsFile& xls, std::ostream& out) {
-  const workbook::TWorkbookProtectionState s = workbook::ReadWorkbookProtection(*xls.Workbook().Globals);
+  const workbook::TWorkbookProtectionState s =
+      workbook::ReadWorkbookProtection(*workbook::TXlsFileInternals::Workbook(xls).Globals);
   std::string items;
   auto add = [&](const std::string& item) { items += (items.empty() ? "" : ",") + item; };
   if (s.Options.Window) add("LockWindows");
@@ -750,17 +752,20 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
     out << "sheet\t" << i << "\t" << Field(xls.GetSheetName(i)) << "\t" << KindName(xls.GetSheetType(i))
         << "\t" << VisibilityName(xls.GetSheetVisible(i)) << "\n";
     DumpCells(xls, i, defaultXF, out);
-    DumpGeometry(xls.GetSheet(i), i, out);
-    if (options.WantsPart("comment")) DumpComments(xls.GetSheet(i), i, out);
+    DumpGeometry(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
+    if (options.WantsPart("comment")) DumpComments(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
     if (options.WantsPart("picture")) DumpPictures(xls, i, out);
     if (options.WantsPart("cf")) DumpConditionalFormats(xls, i, out);
     if (options.WantsPart("link")) DumpLinks(xls, i, out);
     if (options.WantsPart("validation")) DumpValidations(xls, i, out);
-    if (options.WantsPart("table")) DumpTables(xls.GetSheet(i), i, out);
+    if (options.WantsPart("table")) DumpTables(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
     if (options.WantsNamedPart("tabledef")) DumpTableDefinitions(xls, i, out);
-    if (options.WantsPart("protection")) DumpSheetProtection(xls.GetSheet(i), i, out);
-    if (options.WantsPart("object")) tessdump::DumpControlLines(xls.GetSheet(i), i, out);
-    if (options.WantsPart("object")) tessdump::DumpDrawingObjectLines(xls.GetSheet(i), i, out);
+    if (options.WantsPart("protection"))
+      DumpSheetProtection(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
+    if (options.WantsPart("object"))
+      tessdump::DumpControlLines(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
+    if (options.WantsPart("object"))
+      tessdump::DumpDrawingObjectLines(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
     if (options.WantsPart("object") && std::string(xls.FormatName()) == "xls8")
       DumpDrawingObjects(xls, i, out);
     if (options.WantsPart("shape") &&
@@ -773,7 +778,7 @@ int DumpWorkbook(const std::string& path, std::ostream& out, std::ostream& err) 
       DumpSeries(xls, i, out);
     // Asked for by name only (not part of "all"): the object ids the comparison with the OBJ records
     // of the file needs.
-    if (options.Parts == "objid") DumpObjectIds(xls.GetSheet(i), i, out);
+    if (options.Parts == "objid") DumpObjectIds(workbook::TXlsFileInternals::GetSheet(xls, i), i, out);
   }
   // Defined names after the sheets: scope sheet (0 the workbook), name, formula text.
   if (options.WantsPart("name")) {

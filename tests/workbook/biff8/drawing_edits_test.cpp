@@ -22,6 +22,7 @@
 #include "tests/workbook/cells/fixed_font_measuring.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 using namespace workbook;
@@ -249,7 +250,7 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
       {"comment copied as a record with its box", Real("ruby-spreadsheet/test/data/test_comment.xls"), 1,
        [](TXlsFile& x) {
          // The note of the first comment, copied as the sheet's records are, to a cell of its own.
-         TSheet& sheet = x.Workbook().Sheet(0);
+         TSheet& sheet = TXlsFileInternals::Workbook(x).Sheet(0);
          int32_t col = 0;
          const TNoteRecord* note = sheet.Notes.NoteAt(x.GetCommentRowCount() - 1, 0, col);
          ASSERT_NE(note, nullptr);
@@ -400,7 +401,7 @@ TEST(DrawingEdits, ChangesOfRealFilesAreWrittenAndReadByEveryReader) {
     const std::string path =
         tess_test::ProcessTempDir().string() + "/drawing_edit_" + std::to_string(k) + ".xls";
     {
-      const std::vector<uint8_t> bytes = Resave(file, xls.Workbook());
+      const std::vector<uint8_t> bytes = Resave(file, TXlsFileInternals::Workbook(xls));
       std::ofstream out(path, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

@@ -38,6 +38,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_load/biff8_reader.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
@@ -684,7 +685,8 @@ TEST(SheetWriteDrawing, ObjectsAddedAndDeletedAreSaved) {
   xls.AddImage(red, type, TImageProperties::CreateImageProperties(at, u"", u"Added"));
   xls.SetComment(5, 5, TRichString::Create(u"gamma"), u"Tess");
 
-  const std::string written = WriteTemp(Resave(file, xls.Workbook()), "sheet_write_drawing_edits.xls");
+  const std::string written =
+      WriteTemp(Resave(file, TXlsFileInternals::Workbook(xls)), "sheet_write_drawing_edits.xls");
   TXlsFile back;
   back.Open(written);
   EXPECT_EQ(PictureTypes(back), (std::vector<int32_t>{3, 3, 3, 2, 3}));
@@ -715,7 +717,7 @@ TEST(SheetWriteDrawing, ARemovedCommentIsGoneFromTheSave) {
   const int32_t objects = xls.GetObjectCount();
   xls.SetComment(1, 1, TRichString(), u"", nullptr, true);
   EXPECT_EQ(xls.GetObjectCount(), objects - 1);
-  const std::vector<uint8_t> saved = Resave(file, xls.Workbook());
+  const std::vector<uint8_t> saved = Resave(file, TXlsFileInternals::Workbook(xls));
   const auto count = [](const std::vector<uint8_t>& bytes, int32_t wanted) {
     int32_t n = 0;
     ForEachRecord(bytes, [&n, wanted](int32_t id, const std::vector<uint8_t>&) { n += id == wanted; });
@@ -804,11 +806,11 @@ TEST(SheetWriteDrawing, TheDrawingGroupIsSavedAsThePicturesStand) {
     ASSERT_FALSE(file.empty());
     TXlsFile xls;
     xls.Open(source);
-    const auto& groups = xls.Workbook().Globals->DrawingGroups;
+    const auto& groups = TXlsFileInternals::Workbook(xls).Globals->DrawingGroups;
     const int32_t storedBefore = groups ? groups->Sheets.PictureCount() : 0;
     c.edit(xls);
     const std::string path =
-        WriteTemp(Resave(file, xls.Workbook()),
+        WriteTemp(Resave(file, TXlsFileInternals::Workbook(xls)),
                   std::string("sheet_write_group_") + std::to_string(written.size()) + ".xls");
     written.push_back(path);
 
@@ -821,7 +823,7 @@ TEST(SheetWriteDrawing, TheDrawingGroupIsSavedAsThePicturesStand) {
       back.GetImageData(c.withB10, u"", type, bytes);
       EXPECT_EQ(bytes, b10);
     }
-    const TWorkbook& book = back.Workbook();
+    const TWorkbook& book = TXlsFileInternals::Workbook(back);
     ASSERT_NE(book.Globals->DrawingGroups, nullptr);
     const TDrawingGroup& group = book.Globals->DrawingGroups->Sheets;
     EXPECT_EQ(group.PictureCount(), storedBefore + c.storeChange);
@@ -876,7 +878,7 @@ TEST(SheetWriteDrawing, HeaderAndFooterPicturesAreSavedFromTheirTrees) {
   xls.Open(source);
   xls.SetHeaderFooterImage(0, 1, small, TXlsImgType::Png, 40, 20);
   xls.SetHeaderFooterImage(0, 4, big, TXlsImgType::Jpeg, 300, 200);
-  const std::vector<uint8_t> saved = Resave(file, xls.Workbook());
+  const std::vector<uint8_t> saved = Resave(file, TXlsFileInternals::Workbook(xls));
 
   std::vector<std::vector<uint8_t>> groupRecords, drawingRecords;
   ForEachRecord(saved, [&](int32_t id, const std::vector<uint8_t>& data) {
@@ -948,12 +950,12 @@ TEST(SheetWriteDrawing, ACommentOnASheetWithoutDrawingGetsItsBox) {
       EXPECT_FALSE(held.Runs()[1].Font.Style & TWbFontStyle::Bold);
     }
     // Each new drawing has its own drawing id in the group.
-    TDrawingGroup& group = xls.Workbook().Globals->DrawingGroups->Sheets;
+    TDrawingGroup& group = TXlsFileInternals::Workbook(xls).Globals->DrawingGroups->Sheets;
     ASSERT_NE(group.GetDgg(), nullptr);
     EXPECT_EQ(group.GetDgg()->GetDrawingCount(), static_cast<int32_t>(c.Sheets.size()));
 
-    const std::string written =
-        WriteTemp(Resave(c.File, xls.Workbook(), true), "sheet_write_new_box_" + c.Name + ".xls");
+    const std::string written = WriteTemp(Resave(c.File, TXlsFileInternals::Workbook(xls), true),
+                                          "sheet_write_new_box_" + c.Name + ".xls");
     TXlsFile back;
     back.Open(written);
     for (int32_t sheet : c.Sheets) {
@@ -979,7 +981,7 @@ namespace {
 
 // The OBJ of the first sheet's top-level object (0-based).
 TMsObj* ObjOf(TXlsFile& xls, int32_t index) {
-  ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+  ISheetDrawing* drawing = TXlsFileInternals::Workbook(xls).Sheet(0).DrawingObjects.get();
   IDrawingShape* shape = drawing ? drawing->Object(index) : nullptr;
   auto* sp = shape ? dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer()) : nullptr;
   TEscherClientDataRecord* data = sp ? sp->FindClientData() : nullptr;
@@ -1015,7 +1017,7 @@ TEST(SheetWriteDrawing, AnObjLongerThanOneRecordIsSavedWithContinueRecords) {
   ASSERT_GT(obj.size(), 8224u * 2);
   xls.SetComment(2, 1, TRichString::Create(u"after"), u"Ann");
 
-  const std::vector<uint8_t> saved = Resave(file, xls.Workbook(), true);
+  const std::vector<uint8_t> saved = Resave(file, TXlsFileInternals::Workbook(xls), true);
   // The OBJ records as saved: the list box's holds what one record takes, the rest follows it.
   std::vector<size_t> objSizes;
   ForEachRecord(saved, [&objSizes](int32_t id, const std::vector<uint8_t>& data) {
@@ -1094,7 +1096,7 @@ TEST(SheetWriteDrawing, ADrawingOrChartThatCannotBeReadLeavesTheCellsLoaded) {
     TXlsFile xls;
     xls.OpenBytes(file);
     xls.SetCellValue(2, 1, TCellValue(1.5));
-    TWorkbook& book = xls.Workbook();
+    TWorkbook& book = TXlsFileInternals::Workbook(xls);
     book.Globals->DrawingGroups = std::make_shared<TWorkbookDrawingGroups>();
     book.Globals->DrawingGroups->Sheets.EnsureGroupRecords();
     book.Sheet(0).Drawing.Records = c.Records();

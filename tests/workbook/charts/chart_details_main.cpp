@@ -23,6 +23,7 @@
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace {
@@ -156,7 +157,7 @@ std::string Workbook(const char* path) {
   }
   std::vector<std::string> charts;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
-    const TSheet& sheet = xls.GetSheet(n);
+    const TSheet& sheet = TXlsFileInternals::GetSheet(xls, n);
     for (size_t c = 0; c < sheet.XlsxCharts.size(); ++c)
       if (const TXlsxChartSpace* space = sheet.XlsxCharts[c].get()) charts.push_back(Chart(n, c + 1, *space));
   }

@@ -7,6 +7,7 @@
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/drawingml/line_style.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -18,7 +19,7 @@ std::string Charts() { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xl
 TEST(XlsxChartDrawingML, SeriesShapeAndTextPropertiesAreModels) {
   TXlsFile xls;
   xls.Open(Charts() + "charts-lo.xlsx");
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_FALSE(sheet.XlsxCharts.empty());
   const TXlsxChartSpace& space = *sheet.XlsxCharts[0];
   ASSERT_TRUE(space.Chart && space.Chart->PlotArea && !space.Chart->PlotArea->ChartGroups.empty());
@@ -53,7 +54,7 @@ TEST(XlsxChartDrawingML, PrintSettingsAreAPageSetup) {
   xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
   int32_t checked = 0;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n)
-    for (const auto& space : xls.GetSheet(n).XlsxCharts) {
+    for (const auto& space : TXlsFileInternals::GetSheet(xls, n).XlsxCharts) {
       ASSERT_TRUE(space->PrintSettings);
       EXPECT_TRUE(space->PrintSettings->HasMargins);
       EXPECT_NEAR(space->PrintSettings->LeftMargin, 0.7, 1e-9);

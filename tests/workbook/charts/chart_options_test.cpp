@@ -10,6 +10,7 @@
 #include "workbook/charts/xlsx_chart_options.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 namespace workbook {
 namespace {
@@ -222,7 +223,7 @@ TEST(ChartOptions, BuiltOnRequestFromAReadChart) {
       std::filesystem::path(CHARTS_TESTS) / ".." / ".." / "fixtures" / "xlsx_charts" / "charts-lo.xlsx";
   TXlsFile xls;
   xls.Open(path.string());
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_GE(sheet.XlsxCharts.size(), 2u);
   const TXlsxChartSpace& bar = *sheet.XlsxCharts[0];
   const TXlsxChartSpace& line = *sheet.XlsxCharts[1];

@@ -19,6 +19,7 @@
 #include "workbook/charts/chart_series_refs.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet_kinds.h"
 
 namespace workbook {
@@ -50,7 +51,7 @@ TLoaded LoadSeries(const std::filesystem::path& path) {
   IFormulaWorkbook& book = xls.FormulaWorkbook();
   for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
     result.Kinds.push_back(xls.GetSheetType(n));
-    TSheet& sheet = xls.GetSheet(n);
+    TSheet& sheet = TXlsFileInternals::GetSheet(xls, n);
     std::vector<const TChartRecordList*> charts;
     if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) {
       if (!chartSheet->ChartDef.Empty()) charts.push_back(chartSheet->ChartDef.Chart.get());

@@ -32,6 +32,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet_drawing.h"
 #include "workbook/model/xls_shape_xml.h"
 #include "workbook/xlsx/openxml_reader.h"
@@ -98,7 +99,7 @@ std::vector<std::string> ModelLines(TXlsFile& xls) {
   IFormulaWorkbook& book = xls.FormulaWorkbook();
   std::vector<std::string> lines, axes;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
-    const TSheet& sheet = xls.GetSheet(n);
+    const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, n);
     for (size_t c = 0; c < sheet.XlsxCharts.size(); ++c) {
       const TXlsxChartSpace* space = sheet.XlsxCharts[c].get();
       if (!space || !space->Chart || !space->Chart->PlotArea) continue;
@@ -255,7 +256,7 @@ TEST_P(XlsxChartHostile, WorkbookOpensWithoutTheBrokenChart) {
   int32_t xf = 0;
   EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValueOnSheet(1, 1, 1, xf).AsStringValue()), "Quarter");
   EXPECT_EQ(xls.GetCellValueOnSheet(1, 5, 4, xf).AsNumber(), 8);
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
   for (size_t c = 0; c < 5; ++c) {
     if (static_cast<int32_t>(c + 1) == GetParam().DroppedChart)
@@ -263,8 +264,8 @@ TEST_P(XlsxChartHostile, WorkbookOpensWithoutTheBrokenChart) {
     else
       EXPECT_NE(sheet.XlsxCharts[c], nullptr) << c;
   }
-  ASSERT_EQ(xls.GetSheet(2).XlsxCharts.size(), 1u);
-  EXPECT_NE(xls.GetSheet(2).XlsxCharts[0], nullptr);
+  ASSERT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 2).XlsxCharts.size(), 1u);
+  EXPECT_NE(workbook::TXlsFileInternals::GetSheet(xls, 2).XlsxCharts[0], nullptr);
   bool named = false;
   for (const auto& t : o.Traces)
     named |= t.find(u"Sheet1 chart " + rtl::Utf8ToUtf16(std::to_string(GetParam().DroppedChart))) !=
@@ -577,7 +578,7 @@ TEST(XlsxChartUserShapes, ShapesJoinTheChartSheetsDrawingAndStayWithEmbeddedChar
   TXlsFile& xls = *o.Xls;
   ASSERT_EQ(xls.SheetCount(), 2);
 
-  const TSheet& chartSheet = xls.GetSheet(2);
+  const TSheet& chartSheet = workbook::TXlsFileInternals::GetSheet(xls, 2);
   ASSERT_EQ(chartSheet.XlsxCharts.size(), 1u);
   ASSERT_NE(chartSheet.XlsxCharts[0], nullptr);
   ASSERT_NE(chartSheet.XlsxCharts[0]->UserShapes, nullptr);
@@ -616,7 +617,7 @@ TEST(XlsxChartUserShapes, ShapesJoinTheChartSheetsDrawingAndStayWithEmbeddedChar
   EXPECT_EQ(logo->Picture(false, false).Bytes.size(), 69u);
 
   // The embedded chart keeps its shape; the sheet's drawing keeps its five chart frames only.
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
   ASSERT_NE(sheet.XlsxCharts[0]->UserShapes, nullptr);
   ASSERT_EQ(sheet.XlsxCharts[0]->UserShapes->size(), 1u);
@@ -653,7 +654,7 @@ void CollectAnchors(TEscherContainerRecord* c, std::vector<TClientAnchor>& out) 
 
 TEST(XlsxControlAnchor, TheControlsOwnAnchorPlacesIt) {
   TOpened o = Open(kXlsxChartsFixtures / "controls-anchor.xlsx");
-  const TSheet& sheet = o.Xls->GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(*o.Xls, 1);
   ASSERT_NE(sheet.Drawing.Tree(), nullptr);
   std::vector<TClientAnchor> anchors;
   CollectAnchors(sheet.Drawing.Tree()->Root(), anchors);
@@ -723,7 +724,7 @@ namespace {
 // names the missing part.
 TEST(XlsxChartUserShapes, AMissingShapesPartKeepsTheChart) {
   TOpened o = Open(kXlsxChartsFixtures / "charts-shapes-missing.xlsx");
-  const TSheet& sheet = o.Xls->GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(*o.Xls, 1);
   ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
   ASSERT_NE(sheet.XlsxCharts[0], nullptr);
   ASSERT_NE(sheet.XlsxCharts[0]->UserShapes, nullptr);
@@ -732,8 +733,8 @@ TEST(XlsxChartUserShapes, AMissingShapesPartKeepsTheChart) {
   ASSERT_EQ(o.Traces.size(), 1u);
   EXPECT_NE(o.Traces[0].find(u"drawing4.xml"), std::u16string::npos) << rtl::Utf16ToUtf8(o.Traces[0]);
   // The chart sheet's shapes still load.
-  ASSERT_NE(o.Xls->GetSheet(2).DrawingObjects, nullptr);
-  EXPECT_EQ(o.Xls->GetSheet(2).DrawingObjects->ObjectCount(), 2);
+  ASSERT_NE(workbook::TXlsFileInternals::GetSheet(*o.Xls, 2).DrawingObjects, nullptr);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(*o.Xls, 2).DrawingObjects->ObjectCount(), 2);
 }
 
 }  // namespace

@@ -381,6 +381,40 @@ TEST(PackageEncryption, HostileDescriptorsFailClearly) {
   EXPECT_THROW(ReadEncryptionInfo(Str(wrongOrder)), std::exception);
 }
 
+// An element of the descriptor is known by its namespace too: moved to another namespace, or the
+// password key to the descriptor's own, it is no element the descriptor holds.
+TEST(PackageEncryption, DescriptorElementsOfAnotherNamespaceAreRefused) {
+  const TBytes info = StreamOf(ReadAll(kDir + "agile_secret.xlsx"), u"EncryptionInfo");
+  const std::string xml(info.begin(), info.end());
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const struct {
+    std::string From, To;
+  } cases[] = {
+      {"<keyData ", "<q:keyData" + q + " "},
+      {"<dataIntegrity ", "<q:dataIntegrity" + q + " "},
+      {"<p:encryptedKey ", "<encryptedKey "},
+      {"<p:encryptedKey ", "<q:encryptedKey" + q + " "},
+  };
+  for (const auto& c : cases) {
+    std::string changed = xml;
+    changed.replace(changed.find(c.From), c.From.size(), c.To);
+    EXPECT_THROW(ReadEncryptionInfo(Str(changed)), std::exception) << c.To;
+  }
+  // The descriptor's namespace under a prefix of its own is its namespace.
+  std::string prefixed = xml;
+  for (const char* name : {"encryption", "keyData", "dataIntegrity", "keyEncryptors", "keyEncryptor"}) {
+    for (const std::string open : {"<", "</"}) {
+      const std::string from = open + name, to = open + "e:" + name;
+      for (size_t at = prefixed.find(from); at != std::string::npos; at = prefixed.find(from, at + to.size()))
+        if (prefixed[at + from.size()] == ' ' || prefixed[at + from.size()] == '>' ||
+            prefixed[at + from.size()] == '/')
+          prefixed.replace(at, from.size(), to);
+    }
+  }
+  prefixed.replace(prefixed.find(" xmlns=\""), 8, " xmlns:e=\"");
+  EXPECT_NO_THROW(ReadEncryptionInfo(Str(prefixed)));
+}
+
 // A spin count above the cap is refused with the counts said, before any password is tried.
 TEST(PackageEncryption, ASpinCountAboveTheCapIsRefusedWithItsCount) {
   const TBytes file = ReadAll(kDir + "agile_secret.xlsx");

@@ -620,6 +620,30 @@ TEST(XmlStreamReaderTest, EncodingDetection) {
   EXPECT_THROW(TXmlReader xml(one.stream), rtl::Exception);
 }
 
+// A UTF-16 mark reads UTF-16 text in its byte order; before text of one byte a character (a mark some
+// writers put before UTF-8 text) it is passed over and the text read as UTF-8.
+TEST(XmlStreamReaderTest, UnicodeMarkBeforeTheText) {
+  struct Case {
+    const char* name;
+    TBytes bytes;
+    std::u16string root;
+  } cases[] = {
+      {"UTF-16LE", {0xFF, 0xFE, '<', 0, 'a', 0, '>', 0, 0xE9, 0, '<', 0, '/', 0, 'a', 0, '>', 0}, u"\u00e9"},
+      {"UTF-16BE", {0xFE, 0xFF, 0, '<', 0, 'a', 0, '>', 0, 0xE9, 0, '<', 0, '/', 0, 'a', 0, '>'}, u"\u00e9"},
+      {"UTF-16LE, a blank first",
+       {0xFF, 0xFE, '\n', 0, '<', 0, 'a', 0, '>', 0, 'q', 0, '<', 0, '/', 0, 'a', 0, '>', 0},
+       u"q"},
+      {"LE mark, UTF-8", {0xFF, 0xFE, '<', 'a', '>', 0xC3, 0xA9, '<', '/', 'a', '>'}, u"\u00e9"},
+      {"BE mark, UTF-8", {0xFE, 0xFF, '<', 'a', '>', 0xC3, 0xA9, '<', '/', 'a', '>'}, u"\u00e9"},
+      {"LE mark, UTF-8 after a line end",
+       {0xFF, 0xFE, '\r', '\n', '<', 'a', '>', 'w', '<', '/', 'a', '>'},
+       u"w"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadRoot(c.bytes), c.root) << c.name;
+  // A mark before text that is neither stays UTF-16, and fails as the markup it is not.
+  EXPECT_THROW(ReadRoot(TBytes{0xFF, 0xFE, 'a', 'b', 'c', 'd'}), rtl::Exception);
+}
+
 TEST(XmlStreamReaderTest, CharactersAcrossBlocksAndDamage) {
   // A three-byte character straddling the first block boundary decodes whole.
   std::string text = "<a>" + std::string(TXmlStreamReader::ByteBufferSize - 4, 'x') + "\xE2\x82\xAC" + "</a>";

@@ -15,6 +15,7 @@
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 using namespace workbook;
 using biff8_test::ReadFile;
@@ -79,7 +80,7 @@ TEST(ArrowSave, ArrowsWithAGeometrySaveEscherValuesMeasuredOnTheSheet) {
 
   const std::string path = tess_test::ProcessTempDir().string() + "/arrow_save.xls";
   {
-    const std::vector<uint8_t> bytes = Resave(file, xls.Workbook());
+    const std::vector<uint8_t> bytes = Resave(file, TXlsFileInternals::Workbook(xls));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }

@@ -14,6 +14,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 using namespace workbook;
@@ -86,7 +87,8 @@ TEST(Biff8DrawingObjects, PicturesInsideAGroupLieWhereTheGroupPlacesThem) {
 TEST(Biff8DrawingObjects, AShapeIdNoObjectHasFindsNothing) {
   TXlsFile xls;
   xls.Open(Fixture("drawing.xls"));
-  auto* drawing = dynamic_cast<TBiff8SheetDrawing*>(xls.Workbook().Sheet(0).DrawingObjects.get());
+  auto* drawing =
+      dynamic_cast<TBiff8SheetDrawing*>(TXlsFileInternals::Workbook(xls).Sheet(0).DrawingObjects.get());
   ASSERT_NE(drawing, nullptr);
   const int64_t group = xls.GetObjectShapeId(6);
   EXPECT_EQ(drawing->FindObjectByShapeId(group), 5);

@@ -16,6 +16,7 @@
 #include "workbook/model/calc_support.h"
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -206,12 +207,12 @@ TEST(ChartSheets, AddedWithItsDataSets) {
   EXPECT_EQ(xls.GetSheetCount(), 5);
   EXPECT_EQ(xls.GetActiveSheet(), 2);
   EXPECT_EQ(xls.GetSheetType(2), TSheetType::Chart);
-  EXPECT_EQ(xls.GetSheet(2).XlsxCharts.front(), chart);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 2).XlsxCharts.front(), chart);
   EXPECT_EQ(chart->Style, 102);
   EXPECT_EQ(xls.AddChartSheet(1, TChartType::None, 7)->Style, 7);
   EXPECT_EQ(xls.AddChartSheet(1, TChartType::None, 49)->Style, 2);
   // A chart sheet holds the three data sets.
-  const auto& sheet = static_cast<const TWbChart&>(xls.GetSheet(4));
+  const auto& sheet = static_cast<const TWbChart&>(TXlsFileInternals::GetSheet(xls, 4));
   const std::vector<TChartSIIndexRecord*> sets = ChartSeriesData(sheet);
   ASSERT_EQ(sets.size(), 3u);
   EXPECT_EQ(sets[0]->Index(), 1);
@@ -233,7 +234,7 @@ TEST(InternalNames, OfTheOlderFormatsAreInlinedAndDeleted) {
   outer.Name = u"Outer";
   outer.RangeFormula = u"=Inner*2";
   xls.AddNamedRange(outer);
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = TXlsFileInternals::Workbook(xls);
   TNameRecordList& names = book.Globals->Names;
   names.GetItem(0)->Name = u"\x01Inner";
   names.Reindex();

@@ -11,6 +11,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/table_styles.h"
@@ -136,7 +137,7 @@ TEST(ConditionalFormatInterface, AddReadBackReplaceDelete) {
   TXlsFile xls;
   OpenCf(xls);
   const int32_t n = xls.GetConditionalFormatCount();
-  const int32_t dxfs = xls.GetSheet(1).Globals->Styles.Dxfs.Count();
+  const int32_t dxfs = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles.Dxfs.Count();
 
   auto cellIs = std::make_shared<TConditionalCellIsRule>(3, true, TConditionType::GreaterThan, u"=B1*2", u"");
   cellIs->GetFormatDef()->ApplyFontColor = true;
@@ -190,10 +191,11 @@ TEST(ConditionalFormatInterface, AddReadBackReplaceDelete) {
   EXPECT_EQ(static_cast<TConditionalIconSetRule&>(*back.Rules[8]).GetFormatDef()->Values.Count(), 2);
 
   // One DXF was added for the rules with formats (the cell-is rule); the others share one empty DXF.
-  EXPECT_LE(xls.GetSheet(1).Globals->Styles.Dxfs.Count(), dxfs + 2);
-  const int32_t before = xls.GetSheet(1).Globals->Styles.Dxfs.Count();
+  EXPECT_LE(TXlsFileInternals::GetSheet(xls, 1).Globals->Styles.Dxfs.Count(), dxfs + 2);
+  const int32_t before = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles.Dxfs.Count();
   xls.AddConditionalFormat(TConditionalFormat::Create({R(30, 1, 30, 1)}, {cellIs->Clone()}, false));
-  EXPECT_EQ(xls.GetSheet(1).Globals->Styles.Dxfs.Count(), before);  // an equal definition shares its DXF
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).Globals->Styles.Dxfs.Count(),
+            before);  // an equal definition shares its DXF
 
   // Replace, then delete.
   auto blanks = std::make_shared<TConditionalContainsBlanksRule>(1, false);
@@ -348,10 +350,10 @@ TEST(ConditionalFormatApply, RanksFollowCellWritesAndEdits) {
   EXPECT_EQ(top(), "--x----x");  // A3 and A8 hold 10
   xls.SetCellValue(2, 1, TCellValue(50.0));
   EXPECT_EQ(top(), "-x------");
-  xls.Workbook().DeleteRange(0, R(1, 1, 2, 1).Dec(), 1);  // clears A1:A2 only
+  TXlsFileInternals::Workbook(xls).DeleteRange(0, R(1, 1, 2, 1).Dec(), 1);  // clears A1:A2 only
   EXPECT_EQ(top(), "--x----x");
   // A value put straight into the cell store is seen once a recalculation is asked for.
-  xls.Workbook().Sheets[0]->Cells.SetCellValue(3, 0, TCellValue(60.0), 15);  // A4
+  TXlsFileInternals::Workbook(xls).Sheets[0]->Cells.SetCellValue(3, 0, TCellValue(60.0), 15);  // A4
   xls.SetRecalcPending(true);
   EXPECT_EQ(top(), "---x----");
 }
@@ -368,7 +370,7 @@ TEST(ConditionalFormatApply, TimePeriods) {
   } cases[] = {{TTimePeriod::Today, "----x---"},     {TTimePeriod::Yesterday, "--------"},
                {TTimePeriod::Last7Days, "-xxxx---"}, {TTimePeriod::ThisWeek, "---xxxx-"},
                {TTimePeriod::NextWeek, "-------x"},  {TTimePeriod::ThisMonth, "xxxxxxxx"}};
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   for (const TCase& c : cases) {
     xls.ClearConditionalFormats();
     xls.AddConditionalFormat(TConditionalFormat::Create(
@@ -481,8 +483,11 @@ TEST(ConditionalFormatApply, LibreOfficeFile) {
   TWbFormat f = xls.GetCellConditionalFormat(base, 3, 1, false);
   ASSERT_TRUE(f.HasValue());
   EXPECT_EQ(f.Font.Style & TWbFontStyle::Bold, TWbFontStyle::Bold);
-  EXPECT_EQ(f.Font.Color.ToColor(&xls.GetSheet(1).Globals->Styles).ToArgb() & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(f.FillPattern.FgColor.ToColor(&xls.GetSheet(1).Globals->Styles).ToArgb() & 0xFFFFFF, 0xFFFF00u);
+  EXPECT_EQ(f.Font.Color.ToColor(&TXlsFileInternals::GetSheet(xls, 1).Globals->Styles).ToArgb() & 0xFFFFFF,
+            0xFF0000u);
+  EXPECT_EQ(
+      f.FillPattern.FgColor.ToColor(&TXlsFileInternals::GetSheet(xls, 1).Globals->Styles).ToArgb() & 0xFFFFFF,
+      0xFFFF00u);
   EXPECT_TRUE(xls.GetCellConditionalFormat(base, 7, 1, false).IsNull());
   // C1:C10, =A1>3 relative to each cell: C5 (A5 = 5) holds, C2 does not.
   EXPECT_EQ(xls.GetCellConditionalFormat(base, 5, 3, false).Font.Style & TWbFontStyle::Italic,
@@ -506,7 +511,7 @@ TEST(ConditionalFormatApply, TableStyleFirstThenConditionalFormats) {
   TXlsFile xls;
   OpenCf(xls);
   FillSheet(xls);
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   TWorkbookStyles& styles = sheet.Globals->Styles;
   auto addDxf = [&](const std::function<void(TDXFRecord&)>& fill) {
     TRecordPtr<TDXFRecord> d = TDXFRecord::CreateEmpty();

@@ -23,6 +23,7 @@
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -55,7 +56,7 @@ std::vector<std::string> ChartLinks(TXlsFile& xls) {
 // The records a save writes for each embedded chart of the sheet, read again as charts: the values
 // links of their series in the form of ChartLinks, sorted.
 std::vector<std::string> SavedChartLinks(TXlsFile& xls, int32_t sheetIndex) {
-  TSheet& sheet = xls.GetSheet(sheetIndex);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, sheetIndex);
   std::vector<std::string> out;
   for (const TEscherClientDataRecord* object : sheet.EmbeddedChartObjects) {
     const auto* obj = object ? dynamic_cast<const TMsObj*>(object->ClientData.get()) : nullptr;
@@ -89,7 +90,7 @@ std::vector<double> FirstSeriesValues(TXlsFile& xls, int32_t object) {
 // workbook holds them: one line per FONTX font, ALRUNS run font and IFMT format, in record order; the
 // records kept for saving and the typed charts read from them.
 std::vector<std::string> ChartFontsAndFormats(TXlsFile& xls, int32_t sheetIndex) {
-  TSheet& sheet = xls.GetSheet(sheetIndex);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, sheetIndex);
   const TWorkbookStyles& styles = sheet.Globals->Styles;
   const auto font = [&](int32_t index) {
     const TWbFont f = styles.Fonts.GetWbFont(index);
@@ -162,7 +163,7 @@ TEST(ChartObjectCopies, ChartsIntoAnotherWorkbook) {
       target.SetActiveSheet(2);
       ASSERT_EQ(U8(target.GetActiveSheetName()), "Sheet1");
       EXPECT_EQ(target.GetObjectCount(), 5);
-      const TSheet& copy = target.GetSheet(2);
+      const TSheet& copy = TXlsFileInternals::GetSheet(target, 2);
       EXPECT_EQ(xls ? copy.EmbeddedCharts.size() : copy.XlsxCharts.size(), 5u);
       if (xls) {
         EXPECT_EQ(copy.EmbeddedChartObjects.size(), 5u);
@@ -194,7 +195,7 @@ TEST(ChartObjectCopies, ADeletedChartObjectTakesItsChart) {
     xls.DeleteObject(2, u"");
     expected.erase(expected.begin() + 1);
     EXPECT_EQ(ChartLinks(xls), expected);
-    const TSheet& sheet = xls.GetSheet(1);
+    const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
     if (std::string(file).ends_with(".xls")) {
       EXPECT_EQ(sheet.EmbeddedCharts.size(), 4u);
     } else {
@@ -288,7 +289,7 @@ TEST(ChartObjectsAdded, ChartSheetShapesFollowTheDrawing) {
   TXlsFile xls;
   xls.Open(ChartObjectsFixture("xlsx_charts/charts-shapes.xlsx"));
   xls.SetActiveSheet(2);
-  const TSheet& sheet = xls.GetSheet(2);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 2);
   ASSERT_EQ(sheet.XlsxCharts.size(), 1u);
   const TXlsxChartSpace& chart = *sheet.XlsxCharts[0];
   ASSERT_NE(chart.UserShapes, nullptr);

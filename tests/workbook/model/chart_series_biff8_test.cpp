@@ -30,6 +30,7 @@
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -56,7 +57,7 @@ std::shared_ptr<IExcelChart> ChartSeriesBiff8FirstChart(TXlsFile& xls) {
 // The records a save writes for the first embedded chart of the sheet (1-based), or for the chart
 // sheet itself.
 TChartKeptRecords& Kept(TXlsFile& xls, int32_t sheetIndex) {
-  TSheet& sheet = xls.GetSheet(sheetIndex);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, sheetIndex);
   if (auto* chartSheet = dynamic_cast<TWbChart*>(&sheet)) return chartSheet->ChartDef.Records;
   auto* obj = dynamic_cast<TMsObj*>(sheet.EmbeddedChartObjects.at(0)->ClientData.get());
   if (!obj) throw std::runtime_error("no chart object");
@@ -67,7 +68,7 @@ TChartKeptRecords& Kept(TXlsFile& xls, int32_t sheetIndex) {
 std::vector<std::string> SavedSeries(TXlsFile& xls, int32_t sheetIndex) {
   const TChartKeptRecords& kept = Kept(xls, sheetIndex);
   const TChartLoadContext context =
-      ChartLoadContextOf(xls.GetSheet(sheetIndex).Globals, &xls.FormulaWorkbook());
+      ChartLoadContextOf(TXlsFileInternals::GetSheet(xls, sheetIndex).Globals, &xls.FormulaWorkbook());
   std::unique_ptr<TChartRecordList> chart =
       LoadChartTreeOrDrop(kept, FindChartRecord(kept), context, u"test");
   EXPECT_NE(chart, nullptr);
@@ -185,7 +186,7 @@ TEST(Biff8ChartSeries, DeletedFromAChartSheetWithItsCachedData) {
   EXPECT_EQ(SavedSeries(xls, 2), std::vector<std::string>{saved[1]});
   const TChartKeptRecords& kept = Kept(xls, 2);
   EXPECT_EQ(InSeries(kept, 0, ChartIds::DataFormat).at(0)->Data, (Bytes{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
-  auto& sheet = dynamic_cast<TWbChart&>(xls.GetSheet(2));
+  auto& sheet = dynamic_cast<TWbChart&>(TXlsFileInternals::GetSheet(xls, 2));
   const std::vector<TChartSIIndexRecord*> data = ChartSeriesData(sheet);
   ASSERT_FALSE(data.empty());
   size_t values = 0;
@@ -340,7 +341,7 @@ TEST(Biff8ChartSeries, MissingLinkIsSaved) {
   TXlsFile xls;
   xls.Open(ChartSeriesBiff8Fixture("parts.xls"));
   xls.SetActiveSheet(1);
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   TChartKeptRecords& kept = Kept(xls, 1);
   // The file's series without its categories.
   const TChartSeriesSpan span = ChartSeriesSpans(kept).at(0);
@@ -565,7 +566,7 @@ TEST(ChartSheetSeriesData, TheDataRangeComesFromDimensionsAndIsWrittenBack) {
   };
   TXlsFile xls;
   xls.Open(kSingleChart);
-  auto& sheet = dynamic_cast<TWbChart&>(xls.GetSheet(2));
+  auto& sheet = dynamic_cast<TWbChart&>(TXlsFileInternals::GetSheet(xls, 2));
   ASSERT_GE(sheet.Dimensions.size(), 12u);
   const Bytes& d = sheet.Dimensions;
   const auto word = [&](size_t at) { return static_cast<int32_t>(d[at] | (d[at + 1] << 8)); };

@@ -18,6 +18,7 @@
 #include "workbook/model/calc_support.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -41,7 +42,7 @@ std::shared_ptr<IExcelChart> ChartSeriesLinksFirstChart(TXlsFile& xls) {
 // The records a save writes for the embedded chart of the data sheet, read again as a chart: the
 // series as name, categories and values.
 std::vector<std::string> ChartSeriesLinksSavedSeries(TXlsFile& xls) {
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   EXPECT_FALSE(sheet.EmbeddedChartObjects.empty());
   if (sheet.EmbeddedChartObjects.empty()) return {};
   auto* obj = dynamic_cast<TMsObj*>(sheet.EmbeddedChartObjects[0]->ClientData.get());

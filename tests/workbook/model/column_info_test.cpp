@@ -18,6 +18,7 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -580,7 +581,7 @@ TXlsCellRange WholeCols(int32_t first, int32_t last) {
 TEST(ColumnList, WorkbookEditsOfWholeColumnsMoveTheSettings) {
   TXlsFile xls;
   xls.Open(ColumnInfoFixture("names.xlsx"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   TColInfoList& cols = book.Sheet(0).Columns;
   cols.ArrangeClearCols(0, kColumnInfoEnd);
   cols.SetColWidth(2, 2, 3000);
@@ -631,7 +632,7 @@ TEST(ColumnList, PageBreaksPushedOffTheSheetStopTheEditBeforeAnythingMoves) {
   for (const TCase& c : cases) {
     TXlsFile xls;
     xls.Open(ColumnInfoFixture("names.xlsx"));
-    TWorkbook& book = xls.Workbook();
+    TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
     TSheet& sheet = book.Sheet(0);
     sheet.Columns.ArrangeClearCols(0, kColumnInfoEnd);
     sheet.Cells.SetCellValue(0, 0, TCellValue(7.0), -1);

@@ -12,6 +12,7 @@
 #include "tests/workbook/formulas/test_workbook.h"
 #include "workbook/cells/cell_address.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -78,7 +79,7 @@ std::string ReadText(const std::string& path) {
 TEST(ConditionalFormatModel, LibreOfficeCfXlsEqualsTheExpectation) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf.xls");
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   const std::string got = Describe(sheet, *sheet.Globals);
   EXPECT_EQ(got, ReadText(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/styles/cf_xls_expected.txt"))
       << got;

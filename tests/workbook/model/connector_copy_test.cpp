@@ -15,6 +15,7 @@
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -34,7 +35,7 @@ struct TJoins {
 TJoins Joins(TXlsFile& xls, int32_t sheet) {
   xls.SetActiveSheet(sheet);
   TJoins out;
-  TSheet& s = xls.GetSheet(sheet);
+  TSheet& s = TXlsFileInternals::GetSheet(xls, sheet);
   const auto* drawing = dynamic_cast<const TBiff8SheetDrawing*>(s.DrawingObjects.get());
   TEscherDwgCache* cache = s.Drawing.Tree() ? s.Drawing.Tree()->Cache() : nullptr;
   if (!drawing || !cache || !cache->Solver) return out;
@@ -80,7 +81,7 @@ TEST_F(ConnectorCopy, SheetCopyJoinsTheCopies) {
 // A drawing whose solver container also holds an align rule (before the connector's rule): the sheet's
 // copy takes the align rule along, with a rule id of its own, and still joins the copies.
 TEST_F(ConnectorCopy, SheetCopyTakesAnAlignRuleAlong) {
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   TEscherDwgCache* cache = sheet.Drawing.Tree()->Cache();
   ASSERT_NE(cache->Solver, nullptr);
   auto align = std::make_unique<TEscherAlignRuleRecord>(TEscherRecordHeader::Create(0, 0xF013, 12),
@@ -89,7 +90,7 @@ TEST_F(ConnectorCopy, SheetCopyTakesAnAlignRuleAlong) {
   cache->Solver->ContainedRecords.Insert(0, std::move(align));
   xls.InsertAndCopySheets(1, 2, 1);
   EXPECT_EQ(Joins(xls, 2).Names, std::vector<std::string>{"Box1>Box2 by Link"});
-  TEscherSolverContainerRecord* copied = xls.GetSheet(2).Drawing.Tree()->Cache()->Solver;
+  TEscherSolverContainerRecord* copied = TXlsFileInternals::GetSheet(xls, 2).Drawing.Tree()->Cache()->Solver;
   ASSERT_NE(copied, nullptr);
   std::vector<uint32_t> alignIds;
   for (int32_t i = 0; i < copied->ContainedRecords.GetCount(); ++i)
@@ -110,11 +111,11 @@ TEST_F(ConnectorCopy, SheetCopyTakesAnAlignRuleAlong) {
 // own copies, never those the first copy made (which the source's shapes remembered under the first
 // stamp), and the stamp counts the copies.
 TEST_F(ConnectorCopy, EachCopyJoinsItsOwnCopies) {
-  const int64_t before = xls.Workbook().Globals->CopyStamp.CopyCount;
+  const int64_t before = TXlsFileInternals::Workbook(xls).Globals->CopyStamp.CopyCount;
   xls.InsertAndCopySheets(1, 2, 1);
   xls.InsertAndCopySheets(1, 3, 1);
-  EXPECT_EQ(xls.Workbook().Globals->CopyStamp.CopyCount, before + 2);
-  EXPECT_EQ(xls.Workbook().Globals->CopyStamp.NestingLevel, 0);
+  EXPECT_EQ(TXlsFileInternals::Workbook(xls).Globals->CopyStamp.CopyCount, before + 2);
+  EXPECT_EQ(TXlsFileInternals::Workbook(xls).Globals->CopyStamp.NestingLevel, 0);
   const TJoins first = Joins(xls, 2), second = Joins(xls, 3);
   EXPECT_EQ(second.Names, std::vector<std::string>{"Box1>Box2 by Link"});
   for (uint32_t id : second.ShapeIds) EXPECT_EQ(first.ShapeIds.count(id), 0u) << id;

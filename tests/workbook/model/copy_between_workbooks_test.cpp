@@ -1,8 +1,9 @@
 // Formulas copied from another workbook (tests/fixtures/workbook/copy_source.*, made by
 // make_copy_source.py) by every road a copy takes: one cell, a range, a sheet copied from the file and a
-// sheet inserted as a copy. What the formulas name is found in the destination by its name; what the
-// destination lacks becomes #REF!. The source is closed before the copies are read: nothing of them may
-// stay in the source's tables.
+// sheet inserted as a copy; and the validations, conditional formats and own names of a copied sheet
+// (copy_rules_source.*, made by make_copy_rules_source.py). What the formulas name is found in the
+// destination by its name; what the destination lacks becomes #REF!. The source is closed before the
+// copies are read: nothing of them may stay in the source's tables.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "workbook/model/data_validation_writer.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
+#include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 
 namespace workbook {
@@ -122,6 +126,120 @@ TEST_P(CopiesFromAnotherWorkbook, NameWhatTheDestinationHasAndNothingOfTheSource
   const TCellValue other = dest.GetCellValueOnSheet(sheet, 2, 2, xf);
   ASSERT_TRUE(other.IsFormula());
   EXPECT_EQ(other.AsFormula().Result.AsNumber(), 20);
+}
+
+// The text of the first formula of the first rule of a conditional format.
+std::string RuleFormula(const TConditionalFormat& format) {
+  if (format.Rules.empty()) return "";
+  const auto* rule = dynamic_cast<const TConditionalExpressionRule*>(format.Rules[0].get());
+  return rule ? rtl::Utf16ToUtf8(rule->GetFormula()) : "(not a formula rule)";
+}
+
+struct TSheetRoadCase {
+  const char* File;
+  bool Inserted;  // InsertAndCopySheets, else CopySheetsFromFile
+};
+
+class RulesOfASheetCopiedFromAnotherWorkbook : public ::testing::TestWithParam<TSheetRoadCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, RulesOfASheetCopiedFromAnotherWorkbook,
+                         ::testing::Values(TSheetRoadCase{"copy_rules_source.xls", false},
+                                           TSheetRoadCase{"copy_rules_source.xlsx", false},
+                                           TSheetRoadCase{"copy_rules_source.xls", true},
+                                           TSheetRoadCase{"copy_rules_source.xlsx", true}),
+                         [](const ::testing::TestParamInfo<TSheetRoadCase>& p) {
+                           std::string name =
+                               std::string(p.param.Inserted ? "Inserted_" : "FromFile_") + p.param.File;
+                           for (char& ch : name)
+                             if (ch == '.') ch = '_';
+                           return name;
+                         });
+
+// The validations, conditional formats and own names of a copied sheet all come along, each with its
+// ranges and settings; their formulas follow the cells' rule: a sheet the destination has is found by
+// name, the copied sheet names the copy, and a sheet the destination lacks (Lists) becomes #REF!. The
+// validations are written as DV records that read back so. The source is closed first.
+TEST_P(RulesOfASheetCopiedFromAnotherWorkbook, KeepEveryRuleAndNameWithRefErrorsForMissingSheets) {
+  const TSheetRoadCase& c = GetParam();
+  TXlsFile dest;
+  MakeDestination(dest);
+  std::vector<TDataValidationInfo> sourceInfos;
+  std::vector<std::vector<TXlsCellRange>> sourceRanges;
+  std::vector<std::string> sourceRules;
+  {
+    auto source = std::make_unique<TXlsFile>();
+    source->Open(CopyBetweenWorkbooksFixture(c.File));
+    source->SetActiveSheet(1);
+    ASSERT_EQ(source->GetDataValidationCount(), 2);
+    ASSERT_EQ(source->GetConditionalFormatCount(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+      sourceInfos.push_back(source->GetDataValidationInfo(i));
+      sourceRanges.push_back(source->GetDataValidationRanges(i));
+      sourceRules.push_back(RuleFormula(source->GetConditionalFormat(i)));
+    }
+    if (c.Inserted)
+      dest.InsertAndCopySheets(1, 4, 1, source.get());
+    else
+      dest.CopySheetsFromFile({1}, 4, source.get());
+  }
+  const std::string self = c.Inserted ? "Sheet4" : "Src";
+  dest.SetActiveSheet(4);
+
+  // The validations: the list on A1:A3 names the sheet the destination lacks.
+  ASSERT_EQ(dest.GetDataValidationCount(), 2);
+  // (A list's unused second formula stays as the file has it.)
+  const struct {
+    const char* First;
+    const char* Second;
+  } formulas[] = {{"=#REF!", nullptr}, {"=Other!$A$1", "=$C$9"}};
+  for (int32_t i = 1; i <= 2; ++i) {
+    SCOPED_TRACE("validation " + std::to_string(i));
+    TDataValidationInfo expected = sourceInfos[static_cast<size_t>(i - 1)];
+    expected.FirstFormula = rtl::Utf8ToUtf16(formulas[i - 1].First);
+    if (formulas[i - 1].Second) expected.SecondFormula = rtl::Utf8ToUtf16(formulas[i - 1].Second);
+    const TDataValidationInfo copied = dest.GetDataValidationInfo(i);
+    EXPECT_EQ(rtl::Utf16ToUtf8(copied.FirstFormula), formulas[i - 1].First);
+    EXPECT_EQ(copied.SecondFormula, expected.SecondFormula);
+    EXPECT_TRUE(copied == expected) << rtl::Utf16ToUtf8(copied.ErrorBoxCaption);
+    EXPECT_EQ(dest.GetDataValidationRanges(i), sourceRanges[static_cast<size_t>(i - 1)]);
+  }
+  EXPECT_EQ(rtl::Utf16ToUtf8(sourceInfos[0].ErrorBoxCaption), "Pick one");
+
+  // Written as DV records and read back.
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(dest);
+  book.SetFormulaActiveSheet(4);
+  const TDataValidationRecords records =
+      Biff8DataValidationRecords(workbook::TXlsFileInternals::GetSheet(dest, 4).DataValidations, nullptr);
+  ASSERT_EQ(records.DV.size(), 2u);
+  std::vector<std::string> readBack;
+  for (const std::vector<uint8_t>& dv : records.DV) {
+    TDataValidation validation;
+    std::u16string reason;
+    ASSERT_TRUE(ReadBiff8DataValidation(dv, book, validation, reason)) << rtl::Utf16ToUtf8(reason);
+    const TDataValidationInfo info =
+        InfoFromRule(validation.Rule, book, validation.Ranges[0].Top, validation.Ranges[0].Left);
+    readBack.push_back(rtl::Utf16ToUtf8(info.FirstFormula));
+  }
+  EXPECT_EQ(readBack, (std::vector<std::string>{"=#REF!", "=Other!$A$1"}));
+
+  // The conditional formats, each with its ranges (their formulas are told for the first cell of the
+  // sheet; the .xls holds them without their sheets, as the program that wrote it stores them).
+  const bool xlsx = std::string(c.File).ends_with(".xlsx");
+  if (xlsx) {
+    EXPECT_EQ(sourceRules, (std::vector<std::string>{"=A1>Lists!$A$1", "=A1>Other!$A$1"}));
+  }
+  ASSERT_EQ(dest.GetConditionalFormatCount(), 2);
+  EXPECT_EQ(RuleFormula(dest.GetConditionalFormat(1)), xlsx ? "=A1>#REF!" : sourceRules[0]);
+  EXPECT_EQ(dest.GetConditionalFormat(1).Ranges,
+            (std::vector<TXlsCellRange>{TXlsCellRange::Create(1, 5, 3, 5)}));
+  EXPECT_EQ(RuleFormula(dest.GetConditionalFormat(2)), sourceRules[1]);
+  EXPECT_EQ(dest.GetConditionalFormat(2).Ranges,
+            (std::vector<TXlsCellRange>{TXlsCellRange::Create(1, 6, 3, 6)}));
+
+  // The sheet's own names.
+  EXPECT_EQ(rtl::Utf16ToUtf8(dest.GetNamedRangeOnSheet(u"Items", 0, 4).RangeFormula), "=#REF!");
+  EXPECT_EQ(rtl::Utf16ToUtf8(dest.GetNamedRangeOnSheet(u"Mine", 0, 4).RangeFormula),
+            "=" + self + "!$A$1:$A$3");
 }
 
 // A table Sales on sheet Data (A1 down to row 4) whose columns are named and numbered as given, in

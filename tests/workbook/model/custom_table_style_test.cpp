@@ -16,6 +16,7 @@
 #include "workbook/model/chart_access.h"
 #include "workbook/model/excel_chart.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -234,7 +235,7 @@ TEST(ChartAccess, AddChartPlacesANewDrawingMLChart) {
     EXPECT_EQ(space.Chart->PlotArea->ChartGroups[0]->Kind, TChartType::Line);
     EXPECT_EQ(space.Chart->PlotArea->ChartGroups[0]->Element, u"lineChart");
     EXPECT_TRUE(space.Chart->PlotArea->ChartGroups[0]->VaryColors);
-    EXPECT_EQ(&chart->Cells(), &xls.Workbook().Sheet(0));
+    EXPECT_EQ(&chart->Cells(), &TXlsFileInternals::Workbook(xls).Sheet(0));
     EXPECT_TRUE(xls.GetObjectAnchor(before + 1, u"").Equals(anchor));
     // The new object hands over the same chart again.
     EXPECT_EQ(xls.GetChart(before + 1, u"")->XlsxChart(), chart->XlsxChart());
@@ -254,7 +255,7 @@ TEST(ChartAccess, ChoosesTheObjectsChartAndItsCells) {
     xls.Open(CustomTableStyleFixture("/tests/fixtures/charts/") + name);
     const bool xlsx = std::string(name).ends_with("xlsx");
     xls.SetActiveSheet(1);
-    TSheet& data = xls.Workbook().Sheet(0);
+    TSheet& data = TXlsFileInternals::Workbook(xls).Sheet(0);
     const int32_t objects = xls.GetObjectCount();
     const size_t charts = xlsx ? data.XlsxCharts.size() : data.EmbeddedCharts.size();
     ASSERT_GE(charts, 2u);
@@ -336,17 +337,18 @@ TEST(ChartAccess, AChartSheetsOwnChartReadsANewCellStore) {
     ASSERT_TRUE(own.has_value());
     EXPECT_EQ(own->XlsxAdapter(), xlsx);
     if (!xlsx) {
-      EXPECT_EQ(own->Biff8Chart, &dynamic_cast<TWbChart&>(xls.Workbook().Sheet(chartSheet - 1)).ChartDef);
+      EXPECT_EQ(own->Biff8Chart,
+                &dynamic_cast<TWbChart&>(TXlsFileInternals::Workbook(xls).Sheet(chartSheet - 1)).ChartDef);
     }
     ASSERT_NE(own->OwnCells, nullptr);
     EXPECT_EQ(own->Cells, own->OwnCells.get());
-    EXPECT_NE(own->Cells, &xls.Workbook().Sheet(chartSheet - 1));
+    EXPECT_NE(own->Cells, &TXlsFileInternals::Workbook(xls).Sheet(chartSheet - 1));
     EXPECT_EQ(own->Cells->SheetType(), TSheetType::Worksheet);
     // The adapter owns the new store: it outlives the choice.
     const std::shared_ptr<IExcelChart> adapter = xls.GetChart(0, u"");
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(adapter->Cells().SheetType(), TSheetType::Worksheet);
-    EXPECT_NE(&adapter->Cells(), &xls.Workbook().Sheet(chartSheet - 1));
+    EXPECT_NE(&adapter->Cells(), &TXlsFileInternals::Workbook(xls).Sheet(chartSheet - 1));
     if (!xlsx) {
       EXPECT_EQ(adapter->Biff8Chart(), own->Biff8Chart);
     }

@@ -18,6 +18,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/calc_support.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/xlsx/custom_xml.h"
 
@@ -94,10 +95,10 @@ TEST_F(DataValidationFile, OneRuleOnTwoRangesStaysOneAndAnotherRuleCutsItsCellOu
   // Clearing every cell of a validation removes it; the header goes with the last one.
   xls.ClearDataValidation(R(3, 1, 3, 1));
   EXPECT_EQ(xls.GetDataValidationCount(), 1);
-  EXPECT_TRUE(xls.GetSheet(1).DataValidations.HasHeader());
+  EXPECT_TRUE(TXlsFileInternals::GetSheet(xls, 1).DataValidations.HasHeader());
   xls.ClearDataValidation(R(1, 1, 10, 3));
   EXPECT_EQ(xls.GetDataValidationCount(), 0);
-  EXPECT_FALSE(xls.GetSheet(1).DataValidations.HasHeader());
+  EXPECT_FALSE(TXlsFileInternals::GetSheet(xls, 1).DataValidations.HasHeader());
 }
 
 // The getters hand a rule's formulas out in the file's reference mode, as cell formulas are; a rule
@@ -128,10 +129,10 @@ TEST_F(DataValidationFile, FormulasComeBackInTheReferenceModeOfTheFile) {
 TEST_F(DataValidationFile, FirstValidationMakesTheFourteenByteHeader) {
   xls.AddDataValidation(R(1, 1, 1, 1), Rule(DT::AnyValue, CT::Between, u""));
   const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(xls.GetSheet(1).DataValidations.Header(), expected);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).DataValidations.Header(), expected);
   xls.ClearDataValidations();
   EXPECT_EQ(xls.GetDataValidationCount(), 0);
-  EXPECT_FALSE(xls.GetSheet(1).DataValidations.HasHeader());
+  EXPECT_FALSE(TXlsFileInternals::GetSheet(xls, 1).DataValidations.HasHeader());
 }
 
 TEST_F(DataValidationFile, BadRulesRaiseTheirErrorsAndAddNothing) {
@@ -398,7 +399,7 @@ TEST_F(ProtectionAccess, ModifyPasswordMakesAndRemovesTheFileSharingRecords) {
   EXPECT_FALSE(xls.GetReadOnlyRecommended());
   xls.SetModifyPassword(u"", false, u"");
   EXPECT_FALSE(xls.GetHasWriteProtection());
-  for (const auto& r : xls.Workbook().Globals->FileEncryptionRecords)
+  for (const auto& r : TXlsFileInternals::Workbook(xls).Globals->FileEncryptionRecords)
     EXPECT_TRUE(r->Id() != 0x005B && r->Id() != 0x0086);
   EXPECT_EQ(ErrorCode([&] { xls.SetModifyPassword(std::u16string(16, u'x'), false, u""); }), 53);
 }
@@ -418,7 +419,7 @@ TEST_F(ProtectionAccess, PasswordsStoreTheirVerifiers) {
   xls.SetSheetPassword(u"pw", o);
   EXPECT_TRUE(xls.GetHasSheetPassword());
   EXPECT_EQ(xls.GetSheetProtectionOptions(), o);
-  EXPECT_NE(xls.GetSheet(1).Protection.Password, 0);
+  EXPECT_NE(TXlsFileInternals::GetSheet(xls, 1).Protection.Password, 0);
 }
 
 TEST_F(ProtectionAccess, ProtectedRangesComeBackOneBased) {
@@ -429,7 +430,8 @@ TEST_F(ProtectionAccess, ProtectedRangesComeBackOneBased) {
   range.SetRanges({R(2, 3, 4, 5)});
   xls.AddProtectedRange(range);
   EXPECT_EQ(xls.GetProtectedRangeCount(), 1);
-  EXPECT_EQ(xls.GetSheet(1).Protection.ProtectedRanges.GetRange(0).Ranges[0], R(1, 2, 3, 4));
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).Protection.ProtectedRanges.GetRange(0).Ranges[0],
+            R(1, 2, 3, 4));
   EXPECT_EQ(xls.GetProtectedRange(1).Ranges[0], R(2, 3, 4, 5));
   EXPECT_EQ(ErrorCode([&] { xls.GetProtectedRange(0); }),
             static_cast<int32_t>(TCoreError::ParameterOutOfRange));

@@ -18,6 +18,7 @@
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 using namespace workbook;
@@ -30,7 +31,7 @@ std::string DrawingInterfaceFixture(const std::string& folder, const std::string
 
 // The property table of the top-level object (1-based) of the active sheet.
 TEscherOPTRecord* OptOf(TXlsFile& xls, int32_t objectIndex) {
-  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  TSheet& sheet = TXlsFileInternals::Workbook(xls).Sheet(xls.GetActiveSheet() - 1);
   TEscherContainerRecord* c = sheet.DrawingObjects->Object(objectIndex - 1)->EscherContainer();
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c);
   if (!sp && c && c->ContainedRecords.GetCount() > 0)
@@ -47,7 +48,7 @@ int32_t ObjectNamed(TXlsFile& xls, const std::u16string& name) {
 // The OBJ of every top-level object of the sheet (0-based) in drawing order; nil for one without.
 std::vector<TMsObj*> ObjectsOf(TXlsFile& xls, int32_t sheet) {
   std::vector<TMsObj*> out;
-  TSheet& s = xls.Workbook().Sheet(sheet);
+  TSheet& s = TXlsFileInternals::Workbook(xls).Sheet(sheet);
   for (int32_t i = 0; s.DrawingObjects && i < s.DrawingObjects->ObjectCount(); ++i) {
     TEscherContainerRecord* c = s.DrawingObjects->Object(i)->EscherContainer();
     auto* sp = dynamic_cast<TEscherSpContainerRecord*>(c);
@@ -166,7 +167,7 @@ TEST(DrawingInterface, CopiesOfObjectsKeepTheirTextsAndKnowWhenTheyAreDetached) 
 
   // Written: the copied embedded object is a shape of its id, the original keeps its OBJ.
   const auto objTypes = [&](int32_t sheet) {
-    TSheet& s = xls.Workbook().Sheet(sheet);
+    TSheet& s = TXlsFileInternals::Workbook(xls).Sheet(sheet);
     s.Drawing.BeforeSave(true);
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const auto& r : s.Drawing.Records)
@@ -312,7 +313,7 @@ TEST(DrawingInterface, AutoFilterDropDownsFollowMergesOfTheHeaderRow) {
   // The blocks the drop-downs stand over; each has its drop-down object in the drawing.
   const auto blocks = [&] {
     std::vector<std::pair<int32_t, int32_t>> out;
-    const TDrawing& drawing = xls.Workbook().Sheet(0).Drawing;
+    const TDrawing& drawing = TXlsFileInternals::Workbook(xls).Sheet(0).Drawing;
     for (const auto& b : drawing.AutoFilterButtons) out.emplace_back(b.FirstCol, b.LastCol);
     size_t objects = 0;
     if (drawing.Tree() && drawing.Tree()->Cache()->ObjCache)

@@ -17,6 +17,7 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -65,7 +66,7 @@ TEST(EmptyWorkbook, TemplatesHoldTheVersionsDefaults) {
     ASSERT_EQ(xls.SheetCount(), 1);
     EXPECT_TRUE(xls.GetSheetName(1) == u"Sheet1");
     EXPECT_EQ(xls.GetRowCount(), 0);
-    TSheet& sheet = xls.GetSheet(1);
+    TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
     EXPECT_EQ(sheet.GetDefaultRowHeight(), c.RowHeight);
     EXPECT_EQ(sheet.Columns.DefColWidthChars, c.ColWidth);
     const TPageSetup& ps = sheet.PageSetup;
@@ -188,13 +189,13 @@ TEST(EmptyWorkbook, NewFileTakesOneTo65531Sheets) {
     xls.NewFile(c.Count, c.Format);
     ASSERT_EQ(xls.SheetCount(), c.Count);
     EXPECT_EQ(xls.GetActiveSheet(), 1);
-    const int32_t windows = xls.Workbook().Globals->WindowCount();
+    const int32_t windows = TXlsFileInternals::Workbook(xls).Globals->WindowCount();
     for (int32_t n = 1; n <= c.Count; ++n) {
       if (n > 3 && n < c.Count) continue;  // the first ones and the last stand for all
       SCOPED_TRACE(n);
       const std::string name = "Sheet" + std::to_string(n);
       EXPECT_TRUE(xls.GetSheetName(n) == std::u16string(name.begin(), name.end()));
-      TSheet& sheet = xls.GetSheet(n);
+      TSheet& sheet = TXlsFileInternals::GetSheet(xls, n);
       EXPECT_EQ(xls.GetSheetType(n), TSheetType::Worksheet);
       EXPECT_EQ(sheet.GetDefaultRowHeight(), c.RowHeight);
       EXPECT_EQ(sheet.WindowCount(), windows);

@@ -17,6 +17,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 using namespace workbook;
@@ -291,7 +292,8 @@ TEST(FormControls, ATextLinkedToACellShowsTheCellsText) {
     xls.SetCellValue(1, 1, TCellValue::FromNumber(0.5), xls.AddFormat(percent));
     const int32_t label = xls.AddLabel(Place(2), TRichString::Create(u"Old"), u"");
     TTXO* txo = nullptr;
-    for (TEscherClientDataRecord* r : xls.GetSheet(1).Drawing.Tree()->Cache()->ObjCache->Items)
+    for (TEscherClientDataRecord* r :
+         TXlsFileInternals::GetSheet(xls, 1).Drawing.Tree()->Cache()->ObjCache->Items)
       if (auto* t = dynamic_cast<TTXO*>(r->ClientData.get())) txo = t;
     ASSERT_NE(txo, nullptr) << c.What;
     txo->Formula = TObjFormula::FromTokens(c.Link);
@@ -344,7 +346,7 @@ TEST(FormControls, ControlsAreFoundByTheNameTheyAreMadeWith) {
 namespace {
 // The OBJ of a top-level object (1-based) of the active sheet.
 TMsObj* ObjectOf(TXlsFile& xls, int32_t objectIndex) {
-  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  TSheet& sheet = TXlsFileInternals::Workbook(xls).Sheet(xls.GetActiveSheet() - 1);
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(
       sheet.DrawingObjects->Object(objectIndex - 1)->EscherContainer());
   TEscherClientDataRecord* cd = sp ? sp->FindClientData() : nullptr;

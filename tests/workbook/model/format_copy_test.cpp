@@ -12,6 +12,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -47,7 +48,7 @@ struct TBooks {
   // the colours of the font, the fill and the left border.
   std::string Look(int32_t destXF) const {
     const TWbFormat f = dest.GetFormat(destXF);
-    const IWorkbookColors* colors = &dest.Workbook().Globals->Styles;
+    const IWorkbookColors* colors = &TXlsFileInternals::Workbook(dest).Globals->Styles;
     const auto hex = [&](const TExcelColor& c) {
       char text[16];
       std::snprintf(text, sizeof text, "%06X", c.ToColor(colors).ToArgb() & 0xFFFFFF);
@@ -71,14 +72,14 @@ TEST(FormatCopy, EveryRoadKeepsTheLook) {
   } const roads[] = {
       {"a cell copied by the cell store",
        [](TBooks& t) {
-         TCellList& cells = t.dest.Workbook().Sheet(0).Cells;
-         cells.CopyCell(t.source.Workbook().Sheet(0).Cells, 0, 0, 4, 4, 0);
+         TCellList& cells = TXlsFileInternals::Workbook(t.dest).Sheet(0).Cells;
+         cells.CopyCell(TXlsFileInternals::Workbook(t.source).Sheet(0).Cells, 0, 0, 4, 4, 0);
          return cells.GetCellXF(4, 4);
        }},
       {"a cell's format copied by the cell store",
        [](TBooks& t) {
-         TCellList& cells = t.dest.Workbook().Sheet(0).Cells;
-         cells.CopyCellFormat(t.source.Workbook().Sheet(0).Cells, 0, 0, 4, 4);
+         TCellList& cells = TXlsFileInternals::Workbook(t.dest).Sheet(0).Cells;
+         cells.CopyCellFormat(TXlsFileInternals::Workbook(t.source).Sheet(0).Cells, 0, 0, 4, 4);
          return cells.GetCellXF(4, 4);
        }},
       {"a range copied from the other workbook",
@@ -122,7 +123,7 @@ TEST(FormatCopy, PaletteColoursOfFillsAndBordersArriveAsTheyShowed) {
   source.SetCellValue(1, 1, TCellValue::FromNumber(1), source.AddFormat(f));
   dest.InsertAndCopyRange(TXlsCellRange::Create(1, 1, 1, 1), 2, 2, 1, 0, 0, &source, 1);
   const TWbFormat copied = dest.GetFormat(dest.GetCellFormat(2, 2));
-  const IWorkbookColors* colors = &dest.Workbook().Globals->Styles;
+  const IWorkbookColors* colors = &TXlsFileInternals::Workbook(dest).Globals->Styles;
   const TExcelColor* got[] = {&copied.FillPattern.FgColor,   &copied.FillPattern.BgColor,
                               &copied.Borders.Left.Color,    &copied.Borders.Right.Color,
                               &copied.Borders.Top.Color,     &copied.Borders.Bottom.Color,

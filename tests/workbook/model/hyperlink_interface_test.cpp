@@ -15,6 +15,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -273,7 +274,7 @@ TEST_F(HyperLinkFile, LoopVisitsInTheOrderOfTheSpatialIndexRebuiltAfterChanges) 
 TEST(HyperLinkFeatures, CutRecordsAreRefused) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/features.xls");
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_FALSE(sheet.Hyperlinks.empty());
   for (const auto& records : sheet.Hyperlinks) {
     const std::vector<uint8_t>& data = records.Link->Data;

@@ -9,6 +9,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -91,7 +92,7 @@ struct TPictureBook {
     group->Members.push_back(std::make_unique<TShape>(u"dup", 4));
     d->Objects.push_back(std::move(group));
     d->Objects.push_back(std::make_unique<TShape>(u"solo", 5, 7, true));
-    xls.GetSheet(1).DrawingObjects = std::move(d);
+    TXlsFileInternals::GetSheet(xls, 1).DrawingObjects = std::move(d);
   }
 };
 

@@ -17,6 +17,7 @@
 #include "workbook/model/data_validation.h"
 #include "workbook/model/facade/workspace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/styles/cf_public.h"
 
 namespace workbook {
@@ -209,7 +210,7 @@ TEST_F(NameServices, ParserServicesAndNameEvaluation) {
   EXPECT_FALSE(notFound);
   EXPECT_EQ(xls.GetNameTokens(0, text, isFunction, notFound), nullptr);
   EXPECT_TRUE(notFound);
-  EXPECT_EQ(&xls.GetNameListIntf(), &xls.Workbook().Globals->Names);
+  EXPECT_EQ(&xls.GetNameListIntf(), &TXlsFileInternals::Workbook(xls).Globals->Names);
   // A name the parser refers to before it exists: added once, with no formula.
   const int32_t later = xls.LookupNameIndex(u"Later", 0, 0);
   EXPECT_EQ(later, 5);
@@ -222,7 +223,7 @@ TEST_F(NameServices, ParserServicesAndNameEvaluation) {
 }
 
 TEST_F(NameServices, LinkedFilesNumberedOverTheSupBooks) {
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = TXlsFileInternals::Workbook(xls);
   const int32_t books = book.Globals->References.SupBookCount();
   bool own = true;
   int32_t sheet = 0;
@@ -317,7 +318,7 @@ TEST(LinkedFiles, SetLinkedFileNameRenamesTheFileTheFormulasReferTo) {
 TEST(LinkedFiles, ExternSheetIndexByNames) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/five_sheets.xlsx");
-  const TReferences& refs = xls.Workbook().Globals->References;
+  const TReferences& refs = TXlsFileInternals::Workbook(xls).Globals->References;
   const int32_t s2 = xls.GetExternSheetIndexByNames(u"", u"S2", u"");
   EXPECT_EQ(refs.SheetRef(s2).FirstSheet, 1);
   EXPECT_EQ(refs.SheetRef(s2).LastSheet, 1);
@@ -334,7 +335,7 @@ TEST(LinkedFiles, ExternSheetIndexByNames) {
   EXPECT_EQ(refs.SupBookCount(), books + 1);
   bool outside = false;
   std::u16string file, first, last;
-  xls.Workbook().GetExternSheetInfo(other, outside, file, first, last);
+  TXlsFileInternals::Workbook(xls).GetExternSheetInfo(other, outside, file, first, last);
   EXPECT_TRUE(outside);
   EXPECT_EQ(first, u"Data");
   EXPECT_EQ(CoreErrorOf([&] { xls.GetExternSheetIndexByNames(u"", u"Nowhere", u""); }), 9);
@@ -357,7 +358,7 @@ TEST(LinkedFiles, EndRecalcCellsClosesThePartialRecalculation) {
   };
   // A value changed behind the conditional formats' back.
   const auto change = [&](int32_t row, double value) {
-    xls.Workbook().Sheet(0).Cells.AddCell(TCell::CreateNumber(0, 0, value), row - 1);
+    TXlsFileInternals::Workbook(xls).Sheet(0).Cells.AddCell(TCell::CreateNumber(0, 0, value), row - 1);
   };
   xls.SetCellValue(1, 2, TCellValue::FromFormula(TFormula::CreateFromText(u"=A1*2")));
   xls.BeginRecalcCells();

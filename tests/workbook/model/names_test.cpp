@@ -14,6 +14,7 @@
 #include "workbook/formulas/biff8_formula.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_loader.h"
 
@@ -129,7 +130,7 @@ TEST(DefinedNames, ReferenceModeAndOmitOption) {
     EXPECT_EQ(text(3, 3), "=RC[-1]*2 -> 5");
     EXPECT_EQ(text(5, 1), "=Other!R[-4]C*2 -> 20");
     EXPECT_EQ(U8(xls.GetNamedRange(4).RangeFormula), "=Other!R1C1");
-    xls.GetSheet(1).Cells.SetCellValue(
+    workbook::TXlsFileInternals::GetSheet(xls, 1).Cells.SetCellValue(
         9, 0,
         TCellValue::FromFormula(TFormula::Create(u"=R[-7]C[1]+Rate", {}, TFormulaSpan::CreateSingleCell())),
         -1);
@@ -153,7 +154,7 @@ TEST(DefinedNames, FormulasWrittenAsTextUseNamesAndSheets) {
     SCOPED_TRACE(file);
     TXlsFile xls;
     xls.Open(NamesFixture(file));
-    TSheet& data = xls.GetSheet(1);
+    TSheet& data = workbook::TXlsFileInternals::GetSheet(xls, 1);
     data.Cells.SetCellValue(9, 0,
                             TCellValue::FromFormula(TFormula::Create(u"=Rate+Other!A2+Local", {},
                                                                      TFormulaSpan::CreateSingleCell())),
@@ -226,7 +227,8 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
   const int32_t names = xls.GetNamedRangeCount();
   xls.SetAutoFilter(1, 3, 2, 1);  // corners in any order
   EXPECT_TRUE(xls.HasAutoFilter());
-  EXPECT_EQ(xls.GetSheet(2).SortAndFilter.AutoFilter->InfoCount, 1);  // |1 - 3 + 1|
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 2).SortAndFilter.AutoFilter->InfoCount,
+            1);  // |1 - 3 + 1|
   const TXlsCellRange set = xls.GetAutoFilterRange();
   EXPECT_EQ(set.Top, 1);
   EXPECT_EQ(set.Left, 1);
@@ -243,7 +245,8 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
   EXPECT_EQ(xls.GetNamedRangeCount(), names + 1);
   EXPECT_EQ(xls.GetAutoFilterRange().Bottom, 5);
   // A refresh over the header row keeps the range; removing clears the filter.
-  xls.GetSheet(2).RefreshAutoFilter(*xls.GetSheet(2).FormulaFactory.Workbook(), 1, 0, 0, 0, 0, true);
+  workbook::TXlsFileInternals::GetSheet(xls, 2).RefreshAutoFilter(
+      *workbook::TXlsFileInternals::GetSheet(xls, 2).FormulaFactory.Workbook(), 1, 0, 0, 0, 0, true);
   EXPECT_EQ(xls.GetAutoFilterRange().Bottom, 5);
   xls.RemoveAutoFilter();
   EXPECT_FALSE(xls.HasAutoFilter());
@@ -254,7 +257,7 @@ TEST(AutoFilter, RangeLivesInTheFilterDatabaseName) {
 TEST(AutoFilter, ANewFilterNameDropsTheCountryRecord) {
   TXlsFile xls;
   xls.Open(NamesFixture("names.xls"));
-  TWorkbookGlobals& globals = *xls.Workbook().Globals;
+  TWorkbookGlobals& globals = *workbook::TXlsFileInternals::Workbook(xls).Globals;
   auto countries = [&] {
     int n = 0;
     for (const auto& r : globals.KeptRecords)
@@ -276,12 +279,12 @@ TEST(AutoFilter, ANewFilterNameDropsTheCountryRecord) {
 TEST(DefinedNames, DeleteNameRenumbersTheFormulas) {
   TXlsFile xls;
   xls.Open(NamesFixture("names.xls"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   TNameRecordList& names = book.Globals->Names;
   const int32_t first = names.Count();
   for (const char16_t* n : {u"Gone", u"Used", u"Later"})
     names.SetNamedRange(TXlsNamedRange::Create(n, 0, 0, 0, 1, 1, 0), book);
-  TSheet& data = xls.GetSheet(1);
+  TSheet& data = workbook::TXlsFileInternals::GetSheet(xls, 1);
   data.Cells.SetCellValue(
       9, 0,
       TCellValue::FromFormula(TFormula::Create(u"=SUM(Later)+Used", {}, TFormulaSpan::CreateSingleCell())),
@@ -309,7 +312,7 @@ TEST(AutoFilter, OneDropDownPerHeaderBlock) {
   xls.SetActiveSheet(2);
   xls.MergeCells(1, 2, 1, 3);  // B1:C1, 1-based
   xls.SetAutoFilter(1, 1, 4, 4);
-  const auto& buttons = xls.GetSheet(2).Drawing.AutoFilterButtons;
+  const auto& buttons = workbook::TXlsFileInternals::GetSheet(xls, 2).Drawing.AutoFilterButtons;
   ASSERT_EQ(buttons.size(), 3u);
   const int32_t expected[3][2] = {{0, 0}, {1, 2}, {3, 3}};
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -333,10 +336,10 @@ TEST(SheetTabColor, SetAndReadBack) {
     xls.SetSheetTabColor(c);
     EXPECT_TRUE(xls.GetSheetTabColor() == c);
   }
-  EXPECT_EQ(xls.GetSheet(1).SheetExt.size(), 40u);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 1).SheetExt.size(), 40u);
   xls.SetSheetTabColor(TExcelColor::Automatic());
   EXPECT_TRUE(xls.GetSheetTabColor().IsAutomatic());
-  EXPECT_TRUE(xls.GetSheet(1).SheetExt.empty());
+  EXPECT_TRUE(workbook::TXlsFileInternals::GetSheet(xls, 1).SheetExt.empty());
 }
 
 }  // namespace
@@ -356,14 +359,14 @@ TEST(CellEditing, CopyBetweenWorkbooksMapsTheFormat) {
   const int32_t xf = source.AddFormat(format);
   source.SetCellFormat(2, 2, xf);  // B2
   const int32_t before = dest.GetFormatCount();
-  TCellList& cells = dest.GetSheet(1).Cells;
-  cells.CopyCell(source.GetSheet(1).Cells, 1, 1, 20, 0, 0);
+  TCellList& cells = workbook::TXlsFileInternals::GetSheet(dest, 1).Cells;
+  cells.CopyCell(workbook::TXlsFileInternals::GetSheet(source, 1).Cells, 1, 1, 20, 0, 0);
   const int32_t copied = cells.GetCellXF(20, 0);
   EXPECT_EQ(dest.GetXFFormatString(copied), u"0.000%");
   EXPECT_EQ(dest.GetFormat(copied).Font.Size20, 280);
   EXPECT_EQ(dest.GetFormatCount(), before + 1);
   // The same format again reuses the XF.
-  cells.CopyCellFormat(source.GetSheet(1).Cells, 1, 1, 21, 0);
+  cells.CopyCellFormat(workbook::TXlsFileInternals::GetSheet(source, 1).Cells, 1, 1, 21, 0);
   EXPECT_EQ(cells.GetCellXF(21, 0), copied);
   EXPECT_EQ(dest.GetFormatCount(), before + 1);
 }
@@ -407,11 +410,12 @@ namespace {
 TEST(DefinedNames, ExternalNamesKeepTheirSheet) {
   TXlsFile xls;
   xls.Open(NamesFixture("names.xls"));
-  xls.GetSheet(1).Cells.SetCellValue(9, 0,
-                                     TCellValue::FromFormula(TFormula::Create(
-                                         u"=[Book.xls]Sheet1!Total+[Book.xls]!Total+[BOOK.XLS]Sheet1!total",
-                                         {}, TFormulaSpan::CreateSingleCell())),
-                                     -1);
+  workbook::TXlsFileInternals::GetSheet(xls, 1).Cells.SetCellValue(
+      9, 0,
+      TCellValue::FromFormula(
+          TFormula::Create(u"=[Book.xls]Sheet1!Total+[Book.xls]!Total+[BOOK.XLS]Sheet1!total", {},
+                           TFormulaSpan::CreateSingleCell())),
+      -1);
   int32_t xf = -1;
   EXPECT_EQ(U8(xls.GetCellValueOnSheet(1, 10, 1, xf).AsFormula().Text),
             "=[Book.xls]Sheet1!TOTAL+Book.xls!TOTAL+[Book.xls]Sheet1!TOTAL");

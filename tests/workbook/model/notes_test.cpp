@@ -15,6 +15,7 @@
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/facade/sheet_row_col_size.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -191,7 +192,7 @@ struct TCommentBook {
     xls.OpenBytes(GetEmptyWorkbookStream(TExcelFileFormat::v2016));
     auto d = std::make_unique<TNoteBoxes>();
     boxes = d.get();
-    xls.GetSheet(1).DrawingObjects = std::move(d);
+    TXlsFileInternals::GetSheet(xls, 1).DrawingObjects = std::move(d);
   }
 };
 
@@ -280,7 +281,7 @@ TEST(Comments, SettingTextsAndBoxes) {
 TEST(Comments, StandardBoxStartsBesideTheMergedRange) {
   TCommentBook b;
   TXlsFile& xls = b.xls;
-  xls.GetSheet(1).MergedCells.Add(TXlsCellRange::Create(4, 1, 4, 3));  // B5:D5
+  TXlsFileInternals::GetSheet(xls, 1).MergedCells.Add(TXlsCellRange::Create(4, 1, 4, 3));  // B5:D5
   const ICommentProperties single = TCommentProperties::CreateStandard(2, 2, xls);
   const ICommentProperties merged = TCommentProperties::CreateStandard(5, 2, xls);
   EXPECT_EQ(merged->Anchor.Col1, single->Anchor.Col1 + 2);
@@ -300,7 +301,7 @@ TEST(Comments, WithoutADrawingTheSheetGetsOneForTheBox) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->Anchor.Equals(TCommentProperties::CreateStandard(2, 2, xls)->Anchor));
   EXPECT_EQ(xls.GetObjectCount(), 1);
-  EXPECT_EQ(xls.GetSheet(1).Notes.GetNote(1, 1)->ObjectId, 1);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).Notes.GetNote(1, 1)->ObjectId, 1);
   // A control added later goes into the same drawing; the note still finds its box and text there.
   xls.AddCheckbox(TClientAnchor::Create(TWbAnchorType::MoveAndResize, 6, 0, 1, 0, 7, 0, 2, 0),
                   TRichString::Create(u"check"), TCheckboxState::Checked, TCellAddress(), u"Check");

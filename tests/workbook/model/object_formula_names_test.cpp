@@ -21,6 +21,7 @@
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/formulas/token_list.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
 
@@ -36,7 +37,7 @@ void PutWord(std::vector<uint8_t>& out, int32_t v) {
 
 // The BIFF8 expression of a formula text read on the first sheet.
 std::vector<uint8_t> Expression(TXlsFile& xls, const std::u16string& text) {
-  return ParseObjectFormula(xls.Workbook(), 1, text);
+  return ParseObjectFormula(TXlsFileInternals::Workbook(xls), 1, text);
 }
 
 std::string ExpressionText(TXlsFile& xls, const std::vector<uint8_t>& data, size_t start, size_t length,
@@ -47,18 +48,19 @@ std::string ExpressionText(TXlsFile& xls, const std::vector<uint8_t>& data, size
   in.Start = start;
   in.Length = length;
   in.ObjFormulaMode = object;
-  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(xls.Workbook(), in);
+  std::unique_ptr<TParsedTokenList> tokens = ParseBiff8Formula(TXlsFileInternals::Workbook(xls), in);
   if (!tokens) return "?";
   TFormulaTextOptions options;
   options.NoEquals = true;
-  return U8(TFormulaConvertInternalToText::TokensToText(*tokens, 0, 0, &xls.Workbook(), nullptr, options));
+  return U8(TFormulaConvertInternalToText::TokensToText(*tokens, 0, 0, &TXlsFileInternals::Workbook(xls),
+                                                        nullptr, options));
 }
 
 std::string ObjFormulaText(TXlsFile& xls, const TObjFormula* f) {
   return f ? ExpressionText(xls, f->Tokens(), 0, f->Tokens().size(), true) : "";
 }
 
-TSheet& FirstSheet(TXlsFile& xls) { return *xls.Workbook().Sheets[0]; }
+TSheet& FirstSheet(TXlsFile& xls) { return *TXlsFileInternals::Workbook(xls).Sheets[0]; }
 
 // The OBJ client data of the sheet's last object.
 TMsObj& LastObj(TXlsFile& xls) {
@@ -151,7 +153,7 @@ const TObjectFormulaCase kObjectFormulaNamesCases[] = {
        const std::vector<uint8_t> ai = AiRecordOf(Expression(xls, name));
        auto chart = std::make_shared<TChartDef>();
        chart->Chart = TChartRecordList::Create();
-       chart->Chart->Add(LoadChartAIRecord(&xls.Workbook(), 0x1051, ai));
+       chart->Chart->Add(LoadChartAIRecord(&TXlsFileInternals::Workbook(xls), 0x1051, ai));
        chart->Records.push_back(TxBaseRecord::CreateFromData(0x1051, ai));
        FirstSheet(xls).EmbeddedCharts.push_back(chart);
      },
@@ -159,7 +161,7 @@ const TObjectFormulaCase kObjectFormulaNamesCases[] = {
        const TChartDef& chart = *FirstSheet(xls).EmbeddedCharts.back();
        const TChartAIRecord& ai = *chart.Chart->Cache().AI.Items().at(0);
        const std::vector<uint8_t>& kept = chart.Records.back()->Data;
-       return U8(ChartAIFormulaText(ai, &xls.Workbook())) + " saved " +
+       return U8(ChartAIFormulaText(ai, &TXlsFileInternals::Workbook(xls))) + " saved " +
               ExpressionText(xls, ai.FormulaBytes, 0, static_cast<size_t>(ai.FormulaLength), false) +
               " kept " + ExpressionText(xls, kept, 8, static_cast<size_t>(kept[6] | (kept[7] << 8)), false);
      }},
@@ -174,7 +176,8 @@ const TObjectFormulaCase kObjectFormulaNamesCases[] = {
        series->Val->Kind = 1;
        series->Val->Ref = std::make_unique<TXlsxChartNumRef>();
        series->Val->Ref->Formula = std::make_unique<TXlsxChartFormulaRecord>();
-       auto parser = TFormulaConvertTextToInternal::Create(&xls.Workbook(), 1, u"=" + name, true);
+       auto parser =
+           TFormulaConvertTextToInternal::Create(&TXlsFileInternals::Workbook(xls), 1, u"=" + name, true);
        parser->Parse();
        series->Val->Ref->Formula->Tokens = parser->ExtractTokens();
        group->Series.push_back(std::move(series));
@@ -183,7 +186,7 @@ const TObjectFormulaCase kObjectFormulaNamesCases[] = {
      },
      [](TXlsFile& xls) {
        const TXlsxChartSerBaseWithAxis& series = *FirstSheet(xls).XlsxCharts.back()->AllSeries().at(0);
-       return U8(XlsxChartFormulaText(series.Val->Ref->Formula.get(), &xls.Workbook()));
+       return U8(XlsxChartFormulaText(series.Val->Ref->Formula.get(), &TXlsFileInternals::Workbook(xls)));
      }},
 };
 

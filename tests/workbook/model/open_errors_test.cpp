@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/utf8_text.h"
 #include "tests/workbook/model/record_splicer.h"
+#include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -244,6 +245,104 @@ TEST(OpenErrors, DamagedXlsRecordsEndWithTheEnginesErrorOrOpen) {
       } catch (const std::exception& e) {
         ADD_FAILURE() << "not the engine's error: " << e.what();
       }
+    }
+  }
+}
+
+// The engine's own errors met while a file is read (a package it refuses, a record cut short, a cell
+// reference no cell has, an empty file) reach the caller of their kind and code, their message naming
+// the file and, where one was being read, the part.
+TEST(OpenErrors, TheEnginesOwnErrorsNameTheFileAndThePart) {
+  using TBytes = std::vector<uint8_t>;
+  const auto book = [](const std::string& sheetTail) {
+    return xlsxtest::BuildPackage({
+        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + xlsxtest::kMainNs + "\" xmlns:r=\"" +
+                                xlsxtest::kRNs +
+                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         xlsxtest::Rels(
+             {{"rId1", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet",
+               "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml",
+         std::string("<worksheet xmlns=\"") + xlsxtest::kMainNs +
+             "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>" + sheetTail +
+             "</worksheet>"},
+    });
+  };
+  const TBytes whole = book("");
+  // Every entry of the package said to be packed by a method no reader knows.
+  TBytes unknownMethod = whole;
+  for (size_t at = 0; at + 12 <= unknownMethod.size(); ++at) {
+    const bool local = unknownMethod[at] == 'P' && unknownMethod[at + 1] == 'K' &&
+                       unknownMethod[at + 2] == 3 && unknownMethod[at + 3] == 4;
+    const bool central = unknownMethod[at] == 'P' && unknownMethod[at + 1] == 'K' &&
+                         unknownMethod[at + 2] == 1 && unknownMethod[at + 3] == 2;
+    if (local) unknownMethod[at + 8] = 99;
+    if (central) unknownMethod[at + 10] = 99;
+  }
+  const std::string fixture = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/extras.xls";
+  TRecordSplicer shortDval(fixture);
+  shortDval.IntoSheet(0, Record(0x01B2, TBytes(4, 0)));
+  const struct {
+    const char* What;
+    TBytes Bytes;
+    const char* Name;     // of the file
+    const char* Message;  // the engine's text
+    const char* Part;     // named after it; nullptr: none
+    const char* Kind;     // the error's kind and code
+  } cases[] = {
+      {"empty file", {}, "empty.xlsx", "The file has zero bytes.", nullptr, "adapter 84"},
+      {"package cut short",
+       TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "cut.xlsx",
+       "Invalid zip file.", nullptr, "core 185"},
+      {"unknown packing method", unknownMethod, "packed.xlsx", "Compression mode not supported.", nullptr,
+       "core 186"},
+      {"merged range no range", book("<mergeCells><mergeCell ref=\"A1:\"/></mergeCells>"), "merge.xlsx",
+       "Invalid Cell: \"A1:\"", "/xl/worksheets/sheet1.xml", "core 26"},
+      {"validation header cut short", shortDval.File(), "dval.xls", "Error reading record",
+       "Workbook, sheet Sheet1", "adapter 14"},
+  };
+  const tess_test::TTempDir dir("open_errors_named");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string file = (dir / c.Name).string();
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.Bytes.data()), static_cast<std::streamsize>(c.Bytes.size()));
+    TXlsFile xls;
+    try {
+      xls.Open(file);
+      ADD_FAILURE() << "opened";
+    } catch (const EVadiDazException& e) {
+      const std::string message = U8(e.Message());
+      std::string place = " (file \"" + file + "\"";
+      if (c.Part) place += std::string(", part \"") + c.Part + "\"";
+      EXPECT_EQ(message, c.Message + place + ")");
+      std::string kind = "other";
+      if (const auto* adapter = dynamic_cast<const EVadiDazXlsAdapterException*>(&e))
+        kind = "adapter " + std::to_string(adapter->ErrorCode());
+      if (const auto* core = dynamic_cast<const EVadiDazCoreException*>(&e))
+        kind = "core " + std::to_string(core->ErrorCode());
+      EXPECT_EQ(kind, c.Kind);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not the engine's error: " << e.what();
+    }
+  }
+}
+
+// A wrong password is the question asked again beside the file's name: its text stays as it is.
+TEST(OpenErrors, AWrongPasswordKeepsItsText) {
+  const std::string dir = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/encryption/";
+  for (const char* name : {"cryptoapi40.xls", "agile_secret.xlsx"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.Protection.OpenPassword = u"wrong";
+    try {
+      xls.Open(dir + name);
+      ADD_FAILURE() << "opened";
+    } catch (const EVadiDazXlsAdapterException& e) {
+      EXPECT_EQ(U8(e.Message()), "Invalid password to open or create a file.");
+      EXPECT_EQ(e.ErrorCode(), static_cast<int32_t>(TXlsAdapterError::InvalidPassword));
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "workbook/cells/sst.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -330,7 +331,7 @@ TEST(OutOfPlaceRecords, TextCellsOfEveryRecordKindAreSharedStrings) {
   splicer.IntoSheet(0, records);
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
-  const TCellList& cells = xls.Workbook().Sheets[0]->Cells;
+  const TCellList& cells = TXlsFileInternals::Workbook(xls).Sheets[0]->Cells;
   std::vector<TSSTEntry*> entries;
   for (int32_t col = 0; col < 4; ++col) {
     SCOPED_TRACE(col);

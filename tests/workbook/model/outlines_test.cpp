@@ -7,6 +7,7 @@
 
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -30,7 +31,8 @@ struct TOutlineBook {
   }
   std::string Collapsed() const {
     std::string s;
-    for (int32_t r = 1; r <= 7; ++r) s += (xls.GetSheet(1).Cells.GetRowOptions(r - 1) & 0x10) ? 'c' : '.';
+    for (int32_t r = 1; r <= 7; ++r)
+      s += (TXlsFileInternals::GetSheet(xls, 1).Cells.GetRowOptions(r - 1) & 0x10) ? 'c' : '.';
     return s;
   }
 };
@@ -49,7 +51,7 @@ TEST(Outlines, LevelsAndTheirChecks) {
   xls.SetColOutlineLevel(4, 5, 1);
   EXPECT_EQ(xls.GetColOutlineLevel(4), 1);
   EXPECT_EQ(xls.GetColOutlineLevel(6), 0);
-  EXPECT_TRUE(xls.GetSheet(1).SheetGlobals.Guts->NeedsRecalc);
+  EXPECT_TRUE(TXlsFileInternals::GetSheet(xls, 1).SheetGlobals.Guts->NeedsRecalc);
 
   struct {
     std::function<void()> Call;

@@ -16,6 +16,7 @@
 #include "workbook/cells/sst.h"
 #include "workbook/drawingml/hyperlink.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -145,11 +146,11 @@ TEST(OverlappingCopies, SharedStringOntoItselfKeepsItsReference) {
   TXlsFile xls;
   xls.NewFile();
   xls.SetCellValueString(1, 1, u"alone");
-  TSST& sst = xls.Workbook().Globals->GetSST();
+  TSST& sst = TXlsFileInternals::Workbook(xls).Globals->GetSST();
   const int32_t strings = sst.Count();
   xls.InsertAndCopyRange(R(1, 1, 1, 1), 1, 1, 1, 0);
   ASSERT_EQ(sst.Count(), strings);
-  TSSTEntry* entry = xls.Workbook().Sheet(0).Cells.GetCell(0, 0).SSTEntry();
+  TSSTEntry* entry = TXlsFileInternals::Workbook(xls).Sheet(0).Cells.GetCell(0, 0).SSTEntry();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->RefCount, 1);
 }

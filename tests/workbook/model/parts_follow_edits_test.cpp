@@ -17,6 +17,7 @@
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
 #include "workbook/model/workbook_globals.h"
@@ -45,7 +46,7 @@ struct TObjectPlace {
 // The top-level objects of the active sheet with their anchors (1-based), comment boxes left out.
 std::vector<TObjectPlace> PartsFollowEditsObjects(TXlsFile& xls) {
   std::vector<TObjectPlace> out;
-  ISheetDrawing* drawing = xls.GetSheet(xls.GetActiveSheet()).DrawingObjects.get();
+  ISheetDrawing* drawing = TXlsFileInternals::GetSheet(xls, xls.GetActiveSheet()).DrawingObjects.get();
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i) {
     if (drawing && drawing->Object(i - 1) && drawing->Object(i - 1)->IsCommentBox()) continue;
     const TClientAnchor a = xls.GetObjectAnchor(i);
@@ -58,7 +59,7 @@ std::vector<TObjectPlace> PartsFollowEditsObjects(TXlsFile& xls) {
 // and values.
 std::vector<std::string> Series(TXlsFile& xls, int32_t sheetIndex) {
   std::vector<std::string> out;
-  TSheet& sheet = xls.GetSheet(sheetIndex);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, sheetIndex);
   IFormulaWorkbook& book = xls.FormulaWorkbook();
   for (const auto& chart : sheet.XlsxCharts)
     if (chart)
@@ -176,7 +177,7 @@ TEST_P(PartsFile, ThreeRowsInsertedAtTheTop) {
 // A copy of the sheet carries every drawing object with its parts: pictures with their bytes, the
 // chart with its series, the button, the comment box with its text; the copy's objects are its own.
 TEST_P(PartsFile, SheetCopyCarriesTheDrawing) {
-  TSheet& source = xls.GetSheet(1);
+  TSheet& source = TXlsFileInternals::GetSheet(xls, 1);
   TSheetCopyContext context;
   context.DestSheetIndex = 0;
   std::unique_ptr<TSheet> copy = source.CopyTo(context);
@@ -253,7 +254,7 @@ TEST_P(PartsFile, ChartsOfACopiedSheetReadTheCopy) {
       line.replace(at, 4, "ChartSheet");
     expected.push_back(line);
   }
-  xls.Workbook().ArrangeCopiedSheetObjects(0, 1);
+  TXlsFileInternals::Workbook(xls).ArrangeCopiedSheetObjects(0, 1);
   EXPECT_EQ(Series(xls, 2), expected);
   EXPECT_NE(expected[0].find("ChartSheet!$C$2:$C$6"), std::string::npos) << expected[0];
 }
@@ -286,9 +287,9 @@ TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
   const std::string first = U8(xls.GetSheetName(1));
   std::vector<TXlsCellRange> tables;
   for (int32_t i = 1; i <= xls.GetSheetTableCount(); ++i) tables.push_back(xls.GetTableAt(i).Range);
-  const std::vector<TXlsCellRange> pivots = xls.Workbook().XlsxPivotLocations.empty()
+  const std::vector<TXlsCellRange> pivots = TXlsFileInternals::Workbook(xls).XlsxPivotLocations.empty()
                                                 ? std::vector<TXlsCellRange>()
-                                                : xls.Workbook().XlsxPivotLocations[0];
+                                                : TXlsFileInternals::Workbook(xls).XlsxPivotLocations[0];
   std::vector<TClientAnchor> pictures;
   for (int32_t i = 1; i <= xls.GetImageCount(); ++i) pictures.push_back(xls.GetImageProperties(i)->Anchor);
   const std::vector<TObjectPlace> objects = PartsFollowEditsObjects(xls);
@@ -305,9 +306,9 @@ TEST_P(RealFile, ThreeRowsInsertedAtTheTop) {
     EXPECT_EQ(r.Left, tables[i].Left) << i;
   }
   if (!pivots.empty()) {
-    ASSERT_EQ(xls.Workbook().XlsxPivotLocations[0].size(), pivots.size());
+    ASSERT_EQ(TXlsFileInternals::Workbook(xls).XlsxPivotLocations[0].size(), pivots.size());
     for (size_t i = 0; i < pivots.size(); ++i)
-      EXPECT_EQ(xls.Workbook().XlsxPivotLocations[0][i].Top, pivots[i].Top + 3);
+      EXPECT_EQ(TXlsFileInternals::Workbook(xls).XlsxPivotLocations[0][i].Top, pivots[i].Top + 3);
   }
   ASSERT_EQ(xls.GetImageCount(), static_cast<int32_t>(pictures.size()));
   for (size_t i = 0; i < pictures.size(); ++i) {
@@ -397,7 +398,7 @@ TEST(ChartSettings, ReadFromARealFile) {
   xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/49581.xls");
   std::vector<const TChartDef*> charts;
   for (int32_t i = 1; i <= xls.SheetCount(); ++i)
-    for (const auto& def : xls.GetSheet(i).EmbeddedCharts)
+    for (const auto& def : TXlsFileInternals::GetSheet(xls, i).EmbeddedCharts)
       if (def) charts.push_back(def.get());
   ASSERT_EQ(charts.size(), 8U);
   for (size_t i = 0; i < charts.size(); ++i) {
@@ -426,7 +427,7 @@ TEST(XlsxChartServices, GroupsAndSeriesAddedAndRemoved) {
   xls.Open(PartsFollowEditsFixture("parts.xlsx"));
   TXlsxChartPlotArea* found = nullptr;
   for (int32_t i = 1; i <= xls.SheetCount() && !found; ++i)
-    for (const auto& c : xls.GetSheet(i).XlsxCharts)
+    for (const auto& c : TXlsFileInternals::GetSheet(xls, i).XlsxCharts)
       if (!found && c && c->Chart && c->Chart->PlotArea && !c->Chart->PlotArea->ChartGroups.empty())
         found = c->Chart->PlotArea.get();
   ASSERT_NE(found, nullptr);

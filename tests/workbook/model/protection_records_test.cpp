@@ -14,6 +14,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_protection.h"
@@ -124,8 +125,8 @@ TEST(SheetProtectionRecords, OptionsWrittenBackKeepTheBitsAboveTheOptions) {
   header[19] = 0x03;
   header[20] = 0xC4;
   header[21] = 0x01;  // 0x0001C403
-  ASSERT_TRUE(xls.GetSheet(1).Protection.LoadRecord(TSheetProtection::FeatHdrId, header));
-  const TSheetProtection& p = xls.GetSheet(1).Protection;
+  ASSERT_TRUE(TXlsFileInternals::GetSheet(xls, 1).Protection.LoadRecord(TSheetProtection::FeatHdrId, header));
+  const TSheetProtection& p = TXlsFileInternals::GetSheet(xls, 1).Protection;
   xls.SetSheetProtectionOptions(xls.GetSheetProtectionOptions());
   EXPECT_EQ(p.SheetProtectionFlags, 0x0001C403u);
   EXPECT_EQ(std::vector<uint8_t>(p.SheetProtectionData.begin() + 19, p.SheetProtectionData.end()),
@@ -293,7 +294,7 @@ TEST(SheetProtectionRecords, AllowEditRangesOfARealWorkbookEqualTheDecode) {
   ASSERT_FALSE(expected.empty());
   std::string got;
   for (int32_t s = 1; s <= xls.SheetCount(); ++s) {
-    const TProtectedRangeList& list = xls.GetSheet(s).Protection.ProtectedRanges;
+    const TProtectedRangeList& list = TXlsFileInternals::GetSheet(xls, s).Protection.ProtectedRanges;
     for (int32_t k = 0; k < list.Count(); ++k) {
       const TProtectedRange r = list.GetRange(k);
       std::u16string areas;

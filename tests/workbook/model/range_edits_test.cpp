@@ -15,6 +15,7 @@
 #include "workbook/formulas/name_records.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -168,7 +169,7 @@ TEST(RangeEdits, FormulasAndNamesFollow) {
       SCOPED_TRACE(std::string(file) + ": " + c.What);
       TXlsFile xls;
       xls.Open(RangeEditsFixture(file));
-      TWorkbook& book = xls.Workbook();
+      TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
       AddFormulas(book);
       c.Edit(book);
       for (const TCellText& t : c.Cells)
@@ -185,7 +186,7 @@ TEST(RangeEdits, FormulasAndNamesFollow) {
 TEST(RangeEdits, CopiedFormulas) {
   TXlsFile xls;
   xls.Open(RangeEditsFixture("names.xlsx"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   Write(book, 0, 9, 7, u"=A5+$B$2+B$1+Other!C3");
   TCellList& cells = book.Sheet(0).Cells;
   cells.CopyCell(cells, 9, 7, 11, 8, 0);
@@ -198,7 +199,7 @@ TEST(RangeEdits, CopiedFormulas) {
 TEST(RangeEdits, MergedRangesArraysAndTables) {
   TXlsFile xls;
   xls.Open(RangeEditsFixture("names.xlsx"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   TSheet& data = book.Sheet(0);
   data.MergedCells.Add(TXlsCellRange::Create(10, 0, 11, 1));  // A11:B12
   data.MergedCells.Add(TXlsCellRange::Create(3, 4, 3, 5));    // E4:F4, deleted below
@@ -224,7 +225,7 @@ TEST(RangeEdits, MergedRangesArraysAndTables) {
 TEST(RangeEdits, ArgumentsChecked) {
   TXlsFile xls;
   xls.Open(RangeEditsFixture("names.xlsx"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   auto code = [](const std::function<void()>& f) {
     try {
       f();

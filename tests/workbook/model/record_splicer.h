@@ -76,6 +76,34 @@ class TRecordSplicer {
     Insert(at, records);
   }
 
+  // The body of the first record with the id in the globals (sheet -1) or the sheet (0-based) made
+  // `body`; the CONTINUE records after it go when `continues` is given, which follow the new body.
+  void ReplaceRecord(int32_t sheet, uint16_t id, const std::vector<uint8_t>& body,
+                     const std::vector<std::vector<uint8_t>>* continues = nullptr) {
+    size_t at = sheet < 0 ? 0 : SheetStart(sheet);
+    while (Get16(stream_, at) != id) {
+      if (Get16(stream_, at) == 0x000A) throw std::runtime_error("no such record");
+      at += 4 + Get16(stream_, at + 2);
+    }
+    size_t end = at + 4 + Get16(stream_, at + 2);
+    std::vector<uint8_t> records = Record(id, body);
+    if (continues) {
+      while (Get16(stream_, end) == 0x003C) end += 4 + Get16(stream_, end + 2);
+      for (const std::vector<uint8_t>& c : *continues) {
+        const std::vector<uint8_t> r = Record(0x003C, c);
+        records.insert(records.end(), r.begin(), r.end());
+      }
+    }
+    const int64_t delta = static_cast<int64_t>(records.size()) - static_cast<int64_t>(end - at);
+    stream_.erase(stream_.begin() + static_cast<std::ptrdiff_t>(at),
+                  stream_.begin() + static_cast<std::ptrdiff_t>(end));
+    stream_.insert(stream_.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
+    for (size_t bound : BoundSheets()) {
+      const uint32_t pos = cfbtest::Get32(stream_, bound);
+      if (pos > at) cfbtest::Put32(stream_, bound, static_cast<uint32_t>(pos + delta));
+    }
+  }
+
   // The BOUNDSHEET record of the sheet (0-based) with its stream position and then `tail` (options,
   // name) as its body.
   void ReplaceBoundSheet(int32_t sheet, const std::vector<uint8_t>& tail) {

@@ -1,8 +1,10 @@
-// Data validations and conditional formats of cells copied within their sheet, in every insert mode:
-// the rules reaching into the source cover the copies (one next to the copies grows over them), and the
+// Data validations, conditional formats, merged ranges and hyperlinks of cells copied within their
+// sheet, in every insert mode: the rules reaching into the source cover the copies (one next to the
+// copies grows over them), the merged ranges and links inside it come along into each copy, and the
 // validations are written as DV records over as many records as their areas need.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "tests/workbook/model/cell_range_of.h"
 #include "workbook/model/data_validation_writer.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -152,6 +155,273 @@ TEST(RuleCopies, AValidationNextToTheCopiesGrows) {
   EXPECT_EQ(xls.GetDataValidationRanges(1), (std::vector<TXlsCellRange>{R(1, 2, 5, 2)}));
 }
 
+// The merged ranges inside the source are merged again in each copy, where its cells land: the source
+// is taken where it stands once the room is made, moved on only when it lies in the band of cells that
+// shifted (as the cells read it). A value in the merged range's first cell shows where the cells went.
+TEST(MergedRangeCopies, LandWithTheCellsInEveryInsertMode) {
+  struct TCase {
+    const char* What;
+    TXlsCellRange Range, Merged;
+    int32_t DestRow, DestCol, Count, Mode, CopyMode;
+    std::vector<TXlsCellRange> After;                 // the merged ranges, in any order
+    std::vector<std::pair<int32_t, int32_t>> Values;  // the cells holding the value
+  };
+  const TCase cases[] = {
+      // Cells shifted down: the band is the copies' columns from the destination row on.
+      {"in the band, shifted down",
+       R(10, 2, 10, 4),
+       R(10, 3, 10, 4),
+       4,
+       2,
+       1,
+       4,
+       0,
+       {R(11, 3, 11, 4), R(4, 3, 4, 4)},
+       {{11, 3}, {4, 3}}},
+      {"above the insertion, shifted down",
+       R(2, 2, 2, 4),
+       R(2, 3, 2, 4),
+       4,
+       2,
+       1,
+       4,
+       0,
+       {R(2, 3, 2, 4), R(4, 3, 4, 4)},
+       {{2, 3}, {4, 3}}},
+      {"left of the band, shifted down",
+       R(10, 2, 10, 4),
+       R(10, 3, 10, 4),
+       4,
+       8,
+       1,
+       4,
+       0,
+       {R(10, 3, 10, 4), R(4, 9, 4, 10)},
+       {{10, 3}, {4, 9}}},
+      {"overlapping the band, shifted down",
+       R(10, 2, 10, 5),
+       R(10, 4, 10, 5),
+       4,
+       4,
+       1,
+       4,
+       0,
+       {R(11, 4, 11, 5), R(4, 6, 4, 7)},
+       {{11, 4}, {4, 6}}},
+      {"in the band, twice, shifted down",
+       R(10, 2, 10, 4),
+       R(10, 3, 10, 4),
+       4,
+       2,
+       2,
+       4,
+       0,
+       {R(12, 3, 12, 4), R(4, 3, 4, 4), R(5, 3, 5, 4)},
+       {{12, 3}, {4, 3}, {5, 3}}},
+      // Cells shifted right: the band is the copies' rows from the destination column on.
+      {"in the band, shifted right",
+       R(2, 10, 4, 10),
+       R(3, 10, 4, 10),
+       2,
+       5,
+       1,
+       5,
+       0,
+       {R(3, 11, 4, 11), R(3, 5, 4, 5)},
+       {{3, 11}, {3, 5}}},
+      {"left of the insertion, shifted right",
+       R(2, 2, 4, 2),
+       R(3, 2, 4, 2),
+       2,
+       5,
+       1,
+       5,
+       0,
+       {R(3, 2, 4, 2), R(3, 5, 4, 5)},
+       {{3, 2}, {3, 5}}},
+      {"above the band, shifted right",
+       R(2, 10, 4, 10),
+       R(3, 10, 4, 10),
+       10,
+       5,
+       1,
+       5,
+       0,
+       {R(3, 10, 4, 10), R(11, 5, 12, 5)},
+       {{3, 10}, {11, 5}}},
+      {"overlapping the band, shifted right",
+       R(2, 10, 5, 10),
+       R(4, 10, 5, 10),
+       4,
+       5,
+       1,
+       5,
+       0,
+       {R(4, 11, 5, 11), R(6, 5, 7, 5)},
+       {{4, 11}, {6, 5}}},
+      // Whole rows and columns.
+      {"a row copied below itself",
+       R(3, 1, 3, 26),
+       R(3, 2, 3, 3),
+       4,
+       1,
+       2,
+       2,
+       0,
+       {R(3, 2, 3, 3), R(4, 2, 4, 3), R(5, 2, 5, 3)},
+       {{3, 2}, {4, 2}, {5, 2}}},
+      {"a row copied above itself",
+       R(10, 1, 10, 26),
+       R(10, 2, 10, 3),
+       4,
+       1,
+       1,
+       2,
+       0,
+       {R(11, 2, 11, 3), R(4, 2, 4, 3)},
+       {{11, 2}, {4, 2}}},
+      {"a column copied right of itself",
+       R(1, 2, 30, 2),
+       R(2, 2, 3, 2),
+       1,
+       4,
+       1,
+       3,
+       0,
+       {R(2, 2, 3, 2), R(2, 4, 3, 4)},
+       {{2, 2}, {2, 4}}},
+      // Copy mode 2 makes the room and copies nothing.
+      {"room only", R(10, 2, 10, 4), R(10, 3, 10, 4), 4, 2, 1, 4, 2, {R(11, 3, 11, 4)}, {{11, 3}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2007);
+    xls.MergeCells(c.Merged.Top, c.Merged.Left, c.Merged.Bottom, c.Merged.Right);
+    xls.SetCellValue(c.Merged.Top, c.Merged.Left, TCellValue(7));
+    xls.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, c.Count, c.Mode, c.CopyMode);
+    const auto text = [](const TXlsCellRange& r) {
+      return std::to_string(r.Top) + "," + std::to_string(r.Left) + ":" + std::to_string(r.Bottom) + "," +
+             std::to_string(r.Right);
+    };
+    std::vector<std::string> merged, expected;
+    for (int32_t i = 1; i <= xls.GetCellMergedListCount(); ++i)
+      merged.push_back(text(xls.GetCellMergedList(i)));
+    for (const TXlsCellRange& r : c.After) expected.push_back(text(r));
+    std::sort(merged.begin(), merged.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(merged, expected);
+    std::vector<std::pair<int32_t, int32_t>> values;
+    for (int32_t row = 1; row <= 20; ++row)
+      for (int32_t col = 1; col <= 30; ++col) {
+        int32_t xf = -1;
+        if (!xls.GetCellValueOnSheet(1, row, col, xf).IsEmpty()) values.emplace_back(row, col);
+      }
+    std::vector<std::pair<int32_t, int32_t>> expectedValues = c.Values;
+    std::sort(expectedValues.begin(), expectedValues.end());
+    EXPECT_EQ(values, expectedValues);
+  }
+}
+
+// The hyperlinks inside the source come along into each copy, where its cells land (the source taken
+// where the room left it, as above); copy mode 2 copies none.
+TEST(HyperlinkCopies, LandWithTheCellsInEveryInsertMode) {
+  struct TCase {
+    const char* What;
+    TXlsCellRange Range, Link;
+    int32_t DestRow, DestCol, Count, Mode, CopyMode;
+    std::vector<TXlsCellRange> After;  // in any order
+  };
+  const TCase cases[] = {
+      {"a row copied twice below itself",
+       R(3, 1, 3, 26),
+       R(3, 2, 3, 3),
+       4,
+       1,
+       2,
+       2,
+       0,
+       {R(3, 2, 3, 3), R(4, 2, 4, 3), R(5, 2, 5, 3)}},
+      {"a row copied above itself",
+       R(10, 1, 10, 26),
+       R(10, 2, 10, 2),
+       4,
+       1,
+       1,
+       2,
+       0,
+       {R(11, 2, 11, 2), R(4, 2, 4, 2)}},
+      {"a column copied right of itself",
+       R(1, 2, 30, 2),
+       R(2, 2, 2, 2),
+       1,
+       4,
+       1,
+       3,
+       0,
+       {R(2, 2, 2, 2), R(2, 4, 2, 4)}},
+      {"in the band, shifted down",
+       R(10, 2, 10, 4),
+       R(10, 3, 10, 3),
+       4,
+       2,
+       1,
+       4,
+       0,
+       {R(11, 3, 11, 3), R(4, 3, 4, 3)}},
+      {"left of the band, shifted down",
+       R(10, 2, 10, 4),
+       R(10, 3, 10, 3),
+       4,
+       8,
+       1,
+       4,
+       0,
+       {R(10, 3, 10, 3), R(4, 9, 4, 9)}},
+      {"in the band, shifted right",
+       R(2, 10, 4, 10),
+       R(3, 10, 3, 10),
+       2,
+       5,
+       1,
+       5,
+       0,
+       {R(3, 11, 3, 11), R(3, 5, 3, 5)}},
+      {"above the band, shifted right",
+       R(2, 10, 4, 10),
+       R(3, 10, 3, 10),
+       10,
+       5,
+       1,
+       5,
+       0,
+       {R(3, 10, 3, 10), R(11, 5, 11, 5)}},
+      {"room only", R(3, 1, 3, 26), R(3, 2, 3, 3), 4, 1, 1, 2, 2, {R(3, 2, 3, 3)}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2007);
+    THyperLink link;
+    link.Text = u"http://example.com/";
+    xls.AddHyperLink(c.Link, link);
+    xls.InsertAndCopyRange(c.Range, c.DestRow, c.DestCol, c.Count, c.Mode, c.CopyMode);
+    const auto text = [](const TXlsCellRange& r) {
+      return std::to_string(r.Top) + "," + std::to_string(r.Left) + ":" + std::to_string(r.Bottom) + "," +
+             std::to_string(r.Right);
+    };
+    std::vector<std::string> links, expected;
+    for (int32_t i = 1; i <= xls.GetHyperLinkCount(); ++i) {
+      links.push_back(text(xls.GetHyperLinkCellRange(i)));
+      EXPECT_EQ(xls.GetHyperLink(i).Text, link.Text);
+    }
+    for (const TXlsCellRange& r : c.After) expected.push_back(text(r));
+    std::sort(links.begin(), links.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(links, expected);
+  }
+}
+
 // The DV records: at most 432 areas each, the areas of rows past the old format clamped to its last row.
 TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   struct TCase {
@@ -165,7 +435,7 @@ TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
     for (int32_t i = 0; i < c.Areas; ++i) xls.AddDataValidation(R(2 * i + 1, 1, 2 * i + 1, 1), WholeNumber());
     ASSERT_EQ(xls.GetDataValidationCount(), 1);
     const TDataValidationRecords records =
-        Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, nullptr);
+        Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, nullptr);
     ASSERT_EQ(records.DV.size(), c.PerRecord.size());
     ASSERT_EQ(records.DVal.size(), 18u);
     EXPECT_EQ(rtl::LoadLE<uint32_t>(records.DVal.data() + 14), c.PerRecord.size());
@@ -181,7 +451,8 @@ TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   TXlsFile xls;
   xls.NewFile(1, TExcelFileFormat::v2007);
   xls.AddDataValidation(R(60000, 2, 70000, 2), WholeNumber());
-  const TDataValidationRecords records = Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, nullptr);
+  const TDataValidationRecords records =
+      Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, nullptr);
   ASSERT_EQ(records.DV.size(), 1u);
   const std::vector<uint8_t>& dv = records.DV[0];
   const uint8_t* area = dv.data() + dv.size() - 8;
@@ -191,8 +462,10 @@ TEST(RuleCopies, ValidationsAreWrittenOverAsManyRecordsAsTheirAreasNeed) {
   EXPECT_EQ(rtl::LoadLE<uint16_t>(area + 6), 1);
   // A range saved alone writes the areas lying wholly inside it (0-based).
   const TXlsCellRange above = R(0, 0, 100, 10), around = R(59000, 0, 70000, 10);
-  EXPECT_TRUE(Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, &above).DV.empty());
-  EXPECT_EQ(Biff8DataValidationRecords(xls.GetSheet(1).DataValidations, &around).DV, records.DV);
+  EXPECT_TRUE(
+      Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, &above).DV.empty());
+  EXPECT_EQ(Biff8DataValidationRecords(TXlsFileInternals::GetSheet(xls, 1).DataValidations, &around).DV,
+            records.DV);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "workbook/drawingml/shape_options.h"
 #include "workbook/drawingml/shape_properties.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 
@@ -74,8 +75,10 @@ TEST(ShapeColors, RemapCopiedColor) {
 }
 
 TEscherOPTRecord& OptOfObject(TXlsFile& xls, int32_t index) {
-  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(
-      xls.Workbook().Sheet(xls.GetActiveSheet() - 1).DrawingObjects->Object(index - 1)->EscherContainer());
+  auto* sp = dynamic_cast<TEscherSpContainerRecord*>(TXlsFileInternals::Workbook(xls)
+                                                         .Sheet(xls.GetActiveSheet() - 1)
+                                                         .DrawingObjects->Object(index - 1)
+                                                         ->EscherContainer());
   if (!sp || !sp->Opt) throw std::runtime_error("no shape options");
   return *sp->Opt;
 }
@@ -116,12 +119,14 @@ TEST(ShapeColors, PaletteFillCopiedIntoAnotherWorkbook) {
 std::string SolidFill(TXlsFile& xls, int32_t index) {
   const std::shared_ptr<TShapeProperties> p = xls.GetObjectProperties(index, u"", true);
   if (!p || !p->ShapeFill) return "none";
-  const IFillStyle fill = p->ShapeFill->GetFill(xls.Workbook().Globals->Styles.GetTheme().Theme.get());
+  const IFillStyle fill =
+      p->ShapeFill->GetFill(TXlsFileInternals::Workbook(xls).Globals->Styles.GetTheme().Theme.get());
   const auto* solid = dynamic_cast<const TSolidFill*>(fill.get());
   if (!solid) return "other";
   char text[16];
-  std::snprintf(text, sizeof text, "%06X",
-                solid->GetColor().ToUIColor(&xls.Workbook().Globals->Styles).ToArgb() & 0xFFFFFF);
+  std::snprintf(
+      text, sizeof text, "%06X",
+      solid->GetColor().ToUIColor(&TXlsFileInternals::Workbook(xls).Globals->Styles).ToArgb() & 0xFFFFFF);
   return text;
 }
 

@@ -19,6 +19,7 @@
 #include "workbook/cells/cell_address.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/styles/cf_public.h"
@@ -71,13 +72,13 @@ TEST_F(SheetCopy, IntoAnotherWorkbook) {
   link.Text = u"https://example.com/";
   source.AddHyperLink(R(9, 5, 9, 5), link);
   source.AddDataValidation(R(2, 6, 20, 6), ListRule());
-  TSheet& from = source.GetSheet(1);
+  TSheet& from = workbook::TXlsFileInternals::GetSheet(source, 1);
   from.CodeName = u"Sheet1Code";
   from.SetSheetSelected(0, true);
 
   std::map<int32_t, int32_t> added;
   TSheetCopyContext context;
-  context.DestGlobals = dest.Workbook().Globals.get();
+  context.DestGlobals = workbook::TXlsFileInternals::Workbook(dest).Globals.get();
   context.MapXF = [&](int32_t x) {
     auto it = added.find(x);
     if (it != added.end()) return it->second;
@@ -93,8 +94,8 @@ TEST_F(SheetCopy, IntoAnotherWorkbook) {
   EXPECT_EQ(dest.GetFormatCount(), formatsBefore + 1);
 
   // The copy takes the other workbook's first sheet's place.
-  dest.Workbook().Sheets[0] = std::move(copy);
-  dest.Workbook().BindSheets();
+  workbook::TXlsFileInternals::Workbook(dest).Sheets[0] = std::move(copy);
+  workbook::TXlsFileInternals::Workbook(dest).BindSheets();
   EXPECT_EQ(U8(dest.GetStringFromCellOnSheet(1, 5, 4)), "54.000");
   EXPECT_EQ(U8(dest.GetStringFromCellOnSheet(1, 7, 1)), "text");
   EXPECT_EQ(dest.GetFormat(dest.GetCellFormat(3, 2)).Format, u"0.000");
@@ -104,7 +105,7 @@ TEST_F(SheetCopy, IntoAnotherWorkbook) {
   EXPECT_EQ(A1(dest.GetHyperLinkCellRange(1)), "E9:E9");
   EXPECT_EQ(dest.GetDataValidationRanges(1), std::vector<TXlsCellRange>{R(2, 6, 20, 6)});
   // The source keeps what it had.
-  EXPECT_EQ(U8(source.GetSheet(1).CodeName), "Sheet1Code");
+  EXPECT_EQ(U8(workbook::TXlsFileInternals::GetSheet(source, 1).CodeName), "Sheet1Code");
   EXPECT_EQ(U8(source.GetCommentTextAt(4, 4).Text()), "note");
 }
 
@@ -127,7 +128,7 @@ TEST_F(SheetCopy, CarriesPicturesFormatsFilterViewsAndTables) {
   table.AddColumn({u"A", 1});
   table.AddColumn({u"B", 2});
   source.AddTable(table);
-  TSheet& from = source.GetSheet(1);
+  TSheet& from = workbook::TXlsFileInternals::GetSheet(source, 1);
   std::vector<uint8_t> view(64, 0);
   view[0] = 7;  // the view's GUID starts the record
   from.CustomViews.AddView(view);
@@ -135,19 +136,19 @@ TEST_F(SheetCopy, CarriesPicturesFormatsFilterViewsAndTables) {
   dest.SetActiveSheet(1);
   table.Range = R(2, 2, 4, 3);
   dest.AddTable(table);
-  const int32_t dxfsBefore = dest.Workbook().Globals->Styles.Dxfs.Count();
+  const int32_t dxfsBefore = workbook::TXlsFileInternals::Workbook(dest).Globals->Styles.Dxfs.Count();
 
   TSheetCopyContext context;
-  context.DestGlobals = dest.Workbook().Globals.get();
+  context.DestGlobals = workbook::TXlsFileInternals::Workbook(dest).Globals.get();
   context.DestSheetIndex = 0;
   std::unique_ptr<TSheet> copy = from.CopyTo(context);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->CustomViews.Count(), 1);
   EXPECT_EQ(copy->SortAndFilter.AutoFilter->InfoCount, from.SortAndFilter.AutoFilter->InfoCount);
-  EXPECT_EQ(dest.Workbook().Globals->Styles.Dxfs.Count(), dxfsBefore + 1);
+  EXPECT_EQ(workbook::TXlsFileInternals::Workbook(dest).Globals->Styles.Dxfs.Count(), dxfsBefore + 1);
   dest.DeleteTable(u"Sales");
-  dest.Workbook().Sheets[0] = std::move(copy);
-  dest.Workbook().BindSheets();
+  workbook::TXlsFileInternals::Workbook(dest).Sheets[0] = std::move(copy);
+  workbook::TXlsFileInternals::Workbook(dest).BindSheets();
   dest.SetActiveSheet(1);
 
   ASSERT_EQ(dest.GetImageCount(), 2);
@@ -203,13 +204,13 @@ TEST_F(SheetCopy, CopiedTableKeepsItsReferences) {
   dest.AddNamedRange(TXlsNamedRange::CreateForFormula(u"Global", 0, 0, u"=SUM(Sales[B])"));
 
   TSheetCopyContext context;
-  context.DestGlobals = dest.Workbook().Globals.get();
+  context.DestGlobals = workbook::TXlsFileInternals::Workbook(dest).Globals.get();
   context.DestSheetIndex = 0;
-  context.DestWorkbook = &dest.Workbook();
-  std::unique_ptr<TSheet> copy = source.GetSheet(1).CopyTo(context);
+  context.DestWorkbook = &workbook::TXlsFileInternals::Workbook(dest);
+  std::unique_ptr<TSheet> copy = workbook::TXlsFileInternals::GetSheet(source, 1).CopyTo(context);
   ASSERT_TRUE(copy);
-  dest.Workbook().Sheets[0] = std::move(copy);
-  dest.Workbook().BindSheets();
+  workbook::TXlsFileInternals::Workbook(dest).Sheets[0] = std::move(copy);
+  workbook::TXlsFileInternals::Workbook(dest).BindSheets();
   dest.SetActiveSheet(1);
 
   struct Case {
@@ -265,7 +266,7 @@ TEST_F(SheetCopy, PartialCopyHasTheSettingsOnly) {
   source.SetCellValue(1, 1, TCellValue::FromNumber(1));
   source.SetComment(2, 2, TRichString::Create(u"note"), u"me");
   source.SetPageHeader(u"&LLeft&RRight");
-  TSheet& from = source.GetSheet(1);
+  TSheet& from = workbook::TXlsFileInternals::GetSheet(source, 1);
   from.SheetGlobals.HPageBreaks.AddBreak(9, false);
   from.Protection.Protect = 1;
   from.Columns.DefColWidthChars = 12;
@@ -285,7 +286,7 @@ TEST_F(SheetCopy, PartialCopyHasTheSettingsOnly) {
 TEST_F(SheetCopy, RecreateEmptyKeepsGuidAndCodeName) {
   source.SetCellValue(3, 3, TCellValue::FromNumber(1));
   source.SetComment(2, 2, TRichString::Create(u"note"), u"me");
-  TSheet& from = source.GetSheet(1);
+  TSheet& from = workbook::TXlsFileInternals::GetSheet(source, 1);
   from.CodeName = u"Kept";
   std::unique_ptr<TSheet> empty = from.RecreateEmpty();
   EXPECT_TRUE(empty->Guid == from.Guid);
@@ -304,10 +305,10 @@ TEST_F(SheetCopy, TakeRowColFormatsFrom) {
   source.SetRowHeight(4, 600);
   source.SetColWidth(3, 5000);
   source.FreezePanes(TCellAddress::Create(3, 2));
-  TSheet& from = source.GetSheet(1);
+  TSheet& from = workbook::TXlsFileInternals::GetSheet(source, 1);
   from.SheetGlobals.HasDefaultRowHeight = true;
   from.SheetGlobals.DefaultRowHeight = 400;
-  TSheet& to = dest.GetSheet(1);
+  TSheet& to = workbook::TXlsFileInternals::GetSheet(dest, 1);
   to.TakeRowColFormatsFrom(from);
   EXPECT_EQ(to.GetRowHeight(3, false), 600);
   EXPECT_EQ(to.GetColWidth(2, false), 5000);
@@ -329,7 +330,7 @@ std::string Parts(TXlsFile& xls) {
   out += "; dv";
   if (xls.GetDataValidationCount())
     for (const TXlsCellRange& r : xls.GetDataValidationRanges(1)) out += " " + A1(r);
-  const TSheet& s = xls.GetSheet(1);
+  const TSheet& s = workbook::TXlsFileInternals::GetSheet(xls, 1);
   out += "; hbreak ";
   for (int32_t i = 0; i < s.SheetGlobals.HPageBreaks.Count(); ++i)
     out += std::to_string(s.SheetGlobals.HPageBreaks.GetItem(i).GetPosition() + 1);
@@ -401,7 +402,7 @@ class TOnePicture : public ISheetDrawing {
 void MakeParts(TXlsFile& xls) {
   xls.NewFile();
   // Over G10:H12 (0-based in the drawing); the comment goes through this drawing too.
-  xls.GetSheet(1).DrawingObjects = std::make_unique<TOnePicture>(
+  workbook::TXlsFileInternals::GetSheet(xls, 1).DrawingObjects = std::make_unique<TOnePicture>(
       TClientAnchor::Create(TWbAnchorType::MoveAndResize, 9, 0, 6, 0, 11, 0, 7, 0));
   xls.MergeCells(5, 2, 6, 3);
   xls.SetComment(8, 4, TRichString::Create(u"note"), u"me");
@@ -409,7 +410,7 @@ void MakeParts(TXlsFile& xls) {
   link.Text = u"https://example.com/";
   xls.AddHyperLink(R(9, 5, 9, 5), link);
   xls.AddDataValidation(R(2, 6, 20, 6), ListRule());
-  TSheet& s = xls.GetSheet(1);
+  TSheet& s = workbook::TXlsFileInternals::GetSheet(xls, 1);
   s.SheetGlobals.HPageBreaks.AddBreak(14, false);
   s.SheetGlobals.VPageBreaks.AddBreak(9, false);
   xls.FreezePanes(TCellAddress::Create(4, 2));
@@ -595,7 +596,7 @@ TEST(EditedSheetSection, WrittenAndReadBack) {
   xls.InsertAndCopyRange(R(4, 1, 4, 1), 4, 1, 3, 2, 2);
   xls.DeleteRange(R(1, 7, 1, 7), 3);
   xls.MoveRange(R(1, 1, 3, 1), 1, 8, 0, true);
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   TSheetCopyCapture capture;
   sheet.SaveToStream(capture);
   TWorkSheet back(sheet.Globals);
@@ -677,7 +678,7 @@ TEST(PrintedPages, SettingsOfTheActiveSheet) {
   xls.SetPrinterDriverSettings(TPrinterDriverSettings());
   EXPECT_TRUE(xls.GetPrinterDriverSettings().IsEmpty());
 
-  TSheet& s = xls.GetSheet(1);
+  TSheet& s = workbook::TXlsFileInternals::GetSheet(xls, 1);
   s.SheetGlobals.HPageBreaks.AddBreak(4, false);
   s.SheetGlobals.VPageBreaks.AddBreak(2, false);
   xls.ClearPageBreaks();
@@ -698,7 +699,7 @@ TEST(ClipboardWorkbook, PastedAtTheCell) {
   ASSERT_FALSE(bytes.empty());
   TXlsFile source;
   source.OpenBytes(bytes);
-  const std::vector<uint8_t>& d = source.GetSheet(1).Dimensions;
+  const std::vector<uint8_t>& d = workbook::TXlsFileInternals::GetSheet(source, 1).Dimensions;
   ASSERT_GE(d.size(), 12u);
   const int32_t top = d[0] + (d[1] << 8) + 1, left = d[8] + 1;
   const int32_t bottom = d[4] + (d[5] << 8), right = d[10];

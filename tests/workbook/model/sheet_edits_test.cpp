@@ -335,8 +335,9 @@ TEST_F(SheetEdits, AnInsertModeOutsideTheListChangesNothing) {
 }
 
 // The whole sheet from another workbook: a conditional format or data validation whose formula names a
-// sheet this workbook lacks is left out with a trace entry; the others come along.
-TEST_F(SheetEdits, WholeSheetRulesThatCannotBeReadHereAreLeftOut) {
+// sheet this workbook lacks comes along with #REF! for it, as a cell formula would; the others as they
+// are. Nothing is left out.
+TEST_F(SheetEdits, WholeSheetRulesNamingAMissingSheetKeepARefError) {
   TXlsFile other;
   other.NewFile(2);
   other.AddConditionalFormat(
@@ -354,14 +355,22 @@ TEST_F(SheetEdits, WholeSheetRulesThatCannotBeReadHereAreLeftOut) {
     throw;
   }
   SetErrorTraceHandler(nullptr, nullptr);
-  ASSERT_EQ(xls.GetConditionalFormatCount(), 1);
-  EXPECT_EQ(xls.GetConditionalFormat(1).Ranges, std::vector<TXlsCellRange>{R(1, 2, 2, 2)});
-  ASSERT_EQ(xls.GetDataValidationCount(), 1);
-  EXPECT_EQ(xls.GetDataValidationRanges(1), std::vector<TXlsCellRange>{R(1, 4, 2, 4)});
-  ASSERT_EQ(traces.size(), 2u);
-  EXPECT_EQ(traces[0].rfind(u"A conditional format of the copied sheet is left out: ", 0), 0u)
-      << U8(traces[0]);
-  EXPECT_EQ(traces[1].rfind(u"A data validation of the copied sheet is left out: ", 0), 0u) << U8(traces[1]);
+  ASSERT_EQ(xls.GetSheetCount(), 1);
+  ASSERT_EQ(xls.GetConditionalFormatCount(), 2);
+  EXPECT_EQ(xls.GetConditionalFormat(1).Ranges, std::vector<TXlsCellRange>{R(1, 1, 2, 1)});
+  EXPECT_EQ(xls.GetConditionalFormat(2).Ranges, std::vector<TXlsCellRange>{R(1, 2, 2, 2)});
+  const auto formula = [&](int32_t i) {
+    return U8(
+        static_cast<const TConditionalExpressionRule&>(*xls.GetConditionalFormat(i).Rules[0]).GetFormula());
+  };
+  EXPECT_EQ(formula(1), "=#REF!>0");
+  EXPECT_EQ(formula(2), "=A1>0");
+  ASSERT_EQ(xls.GetDataValidationCount(), 2);
+  EXPECT_EQ(xls.GetDataValidationRanges(1), std::vector<TXlsCellRange>{R(1, 3, 2, 3)});
+  EXPECT_EQ(U8(xls.GetDataValidationInfo(1).FirstFormula), "=#REF!>0");
+  EXPECT_EQ(xls.GetDataValidationRanges(2), std::vector<TXlsCellRange>{R(1, 4, 2, 4)});
+  EXPECT_EQ(U8(xls.GetDataValidationInfo(2).FirstFormula), "=A1>0");
+  EXPECT_TRUE(traces.empty()) << U8(traces.front());
 }
 
 // Rows 2-6 of column A hold A, A, B, B, B; column C the amounts.

@@ -14,6 +14,7 @@
 #include "workbook/foundations/sheet_limits.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_selection.h"
@@ -410,7 +411,7 @@ TEST(SheetWindow, XlsxSheetViews) {
   for (const TCase& c : {TCase{1, 0x02B6, true, 85, true, 1}, TCase{2, 0x00B6, false, 100, false, 0},
                          TCase{3, 0x01BE, false, 100, false, 0}}) {
     SCOPED_TRACE(c.sheet);
-    TSheet& sheet = xls.GetSheet(c.sheet);
+    TSheet& sheet = TXlsFileInternals::GetSheet(xls, c.sheet);
     ASSERT_GE(sheet.WindowCount(), 1);
     const TWindow& w = *sheet.Windows[0];
     EXPECT_EQ(w.Options(), c.options);
@@ -502,7 +503,7 @@ TEST(SheetGeometry, LibreOfficeGeometryXls) {
   EXPECT_EQ(xls.CellMergedBounds(11, 1), TXlsCellRange::Create(10, 1, 12, 1));
   EXPECT_EQ(xls.GetSheetZoom(), 150);
   EXPECT_TRUE(xls.GetPrintLandscape());
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   TWindow& w = *sheet.Windows[0];
   EXPECT_EQ(w.FrozenRows(), 1);
   EXPECT_EQ(w.FrozenCols(), 1);

@@ -12,6 +12,7 @@
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_directory.h"
 #include "workbook/model/workbook_globals.h"
@@ -137,7 +138,8 @@ TEST_P(SheetOperations, CopiedSheetNamesItselfAndHasItsOwnNames) {
   const int32_t local = xls.FindNamedRange(u"Local", 4);
   ASSERT_GT(local, 0);
   EXPECT_EQ(SheetOperationsUtf8(xls.GetNamedRange(local).RangeFormula), "=" + copy + "!$A$1");
-  EXPECT_NE(xls.GetSheet(4).Guid, xls.GetSheet(2).Guid);
+  EXPECT_NE(workbook::TXlsFileInternals::GetSheet(xls, 4).Guid,
+            workbook::TXlsFileInternals::GetSheet(xls, 2).Guid);
   xls.SetActiveSheet(4);
   EXPECT_EQ(xls.GetSheetIndexByGuid(xls.GetActiveSheetGuid()), 4);
 }
@@ -206,7 +208,7 @@ TEST_P(SheetOperations, CodeNames) {
   EXPECT_EQ(xls.GetActiveSheetCodeName(), u"Sheet_2");
   xls.SetActiveSheetCodeName(u"");
   EXPECT_EQ(xls.GetActiveSheetCodeName(), u"");
-  xls.Workbook().Globals->SetHasMacros(true);
+  workbook::TXlsFileInternals::Workbook(xls).Globals->SetHasMacros(true);
   EXPECT_EQ(XlsErrorOf([&] { xls.SetActiveSheetCodeName(u"Other"); }), 48);
   EXPECT_EQ(XlsErrorOf([&] { xls.DeleteSheet(1, 1); }), 47);
 }
@@ -216,7 +218,8 @@ TEST_P(SheetOperations, WindowsComeAndGoInEverySheet) {
   EXPECT_EQ(CoreErrorOf([&] { xls.DeleteWindow(1); }), 213);
   xls.AddWindow();
   ASSERT_EQ(xls.GetWindowCount(), 2);
-  for (int32_t i = 1; i <= xls.GetSheetCount(); ++i) EXPECT_EQ(xls.GetSheet(i).WindowCount(), 2);
+  for (int32_t i = 1; i <= xls.GetSheetCount(); ++i)
+    EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, i).WindowCount(), 2);
   xls.SetActiveWindow(2);
   xls.SetWindowActiveSheet(3);
   EXPECT_EQ(xls.GetWindowActiveSheet(), 3);
@@ -227,7 +230,8 @@ TEST_P(SheetOperations, WindowsComeAndGoInEverySheet) {
   EXPECT_EQ(CoreErrorOf([&] { xls.DeleteWindow(3); }), 5);
   xls.DeleteWindow(2);
   EXPECT_EQ(xls.GetWindowCount(), 1);
-  for (int32_t i = 1; i <= xls.GetSheetCount(); ++i) EXPECT_EQ(xls.GetSheet(i).WindowCount(), 1);
+  for (int32_t i = 1; i <= xls.GetSheetCount(); ++i)
+    EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, i).WindowCount(), 1);
   xls.SetActiveWindow(2);
   EXPECT_EQ(CoreErrorOf([&] { xls.GetWindowActiveSheet(); }), 5);
 }
@@ -324,7 +328,7 @@ TEST(SheetExternRefs, ChartsThatReadCellsAndNothingElse) {
     SCOPED_TRACE(std::string(c.file) + " sheet " + std::to_string(c.sheet));
     TXlsFile xls;
     xls.Open(std::string(TESS_SOURCE_DIR) + c.file);
-    EXPECT_EQ(xls.GetSheet(c.sheet).HasExternRefs(), c.expected);
+    EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, c.sheet).HasExternRefs(), c.expected);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/xml_map.h"
 
 namespace workbook {
@@ -75,7 +76,7 @@ TEST(SheetPartsFixture, TablesStylesAndProperties) {
 TEST(SheetPartsFixture, LinksCustomXmlMapsVbaAndSingleCells) {
   TXlsFile xls;
   xls.Open(SheetPartsFixturesFixture("links.xlsx"));
-  const TWorkbook& book = xls.Workbook();
+  const TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   EXPECT_EQ(xls.GetLinkedFileCount(), 1);
   EXPECT_EQ(book.Globals->References.SupBook(1)->GetFileName(), u"C:\\My Docs\\b.xlsx");
   xls.SetActiveSheet(1);

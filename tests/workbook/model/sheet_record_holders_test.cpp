@@ -9,6 +9,7 @@
 
 #include "tests/workbook/model/record_bytes.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_kinds.h"
@@ -114,7 +115,7 @@ TEST(SheetRecordHolders, QueryTablesOfARealFile) {
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/query_tables.xls");
   EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"Name");
   EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 2, 2), u"7");
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_EQ(SheetRecordHoldersIds(sheet.QueryTables.Records),
             (std::vector<int32_t>{0x01AD, 0x0802, 0x0803, 0x0895}));
   EXPECT_EQ(TSortAndFilter::SortDataKind(sheet.QueryTables.Records.back()->Data), 3);

@@ -32,6 +32,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/background_picture.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -280,7 +281,7 @@ TEST(SplicedRecords, AllowEditRangesFromFeatRecords) {
     EXPECT_EQ(xls.GetProtectedRangeCount(), 1);
     EXPECT_TRUE(trace.Has("names no cells"));
     int kept = 0;
-    for (const auto& r : xls.Workbook().Sheets[0]->KeptRecords)
+    for (const auto& r : workbook::TXlsFileInternals::Workbook(xls).Sheets[0]->KeptRecords)
       if (r && r->Id() == 0x0868) ++kept;
     EXPECT_EQ(kept, 1);
   }
@@ -385,7 +386,8 @@ TEST(SplicedRecords, BackgroundBitmapsAreGatheredWithinWhatIsDeclaredAndPresent)
     splicer.IntoSheet(0, c.Records);
     TXlsFile xls;
     xls.OpenBytes(splicer.File());
-    const TBgPicRecord* picture = xls.Workbook().Sheets[0]->BackgroundPicture.get();
+    const TBgPicRecord* picture =
+        workbook::TXlsFileInternals::Workbook(xls).Sheets[0]->BackgroundPicture.get();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Data.size(), c.Gathered);
     EXPECT_TRUE(picture->IsRawBiff);
@@ -692,7 +694,7 @@ TEST(SplicedRecords, ValidationHeaderSettings) {
   splicer.IntoSheet(1, SplicedRecordsCat({Record(0x01B2, dval), Record(0x01BE, Dv(0x0001, 3))}));
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
-  TDataValidationList& list = xls.Workbook().Sheets[1]->DataValidations;
+  TDataValidationList& list = workbook::TXlsFileInternals::Workbook(xls).Sheets[1]->DataValidations;
   EXPECT_TRUE(list.GetPromptsDisabled());
   EXPECT_EQ(list.GetWindowX(), 300);
   EXPECT_EQ(list.GetWindowY(), 400);
@@ -708,7 +710,9 @@ TEST(SplicedRecords, ValidationHeaderSettings) {
   EXPECT_FALSE(list.GetPromptsDisabled());
   EXPECT_EQ(cfbtest::Get32(list.Header(), 10), 7u);
   xls.InsertAndCopySheets(2, 3, 1);
-  EXPECT_EQ(cfbtest::Get32(xls.Workbook().Sheets[2]->DataValidations.Header(), 10), 0xFFFFFFFFu);
+  EXPECT_EQ(
+      cfbtest::Get32(workbook::TXlsFileInternals::Workbook(xls).Sheets[2]->DataValidations.Header(), 10),
+      0xFFFFFFFFu);
   EXPECT_EQ(cfbtest::Get32(list.Header(), 10), 7u);
   // A list without a header reads the defaults; a setter makes the header, naming no object.
   TDataValidationList fresh;
@@ -734,7 +738,7 @@ TEST(SplicedRecords, AnEmptyInterfaceHeaderGetsTheUtf16CodePage) {
   TXlsFile xls;
   xls.OpenBytes(splicer.File());
   std::vector<Bytes> headers;
-  for (const auto& r : xls.Workbook().Globals->FileEncryptionRecords)
+  for (const auto& r : workbook::TXlsFileInternals::Workbook(xls).Globals->FileEncryptionRecords)
     if (r->Id() == 0x00E1) headers.push_back(r->Data);
   ASSERT_GE(headers.size(), 2u);
   EXPECT_EQ(headers[0], (Bytes{0xB0, 0x04}));
@@ -742,7 +746,7 @@ TEST(SplicedRecords, AnEmptyInterfaceHeaderGetsTheUtf16CodePage) {
 }
 
 const TSupBookRecord* ExternalBook(TXlsFile& xls) {
-  const TReferences& refs = xls.Workbook().Globals->References;
+  const TReferences& refs = workbook::TXlsFileInternals::Workbook(xls).Globals->References;
   for (int32_t b = 0; b < refs.SupBookCount(); ++b)
     if (refs.SupBook(b)->IsExternalLink()) return refs.SupBook(b);
   return nullptr;
@@ -866,7 +870,7 @@ TEST(SplicedRecords, EditedHyperLinksAreWrittenAndReadBack) {
   source.SetHyperLink(3, edited[2]);
   source.AddHyperLink(TXlsCellRange::Create(20, 2, 21, 3), edited[3]);
   TSplicedRecordsCapture capture;
-  source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
+  workbook::TXlsFileInternals::GetSheet(source, 1).SaveToStream(capture, nullptr, nullptr);
   Bytes written;
   for (const auto& [id, data] : capture.Records) {
     if (id != 0x01B8 && id != 0x0800) continue;
@@ -944,7 +948,7 @@ TEST(SplicedRecords, EditedValidationsAreWrittenAndReadBack) {
   source.AddDataValidation(TXlsCellRange::Create(9, 5, 9, 5), same);
   ASSERT_EQ(source.GetDataValidationCount(), read + 1);
   TSplicedRecordsCapture capture;
-  source.GetSheet(1).SaveToStream(capture, nullptr, nullptr);
+  workbook::TXlsFileInternals::GetSheet(source, 1).SaveToStream(capture, nullptr, nullptr);
   Bytes written;
   int32_t dvCount = 0;
   for (const auto& [id, data] : capture.Records) {

@@ -10,6 +10,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 
@@ -69,7 +70,9 @@ TEST_F(TablesFixture, FindsTablesByNameAndCell) {
 // the table.
 TEST_F(TablesFixture, AutofilterFollowsInsertedRows) {
   xls.SetActiveSheet(1);
-  const auto sales = [&]() -> const TXlsxTable& { return xls.Workbook().Sheet(0).TableList.GetItem(0); };
+  const auto sales = [&]() -> const TXlsxTable& {
+    return TXlsFileInternals::Workbook(xls).Sheet(0).TableList.GetItem(0);
+  };
   ASSERT_TRUE(sales().HasAutoFilter);
   const TXlsCellRange before = sales().AutoFilterRange;
   ASSERT_EQ(before.Top, 1);
@@ -141,7 +144,7 @@ TEST_F(TablesFixture, HeaderCellsNameTheColumns) {
   EXPECT_EQ(d.FindColumnByName(u"amount", nullptr, 0).Id, 2);
   xls.SetActiveSheet(1);
   xls.SetCellValue(2, 3, TCellValue(std::u16string_view(u"Revenue")));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = TXlsFileInternals::Workbook(xls);
   EXPECT_EQ(d.FindColumnByName(u"Amount", &book, 1).Id, -1);
   const TTableColumnDefinition found = d.FindColumnByName(u"revenue", &book, 1);
   EXPECT_EQ(found.Name, u"Revenue");

@@ -16,6 +16,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 namespace workbook {
 namespace {
@@ -193,7 +194,7 @@ std::string VirtualCellsDescribe(int32_t sheet, int32_t row, int32_t col, const 
 // The cells a workbook opened normally keeps, in sheet, row and column order.
 void NormalCells(TXlsFile& normal, std::vector<std::string>& expected, bool formulaTexts) {
   for (int32_t s = 1; s <= normal.SheetCount(); ++s) {
-    const TCellList& cells = normal.GetSheet(s).Cells;
+    const TCellList& cells = TXlsFileInternals::GetSheet(normal, s).Cells;
     for (int32_t r = 0; r < cells.Count(); ++r) {
       const TCellAndRowRecordList* row = cells.CellRow(r);
       for (int32_t i = 0; row && i < row->Count(); ++i) {
@@ -343,9 +344,10 @@ TEST(VirtualCellsXlsx, CellsGoOverAsTheyAreReadAndASheetPassedOverIsNotRead) {
   xls.OpenBytes(book);
   EXPECT_EQ(seen, (std::vector<std::string>{"1:1:1=a", "1:1:2=2", "1:3:3=b"}));
   ASSERT_EQ(xls.SheetCount(), 2);
-  EXPECT_EQ(xls.GetSheet(1).Cells.Count(), 0) << "no cell kept";
-  EXPECT_EQ(xls.GetSheet(2).Cells.Count(), 0);
-  EXPECT_EQ(xls.Workbook().Globals->GetSST().Count(), 0) << "the shared strings went with the load";
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).Cells.Count(), 0) << "no cell kept";
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 2).Cells.Count(), 0);
+  EXPECT_EQ(TXlsFileInternals::Workbook(xls).Globals->GetSST().Count(), 0)
+      << "the shared strings went with the load";
 }
 
 // Giving up a sheet stops its rows being read; the next sheet named is read.

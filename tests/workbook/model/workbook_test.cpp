@@ -21,6 +21,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/chart_series_data.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/record_stream.h"
 #include "workbook/model/sheet_kinds.h"
 
@@ -353,7 +354,7 @@ TEST(XlsFile, SheetLayoutAgreesWithXlrd) {
         got << "merge " << r.Top - 1 << " " << r.Left - 1 << " " << r.Bottom - 1 << " " << r.Right - 1
             << "\n";
       }
-      const TSheet& sheet = xls.GetSheet(s);
+      const TSheet& sheet = TXlsFileInternals::GetSheet(xls, s);
       for (int32_t c = 0; c < 256; ++c) {
         if (const TColInfo* ci = sheet.Columns.FindColInfo(c)) {
           got << "col " << c << " " << ci->Width << " " << ((ci->Options & TColInfo::Hidden) ? 1 : 0) << "\n";

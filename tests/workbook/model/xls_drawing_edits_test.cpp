@@ -24,6 +24,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/model/comment_properties.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/object_formula_reader.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
@@ -38,7 +39,7 @@ std::string XlsDrawingEditsFixture(const char* name) {
 
 // The OBJ of the shape that holds the top-level object (1-based) of the active sheet.
 TMsObj* ObjOf(TXlsFile& xls, int32_t objectIndex) {
-  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  TSheet& sheet = workbook::TXlsFileInternals::Workbook(xls).Sheet(xls.GetActiveSheet() - 1);
   IDrawingShape* shape = sheet.DrawingObjects->Object(objectIndex - 1);
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape->EscherContainer());
   TEscherClientDataRecord* cd = sp ? sp->FindClientData() : nullptr;
@@ -47,7 +48,7 @@ TMsObj* ObjOf(TXlsFile& xls, int32_t objectIndex) {
 
 // The text box of the shape that holds the top-level object.
 TEscherClientTextBoxRecord* TextBoxOf(TXlsFile& xls, int32_t objectIndex) {
-  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  TSheet& sheet = workbook::TXlsFileInternals::Workbook(xls).Sheet(xls.GetActiveSheet() - 1);
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(
       sheet.DrawingObjects->Object(objectIndex - 1)->EscherContainer());
   for (int32_t i = 0; sp && i < sp->ContainedRecords.GetCount(); ++i)
@@ -406,7 +407,7 @@ TEST(XlsDrawingEdits, ShapeOptionsOneByOne) {
   TXlsFile xls;
   xls.Open(XlsDrawingEditsFixture("drawing.xls"));
   const int32_t picture = xls.ObjectIndexOfImage(1);
-  TSheet& sheet = xls.Workbook().Sheet(0);
+  TSheet& sheet = workbook::TXlsFileInternals::Workbook(xls).Sheet(0);
   auto* sp =
       dynamic_cast<TEscherSpContainerRecord*>(sheet.DrawingObjects->Object(picture - 1)->EscherContainer());
   ASSERT_NE(sp, nullptr);
@@ -473,7 +474,10 @@ TEST(XlsDrawingEdits, TextFormulasLinkTextsAndPictures) {
   const int32_t picture = xls.ObjectIndexOfImage(1);
   xls.SetObjectTextFormula(picture, u"", u"$A$1:$B$2");
   EXPECT_EQ(xls.GetObjectTextFormula(picture, u""), u"$A$1:$B$2");
-  EXPECT_TRUE(xls.Workbook().Sheet(0).DrawingObjects->Object(picture - 1)->IsLinkedToRange());
+  EXPECT_TRUE(workbook::TXlsFileInternals::Workbook(xls)
+                  .Sheet(0)
+                  .DrawingObjects->Object(picture - 1)
+                  ->IsLinkedToRange());
 }
 
 // A picture formula naming cells links the picture to them: the interface says so and the property
@@ -487,11 +491,11 @@ TEST(XlsDrawingEdits, LinkedPicturesNameTheirCellsUnlessTheFormulaIsADdeLinkOrAC
   EXPECT_TRUE(xls.GetImageProperties(1)->HasLinkedRange);
   TMsObj* obj = ObjOf(xls, picture);
   ASSERT_NE(obj, nullptr);
-  TSheet& sheet = xls.Workbook().Sheet(0);
+  TSheet& sheet = workbook::TXlsFileInternals::Workbook(xls).Sheet(0);
   auto* sp =
       dynamic_cast<TEscherSpContainerRecord*>(sheet.DrawingObjects->Object(picture - 1)->EscherContainer());
   ASSERT_TRUE(sp && sp->Opt);
-  const TWorkbookObjectFormulas formulas(xls.Workbook());
+  const TWorkbookObjectFormulas formulas(workbook::TXlsFileInternals::Workbook(xls));
   std::u16string on = u"unset";
   const TXlsCellRange range = sp->Opt->GetLinkedRange(formulas, &on);
   EXPECT_FALSE(range.IsNull());
@@ -655,7 +659,7 @@ TEST(XlsDrawingEdits, SpinSettingsAndValuesOfControls) {
 TEST(XlsDrawingEdits, TheDrawingGroupGoesWithTheLastSheetThatDraws) {
   TXlsFile xls;
   xls.Open(XlsDrawingEditsFixture("drawing.xls"));
-  TWorkbook& book = xls.Workbook();
+  TWorkbook& book = workbook::TXlsFileInternals::Workbook(xls);
   // A copy of the sheet that draws, and an empty sheet after both.
   book.InsertSheets(false, 0, 1, 1, nullptr, TExcelFileFormat::v2016);
   book.InsertSheets(false, -1, 2, 1, nullptr, TExcelFileFormat::v2016);

@@ -18,6 +18,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/styles/style_record.h"
 
 namespace workbook {
@@ -362,7 +363,7 @@ class TFakeMeasuring : public IFontMeasuring {
 
 TEST_F(XlsFileAccess, AutofitMeasuresThroughTheFontMeasuring) {
   SetFontMeasuring(std::make_shared<TFakeMeasuring>());
-  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, xls.GetActiveSheet());
   const int32_t row = xls.GetRowCount() + 5;  // 1-based
   sheet.Cells.AddCell(TCell::CreateNumber(300, 0, 12345), row - 1);
   xls.AutofitRows(row, row);
@@ -383,7 +384,7 @@ TEST_F(XlsFileAccess, AutofitMeasuresThroughTheFontMeasuring) {
 // place of the pass's and decide whether it is fitted.
 TEST_F(XlsFileAccess, AutofitAdjustmentsLimitsAndOwnSettings) {
   SetFontMeasuring(std::make_shared<TFakeMeasuring>());
-  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, xls.GetActiveSheet());
   const int32_t row = xls.GetRowCount() + 5;  // 1-based
   const int32_t col = 301;
   sheet.Cells.AddCell(TCell::CreateNumber(col - 1, 0, 12345), row - 1);  // one 20-px line, 35 px wide
@@ -436,7 +437,8 @@ TEST(XlsFileAutofit, RowsOfEveryWorksheet) {
   SetFontMeasuring(std::make_shared<TFakeMeasuring>());
   TXlsFile xls;
   xls.NewFile(3);
-  for (int32_t s = 1; s <= 3; ++s) xls.GetSheet(s).Cells.AddCell(TCell::CreateNumber(0, 0, s), 1);
+  for (int32_t s = 1; s <= 3; ++s)
+    TXlsFileInternals::GetSheet(xls, s).Cells.AddCell(TCell::CreateNumber(0, 0, s), 1);
   xls.SetActiveSheet(2);
   TAutofitOptions twice;
   twice.Adjustment = 2;
@@ -619,7 +621,7 @@ TEST_F(XlsFileAccess, SheetViewsAndWindows) {
 }
 
 TEST_F(XlsFileAccess, PaperDimensions) {
-  TSheet& sheet = xls.GetSheet(xls.GetActiveSheet());
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, xls.GetActiveSheet());
   xls.SetPrintLandscape(false);  // printer settings made valid
   sheet.PageSetup.Setup.SetWord(0, 1);
   TXlsFile::TPaperDimensions letter = xls.GetPrintPaperDimensions();
@@ -684,7 +686,7 @@ TEST(XlsFileRealFiles, CompiledFormatsShowWhatTheEngineShows) {
     }
     ++files;
     for (int32_t s = 1; s <= xls.SheetCount(); ++s) {
-      const TSheet& sheet = xls.GetSheet(s);
+      const TSheet& sheet = TXlsFileInternals::GetSheet(xls, s);
       const TWorkbookStyles& styles = sheet.Globals->Styles;
       const TCellList& cells = sheet.Cells;
       for (int32_t r = 0; r < cells.Count(); ++r) {

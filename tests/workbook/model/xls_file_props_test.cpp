@@ -10,6 +10,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 namespace workbook {
 namespace {
@@ -85,7 +86,8 @@ TEST_F(XlsFileProps, ValuesReadBackWithTheirClampsAndMasks) {
       {"print headings", [&] { xls.SetPrintHeadings(true); }, [&] { return xls.GetPrintHeadings(); }, 1},
       {"print options", [&] { xls.SetPrintOptions(0x0A); }, [&] { return xls.GetPrintOptions(); }, 0x0A},
       {"landscape from the options", [] {}, [&] { return xls.GetPrintLandscape(); }, 0},
-      {"scale of 0 reads 100", [&] { xls.GetSheet(xls.GetActiveSheet()).PageSetup.Setup.SetWord(2, 0); },
+      {"scale of 0 reads 100",
+       [&] { TXlsFileInternals::GetSheet(xls, xls.GetActiveSheet()).PageSetup.Setup.SetWord(2, 0); },
        [&] { return xls.GetPrintScale(); }, 100},
       {"dates 1904", [&] { xls.SetDates1904(true); }, [&] { return xls.GetDates1904(); }, 1},
       {"precision as displayed", [&] { xls.SetPrecisionAsDisplayed(true); },
@@ -261,7 +263,7 @@ TEST(XlsFilePropsReal, CountsOfTheListsBehindTheProperties) {
     xls.Open(XlsFilePropsReal(c.file));
     EXPECT_EQ(xls.GetTableStyleCount(), c.tableStyles) << c.file;
     EXPECT_EQ(xls.GetLinkedFileCount(), c.linkedFiles) << c.file;
-    EXPECT_EQ(&xls.GetFunctionCache(), &xls.Workbook().GetFunctionCache()) << c.file;
+    EXPECT_EQ(&xls.GetFunctionCache(), &TXlsFileInternals::Workbook(xls).GetFunctionCache()) << c.file;
   }
 }
 

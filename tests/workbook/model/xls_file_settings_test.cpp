@@ -8,6 +8,7 @@
 
 #include "workbook/foundations/exceptions.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 namespace workbook {
 namespace {
@@ -79,7 +80,8 @@ TEST_F(XlsFileSettings, SettersReadBack) {
     EXPECT_TRUE(c.check()) << c.name;
   }
   // Header setters switch off the even- and first-page texts.
-  EXPECT_FALSE(xls.GetSheet(xls.GetActiveSheet()).PageSetup.HeaderAndFooter.DiffFirstPage);
+  EXPECT_FALSE(
+      TXlsFileInternals::GetSheet(xls, xls.GetActiveSheet()).PageSetup.HeaderAndFooter.DiffFirstPage);
   // Printer values outside a word are refused.
   EXPECT_THROW(xls.SetPrintCopies(70000), EVadiDazException);
   EXPECT_THROW(xls.SetPrintOptions(-1), EVadiDazException);

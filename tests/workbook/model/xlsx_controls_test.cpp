@@ -11,6 +11,7 @@
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/biff8/drawing/obj_record.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -27,7 +28,7 @@ std::vector<TMsObj*> XlsxControlsObjects(const TSheet& sheet) {
 TEST(XlsxControls, ACheckBoxDefinedOnlyByItsControlPropertiesBecomesASheetObject) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheetparts.xlsx");
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   // The check box (shape 1025); the OLE object shown as an icon is no control and makes no object here.
   const std::vector<TMsObj*> objects = XlsxControlsObjects(sheet);
   ASSERT_EQ(objects.size(), 1u);
@@ -64,7 +65,7 @@ TClientAnchor EscherAnchor(const TMsObj& obj, const TSheet& sheet) {
 TEST(XlsxControls, AControlsDrawingMLShapePlacesItAndIsNoObjectOfItsOwn) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/controls-drawingml.xlsx");
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   // The drawing holds the two check boxes and the rectangle: the controls' shapes make no objects of
   // their own; the workbook interface counts the rectangle, then the two controls.
   EXPECT_EQ(XlsxControlsObjects(sheet).size(), 3u);
@@ -99,7 +100,7 @@ TEST(XlsxControls, AControlsDrawingMLShapePlacesItAndIsNoObjectOfItsOwn) {
 TEST(XlsxControls, TheSelectionOfListsIsWrittenIntoTheirObj) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/controls-lists.xlsx");
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   const TMsObj* list = nullptr;
   const TMsObj* drop = nullptr;
   for (const TMsObj* obj : XlsxControlsObjects(sheet)) {

@@ -15,6 +15,7 @@
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/xlsx_load/xlsx_sheet_drawing.h"
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The text box of pictures-a.xlsx: the shape after the picture.
 IDrawingShape* TextBox(TXlsFile& xls) {
-  ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();
+  ISheetDrawing* d = TXlsFileInternals::GetSheet(xls, 1).DrawingObjects.get();
   if (!d) return nullptr;
   for (int32_t i = 0; i < d->ObjectCount(); ++i)
     if (d->Object(i)->DrawingKind() == u"textbox") return d->Object(i);
@@ -108,7 +109,7 @@ TEscherSpContainerRecord* EscherShape(IDrawingShape* shape) {
 TEST(XlsxDrawing, ObjectsBecomeEscherShapesWithTheirPicturesInTheBlipStore) {
   TXlsFile xls;
   xls.Open(Dir() + "pictures-a.xlsx");
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_NE(sheet.Drawing.Tree(), nullptr);
   // The text box: a text-box shape whose table holds its fill.
   TEscherSpContainerRecord* box = EscherShape(TextBox(xls));
@@ -146,7 +147,7 @@ TEST(XlsxDrawing, DeletedObjectsLeaveTheEscherDrawing) {
   TXlsFile xls;
   xls.Open(Dir() + "pictures-a.xlsx");
   xls.SetActiveSheet(1);
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_TRUE(sheet.Drawing.Tree() && sheet.Drawing.Tree()->Cache());
   TEscherContainerRecord* patriarch = sheet.Drawing.Tree()->Cache()->Patriarch;
   ASSERT_NE(patriarch, nullptr);
@@ -225,7 +226,8 @@ TEST(XlsxDrawing, PictureBytesReplacedByPath) {
   boxes.SetActiveSheet(1);
   int32_t box = 0;
   for (int32_t i = 1; i <= boxes.GetObjectCount(); ++i)
-    if (boxes.GetSheet(1).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox") box = i;
+    if (TXlsFileInternals::GetSheet(boxes, 1).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox")
+      box = i;
   ASSERT_GT(box, 0);
   EXPECT_FALSE(boxes.SetImageDataByPath(box, &red, true, u""));
 }
@@ -234,7 +236,7 @@ TEST(XlsxDrawing, UndecodablePicturesAreKeptWithoutBytesAndTraced) {
   TXlsxDrawingTrace trace;
   TXlsFile xls;
   xls.Open(Dir() + "pictures-a.xlsx");
-  TSheet& sheet = xls.GetSheet(1);
+  TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   auto damaged = std::make_unique<TXlsxDrawingObject>();
   damaged->Kind = TXlsxDrawingObjectKind::Picture;
   damaged->Properties->SetPictureBytes({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 1, 2, 3}, u"");
@@ -253,7 +255,7 @@ TEST(XlsxDrawing, ChartFramesGetTheirCharts) {
   xls.Open(std::string(TESS_FIXTURES_DIR) + "/real/poi/test-data/spreadsheet/WithThreeCharts.xlsx");
   int32_t tied = 0;
   for (int32_t n = 1; n <= xls.SheetCount(); ++n) {
-    TSheet& sheet = xls.GetSheet(n);
+    TSheet& sheet = TXlsFileInternals::GetSheet(xls, n);
     auto* d = dynamic_cast<TXlsxSheetDrawing*>(sheet.DrawingObjects.get());
     if (!d) continue;
     const size_t frames = d->ChartFrames().size();
@@ -313,7 +315,7 @@ TEST(XlsxDrawing, DrawingMLReachesTheObjectAndItsEscherProperties) {
   TXlsFile xls;
   xls.Open(Dir() + "dml-shapes.xlsx");
   xls.SetActiveSheet(1);
-  ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();
+  ISheetDrawing* d = TXlsFileInternals::GetSheet(xls, 1).DrawingObjects.get();
   ASSERT_TRUE(d && d->ObjectCount() == 4);
   const auto opt = [&](int32_t i) -> TEscherOPTRecord& {
     TEscherSpContainerRecord* sp = EscherShape(d->Object(i));
@@ -373,7 +375,7 @@ TEST(XlsxDrawing, DrawingMLReachesTheObjectAndItsEscherProperties) {
   EXPECT_NE(opt(3).ShapeGeometry, nullptr);
   const auto* dark = dynamic_cast<const TSolidFill*>(custom->Fill->GetFillStyle().get());
   ASSERT_NE(dark, nullptr);
-  const IWorkbookColors& colors = xls.Workbook().Globals->Styles;
+  const IWorkbookColors& colors = TXlsFileInternals::Workbook(xls).Globals->Styles;
   EXPECT_EQ(dark->GetColor().ToUIColor(&colors), colors.GetThemeColor(static_cast<TThemeColor>(1)));
 }
 
@@ -418,7 +420,7 @@ TEST(XlsxDrawing, GroupsNestAtMostAHundredLevels) {
   TXlsxDrawingTrace trace;
   TXlsFile xls;
   xls.Open(Dir() + "pictures-a-deep.xlsx");
-  ISheetDrawing* d = xls.GetSheet(1).DrawingObjects.get();
+  ISheetDrawing* d = TXlsFileInternals::GetSheet(xls, 1).DrawingObjects.get();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->ObjectCount(), 3) << rtl::Utf16ToUtf8(trace.Messages.empty() ? u"" : trace.Messages.back());
   IDrawingShape* group = d->Object(2);
@@ -442,7 +444,8 @@ TEST(XlsxDrawing, ATextLinkedToACellGivesItsTextBoxTheFormula) {
   xls.SetActiveSheet(1);
   int32_t box = 0;
   for (int32_t i = 1; i <= xls.GetObjectCount(); ++i)
-    if (xls.Workbook().Sheet(0).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox") box = i;
+    if (TXlsFileInternals::Workbook(xls).Sheet(0).DrawingObjects->Object(i - 1)->DrawingKind() == u"textbox")
+      box = i;
   ASSERT_GT(box, 0);
   EXPECT_EQ(xls.GetObjectTextFormula(box, u""), u"$A$1");
   // The same box without the link has none.

@@ -20,6 +20,7 @@
 #include "workbook/drawingml/theme_format_scheme.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -290,7 +291,7 @@ TBytes LegacyOnlyPackage(const std::string& shapes) {
 }
 
 TMsObj* ObjOfObject(TXlsFile& xls, int32_t objectIndex) {
-  TSheet& sheet = xls.Workbook().Sheet(xls.GetActiveSheet() - 1);
+  TSheet& sheet = TXlsFileInternals::Workbook(xls).Sheet(xls.GetActiveSheet() - 1);
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(
       sheet.DrawingObjects->Object(objectIndex - 1)->EscherContainer());
   TEscherClientDataRecord* cd = sp ? sp->FindClientData() : nullptr;

@@ -16,6 +16,7 @@
 #include "workbook/cells/note_record.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/xlsx_load/xlsx_comments_load.h"
 
@@ -73,7 +74,7 @@ TEST(XlsxNotes, CommentsOfEveryVariantLoadOnTheirCells) {
     EXPECT_EQ(NotesOf(xls, 2), (std::vector<TNote>{{99, 25, u"Alice", u"far away"}})) << c.file;
     EXPECT_EQ(!trace.Messages.empty(), c.traced) << c.file;
     // A note on B3 is filed at 0-based (2, 1) in the sheet's note list.
-    EXPECT_NE(xls.GetSheet(1).Notes.GetNote(2, 1), nullptr) << c.file;
+    EXPECT_NE(workbook::TXlsFileInternals::GetSheet(xls, 1).Notes.GetNote(2, 1), nullptr) << c.file;
   }
 }
 
@@ -82,8 +83,8 @@ TEST(XlsxNotes, LibreOfficeNotesLandOnTheirCells) {
   xls.Open(XlsxNotesNotes("notes-lo.xlsx"));
   EXPECT_EQ(NotesOf(xls, 1),
             (std::vector<TNote>{{2, 1, u"Tess", u"First note"}, {9, 3, u"Tess", u"Second note"}}));
-  EXPECT_NE(xls.GetSheet(1).Notes.GetNote(2, 1), nullptr);
-  EXPECT_EQ(xls.GetSheet(1).Notes.GetNote(1, 0), nullptr);
+  EXPECT_NE(workbook::TXlsFileInternals::GetSheet(xls, 1).Notes.GetNote(2, 1), nullptr);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 1).Notes.GetNote(1, 0), nullptr);
 }
 
 // A strict package names each comment's box by shape id: the shape of the DrawingML drawing with that id
@@ -94,7 +95,7 @@ TEST(XlsxNotes, StrictCommentsTakeTheirBoxesByShapeId) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/drawingml/notes-strict.xlsx");
   EXPECT_EQ(NotesOf(xls, 1), (std::vector<TNote>{{2, 1, u"Ann", u"Box by id"}, {7, 3, u"Ann", u"No box"}}));
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   const TNoteRecord* boxed = sheet.Notes.GetNote(2, 1);
   ASSERT_NE(boxed, nullptr);
   ASSERT_NE(boxed->ObjectId, 0);
@@ -188,7 +189,8 @@ TEST(XlsxNotes, VmlNoteBoxKeepsCellsAndFlags) {
 TEST(XlsxNotes, ControlsAndHeaderPicturesAreHandedOnByLegacyId) {
   TXlsFile xls;
   xls.Open(XlsxNotesNotes("notes.xlsx"));
-  const std::vector<std::unique_ptr<TLegacyInfo>>& legacy = xls.Workbook().XlsxLegacyInfo;
+  const std::vector<std::unique_ptr<TLegacyInfo>>& legacy =
+      workbook::TXlsFileInternals::Workbook(xls).XlsxLegacyInfo;
   ASSERT_EQ(legacy.size(), 2u);
   const TObjPropLoader& shapes = legacy[0]->ObjectProperties;
   ASSERT_EQ(shapes.Count(), 1);  // the button; the note boxes went to the notes

@@ -15,6 +15,7 @@
 #include "workbook/formulas/references.h"
 #include "workbook/model/data_connections.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ std::string A1(int32_t row, int32_t col) {
 int Connections(TXlsFile& xls) {
   std::shared_ptr<IDataConnections> first = xls.GetDataConnections();
   if (!first) return 0;
-  const std::u16string text = WriteDataConnections(first.get(), xls.Workbook().XlsxStrict);
-  std::shared_ptr<IDataConnections> again = ReadDataConnections(text, xls.Workbook().XlsxStrict);
+  const std::u16string text = WriteDataConnections(first.get(), TXlsFileInternals::Workbook(xls).XlsxStrict);
+  std::shared_ptr<IDataConnections> again =
+      ReadDataConnections(text, TXlsFileInternals::Workbook(xls).XlsxStrict);
   const bool equal = again && first->Equals(*again) && first->GetHashCode() == again->GetHashCode();
   std::fputs(rtl::Utf16ToUtf8(text).c_str(), stdout);
   std::fputs(equal ? "equal\n" : "UNEQUAL\n", stderr);
@@ -38,7 +40,7 @@ int Connections(TXlsFile& xls) {
 }
 
 std::string PartsJson(TXlsFile& xls) {
-  const TWorkbook& book = xls.Workbook();
+  const TWorkbook& book = TXlsFileInternals::Workbook(xls);
   std::string out = "\"pivots\": [";
   bool firstItem = true;
   for (size_t s = 0; s < book.XlsxPivotLocations.size(); ++s) {

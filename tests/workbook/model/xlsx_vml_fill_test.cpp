@@ -22,6 +22,7 @@
 #include "workbook/drawingml/drawing_fill_base.h"
 #include "workbook/drawingml/drawing_gradient_fill.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/styles/drawing_fills.h"
 #include "workbook/xlsx/vml_reader.h"
@@ -190,7 +191,7 @@ TEST(VmlFill, NotesAndButtonOfAnXlsxFileArePaintedInTheirDrawingRecords) {
   tess_test::TFixedMeasuringInstalled measuring;
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/xlsx_notes/notes-fills.xlsx");
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
 
   const TNoteRecord* b3 = sheet.Notes.GetNote(2, 1);
   ASSERT_TRUE(b3 && b3->ObjectId);
@@ -255,7 +256,7 @@ TEST(VmlFill, NotesOfOtherProgramsKeepTheirBoxColour) {
   for (const Case& c : cases) {
     TXlsFile xls;
     xls.Open(c.file);
-    const TSheet& sheet = xls.GetSheet(1);
+    const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
     const TNoteRecord* note = sheet.Notes.GetNote(c.row0, c.col0);
     ASSERT_TRUE(note && note->ObjectId) << c.file;
     TEscherOPTRecord* opt = XlsxVmlFillOptOf(sheet, note->ObjectId);

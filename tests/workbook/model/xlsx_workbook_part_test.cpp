@@ -12,6 +12,7 @@
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/model/workbook_settings_records.h"
@@ -31,7 +32,7 @@ TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
   TXlsFile xls;
   xls.Open(XlsxWorkbookPartFixture("workbook_extensions.xlsx"));
   EXPECT_EQ(xls.GetLastSavedVersion(), TExcelFileFormat::v2016);
-  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  const TWorkbookGlobals& g = *workbook::TXlsFileInternals::Workbook(xls).Globals;
   ASSERT_TRUE(g.BookExt);
   EXPECT_TRUE(g.BookExt->GetFilterPrivacy());
   EXPECT_TRUE(g.BookExt->GetPublishItems());
@@ -41,7 +42,7 @@ TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
   EXPECT_TRUE(xls.GetHasWorkbookPassword());
   // Two workbook views: every sheet has two windows.
   EXPECT_EQ(xls.GetWindowCount(), 2);
-  EXPECT_EQ(xls.GetSheet(1).WindowCount(), 2);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 1).WindowCount(), 2);
   ASSERT_EQ(g.SlicerCaches.size(), 1u);
   EXPECT_TRUE(Holds(g.SlicerCaches[0], "Slicer_Kind"));
   EXPECT_TRUE(g.TableSlicerCaches.empty());
@@ -63,7 +64,7 @@ TEST(XlsxWorkbookPart, VersionFlagsHashViewsAndExtensions) {
     EXPECT_TRUE(Holds(xml, (std::string("<") + kept[i].first).c_str()) && Holds(xml, kept[i].second))
         << rtl::Utf16ToUtf8(xml);
   }
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_EQ(sheet.SlicerList.size(), 1u);
   EXPECT_TRUE(Holds(sheet.SlicerList[0], "cache=\"Slicer_Kind\""));
 }
@@ -75,9 +76,9 @@ TEST(XlsxWorkbookPart, AMissingSlicerCacheFollowsTheErrorActions) {
   TXlsFile tolerant;
   tolerant.ErrorActions = 0;
   tolerant.Open(XlsxWorkbookPartFixture("workbook_extensions_missing.xlsx"));
-  EXPECT_TRUE(tolerant.Workbook().Globals->SlicerCaches.empty());
-  EXPECT_EQ(tolerant.Workbook().Globals->TimelineCaches.size(), 1u);
-  EXPECT_EQ(tolerant.GetSheet(1).SlicerList.size(), 1u);
+  EXPECT_TRUE(workbook::TXlsFileInternals::Workbook(tolerant).Globals->SlicerCaches.empty());
+  EXPECT_EQ(workbook::TXlsFileInternals::Workbook(tolerant).Globals->TimelineCaches.size(), 1u);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(tolerant, 1).SlicerList.size(), 1u);
 }
 
 }  // namespace

@@ -235,3 +235,55 @@ TEST(ThemePartReader, ColourKindsTransformsAndFaultySlots) {
   EXPECT_EQ(ResolveThemeColor(theme.get(), 8).ToArgb(), 0xFF00FF00u);
   EXPECT_EQ(traced.size(), 2u);
 }
+
+// An element of another namespace is never the theme element of its local name; the theme's own
+// namespace without a prefix, and the strict one, are the theme's.
+TEST(ThemePartReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string ns = "http://schemas.openxmlformats.org/drawingml/2006/main";
+  const std::string q = " xmlns:q='urn:x'";
+  const std::string root = "a:theme xmlns:a='" + ns + "'";
+  const auto themeIn = [](const std::string& open, const std::string& elements) {
+    return "<" + open + "><a:themeElements>" + elements + "</a:themeElements></" +
+           open.substr(0, open.find(' ')) + ">";
+  };
+  const auto themeOf = [&](const std::string& elements) { return themeIn(root, elements); };
+  const std::string red = "<a:srgbClr val='FF0000'/>";
+  const struct {
+    std::string Xml;
+    bool Read;
+  } cases[] = {
+      {themeOf("<a:clrScheme name='C'><a:accent1>" + red + "</a:accent1></a:clrScheme>"), true},
+      {themeOf("<q:clrScheme" + q + " name='C'><a:accent1>" + red + "</a:accent1></q:clrScheme>"), false},
+      {themeOf("<a:clrScheme name='C'><q:accent1" + q + ">" + red + "</q:accent1></a:clrScheme>"), false},
+      {themeOf("<a:clrScheme name='C'><a:accent1><q:srgbClr" + q +
+               " val='FF0000'/></a:accent1></a:clrScheme>"),
+       false},
+      {themeIn("q:theme xmlns:q='urn:x' xmlns:a='" + ns + "'",
+               "<a:clrScheme name='C'><a:accent1>" + red + "</a:accent1></a:clrScheme>"),
+       false},
+      {"<theme xmlns='" + ns + "'><themeElements><clrScheme name='C'><accent1><srgbClr val='FF0000'/>" +
+           "</accent1></clrScheme></themeElements></theme>",
+       true},
+      {"<theme xmlns='http://purl.oclc.org/ooxml/drawingml/main'><themeElements><clrScheme name='C'><accent1>"
+       "<srgbClr val='FF0000'/></accent1></clrScheme></themeElements></theme>",
+       true},
+  };
+  for (const auto& c : cases) {
+    auto theme = TTheme::CreateDefaultTheme();
+    const uint32_t before = ResolveThemeColor(theme.get(), 4).ToArgb();
+    ASSERT_NE(before, 0xFFFF0000u);
+    ReadThemePartXml(Bytes(c.Xml), *theme, nullptr);
+    EXPECT_EQ(ResolveThemeColor(theme.get(), 4).ToArgb() == 0xFFFF0000u, c.Read) << c.Xml;
+  }
+  // The font and format schemes likewise.
+  auto theme = TTheme::CreateDefaultTheme();
+  ReadThemePartXml(Bytes(themeOf("<a:fontScheme name='F'><a:minorFont><q:latin" + q +
+                                 " typeface='Arial'/></a:minorFont></a:fontScheme><a:fmtScheme name='S'>"
+                                 "<a:lnStyleLst><q:ln" +
+                                 q + " w='1'/><a:ln w='2'/></a:lnStyleLst></a:fmtScheme>")),
+                   *theme, nullptr);
+  EXPECT_NE(theme->GetElements()->GetFontScheme()->GetMinorFont()->Latin.Typeface, u"Arial");
+  TLineStyleList& lines = theme->GetElements()->GetFormatScheme()->GetLineStyles();
+  ASSERT_EQ(lines.Count(), 1);
+  EXPECT_EQ(lines.GetItem(0)->GetWidth(), 2);
+}

@@ -13,6 +13,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/utf8_text.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/cells/cell_address.h"
+#include "workbook/cells/cell_range.h"
 #include "workbook/model/facade/xls_file.h"
 
 namespace workbook {
@@ -61,6 +63,18 @@ std::string Read(const std::string& getter, TOpenXmlReader& r) {
     const std::optional<int64_t> v = r.GetAttributeNullableCoordinate(u"a");
     return v ? std::to_string(*v) : "none";
   }
+  if (getter == "CellAddress") {
+    const TCellAddress v = r.GetAttributeCellAddress(u"a");
+    return v.IsNull() ? "none" : U8(v.ToA1Text());
+  }
+  if (getter == "Range") {
+    const TXlsCellRange v = r.GetAttributeRange(u"a", true);
+    return v.IsNull() ? "none" : std::to_string(v.Top) + ":" + std::to_string(v.Bottom);
+  }
+  if (getter == "RangeList") {
+    const std::optional<std::vector<TXlsCellRange>> v = r.GetAttributeRangeList(u"a", true);
+    return v ? std::to_string(v->size()) : "none";
+  }
   ADD_FAILURE() << "no getter " << getter;
   return "";
 }
@@ -96,6 +110,17 @@ TEST(AttributeValues, AValueNotOfItsKindReadsAsTheDefaultAndIsTraced) {
       {"Coordinate", "1pt", "12700", false},
       {"Coordinate", "wide", "-7", true},
       {"NullableCoordinate", "3furlongs", "none", true},
+      {"CellAddress", "B3", "B3", false},
+      {"CellAddress", "ZZZZZ9", "none", true},
+      {"CellAddress", "ZZZZZZ1", "none", true},
+      {"CellAddress", "A", "none", true},
+      {"Range", "A2:C4", "2:4", false},
+      {"Range", "A1:", "none", true},
+      {"Range", "bogus", "none", true},
+      {"RangeList", "A1:B2 C3", "2", false},
+      {"RangeList", "", "0", false},
+      {"RangeList", "A1:B2 A1: C3", "none", true},
+      {"RangeList", "%%", "none", true},
   };
   for (const TGetterCase& c : cases) {
     SCOPED_TRACE(std::string(c.Getter) + " \"" + c.Text + "\"");
@@ -162,6 +187,183 @@ TEST(AttributeValues, AWorkbookWithBadValuesOpensWithEveryCell) {
       "/profile --headless --convert-to csv --outdir . " + tess_test::ShellQuote(file) +
       " >/dev/null 2>&1 && cat bad_attributes.csv");
   EXPECT_EQ(out, ours);
+}
+
+// One workbook part holding a value that cannot be read. Read tolerantly, the workbook still opens
+// with its cells; the value is traced and what it stood for takes its default or is left out. Read
+// strictly, the workbook ends with the error it always gave, unless that read traced the value too.
+struct TPartCase {
+  const char* Name;
+  const char* SheetId;    // of the workbook's one sheet
+  const char* NumFmts;    // the styles' number formats
+  const char* SheetHead;  // the worksheet's elements before its cells
+  const char* Rows;       // the cells
+  const char* SheetTail;  // the worksheet's elements after its cells
+  // A1, A2, B2 as text, blank cells empty; whether A2 has a format of its own; the merged ranges, the
+  // filter, the conditional formats and the validations the sheet holds.
+  const char* Cells;
+  const char* Traced;       // a piece of the trace, if one is due
+  const char* StrictError;  // a piece of a strict read's error; empty: it opens as a tolerant read does
+};
+
+std::string OpenPart(const TPartCase& c, bool tolerant, std::vector<std::string>& traced) {
+  using xlsxtest::BuildPackage;
+  using xlsxtest::Rels;
+  const std::string main = xlsxtest::kMainNs;
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const TTraceHandler trace([&](const TVadiDazErrorInfo& info) { traced.push_back(U8(info.Message)); });
+  TXlsFile xls;
+  xls.RecoveryMode = tolerant;
+  xls.OpenBytes(BuildPackage({
+      {"[Content_Types].xml",
+       xlsxtest::ContentTypes("<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                              "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>")},
+      {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs +
+                              "\"><sheets><sheet name=\"S\" sheetId=\"" + c.SheetId +
+                              "\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       Rels({{"rId1", rel + "worksheet", "worksheets/sheet1.xml"}, {"rId2", rel + "styles", "styles.xml"}})},
+      {"xl/styles.xml", "<styleSheet xmlns=\"" + main + "\">" + c.NumFmts +
+                            "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Arial\"/></font></fonts>"
+                            "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\"/>"
+                            "<xf numFmtId=\"0\" fontId=\"0\"/></cellXfs>"
+                            "<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs></styleSheet>"},
+      {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + main + "\">" + c.SheetHead + "<sheetData>" +
+                                       c.Rows + "</sheetData>" + c.SheetTail + "</worksheet>"},
+  }));
+  xls.SetActiveSheet(1);
+  std::string cells;
+  const char* separator = "";
+  for (const auto& [row, col] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+    cells += separator + U8(xls.GetCellValue(row, col).ToString());
+    separator = ",";
+  }
+  // Whether A2 keeps a format of its own.
+  if (xls.GetCellFormat(2, 1) != xls.GetCellFormat(2, 2)) cells += ";own format";
+  if (xls.GetCellMergedListCount() > 0) cells += ";merged " + std::to_string(xls.GetCellMergedListCount());
+  if (xls.HasAutoFilter()) cells += ";filter";
+  if (xls.GetConditionalFormatCount() > 0) cells += ";cf " + std::to_string(xls.GetConditionalFormatCount());
+  if (xls.GetDataValidationCount() > 0) cells += ";dv " + std::to_string(xls.GetDataValidationCount());
+  return cells;
+}
+
+TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedOrEndsAStrictRead) {
+  const char* const rows =
+      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
+      "<c r=\"B2\"><v>3</v></c></row>";
+  const std::string rule =
+      "<cfRule type=\"expression\" dxfId=\"0\" priority=\"1\"><formula>TRUE</formula></cfRule>";
+  const std::string twoFormats = "<conditionalFormatting sqref=\"A1 B2:\">" + rule +
+                                 "</conditionalFormatting><conditionalFormatting sqref=\"A2\">" + rule +
+                                 "</conditionalFormatting>";
+  const char* const twoValidations =
+      "<dataValidations count=\"2\"><dataValidation type=\"whole\" sqref=\"A1:\"><formula1>1</formula1>"
+      "</dataValidation><dataValidation type=\"whole\" sqref=\"A2\"><formula1>1</formula1></dataValidation>"
+      "</dataValidations>";
+  const char* const kCell = "Invalid Cell";
+  const char* const kRecords = "Error reading Excel records";
+  const char* const kRange = "Range check error";
+  const TPartCase cases[] = {
+      {"numFmt id not a number", "1",
+       "<numFmts count=\"1\"><numFmt numFmtId=\"abc\" formatCode=\"0.0\"/></numFmts>", "", rows, "", "1,2,3",
+       "numFmtId", "too many custom numeric formats"},
+      {"numFmt id too large", "1",
+       "<numFmts count=\"1\"><numFmt numFmtId=\"4294967296\" formatCode=\"0.0\"/></numFmts>", "", rows, "",
+       "1,2,3", "numFmtId", "too many custom numeric formats"},
+      {"sheet id not a number", "two", "", "", rows, "", "1,2,3", "sheetId", "'two'"},
+      {"sheet id of 23 digits", "12345678901234567890123", "", "", rows, "", "1,2,3", "sheetId",
+       "12345678901234567890123"},
+      {"row number not a number", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"three\"><c><v>2</v></c><c><v>3</v></c></row>", "", "1,2,3",
+       "\"three\"", kRecords},
+      {"row number negative", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"-3\"><c><v>2</v></c><c><v>3</v></c></row>", "", "1,2,3",
+       "\"-3\"", kRecords},
+      {"row number zero", "1", "", "",
+       "<row r=\"0\"><c><v>1</v></c></row><row><c><v>2</v></c><c><v>3</v></c></row>", "", "1,2,3", "\"0\"",
+       kRecords},
+      {"row number past the sheet", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"1048577\"><c><v>2</v></c><c><v>3</v></c></row>", "",
+       "1,2,3", "\"1048577\"", kRecords},
+      {"row number past 32 bits", "1", "", "",
+       "<row r=\"1\"><c><v>1</v></c></row><row r=\"99999999999\"><c><v>2</v></c><c><v>3</v></c></row>", "",
+       "1,2,3", "\"99999999999\"", kRecords},
+      {"shared string index not a number", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\" s=\"1\"><v>x</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", "1,,3;own format", "cell A2", kRecords},
+      {"shared string index negative", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"s\"><v>-1</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", "1,,3", "cell A2", kRecords},
+      {"shared string index a fraction", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
+       "<c r=\"B2\" t=\"s\"><v>0.5</v></c></row>",
+       "", "1,2,", "cell B2", kRecords},
+      {"boolean not a boolean", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\" t=\"b\"><v>x</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", ",2,3", "cell A1", "Invalid cell value: \"x\""},
+      {"date not a date", "1", "", "",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" t=\"d\"><v>notadate</v></c>"
+       "<c r=\"B2\"><v>3</v></c></row>",
+       "", "1,,3", "cell A2", "not recognized as a valid DateTime"},
+      {"default column width too wide", "1", "", "<sheetFormatPr defaultColWidth=\"1e300\"/>", rows, "",
+       "1,2,3", "", kRange},
+      {"base column width too wide", "1", "", "<sheetFormatPr baseColWidth=\"99999999999\"/>", rows, "",
+       "1,2,3", "", kRange},
+      {"default row height too high", "1", "", "<sheetFormatPr defaultRowHeight=\"1e300\"/>", rows, "",
+       "1,2,3", "", kRange},
+      {"merged range unfinished", "1", "", "", rows, "<mergeCells><mergeCell ref=\"A1:\"/></mergeCells>",
+       "1,2,3", "\"A1:\"", kCell},
+      {"merged range no range", "1", "", "", rows, "<mergeCells><mergeCell ref=\"bogus\"/></mergeCells>",
+       "1,2,3", "\"bogus\"", kCell},
+      {"merged range beside one that is read", "1", "", "", rows,
+       "<mergeCells><mergeCell ref=\"A1:\"/><mergeCell ref=\"A2:B2\"/></mergeCells>", "1,2,3;merged 1",
+       "\"A1:\"", kCell},
+      {"autofilter range unfinished", "1", "", "", rows, "<autoFilter ref=\"A1:\"/>", "1,2,3", "\"A1:\"",
+       kCell},
+      {"active cell past the sheet", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\"><selection "
+       "activeCell=\"ZZZZZ9\"/></sheetView></sheetViews>",
+       rows, "", "1,2,3", "\"ZZZZZ9\"", kCell},
+      {"selected cells not ranges", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\"><selection activeCell=\"A1\" "
+       "sqref=\"A1 B2:\"/></sheetView></sheetViews>",
+       rows, "", "1,2,3", "\"A1 B2:\"", kCell},
+      {"top-left cell past the sheet", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\" topLeftCell=\"ZZZZZZ1\"/></sheetViews>", rows, "",
+       "1,2,3", "\"ZZZZZZ1\"", kCell},
+      {"pane top-left cell without a row", "1", "",
+       "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A\" state=\"frozen\"/>"
+       "</sheetView></sheetViews>",
+       rows, "", "1,2,3", "\"A\"", kCell},
+      // A strict read has always left these out with a trace entry of their own.
+      {"conditional format cells not ranges", "1", "", "", rows, twoFormats.c_str(), "1,2,3;cf 1", "B2:\"",
+       ""},
+      {"validation cells not ranges", "1", "", "", rows, twoValidations, "1,2,3;dv 1", "\"A1:\"", ""},
+  };
+  for (const TPartCase& c : cases) {
+    for (const bool tolerant : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (tolerant ? ", tolerant" : ", strict"));
+      std::vector<std::string> traced;
+      std::string cells, error;
+      try {
+        cells = OpenPart(c, tolerant, traced);
+      } catch (const EVadiDazException& e) {
+        error = U8(e.Message());
+      }
+      if (!tolerant && *c.StrictError != '\0') {
+        EXPECT_NE(error.find(c.StrictError), std::string::npos) << "the strict read gave \"" << error << "\"";
+        continue;
+      }
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(cells, c.Cells);
+      bool found = *c.Traced == '\0';
+      for (const std::string& t : traced) found = found || t.find(c.Traced) != std::string::npos;
+      EXPECT_TRUE(found) << "no trace holds " << c.Traced;
+    }
+  }
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/xlsx/kept_xml.h"
-#include "workbook/xlsx/name_tags.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 
 namespace workbook {

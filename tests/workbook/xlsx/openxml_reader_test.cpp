@@ -363,7 +363,7 @@ TEST(TypedAttributes, ConversionsDefaultsAndFailures) {
   EXPECT_EQ(one.Top, 1);
   EXPECT_EQ(one.Right, 2);
   EXPECT_TRUE(r.GetAttributeRange(u"none", false).IsNull());
-  EXPECT_EQ(r.GetAttributeRangeList(u"sq", false).size(), 2u);
+  EXPECT_EQ(r.GetAttributeRangeList(u"sq", false).value().size(), 2u);
   EXPECT_EQ(r.GetAttributeHex(u"hex", -1), 16744448);
   EXPECT_TRUE(r.GetAttributeBool(u"b1", false));
   EXPECT_FALSE(r.GetAttributeBool(u"b2", true));

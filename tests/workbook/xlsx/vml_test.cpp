@@ -361,5 +361,42 @@ TEST(XlsxCommentsPart, AuthorsCellsAndRuns) {
   EXPECT_EQ(part.KeptElements.size(), 1u);
 }
 
+// An element of another namespace is never the comments element of its local name.
+TEST(XlsxCommentsPart, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const auto part = [](const std::string& authors, const std::string& comment) {
+    return "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + authors +
+           "<commentList>" + comment + "</commentList></comments>";
+  };
+  const std::string authors = "<authors><author>Ann</author></authors>";
+  const std::string comment = "<comment ref=\"B3\" authorId=\"0\"><text><t>hi</t></text></comment>";
+  const struct {
+    std::string Xml;
+    size_t Authors, Comments;
+    bool Text;
+  } cases[] = {
+      {part(authors, comment), 1, 1, true},
+      {part("<q:authors" + q + "><author>Ann</author></q:authors>", comment), 0, 1, true},
+      {part("<authors><q:author" + q + ">Ann</q:author></authors>", comment), 0, 1, true},
+      {part(authors, "<q:comment" + q + " ref=\"B3\" authorId=\"0\"><text><t>hi</t></text></q:comment>"), 1,
+       0, false},
+      {part(authors, "<comment ref=\"B3\" authorId=\"0\"><q:text" + q + "><t>hi</t></q:text></comment>"), 1,
+       1, false},
+      {"<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + authors +
+           "<q:commentList" + q + ">" + comment + "</q:commentList></comments>",
+       1, 0, false},
+  };
+  for (const auto& c : cases) {
+    XmlFixture f(c.Xml);
+    TXlsxCommentsPart read;
+    ReadXlsxCommentsPart(*f.reader, read);
+    EXPECT_EQ(read.Authors.size(), c.Authors) << c.Xml;
+    ASSERT_EQ(read.Comments.size(), c.Comments) << c.Xml;
+    if (c.Comments) {
+      EXPECT_EQ(read.Comments[0].Text.Text() == u"hi", c.Text) << c.Xml;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace workbook

@@ -226,8 +226,9 @@ TEST(XlsxCellReader, Dates1904) {
 }
 
 TEST(XlsxCellReader, BrokenInputEndsWithError4) {
-  // Rows outside the sheet, columns past the last, negative string indexes: file error 4, never a
-  // store grown to a crafted size. (A string index past the table empties its cell alone.)
+  // Rows outside the sheet, columns past the last, negative string indexes: file error 4 in a strict
+  // read, never a store grown to a crafted size. (A string index past the table empties its cell
+  // alone; a tolerant read keeps rows and cells it can place: see the attribute-values tests.)
   const char* cases[] = {
       "<row r=\"0\"><c><v>1</v></c></row>",
       "<row r=\"1048577\"><c><v>1</v></c></row>",

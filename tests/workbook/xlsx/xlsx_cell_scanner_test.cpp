@@ -172,10 +172,10 @@ std::string SheetXml(const std::string& sheetData) {
 }
 
 // The reading with the scanner, after checking that the general reading gives the same.
-std::string ReadBothWays(const std::string& xml) {
+std::string ReadBothWays(const std::string& xml, bool tolerant = false) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(xml.data());
-  const std::string scanned = xlsxcells::PrintSheetData(bytes, xml.size(), true);
-  EXPECT_EQ(scanned, xlsxcells::PrintSheetData(bytes, xml.size(), false)) << xml.substr(0, 400);
+  const std::string scanned = xlsxcells::PrintSheetData(bytes, xml.size(), true, tolerant);
+  EXPECT_EQ(scanned, xlsxcells::PrintSheetData(bytes, xml.size(), false, tolerant)) << xml.substr(0, 400);
   return scanned;
 }
 
@@ -268,6 +268,18 @@ TEST(XlsxCellScanner, SameErrorsAsTheGeneralReading) {
     const std::string read = ReadBothWays(SheetXml(row));
     EXPECT_NE(read.find("error"), std::string::npos) << row << "\n" << read;
   }
+}
+
+// Read tolerantly, a value not of its cell's type leaves the cell blank with its format, and a row
+// number that cannot be used follows the row before, both ways.
+TEST(XlsxCellScanner, SameBlanksAsTheGeneralReadingWhenTolerant) {
+  const std::string read = ReadBothWays(
+      SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\" s=\"2\"><v>abc</v></c><c r=\"B1\" t=\"b\"><v>2</v></c>"
+               "<c r=\"C1\" t=\"d\"><v>x</v></c><c r=\"D1\"><v>4</v></c></row>"
+               "<row r=\"x\"><c><v>5</v></c></row><row r=\"0\"><c><v>6</v></c></row>"),
+      true);
+  EXPECT_EQ(read,
+            "cell A1 xf 2 \ncell B1 xf 0 \ncell C1 xf 0 \ncell D1 xf 0 4\ncell A2 xf 0 5\ncell A3 xf 0 6\n");
 }
 
 // An attribute of a row, a cell or a formula whose value is not of its kind reads as its default both

@@ -15,6 +15,7 @@
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/workbook_globals.h"
 #include "workbook/styles/dxf_record.h"
@@ -409,7 +410,7 @@ TEST(XlsxCfReaderWorkbook, SheetPartFormatsReachTheSheet) {
   });
   TXlsFile xls;
   xls.OpenBytes(package);
-  const TConditionalFormatDXFList& list = xls.GetSheet(1).ConditionalFormats;
+  const TConditionalFormatDXFList& list = TXlsFileInternals::GetSheet(xls, 1).ConditionalFormats;
   ASSERT_EQ(list.Count(), 1);  // the bad expression is left out
   ASSERT_EQ(list.GetItem(0).Rules.size(), 1u);
   const auto& bar = *list.GetItem(0).Rules[0].DataBarDef;

@@ -14,6 +14,7 @@
 #include "workbook/formulas/formula_records.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -29,7 +30,7 @@ TXlsFile& Tables() {
 }
 
 const TFormulaRecord* FormulaAt(int32_t row, int32_t col) {  // 1-based
-  TCellAndRowRecordList* cells = Tables().GetSheet(1).Cells.CellRow(row - 1);
+  TCellAndRowRecordList* cells = TXlsFileInternals::GetSheet(Tables(), 1).Cells.CellRow(row - 1);
   int32_t index = -1;
   if (!cells || !cells->FindCol(col - 1, index)) return nullptr;
   return dynamic_cast<const TFormulaRecord*>(cells->At(index).FormulaRecord());

@@ -446,6 +446,112 @@ TEST(XlsxDrawingLoader, AFaultInsideAnObjectCostsThatObjectOnly) {
   EXPECT_EQ(trace.Messages.size(), 1u);
 }
 
+// An element of another namespace is never the drawing element of its local name: each case reads
+// what it says in the drawing's own namespaces and nothing when one element lies in another.
+TEST(XlsxDrawingLoader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string q = " xmlns:q='urn:x'";
+  const auto hasFill = [](const TXlsxDrawingObject& o) { return FillOf<TSolidFill>(o) != nullptr; };
+  const auto hasLine = [](const TXlsxDrawingObject& o) {
+    return o.Properties->Line && o.Properties->Line->GetLineStyle() &&
+           o.Properties->Line->GetLineStyle()->GetWidth() == 12700;
+  };
+  const auto ellipse = [](const TXlsxDrawingObject& o) {
+    return o.Properties->ShapeProperties->ShapeType == 3;
+  };
+  const auto offset = [](const TXlsxDrawingObject& o) { return o.Properties->Offset.X == 5; };
+  const auto text = [](const TXlsxDrawingObject& o) {
+    const TDrawingRichString& t = o.Properties->TextBody.Text;
+    return t.ParagraphCount() == 1 && t.GetParagraph(0).GetRunCount() == 1;
+  };
+  const auto hiddenFill = [](const TXlsxDrawingObject& o) { return o.Properties->HasHiddenFill; };
+  const auto extent = [](const TXlsxDrawingObject& o) { return o.RawAnchor.Cx == 100; };
+  const auto shape = [](const TXlsxDrawingObject& o) { return o.Kind == TXlsxDrawingObjectKind::Shape; };
+  const auto effects = [](const TXlsxDrawingObject& o) { return EffectsOf(o) && EffectsOf(o)->Glow; };
+  const auto fillRef = [](const TXlsxDrawingObject& o) {
+    return o.Properties->Fill && o.Properties->Fill->GetIndex() == 2;
+  };
+  const std::string hidden = "<a:extLst><a:ext uri='{909E8E84-426E-40DD-AFC4-6F175D3DCCD1}'>";
+  const auto frame = [](const std::string& graphic, const std::string& chart) {
+    return Anchor(
+        "<xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id='2' name='C'/><xdr:cNvGraphicFramePr/>"
+        "</xdr:nvGraphicFramePr><xdr:xfrm/><" +
+        graphic + "><a:graphicData uri='http://schemas.openxmlformats.org/drawingml/2006/chart'>" + chart +
+        "</a:graphicData></" + graphic.substr(0, graphic.find(' ')) + "></xdr:graphicFrame>");
+  };
+  const std::string chart =
+      "<c:chart xmlns:c='http://schemas.openxmlformats.org/drawingml/2006/chart' r:id='rId1'/>";
+  const auto isChart = [](const TXlsxDrawingObject& o) { return o.ExtensionKind() == 1; };
+  const struct {
+    std::string Xml;
+    std::function<bool(const TXlsxDrawingObject&)> Read;
+    bool Expected;
+  } cases[] = {
+      {Shape("<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"), hasFill, true},
+      {Shape("<q:solidFill" + q + "><a:srgbClr val='FF0000'/></q:solidFill>"), hasFill, false},
+      {Shape("<a:solidFill><q:srgbClr" + q + " val='FF0000'/></a:solidFill>"), hasFill, false},
+      {Shape("<a:ln w='12700'/>"), hasLine, true},
+      {Shape("<q:ln" + q + " w='12700'/>"), hasLine, false},
+      {Shape("<a:prstGeom prst='ellipse'/>"), ellipse, true},
+      {Shape("<q:prstGeom" + q + " prst='ellipse'/>"), ellipse, false},
+      {Shape("<a:xfrm><a:off x='5' y='5'/></a:xfrm>"), offset, true},
+      {Shape("<a:xfrm><q:off" + q + " x='5' y='5'/></a:xfrm>"), offset, false},
+      {Shape("<a:effectLst><a:glow rad='1'/></a:effectLst>"), effects, true},
+      {Shape("<a:effectLst><q:glow" + q + " rad='1'/></a:effectLst>"), effects, false},
+      {Shape("", Body("<a:bodyPr/>", "<a:p><a:r><a:t>x</a:t></a:r></a:p>")), text, true},
+      {Shape("", Body("<a:bodyPr/>", "<a:p><q:r" + q + "><a:t>x</a:t></q:r></a:p>")), text, false},
+      {Shape("", "<xdr:style><a:fillRef idx='3'/></xdr:style>"), fillRef, true},
+      {Shape("", "<xdr:style><q:fillRef" + q + " idx='3'/></xdr:style>"), fillRef, false},
+      {Shape("<a:noFill/>" + hidden +
+             "<a14:hiddenFill><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
+             "</a14:hiddenFill></a:ext></a:extLst>"),
+       hiddenFill, true},
+      {Shape("<a:noFill/>" + hidden + "<q:hiddenFill" + q +
+             "><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill></q:hiddenFill></a:ext></a:extLst>"),
+       hiddenFill, false},
+      {frame("a:graphic", chart), isChart, true},
+      {frame("q:graphic" + q, chart), isChart, false},
+      {frame("a:graphic", "<q:chart" + q + " r:id='rId1'/>"), isChart, false},
+      {Shape(""), extent, true},
+      {"<xdr:absoluteAnchor><xdr:pos x='0' y='0'/><q:ext" + q +
+           " cx='100' cy='100'/><xdr:sp/><xdr:clientData/></xdr:absoluteAnchor>",
+       extent, false},
+      {"<xdr:absoluteAnchor><xdr:pos x='0' y='0'/><xdr:ext cx='100' cy='100'/><q:sp" + q +
+           "/><xdr:clientData/></xdr:absoluteAnchor>",
+       shape, false},
+  };
+  for (const auto& c : cases) {
+    const auto objects = ReadPart(c.Xml);
+    ASSERT_EQ(objects.size(), 1u) << c.Xml;
+    EXPECT_EQ(c.Read(*objects[0]), c.Expected) << c.Xml;
+  }
+  // A part whose anchors lie in another namespace gives no objects.
+  EXPECT_TRUE(ReadPart("<q:absoluteAnchor" + q + "><q:sp/></q:absoluteAnchor>").empty());
+}
+
+// A part in the default namespace, as most writers make it: each anchor is read from its own copy of
+// the text, which keeps the namespace it inherited.
+TEST(XlsxDrawingLoader, APartWithoutPrefixesReadsItsObjects) {
+  const std::string xml =
+      "<wsDr xmlns='http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing'>"
+      "<absoluteAnchor><pos x='0' y='0'/><ext cx='100' cy='100'/><sp><nvSpPr><cNvPr id='7' name='S'/>"
+      "<cNvSpPr/></nvSpPr><spPr><a:solidFill xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'>"
+      "<a:srgbClr val='FF0000'/></a:solidFill></spPr><txBody><a:bodyPr "
+      "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:spAutoFit/></a:bodyPr></txBody></"
+      "sp>"
+      "<clientData/></absoluteAnchor></wsDr>";
+  TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+  std::unique_ptr<TOpenXmlReader> reader = CreateXmlPartReader(stream, false);
+  TXlsxDrawingLoader loader(*reader, nullptr);
+  std::vector<std::unique_ptr<TXlsxDrawingObject>> objects;
+  loader.ReadDrawingPartContent(
+      nullptr, false, [&](std::unique_ptr<TXlsxDrawingObject> o) { objects.push_back(std::move(o)); });
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]->Kind, TXlsxDrawingObjectKind::Shape);
+  EXPECT_EQ(objects[0]->ShapeId(), 7);
+  EXPECT_EQ(objects[0]->RawAnchor.Cx, 100);
+  EXPECT_NE(FillOf<TSolidFill>(*objects[0]), nullptr);
+}
+
 TEST(XlsxDrawingLoader, ANegativeShapeIdLeavesTheObjectOut) {
   TTrace trace;
   const auto objects = ReadPart(Anchor("<xdr:sp><xdr:nvSpPr><xdr:cNvPr id='-1' "

@@ -8,9 +8,11 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/data_connections.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/xml_map.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_external_link.h"
+#include "workbook/xlsx/xlsx_properties_reader.h"
 
 namespace workbook {
 namespace {
@@ -163,7 +165,7 @@ class PackageParts : public ::testing::Test {
 };
 
 TEST_F(PackageParts, ExternalLinksBecomeSupBooksAfterTheLocalOne) {
-  const TReferences& refs = xls.Workbook().Globals->References;
+  const TReferences& refs = TXlsFileInternals::Workbook(xls).Globals->References;
   ASSERT_EQ(refs.SupBookCount(), 3) << "the missing link keeps its place";
   EXPECT_EQ(xls.GetLinkedFileCount(), 2);
   EXPECT_EQ(xls.GetLinkedFileName(1), u"C:\\My Docs\\b.xlsx");
@@ -256,6 +258,53 @@ TEST(ExternalLinkReader, OleAndDdeItemsCarryTheirOptionBits) {
   EXPECT_EQ(ddeLink.Book->ExternNames()[1].Name, u"StdDocumentName");
 }
 
+// An element of another namespace is never the external link element of its local name; an OLE item
+// of the x14 namespace is one.
+TEST(ExternalLinkReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const auto book = [](const std::string& body) {
+    return std::string("<externalLink xmlns=\"") + kMainNs + "\"><externalBook>" + body +
+           "</externalBook></externalLink>";
+  };
+  const std::string sheets = "<sheetNames><sheetName val=\"S\"/></sheetNames>";
+  const std::string names = "<definedNames><definedName name=\"N\" refersTo=\"=S!$A$1\"/></definedNames>";
+  const std::string data =
+      "<sheetDataSet><sheetData sheetId=\"0\"><row r=\"1\"><cell r=\"A1\"><v>5</v></cell>"
+      "</row></sheetData></sheetDataSet>";
+  const struct {
+    std::string Xml;
+    int32_t Sheets;
+    size_t Names;
+  } cases[] = {
+      {book(sheets + names + data), 1, 1},
+      {book("<q:sheetNames" + q + "><sheetName val=\"S\"/></q:sheetNames>" + names), 0, 1},
+      {book("<sheetNames><q:sheetName" + q + " val=\"S\"/></sheetNames>" + names), 0, 1},
+      {book(sheets + "<definedNames><q:definedName" + q + " name=\"N\"/></definedNames>"), 1, 0},
+      {book(sheets + "<q:definedNames" + q + "><definedName name=\"N\"/></q:definedNames>"), 1, 0},
+      {std::string("<externalLink xmlns=\"") + kMainNs + "\"><q:externalBook" + q + ">" + sheets + names +
+           "</q:externalBook></externalLink>",
+       0, 0},
+      {std::string("<externalLink xmlns=\"") + kMainNs + "\" xmlns:x14=\"" +
+           "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"><oleLink progId=\"P\"><oleItems>"
+           "<x14:oleItem name=\"A\"/><q:oleItem" +
+           q + " name=\"B\"/></oleItems></oleLink></externalLink>",
+       0, 1},
+  };
+  for (const auto& c : cases) {
+    PackageFixture f(BuildPackage({
+                         {"xl/workbook.xml", "<workbook xmlns=\"" + std::string(kMainNs) + "\"/>"},
+                         {"xl/_rels/workbook.xml.rels",
+                          Rels({{"rId1", kRel + "externalLink", "externalLinks/externalLink1.xml"}})},
+                         {"xl/externalLinks/externalLink1.xml", c.Xml},
+                     }),
+                     0);
+    const TXlsxExternalLink link = ReadXlsxExternalLink(*f.reader, u"rId1", false);
+    ASSERT_NE(link.Book, nullptr) << c.Xml;
+    EXPECT_EQ(link.Book->SheetCount(), c.Sheets) << c.Xml;
+    EXPECT_EQ(link.Book->ExternNames().size(), c.Names) << c.Xml;
+  }
+}
+
 TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {
   EXPECT_EQ(XlsxLinkTargetToFileName(u"file:///C:/My%20Docs/b.xlsx"), u"C:/My Docs/b.xlsx");
   EXPECT_EQ(XlsxLinkTargetToFileName(u"other%2Fname%2"), u"other/name%2");
@@ -291,16 +340,16 @@ TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {
 
   xls.SetActiveSheet(1);
   EXPECT_EQ(xls.GetCustomXmlPartCount(), 2);
-  const TBytes& vba = xls.Workbook().VbaProject;
+  const TBytes& vba = TXlsFileInternals::Workbook(xls).VbaProject;
   EXPECT_EQ(std::string(vba.begin(), vba.end()), std::string("\xD0\xCF\x11\xE0 vba bytes", 14));
   EXPECT_EQ(xls.GetPivotTableCount(), 1);
-  ASSERT_EQ(xls.Workbook().XlsxPivotLocations.size(), 1u);
-  EXPECT_EQ(xls.Workbook().XlsxPivotLocations[0].at(0), TXlsCellRange::Create(2, 0, 19, 2));
+  ASSERT_EQ(TXlsFileInternals::Workbook(xls).XlsxPivotLocations.size(), 1u);
+  EXPECT_EQ(TXlsFileInternals::Workbook(xls).XlsxPivotLocations[0].at(0), TXlsCellRange::Create(2, 0, 19, 2));
   EXPECT_EQ(xls.GetTableCount(), 0) << "the table part the package lacks is passed over";
 }
 
 TEST_F(PackageParts, PivotCachesXmlMapsSingleCellsTimelinesAndConnections) {
-  const TWorkbook& book = xls.Workbook();
+  const TWorkbook& book = TXlsFileInternals::Workbook(xls);
   // The cache keeps invalid="true" first, then its attributes but the dropped ones.
   const TXlsxPivotCacheList& caches = book.XlsxPivotCaches.Main;
   ASSERT_EQ(caches.Count(), 2) << "a cache whose part is missing stays, empty";
@@ -378,6 +427,64 @@ namespace {
 // LibreOffice's pivot table on A3:C20 (tests/fixtures/tables/make_pivot.py).
 // Parts no reader interprets are kept as part trees for a later save; a thumbnail is not kept, and a
 // relationship cycle ends the tree.
+// An element of another namespace is never the property of its local name: a table over the three
+// property parts, each with one element moved to another namespace.
+TEST(DocumentPropertiesReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string cp = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const auto core = [&](const std::string& body) {
+    return "<cp:coreProperties xmlns:cp=\"" + cp + "\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"" + q +
+           ">" + body + "</cp:coreProperties>";
+  };
+  const auto app = [](const std::string& body) {
+    return "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\"" +
+           std::string(" xmlns:q=\"urn:x\">") + body + "</Properties>";
+  };
+  const auto custom = [](const std::string& value) {
+    return "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+           "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\" "
+           "xmlns:q=\"urn:x\">"
+           "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" name=\"P\">" +
+           value + "</property></Properties>";
+  };
+  struct TCase {
+    std::string Core, App, Custom;
+    std::u16string Title, Keywords, Company;
+    int32_t Kind;
+  };
+  const TCase cases[] = {
+      {core("<dc:title>T</dc:title><cp:keywords>K</cp:keywords>"), app("<Company>C</Company>"),
+       custom("<vt:lpwstr>v</vt:lpwstr>"), u"T", u"K", u"C", 0},
+      {core("<q:title>T</q:title><q:keywords>K</q:keywords>"), app("<q:Company>C</q:Company>"),
+       custom("<q:lpwstr>v</q:lpwstr>"), u"", u"", u"", static_cast<int32_t>(TCustomPropertyKind::Other)},
+      // The Dublin Core names are no names of the part's own namespace.
+      {core("<cp:title>T</cp:title><dc:keywords>K</dc:keywords>"), app("<Company>C</Company>"),
+       custom("<vt:r8>2</vt:r8>"), u"", u"", u"C", 1},
+  };
+  for (const TCase& c : cases) {
+    PackageFixture f(BuildPackage({
+        {"xl/workbook.xml", std::string("<workbook xmlns=\"") + kMainNs + "\"/>"},
+        {"docProps/core.xml", c.Core},
+        {"docProps/app.xml", c.App},
+        {"docProps/custom.xml", c.Custom},
+        {"_rels/.rels",
+         Rels({{"rId1", kOfficeDocRel, "xl/workbook.xml"},
+               {"rId2",
+                "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+                "docProps/core.xml"},
+               {"rId3", kRel + "extended-properties", "docProps/app.xml"},
+               {"rId4", kRel + "custom-properties", "docProps/custom.xml"}})},
+    }));
+    TFileProps props;
+    LoadXlsxDocumentProperties(*f.reader, props);
+    ASSERT_TRUE(props.Core && props.Extended && props.Custom) << c.Core;
+    EXPECT_EQ(props.Core->Title, c.Title) << c.Core;
+    EXPECT_EQ(props.Core->Keywords, c.Keywords) << c.Core;
+    EXPECT_EQ(props.Extended->Company, c.Company) << c.App;
+    EXPECT_EQ(props.Custom->GetProperty(u"P").Kind, c.Kind) << c.Custom;
+  }
+}
+
 TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
   const std::string main = kMainNs;
   const std::string other = "urn:example:other";
@@ -427,7 +534,7 @@ TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
   xls.OpenBytes(BuildPackage(parts));
   SetErrorTraceHandler(nullptr, nullptr);
   EXPECT_TRUE(trace.empty()) << rtl::Utf16ToUtf8(trace.front());
-  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  const TWorkbookGlobals& g = *TXlsFileInternals::Workbook(xls).Globals;
   const TKeptPackageParts& kept = g.KeptPackageParts;
   EXPECT_EQ(std::string(kept.UserCustomization.begin(), kept.UserCustomization.end()), "<customUI/>");
   ASSERT_EQ(kept.WebExtensionTaskPanes.size(), 1u);
@@ -451,7 +558,7 @@ TEST(KeptPackageParts, TreesOfUnreadPartsWithoutTheThumbnail) {
 TEST(PivotFixture, LibreOfficePivotTableAndItsCache) {
   TXlsFile xls;
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/tables/pivot.xlsx");
-  const TWorkbook& book = xls.Workbook();
+  const TWorkbook& book = TXlsFileInternals::Workbook(xls);
   ASSERT_EQ(book.XlsxPivotCaches.Main.Count(), 1);
   const TXlsxPivotCache& cache = book.XlsxPivotCaches.Main.GetItem(0);
   ASSERT_FALSE(cache.Attributes.empty());

@@ -24,7 +24,8 @@
 namespace workbook {
 namespace xlsxcells {
 
-inline std::string PrintSheetData(const uint8_t* data, size_t size, bool scanMarkup) {
+// A strict reading unless tolerant, which traces what a strict one ends with.
+inline std::string PrintSheetData(const uint8_t* data, size_t size, bool scanMarkup, bool tolerant = false) {
   TWorkbookGlobals globals;
   TPrintFonts fonts;
   globals.Fonts = &fonts;
@@ -34,6 +35,7 @@ inline std::string PrintSheetData(const uint8_t* data, size_t size, bool scanMar
   std::unique_ptr<TXlsxSheetDataReader> rows;
   try {
     std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+    reader->SetErrorActions(tolerant ? 0 : TOpenXmlReader::AllErrorActions);
     rows = std::make_unique<TXlsxSheetDataReader>(*reader, cells, globals.GetSST(), &fonts, false, 0);
     rows->ScanCellMarkup = scanMarkup;
     bool onTag = reader->Read();

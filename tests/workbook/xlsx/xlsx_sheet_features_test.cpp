@@ -10,6 +10,7 @@
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/hyperlink_list.h"
 #include "workbook/model/sheet.h"
 #include "workbook/xlsx/kept_parts.h"
@@ -177,7 +178,7 @@ TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
                    "horizontalDpi=\"70000\" verticalDpi=\"300\" copies=\"2\" r:id=\"rId1\"/>",
                    {{"rId1", kPrinterRel, "../printerSettings/printerSettings1.bin"}},
                    {{"xl/printerSettings/printerSettings1.bin", settings}}));
-  const TPageSetup& page = xls.GetSheet(1).PageSetup;
+  const TPageSetup& page = workbook::TXlsFileInternals::GetSheet(xls, 1).PageSetup;
   EXPECT_EQ(page.Setup.GetPaperSize(), 9);
   EXPECT_TRUE(page.Setup.GetLandscape(false));
   EXPECT_EQ(page.Setup.GetFitHeight(), 2);
@@ -188,8 +189,8 @@ TEST(XlsxSheetFeatures, PageSetupThroughTheOpen) {
   // Without an orientation the page is the printer's default, portrait.
   TXlsFile plain;
   plain.OpenBytes(FeaturesBook("<pageSetup paperSize=\"9\"/>"));
-  EXPECT_FALSE(plain.GetSheet(1).PageSetup.GetPrintLandscape(false));
-  EXPECT_EQ(plain.GetSheet(1).PageSetup.Setup.Options(), 0x40);
+  EXPECT_FALSE(workbook::TXlsFileInternals::GetSheet(plain, 1).PageSetup.GetPrintLandscape(false));
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(plain, 1).PageSetup.Setup.Options(), 0x40);
   EXPECT_DOUBLE_EQ(page.LeftMargin, 0.5);
   EXPECT_DOUBLE_EQ(page.BottomMargin, 0.8);
   EXPECT_DOUBLE_EQ(page.Setup.GetHeaderMargin(), 0.2);
@@ -211,7 +212,7 @@ TEST(XlsxSheetFeatures, MissingPrinterSettingsAndPictureStillOpen) {
   xls.OpenBytes(FeaturesBook(
       "<pageSetup orientation=\"portrait\" r:id=\"rId1\"/><picture r:id=\"rId2\"/>",
       {{"rId1", kPrinterRel, "../printerSettings/none.bin"}, {"rId2", kImageRel, "../media/no.png"}}));
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
   EXPECT_FALSE(sheet.PageSetup.Setup.GetLandscape(true));
   EXPECT_FALSE(sheet.PageSetup.Pls);
   int32_t backgroundType = 0;
@@ -340,7 +341,7 @@ TEST(XlsxSheetFeatures, ValidationsThroughTheOpen) {
   EXPECT_TRUE(log.Mentions(u"70000"));
   EXPECT_FALSE(log.Mentions(u"more than 255 characters"));
   // The window past 65535 is left at 0 in the list header.
-  const TDataValidationList& list = xls.GetSheet(1).DataValidations;
+  const TDataValidationList& list = workbook::TXlsFileInternals::GetSheet(xls, 1).DataValidations;
   ASSERT_TRUE(list.HasHeader());
   EXPECT_EQ(list.Header()[2] | list.Header()[3], 0);
 }
@@ -478,7 +479,8 @@ TEST(XlsxSheetFeatures, LinkKindsBecomeLinkTypesThatSaveAsTheirMonikers) {
     const THyperLink link = xls.GetHyperLink(1);
     EXPECT_EQ(link.LinkType, c.type);
     EXPECT_EQ(link.Text, c.text);
-    const std::vector<uint8_t> saved = WriteBiff8HyperLink(xls.GetSheet(1).HLinks.Item(0));
+    const std::vector<uint8_t> saved =
+        WriteBiff8HyperLink(workbook::TXlsFileInternals::GetSheet(xls, 1).HLinks.Item(0));
     ASSERT_GE(saved.size(), 32u);
     EXPECT_EQ((saved[28] & 0x02) != 0, c.absolute);
     TSheetHyperLink back;
@@ -520,7 +522,7 @@ TEST(XlsxSheetFeatures, SheetProtectionAndRanges) {
                    "sheet=\"1\" formatCells=\"0\"/><protectedRanges><protectedRange sqref=\"B2:C3 E5\" "
                    "name=\"First\" password=\"83AF\"/><protectedRange name=\"NoCells\"/><protectedRange "
                    "sqref=\"D4\" name=\"Second\"/></protectedRanges>"));
-  const TSheetProtection& p = xls.GetSheet(1).Protection;
+  const TSheetProtection& p = workbook::TXlsFileInternals::GetSheet(xls, 1).Protection;
   EXPECT_EQ(p.Password, 0xCC1A);  // both given: only the 16-bit verifier
   EXPECT_TRUE(p.HashValue.empty());
   const TSheetProtectionOptions o = p.GetOptions();
@@ -541,7 +543,7 @@ TEST(XlsxSheetFeatures, EachSheetProtectionAttributeChangesOneOptionAndWritesBac
   const auto read = [](const std::string& attributes) {
     TXlsFile xls;
     xls.OpenBytes(FeaturesBook("<sheetProtection " + attributes + "/>"));
-    return xls.GetSheet(1).Protection.GetOptions();
+    return workbook::TXlsFileInternals::GetSheet(xls, 1).Protection.GetOptions();
   };
   const struct {
     const char* attribute;
@@ -632,7 +634,7 @@ TEST(XlsxSheetFeatures, FormControlsAndOleObjects) {
         CtrlProp("objectType=\"EditBox\" fmlaTxbx=\"$B$2\" multiSel=\"1, 3,x,0\"")},
        {"xl/embeddings/oleObject1.bin", "OLE"},
        {"xl/media/image1.emf", "EMF"}}));
-  const auto& defs = xls.GetSheet(1).ControlDefinitions;
+  const auto& defs = workbook::TXlsFileInternals::GetSheet(xls, 1).ControlDefinitions;
   ASSERT_EQ(defs.size(), 3u);
   const TXlsxControlDefinition& box = defs.at(1025);  // the second control of the same shape id
   EXPECT_TRUE(box.IsControl);
@@ -687,7 +689,7 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   xls.RecoveryMode = true;
   xls.OpenBytes(FeaturesBook(Controls("<controls><control shapeId=\"5\" r:id=\"rId1\"/></controls>"),
                              {{"rId1", kCtrlPropRel, "../ctrlProps/gone.xml"}}));
-  const auto& defs = xls.GetSheet(1).ControlDefinitions;
+  const auto& defs = workbook::TXlsFileInternals::GetSheet(xls, 1).ControlDefinitions;
   ASSERT_EQ(defs.size(), 1u);
   EXPECT_FALSE(defs.at(5).FormControl);
   EXPECT_FALSE(log.Messages.empty());
@@ -702,7 +704,7 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
                             "</controls>"),
                    {{"rId1", kCtrlPropRel, "../ctrlProps/bad.xml"}},
                    {{"xl/ctrlProps/bad.xml", "<formControlPr objectType=\"CheckBox\""}}));
-  const TXlsxControlDefinition& d = broken.GetSheet(1).ControlDefinitions.at(6);
+  const TXlsxControlDefinition& d = workbook::TXlsFileInternals::GetSheet(broken, 1).ControlDefinitions.at(6);
   EXPECT_FALSE(d.FormControl);
   ASSERT_TRUE(d.Properties);
   EXPECT_EQ(d.Properties->Anchor.FromCol, 0);
@@ -717,8 +719,8 @@ TEST(XlsxSheetFeatures, HandMadePackageOpensWithTraces) {
   xls.Open(std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/sheetparts.xlsx");
   EXPECT_TRUE(log.Mentions(u"70000"));
   EXPECT_TRUE(log.Mentions(u"PrintXResolution"));
-  EXPECT_EQ(xls.GetSheet(1).ControlDefinitions.size(), 2u);
-  EXPECT_EQ(xls.GetSheet(1).PageSetup.Setup.GetYResolution(), 300);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 1).ControlDefinitions.size(), 2u);
+  EXPECT_EQ(workbook::TXlsFileInternals::GetSheet(xls, 1).PageSetup.Setup.GetYResolution(), 300);
 }
 
 }  // namespace

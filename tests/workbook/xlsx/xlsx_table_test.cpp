@@ -9,6 +9,7 @@
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/table_definition.h"
 #include "workbook/styles/dxf_record.h"
@@ -183,6 +184,45 @@ TEST(TablePartReader, OtherRootsAndTablesWithoutCellsAddNothing) {
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_TRUE(tables[0]->HasAutoFilter);
   EXPECT_EQ(tables[0]->AutoFilterKept.size(), 1u);
+}
+
+// An element of another namespace is never the table element of its local name.
+TEST(TablePartReader, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string q = " xmlns:q=\"urn:x\"";
+  const std::string columns =
+      "<tableColumns count=\"1\"><tableColumn id=\"1\" name=\"A\"><totalsRowFormula>"
+      "SUM(x)</totalsRowFormula></tableColumn></tableColumns>";
+  const std::string style = "<tableStyleInfo name=\"TableStyleMedium9\"/>";
+  const std::string filter = "<autoFilter ref=\"A1:A3\"/>";
+  const struct {
+    std::string Body;
+    size_t Columns;
+    bool Formula, Style, Filter;
+  } cases[] = {
+      {filter + columns + style, 1, true, true, true},
+      {"<q:autoFilter" + q + " ref=\"A1:A3\"/>" + columns + style, 1, true, true, false},
+      {filter + "<q:tableColumns" + q + "><tableColumn id=\"1\" name=\"A\"/></q:tableColumns>" + style, 0,
+       false, true, true},
+      {filter + "<tableColumns><q:tableColumn" + q + " id=\"1\" name=\"A\"/></tableColumns>" + style, 0,
+       false, true, true},
+      {filter + "<tableColumns><tableColumn id=\"1\" name=\"A\"><q:totalsRowFormula" + q +
+           ">SUM(x)</q:totalsRowFormula></tableColumn></tableColumns>" + style,
+       1, false, true, true},
+      {filter + columns + "<q:tableStyleInfo" + q + " name=\"TableStyleMedium9\"/>", 1, true, false, true},
+  };
+  for (const auto& c : cases) {
+    auto tables = XlsxTableReadPart(Table("name=\"T\" ref=\"A1:A3\"", c.Body));
+    ASSERT_EQ(tables.size(), 1u) << c.Body;
+    const TXlsxTable& t = *tables[0];
+    ASSERT_EQ(t.Columns.size(), c.Columns) << c.Body;
+    if (c.Columns) {
+      EXPECT_EQ(t.Columns[0]->TotalsRowFormula != nullptr, c.Formula) << c.Body;
+    }
+    EXPECT_EQ(t.StyleInfo != nullptr, c.Style) << c.Body;
+    EXPECT_EQ(t.HasAutoFilter, c.Filter) << c.Body;
+  }
+  // A root of another namespace is no table.
+  EXPECT_TRUE(XlsxTableReadPart("<q:table" + q + " name=\"T\" ref=\"A1:A3\"/>").empty());
 }
 
 TEST(TableList, TableAtGivesTheFirstCoveringTable) {
@@ -449,8 +489,8 @@ TEST(TableFormulas, ColumnFormulasBecomeTokensOnceEveryTableIsKnown) {
         [&](const TVadiDazErrorInfo& info) { kinds.push_back(info.ErrorKind); });
     xls.OpenBytes(bytes);
   }
-  ASSERT_EQ(xls.GetSheet(1).TableList.Count(), 1);
-  const TXlsxTable& table = xls.GetSheet(1).TableList.GetItem(0);
+  ASSERT_EQ(TXlsFileInternals::GetSheet(xls, 1).TableList.Count(), 1);
+  const TXlsxTable& table = TXlsFileInternals::GetSheet(xls, 1).TableList.GetItem(0);
   ASSERT_EQ(table.Columns.size(), 2u);
   struct Case {
     const TTableTotalFormula* Formula;
@@ -461,7 +501,8 @@ TEST(TableFormulas, ColumnFormulasBecomeTokensOnceEveryTableIsKnown) {
     ASSERT_NE(c.Formula, nullptr);
     ASSERT_NE(c.Formula->Formula, nullptr) << rtl::Utf16ToUtf8(c.Formula->Text);
     EXPECT_EQ(TFormulaConvertInternalToText::FormulaToText(*c.Formula->Formula, table.Range.FirstRow,
-                                                           table.Range.FirstCol, &xls.Workbook(), nullptr),
+                                                           table.Range.FirstCol,
+                                                           &TXlsFileInternals::Workbook(xls), nullptr),
               c.Text);
   }
   const TTableTotalFormula* broken = table.Columns[1]->TotalsRowFormula.get();

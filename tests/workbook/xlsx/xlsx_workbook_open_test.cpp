@@ -10,6 +10,7 @@
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"
@@ -86,7 +87,7 @@ TEST(XlsxWorkbookOpen, SheetsVisibilityKindsAndActiveTab) {
   EXPECT_EQ(xls.GetSheetVisible(3), TXlsSheetVisible::VeryHidden);
   EXPECT_EQ(xls.GetSheetType(1), TSheetType::Worksheet);
   EXPECT_EQ(xls.GetSheetType(3), TSheetType::Chart);
-  EXPECT_EQ(xls.GetSheet(1).Cells.Count(), 1);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).Cells.Count(), 1);
 }
 
 TEST(XlsxWorkbookOpen, ColumnsMergesPanesAndDefaults) {
@@ -103,7 +104,7 @@ TEST(XlsxWorkbookOpen, ColumnsMergesPanesAndDefaults) {
                "<sheetData/><mergeCells><mergeCell ref=\"B1:C1\"/><mergeCell ref=\"D4\"/></mergeCells>"
                "<rowBreaks><brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\" max=\"16383\"/></rowBreaks>",
                "", "<bookViews><workbookView/></bookViews>"));
-  TSheet& s = xls.GetSheet(1);
+  TSheet& s = TXlsFileInternals::GetSheet(xls, 1);
   EXPECT_EQ(xls.GetColWidth(2), 5302);  // 20.7109375 * 256
   EXPECT_EQ(s.Columns.GetColOptions(1), 0x2);
   EXPECT_TRUE(xls.GetColHidden(4));
@@ -149,7 +150,7 @@ TEST(XlsxWorkbookOpen, StylesKeepPartPositions) {
       "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
       "<colors><indexedColors><rgbColor rgb=\"FF000000\"/><rgbColor/><rgbColor/><rgbColor/><rgbColor/>"
       "<rgbColor/><rgbColor/><rgbColor/><rgbColor rgb=\"FF123456\"/></indexedColors></colors>"));
-  TWorkbookGlobals& g = *xls.GetSheet(1).Globals;
+  TWorkbookGlobals& g = *TXlsFileInternals::GetSheet(xls, 1).Globals;
   TWorkbookStyles& st = g.Styles;
   ASSERT_EQ(st.CellXFs.Count(), 2);
   TXFRecord* xf = st.CellXFs.GetItem(1);
@@ -172,7 +173,7 @@ TEST(XlsxWorkbookOpen, StylesKeepPartPositions) {
   EXPECT_EQ(st.Formats.GetFormatString(164), u"0.000");
   EXPECT_EQ(st.GetPaletteColor(1), TUIColor::FromRgb(0x12, 0x34, 0x56));
   // A cell whose format is past the list reads format 0.
-  EXPECT_EQ(xls.GetSheet(1).Cells.CellRow(0)->At(1).XF(), 0);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).Cells.CellRow(0)->At(1).XF(), 0);
 }
 
 // A user cell style with an empty name or one too long to be a name is left out with a trace entry;
@@ -197,7 +198,7 @@ TEST(XlsxWorkbookOpen, CellStylesWithoutUsableNamesAreLeftOut) {
                                  "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>")));
   SetErrorTraceHandler(nullptr, nullptr);
   EXPECT_EQ(records, (std::vector<std::u16string>{u"cellStyle", u"cellStyle"}));
-  const TStyleRecordList& styles = xls.GetSheet(1).Globals->Styles.Styles;
+  const TStyleRecordList& styles = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles.Styles;
   EXPECT_TRUE(styles.HasStyle(u"Mine"));
   EXPECT_TRUE(styles.HasStyle(u"Normal"));
 }
@@ -227,7 +228,7 @@ TEST(XlsxWorkbookOpen, DifferentialFormatsAndTableStyles) {
       "<tableStyleElement type=\"noSuchRegion\" dxfId=\"0\"/></tableStyle>"
       "<tableStyle name=\"Other\"/></tableStyles>"));
   SetErrorTraceHandler(nullptr, nullptr);
-  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  const TWorkbookStyles& st = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles;
   ASSERT_EQ(st.Dxfs.Count(), 4);
   const TDXFRecord& red = *st.Dxfs.GetItem(0);
   EXPECT_TRUE(red.FontFlags.HasValue());
@@ -324,7 +325,7 @@ TEST(XlsxWorkbookOpen, MissingSheetPartIsAnErrorUnlessRecovering) {
     if (!recover) tolerant.ErrorActions = 0;
     tolerant.OpenBytes(bytes);
     ASSERT_EQ(tolerant.SheetCount(), 2);
-    EXPECT_EQ(tolerant.GetSheet(1).Cells.Count(), 0);
+    EXPECT_EQ(TXlsFileInternals::GetSheet(tolerant, 1).Cells.Count(), 0);
   }
   TWorkbook strict;
   strict.Tolerant = false;
@@ -348,6 +349,52 @@ TEST(XlsxWorkbookOpen, BrokenPackagesEndWithTheEngineError) {
     TXlsFile xls;
     EXPECT_THROW(xls.OpenBytes(c.bytes), rtl::Exception) << c.what;
     EXPECT_FALSE(xls.IsOpen()) << c.what;
+  }
+}
+
+// A sheet part after a UTF-16 mark: UTF-16 text in the mark's byte order, and UTF-8 text (as some
+// writers save it behind such a mark) open with the sheet's cells, strictly and tolerantly.
+TEST(XlsxWorkbookOpen, SheetPartsAfterAUnicodeMark) {
+  const auto text = [](const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\r\n" +
+           Sheet(
+               "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3\xA9t\xC3\xA9</t></is></c>"
+               "<c r=\"B1\"><v>2</v></c></row></sheetData>");
+  };
+  const auto utf16 = [](const std::string& utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : rtl::Utf8ToUtf16(utf8)) {
+      const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+      out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+  };
+  const struct {
+    const char* What;
+    std::string Part;
+  } cases[] = {
+      {"UTF-16LE", utf16(text("UTF-16"), false)},
+      {"UTF-16BE", utf16(text("UTF-16"), true)},
+      {"UTF-8 after the LE mark", "\xFF\xFE" + text("UTF-8")},
+      {"UTF-8 after the BE mark", "\xFE\xFF" + text("UTF-8")},
+  };
+  for (const auto& c : cases) {
+    for (const bool tolerant : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (tolerant ? ", tolerant" : ", strict"));
+      std::vector<std::string> traced;
+      const TTraceHandler trace(
+          [&](const TVadiDazErrorInfo& info) { traced.push_back(rtl::Utf16ToUtf8(info.Message)); });
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      xls.OpenBytes(BuildPackage({
+          {"xl/workbook.xml", Workbook("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>")},
+          {"xl/_rels/workbook.xml.rels", Rels({{"rId1", kOpenSheetRel, "worksheets/sheet1.xml"}})},
+          {"xl/worksheets/sheet1.xml", c.Part},
+      }));
+      EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValue(1, 1).ToString()), "\xC3\xA9t\xC3\xA9");
+      EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetCellValue(1, 2).ToString()), "2");
+      EXPECT_EQ(traced, std::vector<std::string>{});
+    }
   }
 }
 
@@ -434,7 +481,7 @@ TEST(XlsxWorkbookOpen, LayoutFixtureOpens) {
   EXPECT_EQ(xls.GetSheetVisible(2), TXlsSheetVisible::Hidden);
   EXPECT_EQ(xls.GetColWidth(2), 20 * 256 + 182);  // 20.7109375 characters
   EXPECT_EQ(xls.MergedCellCount(), 1);
-  EXPECT_EQ(xls.GetSheet(1).GetCurrentWindow().FrozenRows(), 1);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).GetCurrentWindow().FrozenRows(), 1);
 }
 
 }  // namespace
@@ -490,7 +537,7 @@ TEST(XlsxWorkbookOpen, RowHeightsUpToTheLargestRow) {
     TXlsFile xls;
     xls.OpenBytes(OneSheet(std::string("<sheetData><row r=\"2\" ht=\"") + c.ht +
                            "\" customHeight=\"1\"><c r=\"A2\"><v>1</v></c></row></sheetData>"));
-    EXPECT_EQ(xls.GetSheet(1).GetRowHeight(1, false), c.twips);
+    EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).GetRowHeight(1, false), c.twips);
   }
 }
 
@@ -512,7 +559,7 @@ TEST(XlsxWorkbookOpen, IndexedColorsOfSixtyFourEntriesAndMore) {
   colors += "</indexedColors></colors>";
   TXlsFile xls;
   xls.OpenBytes(OneSheet("", "<cellXfs><xf/></cellXfs>" + colors));
-  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  const TWorkbookStyles& st = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles;
   struct Case {
     int32_t entry;   // rgbColor number, from 0
     int32_t colour;  // palette colour it sets (1-based), 0 none
@@ -558,7 +605,7 @@ TEST(XlsxWorkbookOpen, SlicerListsByUriInAnyLetterCase) {
     });
     TXlsFile xls;
     xls.OpenBytes(bytes);
-    const TSheet& sheet = xls.GetSheet(1);
+    const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
     const std::vector<std::u16string>& found = c.tableSlicers ? sheet.TableSlicerList : sheet.SlicerList;
     const std::vector<std::u16string>& other = c.tableSlicers ? sheet.SlicerList : sheet.TableSlicerList;
     ASSERT_EQ(found.size(), 1u);
@@ -597,7 +644,7 @@ TEST(XlsxWorkbookOpen, CommentsPartExtensionsAreKeptWithTheNotes) {
             "<text><t>Hello</t></text></comment></commentList><extLst><ext "
             "uri=\"{AB}\"><mine/></ext></extLst>"
             "</comments>"}}));
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_NE(sheet.Notes.GetNote(1, 1), nullptr);
   ASSERT_EQ(sheet.Notes.KeptElements.size(), 1u);
   EXPECT_NE(sheet.Notes.KeptElements[0].find(u"<mine"), std::u16string::npos);
@@ -637,7 +684,7 @@ TEST(XlsxWorkbookOpen, GradientsOutsideTheCellLeaveTheirFillPlain) {
       "</stop></gradientFill></fill></fills>"
       "<cellXfs><xf/><xf fillId=\"4\" applyFill=\"1\"/></cellXfs>"));
   SetErrorTraceHandler(nullptr, nullptr);
-  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  const TWorkbookStyles& st = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles;
   for (const int32_t bad : {2, 3}) {
     SCOPED_TRACE(bad);
     const TWbFillPattern fill = st.Fills.GetFill(bad);
@@ -678,7 +725,7 @@ TEST(XlsxWorkbookOpen, RecentColoursAndUnknownStyleElementsAreKept) {
                "<cellXfs><xf/></cellXfs><colors><mruColors><color rgb=\"FF123456\"/></mruColors>"
                "</colors><extLst><ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\"><x/></ext></extLst>"
                "<futureThing a=\"1\"/>"));
-  const TWorkbookStyles& st = xls.GetSheet(1).Globals->Styles;
+  const TWorkbookStyles& st = TXlsFileInternals::GetSheet(xls, 1).Globals->Styles;
   ASSERT_EQ(st.KeptRecentColors.size(), 1u);
   EXPECT_NE(st.KeptRecentColors[0].find(u"FF123456"), std::u16string::npos);
   ASSERT_EQ(st.KeptXlsxElements.size(), 2u);
@@ -886,7 +933,7 @@ TEST(XlsxWorkbookOpen, SheetExtensionListKeepsOneRecordPerExtension) {
   });
   TXlsFile xls;
   xls.OpenBytes(bytes);
-  const TSheet& s = xls.GetSheet(1);
+  const TSheet& s = TXlsFileInternals::GetSheet(xls, 1);
   EXPECT_EQ(s.Cells.Count(), 0) << "cells of another namespace are no cells";
   ASSERT_EQ(s.SlicerList.size(), 1u) << "the slicer extension in another letter case is read";
   ASSERT_TRUE(s.WorksheetExtLst);
@@ -904,7 +951,7 @@ TEST(XlsxWorkbookOpen, SheetExtensionListKeepsOneRecordPerExtension) {
   EXPECT_NE(s.KeptElements->Items(1).Xml.find(u"drawingHF"), std::u16string::npos);
   EXPECT_EQ(s.KeptElements->Items(1).RelatedParts.size(), 1u);
 
-  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  const TWorkbookGlobals& g = *TXlsFileInternals::Workbook(xls).Globals;
   ASSERT_TRUE(g.ExtLstElements);
   // The workbook's uris are taken as written: the slicer caches' uri in lower case is no known one.
   ASSERT_EQ(g.ExtLstElements->Count(), 3);
@@ -917,7 +964,7 @@ TEST(XlsxWorkbookOpen, SheetExtensionListKeepsOneRecordPerExtension) {
   TXlsFile copy;
   copy.OpenBytes(bytes);
   copy.InsertAndCopySheets(1, 2, 1);
-  const TSheet& copied = copy.GetSheet(2);
+  const TSheet& copied = TXlsFileInternals::GetSheet(copy, 2);
   ASSERT_TRUE(copied.WorksheetExtLst);
   ASSERT_EQ(copied.WorksheetExtLst->Count(), 2);
   EXPECT_EQ(copied.WorksheetExtLst->Items(0).GetExtensionUri(), u"{11111111-2222-3333-4444-555555555555}");
@@ -931,12 +978,12 @@ TEST(XlsxWorkbookOpen, EmptyExtensionListsAreKeptWhole) {
   TBytes bytes = OneSheet("<sheetData/><extLst/>", "", "<extLst/>");
   TXlsFile xls;
   xls.OpenBytes(bytes);
-  const TSheet& s = xls.GetSheet(1);
+  const TSheet& s = TXlsFileInternals::GetSheet(xls, 1);
   EXPECT_FALSE(s.WorksheetExtLst);
   ASSERT_TRUE(s.KeptElements);
   ASSERT_EQ(s.KeptElements->Count(), 1);
   EXPECT_EQ(s.KeptElements->Items(0).Xml.find(u"<extLst"), 0u);
-  const TWorkbookGlobals& g = *xls.Workbook().Globals;
+  const TWorkbookGlobals& g = *TXlsFileInternals::Workbook(xls).Globals;
   EXPECT_FALSE(g.ExtLstElements);
   ASSERT_TRUE(g.KeptExtLst);
   EXPECT_EQ(g.KeptExtLst->Count(), 1);
@@ -957,7 +1004,7 @@ TEST(XlsxWorkbookOpen, X14ConditionalFormatReadsItsInlineFormatInTheSheetsNamesp
       "</x14:conditionalFormattings></ext></extLst>";
   TXlsFile xls;
   xls.OpenBytes(OneSheet(body));
-  const TSheet& s = xls.GetSheet(1);
+  const TSheet& s = TXlsFileInternals::GetSheet(xls, 1);
   ASSERT_EQ(s.ConditionalFormats.Count(), 1);
   const TConditionalFormatDXF& f = s.ConditionalFormats.GetItem(0);
   ASSERT_EQ(f.Rules.size(), 1u);
@@ -995,7 +1042,7 @@ TEST(XlsxWorkbookOpen, CalculationModeAndReferenceStyle) {
     });
     TXlsFile xls;
     xls.OpenBytes(bytes);
-    const TCalcOptions& o = xls.Workbook().Globals->CalcOptions;
+    const TCalcOptions& o = TXlsFileInternals::Workbook(xls).Globals->CalcOptions;
     EXPECT_EQ(o.CalcMode, c.mode);
     EXPECT_EQ(o.RefModeA1, c.a1);
   }

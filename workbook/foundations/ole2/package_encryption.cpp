@@ -13,6 +13,7 @@
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 
 namespace workbook {
@@ -115,8 +116,26 @@ void ReadKeyDataAttributes(const TXmlReader& xml, TEncryptionKey& key, TAesCiphe
   if (key.Salt.empty() || static_cast<int64_t>(key.Salt.size()) != saltSize) Unsupported();
 }
 
-void RequireElement(TXmlReader& xml, std::u16string_view name) {
-  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != name) RaisePlain("Invalid XML file.");
+// The descriptor's elements lie in its namespace, the password key in the password key encryptor's.
+constexpr std::u16string_view kEncryptionNamespace = u"http://schemas.microsoft.com/office/2006/encryption";
+
+const TTagSwitch& DescriptorTags() {
+  static const TTagSwitch s{TXlsxTag::encryption, TXlsxTag::keyData, TXlsxTag::dataIntegrity,
+                            TXlsxTag::keyEncryptors, TXlsxTag::keyEncryptor};
+  return s;
+}
+
+const TTagSwitch& PasswordKeyTags() {
+  static const TTagSwitch s{TXlsxTag::pk_encryptedKey};
+  return s;
+}
+
+// Moves to the next element, which must be the one of the tag.
+void RequireElement(TXmlReader& xml, const TTagSwitch& tags, int32_t tag) {
+  std::u16string scratch;
+  if (!xml.Read() || xml.IsEndElement() ||
+      ElementTagOf(tags, xml.NamespaceUri(), kEncryptionNamespace, xml.LocalName(), scratch) != tag)
+    RaisePlain("Invalid XML file.");
 }
 
 TEncryptionInfo ReadStandardEncryption(const TBytes& info) {
@@ -167,17 +186,17 @@ TEncryptionInfo ReadAgileEncryption(const TBytes& info) {
   auto dataKey = std::make_unique<TAgileEncryptionKey>();
   auto passwordKey = std::make_unique<TAgileEncryptionKey>();
   auto verifier = std::make_unique<TAgileEncryptionVerifier>();
-  RequireElement(xml, u"encryption");
-  RequireElement(xml, u"keyData");
+  RequireElement(xml, DescriptorTags(), TXlsxTag::encryption);
+  RequireElement(xml, DescriptorTags(), TXlsxTag::keyData);
   ReadKeyDataAttributes(xml, *dataKey, result.DataSettings);
-  RequireElement(xml, u"dataIntegrity");
+  RequireElement(xml, DescriptorTags(), TXlsxTag::dataIntegrity);
   result.EncryptedHmacKey = Base64Attribute(xml, u"encryptedHmacKey");
   result.EncryptedHmacValue = Base64Attribute(xml, u"encryptedHmacValue");
-  RequireElement(xml, u"keyEncryptors");
-  RequireElement(xml, u"keyEncryptor");
+  RequireElement(xml, DescriptorTags(), TXlsxTag::keyEncryptors);
+  RequireElement(xml, DescriptorTags(), TXlsxTag::keyEncryptor);
   if (TextAttribute(xml, u"uri") != u"http://schemas.microsoft.com/office/2006/keyEncryptor/password")
     Unsupported();
-  if (!xml.Read() || xml.IsEndElement()) RaisePlain("Invalid XML file.");
+  RequireElement(xml, PasswordKeyTags(), TXlsxTag::pk_encryptedKey);
   const int64_t spin = DecimalAttribute(xml, u"spinCount");
   if (spin < 0) Unsupported();
   if (spin > MaxSpinCount) {

@@ -75,6 +75,13 @@ class TXmlReader {
     namespaces_.AddNamespace(prefix, uri, true);
   }
   std::u16string LookupPrefix(std::u16string_view prefix);
+  // The namespace an element without a prefix lies in here (empty: none); a text cut out here keeps
+  // no declaration of it.
+  const std::u16string& InScopeDefaultNamespace() {
+    static const std::u16string kNone;
+    const std::u16string* uri = namespaces_.LookupNamespaceUri(u"");
+    return uri ? *uri : kNone;
+  }
 
   std::u16string GetAttribute(std::u16string_view localName);
   // The decoded value of the attribute GetAttribute(localName) reads, nullptr when the tag lacks it;

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/byte_writer.h"
+#include "platform/rtl/convert.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/filepass_record.h"
 #include "workbook/biff8/loaders/old_record_loaders.h"
+#include "workbook/cells/cell_address.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/cells/rich_string.h"
 #include "workbook/cells/sst.h"
@@ -19,6 +22,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/col_info_record.h"
 #include "workbook/model/virtual_cells.h"
+#include "workbook/model/window_records.h"
 #include "workbook/model/workbook_loader.h"
 #include "workbook/styles/xf_list.h"
 
@@ -55,6 +59,54 @@ bool IsCellRecord(int32_t id) {
       return true;
     default:
       return false;
+  }
+}
+
+// The cell a record's body names ("B3"), its row ("row 3") when it ends before the column, or nothing.
+std::u16string BodyCell(const TRecordBody& body) {
+  if (body.Size() >= 4)
+    return ColumnToLetters(body.Reader().At<uint16_t>(2) + 1) +
+           rtl::IntToStr(body.Reader().At<uint16_t>(0) + 1);
+  if (body.Size() >= 2) return u"row " + rtl::IntToStr(body.Reader().At<uint16_t>(0) + 1);
+  return {};
+}
+
+std::u16string CellName(int32_t row, int32_t col) {
+  return ColumnToLetters(col + 1) + rtl::IntToStr(row + 1);
+}
+
+std::u16string ByteCount(size_t count) {
+  return rtl::IntToStr(static_cast<int64_t>(count)) + (count == 1 ? u" byte" : u" bytes");
+}
+
+// The damage a record cut short shows: the bytes it has and those its layout needs.
+std::u16string CutShort(size_t has, size_t due) {
+  return u"cut short, " + ByteCount(has) + u" where " + rtl::IntToStr(static_cast<int64_t>(due)) +
+         u" are due";
+}
+
+const char16_t* CellRecordName(int32_t id) {
+  switch (id) {
+    case Biff8Id::Number:
+      return u"NUMBER";
+    case Biff8Id::Rk:
+      return u"RK";
+    case Biff8Id::Blank:
+      return u"BLANK";
+    case Biff8Id::BoolErr:
+      return u"BOOLERR";
+    case Biff8Id::Label:
+      return u"LABEL";
+    case Biff8Id::LabelSst:
+      return u"LABELSST";
+    case Biff8Id::RString:
+      return u"RSTRING";
+    case Biff8Id::MulRk:
+      return u"MULRK";
+    case Biff8Id::MulBlank:
+      return u"MULBLANK";
+    default:
+      return u"FORMULA";
   }
 }
 
@@ -165,10 +217,7 @@ void TRecordDispatcher::LoadGlobals(TRecordPtr<TBOFRecord> bof) {
       continue;
     }
     if (id == Biff8Id::Sst) {
-      // The string table is read where it lies in the stream: its texts are the only copy made.
-      TRecordPieces table;
-      loader_.ReadRecordPieces(table);
-      globals.GetSST().Load(table);
+      LoadSharedStrings();
       continue;
     }
     std::vector<uint8_t> data;
@@ -210,10 +259,16 @@ void TRecordDispatcher::LoadSheetFromStream(TSheet& sheet, TRecordPtr<TBOFRecord
 void TRecordDispatcher::LoadFormula(TSheet& sheet) {
   TRCX position;
   TRecordBody body = loader_.ReadBody(&position);
-  body.Require(22);
-  TXlsRecordLoader::SetCellPosition(position, body);
   lastFormula_ = nullptr;
-  if (position.Col > kMaxBiff8Col) return;  // past the sheet: dropped
+  if (!HasBytes(body, 22, u"FORMULA")) {
+    formulaLeftOut_ = true;
+    return;
+  }
+  TXlsRecordLoader::SetCellPosition(position, body);
+  if (!InSheet(u"FORMULA", position)) {
+    formulaLeftOut_ = true;
+    return;
+  }
   // A cell of a shared formula read before: its expression is one pointer to the formula's first cell,
   // whose tokens it takes without an expression of its own to parse.
   const uint8_t* data = body.Data();
@@ -262,6 +317,9 @@ void TRecordDispatcher::LoadMergedCells(TSheet& sheet) {
 void TRecordDispatcher::LoadSheet(TSheet& sheet) {
   shared_.clear();
   lastFormula_ = nullptr;
+  formulaLeftOut_ = false;
+  const int32_t index = book_.SheetCount();
+  sheetName_ = index < book_.Globals->GetBoundSheetCount() ? book_.Globals->GetBoundSheetName(index) : u"";
   TRCX position;
   // Rows read so far, told to the workbook when a cell of a later row comes after enough cells (the
   // rows before it are read whole) and when the sheet ends.
@@ -297,6 +355,15 @@ void TRecordDispatcher::LoadSheet(TSheet& sheet) {
 }
 
 void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& position) {
+  const bool formulaLeftOut = formulaLeftOut_;
+  formulaLeftOut_ = false;
+  if (formulaLeftOut && (id == Biff8Id::String || id == Biff8Id::ShrFmla || id == Biff8Id::Array ||
+                         id == Biff8Id::ArrayBiff2 || id == Biff8Id::Table)) {
+    // The parts of a formula left out, with their CONTINUE records: its trace entry names it.
+    loader_.ReadRecord(nullptr);
+    formulaLeftOut_ = true;
+    return;
+  }
   switch (id) {
     case Biff8Id::Eof:
       LoadSheetEof(sheet, id);
@@ -351,6 +418,9 @@ void TRecordDispatcher::LoadSheetRecord(TSheet& sheet, int32_t id, TRCX& positio
     case Biff8Id::ColInfo:
       LoadColInfo(sheet, id);
       break;
+    case Biff8Id::Window2:
+      LoadWindow2(sheet, id);
+      break;
     case Biff8Id::MergeCells:
       LoadMergedCells(sheet);
       break;
@@ -394,38 +464,51 @@ void TRecordDispatcher::LoadSheetEof(TSheet& sheet, int32_t id) {
 
 void TRecordDispatcher::LoadNumber(TSheet& sheet, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  body.Require(14);
+  lastFormula_ = nullptr;
+  if (!HasBytes(body, 14, u"NUMBER")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
-  if (position.Col <= kMaxBiff8Col)
+  if (InSheet(u"NUMBER", position))
     sheet.Cells.AddCell(TCell::CreateNumber(position.Col, CellXF(position.XF), body.Reader().At<double>(6)),
                         position.Row, virtualReader_);
-  lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::LoadRk(TSheet& sheet, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  body.Require(10);
+  lastFormula_ = nullptr;
+  if (!HasBytes(body, 10, u"RK")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
-  if (position.Col <= kMaxBiff8Col)
+  if (InSheet(u"RK", position))
     sheet.Cells.AddCell(TCell::CreateRK(position.Col, CellXF(position.XF),
                                         static_cast<int32_t>(body.Reader().At<uint32_t>(6))),
                         position.Row, virtualReader_);
-  lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::LoadRowColCell(TSheet& sheet, TRCX& position) {
-  TRecordPtr<TBaseRowColRecord> record = loader_.LoadRowColRecord(position);
-  if (position.Col <= kMaxBiff8Col)
+  lastFormula_ = nullptr;
+  const int32_t id = loader_.RecordHeader.Id;
+  const size_t size = loader_.RecordHeader.Size;
+  TRecordPtr<TBaseRowColRecord> record;
+  try {
+    record = loader_.LoadRowColRecord(position);
+  } catch (const EVadiDazXlsAdapterException& e) {
+    // The record is read past before its fields are: loading tolerantly the next record follows.
+    if (!book_.TolerantLoading()) throw;
+    ReportDamage(e.ErrorCode(), CellRecordName(id),
+                 size >= 3 ? u"row " + rtl::IntToStr(position.Row + 1) : u"", u"cut short",
+                 u"it is left out");
+    return;
+  }
+  if (InSheet(CellRecordName(id), position))
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), std::move(record)), position.Row,
                         virtualReader_);
-  lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
-  body.Require(10);
+  lastFormula_ = nullptr;
+  if (!HasBytes(body, 10, u"LABELSST")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
-  if (position.Col <= kMaxBiff8Col) {
+  if (InSheet(u"LABELSST", position)) {
     TSST& sst = book_.Globals->GetSST();
     const uint32_t index = body.Reader().At<uint32_t>(6);
     // A string past the end of the table: a strict load ends; loading tolerantly the cell stays empty.
@@ -435,36 +518,37 @@ void TRecordDispatcher::LoadLabelSst(TSheet& sheet, TRCX& position) {
     sheet.Cells.AddCell(TCell::Create(position.Col, CellXF(position.XF), entry), position.Row,
                         virtualReader_);
   }
-  lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::LoadLabel(TSheet& sheet, TRCX& position) {
   TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
   TRecordBody body(record->Data.data(), record->Data.size());
+  lastFormula_ = nullptr;
   // Eight bytes are a whole record: an empty text written without its option byte.
-  body.Require(8);
+  if (!HasBytes(body, 8, u"LABEL")) return;
   TXlsRecordLoader::SetCellPosition(position, body);
+  if (!InSheet(u"LABEL", position)) return;
   // The text alone: a CONTINUE record behind a LABEL belongs to no string of it.
   TxBaseRecord label(Biff8Id::Label, std::move(record->Data));
   TRichString text;
-  if (position.Col <= kMaxBiff8Col && ReadCellText(&label, false, u"LABEL", text))
+  if (ReadCellText(&label, false, u"LABEL", text))
     AddSharedString(sheet, position, text);
-  else if (position.Col <= kMaxBiff8Col)
+  else
     sheet.Cells.AddCell(TCell::CreateBlank(position.Col, CellXF(position.XF)), position.Row, virtualReader_);
-  lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::LoadRString(TSheet& sheet, TRCX& position) {
   TRecordPtr<TxBaseRecord> record = loader_.ReadRecord(&position);
   TRecordBody body(record->Data.data(), record->Data.size());
-  body.Require(8);
-  TXlsRecordLoader::SetCellPosition(position, body);
-  TRichString text;
-  if (position.Col <= kMaxBiff8Col && ReadCellText(record.get(), true, u"RSTRING", text))
-    AddSharedString(sheet, position, text);
-  else if (position.Col <= kMaxBiff8Col)
-    sheet.Cells.AddCell(TCell::CreateBlank(position.Col, CellXF(position.XF)), position.Row, virtualReader_);
   lastFormula_ = nullptr;
+  if (!HasBytes(body, 8, u"RSTRING")) return;
+  TXlsRecordLoader::SetCellPosition(position, body);
+  if (!InSheet(u"RSTRING", position)) return;
+  TRichString text;
+  if (ReadCellText(record.get(), true, u"RSTRING", text))
+    AddSharedString(sheet, position, text);
+  else
+    sheet.Cells.AddCell(TCell::CreateBlank(position.Col, CellXF(position.XF)), position.Row, virtualReader_);
 }
 
 bool TRecordDispatcher::ReadCellText(TxBaseRecord* record, bool withRuns, const char16_t* name,
@@ -505,11 +589,40 @@ void TRecordDispatcher::AddSharedString(TSheet& sheet, const TRCX& position, con
 
 void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& position) {
   TRecordBody body = loader_.ReadBody(&position);
+  lastFormula_ = nullptr;
+  const char16_t* name = CellRecordName(id);
+  if (!HasBytes(body, 6, name)) return;
   // The record's bytes in the buffer kept from record to record: no heap block per record.
   std::vector<uint8_t>& data = multipleData_;
   data.assign(body.Data(), body.Data() + body.Size());
-  // Each entry's XF word to the model's cell XF.
   const size_t step = id == Biff8Id::MulRk ? 6 : 2;
+  const int32_t row = body.Reader().At<uint16_t>(0), first = body.Reader().At<uint16_t>(2);
+  // A whole record is its row and first column, its entries and the last column's word.
+  const bool whole = (data.size() - 6) % step == 0;
+  size_t entries = whole ? (data.size() - 6) / step : (data.size() - 4) / step;
+  if (!whole) {
+    // Cut short: the whole entries are read, what followed them is lost.
+    ReportDamage(
+        static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords), name, CellName(row, first), u"cut short",
+        entries == 0
+            ? u"it holds no whole cell; its cells are lost"
+            : u"the cells from " + CellName(row, first + static_cast<int32_t>(entries)) + u" on are lost");
+  }
+  const size_t inSheet = first > kMaxBiff8Col ? 0 : static_cast<size_t>(kMaxBiff8Col + 1 - first);
+  if (entries > inSheet) {
+    DamagedRecord(
+        TXlsAdapterError::ErrorReadingRecords, name, CellName(row, first),
+        u"cells past the sheet's last column",
+        u"the cells from " + CellName(row, first + static_cast<int32_t>(inSheet)) + u" on are left out");
+    entries = inSheet;
+  }
+  if (entries == 0) return;
+  if (!whole || entries * step + 6 != data.size()) {
+    // The entries kept, closed by their last column.
+    data.resize(4 + entries * step);
+    rtl::AppendLE<uint16_t>(data, static_cast<uint16_t>(first + static_cast<int32_t>(entries) - 1));
+  }
+  // Each entry's XF word to the model's cell XF.
   for (size_t at = 4; at + step + 2 <= data.size(); at += step) {
     const int32_t xf = CellXF(rtl::LoadLE<uint16_t>(data.data() + at));
     data[at] = static_cast<uint8_t>(xf);
@@ -517,13 +630,69 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
   }
   TMultipleValueRecord multiple(id, data);
   sheet.Cells.AddMultipleCells(multiple, multiple.Row(), virtualReader_);
-  lastFormula_ = nullptr;
 }
 
 void TRecordDispatcher::RecordOutOfPlace(const char16_t* name) {
   if (!book_.TolerantLoading()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
       FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords), name));
+}
+
+void TRecordDispatcher::ReportDamage(int32_t code, const char16_t* record, const std::u16string& cell,
+                                     std::u16string_view damage, std::u16string_view outcome) {
+  std::u16string text = FormatXlsAdapterMessage(static_cast<TXlsAdapterError>(code));
+  text += u" ";
+  text += record;
+  text += u" of sheet \"" + sheetName_ + u"\"";
+  if (!cell.empty()) text += u" at " + cell;
+  text += u": ";
+  text += damage;
+  text += u"; ";
+  text += outcome;
+  text += u".";
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(std::move(text), record));
+}
+
+void TRecordDispatcher::DamagedRecord(TXlsAdapterError code, const char16_t* record,
+                                      const std::u16string& cell, std::u16string_view damage,
+                                      std::u16string_view outcome) {
+  if (!book_.TolerantLoading()) {
+    std::u16string text = FormatXlsAdapterMessage(code);
+    text += u" (";
+    text += record;
+    text += u" of sheet \"" + sheetName_ + u"\"";
+    if (!cell.empty()) text += u" at " + cell;
+    text += u": ";
+    text += damage;
+    text += u")";
+    throw EVadiDazXlsAdapterException(text, static_cast<int32_t>(code));
+  }
+  ReportDamage(static_cast<int32_t>(code), record, cell, damage, outcome);
+}
+
+bool TRecordDispatcher::HasBytes(const TRecordBody& body, size_t size, const char16_t* record,
+                                 TXlsAdapterError code) {
+  if (body.Size() >= size) return true;
+  const std::u16string damage = CutShort(body.Size(), size);
+  DamagedRecord(code, record, BodyCell(body), damage, u"it is left out");
+  return false;
+}
+
+bool TRecordDispatcher::HasFormulaPartBytes(const TRecordBody& body, size_t size, const char16_t* record,
+                                            TXlsAdapterError code) {
+  if (body.Size() >= size) return true;
+  const std::u16string damage = CutShort(body.Size(), size);
+  DamagedRecord(code, record, lastFormula_ ? CellName(lastFormulaRow_, lastFormulaCol_) : u"", damage,
+                u"the formula keeps its cached value");
+  return false;
+}
+
+bool TRecordDispatcher::InSheet(const char16_t* record, const TRCX& position) {
+  if (position.Col <= kMaxBiff8Col) return true;
+  ReportDamage(static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords), record,
+               CellName(position.Row, position.Col), u"the cell is past the sheet's last column",
+               u"it is left out");
+  return false;
 }
 
 void TRecordDispatcher::LoadStringResult(TSheet& sheet) {
@@ -536,13 +705,20 @@ void TRecordDispatcher::LoadStringResult(TSheet& sheet) {
     return;
   }
   TRecordPieces::Place at;
-  TExcelString::ReadTextFromPieces(stringPieces_, at, stringText_);
+  try {
+    TExcelString::ReadTextFromPieces(stringPieces_, at, stringText_);
+  } catch (const EVadiDazXlsAdapterException& e) {
+    if (!book_.TolerantLoading()) throw;
+    ReportDamage(e.ErrorCode(), u"STRING", CellName(lastFormulaRow_, lastFormulaCol_),
+                 u"its text runs past the record", u"the formula keeps no text result");
+    return;
+  }
   lastFormula_->SetStringResult(stringText_, &sheet.Cells.Arena());
 }
 
 void TRecordDispatcher::LoadSharedFormula() {
   TRecordBody body = loader_.ReadBody(nullptr);
-  body.Require(10);
+  if (!HasFormulaPartBytes(body, 10, u"SHRFMLA")) return;
   TBiff8FormulaInput input;
   input.Data = body.Data();
   input.DataSize = body.Size();
@@ -551,7 +727,11 @@ void TRecordDispatcher::LoadSharedFormula() {
   input.Row = body.Reader().At<uint16_t>(0);
   input.Col = body.Reader().At<uint8_t>(4);
   input.RelativeMode = true;
-  if (input.Length > body.Size() - 10) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  if (input.Length > body.Size() - 10) {
+    DamagedRecord(TXlsAdapterError::ErrorReadingRecords, u"SHRFMLA", CellName(input.Row, input.Col),
+                  u"its expression runs past the record", u"the cells that share it keep their values");
+    return;
+  }
   // The block is the one the formula just read points at (its key, not the record's own range); a
   // SHRFMLA behind anything else is out of place.
   const int64_t key = lastFormulaKey_;
@@ -567,6 +747,7 @@ void TRecordDispatcher::LoadSharedFormula() {
 
 void TRecordDispatcher::LoadArray() {
   TRecordBody body = loader_.ReadBody(nullptr);
+  if (!HasFormulaPartBytes(body, 14, u"ARRAY", TXlsAdapterError::ErrorReadingRecord)) return;
   TRecordPtr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(book_, body.Data(), body.Size());
   if (!lastFormula_) {
     RecordOutOfPlace(u"ARRAY");
@@ -577,6 +758,7 @@ void TRecordDispatcher::LoadArray() {
 
 void TRecordDispatcher::LoadTable() {
   TRecordBody body = loader_.ReadBody(nullptr);
+  if (!HasFormulaPartBytes(body, 16, u"TABLE", TXlsAdapterError::ErrorReadingRecord)) return;
   TRecordPtr<TTableRecord> table = TTableRecord::CreateFromBiff8(body.Data(), body.Size());
   if (!lastFormula_) {
     RecordOutOfPlace(u"TABLE");
@@ -587,7 +769,14 @@ void TRecordDispatcher::LoadTable() {
 
 void TRecordDispatcher::LoadRow(TSheet& sheet) {
   TRecordBody body = loader_.ReadBody(nullptr);
-  body.Require(16);
+  if (body.Size() < 16) {
+    // The cells of the row keep it; it takes the default height and format.
+    DamagedRecord(TXlsAdapterError::ErrorReadingRecords, u"ROW",
+                  body.Size() >= 2 ? u"row " + rtl::IntToStr(body.Reader().At<uint16_t>(0) + 1) : u"",
+                  u"cut short, " + ByteCount(body.Size()) + u" where 16 are due",
+                  u"the row takes the default height and format");
+    return;
+  }
   // The row's format to the model's cell XF, like the cells'.
   TRecordPtr<TRowRecord> row =
       TRowRecord::CreateFromBiff(std::span<const uint8_t>(body.Data(), body.Size()), &sheet.Cells.Arena());
@@ -599,10 +788,50 @@ void TRecordDispatcher::LoadColInfo(TSheet& sheet, int32_t id) {
   std::vector<uint8_t> data;
   TContinueChain chain;
   loader_.ReadRecordParts(data, chain);
+  constexpr size_t kColInfoFields = 10;  // the reserved word after the options is not needed
+  if (data.size() < kColInfoFields) {
+    DamagedRecord(TXlsAdapterError::ErrorReadingRecords, u"COLINFO", u"",
+                  u"cut short, " + ByteCount(data.size()) + u" where 10 are due",
+                  u"its columns take the default width and format");
+    return;
+  }
   // With the globals' XF map the columns' format is the model's cell XF, like the cells'.
   TRecordPtr<TColInfoRecord> record =
       MakeRecord<TColInfoRecord>(id, std::move(data), std::move(chain), xfMap_.get());
   sheet.Columns.AddRecord(*record);
+}
+
+void TRecordDispatcher::LoadWindow2(TSheet& sheet, int32_t id) {
+  const size_t size = loader_.RecordHeader.Size;
+  if (size != TWindow2Record::ShortSize && size != TWindow2Record::LongSize) {
+    loader_.ReadRecord(nullptr);
+    DamagedRecord(TXlsAdapterError::ErrorReadingRecords, u"WINDOW2", u"",
+                  ByteCount(size) + u" where 10 or 18 are due",
+                  u"the sheet's window takes the default settings");
+    return;
+  }
+  LoadOtherSheetRecord(sheet, id);
+}
+
+void TRecordDispatcher::LoadSharedStrings() {
+  // The string table is read where it lies in the stream: its texts are the only copy made.
+  TRecordPieces table;
+  loader_.ReadRecordPieces(table);
+  TSST& sst = book_.Globals->GetSST();
+  std::u16string failure;
+  if (!sst.Load(table, book_.TolerantLoading() ? &failure : nullptr)) {
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        failure + u" The string table ends after " + rtl::IntToStr(sst.LoadIndexCount()) +
+            u" strings; the cells of the strings after them are left empty.",
+        u"SST"));
+    return;
+  }
+  const int64_t declared = table.Size(0) >= 8 ? rtl::LoadLE<uint32_t>(table.Data(0) + 4) : 0;
+  if (declared > sst.LoadIndexCount())
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) + u" The string table declares " +
+            rtl::IntToStr(declared) + u" strings and holds " + rtl::IntToStr(sst.LoadIndexCount()) + u".",
+        u"SST"));
 }
 
 void TWorkbook::LoadFromBiff8(std::vector<uint8_t> stream) {

@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/biff8/xls_record_loader.h"
 #include "workbook/cells/cell_range.h"
 #include "workbook/formulas/token_list.h"
+#include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/load_memory.h"
 #include "workbook/model/workbook.h"
 
@@ -65,8 +67,31 @@ class TRecordDispatcher {
   // SHRFMLA behind none of its cells, a CHART in a worksheet): TXlsAdapterError::ErrorReadingRecords
   // when loading strictly, else an error-trace entry naming the record, and the load goes on.
   void RecordOutOfPlace(const char16_t* name);
+  // A record of the sheet being read that cannot be taken as it stands (cut short, its cells past the
+  // sheet's last column). Loading strictly the read ends with `code`, the record, the sheet, the cell
+  // and the damage named; loading tolerantly ReportDamage says so and the load goes on.
+  void DamagedRecord(TXlsAdapterError code, const char16_t* record, const std::u16string& cell,
+                     std::u16string_view damage, std::u16string_view outcome);
+  // An error-trace entry naming the record, the sheet, the cell (empty: none), the damage and what the
+  // load does about it (`outcome`). Also for what a strict load leaves out without an error.
+  void ReportDamage(int32_t code, const char16_t* record, const std::u16string& cell,
+                    std::u16string_view damage, std::u16string_view outcome);
+  // False, after DamagedRecord, when the body is shorter than `size`: the record is passed over.
+  bool HasBytes(const TRecordBody& body, size_t size, const char16_t* record,
+                TXlsAdapterError code = TXlsAdapterError::ErrorReadingRecords);
+  // The same for the ARRAY, TABLE or SHRFMLA record of the formula just read, which names its cell.
+  bool HasFormulaPartBytes(const TRecordBody& body, size_t size, const char16_t* record,
+                           TXlsAdapterError code = TXlsAdapterError::ErrorReadingRecords);
+  // False, with an error-trace entry, for a cell past the sheet's last column: it is left out.
+  bool InSheet(const char16_t* record, const TRCX& position);
   void LoadRow(TSheet& sheet);
   void LoadColInfo(TSheet& sheet, int32_t id);
+  // WINDOW2 of a worksheet: one of a size no window has leaves the sheet's window at its defaults
+  // when loading tolerantly.
+  void LoadWindow2(TSheet& sheet, int32_t id);
+  // The string table with its CONTINUE records. Loading tolerantly a table that breaks keeps the
+  // strings before the break; a table declaring more strings than it holds is traced.
+  void LoadSharedStrings();
   // Any other record: to the sheet's own loader, which keeps raw what it does not read.
   void LoadOtherSheetRecord(TSheet& sheet, int32_t id);
   void LoadFormula(TSheet& sheet);
@@ -88,6 +113,11 @@ class TRecordDispatcher {
   std::unique_ptr<TBiff8XFMap> xfMap_;                                 // the globals' XF map, once read
   std::map<int64_t, std::shared_ptr<const TParsedTokenList>> shared_;  // shared formulas by first cell
   TFormulaRecord* lastFormula_ = nullptr;
+  // The last FORMULA record was left out (cut short, past the last column): the STRING, ARRAY, TABLE
+  // or SHRFMLA records after it go with it.
+  bool formulaLeftOut_ = false;
+  // The name of the sheet being read, for error-trace entries.
+  std::u16string sheetName_;
   // While a sheet is read in virtual mode: where its cells go instead of the cell store.
   TVirtualReader* virtualReader_ = nullptr;
   int32_t lastFormulaRow_ = 0, lastFormulaCol_ = 0;

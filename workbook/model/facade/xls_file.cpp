@@ -454,8 +454,8 @@ void TXlsFile::OpenInput(TOpenInput& input, TFileFormats format, const TTextOpen
   }
   const uint8_t* bytes = input.Data();
   const size_t byteCount = input.Size();
-  if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
   try {
+    if (byteCount == 0) RaiseXlsAdapterError(TXlsAdapterError::FileHasZeroBytes);
     std::unique_ptr<TWorkbook> wb = NewLoadingWorkbook();
     // Read in place: the file's bytes are not copied, and go as soon as the load no longer needs them.
     TReadOnlyMemoryStream stream(bytes, byteCount);

@@ -160,7 +160,6 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   std::u16string GetSheetName(int32_t sheet) const;
   TXlsSheetVisible GetSheetVisible(int32_t sheet) const;
   TSheetType GetSheetType(int32_t sheet) const;
-  TSheet& GetSheet(int32_t sheet) const;
 
   // ---- Windows, the file's name and the sheets of the workbook (xls_file_sheets.cpp). Sheets and
   // windows are 1-based; TCoreError::NoOpenFile without an open file where a sheet is needed.
@@ -805,8 +804,6 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   // TXlsAdapterError::InvalidSheetNumber for a sheet outside the workbook.
   TCellValue GetCellValueWithXF(int32_t row, int32_t col, int32_t& xf) const;
   TCellValue GetCellValueOnSheet(int32_t sheet, int32_t row, int32_t col, int32_t& xf) const;
-  // The open workbook (TCoreError::NoOpenFile when none is open).
-  TWorkbook& Workbook() const { return CheckOpen(); }
   // The index-th existing cell of the row; an index outside the row's cells is
   // TXlsAdapterError::InvalidColumn.
   TCellValue GetCellValueByIndex(int32_t sheet, int32_t row, int32_t index, int32_t& xf) const;
@@ -906,6 +903,14 @@ class TXlsFile final : public IProtectionOwner, public IEmbeddedObjects, public 
   bool GetHasSharedWorkbookPassword() const override;
 
  private:
+  // The workbook model behind the operations, for the tests, the dump tool and the benches
+  // (xls_file_internals.h) and the facade's own helpers.
+  friend class TXlsFileInternals;
+  friend class TSheetRowColSize;
+  // The open workbook (TCoreError::NoOpenFile when none is open).
+  TWorkbook& Workbook() const { return CheckOpen(); }
+  // A sheet of the open workbook, 1-based.
+  TSheet& GetSheet(int32_t sheet) const;
   void Reset();
   void LoadXlsx(TWorkbook& wb, TStream& stream);
   void FinishXlsxOpen(std::unique_ptr<TWorkbook> wb);

@@ -267,7 +267,7 @@ IShapeProperties TXlsFile::GetObjectProperties(int32_t objectIndex, const std::u
   IShapeProperties p;
   if (TEscherContainerRecord* container = shape.EscherContainer()) {
     // Text boxes linked to cells show the cells' texts.
-    ShowLinkedTexts(*this, container);
+    ShowLinkedTexts(*this, CheckOpen(), container);
     p = ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, readOptions,
                               sheet.Drawing.SheetSizes);
     if (p) NumberPathsByObject(*p, Drawing(), container);

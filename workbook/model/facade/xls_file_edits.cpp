@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/scope_exit.h"
+#include "workbook/formulas/formula_transfer.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/messages.h"
@@ -14,6 +15,7 @@
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/sheet.h"
+#include "workbook/model/workbook_globals.h"
 
 namespace workbook {
 
@@ -177,6 +179,7 @@ class TXlsFile::TBlockCopy {
       : file_(file),
         dest_(file.Active()),
         view_(source.CloneSharingData()),
+        sourceSheet_(sourceSheet),
         src_(ActiveAfterSelecting(*view_, sourceSheet)),
         aside_(aside),
         range_(range),
@@ -320,20 +323,37 @@ class TXlsFile::TBlockCopy {
   }
 
   // The whole sheet from another sheet or workbook: its conditional formats and data validations
-  // replace this sheet's (their formats made differential formats of this workbook, their formulas read
-  // here). One that cannot be taken over is left out with a trace entry.
+  // replace this sheet's, their formulas said in this workbook's terms as the cells' formulas are (a
+  // sheet or name this workbook lacks becomes #REF!) and their formats made differential formats of
+  // this workbook. One whose formulas cannot be read is left out with a trace entry.
   void ReplaceRules() {
     if (sameSheet_) return;
+    const TFormulaTransfer transfer = Transfer();
+    TWorkbookGlobals& globals = *file_.workbook_->Globals;
+    const TWorkbookGlobals& sourceGlobals = *view_->workbook_->Globals;
     file_.ClearConditionalFormats();
-    for (int32_t i = 1; i <= view_->GetConditionalFormatCount(); ++i) {
+    for (int32_t i = 0; i < src_.ConditionalFormats.Count(); ++i) {
       try {
-        file_.AddConditionalFormat(view_->GetConditionalFormat(i));
+        TConditionalFormatDXF format = src_.ConditionalFormats.GetItem(i);
+        for (TConditionalFormatRuleDXF& rule : format.Rules) {
+          rule.DxfIndex = globals.ImportDxf(sourceGlobals, rule.DxfIndex);
+          rule.Formula1 = TransferRuleFormula(rule.Formula1, transfer);
+          rule.Formula2 = TransferRuleFormula(rule.Formula2, transfer);
+          for (TConditionalFormatValueListDXF* values :
+               {rule.DataBarDef ? &rule.DataBarDef->Values : nullptr,
+                rule.IconSetDef ? &rule.IconSetDef->Values : nullptr,
+                rule.ColorScaleDef ? &rule.ColorScaleDef->Values : nullptr})
+            if (values)
+              for (TConditionalFormatValueObjectDXF& v : *values)
+                v.Formula = TransferRuleFormula(v.Formula, transfer);
+        }
+        dest_.ConditionalFormats.Add(std::move(format));
       } catch (const EVadiDazException& e) {
         ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
             0, u"A conditional format of the copied sheet is left out: " + e.Message()));
       }
     }
-    ReplaceValidations();
+    ReplaceValidations(transfer);
   }
 
  private:
@@ -366,21 +386,25 @@ class TXlsFile::TBlockCopy {
     if (row.Keep != file_.GetKeepRowsTogether(dr)) file_.KeepRowsTogether(dr, dr, row.Keep, true);
   }
 
-  // The source's data validations replace this sheet's: each rule is read as text on the source and
-  // parsed here, at its first cell, and then given every range of the source's validation.
-  void ReplaceValidations() {
+  // The formulas of the source sheet said in this workbook, on the active sheet; the whole sheet copied
+  // names itself here.
+  TFormulaTransfer Transfer() const {
+    return {view_->workbook_.get(), file_.workbook_.get(), sourceSheet_, file_.activeSheet_ + 1, wholeSheet_};
+  }
+
+  // The source's data validations replace this sheet's: each keeps its ranges and settings, its
+  // formulas said in this workbook's terms.
+  void ReplaceValidations(const TFormulaTransfer& transfer) {
     file_.ClearDataValidations();
     TDataValidationList& validations = file_.Validations(file_.activeSheet_ + 1);
-    TWorkbook& book = file_.CheckOpen();
-    for (int32_t i = 1; i <= view_->GetDataValidationCount(); ++i) {
+    const TDataValidationList& source = view_->Validations(sourceSheet_);
+    for (int32_t i = 0; i < source.Count(); ++i) {
+      const TDataValidation& v = source.Item(i);
       try {
-        const TDataValidationInfo info = view_->GetDataValidationInfo(i);
-        const std::vector<TXlsCellRange> ranges = view_->GetDataValidationRanges(i);
-        if (ranges.empty()) continue;
-        const TXlsCellRange first = ranges.front().Dec();
-        book.SetFormulaActiveSheet(file_.activeSheet_ + 1);
-        const TDataValidationRule rule = RuleFromInfo(info, book, first.Top, first.Left, false);
-        for (const TXlsCellRange& r : ranges) validations.Add(r.Dec(), rule);
+        TDataValidationRule rule = v.Rule;
+        rule.FirstFormula = TransferRuleFormula(v.Rule.FirstFormula, transfer);
+        rule.SecondFormula = TransferRuleFormula(v.Rule.SecondFormula, transfer);
+        for (const TXlsCellRange& r : v.Ranges) validations.Add(r, rule);
       } catch (const EVadiDazException& e) {
         ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(
             0, u"A data validation of the copied sheet is left out: " + e.Message()));
@@ -391,6 +415,7 @@ class TXlsFile::TBlockCopy {
   TXlsFile& file_;
   TSheet& dest_;
   const std::unique_ptr<TXlsFile> view_;
+  const int32_t sourceSheet_;
   TSheet& src_;
   const TRangeAside* aside_;
   const TXlsCellRange range_, range0_;

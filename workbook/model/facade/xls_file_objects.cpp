@@ -335,18 +335,16 @@ TTXO* TextObjectOf(TEscherClientDataRecord* data) {
 // The text of a shape's text box. A text box linked to a cell shows the cell's text with the stored
 // runs that still fit, and keeps it; the stored text stays when the link is no single cell reference
 // or its sheet is gone.
-TRichString ShownObjectText(const TXlsFile& xls, TTXO& txo) {
-  TFontListFonts fonts(xls.Workbook().Globals->Styles.Fonts);
+TRichString ShownObjectText(const TXlsFile& xls, TWorkbook& book, TTXO& txo) {
+  TFontListFonts fonts(book.Globals->Styles.Fonts);
   TRichString stored = txo.GetRichText(&fonts);
   const TObjFormula* link = txo.Formula.Empty() ? nullptr : &txo.Formula;
   TXlsCellRange range;
   bool rowAbs = false, colAbs = false;
   std::u16string sheetName;
-  if (!link || !IsSingleReference(*link) ||
-      !ReferenceOf(link, xls.Workbook(), range, rowAbs, colAbs, sheetName))
+  if (!link || !IsSingleReference(*link) || !ReferenceOf(link, book, range, rowAbs, colAbs, sheetName))
     return stored;
-  const int32_t sheet =
-      sheetName.empty() ? xls.GetActiveSheet() : xls.Workbook().GetSheetIndex(sheetName, false);
+  const int32_t sheet = sheetName.empty() ? xls.GetActiveSheet() : book.GetSheetIndex(sheetName, false);
   if (sheet < 1) return stored;
   const std::u16string shown = xls.GetStringFromCellOnSheet(sheet, range.Top, range.Left);
   std::vector<TRTFRun> runs;
@@ -358,22 +356,23 @@ TRichString ShownObjectText(const TXlsFile& xls, TTXO& txo) {
 }
 
 // Every linked text box at or below the container takes the text it shows.
-void ShowLinkedTextsAt(const TXlsFile& xls, TEscherContainerRecord* container, int32_t depth) {
+void ShowLinkedTextsAt(const TXlsFile& xls, TWorkbook& book, TEscherContainerRecord* container,
+                       int32_t depth) {
   if (!container || depth > MaxEscherDepth) return;
   if (auto* sp = dynamic_cast<TEscherSpContainerRecord*>(container)) {
     TTXO* txo = TextObjectOf(sp->FindClientData());
-    if (txo && !txo->Formula.Empty()) ShownObjectText(xls, *txo);
+    if (txo && !txo->Formula.Empty()) ShownObjectText(xls, book, *txo);
     return;
   }
   for (int32_t i = 0; i < container->ContainedRecords.GetCount(); ++i)
-    ShowLinkedTextsAt(xls, dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)),
-                      depth + 1);
+    ShowLinkedTextsAt(
+        xls, book, dynamic_cast<TEscherContainerRecord*>(container->ContainedRecords.GetItem(i)), depth + 1);
 }
 
 }  // namespace
 
-void ShowLinkedTexts(const TXlsFile& xls, TEscherContainerRecord* container) {
-  ShowLinkedTextsAt(xls, container, 0);
+void ShowLinkedTexts(const TXlsFile& xls, TWorkbook& book, TEscherContainerRecord* container) {
+  ShowLinkedTextsAt(xls, book, container, 0);
 }
 
 namespace {
@@ -392,13 +391,12 @@ class TStylesDrawingText final : public IDrawingTextWorkbook {
 
 // The text of a shape read from a DrawingML drawing part. A text linked to one cell shows the cell's
 // text with the runs that still fit; any other link shows the stored text.
-TRichString XlsxObjectText(const TXlsFile& xls, const TObjectProperties& p) {
-  const TStylesDrawingText workbook(xls.Workbook().Globals->Styles);
+TRichString XlsxObjectText(const TXlsFile& xls, const TWorkbook& book, const TObjectProperties& p) {
+  const TStylesDrawingText workbook(book.Globals->Styles);
   TRichString stored = p.GetText(&workbook);
   TCellAddress cell;
   if (p.LinkedRangeText.empty() || !cell.TryParseA1(p.LinkedRangeText)) return stored;
-  const int32_t sheet =
-      cell.Sheet.empty() ? xls.GetActiveSheet() : xls.Workbook().GetSheetIndex(cell.Sheet, false);
+  const int32_t sheet = cell.Sheet.empty() ? xls.GetActiveSheet() : book.GetSheetIndex(cell.Sheet, false);
   if (sheet < 1) return stored;
   const std::u16string shown = xls.GetStringFromCellOnSheet(sheet, cell.Row, cell.Col);
   std::vector<TRTFRun> runs;
@@ -411,7 +409,7 @@ TRichString XlsxObjectText(const TXlsFile& xls, const TObjectProperties& p) {
 
 TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& objectPath) const {
   IDrawingShape& shape = ObjectShape(objectIndex, objectPath);
-  if (const IObjectProperties p = shape.ObjectProperties()) return XlsxObjectText(*this, *p);
+  if (const IObjectProperties p = shape.ObjectProperties()) return XlsxObjectText(*this, CheckOpen(), *p);
   // An object of an xlsx drawing part keeps its text with its DrawingML.
   if (!shape.DrawingKind().empty()) return TRichString();
   auto* sp = dynamic_cast<TEscherSpContainerRecord*>(shape.EscherContainer());
@@ -421,7 +419,7 @@ TRichString TXlsFile::GetObjectText(int32_t objectIndex, const std::u16string& o
   for (int32_t i = 0; sp && i < sp->ContainedRecords.GetCount() && !txo; ++i)
     if (auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(sp->ContainedRecords.GetItem(i)))
       txo = box->Txo();
-  if (txo) return ShownObjectText(*this, *txo);
+  if (txo) return ShownObjectText(*this, CheckOpen(), *txo);
   // A picture of cells says which cells it shows.
   const TMsObj* obj = sp ? ObjOf(sp->FindClientData()) : nullptr;
   if (obj && obj->IsLinkedPicture())
@@ -664,7 +662,7 @@ std::shared_ptr<TShapeProperties> TXlsFile::GetObjectShapeProperties(int32_t obj
   TFontListFonts fonts(sheet.Globals->Styles.Fonts);
   TEscherContainerRecord* container = shape.EscherContainer();
   // Text boxes linked to cells show the cells' texts here too.
-  ShowLinkedTexts(*this, container);
+  ShowLinkedTexts(*this, CheckOpen(), container);
   IShapeProperties p =
       ObjectShapeProperties(container, &sheet.Globals->Styles, &fonts, withDetails, sheet.Drawing.SheetSizes);
   // The interface counts rows and columns from 1; a group's member keeps the default anchor.

@@ -11,6 +11,7 @@
 #include "workbook/charts/xlsx_chart_series.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/formula_transfer.h"
 #include "workbook/formulas/formula_writer.h"
 #include "workbook/formulas/sheet_name_text.h"
 #include "workbook/formulas/token_operations.h"
@@ -229,14 +230,25 @@ void TXlsFile::CopySheetContentFrom(const TXlsFile& source, int32_t sourceSheet)
   const TSheet& original = from.Sheet(sourceSheet - 1);
   const std::u16string sourceName = from.Globals->GetBoundSheetName(sourceSheet - 1);
   const std::u16string destName = book.Globals->GetBoundSheetName(activeSheet_);
-  // The sheet's own names first, their formulas read here with the copy's name for the source sheet:
-  // the copied cells' formulas find them.
+  // The sheet's own names first, so that the copied cells' formulas find them. From another workbook
+  // their formulas are said in this workbook's terms as the cells' formulas are (the copy for the source
+  // sheet, #REF! for a sheet or name this workbook lacks); within this one the copy's name replaces the
+  // source sheet's.
+  const TFormulaTransfer transfer{&from, &book, sourceSheet, activeSheet_ + 1, true};
   for (int32_t i = 1; i <= source.GetNamedRangeCount(); ++i) {
     TXlsNamedRange name = source.GetNamedRange(i);
     if (name.NameSheetIndex != sourceSheet) continue;
     name.NameSheetIndex = activeSheet_ + 1;
-    name.RangeFormula = RenameSheetInFormulaText(name.RangeFormula, sourceName, destName);
     try {
+      const TParsedTokenList& tokens = from.Globals->Names.GetItem(i - 1)->Tokens();
+      if (&from == &book || tokens.Count() == 0) {
+        name.RangeFormula = RenameSheetInFormulaText(name.RangeFormula, sourceName, destName);
+      } else {
+        std::unique_ptr<TParsedTokenList> copy = tokens.Clone(false, nullptr);
+        TransferTokens(*copy, transfer);
+        name.RangeFormula = TFormulaConvertInternalToText::FormulaToText(
+            *copy, 0, 0, &book, nullptr, formulaReferenceMode_ == TReferenceStyle::R1C1);
+      }
       AddNamedRange(name);
     } catch (const EVadiDazException& e) {
       ReportRecoverableError(std::make_unique<TVadiDazErrorInfo>(

@@ -17,6 +17,7 @@
 #include "workbook/biff8/drawing/txo_record.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace workbook {
@@ -49,7 +50,7 @@ TClientAnchor AnchorOf(const TEscherClientDataRecord* cd) {
 TEST(XlsxSheetObjects, NoteBoxesEnterTheDrawingEachFoundByItsNotesObjectId) {
   TXlsFile xls;
   xls.Open(Notes("notes.xlsx"));
-  const TSheet& sheet = xls.GetSheet(1);
+  const TSheet& sheet = TXlsFileInternals::GetSheet(xls, 1);
   struct Case {
     int32_t Row, Col, BoxRow, BoxCol;
   };
@@ -76,7 +77,7 @@ TEST(XlsxSheetObjects, NoteBoxesEnterTheDrawingEachFoundByItsNotesObjectId) {
 TEST(XlsxSheetObjects, TheButtonIsObj7WithItsMacroAndCaption) {
   TXlsFile xls;
   xls.Open(Notes("notes.xlsx"));
-  const auto buttons = ObjectsOfType(xls.GetSheet(1), ObjType::Button);
+  const auto buttons = ObjectsOfType(TXlsFileInternals::GetSheet(xls, 1), ObjType::Button);
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(ShapeTypeOf(buttons[0]), 201);
   const auto* obj = dynamic_cast<TMsObj*>(buttons[0]->ClientData.get());
@@ -93,7 +94,7 @@ TEST(XlsxSheetObjects, TheButtonIsObj7WithItsMacroAndCaption) {
 TEST(XlsxSheetObjects, ACheckBoxAddedToTheLegacyDrawingBecomesObj11WithATahomaCaption) {
   TXlsFile xls;
   xls.Open(Notes("notes-checkbox.xlsx"));
-  const auto boxes = ObjectsOfType(xls.GetSheet(1), ObjType::CheckBox);
+  const auto boxes = ObjectsOfType(TXlsFileInternals::GetSheet(xls, 1), ObjType::CheckBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(ShapeTypeOf(boxes[0]), 201);
   const auto* obj = dynamic_cast<TMsObj*>(boxes[0]->ClientData.get());
@@ -117,7 +118,8 @@ TEST(XlsxSheetObjects, ACheckBoxAddedToTheLegacyDrawingBecomesObj11WithATahomaCa
   EXPECT_EQ(txo->Text(), u"Tick me");
   ASSERT_FALSE(txo->Runs().empty());
   EXPECT_EQ(txo->Runs()[0].FirstChar, 0);
-  const TWbFont font = xls.GetSheet(1).Globals->Styles.Fonts.GetWbFont(txo->Runs()[0].FontIndex);
+  const TWbFont font =
+      TXlsFileInternals::GetSheet(xls, 1).Globals->Styles.Fonts.GetWbFont(txo->Runs()[0].FontIndex);
   EXPECT_EQ(font.Name, u"Tahoma");
   EXPECT_EQ(font.Size20, 160);
 }
@@ -129,7 +131,7 @@ TEST(XlsxSheetObjects, ACheckBoxIsShadedUnlessTheDrawingSaysNoThreeD) {
     SCOPED_TRACE(file);
     TXlsFile xls;
     xls.Open(Notes(file));
-    const auto boxes = ObjectsOfType(xls.GetSheet(1), ObjType::CheckBox);
+    const auto boxes = ObjectsOfType(TXlsFileInternals::GetSheet(xls, 1), ObjType::CheckBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(dynamic_cast<TMsObj*>(boxes[0]->ClientData.get())->Get3DShading(), shaded);
   }
@@ -151,7 +153,7 @@ TEST(XlsxSheetObjects, TheCentreHeaderPictureComesBackBySection) {
   EXPECT_FALSE(xls.GetHeaderFooterImage(1, 1, got, type));
   // Setting the centre header again replaces its picture; empty bytes delete it.
   xls.SetHeaderFooterImage(0, 1, png, TXlsImgType::Png, 10, 10);
-  EXPECT_EQ(xls.GetSheet(1).HeaderImages.CountHeaderFooterImages(0, 1), 1);
+  EXPECT_EQ(TXlsFileInternals::GetSheet(xls, 1).HeaderImages.CountHeaderFooterImages(0, 1), 1);
   xls.SetHeaderFooterImage(0, 1, {}, TXlsImgType::Png, 0, 0);
   EXPECT_FALSE(xls.GetHeaderFooterImage(0, 1, got, type));
 }

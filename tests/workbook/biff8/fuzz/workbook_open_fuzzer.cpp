@@ -12,6 +12,7 @@
 #include "tests/support/compound_file_builder.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t n = 1; n <= xls.SheetCount() && budget > 0; ++n) {
     try {
       xls.SetActiveSheet(n);
-      const TCellList& cells = xls.GetSheet(n).Cells;
+      const TCellList& cells = TXlsFileInternals::GetSheet(xls, n).Cells;
       for (int32_t r = 0; r < cells.Count() && budget > 0; ++r) {
         const TCellAndRowRecordList* row = cells.CellRow(r);
         (void)xls.GetRowHeight(r + 1);

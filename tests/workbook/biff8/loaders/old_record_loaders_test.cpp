@@ -23,6 +23,7 @@
 #include "workbook/foundations/ole2/xls_encryption.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 #include "workbook/model/sheet_directory.h"
 #include "workbook/model/workbook_globals.h"
@@ -45,7 +46,7 @@ std::u16string FormulaText(const TXlsFile& xls, int32_t sheet, int32_t row, int3
 }
 
 std::u16string NoteText(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
-  TNoteRecord* note = xls.GetSheet(sheet).Notes.GetNote(row, col);
+  TNoteRecord* note = TXlsFileInternals::GetSheet(xls, sheet).Notes.GetNote(row, col);
   return note ? note->GetText().Text() : u"(none)";
 }
 
@@ -520,7 +521,7 @@ TEST(OldRecordLoaders, Excel95NameKeepsItsTexts) {
     g.Rec(0x0018, name);
     TXlsFile xls;
     xls.OpenBytes(cfbtest::BuildCompoundFile({{u"Book", Biff5Book({}, g.b)}}).Data);
-    const TNameRecordList& names = xls.Workbook().Globals->Names;
+    const TNameRecordList& names = TXlsFileInternals::Workbook(xls).Globals->Names;
     const TNameRecord* rate = nullptr;
     for (int32_t i = 0; i < names.Count(); ++i)
       if (names.GetItem(i)->Name == u"Rate") rate = names.GetItem(i);
@@ -694,7 +695,7 @@ TEST(OldRecordLoaders, Excel95PictureKeepsTheCellsItShows) {
     RegisterGraphicsFactory(nullptr);
     xls.SetActiveSheet(1);
     ASSERT_EQ(xls.GetImageCount(), 1);
-    ISheetDrawing* drawing = xls.Workbook().Sheet(0).DrawingObjects.get();
+    ISheetDrawing* drawing = TXlsFileInternals::Workbook(xls).Sheet(0).DrawingObjects.get();
     ASSERT_NE(drawing, nullptr);
     // The picture, then the box of the sheet's note on C3.
     ASSERT_EQ(drawing->ObjectCount(), 2);
@@ -740,7 +741,7 @@ TEST(OldRecordLoaders, Excel95NameTextsFollowItsArrayConstant) {
   const TXlsNamedRange range = xls.GetNamedRange(1);
   EXPECT_EQ(range.Name, u"Arr");
   EXPECT_EQ(range.RangeFormula, u"={1}");
-  const TNameRecord* name = xls.Workbook().Globals->Names.GetItem(0);
+  const TNameRecord* name = TXlsFileInternals::Workbook(xls).Globals->Names.GetItem(0);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->CustomMenu, u"Menu");
   EXPECT_EQ(name->Description, u"Description");
@@ -786,7 +787,8 @@ TEST(OldRecordLoaders, Excel3And4PicturesReachTheSheet) {
       EXPECT_EQ(p->Anchor.Row2, 6);
       EXPECT_EQ(p->ShapeName, u"");
       // Only a name the workbook has links the picture.
-      EXPECT_EQ(xls.Workbook().Sheet(0).DrawingObjects->Object(0)->IsLinkedToRange(), name == 1);
+      EXPECT_EQ(TXlsFileInternals::Workbook(xls).Sheet(0).DrawingObjects->Object(0)->IsLinkedToRange(),
+                name == 1);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/rtl/errors.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 namespace {
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t budget = 200000;  // cells read back per input
   for (int32_t n = 1; n <= xls.SheetCount() && budget > 0; ++n) {
     try {
-      const TCellList& cells = xls.GetSheet(n).Cells;
+      const TCellList& cells = TXlsFileInternals::GetSheet(xls, n).Cells;
       for (int32_t r = 0; r < cells.Count() && budget > 0; ++r) {
         const TCellAndRowRecordList* row = cells.CellRow(r);
         for (int32_t i = 0; row && i < row->Count() && budget > 0; ++i, --budget) {

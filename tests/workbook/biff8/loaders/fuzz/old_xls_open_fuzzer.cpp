@@ -10,6 +10,7 @@
 #include "workbook/cells/cell_value.h"
 #include "workbook/cells/note_record.h"
 #include "workbook/model/facade/xls_file.h"
+#include "workbook/model/facade/xls_file_internals.h"
 #include "workbook/model/sheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int64_t budget = 100000;
   for (int32_t n = 1; n <= xls.SheetCount() && budget > 0; ++n) {
     try {
-      const TSheet& sheet = xls.GetSheet(n);
+      const TSheet& sheet = TXlsFileInternals::GetSheet(xls, n);
       const TCellList& cells = sheet.Cells;
       for (int32_t r = 0; r < cells.Count() && budget > 0; ++r) {
         const TCellAndRowRecordList* row = cells.CellRow(r);

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "workbook/xlsx/name_tag_list.h"
+#include "workbook/foundations/xml/name_tag_list.h"
 
 namespace workbook {
 
@@ -43,7 +45,9 @@ std::u16string_view TagName(int32_t tag);
 // compared, so two names that share a hash never share a tag.
 class TTagSwitch {
  public:
-  TTagSwitch(std::initializer_list<int32_t> tags);
+  TTagSwitch(std::initializer_list<int32_t> tags)
+      : TTagSwitch(std::span<const int32_t>(tags.begin(), tags.size())) {}
+  explicit TTagSwitch(std::span<const int32_t> tags);
   int32_t operator()(std::u16string_view name) const {
     auto it = map_.find(name);
     return it == map_.end() ? 0 : it->second;
@@ -55,6 +59,19 @@ class TTagSwitch {
   };
   std::unordered_map<std::u16string_view, int32_t, THash> map_;
 };
+
+// The tag of an element of the namespace and local name in a part whose default namespace is
+// defaultNamespace: its local name's tag in that namespace, else the tag of namespace ":" local name
+// (scratch holds that name).
+inline int32_t ElementTagOf(const TTagSwitch& tags, std::u16string_view ns,
+                            std::u16string_view defaultNamespace, std::u16string_view local,
+                            std::u16string& scratch) {
+  if (ns == defaultNamespace) return tags(local);
+  scratch.assign(ns);
+  scratch += u':';
+  scratch += local;
+  return tags(scratch);
+}
 
 // The markup-compatibility namespace, ":" and Choice or Fallback.
 int32_t McElementTag(std::u16string_view name);

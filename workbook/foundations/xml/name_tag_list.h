@@ -15,6 +15,10 @@
 #define TESS_NS_XM u"http://schemas.microsoft.com/office/excel/2006/main"
 #define TESS_NS_C14 u"http://schemas.microsoft.com/office/drawing/2007/8/2/chart"
 #define TESS_NS_C15 u"http://schemas.microsoft.com/office/drawing/2012/chart"
+#define TESS_NS_A14 u"http://schemas.microsoft.com/office/drawing/2010/main"
+#define TESS_NS_DC u"http://purl.org/dc/elements/1.1/"
+#define TESS_NS_PK u"http://schemas.microsoft.com/office/2006/keyEncryptor/password"
+#define TESS_NS_ASVG u"http://schemas.microsoft.com/office/drawing/2016/SVG/main"
 
 // X(identifier, name, tag)
 #define TESS_FIXED_NAME_TAGS(X)                  \
@@ -416,4 +420,262 @@
   X(serAx, u"serAx")                                                    \
   X(datalabelsRange, u"datalabelsRange")                                \
   X(invertSolidFillFmt, u"invertSolidFillFmt")                          \
-  X(c14_style, TESS_NS_C14 u":style")
+  X(c14_style, TESS_NS_C14 u":style")                                   \
+  /* drawing parts: anchors, objects and their non-visual properties */ \
+  X(wsDr, u"wsDr")                                                      \
+  X(anchor, u"anchor")                                                  \
+  X(absoluteAnchor, u"absoluteAnchor")                                  \
+  X(oneCellAnchor, u"oneCellAnchor")                                    \
+  X(twoCellAnchor, u"twoCellAnchor")                                    \
+  X(pos, u"pos")                                                        \
+  X(clientData, u"clientData")                                          \
+  X(sp, u"sp")                                                          \
+  X(pic, u"pic")                                                        \
+  X(graphicFrame, u"graphicFrame")                                      \
+  X(grpSp, u"grpSp")                                                    \
+  X(cxnSp, u"cxnSp")                                                    \
+  X(colOff, u"colOff")                                                  \
+  X(rowOff, u"rowOff")                                                  \
+  X(nvSpPr, u"nvSpPr")                                                  \
+  X(txBody, u"txBody")                                                  \
+  X(nvPicPr, u"nvPicPr")                                                \
+  X(nvCxnSpPr, u"nvCxnSpPr")                                            \
+  X(graphic, u"graphic")                                                \
+  X(nvGraphicFramePr, u"nvGraphicFramePr")                              \
+  X(xfrm, u"xfrm")                                                      \
+  X(grpSpPr, u"grpSpPr")                                                \
+  X(nvGrpSpPr, u"nvGrpSpPr")                                            \
+  X(cNvPr, u"cNvPr")                                                    \
+  X(cNvSpPr, u"cNvSpPr")                                                \
+  X(cNvPicPr, u"cNvPicPr")                                              \
+  X(cNvCxnSpPr, u"cNvCxnSpPr")                                          \
+  X(cNvGraphicFramePr, u"cNvGraphicFramePr")                            \
+  X(picLocks, u"picLocks")                                              \
+  X(stCxn, u"stCxn")                                                    \
+  X(endCxn, u"endCxn")                                                  \
+  X(graphicFrameLocks, u"graphicFrameLocks")                            \
+  X(hlinkClick, u"hlinkClick")                                          \
+  X(hlinkHover, u"hlinkHover")                                          \
+  X(hlinkMouseOver, u"hlinkMouseOver")                                  \
+  X(graphicData, u"graphicData")                                        \
+  X(webextensionref, u"webextensionref")                                \
+  /* DrawingML shape properties, style references and text */           \
+  X(custGeom, u"custGeom")                                              \
+  X(prstGeom, u"prstGeom")                                              \
+  X(off, u"off")                                                        \
+  X(chOff, u"chOff")                                                    \
+  X(chExt, u"chExt")                                                    \
+  X(fillRef, u"fillRef")                                                \
+  X(lnRef, u"lnRef")                                                    \
+  X(effectRef, u"effectRef")                                            \
+  X(fontRef, u"fontRef")                                                \
+  X(bodyPr, u"bodyPr")                                                  \
+  X(lstStyle, u"lstStyle")                                              \
+  X(p, u"p")                                                            \
+  X(pPr, u"pPr")                                                        \
+  X(defRPr, u"defRPr")                                                  \
+  X(br, u"br")                                                          \
+  X(fld, u"fld")                                                        \
+  X(endParaRPr, u"endParaRPr")                                          \
+  X(highlight, u"highlight")                                            \
+  X(latin, u"latin")                                                    \
+  X(ea, u"ea")                                                          \
+  X(cs, u"cs")                                                          \
+  X(sym, u"sym")                                                        \
+  X(rtl_, u"rtl")                                                       \
+  X(uLn, u"uLn")                                                        \
+  X(uLnTx, u"uLnTx")                                                    \
+  X(uFill, u"uFill")                                                    \
+  X(uFillTx, u"uFillTx")                                                \
+  /* DrawingML colours, fills, lines and effects */                     \
+  X(noFill, u"noFill")                                                  \
+  X(solidFill, u"solidFill")                                            \
+  X(gradFill, u"gradFill")                                              \
+  X(blipFill, u"blipFill")                                              \
+  X(pattFill, u"pattFill")                                              \
+  X(grpFill, u"grpFill")                                                \
+  X(srgbClr, u"srgbClr")                                                \
+  X(scrgbClr, u"scrgbClr")                                              \
+  X(hslClr, u"hslClr")                                                  \
+  X(sysClr, u"sysClr")                                                  \
+  X(schemeClr, u"schemeClr")                                            \
+  X(prstClr, u"prstClr")                                                \
+  X(tint, u"tint")                                                      \
+  X(shade, u"shade")                                                    \
+  X(comp, u"comp")                                                      \
+  X(inv, u"inv")                                                        \
+  X(gray, u"gray")                                                      \
+  X(alpha, u"alpha")                                                    \
+  X(alphaOff, u"alphaOff")                                              \
+  X(alphaMod, u"alphaMod")                                              \
+  X(hue, u"hue")                                                        \
+  X(hueOff, u"hueOff")                                                  \
+  X(hueMod, u"hueMod")                                                  \
+  X(sat, u"sat")                                                        \
+  X(satOff, u"satOff")                                                  \
+  X(satMod, u"satMod")                                                  \
+  X(lum, u"lum")                                                        \
+  X(lumOff, u"lumOff")                                                  \
+  X(lumMod, u"lumMod")                                                  \
+  X(red, u"red")                                                        \
+  X(redOff, u"redOff")                                                  \
+  X(redMod, u"redMod")                                                  \
+  X(green, u"green")                                                    \
+  X(greenOff, u"greenOff")                                              \
+  X(greenMod, u"greenMod")                                              \
+  X(blue, u"blue")                                                      \
+  X(blueOff, u"blueOff")                                                \
+  X(blueMod, u"blueMod")                                                \
+  X(gamma_, u"gamma")                                                   \
+  X(invGamma, u"invGamma")                                              \
+  X(gsLst, u"gsLst")                                                    \
+  X(gs, u"gs")                                                          \
+  X(lin, u"lin")                                                        \
+  X(fillToRect, u"fillToRect")                                          \
+  X(tileRect, u"tileRect")                                              \
+  X(fgClr, u"fgClr")                                                    \
+  X(bgClr, u"bgClr")                                                    \
+  X(blip, u"blip")                                                      \
+  X(srcRect, u"srcRect")                                                \
+  X(stretch, u"stretch")                                                \
+  X(fillRect, u"fillRect")                                              \
+  X(tile, u"tile")                                                      \
+  X(alphaModFix, u"alphaModFix")                                        \
+  X(clrChange, u"clrChange")                                            \
+  X(clrFrom, u"clrFrom")                                                \
+  X(clrTo, u"clrTo")                                                    \
+  X(ln, u"ln")                                                          \
+  X(prstDash, u"prstDash")                                              \
+  X(round_, u"round")                                                   \
+  X(bevel, u"bevel")                                                    \
+  X(miter, u"miter")                                                    \
+  X(headEnd, u"headEnd")                                                \
+  X(tailEnd, u"tailEnd")                                                \
+  X(effectLst, u"effectLst")                                            \
+  X(effectDag, u"effectDag")                                            \
+  X(scene3d, u"scene3d")                                                \
+  X(sp3d, u"sp3d")                                                      \
+  X(blur, u"blur")                                                      \
+  X(fillOverlay, u"fillOverlay")                                        \
+  X(glow, u"glow")                                                      \
+  X(innerShdw, u"innerShdw")                                            \
+  X(outerShdw, u"outerShdw")                                            \
+  X(prstShdw, u"prstShdw")                                              \
+  X(reflection, u"reflection")                                          \
+  X(softEdge, u"softEdge")                                              \
+  /* extensions of drawing objects */                                   \
+  X(a14_cameraTool, TESS_NS_A14 u":cameraTool")                         \
+  X(a14_compatExt, TESS_NS_A14 u":compatExt")                           \
+  X(a14_shadowObscured, TESS_NS_A14 u":shadowObscured")                 \
+  X(a14_hiddenFill, TESS_NS_A14 u":hiddenFill")                         \
+  X(a14_hiddenLine, TESS_NS_A14 u":hiddenLine")                         \
+  X(a14_imgProps, TESS_NS_A14 u":imgProps")                             \
+  X(a14_imgLayer, TESS_NS_A14 u":imgLayer")                             \
+  X(asvg_svgBlip, TESS_NS_ASVG u":svgBlip")                             \
+  /* theme part */                                                      \
+  X(theme, u"theme")                                                    \
+  X(themeElements, u"themeElements")                                    \
+  X(clrScheme, u"clrScheme")                                            \
+  X(fontScheme, u"fontScheme")                                          \
+  X(fmtScheme, u"fmtScheme")                                            \
+  X(lt1, u"lt1")                                                        \
+  X(dk1, u"dk1")                                                        \
+  X(lt2, u"lt2")                                                        \
+  X(dk2, u"dk2")                                                        \
+  X(accent1, u"accent1")                                                \
+  X(accent2, u"accent2")                                                \
+  X(accent3, u"accent3")                                                \
+  X(accent4, u"accent4")                                                \
+  X(accent5, u"accent5")                                                \
+  X(accent6, u"accent6")                                                \
+  X(hlink, u"hlink")                                                    \
+  X(folHlink, u"folHlink")                                              \
+  X(majorFont, u"majorFont")                                            \
+  X(minorFont, u"minorFont")                                            \
+  X(fillStyleLst, u"fillStyleLst")                                      \
+  X(bgFillStyleLst, u"bgFillStyleLst")                                  \
+  X(lnStyleLst, u"lnStyleLst")                                          \
+  X(effectStyleLst, u"effectStyleLst")                                  \
+  X(effectStyle, u"effectStyle")                                        \
+  /* comments part */                                                   \
+  X(comments, u"comments")                                              \
+  X(authors, u"authors")                                                \
+  X(author, u"author")                                                  \
+  X(commentList, u"commentList")                                        \
+  X(comment, u"comment")                                                \
+  X(text, u"text")                                                      \
+  /* table parts */                                                     \
+  X(table, u"table")                                                    \
+  X(tablePart, u"tablePart")                                            \
+  X(tableColumns, u"tableColumns")                                      \
+  X(tableColumn, u"tableColumn")                                        \
+  X(calculatedColumnFormula, u"calculatedColumnFormula")                \
+  X(totalsRowFormula, u"totalsRowFormula")                              \
+  X(xmlColumnPr, u"xmlColumnPr")                                        \
+  X(filterColumn, u"filterColumn")                                      \
+  X(tableStyleInfo, u"tableStyleInfo")                                  \
+  X(singleXmlCells, u"singleXmlCells")                                  \
+  /* document properties */                                             \
+  X(coreProperties, u"coreProperties")                                  \
+  X(category, u"category")                                              \
+  X(contentStatus, u"contentStatus")                                    \
+  X(keywords, u"keywords")                                              \
+  X(lastModifiedBy, u"lastModifiedBy")                                  \
+  X(lastPrinted, u"lastPrinted")                                        \
+  X(revision, u"revision")                                              \
+  X(version, u"version")                                                \
+  X(Properties, u"Properties")                                          \
+  X(Company, u"Company")                                                \
+  X(HyperlinkBase, u"HyperlinkBase")                                    \
+  X(Manager, u"Manager")                                                \
+  X(Template, u"Template")                                              \
+  X(Application, u"Application")                                        \
+  X(property, u"property")                                              \
+  X(lpwstr, u"lpwstr")                                                  \
+  X(r8, u"r8")                                                          \
+  X(i4, u"i4")                                                          \
+  X(bool_, u"bool")                                                     \
+  X(filetime, u"filetime")                                              \
+  X(blob, u"blob")                                                      \
+  /* external links */                                                  \
+  X(externalLink, u"externalLink")                                      \
+  X(externalBook, u"externalBook")                                      \
+  X(oleLink, u"oleLink")                                                \
+  X(ddeLink, u"ddeLink")                                                \
+  X(sheetNames, u"sheetNames")                                          \
+  X(sheetName, u"sheetName")                                            \
+  X(sheetDataSet, u"sheetDataSet")                                      \
+  X(cell, u"cell")                                                      \
+  X(oleItems, u"oleItems")                                              \
+  X(oleItem, u"oleItem")                                                \
+  X(ddeItems, u"ddeItems")                                              \
+  X(ddeItem, u"ddeItem")                                                \
+  X(x14_oleItem, TESS_NS_X14 u":oleItem")                               \
+  /* data connections */                                                \
+  X(connections, u"connections")                                        \
+  X(connection, u"connection")                                          \
+  X(tables, u"tables")                                                  \
+  X(m, u"m")                                                            \
+  X(s, u"s")                                                            \
+  X(textFields, u"textFields")                                          \
+  X(textField, u"textField")                                            \
+  X(parameter, u"parameter")                                            \
+  X(parameters, u"parameters")                                          \
+  X(dbPr, u"dbPr")                                                      \
+  X(olapPr, u"olapPr")                                                  \
+  X(webPr, u"webPr")                                                    \
+  X(textPr, u"textPr")                                                  \
+  /* core properties of the Dublin Core namespace */                    \
+  X(dc_creator, TESS_NS_DC u":creator")                                 \
+  X(dc_description, TESS_NS_DC u":description")                         \
+  X(dc_identifier, TESS_NS_DC u":identifier")                           \
+  X(dc_language, TESS_NS_DC u":language")                               \
+  X(dc_subject, TESS_NS_DC u":subject")                                 \
+  X(dc_title, TESS_NS_DC u":title")                                     \
+  /* the agile encryption descriptor */                                 \
+  X(encryption, u"encryption")                                          \
+  X(keyData, u"keyData")                                                \
+  X(dataIntegrity, u"dataIntegrity")                                    \
+  X(keyEncryptors, u"keyEncryptors")                                    \
+  X(keyEncryptor, u"keyEncryptor")                                      \
+  X(pk_encryptedKey, TESS_NS_PK u":encryptedKey")

@@ -1,4 +1,4 @@
-#include "workbook/xlsx/name_tags.h"
+#include "workbook/foundations/xml/name_tags.h"
 
 namespace workbook {
 
@@ -58,7 +58,7 @@ std::u16string_view TagName(int32_t tag) {
   return {};
 }
 
-TTagSwitch::TTagSwitch(std::initializer_list<int32_t> tags) {
+TTagSwitch::TTagSwitch(std::span<const int32_t> tags) {
   map_.reserve(tags.size());
   for (const int32_t tag : tags) map_.emplace(TagName(tag), tag);
 }
