@@ -10,9 +10,13 @@
 // one core; the heap allocations are counted over one run (every operator new of the process).
 //
 //   bench_formula_text    both measures; BENCH_FORMULA_FILE names another workbook for the first
-//   bench_formula_text --profile open|texts FILE
+//   bench_formula_text --profile open|texts FILE [warm]
 //                         one open of the file (and every formula text after it), for a profiler:
-//                         no peer, no repetition; prints the heap allocations per formula cell
+//                         no peer, no repetition; prints the heap allocations per formula cell. With
+//                         "warm" the file is opened once before, so that what the first open of a
+//                         process builds once (function tables, names of the XML parts) is left out
+//                         as the bench leaves it out; the measured open runs in MeasuredOpen, for
+//                         callgrind's --toggle-collect=MeasuredOpen
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -273,16 +277,20 @@ void VariedFormulas() {
                   .c_str());
 }
 
+// The open a profile measures, a function of its own for a profiler to collect alone.
+[[gnu::noinline]] void MeasuredOpen(TXlsFile& xls, const std::string& path) { xls.Open(path); }
+
 // One open of the file, with every formula cell's value and text after it for "texts", for a profiler
 // (callgrind, heaptrack) to look at alone.
-int ProfileOnce(const std::string& what, const std::string& path) {
+int ProfileOnce(const std::string& what, const std::string& path, bool warm) {
   if (what != "open" && what != "texts") {
-    std::fprintf(stderr, "usage: bench_formula_text --profile open|texts FILE\n");
+    std::fprintf(stderr, "usage: bench_formula_text --profile open|texts FILE [warm]\n");
     return 2;
   }
+  if (warm) TXlsFile().Open(path);
   const int64_t allocations0 = allocationCount;
   TXlsFile xls;
-  xls.Open(path);
+  MeasuredOpen(xls, path);
   const int64_t atOpen = allocationCount - allocations0;
   const std::vector<TCellPosition> cells = FormulaCells(xls);
   const double count = static_cast<double>(std::max<size_t>(cells.size(), 1));
@@ -299,7 +307,8 @@ int ProfileOnce(const std::string& what, const std::string& path) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc == 4 && std::string(argv[1]) == "--profile") return ProfileOnce(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--profile")
+    return ProfileOnce(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "warm");
   const int core = bench::PinToOneCore();
   std::printf("formula texts, load average %s, pinned to core %d with the peers\n", LoadAverage().c_str(),
               core);

@@ -1,6 +1,7 @@
 #include "workbook/formulas/biff8_formula.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,6 +42,13 @@ std::u16string HexByte(int32_t b) {
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(b & 0xFF));
   return std::u16string(hex, hex + std::strlen(hex));
 }
+
+// The base id of every token byte (PtgBaseId), looked up once a token instead of a call.
+const std::array<uint8_t, 256> kBaseIdOfByte = [] {
+  std::array<uint8_t, 256> ids{};
+  for (int32_t b = 0; b < 256; ++b) ids[static_cast<size_t>(b)] = static_cast<uint8_t>(PtgBaseId(b));
+  return ids;
+}();
 
 // How a conversion keeps what it makes: a list of heap tokens, tokens in a thread's scratch room, or
 // nothing (the check that an expression is self-contained and converts).
@@ -157,15 +165,16 @@ class TRoomLease {
   TBiff8ScratchTokens::TRoom& room_;
 };
 
+// The mode is the class's own: a check compiles to a walk over the bytes that makes and keeps nothing.
+template <TMode Mode>
 class TConverter {
  public:
-  TConverter(IFormulaWorkbook& workbook, const TBiff8FormulaInput& in, TBiff8FormulaFlags& flags, TMode mode,
+  TConverter(IFormulaWorkbook& workbook, const TBiff8FormulaInput& in, TBiff8FormulaFlags& flags,
              TBiff8ScratchTokens::TRoom& room)
       : wb_(workbook),
         in_(in),
         flags_(flags),
         cache_(workbook.GetFunctionCache()),
-        mode_(mode),
         room_(room),
         tokens_(room.Tokens) {}
   TConverter(const TConverter&) = delete;
@@ -310,7 +319,7 @@ class TConverter {
 
   size_t ConvertToken(uint8_t b, size_t pos, size_t end) {
     const int32_t id = b;
-    const int32_t base = PtgBaseId(b);
+    const int32_t base = kBaseIdOfByte[b];
     const size_t p = pos + 1;
     // The value operators share one token each.
     if ((IsBinaryOperatorPtg(base) && !IsReferenceOperatorPtg(base)) || IsUnaryOperatorPtg(base)) {
@@ -824,7 +833,7 @@ class TConverter {
   const TBiff8FormulaInput& in_;
   TBiff8FormulaFlags& flags_;
   TFunctionCache& cache_;
-  const TMode mode_;
+  static constexpr TMode mode_ = Mode;
   TBiff8ScratchTokens::TRoom& room_;
   std::vector<TBaseParsedToken*>& tokens_;
   int32_t count_ = 0;  // tokens made (counted when checking)
@@ -842,7 +851,7 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
   std::u16string reason;
   try {
     TRoomLease lease;
-    TConverter converter(workbook, input, f, TMode::List, lease.Room());
+    TConverter<TMode::List> converter(workbook, input, f, lease.Room());
     converter.Convert();
     return converter.TakeList();
   } catch (const TRefused& r) {
@@ -868,7 +877,7 @@ bool IsSelfContainedBiff8Formula(IFormulaWorkbook& workbook, const TBiff8Formula
   TBiff8FormulaFlags ignored;
   try {
     TRoomLease lease;
-    return TConverter(workbook, input, flags != nullptr ? *flags : ignored, TMode::Check, lease.Room())
+    return TConverter<TMode::Check>(workbook, input, flags != nullptr ? *flags : ignored, lease.Room())
         .Convert();
   } catch (const TRefused&) {
     return false;
@@ -891,7 +900,7 @@ bool ConvertBiff8FormulaInto(IFormulaWorkbook& workbook, const TBiff8FormulaInpu
   bool converted = false;
   try {
     // The converter works in the scratch's room: the tokens stay there when it is done.
-    converted = TConverter(workbook, input, flags, TMode::Scratch, room).Convert();
+    converted = TConverter<TMode::Scratch>(workbook, input, flags, room).Convert();
   } catch (const TRefused&) {
     converted = false;
   } catch (const EVadiDazException&) {

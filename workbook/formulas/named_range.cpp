@@ -1,5 +1,6 @@
 #include "workbook/formulas/named_range.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "workbook/cells/cell_address.h"
@@ -104,14 +105,8 @@ bool IsInvalidNameChar(char16_t c) {
 }
 
 bool ContainsInvalidNameChar(const std::u16string& text) {
-  // The table of the characters not allowed (none lies above 191).
-  static const std::u16string table = [] {
-    std::u16string t;
-    for (char16_t c = 0; c < 192; ++c)
-      if (IsInvalidNameChar(c)) t += c;
-    return t;
-  }();
-  return StrIndexOfAny(text, table) >= 0;
+  // One test a character: every name of a formula written as text comes here.
+  return std::any_of(text.begin(), text.end(), IsInvalidNameChar);
 }
 
 bool IsValidDefinedName(const std::u16string& text, bool& isBuiltIn) {

@@ -307,8 +307,9 @@ TEST(Biff8RecordLoop, FormulasWithStringResultsAndSharedTokens) {
 
 // A STRING record's text is the formula's cached result wherever its characters lie: in one record,
 // 16-bit, going on in CONTINUE records that switch to 16-bit characters, after a run-count header whose
-// runs are not read; characters past the records end the load. The result stays the same when the
-// cell is copied, asked for as a value of its own, and saved.
+// runs are not read. Characters past the records end a strict load (the error given); a tolerant one
+// keeps the formula without a text result and reads on. The result stays the same when the cell is
+// copied, asked for as a value of its own, and saved.
 TEST(Biff8RecordLoop, StringResultsReadWhereTheyLie) {
   struct Case {
     const char* what;
@@ -341,9 +342,12 @@ TEST(Biff8RecordLoop, StringResultsReadWhereTheyLie) {
     for (size_t i = 1; i < c.records.size(); ++i) s.Rec(0x003C, c.records[i]);
     s.Number(1, 0, 7);
     s.Eof();
-    const int error = RecordLoopXlsError([&] { LoadBiff8Workbook(s.bytes); });
+    const int error = RecordLoopXlsError([&] {
+      TWorkbook strict;
+      strict.Tolerant = false;
+      strict.LoadFromBiff8(s.bytes);
+    });
     EXPECT_EQ(error, c.error) << c.what;
-    if (c.error >= 0 || error >= 0) continue;
     auto book = LoadBiff8Workbook(s.bytes);
     const TSheet& sheet = *book->Sheets[0];
     const TCellValue a1 = RecordLoopValueAt(sheet, 0, 0);

@@ -550,10 +550,13 @@ TEST(DefinedNames, TextRules) {
   EXPECT_EQ(BuiltInNameToText(std::u16string(1, char16_t(6))), u"_xlnm.Print_Area");
   EXPECT_EQ(BuiltInNameFromText(u"_xlnm.print_area", builtIn), u"_xlnm.print_area");
   EXPECT_FALSE(builtIn);
-  for (const char16_t* valid : {u"A1B", u"Sales_2024", u"_x", u"\\a", u"a?b", u"a.b"})
+  // Of U+007F-U+00BF some are allowed (U+00A1, U+00AA, U+00BC) and some not (U+007F, U+00A0, U+00BB);
+  // nothing from U+00C0 on is refused.
+  for (const char16_t* valid : {u"A1B", u"Sales_2024", u"_x", u"\\a", u"a?b", u"a.b", u"a\u00A1b", u"a\u00AA",
+                                u"a\u00BC", u"a\u00C0", u"a\u4E2D\u6587", u"a\uFFFF"})
     EXPECT_TRUE(IsValidDefinedName(valid, builtIn)) << U8(valid);
-  for (const char16_t* invalid :
-       {u"A1", u"R1C1", u"R", u"c", u"TRUE", u"false", u"1A", u".a", u"$A", u"a b", u"a[b]", u""})
+  for (const char16_t* invalid : {u"A1", u"R1C1", u"R", u"c", u"TRUE", u"false", u"1A", u".a", u"$A", u"a b",
+                                  u"a[b]", u"", u"a{b", u"a~", u"a\u007F", u"a\u00A0b", u"a\u00BB", u"a\tb"})
     EXPECT_FALSE(IsValidDefinedName(invalid, builtIn)) << U8(invalid);
   EXPECT_TRUE(IsValidDefinedName(std::u16string(254, u'a'), builtIn));
   EXPECT_FALSE(IsValidDefinedName(std::u16string(255, u'a'), builtIn));
