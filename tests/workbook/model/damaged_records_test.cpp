@@ -1,0 +1,157 @@
+// A damaged record of an .xls spliced into a real file and opened through the file object: a text
+// object whose records do not hold its text. Loading strictly ends with the reader's error; loading
+// tolerantly an error-trace entry names what was lost and everything else is read.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/unicode.h"
+#include "tests/support/le_append.h"
+#include "tests/workbook/foundations/xls_error_of.h"
+#include "tests/workbook/model/record_splicer.h"
+#include "workbook/foundations/error_trace.h"
+#include "workbook/model/facade/xls_file.h"
+
+namespace workbook {
+// The file's helpers stay in a namespace of their own: a batched build compiles this file with
+// its neighbours, whose cases have the same short names.
+namespace damaged_records {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+std::string Fixture(const char* path) { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + path; }
+
+struct TTraceEntry {
+  std::string Record, Message;
+};
+
+// The error-trace entries of a load: the record each names (an invalid record's or a name's).
+struct TTrace {
+  TTrace() {
+    SetErrorTraceHandler(
+        [this](void*, const TVadiDazErrorInfo& info) {
+          std::string record;
+          if (const auto* r = dynamic_cast<const TRecoveryInvalidRecord*>(&info)) record = U8(r->Record);
+          if (const auto* n = dynamic_cast<const TRecoveryInvalidNameError*>(&info)) record = U8(n->Name);
+          Entries.push_back({record, U8(info.Message)});
+        },
+        nullptr);
+  }
+  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
+  TTrace(const TTrace&) = delete;
+  TTrace& operator=(const TTrace&) = delete;
+  std::vector<TTraceEntry> Entries;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// ---- text objects ----
+
+// notes_links.xls: sheet "Data" holds the note of A2 (object 1, its TXO with a text of 22 characters
+// and two formatting runs) and after it a picture (object 2) in one drawing.
+const char* const kNoteText = "first note\nsecond line";
+
+Bytes TxoBody(uint16_t chars, uint16_t runBytes) {
+  Bytes b = {0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  tess_test::Put16(b, chars);
+  tess_test::Put16(b, runBytes);
+  b.insert(b.end(), {0, 0, 0, 0});
+  return b;
+}
+
+Bytes TextPiece(uint8_t options) {
+  Bytes b = {options};
+  for (const char c : std::string(kNoteText)) b.push_back(static_cast<uint8_t>(c));
+  return b;
+}
+
+Bytes Cut(const Bytes& body, size_t size) {
+  return Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+const Bytes kRuns = {0, 0, 0, 0, 0, 0, 0, 0, 22, 0, 0, 0, 0, 0, 0, 0};
+
+struct TTxoCase {
+  const char* Name;
+  Bytes Txo;
+  std::vector<Bytes> Continues;
+  const char* Damage;  // what the trace entry says was lost
+  const char* Text;    // the note's text read tolerantly
+};
+
+TEST(DamagedTextObjects, OnlyTheDamagedObjectLosesItsText) {
+  const auto counts = [](TXlsFile& xls) {
+    return std::vector<int32_t>{xls.GetObjectCount(), xls.GetImageCount(), xls.GetCommentRowCount()};
+  };
+  TXlsFile whole;
+  whole.Open(Fixture("grid_excel/notes_links.xls"));
+  const std::vector<int32_t> expected = counts(whole);
+  ASSERT_EQ(U8(whole.GetCommentTextAt(2, 1).Text()), kNoteText);
+  ASSERT_EQ(expected[1], 1);
+
+  const TTxoCase cases[] = {
+      {"TXO cut to 10 bytes",
+       Cut(TxoBody(22, 16), 10),
+       {TextPiece(0), kRuns},
+       "holds 10 of its 18 bytes",
+       ""},
+      {"TXO text longer than its records",
+       TxoBody(0xFFFF, 16),
+       {TextPiece(0), kRuns},
+       "65535 characters",
+       ""},
+      {"TXO text cut short in its record", TxoBody(22, 16), {Cut(TextPiece(0), 6)}, "22 characters", ""},
+      // The text is whole: it stays, without its formatting.
+      {"TXO runs past its records",
+       TxoBody(22, 0x0FF8),
+       {TextPiece(0), kRuns},
+       "511 formatting runs",
+       kNoteText},
+  };
+  // A TXO that counts no runs before a record of them: the runs are read, nothing is lost.
+  {
+    TRecordSplicer splicer(Fixture("grid_excel/notes_links.xls"));
+    const std::vector<Bytes> continues = {TextPiece(0), kRuns};
+    splicer.ReplaceRecord(0, 0x01B6, TxoBody(22, 0), &continues);
+    const Bytes file = splicer.File();
+    TXlsFile strict;
+    ASSERT_NO_THROW(strict.OpenBytes(file));
+    EXPECT_EQ(counts(strict), expected);
+    EXPECT_EQ(U8(strict.GetCommentTextAt(2, 1).Text()), kNoteText);
+  }
+  for (const TTxoCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordSplicer splicer(Fixture("grid_excel/notes_links.xls"));
+    splicer.ReplaceRecord(0, 0x01B6, c.Txo, &c.Continues);
+    const Bytes file = splicer.File();
+    {
+      TXlsFile strict;
+      EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), 14);
+    }
+    TTrace trace;
+    TXlsFile xls;
+    xls.RecoveryMode = true;
+    ASSERT_NO_THROW(xls.OpenBytes(file));
+    ASSERT_EQ(trace.Entries.size(), 1u);
+    const TTraceEntry& entry = trace.Entries[0];
+    EXPECT_EQ(entry.Record, "TXO");
+    EXPECT_TRUE(Contains(entry.Message, "Error reading record: TXO of sheet \"Data\" for object 1: "))
+        << entry.Message;
+    EXPECT_TRUE(Contains(entry.Message, c.Damage)) << entry.Message;
+    // The picture after the note, the note itself and the cells are read.
+    EXPECT_EQ(counts(xls), expected);
+    EXPECT_EQ(U8(xls.GetCommentTextAt(2, 1).Text()), c.Text);
+    EXPECT_EQ(U8(xls.GetStringFromCellOnSheet(1, 2, 1)), "alpha");
+  }
+}
+
+}  // namespace
+}  // namespace damaged_records
+}  // namespace workbook
