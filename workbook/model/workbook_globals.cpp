@@ -1,8 +1,11 @@
 #include "workbook/model/workbook_globals.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -49,10 +52,21 @@ std::vector<uint8_t> WithContinues(std::vector<uint8_t> data, const TContinueRec
 }
 
 // A reference or name record that cannot be read ends a strict load with its error; loading
-// tolerantly it goes to the error trace and the caller puts an empty entry in its place.
-void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& e, const char16_t* what) {
+// tolerantly it goes to the error trace, after the error's text the record (with its place in its
+// list where formulas count by it) and what the load does about it, and the caller puts an empty
+// entry in its place.
+void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& e, const char16_t* what,
+                     std::u16string_view detail) {
   if (!workbook.TolerantLoading()) throw;
-  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(e.Message(), what, -1, u""));
+  std::u16string message = e.Message();
+  message += u": ";
+  message += detail;
+  message += u".";
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(std::move(message), what, -1, u""));
+}
+
+std::u16string Numbered(const char16_t* record, size_t index) {
+  return record + (u" " + rtl::IntToStr(static_cast<int64_t>(index) + 1));
 }
 
 }  // namespace
@@ -284,7 +298,9 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.AddSupBook(TSupBookRecord::CreateFromData(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"SUPBOOK");
+        ReportBadRecord(workbook, e, u"SUPBOOK",
+                        Numbered(u"SUPBOOK", static_cast<size_t>(References.SupBookCount())) +
+                            u" is kept as a book without a name or sheets");
         References.AddSupBook(TSupBookRecord::CreateExternal(u"", u""));
       }
       return;
@@ -292,7 +308,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.LoadExternSheet(data.data(), data.size());
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"EXTERNSHEET");
+        ReportBadRecord(workbook, e, u"EXTERNSHEET", u"EXTERNSHEET keeps the whole entries it holds");
         if (data.size() >= 2) {
           // The entries the data holds.
           std::vector<uint8_t> present = data;
@@ -314,7 +330,11 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.AddExternName(data.data(), data.size());
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"EXTERNNAME");
+        const int32_t book = References.SupBookCount() - 1;
+        ReportBadRecord(workbook, e, u"EXTERNNAME",
+                        Numbered(u"EXTERNNAME", References.SupBook(book)->ExternNames().size()) + u" of " +
+                            Numbered(u"SUPBOOK", static_cast<size_t>(book)) +
+                            u" is kept without its name; the formulas that use it read #NAME?");
         const uint8_t empty[8] = {};
         References.AddExternName(empty, sizeof empty);
       }
@@ -323,7 +343,9 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         Names.Add(TNameRecord::CreateFromBiff8(workbook, data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"NAME");
+        ReportBadRecord(workbook, e, u"NAME",
+                        Numbered(u"NAME", static_cast<size_t>(Names.Count())) +
+                            u" is kept without its name; the formulas that use it read #NAME?");
         Names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"", u"", -1));
       }
       return;
@@ -331,7 +353,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         Names.AttachComment(*TNameCmtRecord::Create(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"NAMECMT");
+        ReportBadRecord(workbook, e, u"NAMECMT", u"NAMECMT is left out: its name keeps no comment");
       }
       return;
     default:

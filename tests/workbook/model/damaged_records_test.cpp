@@ -1,6 +1,7 @@
-// A damaged record of an .xls spliced into a real file and opened through the file object: a text
-// object whose records do not hold its text. Loading strictly ends with the reader's error; loading
-// tolerantly an error-trace entry names what was lost and everything else is read.
+// Damaged records of an .xls spliced into real files and opened through the file object: a text
+// object whose records do not hold its text, NAME and EXTERNNAME records that cannot be read. Loading
+// strictly ends with the reader's error; loading tolerantly an error-trace entry names what was lost
+// and everything else is read.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "tests/support/le_append.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
+#include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/model/facade/xls_file.h"
 
@@ -149,6 +151,107 @@ TEST(DamagedTextObjects, OnlyTheDamagedObjectLosesItsText) {
     EXPECT_EQ(counts(xls), expected);
     EXPECT_EQ(U8(xls.GetCommentTextAt(2, 1).Text()), c.Text);
     EXPECT_EQ(U8(xls.GetStringFromCellOnSheet(1, 2, 1)), "alpha");
+  }
+}
+
+// ---- names ----
+
+// real_formulas.xls: sheet "Formulas" holds C1 =Rate*2 (NAME 1), C2 =EDATE(DATE(2008,4,7),1) through
+// the add-in book's EXTERNNAME 1 (SUPBOOK 2) and C7 =Local+1 (NAME 2); sheet "Other" A1 =Formulas!B2*2.
+struct TFormulaCell {
+  int32_t Sheet, Row, Col;  // 1-based
+  const char* Text;
+};
+
+const TFormulaCell kFormulas[] = {{1, 1, 3, "=Rate*2"},
+                                  {1, 2, 3, "=EDATE(DATE(2008,4,7),1)"},
+                                  {1, 7, 3, "=Local+1"},
+                                  {2, 1, 1, "=Formulas!B2*2"}};
+
+std::string FormulaText(TXlsFile& xls, const TFormulaCell& cell) {
+  int32_t xf = -1;
+  const TCellValue v = xls.GetCellValueOnSheet(cell.Sheet, cell.Row, cell.Col, xf);
+  return v.IsFormula() ? U8(v.AsFormula().Text) : "(no formula)";
+}
+
+struct TGlobalsCase {
+  const char* Name;
+  uint16_t Id;  // the first record of the globals with this id gets the body
+  Bytes Body;
+  int32_t StrictError;                // -1: a strict load opens
+  const char* Record;                 // the record the trace entry names
+  const char* Named;                  // what the entry's text names
+  std::vector<TFormulaCell> Changed;  // the cells that read otherwise than kFormulas
+  bool ChangedReadAgain;              // their texts read again as formulas of the workbook
+};
+
+// Each case's damaged file, read strictly and tolerantly.
+void CheckGlobalsCase(const TGlobalsCase& c) {
+  TRecordSplicer splicer(Fixture("grid_excel/real_formulas.xls"));
+  splicer.ReplaceRecord(-1, c.Id, c.Body);
+  const Bytes file = splicer.File();
+  {
+    TXlsFile strict;
+    EXPECT_EQ(XlsErrorOf([&] { strict.OpenBytes(file); }), c.StrictError);
+  }
+  TTrace trace;
+  TXlsFile xls;
+  xls.RecoveryMode = true;
+  ASSERT_NO_THROW(xls.OpenBytes(file));
+  ASSERT_EQ(trace.Entries.size(), 1u);
+  EXPECT_EQ(trace.Entries[0].Record, c.Record);
+  EXPECT_TRUE(Contains(trace.Entries[0].Message, c.Named)) << trace.Entries[0].Message;
+  for (TFormulaCell cell : kFormulas) {
+    bool changedCell = false;
+    for (const TFormulaCell& changed : c.Changed)
+      if (changed.Sheet == cell.Sheet && changed.Row == cell.Row && changed.Col == cell.Col) {
+        cell.Text = changed.Text;
+        changedCell = true;
+      }
+    SCOPED_TRACE(cell.Text);
+    const std::string text = FormulaText(xls, cell);
+    EXPECT_EQ(text, cell.Text);
+    if (!changedCell || !c.ChangedReadAgain) continue;
+    // What the damaged file shows reads again as a formula.
+    EXPECT_NO_THROW(
+        xls.SetCellValueOnSheet(1, 30, 1,
+                                TCellValue::FromFormula(TFormula::Create(rtl::Utf8ToUtf16(text), {},
+                                                                         TFormulaSpan::CreateSingleCell()))));
+  }
+}
+
+TEST(DamagedNames, AFormulaThroughAnUnreadableNameReadsNameError) {
+  const TGlobalsCase cases[] = {
+      {"NAME cut to 7 bytes",
+       0x0018,
+       {0, 0, 0, 4, 7, 0, 0},
+       14,
+       "NAME",
+       "NAME 1 ",
+       {{1, 1, 3, "=#NAME?*2"}},
+       true},
+      // The name's length runs past the record.
+      {"NAME with a name past its record",
+       0x0018,
+       {0, 0, 0, 0xFF, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'R', 'a'},
+       14,
+       "NAME",
+       "NAME 1 ",
+       {{1, 1, 3, "=#NAME?*2"}},
+       true},
+      // The call through the add-in function is the error as a whole.
+      {"EXTERNNAME cut to 6 bytes",
+       0x0023,
+       {0, 0, 0, 0, 0, 0},
+       14,
+       "EXTERNNAME",
+       "EXTERNNAME 1 of SUPBOOK 2 ",
+       {{1, 2, 3, "=#NAME?"}},
+       true},
+  };
+  for (const TGlobalsCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CheckGlobalsCase(c);
   }
 }
 
