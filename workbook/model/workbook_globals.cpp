@@ -69,6 +69,36 @@ std::u16string Numbered(const char16_t* record, size_t index) {
   return record + (u" " + rtl::IntToStr(static_cast<int64_t>(index) + 1));
 }
 
+// The EXTERNSHEET entries from `first` on that name a book or a sheet the file does not hold.
+void CheckExternSheetEntries(const IFormulaWorkbook& workbook, const TReferences& references,
+                             int32_t ownSheetCount, int32_t first) {
+  for (int32_t i = first; i < references.SheetRefCount(); ++i) {
+    const TExternRef& entry = references.SheetRef(i);
+    std::u16string damage;
+    const TSupBookRecord* book = references.SupBook(entry.SupBook);
+    if (book == nullptr) {
+      damage = u"names SUPBOOK " + rtl::IntToStr(int64_t{entry.SupBook} + 1) + u" of the " +
+               rtl::IntToStr(references.SupBookCount()) + u" the file holds";
+    } else if (!book->IsAddIn()) {
+      const int32_t sheets = book->IsLocal() ? ownSheetCount : book->SheetCount();
+      for (const int32_t sheet : {entry.FirstSheet, entry.LastSheet}) {
+        if (sheet >= 0xFFFE || sheet < sheets || !damage.empty()) continue;
+        damage = u"names sheet " + rtl::IntToStr(int64_t{sheet} + 1) + u" of SUPBOOK " +
+                 rtl::IntToStr(int64_t{entry.SupBook} + 1) + u", which holds " + rtl::IntToStr(sheets) +
+                 u" sheets";
+      }
+    }
+    if (damage.empty()) continue;
+    const std::u16string what = u"EXTERNSHEET entry " + rtl::IntToStr(int64_t{i} + 1) + u" " + damage;
+    const std::u16string error = FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord);
+    if (!workbook.TolerantLoading())
+      throw EVadiDazXlsAdapterException(error + u" (" + what + u")",
+                                        static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+        error + u": " + what + u"; the references through it read #REF!.", u"EXTERNSHEET", -1, u""));
+  }
+}
+
 }  // namespace
 
 TWorkbookGlobals::TWorkbookGlobals() : sst_(std::make_unique<TSST>()) {
@@ -304,7 +334,8 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
         References.AddSupBook(TSupBookRecord::CreateExternal(u"", u""));
       }
       return;
-    case Biff8Id::ExternSheet:
+    case Biff8Id::ExternSheet: {
+      const int32_t first = References.SheetRefCount();
       try {
         References.LoadExternSheet(data.data(), data.size());
       } catch (const EVadiDazException& e) {
@@ -318,7 +349,9 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
           References.LoadExternSheet(present.data(), present.size());
         }
       }
+      CheckExternSheetEntries(workbook, References, GetBoundSheetCount(), first);
       return;
+    }
     case Biff8Id::ExternName:
       if (References.SupBookCount() == 0) {
         // No book to name into: skipped.

@@ -1,7 +1,7 @@
 // Damaged records of an .xls spliced into real files and opened through the file object: a text
-// object whose records do not hold its text, NAME and EXTERNNAME records that cannot be read. Loading
-// strictly ends with the reader's error; loading tolerantly an error-trace entry names what was lost
-// and everything else is read.
+// object whose records do not hold its text, NAME and EXTERNNAME records that cannot be read, and
+// EXTERNSHEET entries past the lists they point into. Loading strictly ends with the reader's error;
+// loading tolerantly an error-trace entry names what was lost and everything else is read.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -248,6 +248,48 @@ TEST(DamagedNames, AFormulaThroughAnUnreadableNameReadsNameError) {
        "EXTERNNAME 1 of SUPBOOK 2 ",
        {{1, 2, 3, "=#NAME?"}},
        true},
+  };
+  for (const TGlobalsCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CheckGlobalsCase(c);
+  }
+}
+
+// real_formulas.xls's EXTERNSHEET holds the workbook's own sheet 1 (entry 1, which Other!A1 and the
+// names use) and the add-in book (entry 2).
+Bytes ExternSheet(uint16_t book, uint16_t first, uint16_t last) {
+  Bytes b = {2, 0};
+  for (uint32_t v : {uint32_t{book}, uint32_t{first}, uint32_t{last}, 1u, 0xFFFEu, 0xFFFEu})
+    tess_test::Put16(b, v);
+  return b;
+}
+
+TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
+  const TGlobalsCase cases[] = {
+      {"EXTERNSHEET entry naming a book past the list",
+       0x0017,
+       ExternSheet(0x7FFF, 0, 0),
+       14,
+       "EXTERNSHEET",
+       "EXTERNSHEET entry 1 names SUPBOOK 32768 of the 2 the file holds",
+       {{2, 1, 1, "=#REF!B2*2"}},
+       false},
+      {"EXTERNSHEET entry naming a sheet past the workbook's",
+       0x0017,
+       ExternSheet(0, 0x7FFF, 0x7FFF),
+       14,
+       "EXTERNSHEET",
+       "EXTERNSHEET entry 1 names sheet 32768 of SUPBOOK 1, which holds 2 sheets",
+       {{2, 1, 1, "=#REF!B2*2"}},
+       false},
+      {"EXTERNSHEET entry whose last sheet is past the workbook's",
+       0x0017,
+       ExternSheet(0, 0, 5),
+       14,
+       "EXTERNSHEET",
+       "EXTERNSHEET entry 1 names sheet 6 of SUPBOOK 1, which holds 2 sheets",
+       {{2, 1, 1, "='Formulas:#REF!'!B2*2"}},
+       false},
   };
   for (const TGlobalsCase& c : cases) {
     SCOPED_TRACE(c.Name);
