@@ -601,9 +601,10 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
   const bool whole = (data.size() - 6) % step == 0;
   size_t entries = whole ? (data.size() - 6) / step : (data.size() - 4) / step;
   if (!whole) {
-    // Cut short: the whole entries are read, what followed them is lost.
-    ReportDamage(
-        static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords), name, CellName(row, first), u"cut short",
+    // Cut short: loading strictly the read ends, as for every record cut short; loading tolerantly
+    // the whole entries are read and what followed them is lost.
+    DamagedRecord(
+        TXlsAdapterError::ErrorReadingRecords, name, CellName(row, first), u"cut short",
         entries == 0
             ? u"it holds no whole cell; its cells are lost"
             : u"the cells from " + CellName(row, first + static_cast<int32_t>(entries)) + u" on are lost");
