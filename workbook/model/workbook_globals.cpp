@@ -13,6 +13,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/workbook_loader.h"
@@ -58,11 +59,8 @@ std::vector<uint8_t> WithContinues(std::vector<uint8_t> data, const TContinueRec
 void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& e, const char16_t* what,
                      std::u16string_view detail) {
   if (!workbook.TolerantLoading()) throw;
-  std::u16string message = e.Message();
-  message += u": ";
-  message += detail;
-  message += u".";
-  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(std::move(message), what, -1, u""));
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+      MessageWithDetail(e.Message(), detail) + u".", what, -1, u""));
 }
 
 std::u16string Numbered(const char16_t* record, size_t index) {
@@ -90,12 +88,14 @@ void CheckExternSheetEntries(const IFormulaWorkbook& workbook, const TReferences
     }
     if (damage.empty()) continue;
     const std::u16string what = u"EXTERNSHEET entry " + rtl::IntToStr(int64_t{i} + 1) + u" " + damage;
-    const std::u16string error = FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord);
     if (!workbook.TolerantLoading())
-      throw EVadiDazXlsAdapterException(error + u" (" + what + u")",
-                                        static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
+      throw EVadiDazXlsAdapterException(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u" (" + what + u")",
+          static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
     ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
-        error + u": " + what + u"; the references through it read #REF!.", u"EXTERNSHEET", -1, u""));
+        XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecord,
+                                    what + u"; the references through it read #REF!."),
+        u"EXTERNSHEET", -1, u""));
   }
 }
 

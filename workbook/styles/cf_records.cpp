@@ -5,6 +5,7 @@
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/dxf_record.h"
 
@@ -369,8 +370,8 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
     if (IsErrorTraceActive()) {
       const std::string what = e.what();
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " +
-              std::u16string(what.begin(), what.end()),
+          XlsAdapterMessageWithDetail(TXlsAdapterError::InvalidConditionalFormatRecord,
+                                      std::u16string(what.begin(), what.end())),
           id == TCondFmtRecord::CondFmtId     ? u"CONDFMT"
           : id == TCondFmtRecord::CondFmt12Id ? u"CONDFMT12"
           : id == TCFRecord::CFId             ? u"CF"

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/trace_separator.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/foundations/error_trace.h"
@@ -416,8 +417,11 @@ TEST(CutCellRecords, StrictLoadsEndTolerantLoadsTraceAndKeepEveryOtherCell) {
     ASSERT_NO_THROW(xls.OpenBytes(file));
     const TTraceEntry* entry = trace.Find(c.Traced);
     ASSERT_NE(entry, nullptr) << "no trace entry names " << c.Traced;
-    // Only the damaged record is traced.
-    for (const TTraceEntry& e : trace.Entries) EXPECT_EQ(e.Record, c.Traced) << e.Message;
+    // Only the damaged record is traced, its damage after the reader's message.
+    for (const TTraceEntry& e : trace.Entries) {
+      EXPECT_EQ(e.Record, c.Traced) << e.Message;
+      EXPECT_TRUE(DetailFollowsOneSeparator(rtl::Utf8ToUtf16(e.Message))) << e.Message;
+    }
     if (std::string(c.Traced) != "SST") {
       EXPECT_NE(entry->Message.find("sheet \"Sheet1\""), std::string::npos) << entry->Message;
     }

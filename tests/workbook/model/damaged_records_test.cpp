@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/trace_separator.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/cells/cell_value.h"
@@ -294,6 +295,38 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
   for (const TGlobalsCase& c : cases) {
     SCOPED_TRACE(c.Name);
     CheckGlobalsCase(c);
+  }
+}
+
+// ---- trace texts ----
+
+// The damage a trace entry names follows the reader's message after one separator, whichever reader
+// wrote it.
+TEST(DamagedRecordTraces, TheDetailFollowsTheMessageAfterOneSeparator) {
+  struct TCase {
+    const char* Name;
+    const char* File;
+    int32_t Sheet;  // -1: the globals
+    uint16_t Id;
+    Bytes Body;
+    const char* Record;
+  } cases[] = {
+      {"HLINK cut to 7 bytes", "grid_excel/notes_links.xls", 0, 0x01B8, {1, 0, 1, 0, 1, 0, 1}, "HLINK"},
+      {"NAME cut to 7 bytes", "grid_excel/real_formulas.xls", -1, 0x0018, {0, 0, 0, 4, 7, 0, 0}, "NAME"},
+      {"TXO cut to 10 bytes", "grid_excel/notes_links.xls", 0, 0x01B6, Cut(TxoBody(22, 16), 10), "TXO"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordSplicer splicer(Fixture(c.File));
+    splicer.ReplaceRecord(c.Sheet, c.Id, c.Body);
+    TTrace trace;
+    TXlsFile xls;
+    xls.RecoveryMode = true;
+    ASSERT_NO_THROW(xls.OpenBytes(splicer.File()));
+    ASSERT_EQ(trace.Entries.size(), 1u);
+    EXPECT_EQ(trace.Entries[0].Record, c.Record);
+    EXPECT_TRUE(DetailFollowsOneSeparator(rtl::Utf8ToUtf16(trace.Entries[0].Message)))
+        << trace.Entries[0].Message;
   }
 }
 

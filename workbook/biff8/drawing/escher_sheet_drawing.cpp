@@ -16,6 +16,7 @@
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -170,8 +171,8 @@ void TEscherSheetDrawing::TextObjectDamaged(const std::u16string& damage) {
         static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
   }
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-      FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u": " + where + u": " + damage +
-          u"; the sheet's other objects are kept.",
+      XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecord,
+                                  where + u": " + damage + u"; the sheet's other objects are kept."),
       u"TXO"));
 }
 
