@@ -7,6 +7,7 @@
 #include "workbook/cells/text_hash.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -184,11 +185,11 @@ TSSTEntry* TSST::GetEntry(int64_t index) {
   const int64_t count = loadIndex_ ? static_cast<int64_t>(loadIndex_->size()) : 0;
   if (index >= count) {
     if (IsErrorTraceActive()) {
-      const std::string why = " Shared string " + std::to_string(index) + " is past the end of the table (" +
+      const std::string why = "shared string " + std::to_string(index) + " is past the end of the table (" +
                               std::to_string(count) + " strings); the cell is left empty.";
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
-              std::u16string(why.begin(), why.end()),
+          XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords,
+                                      std::u16string(why.begin(), why.end())),
           u"SST"));
     }
     return nullptr;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/cells/cell_address.h"
@@ -669,6 +670,13 @@ class TWriter {
     const size_t entries = args + (userDefined ? 1 : 0);
     if (userDefined) {
       stack_.Entry(args);
+      // A call through a name that could not be read names no function: the call is that error.
+      size_t from = 0, end = 0;
+      if (CalledName(args, from, end) == ErrorCodeToText(ErrorCode::Name)) {
+        stack_.Drop(entries);
+        Operand() += ErrorCodeToText(ErrorCode::Name);
+        return;
+      }
       // The file form keeps the name the file stores.
       if (!options_.FileForm && workbook_ != nullptr) RegisteredFunctionName(args);
     }
@@ -710,13 +718,21 @@ class TWriter {
   // A user-defined call's name (the text of the entry `back` places below the top, after the whitespace
   // written before it) becomes the name its function is registered under, when one is registered.
   void RegisteredFunctionName(size_t back) {
-    const size_t end = back > 0 ? stack_.Entry(back - 1).Start : stack_.Text().size();
-    const std::u16string& text = stack_.Text();
-    size_t from = stack_.Entry(back).Start;
-    while (from < end && (text[from] == u' ' || text[from] == u'\r' || text[from] == u'\n')) ++from;
+    size_t from = 0, end = 0;
+    const std::u16string name(CalledName(back, from, end));
     std::u16string registered;
-    if (!workbook_->FindUserDefinedFunctionName(text.substr(from, end - from), registered)) return;
+    if (!workbook_->FindUserDefinedFunctionName(name, registered)) return;
     stack_.Replace(back, from, end, registered);
+  }
+
+  // The text of the entry `back` places below the top after the whitespace written before it, at
+  // [from, end) of the stack's text.
+  std::u16string_view CalledName(size_t back, size_t& from, size_t& end) {
+    end = back > 0 ? stack_.Entry(back - 1).Start : stack_.Text().size();
+    const std::u16string& text = stack_.Text();
+    from = stack_.Entry(back).Start;
+    while (from < end && (text[from] == u' ' || text[from] == u'\r' || text[from] == u'\n')) ++from;
+    return std::u16string_view(text).substr(from, end - from);
   }
 
   // Lays the top `count` entries out again as one entry in one pass: head before the first, firstGap

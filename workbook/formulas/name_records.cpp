@@ -9,6 +9,7 @@
 #include "workbook/formulas/token_list.h"
 #include "workbook/formulas/token_operations.h"
 #include "workbook/foundations/exceptions.h"
+#include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
@@ -353,6 +354,11 @@ void TNameRecordList::AppendNameText(int32_t index, bool fileForm, std::u16strin
     RaiseXlsAdapterError(TXlsAdapterError::PropertyIndexOutOfRange,
                          {index, std::u16string(u"NameIndex"), int32_t{0}, Count() - 1});
   const TNameRecord* r = records_[static_cast<size_t>(index)].get();
+  // A name without text stands for a NAME record that could not be read: it resolves to nothing.
+  if (r->Name.empty()) {
+    out += ErrorCodeToText(ErrorCode::Name);
+    return;
+  }
   if (r->Name.size() == 1 && r->Name[0] < 14) {
     out += fileForm ? BuiltInNameToText(r->Name) : r->DisplayName();
     return;

@@ -639,6 +639,11 @@ std::u16string TReferences::GetExternNameText(int32_t index, int32_t nameIndex) 
 void TReferences::AppendExternNameText(int32_t index, int32_t nameIndex, std::u16string& out) const {
   const int32_t bookIndex = SheetRef(index).SupBook;
   const std::u16string& text = ExternNameAt(SupBook(bookIndex), bookIndex, nameIndex).Name;
+  // An external name without text stands for an EXTERNNAME record that could not be read.
+  if (text.empty()) {
+    out += ErrorCodeToText(ErrorCode::Name);
+    return;
+  }
   bool builtIn = false;
   if (IsValidDefinedName(text, builtIn))
     out += text;

@@ -544,10 +544,16 @@ int32_t TBiff8SheetDrawing::FindObjectByShapeId(int64_t shapeId) const {
 
 void TSheet::LoadDrawingObjects() {
   if (!Globals || !Globals->DrawingGroups) return;
+  // While a workbook loads, the sheets before this one are counted in the globals.
+  TDrawingReadPlace place;
+  place.Tolerant = TolerantLoading;
+  if (Globals->SheetCount >= 0 && Globals->SheetCount < Globals->GetBoundSheetCount())
+    place.SheetName = Globals->GetBoundSheetName(Globals->SheetCount);
   // The header and footer pictures: a drawing of their own, found by section.
-  if (!HeaderImages.Records.empty()) HeaderImages.LoadFromStream(Globals->DrawingGroups->HeaderImages, false);
+  if (!HeaderImages.Records.empty())
+    HeaderImages.LoadFromStream(Globals->DrawingGroups->HeaderImages, false, place);
   if (Drawing.Records.empty()) return;
-  Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false);
+  Drawing.LoadFromStream(Globals->DrawingGroups->Sheets, false, place);
   if (!Drawing.Tree()) return;
   ApplyShapePackages(Drawing.Tree()->Root(), &Globals->Styles);
   std::unique_ptr<TBiff8SheetDrawing> objects = NewBiff8SheetDrawing(*this);

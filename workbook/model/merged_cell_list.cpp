@@ -9,6 +9,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/sheet_limits.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -67,8 +68,8 @@ void TMergedCellList::LoadFromRecord(TxBaseRecord* record) {
     if (e.ErrorCode() != 14) throw;
     if (IsErrorTraceActive())
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) +
-              u" MERGEDCELLS: the ranges pass the record's end.",
+          XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecord,
+                                      u"MERGEDCELLS: the ranges pass the record's end."),
           u"MERGEDCELLS"));
     return;
   }

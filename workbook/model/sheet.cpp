@@ -9,6 +9,7 @@
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/biff8_sheet_drawing.h"
 #include "workbook/model/code_name.h"
@@ -155,7 +156,7 @@ void TSheet::LoadRecord(int32_t id, std::vector<uint8_t> data, TContinueChain ch
       } else {
         if (!TolerantLoading) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) + u" " + reason, u"HLINK"));
+            XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords, reason), u"HLINK"));
       }
       Hyperlinks.push_back(std::move(records));
       return;

@@ -9,6 +9,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/protection_feat.h"
 
@@ -455,8 +456,8 @@ bool TPageSetup::ReadHeaderFooterExt(const std::vector<uint8_t>& d, THeaderAndFo
   if (!ok) {
     if (IsErrorTraceActive()) {
       ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
-              u" HEADERFOOTER: the texts pass the record's end.",
+          XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords,
+                                      u"HEADERFOOTER: the texts pass the record's end."),
           u"HEADERFOOTER"));
     }
     return true;

@@ -284,6 +284,12 @@ void TWorkbook::AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16s
   }
   const TSupBookRecord* book = refs.SupBook(r.SupBook);
   if (book == nullptr || book->IsAddIn()) return refs.AppendExternNameText(externSheet, nameIndex, out);
+  // An external name that could not be read resolves to nothing: its error alone, without its book.
+  const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
+  if (text == ErrorCodeToText(ErrorCode::Name)) {
+    out += text;
+    return;
+  }
   // A DDE or OLE link: application|topic!item.
   const size_t start = out.size();
   book->AppendLinkText(out);
@@ -294,11 +300,11 @@ void TWorkbook::AppendNameText(int32_t externSheet, int32_t nameIndex, std::u16s
     if (TCellAddress::SheetNameNeedsQuotes(topic))
       out.replace(separator + 1, topic.size(), TCellAddress::QuoteSheetName(topic));
     out += u'!';
-    return refs.AppendExternNameText(externSheet, nameIndex, out);
+    out += text;
+    return;
   }
   out.resize(start);
   // A name of one sheet of the other book carries that sheet, a workbook-level one only the book.
-  const std::u16string text = refs.GetExternNameText(externSheet, nameIndex);
   out += refs.GetBookPrefixText(r.SupBook, refs.GetExternNameSheetText(externSheet, nameIndex), false);
   out += text;
 }

@@ -1,8 +1,11 @@
 #include "workbook/model/workbook_globals.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/cells/sst.h"
 #include "workbook/formulas/formula_workbook.h"
@@ -10,6 +13,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/workbook_loader.h"
@@ -49,10 +53,50 @@ std::vector<uint8_t> WithContinues(std::vector<uint8_t> data, const TContinueRec
 }
 
 // A reference or name record that cannot be read ends a strict load with its error; loading
-// tolerantly it goes to the error trace and the caller puts an empty entry in its place.
-void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& e, const char16_t* what) {
+// tolerantly it goes to the error trace, after the error's text the record (with its place in its
+// list where formulas count by it) and what the load does about it, and the caller puts an empty
+// entry in its place.
+void ReportBadRecord(const IFormulaWorkbook& workbook, const EVadiDazException& e, const char16_t* what,
+                     std::u16string_view detail) {
   if (!workbook.TolerantLoading()) throw;
-  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(e.Message(), what, -1, u""));
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+      MessageWithDetail(e.Message(), detail) + u".", what, -1, u""));
+}
+
+std::u16string Numbered(const char16_t* record, size_t index) {
+  return record + (u" " + rtl::IntToStr(static_cast<int64_t>(index) + 1));
+}
+
+// The EXTERNSHEET entries from `first` on that name a book or a sheet the file does not hold.
+void CheckExternSheetEntries(const IFormulaWorkbook& workbook, const TReferences& references,
+                             int32_t ownSheetCount, int32_t first) {
+  for (int32_t i = first; i < references.SheetRefCount(); ++i) {
+    const TExternRef& entry = references.SheetRef(i);
+    std::u16string damage;
+    const TSupBookRecord* book = references.SupBook(entry.SupBook);
+    if (book == nullptr) {
+      damage = u"names SUPBOOK " + rtl::IntToStr(int64_t{entry.SupBook} + 1) + u" of the " +
+               rtl::IntToStr(references.SupBookCount()) + u" the file holds";
+    } else if (!book->IsAddIn()) {
+      const int32_t sheets = book->IsLocal() ? ownSheetCount : book->SheetCount();
+      for (const int32_t sheet : {entry.FirstSheet, entry.LastSheet}) {
+        if (sheet >= 0xFFFE || sheet < sheets || !damage.empty()) continue;
+        damage = u"names sheet " + rtl::IntToStr(int64_t{sheet} + 1) + u" of SUPBOOK " +
+                 rtl::IntToStr(int64_t{entry.SupBook} + 1) + u", which holds " + rtl::IntToStr(sheets) +
+                 u" sheets";
+      }
+    }
+    if (damage.empty()) continue;
+    const std::u16string what = u"EXTERNSHEET entry " + rtl::IntToStr(int64_t{i} + 1) + u" " + damage;
+    if (!workbook.TolerantLoading())
+      throw EVadiDazXlsAdapterException(
+          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u" (" + what + u")",
+          static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
+    ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
+        XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecord,
+                                    what + u"; the references through it read #REF!."),
+        u"EXTERNSHEET", -1, u""));
+  }
 }
 
 }  // namespace
@@ -284,15 +328,18 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.AddSupBook(TSupBookRecord::CreateFromData(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"SUPBOOK");
+        ReportBadRecord(workbook, e, u"SUPBOOK",
+                        Numbered(u"SUPBOOK", static_cast<size_t>(References.SupBookCount())) +
+                            u" is kept as a book without a name or sheets");
         References.AddSupBook(TSupBookRecord::CreateExternal(u"", u""));
       }
       return;
-    case Biff8Id::ExternSheet:
+    case Biff8Id::ExternSheet: {
+      const int32_t first = References.SheetRefCount();
       try {
         References.LoadExternSheet(data.data(), data.size());
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"EXTERNSHEET");
+        ReportBadRecord(workbook, e, u"EXTERNSHEET", u"EXTERNSHEET keeps the whole entries it holds");
         if (data.size() >= 2) {
           // The entries the data holds.
           std::vector<uint8_t> present = data;
@@ -302,7 +349,9 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
           References.LoadExternSheet(present.data(), present.size());
         }
       }
+      CheckExternSheetEntries(workbook, References, GetBoundSheetCount(), first);
       return;
+    }
     case Biff8Id::ExternName:
       if (References.SupBookCount() == 0) {
         // No book to name into: skipped.
@@ -314,7 +363,11 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         References.AddExternName(data.data(), data.size());
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"EXTERNNAME");
+        const int32_t book = References.SupBookCount() - 1;
+        ReportBadRecord(workbook, e, u"EXTERNNAME",
+                        Numbered(u"EXTERNNAME", References.SupBook(book)->ExternNames().size()) + u" of " +
+                            Numbered(u"SUPBOOK", static_cast<size_t>(book)) +
+                            u" is kept without its name; the formulas that use it read #NAME?");
         const uint8_t empty[8] = {};
         References.AddExternName(empty, sizeof empty);
       }
@@ -323,7 +376,9 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         Names.Add(TNameRecord::CreateFromBiff8(workbook, data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"NAME");
+        ReportBadRecord(workbook, e, u"NAME",
+                        Numbered(u"NAME", static_cast<size_t>(Names.Count())) +
+                            u" is kept without its name; the formulas that use it read #NAME?");
         Names.Add(TNameRecord::CreateFromValues(nullptr, 0, u"", u"", -1));
       }
       return;
@@ -331,7 +386,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
       try {
         Names.AttachComment(*TNameCmtRecord::Create(data.data(), data.size()));
       } catch (const EVadiDazException& e) {
-        ReportBadRecord(workbook, e, u"NAMECMT");
+        ReportBadRecord(workbook, e, u"NAMECMT", u"NAMECMT is left out: its name keeps no comment");
       }
       return;
     default:

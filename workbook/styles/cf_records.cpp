@@ -5,6 +5,7 @@
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/dxf_record.h"
 
@@ -369,14 +370,19 @@ bool TBiff8CondFmtLoader::LoadRecordTolerant(int32_t id, const std::vector<uint8
     if (IsErrorTraceActive()) {
       // The reason after the record's own message, unless it is that message.
       const std::string what = e.what();
-      std::u16string text = FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord);
-      if (const std::u16string reason(what.begin(), what.end()); reason != text) text += u" " + reason;
+      const std::u16string message =
+          FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord);
+      const std::u16string reason(what.begin(), what.end());
       const char16_t* record = id == TCondFmtRecord::CondFmtId     ? u"CONDFMT"
                                : id == TCondFmtRecord::CondFmt12Id ? u"CONDFMT12"
                                : id == TCFRecord::CFId             ? u"CF"
                                : id == TCF12Record::CF12Id         ? u"CF12"
                                                                    : u"CFEX";
-      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(std::move(text), record));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          reason == message
+              ? message
+              : XlsAdapterMessageWithDetail(TXlsAdapterError::InvalidConditionalFormatRecord, reason),
+          record));
     }
     return true;
   }

@@ -5,6 +5,7 @@
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -42,12 +43,12 @@ TRecordPtr<TFormatRecord> TFormatRecord::CreateFromData(int32_t, const std::vect
                                         : data[at]);
       }
       if (IsErrorTraceActive()) {
-        const std::string why = " FORMAT " + std::to_string(r->Index) + ": the text declares " +
+        const std::string why = "FORMAT " + std::to_string(r->Index) + ": the text declares " +
                                 std::to_string(declared) + " characters and holds " +
                                 std::to_string(present) + ".";
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
-                std::u16string(why.begin(), why.end()),
+            XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords,
+                                        std::u16string(why.begin(), why.end())),
             u"FORMAT"));
       }
       return r;

@@ -6,6 +6,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/xf_list.h"
 
@@ -340,8 +341,8 @@ TRecordPtr<TStyleRecord> TStyleRecord::CreateFromData(int32_t, const std::vector
       // style by. It is left out; the XF it names keeps its formatting.
       if (IsErrorTraceActive()) {
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
-                u" STYLE: a user style without its name was left out.",
+            XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords,
+                                        u"STYLE: a user style without its name was left out."),
             u"STYLE"));
       }
       return nullptr;

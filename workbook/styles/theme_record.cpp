@@ -9,6 +9,7 @@
 #include "workbook/foundations/package/zip_reader.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -98,10 +99,10 @@ void TThemeRecord::ParseBiff8Data(TContinueRecord* chain) {
     RawData.reset();
     if (IsErrorTraceActive()) {
       std::string what = e.what();
-      ReportRecoverableError(
-          std::make_unique<TRecoveryInvalidRecord>(FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormat) +
-                                                       u" THEME: " + std::u16string(what.begin(), what.end()),
-                                                   u"THEME"));
+      ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+          XlsAdapterMessageWithDetail(TXlsAdapterError::InvalidFormat,
+                                      u"THEME: " + std::u16string(what.begin(), what.end())),
+          u"THEME"));
     }
   }
 }

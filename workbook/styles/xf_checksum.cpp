@@ -11,6 +11,7 @@
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/byte_utils.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/workbook_styles.h"
 
@@ -24,10 +25,10 @@ namespace {
 void ReportUnreadable(const char16_t* record, int32_t position, const char* instead,
                       const std::exception& e) {
   if (!IsErrorTraceActive()) return;
-  const std::string why = " Globals, " + rtl::Utf16ToUtf8(record) + " " + std::to_string(position) + " " +
+  const std::string why = "Globals, " + rtl::Utf16ToUtf8(record) + " " + std::to_string(position) + " " +
                           instead + ": " + e.what();
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-      FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) + rtl::Utf8ToUtf16(why), record));
+      XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords, rtl::Utf8ToUtf16(why)), record));
 }
 
 // Runs `read`; when it raises, a strict load ends with the error and a tolerant one reports the record

@@ -4,6 +4,7 @@
 
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/styles/style_record.h"
 #include "workbook/styles/workbook_styles.h"
@@ -154,10 +155,10 @@ void TBiff8XFMap::ApplyXFExtRecords(const TXFExtRecordList& list, TWorkbookStyle
     } catch (const std::exception& e) {
       if (IsErrorTraceActive()) {
         const std::string of = n < 0 ? "without its XF number" : "of XF " + std::to_string(n);
-        const std::string why = " XFEXT " + of + " left out: " + e.what();
+        const std::string why = "XFEXT " + of + " left out: " + e.what();
         ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-            FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) +
-                std::u16string(why.begin(), why.end()),
+            XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords,
+                                        std::u16string(why.begin(), why.end())),
             u"XFEXT"));
       }
       continue;

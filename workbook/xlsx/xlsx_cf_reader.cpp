@@ -14,6 +14,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/streams.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/styles/dxf_record.h"
@@ -488,7 +489,7 @@ void TXlsxCfReader::Report(const std::u16string& what) {
   } catch (const std::exception&) {
   }
   ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-      FormatXlsAdapterMessage(TXlsAdapterError::InvalidConditionalFormatRecord) + u" " + sheet + u": " + what,
+      XlsAdapterMessageWithDetail(TXlsAdapterError::InvalidConditionalFormatRecord, sheet + u": " + what),
       u"conditionalFormatting"));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/workbook/foundations/trace_separator.h"
 #include "workbook/cells/cell_value.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -15,13 +16,15 @@ namespace workbook {
 namespace {
 
 struct TTraceCapture {
-  std::vector<std::u16string> Records;
+  std::vector<std::u16string> Records, Messages;
   TTraceCapture() {
     SetErrorTraceHandler(
         [](void* context, const TVadiDazErrorInfo& info) {
-          if (info.ErrorKind == TRecoveryInvalidRecord::Kind)
+          if (info.ErrorKind == TRecoveryInvalidRecord::Kind) {
             static_cast<TTraceCapture*>(context)->Records.push_back(
                 static_cast<const TRecoveryInvalidRecord&>(info).Record);
+            static_cast<TTraceCapture*>(context)->Messages.push_back(info.Message);
+          }
         },
         this);
   }
@@ -71,6 +74,9 @@ TEST(TolerantLoad, RepairableFaultsOpenWithATraceEntry) {
     xls.RecoveryMode = !c.Strict;
     ASSERT_NO_THROW(xls.Open(file));
     EXPECT_EQ(trace.Records, std::vector<std::u16string>{c.Traced});
+    // What was repaired follows the reader's message after one separator.
+    for (const std::u16string& message : trace.Messages)
+      EXPECT_TRUE(DetailFollowsOneSeparator(message)) << rtl::Utf16ToUtf8(message);
     EXPECT_EQ(xls.GetStringFromCellOnSheet(1, 1, 1), u"kept");
     EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetStringFromCellOnSheet(1, 2, 1)), rtl::Utf16ToUtf8(c.A2));
     EXPECT_EQ(rtl::Utf16ToUtf8(xls.GetStringFromCellOnSheet(1, 1, 2)), rtl::Utf16ToUtf8(c.B1));

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/trace_separator.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
 #include "workbook/foundations/error_trace.h"
@@ -318,8 +319,10 @@ std::vector<TCase> Cases() {
        nullptr,
        sheet(Record(0x00FD, LabelSstBody(60, 0x4000, 0)))},
       {"NUMBER past the last column", -1, "NUMBER", "IW61", {}, true, nullptr, sheet(Number(60, 256, 5))},
+      // Cut inside their cells or their last column: strictly as every record cut short, tolerantly
+      // the whole cells are kept.
       {"MULRK cut to 7 bytes",
-       -1,
+       4,
        "MULRK",
        "C61",
        {{61, 3, ""}},
@@ -327,7 +330,7 @@ std::vector<TCase> Cases() {
        nullptr,
        sheet(Record(0x00BD, Cut(MulRkBody(60, 2, {1, 2}), 7)))},
       {"MULRK cut inside its second cell",
-       -1,
+       4,
        "MULRK",
        "D61",
        {{61, 3, "1"}, {61, 4, ""}},
@@ -335,7 +338,7 @@ std::vector<TCase> Cases() {
        nullptr,
        sheet(Record(0x00BD, Cut(MulRkBody(60, 2, {1, 2, 3}), 13)))},
       {"MULBLANK cut inside its last column",
-       -1,
+       4,
        "MULBLANK",
        "E61",
        {{61, 3, ""}, {61, 6, "4"}},
@@ -414,8 +417,11 @@ TEST(CutCellRecords, StrictLoadsEndTolerantLoadsTraceAndKeepEveryOtherCell) {
     ASSERT_NO_THROW(xls.OpenBytes(file));
     const TTraceEntry* entry = trace.Find(c.Traced);
     ASSERT_NE(entry, nullptr) << "no trace entry names " << c.Traced;
-    // Only the damaged record is traced.
-    for (const TTraceEntry& e : trace.Entries) EXPECT_EQ(e.Record, c.Traced) << e.Message;
+    // Only the damaged record is traced, its damage after the reader's message.
+    for (const TTraceEntry& e : trace.Entries) {
+      EXPECT_EQ(e.Record, c.Traced) << e.Message;
+      EXPECT_TRUE(DetailFollowsOneSeparator(rtl::Utf8ToUtf16(e.Message))) << e.Message;
+    }
     if (std::string(c.Traced) != "SST") {
       EXPECT_NE(entry->Message.find("sheet \"Sheet1\""), std::string::npos) << entry->Message;
     }

@@ -27,11 +27,11 @@ int32_t TDrawing::ObjectCount() const {
   return n;
 }
 
-void TDrawing::LoadFromStream(TDrawingGroup& group, bool chartSheet) {
+void TDrawing::LoadFromStream(TDrawingGroup& group, bool chartSheet, const TDrawingReadPlace& place) {
   tree_.reset();
   if (Records.empty()) return;
   auto tree = std::make_shared<TEscherSheetDrawing>();
-  tree->LoadFromRecords(group, Records, RecordId == HeaderImageId, chartSheet);
+  tree->LoadFromRecords(group, Records, RecordId == HeaderImageId, chartSheet, place);
   if (tree->Root()) tree_ = std::move(tree);
   groupCache_ = group.GroupCache();
   treeFromRecords_ = tree_ != nullptr;

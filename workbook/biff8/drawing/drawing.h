@@ -100,7 +100,8 @@ class TDrawing {
 
   // Reads the tree from the records against the workbook's drawing group (the group must outlive the
   // tree). A drawing that cannot be read leaves no tree and an error-trace entry; the records stay.
-  void LoadFromStream(TDrawingGroup& group, bool chartSheet);
+  // The place names the sheet and says how a damaged object is taken (TEscherSheetDrawing).
+  void LoadFromStream(TDrawingGroup& group, bool chartSheet, const TDrawingReadPlace& place = {});
   // The tree read by LoadFromStream (shared with the sheet's drawing objects); nil before.
   const std::shared_ptr<TEscherSheetDrawing>& Tree() const { return tree_; }
   // The client-data atom of the OBJ with that object id; nil without a tree or such an object.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/convert.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/biff8/drawing/escher_drawing_group.h"
 #include "workbook/biff8/drawing/escher_loader.h"
@@ -15,6 +16,7 @@
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/biff8_record_ids.h"
 #include "workbook/foundations/error_trace.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 
 namespace workbook {
@@ -92,7 +94,9 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
   if (id == TTXO::RecordId) {
     feed.Skip();
     auto txo = std::make_unique<TTXO>();
-    txo->LoadFromRecord(record);
+    std::u16string damage;
+    txo->LoadFromRecord(record, &damage);
+    if (!damage.empty()) TextObjectDamaged(damage);
     pending = std::move(txo->PendingRecords);
     txo->PendingRecords.clear();
     return txo;
@@ -137,11 +141,49 @@ std::unique_ptr<TBaseClientData> TEscherSheetDrawing::ReadClientData(
   return obj;
 }
 
+namespace {
+
+// What names the shape whose text object the tree waits for, in an error-trace entry: its object
+// id, else its shape id.
+std::u16string WaitingObjectName(const TEscherContainerRecord* root) {
+  const TEscherRecord* r = root;
+  while (r && r->IsContainer()) {
+    const auto* container = static_cast<const TEscherContainerRecord*>(r);
+    if (container->ContainedRecords.GetCount() == 0) break;
+    r = container->LastRecord();
+  }
+  const auto* shape = r ? dynamic_cast<const TEscherSpContainerRecord*>(r->Parent) : nullptr;
+  if (!shape) return u"a shape";
+  if (const TEscherClientDataRecord* data = shape->FindClientData(); data && data->GetObjId() > 0)
+    return u"object " + rtl::IntToStr(data->GetObjId());
+  if (shape->Sp && shape->Sp->GetShapeId() > 0) return u"shape " + rtl::IntToStr(shape->Sp->GetShapeId());
+  return u"a shape";
+}
+
+}  // namespace
+
+void TEscherSheetDrawing::TextObjectDamaged(const std::u16string& damage) {
+  std::u16string where = u"TXO of sheet \"" + place_.SheetName + u"\" for " + WaitingObjectName(root_.get());
+  if (!place_.Tolerant) {
+    ending_ = true;
+    throw EVadiDazXlsAdapterException(
+        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u" (" + where + u": " + damage + u")",
+        static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
+  }
+  ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
+      XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecord,
+                                  where + u": " + damage + u"; the sheet's other objects are kept."),
+      u"TXO"));
+}
+
 void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
                                           const std::vector<TRecordPtr<TxBaseRecord>>& records,
-                                          bool headerFooter, bool chartSheet) {
+                                          bool headerFooter, bool chartSheet,
+                                          const TDrawingReadPlace& place) {
   Drop();
   BindGroup(group);
+  place_ = place;
+  ending_ = false;
   const int32_t id = headerFooter ? Biff8Id::HfPicture : Biff8Id::MsoDrawing;
   const int64_t prefix = headerFooter ? 14 : 0;
   std::vector<const TxBaseRecord*> list;
@@ -199,8 +241,9 @@ void TEscherSheetDrawing::LoadFromRecords(TDrawingGroup& group,
     if (cache_->ShapeCache) cache_->ShapeCache->Sort();
     if (cache_->Solver) cache_->Solver->FixupAfterLoad();
   } catch (const std::exception& e) {
-    // One drawing that cannot be read does not close the workbook.
+    // One drawing that cannot be read does not close the workbook, unless a strict read ends here.
     Drop();
+    if (ending_) throw;
     std::u16string message = FormatXlsAdapterMessage(TXlsAdapterError::ErrorLoadingEscherRecord);
     message += u": ";
     message += rtl::Utf8ToUtf16(e.what());

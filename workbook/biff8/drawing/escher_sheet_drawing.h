@@ -21,6 +21,13 @@ class TRecordListFeed;
 class TEscherClientDataRecord;
 class IAnchorSheetSizes;
 
+// Where a drawing is read: the sheet it belongs to, named in error-trace entries, and whether an
+// object that cannot be read whole ends the load (off) or loses what it cannot hold (on).
+struct TDrawingReadPlace {
+  std::u16string SheetName;
+  bool Tolerant = true;
+};
+
 // It reads the pictures of the group it was loaded against: it must not outlive that workbook.
 class TEscherSheetDrawing {
  public:
@@ -35,9 +42,11 @@ class TEscherSheetDrawing {
   // after an OBJ, a chart's EOF or a text carry the escher stream on. The records are not changed.
   // A drawing that cannot be read (an OBJ where a TXO is awaited is error 30; another record where
   // the tree goes on, a chart OBJ without its BOF, error 4) is dropped with an error-trace entry:
-  // Root() is nil afterwards.
+  // Root() is nil afterwards. A TXO whose records do not hold its text or runs costs its object
+  // only that (an error-trace entry names the sheet and the object) when the place reads
+  // tolerantly; otherwise it ends the load with TXlsAdapterError::ErrorReadingRecord.
   void LoadFromRecords(TDrawingGroup& group, const std::vector<TRecordPtr<TxBaseRecord>>& records,
-                       bool headerFooter, bool chartSheet);
+                       bool headerFooter, bool chartSheet, const TDrawingReadPlace& place = {});
 
   // A new drawing without shapes: the Dg record with a fresh drawing id and cluster of the group, and
   // the patriarch. Nothing happens when the drawing has a tree.
@@ -72,9 +81,11 @@ class TEscherSheetDrawing {
   TEscherDwgCache* Cache() const { return cache_.get(); }
 
  private:
-  static std::unique_ptr<TBaseClientData> ReadClientData(const std::vector<const TxBaseRecord*>& list,
-                                                         TRecordListFeed& feed, int32_t kind,
-                                                         std::vector<std::vector<uint8_t>>& pending);
+  std::unique_ptr<TBaseClientData> ReadClientData(const std::vector<const TxBaseRecord*>& list,
+                                                  TRecordListFeed& feed, int32_t kind,
+                                                  std::vector<std::vector<uint8_t>>& pending);
+  // A TXO read with damage: loading tolerantly an error-trace entry, else the load ends.
+  void TextObjectDamaged(const std::u16string& damage);
   void Drop();
   // The tree goes for good: its drawing's clusters are freed in the group, which is emptied when no
   // drawing is left in it.
@@ -87,6 +98,10 @@ class TEscherSheetDrawing {
   // The group the tree was read or made against, while that group lives.
   TDrawingGroup* group_ = nullptr;
   std::weak_ptr<void> groupAlive_;
+  // While LoadFromRecords runs: where the drawing is read, and whether the load is ending on purpose
+  // (a strict read of a damaged object), which the drawing's own catch lets through.
+  TDrawingReadPlace place_;
+  bool ending_ = false;
 };
 
 }  // namespace workbook

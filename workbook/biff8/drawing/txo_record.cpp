@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/byte_reader.h"
+#include "platform/rtl/convert.h"
 #include "workbook/cells/excel_string.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/xls_adapter_errors.h"
@@ -15,13 +16,22 @@ void KeepFrom(const TxBaseRecord* record, std::vector<std::vector<uint8_t>>& out
 }
 }  // namespace
 
-void TTXO::LoadFromRecord(const TxBaseRecord& record) {
-  if (record.DataSize() < MinSize) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+void TTXO::LoadFromRecord(const TxBaseRecord& record, std::u16string* damage) {
+  if (damage) damage->clear();
+  text_.clear();
+  runs_.clear();
+  PendingRecords.clear();
+  if (record.DataSize() < MinSize) {
+    if (!damage) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    *damage = u"the record holds " + rtl::IntToStr(static_cast<int64_t>(record.DataSize())) + u" of its " +
+              rtl::IntToStr(int64_t{MinSize}) + u" bytes; the object keeps no text";
+    return;
+  }
   Options = record.GetWord(0);
   Rotation = record.GetWord(2);
   for (size_t i = 0; i < ControlInfo.size(); ++i) ControlInfo[i] = record.Data[4 + i];
   const int64_t chars = record.GetWord(10);
-  const int64_t runCount = record.GetWord(12) / 8;
+  int64_t runCount = record.GetWord(12) / 8;
   EmptyFontIndex = record.GetWord(14);
   Formula = TObjFormula();
   if (record.GetWord(16) > 0) {
@@ -33,27 +43,45 @@ void TTXO::LoadFromRecord(const TxBaseRecord& record) {
           FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord), u"TXO"));
     }
   }
-  text_.clear();
-  runs_.clear();
-  PendingRecords.clear();
   TxBaseRecord* piece = record.Continue();
   if (!piece) return;
   if (chars == 0) {
     KeepFrom(piece, PendingRecords);
     return;
   }
-  if (piece->DataSize() < 1) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-  int64_t pos = 1;
-  const uint8_t pieceOptions = piece->Data[0];
-  uint8_t stringOptions = pieceOptions;
-  ReadExcelUnicodeStringAcrossContinue(piece, pos, text_, pieceOptions, stringOptions, chars);
+  try {
+    if (piece->DataSize() < 1) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    int64_t pos = 1;
+    const uint8_t pieceOptions = piece->Data[0];
+    uint8_t stringOptions = pieceOptions;
+    ReadExcelUnicodeStringAcrossContinue(piece, pos, text_, pieceOptions, stringOptions, chars);
+  } catch (const EVadiDazXlsAdapterException&) {
+    if (!damage) throw;
+    text_.clear();
+    *damage = u"its text of " + rtl::IntToStr(chars) +
+              u" characters runs past its records; the object keeps no text";
+    return;
+  }
   // The runs start in the record after the text; bytes left in the text's record are passed over.
   TxBaseRecord* runs = piece->Continue();
-  pos = 0;
-  for (int64_t i = 0; i < runCount; ++i) {
-    uint8_t b[8];
-    ReadRecordChainData(runs, pos, b, 0, 8, nullptr);
-    runs_.push_back({rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2) & 0x03FF});
+  // Runs the TXO does not count: a record of whole runs after the text, the last at the text's end, is
+  // no drawing data.
+  if (runCount == 0 && runs && runs->DataSize() >= 16 && runs->DataSize() % 8 == 0 &&
+      rtl::LoadLE<uint16_t>(runs->Data.data() + runs->DataSize() - 8) == chars)
+    runCount = static_cast<int64_t>(runs->DataSize() / 8);
+  try {
+    int64_t pos = 0;
+    for (int64_t i = 0; i < runCount; ++i) {
+      uint8_t b[8];
+      ReadRecordChainData(runs, pos, b, 0, 8, nullptr);
+      runs_.push_back({rtl::LoadLE<uint16_t>(b), rtl::LoadLE<uint16_t>(b + 2) & 0x03FF});
+    }
+  } catch (const EVadiDazXlsAdapterException&) {
+    if (!damage) throw;
+    runs_.clear();
+    *damage = u"its " + rtl::IntToStr(runCount) +
+              u" formatting runs run past its records; the text keeps no formatting";
+    return;
   }
   KeepFrom(runCount > 0 ? (runs ? runs->Continue() : nullptr) : runs, PendingRecords);
 }

@@ -30,7 +30,10 @@ class TTXO : public TBaseClientData {
   // starting with its option byte), the runs start in the record after the text. Data shorter than
   // MinSize, or text and runs the records do not hold, are TXlsAdapterError::ErrorReadingRecord. The
   // records left after the runs (or all of them when the text is empty) go to PendingRecords.
-  void LoadFromRecord(const TxBaseRecord& record);
+  // With `damage` such records do not raise: what the object lost is said there (empty when nothing
+  // was), the text with its runs, or the runs alone, and every CONTINUE record after the TXO is taken
+  // for its text (none goes to PendingRecords).
+  void LoadFromRecord(const TxBaseRecord& record, std::u16string* damage = nullptr);
 
   // The data of the records that store the object: the TXO record first, then its CONTINUE records,
   // those of the text (each starting with its option byte: 8-bit characters when every character

@@ -19,6 +19,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/ole2/ole2_file.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/trace_text.h"
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/model/col_info_record.h"
 #include "workbook/model/virtual_cells.h"
@@ -614,12 +615,12 @@ void TRecordDispatcher::LoadMultipleCells(TSheet& sheet, int32_t id, TRCX& posit
   const bool whole = (data.size() - 6) % step == 0;
   size_t entries = whole ? (data.size() - 6) / step : (data.size() - 4) / step;
   if (!whole) {
-    // Cut short: the whole entries are read, what followed them is lost.
-    ReportDamage(
-        static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecords), name, CellName(row, first), u"cut short",
-        entries == 0
-            ? u"it holds no whole cell; its cells are lost"
-            : u"the cells from " + CellName(row, first + static_cast<int32_t>(entries)) + u" on are lost");
+    // Cut short: loading strictly the read ends, as for every record cut short; loading tolerantly
+    // the whole entries are read and what followed them is lost.
+    DamagedRecord(TXlsAdapterError::ErrorReadingRecords, name, CellName(row, first), u"cut short",
+                  entries == 0 ? u"it holds no whole cell; its cells are lost"
+                               : u"the cells from " + CellName(row, first + static_cast<int32_t>(entries)) +
+                                     u" on are lost");
   }
   const size_t inSheet = first > kMaxBiff8Col ? 0 : static_cast<size_t>(kMaxBiff8Col + 1 - first);
   if (entries > inSheet) {
@@ -654,9 +655,7 @@ void TRecordDispatcher::RecordOutOfPlace(const char16_t* name) {
 
 void TRecordDispatcher::ReportDamage(int32_t code, const char16_t* record, const std::u16string& cell,
                                      std::u16string_view damage, std::u16string_view outcome) {
-  std::u16string text = FormatXlsAdapterMessage(static_cast<TXlsAdapterError>(code));
-  text += u" ";
-  text += record;
+  std::u16string text = XlsAdapterMessageWithDetail(static_cast<TXlsAdapterError>(code), record);
   text += u" of sheet \"" + sheetName_ + u"\"";
   if (!cell.empty()) text += u" at " + cell;
   text += u": ";
@@ -835,16 +834,17 @@ void TRecordDispatcher::LoadSharedStrings() {
   std::u16string failure;
   if (!sst.Load(table, book_.TolerantLoading() ? &failure : nullptr)) {
     ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-        failure + u" The string table ends after " + rtl::IntToStr(sst.LoadIndexCount()) +
-            u" strings; the cells of the strings after them are left empty.",
+        MessageWithDetail(failure, u"the string table ends after " + rtl::IntToStr(sst.LoadIndexCount()) +
+                                       u" strings; the cells of the strings after them are left empty."),
         u"SST"));
     return;
   }
   const int64_t declared = table.Size(0) >= 8 ? rtl::LoadLE<uint32_t>(table.Data(0) + 4) : 0;
   if (declared > sst.LoadIndexCount())
     ReportRecoverableError(std::make_unique<TRecoveryInvalidRecord>(
-        FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecords) + u" The string table declares " +
-            rtl::IntToStr(declared) + u" strings and holds " + rtl::IntToStr(sst.LoadIndexCount()) + u".",
+        XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecords,
+                                    u"the string table declares " + rtl::IntToStr(declared) +
+                                        u" strings and holds " + rtl::IntToStr(sst.LoadIndexCount()) + u"."),
         u"SST"));
 }
 

@@ -342,11 +342,9 @@ TEST(SheetDrawingClientData, DrawingsThatCannotBeReadAreDroppedWithATrace) {
     int32_t change;
     std::u16string message;
   };
-  const Case cases[] = {
-      {"an OBJ where a TXO is awaited", 0, error30},
-      {"no client record after the shape", 1, error4},
-      {"a chart OBJ without its BOF", 2, error4},
-      {"a TXO under 18 bytes", 3, FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord)}};
+  const Case cases[] = {{"an OBJ where a TXO is awaited", 0, error30},
+                        {"no client record after the shape", 1, error4},
+                        {"a chart OBJ without its BOF", 2, error4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TwoShapes s;
@@ -354,12 +352,42 @@ TEST(SheetDrawingClientData, DrawingsThatCannotBeReadAreDroppedWithATrace) {
     drawing.Records = s.Records(c.change == 0);
     if (c.change == 1) drawing.Records.resize(4);
     if (c.change == 2) drawing.Records[1] = Biff(0x5D, Cat({Cmo(5, 1), kEnd}), {s.part2});
-    if (c.change == 3) drawing.Records[4] = Biff(0x1B6, Bytes(12, 0));
     TraceLog log;
     drawing.LoadFromStream(s.group, false);
     EXPECT_EQ(drawing.Tree(), nullptr);
     ASSERT_EQ(log.Messages.size(), 1u);
     EXPECT_TRUE(log.Has(c.message)) << std::string(log.Messages[0].begin(), log.Messages[0].end());
+  }
+}
+
+// A TXO too short to read costs its object the text alone: the drawing keeps both shapes, and the trace
+// names the sheet and the object. A strict read ends with the record error.
+TEST(SheetDrawingClientData, ATxoUnderItsSizeCostsOnlyItsText) {
+  TwoShapes s;
+  TDrawing drawing(TDrawing::MsoDrawingId, 0);
+  drawing.Records = s.Records(false);
+  drawing.Records[4] = Biff(0x1B6, Bytes(12, 0));
+  TDrawingReadPlace place;
+  place.SheetName = u"Data";
+  {
+    TraceLog log;
+    drawing.LoadFromStream(s.group, false, place);
+    ASSERT_NE(drawing.Tree(), nullptr);
+    EXPECT_NE(drawing.FindClientDataByObjId(1), nullptr);
+    EXPECT_NE(drawing.FindClientDataByObjId(2), nullptr);
+    ASSERT_EQ(log.Messages.size(), 1u);
+    const std::string message(log.Messages[0].begin(), log.Messages[0].end());
+    EXPECT_NE(message.find("TXO of sheet \"Data\" for object 2"), std::string::npos) << message;
+  }
+  place.Tolerant = false;
+  TDrawing strict(TDrawing::MsoDrawingId, 0);
+  strict.Records = s.Records(false);
+  strict.Records[4] = Biff(0x1B6, Bytes(12, 0));
+  try {
+    strict.LoadFromStream(s.group, false, place);
+    ADD_FAILURE() << "a strict read kept the drawing";
+  } catch (const EVadiDazXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), 14);
   }
 }
 
