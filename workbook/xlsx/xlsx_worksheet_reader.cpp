@@ -432,9 +432,6 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     switch (tag) {
       case TXlsxTag::sheetData:
         if (cells) {
-          // Rows without a height of their own are of the sheet's default height, its own or, without
-          // sheetFormatPr, the default of a sheet that has none.
-          cells->DefaultRowHeight = sheet.DefaultRowHeight;
           cells->ReadSheetData();
           // A reading that gave the sheet up wants nothing after its cells either: the rest of the part
           // is passed over unread.
@@ -459,6 +456,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         break;
       case TXlsxTag::sheetFormatPr:
         ReadSheetFormatPr(reader, sheet, settings);
+        if (cells) cells->DefaultRowHeight = sheet.DefaultRowHeight;
         break;
       case TXlsxTag::cols:
         ForEachXlsxTag(reader, kColumns, [&](int32_t child) {
