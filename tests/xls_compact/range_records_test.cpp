@@ -160,6 +160,22 @@ Bytes Fixture() {
   return extra;
 }
 
+// A compound file of a blank workbook whose sheet holds extra's records and then the number 7 in A21.
+Bytes BlankSheetFileWith(Bytes extra) {
+  TWorkbook blank;
+  blank.NewFile();
+  Bytes stream = blank.SaveWorkbookStream();
+  EXPECT_EQ(W(stream, stream.size() - 4), 0x000A) << "the sheet ends with its EOF record";
+  Bytes number;
+  for (uint16_t v : {20, 0, 15}) Put16(number, v);
+  const double seven = 7;
+  const auto* p = reinterpret_cast<const uint8_t*>(&seven);
+  number.insert(number.end(), p, p + 8);
+  PutRecord(extra, 0x0203, number);
+  stream.insert(stream.end() - 4, extra.begin(), extra.end());
+  return cfbtest::BuildCompoundFile({{u"Workbook", stream}}).Data;
+}
+
 TEST(RangeRecords, ConditionalFormatsAndValidationsFollowDeletedRows) {
   TWorkbook wb;
   LoadWith(wb, Fixture());
@@ -191,21 +207,10 @@ TEST(RangeRecords, ConditionalFormatsAndValidationsFollowDeletedRows) {
 // recovery off the open ends with the engine's message; with it on the format keeps the rule that came
 // and the sheet's cells load, and the save counts that one rule.
 TEST(RangeRecords, AConditionalFormatShortOfItsRulesEndsAStrictOpen) {
-  TWorkbook blank;
-  blank.NewFile();
-  Bytes stream = blank.SaveWorkbookStream();
-  ASSERT_EQ(W(stream, stream.size() - 4), 0x000A);
   Bytes extra;
   PutRecord(extra, 0x01B0, CondFmt({{2, 9, 1, 1}}, 2));
   PutRecord(extra, 0x01B1, CF(RefToken(11, 2), Bytes{0x1E, 7, 0}));
-  Bytes number;
-  for (uint16_t v : {20, 0, 15}) Put16(number, v);
-  const double seven = 7;
-  const auto* p = reinterpret_cast<const uint8_t*>(&seven);
-  number.insert(number.end(), p, p + 8);
-  PutRecord(extra, 0x0203, number);
-  stream.insert(stream.end() - 4, extra.begin(), extra.end());
-  const Bytes file = cfbtest::BuildCompoundFile({{u"Workbook", stream}}).Data;
+  const Bytes file = BlankSheetFileWith(extra);
   for (bool recovery : {false, true}) {
     SCOPED_TRACE(recovery);
     TXLSFile xls;
@@ -236,10 +241,6 @@ TEST(RangeRecords, AConditionalFormatShortOfItsRulesEndsAStrictOpen) {
 // recovery off the open ends with the record reader's error; with it on the broken format is left out
 // with its rule, the whole one stays, the sheet's cells load and a save writes the whole one alone.
 TEST(RangeRecords, AConditionalFormatWhoseRangesRunPastItsRecordIsLeftOutWhenRecovering) {
-  TWorkbook blank;
-  blank.NewFile();
-  Bytes stream = blank.SaveWorkbookStream();
-  ASSERT_EQ(W(stream, stream.size() - 4), 0x000A);
   Bytes cut = CondFmt({{4, 8, 0, 0}}, 1);
   cut[12] = 5;  // five ranges announced, one held
   Bytes extra;
@@ -247,14 +248,7 @@ TEST(RangeRecords, AConditionalFormatWhoseRangesRunPastItsRecordIsLeftOutWhenRec
   PutRecord(extra, 0x01B1, CF(RefToken(11, 2), Bytes{0x1E, 7, 0}));
   PutRecord(extra, 0x01B0, CondFmt({{2, 9, 1, 1}}, 1));
   PutRecord(extra, 0x01B1, CF(RefToken(11, 2), Bytes{0x1E, 7, 0}));
-  Bytes number;
-  for (uint16_t v : {20, 0, 15}) Put16(number, v);
-  const double seven = 7;
-  const auto* p = reinterpret_cast<const uint8_t*>(&seven);
-  number.insert(number.end(), p, p + 8);
-  PutRecord(extra, 0x0203, number);
-  stream.insert(stream.end() - 4, extra.begin(), extra.end());
-  const Bytes file = cfbtest::BuildCompoundFile({{u"Workbook", stream}}).Data;
+  const Bytes file = BlankSheetFileWith(extra);
   for (bool recovery : {false, true}) {
     SCOPED_TRACE(recovery);
     TXLSFile xls;
