@@ -411,6 +411,30 @@ const TTagSwitch& WorksheetTags() {
   return tags;
 }
 
+// On cols: each col element's columns.
+void ReadCols(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
+  static const TTagSwitch kColumns{TXlsxTag::col};
+  ForEachXlsxTag(reader, kColumns, [&](int32_t child) {
+    if (child == TXlsxTag::col) {
+      ReadCol(reader, sheet);
+      reader.SkipElement();
+    } else {
+      reader.ReadOuterXml();
+    }
+  });
+}
+
+// On sheetData: its cells into cells, or passed over without a cell store; false when a virtual-mode
+// reading gave the sheet up there.
+bool ReadCells(TOpenXmlReader& reader, TXlsxSheetDataReader* cells) {
+  if (!cells) {
+    reader.ReadOuterXml();
+    return true;
+  }
+  cells->ReadSheetData();
+  return !cells->ReadingCancelled();
+}
+
 void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheetDataReader* cells,
                        TXlsxCfReader* cf, const TXlsxSheetReadSettings& settings) {
   reader.PushFileFormatLevel(TExcelFileFormat::v2013);
@@ -424,23 +448,16 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
     reader.PopFileFormatLevel();
     return;
   }
-  static const TTagSwitch kColumns{TXlsxTag::col};
   const TTagSwitch& tags = WorksheetTags();
   while (!reader.AtEndOfRestoringLevel(raw)) {
     if (reader.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     const int32_t tag = reader.ElementTag(tags);
     switch (tag) {
       case TXlsxTag::sheetData:
-        if (cells) {
-          cells->ReadSheetData();
-          // A reading that gave the sheet up wants nothing after its cells either: the rest of the part
-          // is passed over unread.
-          if (cells->ReadingCancelled()) {
-            reader.PopFileFormatLevel();
-            return;
-          }
-        } else {
-          reader.ReadOuterXml();
+        // A sheet given up during its cells: the rest of the part is passed over unread.
+        if (!ReadCells(reader, cells)) {
+          reader.PopFileFormatLevel();
+          return;
         }
         break;
       case TXlsxTag::sheetPr:
@@ -459,14 +476,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         if (cells) cells->DefaultRowHeight = sheet.DefaultRowHeight;
         break;
       case TXlsxTag::cols:
-        ForEachXlsxTag(reader, kColumns, [&](int32_t child) {
-          if (child == TXlsxTag::col) {
-            ReadCol(reader, sheet);
-            reader.SkipElement();
-          } else {
-            reader.ReadOuterXml();
-          }
-        });
+        ReadCols(reader, sheet);
         break;
       case TXlsxTag::mergeCells:
         ReadMergeCells(reader, sheet);
