@@ -65,7 +65,6 @@ class TClientDataSet : public TDataSet {
   void SetFilter(std::u16string_view text) override;
   void SetFiltered(bool on) override;
 
-
  protected:
   rtl::Variant GetFieldValue(int field) const override;
   bool GetFieldIsNull(int field) const override;

@@ -68,8 +68,7 @@ std::u16string Numbered(const char16_t* record, size_t index) {
 }
 
 // The EXTERNSHEET entries from `first` on that name a book or a sheet the file does not hold.
-void CheckExternSheetEntries(const IFormulaWorkbook& workbook, const TReferences& references,
-                             int32_t ownSheetCount, int32_t first) {
+void CheckExternSheetEntries(const TReferences& references, int32_t ownSheetCount, int32_t first) {
   for (int32_t i = first; i < references.SheetRefCount(); ++i) {
     const TExternRef& entry = references.SheetRef(i);
     std::u16string damage;
@@ -77,7 +76,8 @@ void CheckExternSheetEntries(const IFormulaWorkbook& workbook, const TReferences
     if (book == nullptr) {
       damage = u"names SUPBOOK " + rtl::IntToStr(int64_t{entry.SupBook} + 1) + u" of the " +
                rtl::IntToStr(references.SupBookCount()) + u" the file holds";
-    } else if (!book->IsAddIn()) {
+    } else if (!book->IsAddIn() && (book->IsLocal() || book->SheetCount() > 0)) {
+      // A linked book that lists no sheet names gives nothing to check its entries against.
       const int32_t sheets = book->IsLocal() ? ownSheetCount : book->SheetCount();
       for (const int32_t sheet : {entry.FirstSheet, entry.LastSheet}) {
         if (sheet >= 0xFFFE || sheet < sheets || !damage.empty()) continue;
@@ -87,11 +87,8 @@ void CheckExternSheetEntries(const IFormulaWorkbook& workbook, const TReferences
       }
     }
     if (damage.empty()) continue;
+    // Only said, strict or not: real files carry such entries and other readers open them.
     const std::u16string what = u"EXTERNSHEET entry " + rtl::IntToStr(int64_t{i} + 1) + u" " + damage;
-    if (!workbook.TolerantLoading())
-      throw EVadiDazXlsAdapterException(
-          FormatXlsAdapterMessage(TXlsAdapterError::ErrorReadingRecord) + u" (" + what + u")",
-          static_cast<int32_t>(TXlsAdapterError::ErrorReadingRecord));
     ReportRecoverableError(std::make_unique<TRecoveryInvalidNameError>(
         XlsAdapterMessageWithDetail(TXlsAdapterError::ErrorReadingRecord,
                                     what + u"; the references through it read #REF!."),
@@ -349,7 +346,7 @@ void TWorkbookGlobals::LoadReferenceRecord(IFormulaWorkbook& workbook, int32_t i
           References.LoadExternSheet(present.data(), present.size());
         }
       }
-      CheckExternSheetEntries(workbook, References, GetBoundSheetCount(), first);
+      CheckExternSheetEntries(References, GetBoundSheetCount(), first);
       return;
     }
     case Biff8Id::ExternName:

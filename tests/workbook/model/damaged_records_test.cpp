@@ -265,12 +265,13 @@ Bytes ExternSheet(uint16_t book, uint16_t first, uint16_t last) {
   return b;
 }
 
+// Said only: a strict load opens such files too, as real files carry entries like these.
 TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
   const TGlobalsCase cases[] = {
       {"EXTERNSHEET entry naming a book past the list",
        0x0017,
        ExternSheet(0x7FFF, 0, 0),
-       14,
+       -1,
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names SUPBOOK 32768 of the 2 the file holds",
        {{2, 1, 1, "=#REF!B2*2"}},
@@ -278,7 +279,7 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
       {"EXTERNSHEET entry naming a sheet past the workbook's",
        0x0017,
        ExternSheet(0, 0x7FFF, 0x7FFF),
-       14,
+       -1,
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names sheet 32768 of SUPBOOK 1, which holds 2 sheets",
        {{2, 1, 1, "=#REF!B2*2"}},
@@ -286,7 +287,7 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
       {"EXTERNSHEET entry whose last sheet is past the workbook's",
        0x0017,
        ExternSheet(0, 0, 5),
-       14,
+       -1,
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names sheet 6 of SUPBOOK 1, which holds 2 sheets",
        {{2, 1, 1, "='Formulas:#REF!'!B2*2"}},
