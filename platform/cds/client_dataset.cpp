@@ -547,6 +547,13 @@ std::vector<uint8_t> TClientDataSet::GetFieldBytes(int field) const {
   return std::vector<uint8_t>(p, p + c.len);
 }
 
+std::u16string_view TClientDataSet::TextView(int field) const {
+  Cell c;
+  if (!CurrentCell(field, c)) return {};
+  if (c.null || store_->slots[static_cast<size_t>(field)] != Slot::Text) return {};
+  return store_->Text(c);
+}
+
 void TClientDataSet::SetFieldValue(int field, const rtl::Variant& v) {
   CheckEditing();
   if (field < 0 || static_cast<size_t>(field) >= buf_.size()) return;

@@ -65,6 +65,10 @@ class TClientDataSet : public TDataSet {
   void SetFilter(std::u16string_view text) override;
   void SetFiltered(bool on) override;
 
+  // Fast read access for bulk readers (dump, copy): the current record's text of a string or memo
+  // field without building a Variant; empty when null.
+  std::u16string_view TextView(int field) const;
+
  protected:
   rtl::Variant GetFieldValue(int field) const override;
   bool GetFieldIsNull(int field) const override;

@@ -19,7 +19,7 @@ namespace workbook {
 
 namespace {
 
-namespace T = TXlsxTag;
+namespace GeometryTag = TXlsxTag;
 
 constexpr std::u16string_view kDrawingMain = u"http://schemas.openxmlformats.org/drawingml/2006/main";
 
@@ -141,25 +141,26 @@ IShapeGeom TXlsxShapeReader::ReadShape(const std::u16string& name) {
     return g;
   }
   Next();
-  static const TTagSwitch kChildren{T::avLst, T::gdLst, T::ahLst, T::cxnLst, T::pathLst, T::rect};
+  static const TTagSwitch kChildren{GeometryTag::avLst,  GeometryTag::gdLst,   GeometryTag::ahLst,
+                                    GeometryTag::cxnLst, GeometryTag::pathLst, GeometryTag::rect};
   while (!reader_.IsEndElement()) {
     switch (Tag(kChildren)) {
-      case T::avLst:
+      case GeometryTag::avLst:
         ReadGuides(*g, g->GetAdjustValues());
         break;
-      case T::gdLst:
+      case GeometryTag::gdLst:
         ReadGuides(*g, g->GetGuides());
         break;
-      case T::ahLst:
+      case GeometryTag::ahLst:
         ReadHandles(*g);
         break;
-      case T::cxnLst:
+      case GeometryTag::cxnLst:
         ReadConnections(*g);
         break;
-      case T::pathLst:
+      case GeometryTag::pathLst:
         ReadPaths(*g);
         break;
-      case T::rect:
+      case GeometryTag::rect:
         ReadTextRect(*g);
         break;
       default:
@@ -176,9 +177,9 @@ void TXlsxShapeReader::ReadGuides(TShapeGeom& g, TShapeGuideList& list) {
     return;
   }
   Next();
-  static const TTagSwitch kGuide{T::gd};
+  static const TTagSwitch kGuide{GeometryTag::gd};
   while (!reader_.IsEndElement()) {
-    if (Tag(kGuide) == T::gd) {
+    if (Tag(kGuide) == GeometryTag::gd) {
       const std::u16string* name = Attr(reader_, u"name");
       const std::u16string* fmla = Attr(reader_, u"fmla");
       const std::u16string guideName = name ? *name : std::u16string();
@@ -196,17 +197,17 @@ void TXlsxShapeReader::ReadHandles(TShapeGeom& g) {
     return;
   }
   Next();
-  static const TTagSwitch kHandles{T::ahXY, T::ahPolar};
+  static const TTagSwitch kHandles{GeometryTag::ahXY, GeometryTag::ahPolar};
   while (!reader_.IsEndElement()) {
     const int32_t handle = Tag(kHandles);
     if (handle != 0) {
       TShapeAdjustHandle h;
-      h.Polar = handle == T::ahPolar;
+      h.Polar = handle == GeometryTag::ahPolar;
       static constexpr std::u16string_view xy[] = {u"gdRefX", u"gdRefY", u"minX", u"maxX", u"minY", u"maxY"};
       static constexpr std::u16string_view polar[] = {u"gdRefR", u"gdRefAng", u"minR",
                                                       u"maxR",   u"minAng",   u"maxAng"};
       for (int i = 0; i < 6; ++i) h.Guides[i] = ReadOptionalGuideAttribute(g, h.Polar ? polar[i] : xy[i]);
-      h.Position = ReadSinglePoint(g, T::pos);
+      h.Position = ReadSinglePoint(g, GeometryTag::pos);
       g.GetAdjustHandles().push_back(std::move(h));
     } else {
       SkipElement();
@@ -221,12 +222,12 @@ void TXlsxShapeReader::ReadConnections(TShapeGeom& g) {
     return;
   }
   Next();
-  static const TTagSwitch kConnection{T::cxn};
+  static const TTagSwitch kConnection{GeometryTag::cxn};
   while (!reader_.IsEndElement()) {
-    if (Tag(kConnection) == T::cxn) {
+    if (Tag(kConnection) == GeometryTag::cxn) {
       TShapeConnection c;
       c.Angle = ReadGuideAttribute(g, u"ang");
-      c.Position = ReadSinglePoint(g, T::pos);
+      c.Position = ReadSinglePoint(g, GeometryTag::pos);
       g.GetConnectionSites().push_back(std::move(c));
     } else {
       SkipElement();
@@ -251,9 +252,9 @@ void TXlsxShapeReader::ReadPaths(TShapeGeom& g) {
     return;
   }
   Next();
-  static const TTagSwitch kPath{T::path};
+  static const TTagSwitch kPath{GeometryTag::path};
   while (!reader_.IsEndElement()) {
-    if (Tag(kPath) == T::path)
+    if (Tag(kPath) == GeometryTag::path)
       g.GetPaths().push_back(ReadPath(g));
     else
       SkipElement();
@@ -271,21 +272,22 @@ TShapePath TXlsxShapeReader::ReadPath(TShapeGeom& g) {
   p.Height = AttrInt(reader_, u"h", 0);
   const std::u16string* fill = Attr(reader_, u"fill");
   if (fill) {
-    static const TTagSwitch kFills{T::none, T::lighten, T::lightenLess, T::darken, T::darkenLess};
+    static const TTagSwitch kFills{GeometryTag::none, GeometryTag::lighten, GeometryTag::lightenLess,
+                                   GeometryTag::darken, GeometryTag::darkenLess};
     switch (kFills(*fill)) {
-      case T::none:
+      case GeometryTag::none:
         p.Fill = TPathFillMode::None;
         break;
-      case T::lighten:
+      case GeometryTag::lighten:
         p.Fill = TPathFillMode::Lighten;
         break;
-      case T::lightenLess:
+      case GeometryTag::lightenLess:
         p.Fill = TPathFillMode::LightenLess;
         break;
-      case T::darken:
+      case GeometryTag::darken:
         p.Fill = TPathFillMode::Darken;
         break;
-      case T::darkenLess:
+      case GeometryTag::darkenLess:
         p.Fill = TPathFillMode::DarkenLess;
         break;
       default:
@@ -295,24 +297,26 @@ TShapePath TXlsxShapeReader::ReadPath(TShapeGeom& g) {
   p.Stroke = AttrBool(reader_, u"stroke", true);
   p.ExtrusionOk = AttrBool(reader_, u"extrusionOk", true);
   Next();
-  static const TTagSwitch kActions{T::moveTo, T::lnTo, T::arcTo, T::quadBezTo, T::cubicBezTo, T::close};
+  static const TTagSwitch kActions{GeometryTag::moveTo,    GeometryTag::lnTo,       GeometryTag::arcTo,
+                                   GeometryTag::quadBezTo, GeometryTag::cubicBezTo, GeometryTag::close};
   while (!reader_.IsEndElement()) {
     const int32_t action = Tag(kActions);
     TShapeAction a;
-    if (action == T::moveTo || action == T::lnTo) {
-      a.Kind = action == T::moveTo ? TShapeActionKind::MoveTo : TShapeActionKind::LineTo;
-      a.Points.push_back(ReadSinglePoint(g, T::pt));
-    } else if (action == T::arcTo) {
+    if (action == GeometryTag::moveTo || action == GeometryTag::lnTo) {
+      a.Kind = action == GeometryTag::moveTo ? TShapeActionKind::MoveTo : TShapeActionKind::LineTo;
+      a.Points.push_back(ReadSinglePoint(g, GeometryTag::pt));
+    } else if (action == GeometryTag::arcTo) {
       a.Kind = TShapeActionKind::ArcTo;
       a.WidthRadius = ReadGuideAttribute(g, u"wR");
       a.HeightRadius = ReadGuideAttribute(g, u"hR");
       a.StartAngle = ReadGuideAttribute(g, u"stAng");
       a.SwingAngle = ReadGuideAttribute(g, u"swAng");
       SkipElement();
-    } else if (action == T::quadBezTo || action == T::cubicBezTo) {
-      a.Kind = action == T::quadBezTo ? TShapeActionKind::QuadBezierTo : TShapeActionKind::CubicBezierTo;
-      a.Points = ReadPoints(g, T::pt);
-    } else if (action == T::close) {
+    } else if (action == GeometryTag::quadBezTo || action == GeometryTag::cubicBezTo) {
+      a.Kind =
+          action == GeometryTag::quadBezTo ? TShapeActionKind::QuadBezierTo : TShapeActionKind::CubicBezierTo;
+      a.Points = ReadPoints(g, GeometryTag::pt);
+    } else if (action == GeometryTag::close) {
       a.Kind = TShapeActionKind::Close;
       SkipElement();
     } else {
@@ -332,7 +336,7 @@ std::vector<TShapePoint> TXlsxShapeReader::ReadPoints(TShapeGeom& g, int32_t poi
     return points;
   }
   Next();
-  static const TTagSwitch kPoints{T::pt, T::pos};
+  static const TTagSwitch kPoints{GeometryTag::pt, GeometryTag::pos};
   while (!reader_.IsEndElement()) {
     if (Tag(kPoints) == pointTag) {
       IShapeGuide x = ReadGuideAttribute(g, u"x");
@@ -366,21 +370,22 @@ IShapeGeom ReadShapeGeomText(const std::u16string& xml) {
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TMemoryStream stream(TBytes(utf8.begin(), utf8.end()));
   TXmlReader reader(stream);
-  static const TTagSwitch kRoot{T::shapeGeom};
-  static const TTagSwitch kGeometries{T::prstGeom, T::custGeom};
+  static const TTagSwitch kRoot{GeometryTag::shapeGeom};
+  static const TTagSwitch kGeometries{GeometryTag::prstGeom, GeometryTag::custGeom};
   std::u16string scratch, home;
   const auto tagOf = [&](const TTagSwitch& tags) {
     return ElementTagOf(tags, reader.NamespaceUri(), home, reader.LocalName(), scratch);
   };
   const bool any = reader.Read();
   if (any) home = reader.NamespaceUri();
-  if (!any || tagOf(kRoot) != T::shapeGeom)
+  if (!any || tagOf(kRoot) != GeometryTag::shapeGeom)
     RaiseCoreError(TCoreError::InvalidShapeGeomRoot, {any ? reader.LocalName() : std::u16string()});
   const bool inside = !reader.IsEmptyElement() && reader.Read() && !reader.IsEndElement();
   const int32_t element = inside ? tagOf(kGeometries) : 0;
   if (element == 0)
     RaiseCoreError(TCoreError::InvalidShapeGeomElement, {inside ? reader.LocalName() : std::u16string()});
-  const std::u16string preset = element == T::prstGeom ? reader.GetAttribute(u"prst") : std::u16string();
+  const std::u16string preset =
+      element == GeometryTag::prstGeom ? reader.GetAttribute(u"prst") : std::u16string();
   return TXlsxShapeReader(reader, std::move(home)).ReadShape(preset);
 }
 
