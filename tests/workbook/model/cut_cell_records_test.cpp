@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/trace_collector.h"
 #include "tests/workbook/foundations/trace_separator.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
@@ -109,28 +110,6 @@ Bytes StringPastItsEnd(const std::string& present, uint16_t count) {
   b.insert(b.end(), present.begin(), present.end());
   return b;
 }
-
-struct TTraceEntry {
-  std::string Record, Message;
-};
-
-struct TTrace {
-  TTrace() {
-    SetErrorTraceHandler(
-        [this](void*, const TVadiDazErrorInfo& info) {
-          const auto* r = dynamic_cast<const TRecoveryInvalidRecord*>(&info);
-          Entries.push_back({r ? U8(r->Record) : std::string(), U8(info.Message)});
-        },
-        nullptr);
-  }
-  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
-  const TTraceEntry* Find(const std::string& record) const {
-    for (const TTraceEntry& e : Entries)
-      if (e.Record == record) return &e;
-    return nullptr;
-  }
-  std::vector<TTraceEntry> Entries;
-};
 
 // What a cell shows ("" when empty), 1-based.
 std::string Shown(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/unicode.h"
 #include "tests/support/le_append.h"
+#include "tests/workbook/foundations/trace_collector.h"
 #include "tests/workbook/foundations/trace_separator.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "tests/workbook/model/record_splicer.h"
@@ -28,28 +29,6 @@ using Bytes = std::vector<uint8_t>;
 
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 std::string Fixture(const char* path) { return std::string(TESS_SOURCE_DIR) + "/tests/fixtures/" + path; }
-
-struct TTraceEntry {
-  std::string Record, Message;
-};
-
-// The error-trace entries of a load: the record each names (an invalid record's or a name's).
-struct TTrace {
-  TTrace() {
-    SetErrorTraceHandler(
-        [this](void*, const TVadiDazErrorInfo& info) {
-          std::string record;
-          if (const auto* r = dynamic_cast<const TRecoveryInvalidRecord*>(&info)) record = U8(r->Record);
-          if (const auto* n = dynamic_cast<const TRecoveryInvalidNameError*>(&info)) record = U8(n->Name);
-          Entries.push_back({record, U8(info.Message)});
-        },
-        nullptr);
-  }
-  ~TTrace() { SetErrorTraceHandler(nullptr, nullptr); }
-  TTrace(const TTrace&) = delete;
-  TTrace& operator=(const TTrace&) = delete;
-  std::vector<TTraceEntry> Entries;
-};
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
