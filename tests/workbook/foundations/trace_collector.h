@@ -8,7 +8,7 @@
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/error_trace.h"
 
-namespace workbook {
+namespace workbook::trace_test {
 
 struct TTraceEntry {
   std::string Record, Message;
@@ -40,4 +40,4 @@ struct TTrace {
   std::vector<TTraceEntry> Entries;
 };
 
-}  // namespace workbook
+}  // namespace workbook::trace_test

@@ -24,6 +24,9 @@ namespace workbook {
 namespace cut_cell_records {
 namespace {
 
+using trace_test::TTrace;
+using trace_test::TTraceEntry;
+
 using Bytes = std::vector<uint8_t>;
 using tess_test::Put16;
 using tess_test::Put32;

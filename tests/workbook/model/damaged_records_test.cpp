@@ -25,6 +25,9 @@ namespace workbook {
 namespace damaged_records {
 namespace {
 
+using trace_test::TTrace;
+using trace_test::TTraceEntry;
+
 using Bytes = std::vector<uint8_t>;
 
 std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
