@@ -21,6 +21,7 @@
 #include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/value_reports.h"
 #include "workbook/xlsx/xlsx_walk.h"
 #include "workbook/xlsx/xlsx_web_extension.h"
 
@@ -335,19 +336,37 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadObjProps(int32_t kin
   return o;
 }
 
+// A cell index of an anchor's corner that is negative or no number, or an offset that is no length,
+// ends a strict read of the object; a tolerant one reads it as 0, traced with the part, and the object
+// keeps its place. (A negative offset reaches back into the cell before.)
+int64_t TXlsxDrawingLoader::ReadCornerValue(bool offset) {
+  const std::u16string element = reader_.LocalName();
+  const std::u16string text = reader_.ReadElementText();
+  int64_t v = 0;
+  if (offset) {
+    try {
+      return TDrawingCoordinate::Parse(text).Emu;
+    } catch (const rtl::Exception&) {
+      if (!reader_.Tolerant()) throw;
+    }
+  } else {
+    if (rtl::TryStrToInt(text, v) && v >= 0 && v <= 0x7FFFFFFE) return v;
+    if (!reader_.Tolerant()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  }
+  ReportInvalidElementText(reader_, element, text, offset ? u"a length" : u"a cell index of at least 0");
+  return 0;
+}
+
 void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a) {
   static const TTagSwitch kParts{T::col, T::row, T::colOff, T::rowOff};
   ForEachXlsxTag(reader_, kParts, [&](int32_t part) {
     if (part == T::col || part == T::row) {
-      int64_t v = 0;
-      if (!rtl::TryStrToInt(reader_.ReadElementText(), v) || v < 0 || v > 0x7FFFFFFE)
-        RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+      const int64_t v = ReadCornerValue(false);
       (part == T::col ? (from ? a.FromCol : a.ToCol) : (from ? a.FromRow : a.ToRow)) =
           static_cast<int32_t>(v + 1);
     } else if (part == T::colOff || part == T::rowOff) {
-      const std::u16string text = reader_.ReadElementText();
       (part == T::colOff ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
-          TDrawingCoordinate::Parse(text).Emu;
+          ReadCornerValue(true);
     } else {
       reader_.ReadOuterXml();
     }
