@@ -860,6 +860,17 @@ void TXlsxDrawingLoader::ReadTransform(TObjectProperties& p) {
   });
 }
 
+// The trace entry of a guide of a geometry read with the guide at its default.
+void TXlsxDrawingLoader::TraceBadGuide(const std::u16string& name, const std::u16string& formula) const {
+  if (!IsErrorTraceActive()) return;
+  const std::u16string part = reader_.CurrentPart() ? reader_.CurrentPart()->PartName : std::u16string();
+  std::u16string message = u"The guide \"" + name + u"\" of a shape's geometry";
+  if (!part.empty()) message += u" in " + part;
+  message += u" holds \"" + formula + u"\", which is not a formula it can read; it reads as its default.";
+  ReportRecoverableError(
+      std::make_unique<TXlsxInvalidAttributeError>(std::move(message), part, u"gd", u"fmla", formula));
+}
+
 // The shape's geometry; a prstGeom's adjust values also become the escher adjust options.
 void TXlsxDrawingLoader::ReadGeometry(TObjectProperties& p, bool custom) {
   TShapeProperties& shape = *p.ShapeProperties;
@@ -868,11 +879,19 @@ void TXlsxDrawingLoader::ReadGeometry(TObjectProperties& p, bool custom) {
   // The text keeps no declaration of the default namespace it inherited: the geometry's reader binds it.
   const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   const std::u16string xml = reader_.ReadOuterXml();
+  // A tolerant read gives a guide it cannot read its default and keeps the geometry.
+  TBadGuideHandler onBadGuide;
+  if (reader_.Tolerant()) {
+    onBadGuide = [this](const std::u16string& name, const std::u16string& formula) {
+      TraceBadGuide(name, formula);
+    };
+  }
   try {
-    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset, inherited);
+    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset, inherited, onBadGuide);
   } catch (const std::exception& e) {
-    // A geometry that cannot be read (a guide named before it is defined, a formula without its
-    // arguments) costs the geometry only; the preset's name stays.
+    // A geometry that cannot be read (a path or a handle naming a guide before it is defined; in a
+    // strict read also a guide's formula without its arguments) costs the geometry only; the preset's
+    // name stays.
     Trace(u"A shape's geometry is left out: " + What(e));
     shape.ShapeGeom = custom ? nullptr : TShapeGeom::Create(preset);
     return;

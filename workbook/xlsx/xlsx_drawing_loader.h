@@ -122,6 +122,7 @@ class TXlsxDrawingLoader {
   void ReadNonVisual(TXlsxDrawingObject& o);
   void ReadCNvPr(TObjectProperties& p);
   void ReadGeometry(TObjectProperties& p, bool custom);
+  void TraceBadGuide(const std::u16string& name, const std::u16string& formula) const;
   void ReadHiddenFill(TObjectProperties& p);
   void ReadHiddenLine(TObjectProperties& p);
   void ReadShapePropertiesExtensions(TObjectProperties& p);
