@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
@@ -179,6 +180,36 @@ bool TryParseChartDouble(const std::u16string& text, double& value) {
   } catch (const rtl::Exception&) {
     return false;
   }
+}
+
+// The value of a number cache's point: a number or an error text ("#N/A"). Other text ends a strict
+// read; a tolerant one traces it with the chart's part and answers false: the point is left out, as a
+// point the cache holds no value for.
+bool ReadCachedNumber(TOpenXmlReader& xml, int64_t idx, TCellValue& value) {
+  const std::u16string text = xml.ReadElementText();
+  double number = 0;
+  if (TryParseNumberText(text, false, number)) {
+    value = TCellValue::FromNumber(number);
+    return true;
+  }
+  if (!xml.Tolerant()) {
+    value = TCellValue::FromError(TextToErrorCode(text, true));
+    return true;
+  }
+  const int32_t code = TextToErrorCode(text, false);
+  if (ErrorCodeToText(code) == text) {
+    value = TCellValue::FromError(code);
+    return true;
+  }
+  if (!IsErrorTraceActive()) return false;
+  const std::u16string part = xml.CurrentPart() ? xml.CurrentPart()->PartName : std::u16string();
+  std::u16string message =
+      u"The cached value \"" + text + u"\" of point " + rtl::Utf8ToUtf16(std::to_string(idx));
+  if (!part.empty()) message += u" in " + part;
+  message += u" is not a number; the point is left out.";
+  ReportRecoverableError(
+      std::make_unique<TXlsxInvalidAttributeError>(std::move(message), part, u"v", std::u16string(), text));
+  return false;
 }
 
 bool Contains(const std::vector<int32_t>& names, int32_t name) {
@@ -832,12 +863,14 @@ std::unique_ptr<TXlsxChartNumData> TXlsxChartReader::ReadNumData() {
       TXlsxChartNumVal& point = data->Points.back();
       point.Idx = xml_.GetAttributeInt64(u"idx", 0);
       point.FormatCode = xml_.GetAttribute(u"formatCode");
+      bool kept = true;
       Children([&](const TName& child) {
         if (child == T::v)
-          point.Value = xml_.ReadElementCellValue();
+          kept = ReadCachedNumber(xml_, point.Idx, point.Value);
         else
           Skip();
       });
+      if (!kept) data->Points.pop_back();
     } else if (name == T::extLst) {
       Keep(data->FutureStorage);
     } else {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
@@ -183,12 +184,39 @@ void TXlsxShapeReader::ReadGuides(TShapeGeom& g, TShapeGuideList& list) {
       const std::u16string* name = Attr(reader_, u"name");
       const std::u16string* fmla = Attr(reader_, u"fmla");
       const std::u16string guideName = name ? *name : std::u16string();
-      std::unique_ptr<TShapeFormula> f = ParseShapeFormula(Trim(fmla ? *fmla : std::u16string()), g);
+      const std::u16string text = Trim(fmla ? *fmla : std::u16string());
+      std::unique_ptr<TShapeFormula> f;
+      if (!onBadGuide_) {
+        f = ParseShapeFormula(text, g);
+      } else {
+        try {
+          f = ParseShapeFormula(text, g);
+        } catch (const std::bad_alloc&) {
+          throw;
+        } catch (const std::exception&) {
+          f = DefaultGuideFormula(g, list, guideName);
+          onBadGuide_(guideName, text);
+        }
+      }
       list.Add(TShapeGuide::Create(guideName, std::move(f)));
     }
     SkipElement();
   }
   Next();
+}
+
+std::unique_ptr<TShapeFormula> TXlsxShapeReader::DefaultGuideFormula(TShapeGeom& g,
+                                                                     const TShapeGuideList& list,
+                                                                     const std::u16string& name) const {
+  if (&list == &g.GetAdjustValues() && !g.GetName().empty()) {
+    const TShapePresetMap& presets = TShapePresets::GetPresets();
+    const auto preset = presets.find(g.GetName());
+    IShapeGuide own;
+    if (preset != presets.end() && preset->second &&
+        preset->second->GetAdjustValues().TryGetByName(name, own) && own)
+      return own->GetFormula().Clone(g);
+  }
+  return std::make_unique<TShapeVal>(0);
 }
 
 void TXlsxShapeReader::ReadHandles(TShapeGeom& g) {
@@ -357,13 +385,13 @@ TShapePoint TXlsxShapeReader::ReadSinglePoint(TShapeGeom& g, int32_t pointTag) {
 }
 
 IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name,
-                                std::u16string_view inheritedDefault) {
+                                std::u16string_view inheritedDefault, const TBadGuideHandler& onBadGuide) {
   const std::string utf8 = rtl::Utf16ToUtf8(xml);
   TMemoryStream stream(TBytes(utf8.begin(), utf8.end()));
   TXmlReader reader(stream);
   if (!inheritedDefault.empty()) reader.DeclareOuterNamespace(u"", inheritedDefault);
   if (!reader.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
-  return TXlsxShapeReader(reader, reader.NamespaceUri()).ReadShape(name);
+  return TXlsxShapeReader(reader, reader.NamespaceUri(), onBadGuide).ReadShape(name);
 }
 
 IShapeGeom ReadShapeGeomText(const std::u16string& xml) {

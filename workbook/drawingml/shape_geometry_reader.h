@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,18 +19,29 @@ class TXmlReader;
 class TStream;
 class TTagSwitch;
 
+// Told of a guide whose formula cannot be read (its name and its formula's text) when the geometry is
+// read with that guide at its default.
+using TBadGuideHandler = std::function<void(const std::u16string& name, const std::u16string& formula)>;
+
 class TXlsxShapeReader {
  public:
   // The elements of the geometry lie in the namespace home (the DrawingML main namespace in a part).
-  TXlsxShapeReader(TXmlReader& reader, std::u16string home) : reader_(reader), home_(std::move(home)) {}
+  // With onBadGuide, a guide whose formula cannot be read takes its default instead of failing the
+  // geometry: an adjust value of a preset the preset's own value, any other guide 0.
+  TXlsxShapeReader(TXmlReader& reader, std::u16string home, TBadGuideHandler onBadGuide = {})
+      : reader_(reader), home_(std::move(home)), onBadGuide_(std::move(onBadGuide)) {}
   // Reads the current element (a preset definition, custGeom or prstGeom) into a geometry of the name
   // and leaves the reader on the tag after the element. A guide named before it is defined, a missing
   // required attribute or an argument that is neither a guide nor an integer raise a conversion
-  // error; a point element without exactly one point core error 0.
+  // error (for a guide's formula, unless the reader has onBadGuide); a point element without exactly
+  // one point core error 0.
   IShapeGeom ReadShape(const std::u16string& name);
 
  private:
   void ReadGuides(TShapeGeom& g, TShapeGuideList& list);
+  // The formula a guide of the list whose own formula cannot be read takes.
+  std::unique_ptr<TShapeFormula> DefaultGuideFormula(TShapeGeom& g, const TShapeGuideList& list,
+                                                     const std::u16string& name) const;
   void ReadHandles(TShapeGeom& g);
   void ReadConnections(TShapeGeom& g);
   void ReadTextRect(TShapeGeom& g);
@@ -51,14 +63,17 @@ class TXlsxShapeReader {
   TXmlReader& reader_;
   std::u16string home_;
   std::u16string name_;  // Tag's name of an element of another namespace
+  TBadGuideHandler onBadGuide_;
 };
 
 // A geometry read from the XML text of one custGeom or prstGeom element, whose children are read in
 // the element's own namespace; text that ends before the element does is file-format error 4. Its
 // unprefixed elements lie in inheritedDefault, the default namespace of the document it was cut out of
-// (none: the text declares its own).
+// (none: the text declares its own). With onBadGuide, a guide whose formula cannot be read takes its
+// default (as TXlsxShapeReader's).
 IShapeGeom ReadShapeGeometryXml(const std::u16string& xml, const std::u16string& name,
-                                std::u16string_view inheritedDefault = {});
+                                std::u16string_view inheritedDefault = {},
+                                const TBadGuideHandler& onBadGuide = {});
 // A geometry given as the text of a "shapeGeom" element holding one prstGeom (named by its "prst"
 // attribute) or custGeom element of the shapeGeom's namespace: another first element is core error 199
 // naming it, another element inside core error 200 naming that one (empty when there is none).

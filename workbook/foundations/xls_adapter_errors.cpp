@@ -69,11 +69,12 @@ namespace {
                                     std::u16string_view partName) {
   // A fault of one entry of the package names that entry, whatever part was being read.
   std::u16string entryPart;
-  if (const auto* entry = dynamic_cast<const EZipEntryError*>(&e)) {
+  const auto* entry = dynamic_cast<const EZipEntryError*>(&e);
+  if (entry) {
     entryPart = u"/" + entry->Entry();
     partName = entryPart;
   }
-  const std::u16string& text = e.Message();
+  const std::u16string& text = entry ? entry->Fault() : e.Message();
   const bool named =
       !fileName.empty() && text.find(u"\"" + std::u16string(fileName) + u"\"") != std::u16string::npos;
   if (named || (fileName.empty() && partName.empty())) throw;

@@ -671,6 +671,14 @@ void ReportCutAttribute(const TOpenXmlReader& reader, std::u16string_view elemen
       std::move(message), part, std::u16string(element), std::u16string(name), std::u16string(text)));
 }
 
+double CutAttributeValue(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
+                         std::u16string_view text, double value, double limit,
+                         std::u16string_view limitText) {
+  if (!(value > limit)) return value;
+  ReportCutAttribute(reader, element, name, text, limitText);
+  return limit;
+}
+
 void ReportInvalidElementText(const TOpenXmlReader& reader, std::u16string_view element,
                               std::u16string_view text, std::u16string_view expected) {
   if (!IsErrorTraceActive()) return;

@@ -18,4 +18,9 @@ void ReportInvalidElementText(const TOpenXmlReader& reader, std::u16string_view 
 void ReportCutAttribute(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
                         std::u16string_view text, std::u16string_view limit);
 
+// The value of an attribute (its text as the part holds it) cut at the limit when it lies past it, the
+// cut traced with ReportCutAttribute and limitText; a value within the limit (or none, NaN) as it is.
+double CutAttributeValue(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
+                         std::u16string_view text, double value, double limit, std::u16string_view limitText);
+
 }  // namespace workbook

@@ -26,6 +26,7 @@
 #include "workbook/foundations/xls_adapter_errors.h"
 #include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/value_reports.h"
 #include "workbook/xlsx/xlsx_cell_scanner.h"
 #include "workbook/xlsx/xlsx_font_reader.h"
 
@@ -101,11 +102,14 @@ bool PlainNumbersReadDirectly() {
   return direct;
 }
 
+// The highest a row can be, in twips (409.5 points).
+constexpr int32_t kMaxRowTwips = 8190;
+
 // Whole twips from points, halves to even, within the row-height limits.
 int32_t PointsToRowTwips(double points) {
   double twips = std::nearbyint(points * 20.0);
   if (!(twips >= 0)) return 0;
-  if (twips > 8190) return 8190;
+  if (twips > kMaxRowTwips) return kMaxRowTwips;
   return static_cast<int32_t>(twips);
 }
 
@@ -423,7 +427,10 @@ int32_t TXlsxSheetDataReader::StartRow(const std::u16string_view (&a)[kXlsxRowAt
   const bool thickBottom = flag(RowThickBot, u"thickBot");
 
   int32_t height = DefaultRowHeight;
-  if (hasHeight) height = PointsToRowTwips(points);
+  // A height past the highest row is cut there, traced, as a column's width is.
+  if (hasHeight)
+    height = PointsToRowTwips(
+        CutAttributeValue(reader_, u"row", u"ht", a[RowHt], points, kMaxRowTwips / 20.0, u"409.5 points"));
   // A format index the styles do not hold keeps the row's format bit with XF 0. A virtual reading
   // keeps no rows.
   const bool knownXF = s >= 0 && s <= 65535 && (xfCount_ <= 0 || s < xfCount_);

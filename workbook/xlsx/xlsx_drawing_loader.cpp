@@ -21,6 +21,7 @@
 #include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
+#include "workbook/xlsx/value_reports.h"
 #include "workbook/xlsx/xlsx_walk.h"
 #include "workbook/xlsx/xlsx_web_extension.h"
 
@@ -335,19 +336,37 @@ std::unique_ptr<TXlsxDrawingObject> TXlsxDrawingLoader::ReadObjProps(int32_t kin
   return o;
 }
 
+// A cell index of an anchor's corner that is negative or no number, or an offset that is no length,
+// ends a strict read of the object; a tolerant one reads it as 0, traced with the part, and the object
+// keeps its place. (A negative offset reaches back into the cell before.)
+int64_t TXlsxDrawingLoader::ReadCornerValue(bool offset) {
+  const std::u16string element = reader_.LocalName();
+  const std::u16string text = reader_.ReadElementText();
+  int64_t v = 0;
+  if (offset) {
+    try {
+      return TDrawingCoordinate::Parse(text).Emu;
+    } catch (const rtl::Exception&) {
+      if (!reader_.Tolerant()) throw;
+    }
+  } else {
+    if (rtl::TryStrToInt(text, v) && v >= 0 && v <= 0x7FFFFFFE) return v;
+    if (!reader_.Tolerant()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  }
+  ReportInvalidElementText(reader_, element, text, offset ? u"a length" : u"a cell index of at least 0");
+  return 0;
+}
+
 void TXlsxDrawingLoader::ReadCellPosition(bool from, TXlsxRawAnchor& a) {
   static const TTagSwitch kParts{T::col, T::row, T::colOff, T::rowOff};
   ForEachXlsxTag(reader_, kParts, [&](int32_t part) {
     if (part == T::col || part == T::row) {
-      int64_t v = 0;
-      if (!rtl::TryStrToInt(reader_.ReadElementText(), v) || v < 0 || v > 0x7FFFFFFE)
-        RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+      const int64_t v = ReadCornerValue(false);
       (part == T::col ? (from ? a.FromCol : a.ToCol) : (from ? a.FromRow : a.ToRow)) =
           static_cast<int32_t>(v + 1);
     } else if (part == T::colOff || part == T::rowOff) {
-      const std::u16string text = reader_.ReadElementText();
       (part == T::colOff ? (from ? a.FromColOff : a.ToColOff) : (from ? a.FromRowOff : a.ToRowOff)) =
-          TDrawingCoordinate::Parse(text).Emu;
+          ReadCornerValue(true);
     } else {
       reader_.ReadOuterXml();
     }
@@ -841,6 +860,17 @@ void TXlsxDrawingLoader::ReadTransform(TObjectProperties& p) {
   });
 }
 
+// The trace entry of a guide of a geometry read with the guide at its default.
+void TXlsxDrawingLoader::TraceBadGuide(const std::u16string& name, const std::u16string& formula) const {
+  if (!IsErrorTraceActive()) return;
+  const std::u16string part = reader_.CurrentPart() ? reader_.CurrentPart()->PartName : std::u16string();
+  std::u16string message = u"The guide \"" + name + u"\" of a shape's geometry";
+  if (!part.empty()) message += u" in " + part;
+  message += u" holds \"" + formula + u"\", which is not a formula it can read; it reads as its default.";
+  ReportRecoverableError(
+      std::make_unique<TXlsxInvalidAttributeError>(std::move(message), part, u"gd", u"fmla", formula));
+}
+
 // The shape's geometry; a prstGeom's adjust values also become the escher adjust options.
 void TXlsxDrawingLoader::ReadGeometry(TObjectProperties& p, bool custom) {
   TShapeProperties& shape = *p.ShapeProperties;
@@ -849,11 +879,19 @@ void TXlsxDrawingLoader::ReadGeometry(TObjectProperties& p, bool custom) {
   // The text keeps no declaration of the default namespace it inherited: the geometry's reader binds it.
   const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   const std::u16string xml = reader_.ReadOuterXml();
+  // A tolerant read gives a guide it cannot read its default and keeps the geometry.
+  TBadGuideHandler onBadGuide;
+  if (reader_.Tolerant()) {
+    onBadGuide = [this](const std::u16string& name, const std::u16string& formula) {
+      TraceBadGuide(name, formula);
+    };
+  }
   try {
-    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset, inherited);
+    shape.ShapeGeom = ReadShapeGeometryXml(xml, preset, inherited, onBadGuide);
   } catch (const std::exception& e) {
-    // A geometry that cannot be read (a guide named before it is defined, a formula without its
-    // arguments) costs the geometry only; the preset's name stays.
+    // A geometry that cannot be read (a path or a handle naming a guide before it is defined; in a
+    // strict read also a guide's formula without its arguments) costs the geometry only; the preset's
+    // name stays.
     Trace(u"A shape's geometry is left out: " + What(e));
     shape.ShapeGeom = custom ? nullptr : TShapeGeom::Create(preset);
     return;

@@ -115,11 +115,14 @@ class TXlsxDrawingLoader {
   void ReadFallbackPicture(const std::string& anchorXml, const std::u16string& inherited,
                            TXlsxDrawingObject& o);
   void ReadCellPosition(bool from, TXlsxRawAnchor& a);
+  // The cell index (or, with offset, the offset in EMU) of the corner element the reader is on.
+  int64_t ReadCornerValue(bool offset);
   void ReadObject(TXlsxDrawingObject& o, int32_t kind, int32_t depth);
   void ReadGroup(TXlsxDrawingObject& o, int32_t depth);
   void ReadNonVisual(TXlsxDrawingObject& o);
   void ReadCNvPr(TObjectProperties& p);
   void ReadGeometry(TObjectProperties& p, bool custom);
+  void TraceBadGuide(const std::u16string& name, const std::u16string& formula) const;
   void ReadHiddenFill(TObjectProperties& p);
   void ReadHiddenLine(TObjectProperties& p);
   void ReadShapePropertiesExtensions(TObjectProperties& p);

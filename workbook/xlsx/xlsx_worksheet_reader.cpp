@@ -43,15 +43,15 @@ int32_t ScaledSize(const TOpenXmlReader& reader, double value, bool round) {
   return static_cast<int32_t>(v);
 }
 
-// The widest a column can be, in characters.
+// The widest a column can be, in characters; the highest a row can be, in points.
 constexpr double kMaxColumnChars = 255;
+constexpr double kMaxRowPoints = 409.5;
 
 // A width in characters cut at the widest a column can be, the cut traced.
 double CutColumnChars(const TOpenXmlReader& reader, std::u16string_view element, std::u16string_view name,
                       double width) {
-  if (!(width > kMaxColumnChars)) return width;
-  ReportCutAttribute(reader, element, name, reader.AttributeView(name), u"255 characters");
-  return kMaxColumnChars;
+  return CutAttributeValue(reader, element, name, reader.AttributeView(name), width, kMaxColumnChars,
+                           u"255 characters");
 }
 
 void SetBit(uint16_t& word, uint16_t bit, bool on) {
@@ -147,10 +147,17 @@ void ReadSheetFormatPr(TOpenXmlReader& reader, TXlsxWorksheet& sheet,
     sheet.DefaultColWidth = ScaledInt32(width * 256, false);
   }
   int32_t height;
-  if (!reader.GetAttribute(u"defaultRowHeight").empty())
-    height = ScaledSize(reader, reader.GetAttributeDouble(u"defaultRowHeight", 0) * 20, false);
-  else
+  if (!reader.GetAttribute(u"defaultRowHeight").empty()) {
+    // A tolerant read cuts a height past the highest row there, traced, as it cuts widths.
+    double points = reader.GetAttributeDouble(u"defaultRowHeight", 0);
+    if (tolerant)
+      points = CutAttributeValue(reader, u"sheetFormatPr", u"defaultRowHeight",
+                                 reader.AttributeView(u"defaultRowHeight"), points, kMaxRowPoints,
+                                 u"409.5 points");
+    height = ScaledSize(reader, points * 20, false);
+  } else {
     height = settings.DefaultFontRowHeight ? settings.DefaultFontRowHeight() : 255;
+  }
   sheet.DefaultRowHeight = height < 0 ? 0 : height > 8190 ? 8190 : height;
   uint16_t options = 0;
   SetBit(options, 0x1, reader.GetAttributeBool(u"customHeight", false));

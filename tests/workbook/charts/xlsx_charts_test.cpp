@@ -281,7 +281,42 @@ TEST_P(XlsxChartHostile, WorkbookOpensWithoutTheBrokenChart) {
 INSTANTIATE_TEST_SUITE_P(
     Copies, XlsxChartHostile,
     testing::Values(THostile{"charts-lo-bad-bool.xlsx", 0, "of <date1904> in /xl/charts/chart1.xml"},
-                    THostile{"charts-lo-bad-number.xlsx", 2}, THostile{"charts-lo-cut.xlsx", 3}));
+                    THostile{"charts-lo-bad-number.xlsx", 0,
+                             "The cached value \"abc\" of point 0 in /xl/charts/chart2.xml is not a number"},
+                    THostile{"charts-lo-cut.xlsx", 3}));
+
+// A cached value that is no number costs a tolerant open that point only: the chart keeps its series
+// and the cache its other points. A strict open leaves the chart out, as it always did.
+TEST(XlsxChartHostileStrict, ACachedValueThatIsNoNumberLeavesTheChartOut) {
+  std::vector<std::string> traced;
+  const xlsxtest::TTraceHandler trace(
+      [&](const TVadiDazErrorInfo& info) { traced.push_back(rtl::Utf16ToUtf8(info.Message)); });
+  for (const bool tolerant : {true, false}) {
+    SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+    traced.clear();
+    TXlsFile xls;
+    xls.RecoveryMode = tolerant;
+    xls.Open((kXlsxChartsFixtures / "charts-lo-bad-number.xlsx").string());
+    const TSheet& sheet = workbook::TXlsFileInternals::GetSheet(xls, 1);
+    ASSERT_EQ(sheet.XlsxCharts.size(), 5u);
+    ASSERT_EQ(traced.size(), 1u);
+    if (!tolerant) {
+      EXPECT_EQ(sheet.XlsxCharts[1], nullptr);
+      EXPECT_EQ(traced[0].rfind("The chart Sheet1 chart 2 was left out: ", 0), 0u) << traced[0];
+      continue;
+    }
+    ASSERT_NE(sheet.XlsxCharts[1], nullptr);
+    EXPECT_EQ(traced[0],
+              "The cached value \"abc\" of point 0 in /xl/charts/chart2.xml is not a number; the point is "
+              "left out.");
+    const auto series = sheet.XlsxCharts[1]->AllSeries();
+    ASSERT_FALSE(series.empty());
+    std::string points;
+    for (const TXlsxChartNumVal& p : series[0]->Val->Ref->Cache->Points)
+      points += (points.empty() ? "" : " ") + std::to_string(p.Idx) + "=" + Num(p.Value.AsNumber());
+    EXPECT_EQ(points, "1=12 2=9 3=14");
+  }
+}
 
 // ---- Small chart parts.
 
@@ -292,10 +327,12 @@ const std::string kNs =
     "xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\"";
 
 // A chart space read from the text of a chart part (no workbook: formulas keep no tokens).
-std::unique_ptr<TXlsxChartSpace> ReadPart(const std::string& body) {
+// The chart part of the body, read tolerantly (no error actions) or strictly.
+std::unique_ptr<TXlsxChartSpace> ReadPart(const std::string& body, uint8_t errorActions = 0) {
   const std::string xml = "<c:chartSpace " + kNs + ">" + body + "</c:chartSpace>";
   TReadOnlyMemoryStream stream(xml.data(), xml.size());
   auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+  reader->SetErrorActions(errorActions);
   reader->SetDefaultNamespace(u"http://schemas.openxmlformats.org/drawingml/2006/chart");
   reader->PushFileFormatLevel(TExcelFileFormat::v2010);
   auto space = std::make_unique<TXlsxChartSpace>();
@@ -384,18 +421,76 @@ TEST(XlsxChartPart, CachesKeepTheirOrderAndValues) {
 }
 
 TEST(XlsxChartPart, ValuesThatCannotBeReadFailThePart) {
+  // A cached value that is no number fails a strict read; a part cut short fails either read.
   for (const char* body :
        {"<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\">"
         "<c:v>abc</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea>"
         "</c:chart>",
         "<c:chart><c:plotArea><c:barChart>"}) {
     SCOPED_TRACE(body);
-    EXPECT_ANY_THROW(ReadPart(body));
+    EXPECT_ANY_THROW(ReadPart(body, TOpenXmlReader::AllErrorActions));
   }
+  EXPECT_ANY_THROW(ReadPart("<c:chart><c:plotArea><c:barChart>"));
   // An attribute that does not parse reads as its default (with a trace entry): the part is read.
   EXPECT_NO_THROW(
       ReadPart("<c:chart><c:plotArea><c:barChart><c:ser><c:idx val=\"x\"/></c:ser></c:barChart>"
                "</c:plotArea></c:chart>"));
+}
+
+// A cached point whose value is neither a number nor an error text: a tolerant read leaves the point
+// out (the cache holds no value for it) and traces it; a strict read fails the part, as it always did.
+TEST(XlsxChartPart, ACachedValueThatIsNoNumberCostsItsPointOnly) {
+  struct TCase {
+    const char* Value;   // the text of point 1's <c:v>
+    const char* Points;  // the cache's points as idx=value, tolerantly read
+    bool Traced;
+  };
+  const TCase cases[] = {
+      {"abc", "0=1 2=3", true},
+      {"", "0=1 2=3", true},
+      {"1,5", "0=1 2=3", true},
+      {"#N/A", "0=1 1=#N/A 2=3", false},
+      {"#DIV/0!", "0=1 1=#DIV/0! 2=3", false},
+      {"1e3", "0=1 1=1000 2=3", false},
+      {"-2.5", "0=1 1=-2.5 2=3", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.Value + "\"");
+    const std::string body =
+        std::string(
+            "<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache>"
+            "<c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>") +
+        c.Value +
+        "</c:v></c:pt><c:pt idx=\"2\"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+        "<c:ser><c:idx val=\"1\"/></c:ser></c:barChart></c:plotArea></c:chart>";
+    std::vector<std::string> traced;
+    const xlsxtest::TTraceHandler trace([&](const TVadiDazErrorInfo& info) {
+      const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
+      traced.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Value + u": " + info.Message)
+                           : "other");
+    });
+    std::unique_ptr<TXlsxChartSpace> space;
+    EXPECT_NO_THROW(space = ReadPart(body));
+    if (space) {
+      const auto series = space->AllSeries();
+      ASSERT_EQ(series.size(), 2u);
+      std::string points;
+      for (const TXlsxChartNumVal& p : series[0]->Val->Ref->Cache->Points) {
+        const std::string value = p.Value.IsError() ? rtl::Utf16ToUtf8(ErrorCodeToText(p.Value.AsError()))
+                                                    : Num(p.Value.AsNumber());
+        points += (points.empty() ? "" : " ") + std::to_string(p.Idx) + "=" + value;
+      }
+      EXPECT_EQ(points, c.Points);
+    }
+    EXPECT_EQ(traced, c.Traced ? std::vector<std::string>{std::string("v ") + c.Value +
+                                                          ": The cached value \"" + c.Value +
+                                                          "\" of point 1 is not a number; the point is "
+                                                          "left out."}
+                               : std::vector<std::string>{});
+    if (c.Traced) {
+      EXPECT_ANY_THROW(ReadPart(body, TOpenXmlReader::AllErrorActions));
+    }
+  }
 }
 
 // A value of a chart element that is not of its kind reads as the value's default, traced with the

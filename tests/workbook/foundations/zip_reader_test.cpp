@@ -310,7 +310,7 @@ TEST(ZipReaderTest, UnknownMethodIsListedButNotOpened) {
     zip.OpenEntry(u"m.bin");
     FAIL();
   } catch (const EVadiDazCoreException& e) {
-    EXPECT_EQ(e.Message(), u"Compression mode not supported.");
+    EXPECT_EQ(e.Message(), u"Compression mode not supported. (part \"/m.bin\")");
   }
 }
 
@@ -324,7 +324,7 @@ TEST(ZipReaderTest, BadLocalHeaderRaises) {
     zip.OpenEntry(u"a.txt");
     FAIL();
   } catch (const EVadiDazCoreException& e) {
-    EXPECT_EQ(e.Message(), u"Invalid local header in the zip file.");
+    EXPECT_EQ(e.Message(), u"Invalid local header in the zip file. (part \"/a.txt\")");
   }
 }
 

@@ -441,3 +441,84 @@ TEST(OpenErrors, AFileThatCannotBeReadEndsWithTheEnginesError) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// A package entry whose packed data no inflater reads. A tolerant open that can leave the part out
+// does, with a trace entry naming the entry; a strict one names it too, in its error or its trace.
+TEST(OpenErrors, AnEntryThatCannotBeInflatedIsNamed) {
+  const struct {
+    const char* File;  // of tests/fixtures/workbook
+    const char* Entry;
+    const char* Traced;  // the tolerant open's entry; empty: the open ends with the error
+  } cases[] = {
+      {"drawing.xlsx", "xl/media/image1.png",
+       "A picture cannot be read: Error with the compression engine (part \"/xl/media/image1.png\")"},
+      {"drawing.xlsx", "xl/comments1.xml",
+       "The comments \"/xl/comments1.xml\" cannot be read: Error with the compression engine (part "
+       "\"/xl/comments1.xml\")"},
+      {"drawing.xlsx", "xl/drawings/_rels/drawing1.xml.rels",
+       "cannot be read for its charts: Error with the compression engine (part "
+       "\"/xl/drawings/_rels/drawing1.xml.rels\")"},
+      {"drawing.xlsx", "docProps/core.xml",
+       "Error with the compression engine (part \"/docProps/core.xml\")"},
+      {"features.xlsx", "xl/theme/theme1.xml",
+       "The theme of the file cannot be read: Error with the compression engine (part "
+       "\"/xl/theme/theme1.xml\")"},
+      {"extras.xlsx", "xl/externalLinks/externalLink1.xml",
+       "cannot be read: Error with the compression engine (part \"/xl/externalLinks/externalLink1.xml\")"},
+      {"drawing.xlsx", "xl/worksheets/sheet1.xml", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + c.Entry);
+    const std::string path = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/" + c.File;
+    const TBytes file = xlsxtest::ReadFileBytes(path);
+    TReadOnlyMemoryStream stream(file);
+    TZippyReader zip(false);
+    zip.Open(&stream, false);
+    std::vector<testzip::Entry> entries;
+    size_t garbled = 0;
+    for (int32_t i = 0; i < zip.Entries().Count(); ++i) {
+      const std::u16string name = zip.Entries()[i].Name;
+      if (U8(name) == c.Entry) garbled = entries.size();
+      entries.push_back({U8(name), zip.ReadEntryBytes(name), true});
+    }
+    ASSERT_EQ(entries[garbled].name, c.Entry);
+    const testzip::Built built = testzip::Build(entries);
+    TBytes bytes = built.bytes;
+    for (size_t at = built.dataOffsets[garbled]; at < built.dataOffsets[garbled] + 4; ++at) bytes[at] = 0xFF;
+    const std::string part = std::string("part \"/") + c.Entry + "\"";
+    for (const bool tolerant : {true, false}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      std::vector<std::string> traced;
+      const xlsxtest::TTraceHandler trace(
+          [&](const TVadiDazErrorInfo& info) { traced.push_back(U8(info.Message)); });
+      std::string error;
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      try {
+        xls.OpenBytes(bytes);
+      } catch (const EVadiDazException& e) {
+        error = U8(e.Message());
+      }
+      if (*c.Traced == '\0' || !error.empty()) {
+        // The error names the entry once, after the engine's own text.
+        EXPECT_EQ(error, "Error with the compression engine (" + part + ")");
+        EXPECT_TRUE(!tolerant || *c.Traced == '\0');
+        continue;
+      }
+      bool found = false;
+      for (const std::string& t : traced) found = found || t.find(c.Traced) != std::string::npos;
+      EXPECT_TRUE(found) << "no trace holds " << c.Traced;
+      for (const std::string& t : traced) {
+        if (t.find("compression engine") != std::string::npos) {
+          EXPECT_NE(t.find(part), std::string::npos) << t;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace workbook

@@ -531,3 +531,74 @@ TEST(XlsxDrawing, AValueAnObjectCannotReadCostsTheValueOnly) {
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+std::string FirstAnchor(TXlsFile& xls) {
+  ISheetDrawing* d = TXlsFileInternals::GetSheet(xls, 1).DrawingObjects.get();
+  if (!d || d->ObjectCount() == 0) return "none";
+  const TClientAnchor a = d->Object(0)->Anchor();
+  return std::to_string(a.Row1) + "/" + std::to_string(a.Dy1) + " " + std::to_string(a.Col1) + "/" +
+         std::to_string(a.Dx1) + " " + std::to_string(a.Row2) + "/" + std::to_string(a.Dy2) + " " +
+         std::to_string(a.Col2) + "/" + std::to_string(a.Dx2);
+}
+
+// A corner of an anchor whose cell index is negative or no number, or whose offset is no length: a
+// tolerant open keeps the object with that value read as 0 (where the same anchor with 0 written puts
+// it), traced with the part; a strict open leaves the object out, as it always did.
+TEST(XlsxDrawing, AnAnchorValueNotOfItsKindReadsAsZero) {
+  const std::string file = std::string(TESS_SOURCE_DIR) + "/tests/fixtures/workbook/drawing.xlsx";
+  const char* const kept = "red:0* blue:1* red again:2* group:3[green:4* grey:5* :6]";
+  struct TCase {
+    const char* From;  // the first corner value of the red picture
+    const char* Bad;
+    const char* Zero;
+    const char* Traced;
+  };
+  const TCase cases[] = {
+      {"<xdr:row>1</xdr:row>", "<xdr:row>-5</xdr:row>", "<xdr:row>0</xdr:row>",
+       "The element <row> in /xl/drawings/drawing1.xml holds \"-5\", which is not a cell index of at least "
+       "0; it reads as its default."},
+      {"<xdr:col>1</xdr:col>", "<xdr:col>abc</xdr:col>", "<xdr:col>0</xdr:col>",
+       "The element <col> in /xl/drawings/drawing1.xml holds \"abc\", which is not a cell index"},
+      {"<xdr:row>1</xdr:row>", "<xdr:row>99999999999</xdr:row>", "<xdr:row>0</xdr:row>",
+       "<row> in /xl/drawings/drawing1.xml holds \"99999999999\""},
+      {"<xdr:colOff>36000</xdr:colOff>", "<xdr:colOff>3furlongs</xdr:colOff>", "<xdr:colOff>0</xdr:colOff>",
+       "The element <colOff> in /xl/drawings/drawing1.xml holds \"3furlongs\", which is not a length; it "
+       "reads as its default."},
+      {"<xdr:rowOff>36000</xdr:rowOff>", "<xdr:rowOff>wide</xdr:rowOff>", "<xdr:rowOff>0</xdr:rowOff>",
+       "<rowOff> in /xl/drawings/drawing1.xml holds \"wide\""},
+  };
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    return xlsxtest::EditedPackage(file, {{"xl/drawings/drawing1.xml", from, to}});
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bad);
+    std::string zero;
+    {
+      TXlsFile xls;
+      xls.OpenBytes(edited(c.From, c.Zero));
+      zero = FirstAnchor(xls);
+    }
+    for (const bool tolerant : {true, false}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      TXlsxDrawingTrace trace;
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      xls.OpenBytes(edited(c.From, c.Bad));
+      if (!tolerant) {
+        EXPECT_EQ(DrawnObjects(xls), "blue:1* red again:2* group:3[green:4* grey:5* :6]");
+        EXPECT_TRUE(trace.Has(u"A drawing object is left out"));
+        continue;
+      }
+      EXPECT_EQ(DrawnObjects(xls), kept);
+      EXPECT_EQ(FirstAnchor(xls), zero);
+      EXPECT_TRUE(trace.Has(rtl::Utf8ToUtf16(c.Traced)));
+      EXPECT_EQ(trace.Messages.size(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace workbook

@@ -326,7 +326,10 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedOrEndsAStrictRead) {
        "at 255 characters.",
        kRange},
       {"default row height too high", "1", "", "<sheetFormatPr defaultRowHeight=\"1e300\"/>", rows, "",
-       "1,2,3", "", kRange},
+       "1,2,3",
+       "The attribute \"defaultRowHeight\" of <sheetFormatPr> in /xl/worksheets/sheet1.xml holds \"1e300\", "
+       "past its limit; it is cut at 409.5 points.",
+       kRange},
       {"merged range unfinished", "1", "", "", rows, "<mergeCells><mergeCell ref=\"A1:\"/></mergeCells>",
        "1,2,3", "\"A1:\"", kCell},
       {"merged range no range", "1", "", "", rows, "<mergeCells><mergeCell ref=\"bogus\"/></mergeCells>",
@@ -379,6 +382,70 @@ TEST(AttributeValues, AValueAWorkbookCannotReadIsTracedOrEndsAStrictRead) {
         EXPECT_EQ(t.find("too many"), std::string::npos) << t;
       }
       EXPECT_TRUE(found) << "no trace holds " << c.Traced;
+    }
+  }
+}
+
+// A row higher than the highest a row can be (409.5 points) is cut there, traced as a cut column width
+// is, in either read; so is the sheet's default height in a tolerant read.
+TEST(AttributeValues, ARowPastTheHighestIsCutThereAndTraced) {
+  struct TCase {
+    const char* Attributes;  // of <sheetFormatPr>, then of row 2
+    const char* RowHt;
+    int32_t Row1, Row2;  // the rows' heights in twips, tolerantly read
+    const char* Traced;  // the attribute cut and its text; empty none
+  };
+  const TCase cases[] = {
+      {"", "1e300", 255, 8190, "row ht 1e300"},
+      {"", "500", 255, 8190, "row ht 500"},
+      {"", "409.5", 255, 8190, ""},
+      {"", "12.75", 255, 255, ""},
+      {" defaultRowHeight=\"600\"", "15", 8190, 300, "sheetFormatPr defaultRowHeight 600"},
+      {" defaultRowHeight=\"409.5\"", "15", 8190, 300, ""},
+  };
+  const std::string main = xlsxtest::kMainNs;
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Attributes) + " ht=" + c.RowHt);
+    const TBytes package = xlsxtest::BuildPackage({
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + xlsxtest::kRNs +
+             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         xlsxtest::Rels({{"rId1", rel + "worksheet", "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"" + main + "\"><sheetFormatPr" + c.Attributes +
+             "/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" ht=\"" + c.RowHt +
+             "\" customHeight=\"1\"><c r=\"A2\"><v>2</v></c></row></sheetData></worksheet>"},
+    });
+    for (const bool tolerant : {true, false}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      std::vector<std::string> traced;
+      const TTraceHandler trace([&](const TVadiDazErrorInfo& info) {
+        const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
+        traced.push_back(bad ? U8(bad->Element) + " " + U8(bad->Attribute) + " " + U8(bad->Value) + ": " +
+                                   U8(info.Message)
+                             : U8(info.Message));
+      });
+      TXlsFile xls;
+      xls.RecoveryMode = tolerant;
+      xls.OpenBytes(package);
+      xls.SetActiveSheet(1);
+      // A strict read cuts the sheet's default height, past the highest row, without a word.
+      const bool defaultCut = *c.Attributes != '\0' && *c.Traced != '\0';
+      EXPECT_EQ(xls.GetRowHeight(2), c.Row2);
+      if (!defaultCut || tolerant) {
+        EXPECT_EQ(xls.GetRowHeight(1), c.Row1);
+      }
+      std::vector<std::string> want;
+      if (*c.Traced != '\0' && (tolerant || !defaultCut)) {
+        const std::string what = c.Traced;
+        const size_t space = what.find(' '), value = what.rfind(' ');
+        want.push_back(what + ": The attribute \"" + what.substr(space + 1, value - space - 1) + "\" of <" +
+                       what.substr(0, space) + "> in /xl/worksheets/sheet1.xml holds \"" +
+                       what.substr(value + 1) + "\", past its limit; it is cut at 409.5 points.");
+      }
+      EXPECT_EQ(traced, want);
     }
   }
 }

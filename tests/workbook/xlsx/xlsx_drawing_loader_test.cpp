@@ -24,7 +24,9 @@
 namespace workbook {
 namespace {
 
-std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& anchors) {
+// The objects of a drawing part of the anchors, read tolerantly (no error actions) or strictly.
+std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& anchors,
+                                                          uint8_t errorActions = 0) {
   const std::string xml =
       "<xdr:wsDr xmlns:xdr='http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing' "
       "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main' "
@@ -33,6 +35,7 @@ std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& anc
       anchors + "</xdr:wsDr>";
   TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
   std::unique_ptr<TOpenXmlReader> reader = CreateXmlPartReader(stream, false);
+  reader->SetErrorActions(errorActions);
   TXlsxDrawingLoader loader(*reader, nullptr);
   std::vector<std::unique_ptr<TXlsxDrawingObject>> out;
   loader.ReadDrawingPartContent(nullptr, false,
@@ -613,6 +616,92 @@ TEST(XlsxDrawingLoader, AValueNotOfItsKindCostsNotItsObject) {
     ASSERT_EQ(grouped.size(), 1u);
     EXPECT_EQ(grouped[0]->Children.size(), 1u);
     EXPECT_EQ(traced, (std::vector<std::string>{c.Traced, c.Traced}));
+  }
+}
+
+// A guide whose formula cannot be read costs a tolerant read that guide only: an adjust value of a
+// preset takes the preset's own value, any other guide 0, traced; the geometry keeps its other guides
+// and its paths. A strict read leaves the geometry out, as it always did.
+TEST(XlsxDrawingLoader, AGuideThatCannotBeReadTakesItsDefault) {
+  const std::string path =
+      "<a:pathLst><a:path w='100' h='100'><a:moveTo><a:pt x='0' y='0'/></a:moveTo><a:lnTo><a:pt x='g1' "
+      "y='100'/></a:lnTo><a:close/></a:path></a:pathLst>";
+  struct TCase {
+    std::string Geometry;
+    const char* Guides;  // the geometry's adjust values, then its guides, as name=value
+    int64_t Adjust;      // the escher adjust value (327) the shape takes; -1 none
+    const char* Traced;  // the guide's formula traced; empty none
+  };
+  const TCase cases[] = {
+      {"<a:prstGeom prst='roundRect'><a:avLst><a:gd name='adj' fmla='val x'/></a:avLst></a:prstGeom>",
+       "adj=16667 |", 3600, "val x"},
+      {"<a:prstGeom prst='roundRect'><a:avLst><a:gd name='adj' fmla='val'/></a:avLst></a:prstGeom>",
+       "adj=16667 |", 3600, "val"},
+      {"<a:prstGeom prst='roundRect'><a:avLst><a:gd name='adj' fmla='*/ w 2'/></a:avLst></a:prstGeom>",
+       "adj=16667 |", 3600, "*/ w 2"},
+      {"<a:prstGeom prst='roundRect'><a:avLst><a:gd name='adj' fmla='val 50000'/></a:avLst></a:prstGeom>",
+       "adj=50000 |", 10800, ""},
+      {"<a:prstGeom prst='wedgeRectCallout'><a:avLst><a:gd name='adj1' fmla='val -20833'/>"
+       "<a:gd name='adj2' fmla='val 1e5'/></a:avLst></a:prstGeom>",
+       "adj1=-20833 adj2=62500 |", -4500, "val 1e5"},
+      {"<a:prstGeom prst='roundRect'><a:avLst><a:gd name='adj9' fmla='val q'/></a:avLst></a:prstGeom>",
+       "adj9=0 |", -1, "val q"},
+      {"<a:custGeom><a:avLst/><a:gdLst><a:gd name='g0' fmla='val 40'/><a:gd name='g1' fmla='+- g0 nowhere "
+       "0'/>"
+       "</a:gdLst>" +
+           path + "</a:custGeom>",
+       "| g0=40 g1=0", -1, "+- g0 nowhere 0"},
+  };
+  const auto guides = [](const TShapeGeom& g) {
+    std::string text;
+    const auto add = [&](const TShapeGuideList& list) {
+      for (int32_t i = 0; i < list.Count(); ++i) {
+        const auto* v = dynamic_cast<const TShapeVal*>(&list.GetItem(i)->GetFormula());
+        text += rtl::Utf16ToUtf8(list.GetItem(i)->GetName()) + "=" +
+                (v ? std::to_string(static_cast<int64_t>(v->Value())) : "formula") + " ";
+      }
+    };
+    add(g.GetAdjustValues());
+    text += "|";
+    if (g.GetGuides().Count() > 0) text += " ";
+    add(g.GetGuides());
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Geometry);
+    for (const bool tolerant : {true, false}) {
+      SCOPED_TRACE(tolerant ? "tolerant" : "strict");
+      std::vector<std::string> traced;
+      SetErrorTraceHandler(
+          [&](void*, const TVadiDazErrorInfo& info) {
+            const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
+            traced.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Attribute + u" " + bad->Value)
+                                 : rtl::Utf16ToUtf8(info.Message));
+          },
+          nullptr);
+      const auto objects =
+          ReadPart(Shape(c.Geometry) + Shape("<a:noFill/>"), tolerant ? 0 : TOpenXmlReader::AllErrorActions);
+      SetErrorTraceHandler(nullptr, nullptr);
+      ASSERT_EQ(objects.size(), 2u);
+      const IShapeGeom& g = objects[0]->Shape().ShapeGeom;
+      if (!tolerant && *c.Traced) {
+        ASSERT_EQ(traced.size(), 1u);
+        EXPECT_EQ(traced[0].rfind("A shape's geometry is left out: ", 0), 0u) << traced[0];
+        if (g) {
+          EXPECT_EQ(g->GetAdjustValues().Count(), 0);
+        }
+        continue;
+      }
+      ASSERT_TRUE(g);
+      EXPECT_EQ(guides(*g), c.Guides);
+      if (c.Geometry.find("custGeom") != std::string::npos) {
+        EXPECT_EQ(g->GetPaths().size(), 1u);
+      }
+      EXPECT_EQ(objects[0]->Options().GetNumber(327, -1), c.Adjust);
+      EXPECT_EQ(traced, *c.Traced ? std::vector<std::string>{std::string("gd fmla ") + c.Traced}
+                                  : std::vector<std::string>{});
+    }
   }
 }
 
