@@ -489,8 +489,9 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         break;
       case TXlsxTag::autoFilter:
         sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
-        ForEachXlsxChild(
-            reader, [&](const std::u16string&) { sheet.AutoFilterKept.push_back(reader.ReadOuterXml()); });
+        ForEachXlsxChild(reader, [&](const std::u16string&) {
+          AddFutureStorage(sheet.AutoFilterKept, TFutureStorageRecord::Create(&reader));
+        });
         break;
       case TXlsxTag::drawing:
       case TXlsxTag::legacyDrawing:

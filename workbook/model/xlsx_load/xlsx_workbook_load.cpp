@@ -695,10 +695,13 @@ class TXlsxSheetsLoad {
   }
 
   // The sheet's autofilter over its range, once the merged cells of its header row are known (they
-  // shape the drop-downs).
-  void LoadAutoFilter(int32_t i, TSheet& sheet, const TXlsxWorksheet& x) {
+  // shape the drop-downs), with the children of its element kept as written. Without a range there is
+  // no filter to keep them.
+  void LoadAutoFilter(int32_t i, TSheet& sheet, TXlsxWorksheet& x) {
     const TXlsCellRange& r = x.AutoFilterRange;
-    if (!r.IsNull()) sheet.SetAutoFilter(book_, i, r.Top, r.Left, r.Bottom, r.Right);
+    if (r.IsNull()) return;
+    sheet.SetAutoFilter(book_, i, r.Top, r.Left, r.Bottom, r.Right);
+    if (sheet.HasAutoFilter()) sheet.SortAndFilter.AutoFilter->FutureStorage = std::move(x.AutoFilterKept);
   }
 
   // The sheet's notes with what its legacy drawings hand to the drawing readers, and its slicers.
