@@ -201,6 +201,14 @@ void ReadBreaks(TOpenXmlReader& reader, std::vector<TXlsxPageBreak>& breaks) {
   });
 }
 
+// The sheet's autoFilter: its range, and its children kept as written.
+void ReadSheetAutoFilter(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
+  sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
+  ForEachXlsxChild(reader, [&](const std::u16string&) {
+    AddFutureStorage(sheet.AutoFilterKept, TFutureStorageRecord::Create(&reader));
+  });
+}
+
 void ReadMergeCells(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   static const TTagSwitch kChildren{TXlsxTag::mergeCell};
   ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
@@ -488,10 +496,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         ReadBreaks(reader, sheet.ColBreaks);
         break;
       case TXlsxTag::autoFilter:
-        sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
-        ForEachXlsxChild(reader, [&](const std::u16string&) {
-          AddFutureStorage(sheet.AutoFilterKept, TFutureStorageRecord::Create(&reader));
-        });
+        ReadSheetAutoFilter(reader, sheet);
         break;
       case TXlsxTag::drawing:
       case TXlsxTag::legacyDrawing:
