@@ -202,7 +202,7 @@ void ReadBreaks(TOpenXmlReader& reader, std::vector<TXlsxPageBreak>& breaks) {
 }
 
 // The sheet's autoFilter: its range, and its children kept as written.
-void ReadSheetAutoFilter(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
+void ReadAutoFilter(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
   ForEachXlsxChild(reader, [&](const std::u16string&) {
     AddFutureStorage(sheet.AutoFilterKept, TFutureStorageRecord::Create(&reader));
@@ -496,7 +496,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         ReadBreaks(reader, sheet.ColBreaks);
         break;
       case TXlsxTag::autoFilter:
-        ReadSheetAutoFilter(reader, sheet);
+        ReadAutoFilter(reader, sheet);
         break;
       case TXlsxTag::drawing:
       case TXlsxTag::legacyDrawing:
