@@ -12,6 +12,7 @@
 #include "workbook/cells/keywords.h"
 #include "workbook/charts/chart_user_shapes.h"
 #include "workbook/drawingml/chart_drawing_anchors.h"
+#include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/text_to_tokens.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
@@ -767,11 +768,20 @@ std::unique_ptr<TXlsxChartFormulaRecord> TXlsxChartReader::ReadFormula() {
   auto record = std::make_unique<TXlsxChartFormulaRecord>();
   if (workbook_) {
     try {
-      auto converter = TFormulaConvertTextToInternal::CreateForReader(
-          workbook_, sheetNumber_, GetFormulaSymbol(3) + text, false, false);
-      converter->SetPendingStructRefs(nullptr);
-      converter->Parse();
-      record->Tokens = converter->ExtractTokens();
+      // A chart formula names its cells whatever cell shows it: no reference is kept relative to a
+      // cell, each cell or area is a 3-D one (an unqualified one on the chart's sheet, as a link typed
+      // through the chart interface) and the whole formula is a reference. The "$" marks stay as
+      // written. Read as the workbook's other formulas are, table references wait in the loader's list
+      // until every table is read.
+      const bool raiseOnUnsupported =
+          !workbook_->TolerantLoading() && (workbook_->ErrorActions() & 0x20) != 0;
+      const bool ownSheet = sheetNumber_ >= 1 && sheetNumber_ <= workbook_->SheetCount();
+      TFormulaConvertTextToInternal converter(
+          workbook_, sheetNumber_, GetFormulaSymbol(3) + text, raiseOnUnsupported, false, ownSheet,
+          ownSheet ? workbook_->GetSheetName(sheetNumber_) : u"", 1, false);
+      converter.SetPendingStructRefs(pending_);
+      converter.Parse();
+      record->Tokens = converter.ExtractTokens();
     } catch (const EVadiDazException& e) {
       ReportRecoverableError(std::make_unique<TRecoveryInvalidFormulaTokens>(
           u"A formula of chart " + chartName_ + u" cannot be read (" + text + u"): " + e.Message(),
@@ -1876,13 +1886,14 @@ std::vector<const TXlsxChartSerBaseWithAxis*> TXlsxChartSpace::AllSeries() const
 
 std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormulaWorkbook* workbook,
                                                    int32_t sheetNumber, std::u16string_view relationshipId,
-                                                   const std::u16string& where,
-                                                   const IWorkbookColors* colors) {
+                                                   const std::u16string& where, const IWorkbookColors* colors,
+                                                   TPendingStructRefList* pending) {
   auto space = std::make_unique<TXlsxChartSpace>();
   space->SheetNumber = sheetNumber;
   std::u16string reason;
   try {
     TXlsxChartReader reader(workbook, xml, sheetNumber, where, colors);
+    reader.SetPendingStructRefs(pending);
     reader.ReadChartPart(relationshipId, *space);
     return space;
   } catch (const EVadiDazException& e) {

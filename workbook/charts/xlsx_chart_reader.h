@@ -18,6 +18,7 @@ namespace workbook {
 class IFormulaWorkbook;
 class IWorkbookColors;
 class TOpenXmlReader;
+class TPendingStructRefList;
 
 class TXlsxChartReader {
  public:
@@ -27,6 +28,9 @@ class TXlsxChartReader {
   // colors resolves the theme colours of the shapes drawn over the chart (nil: the default theme).
   TXlsxChartReader(IFormulaWorkbook* workbook, TOpenXmlReader& xml, int32_t sheetNumber,
                    std::u16string chartName = {}, const IWorkbookColors* colors = nullptr);
+  // Where the table references of the chart's formulas wait until the workbook's tables are all read
+  // (the loader's list, which completes them after the load); nil: they are never completed.
+  void SetPendingStructRefs(TPendingStructRefList* pending) { pending_ = pending; }
 
   // Reads the chart part the current part relates by the id into the space, and returns to the
   // current part (also when reading fails; the failure then goes on).
@@ -144,15 +148,18 @@ class TXlsxChartReader {
   std::u16string chartName_;
   std::u16string chartNamespace_;
   const IWorkbookColors* colors_;
+  TPendingStructRefList* pending_ = nullptr;
 };
 
 // The chart parts' entry for the drawing readers: reads the chart part that the current part (a
-// drawing) relates by the id into a new chart space. A chart part that cannot be read is dropped with
-// an error-trace entry naming `where` (nil result); the reader is back on the drawing part either way.
+// drawing) relates by the id into a new chart space, its table references waiting in the pending list
+// (may be nil). A chart part that cannot be read is dropped with an error-trace entry naming `where`
+// (nil result); the reader is back on the drawing part either way.
 std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormulaWorkbook* workbook,
                                                    int32_t sheetNumber, std::u16string_view relationshipId,
                                                    const std::u16string& where,
-                                                   const IWorkbookColors* colors = nullptr);
+                                                   const IWorkbookColors* colors = nullptr,
+                                                   TPendingStructRefList* pending = nullptr);
 
 // The relationship ids of the charts a drawing part shows (graphic frames holding a chart), in
 // document order; the reader stands on the drawing part, which it reads to its end.

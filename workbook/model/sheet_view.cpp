@@ -413,6 +413,12 @@ void TSheet::SetAutoFilter(IFormulaWorkbook& workbook, int32_t sheetIndex, int32
     RemoveAutoFilter();
     return;
   }
+  // The children an xlsx file gave the filter describe its columns and sort: a filter over another
+  // range has none of them.
+  const TXlsCellRange before = GetAutoFilterRange(sheetIndex);
+  if (before != TXlsCellRange::Create(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+                                      std::max(col1, col2)))
+    SortAndFilter.AutoFilter->FutureStorage.reset();
   SortAndFilter.AutoFilter->InfoCount = std::abs(col2 - col1 + 1);
   // One drop-down per block of the header row; a set made before goes first.
   bool made = false;

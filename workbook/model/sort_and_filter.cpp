@@ -56,6 +56,7 @@ std::unique_ptr<TAutoFilter> TAutoFilter::Clone() const {
   c->InfoCount = InfoCount;
   c->FilterRecords = CopyRecordList(FilterRecords);
   c->SortRecords = CopyRecordList(SortRecords);
+  c->FutureStorage = CloneFutureStorage(FutureStorage.get());
   return c;
 }
 
@@ -71,6 +72,7 @@ void TAutoFilter::Clear() {
   InfoCount = -1;
   FilterRecords.clear();
   SortRecords.clear();
+  FutureStorage.reset();
 }
 
 int32_t TSortAndFilter::SortDataKind(const std::vector<uint8_t>& data) {
@@ -143,6 +145,7 @@ std::unique_ptr<TCustomView> TCustomView::Clone() const {
   c->AutoFilter.InfoCount = filter->InfoCount;
   c->AutoFilter.FilterRecords = std::move(filter->FilterRecords);
   c->AutoFilter.SortRecords = std::move(filter->SortRecords);
+  c->AutoFilter.FutureStorage = std::move(filter->FutureStorage);
   return c;
 }
 

@@ -18,6 +18,7 @@
 #include "workbook/model/page_breaks.h"
 #include "workbook/model/sheet_parts.h"
 #include "workbook/model/sheet_selection.h"
+#include "workbook/xlsx/kept_xml.h"
 
 namespace workbook {
 
@@ -26,7 +27,9 @@ using TMiscRecordList = std::vector<TRecordPtr<TxBaseRecord>>;
 // Copies of every record of the list.
 TMiscRecordList CopyRecordList(const TMiscRecordList& list);
 
-// The autofilter of a sheet or of one custom view.
+// The autofilter of a sheet or of one custom view. An xlsx file's filter keeps the children of its
+// autoFilter element (filterColumn, sortState, extLst, ...) as written, in document order, for a save
+// that writes xlsx; the .xls records stand apart from them.
 class TAutoFilter {
  public:
   static constexpr int32_t AutoFilterInfoId = Biff8Id::AutoFilterInfo;
@@ -39,11 +42,14 @@ class TAutoFilter {
   // The records a save writes, in order: AUTOFILTERINFO (when the count is above 0), the filter
   // records, the sort records.
   std::vector<int32_t> RecordOrder() const;
+  // No filter: the records and the kept children go.
   void Clear();
 
   int32_t InfoCount = -1;
   TMiscRecordList FilterRecords;
   TMiscRecordList SortRecords;
+  // The xlsx children of the filter; nil when it has none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 };
 
 // The sheet's SORT, SORTDATA, FILTERMODE and DROPDOWNOBJIDS records and its autofilter.

@@ -208,6 +208,14 @@ void ReadBreaks(TOpenXmlReader& reader, std::vector<TXlsxPageBreak>& breaks) {
   });
 }
 
+// The sheet's autoFilter: its range, and its children kept as written.
+void ReadAutoFilter(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
+  sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
+  ForEachXlsxChild(reader, [&](const std::u16string&) {
+    AddFutureStorage(sheet.AutoFilterKept, TFutureStorageRecord::Create(&reader));
+  });
+}
+
 void ReadMergeCells(TOpenXmlReader& reader, TXlsxWorksheet& sheet) {
   static const TTagSwitch kChildren{TXlsxTag::mergeCell};
   ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
@@ -495,9 +503,7 @@ void ReadWorksheetRoot(TOpenXmlReader& reader, TXlsxWorksheet& sheet, TXlsxSheet
         ReadBreaks(reader, sheet.ColBreaks);
         break;
       case TXlsxTag::autoFilter:
-        sheet.AutoFilterRange = reader.GetAttributeRange(u"ref", false);
-        ForEachXlsxChild(
-            reader, [&](const std::u16string&) { sheet.AutoFilterKept.push_back(reader.ReadOuterXml()); });
+        ReadAutoFilter(reader, sheet);
         break;
       case TXlsxTag::drawing:
       case TXlsxTag::legacyDrawing:

@@ -105,7 +105,9 @@ struct TXlsxWorksheet {
   std::vector<std::u16string> SheetViewsKept;
   std::u16string Dimension;
   TXlsCellRange AutoFilterRange = TXlsCellRange::CreateNull();
-  std::vector<std::u16string> AutoFilterKept;
+  // The children of the sheet's autoFilter (filter columns, sort state, extensions), kept as written
+  // in document order; nil when it has none.
+  std::unique_ptr<TFutureStorage> AutoFilterKept;
 
   // Relationship ids of the drawings, in document order.
   std::vector<std::u16string> DrawingIds;

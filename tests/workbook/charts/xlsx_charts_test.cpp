@@ -694,8 +694,9 @@ TEST(ChartStyle, NumbersMapToPlainAndExtendedStyles) {
 namespace workbook {
 namespace {
 
-// Chart formulas read against a loaded workbook: a good one gives its references back, one that does
-// not parse keeps an empty token list and the trace names the chart and the formula.
+// Chart formulas read against a loaded workbook: a good one gives its references back (one without a
+// sheet on the chart's sheet), one that does not parse keeps an empty token list and the trace names
+// the chart and the formula.
 TEST(XlsxChartFormula, FormulasParseAgainstTheWorkbookAndFailuresAreTraced) {
   TXlsFile xls;
   xls.Open((kXlsxChartsFixtures / "charts-lo.xlsx").string());
@@ -720,7 +721,7 @@ TEST(XlsxChartFormula, FormulasParseAgainstTheWorkbookAndFailuresAreTraced) {
   ASSERT_EQ(series.size(), 1u);
   const TChartSeriesRefs refs = GetXlsxSeriesRefs(*series[0], &book);
   EXPECT_EQ(rtl::Utf16ToUtf8(refs.Name), "Sheet1!$B$1");
-  EXPECT_EQ(rtl::Utf16ToUtf8(refs.Categories), "$A$2:$A$5");
+  EXPECT_EQ(rtl::Utf16ToUtf8(refs.Categories), "Sheet1!$A$2:$A$5");
   EXPECT_EQ(refs.Values, u"");
   EXPECT_EQ(series[0]->Val->Ref->Formula->Tokens->Count(), 0);
   ASSERT_EQ(traces.size(), 1u);

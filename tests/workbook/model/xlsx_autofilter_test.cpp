@@ -1,5 +1,6 @@
 // An xlsx sheet's autoFilter: the range becomes the sheet's autofilter (its hidden FilterDatabase name
-// and the drop-downs of the header row), whether or not the workbook part defines the name.
+// and the drop-downs of the header row), whether or not the workbook part defines the name; the
+// children of the element stay with the filter as written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "platform/rtl/unicode.h"
+#include "tests/support/ci_required.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/model/facade/xls_file.h"
 #include "workbook/model/facade/xls_file_internals.h"
@@ -101,6 +105,117 @@ TEST(XlsxAutoFilter, NoElementNoFilterAndTheFilterFollowsTheSheet) {
   xls.SetActiveSheet(1);
   xls.RemoveAutoFilter();
   EXPECT_FALSE(xls.HasAutoFilter());
+}
+
+// The children the sheet's filter keeps, as UTF-8 XML in their order; none when it keeps nothing.
+std::vector<std::string> KeptFilterChildren(TXlsFile& xls, int32_t sheet) {
+  std::vector<std::string> out;
+  const TAutoFilter& filter = *TXlsFileInternals::Workbook(xls).Sheet(sheet).SortAndFilter.AutoFilter;
+  if (!filter.FutureStorage) return out;
+  for (int32_t i = 0; i < filter.FutureStorage->Count(); ++i)
+    out.push_back(rtl::Utf16ToUtf8(filter.FutureStorage->Items(i).Xml));
+  return out;
+}
+
+// The element's name and whether the XML holds every text of the list.
+::testing::AssertionResult KeptChild(const std::string& xml, const std::string& element,
+                                     std::initializer_list<const char*> texts) {
+  if (xml.rfind("<" + element, 0) != 0) return ::testing::AssertionFailure() << xml << " is no " << element;
+  for (const char* t : texts)
+    if (xml.find(t) == std::string::npos) return ::testing::AssertionFailure() << xml << " lacks " << t;
+  return ::testing::AssertionSuccess();
+}
+
+// Filter columns, the sort state, an extension list and an element the reader does not know stay
+// with the filter in document order; a copy of the sheet carries them, and a filter over another range
+// or none at all drops them.
+TEST(XlsxAutoFilter, TheChildrenStayWithTheFilterAsWritten) {
+  const std::string filter =
+      "<autoFilter ref=\"A1:C3\"><filterColumn colId=\"1\"><customFilters and=\"1\">"
+      "<customFilter operator=\"greaterThan\" val=\"1\"/></customFilters></filterColumn>"
+      "<sortState ref=\"A2:C3\"><sortCondition descending=\"1\" ref=\"C2:C3\"/></sortState>"
+      "<filterColumn colId=\"2\"><filters blank=\"1\"/></filterColumn>"
+      "<mystery note=\"x\"/><extLst><ext uri=\"{0}\"/></extLst></autoFilter>";
+  TXlsFile xls;
+  xls.OpenBytes(FilteredBook(filter, ""));
+  xls.SetActiveSheet(1);
+  const std::vector<std::string> kept = KeptFilterChildren(xls, 0);
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_TRUE(KeptChild(kept[0], "filterColumn", {"colId=\"1\"", "operator=\"greaterThan\"", "val=\"1\""}));
+  EXPECT_TRUE(KeptChild(kept[1], "sortState", {"ref=\"A2:C3\"", "descending=\"1\"", "ref=\"C2:C3\""}));
+  EXPECT_TRUE(KeptChild(kept[2], "filterColumn", {"colId=\"2\"", "blank=\"1\""}));
+  EXPECT_TRUE(KeptChild(kept[3], "mystery", {"note=\"x\""}));
+  EXPECT_TRUE(KeptChild(kept[4], "extLst", {"uri=\"{0}\""}));
+  // Nothing of them reaches the sheet's own kept elements.
+  const TSheet& sheet = TXlsFileInternals::Workbook(xls).Sheet(0);
+  EXPECT_TRUE(!sheet.KeptElements || sheet.KeptElements->Count() == 0);
+
+  xls.InsertAndCopySheets(1, 2, 1);
+  EXPECT_EQ(KeptFilterChildren(xls, 1), kept) << "the copy of the sheet";
+
+  xls.SetAutoFilter(1, 1, 3, 3);
+  EXPECT_EQ(KeptFilterChildren(xls, 0), kept) << "the same range again";
+  xls.SetAutoFilter(1, 1, 3, 2);
+  EXPECT_TRUE(KeptFilterChildren(xls, 0).empty()) << "another range";
+  xls.SetActiveSheet(2);
+  xls.RemoveAutoFilter();
+  EXPECT_TRUE(KeptFilterChildren(xls, 1).empty()) << "no filter";
+
+  // Without a range there is no filter, and nothing is kept for one.
+  TXlsFile bare;
+  bare.OpenBytes(FilteredBook("<autoFilter><filterColumn colId=\"0\"/></autoFilter>", ""));
+  bare.SetActiveSheet(1);
+  EXPECT_FALSE(bare.HasAutoFilter());
+  EXPECT_TRUE(KeptFilterChildren(bare, 0).empty());
+}
+
+// openpyxl writes a filter with a custom filter and a sort state; the children kept from its file, read
+// by openpyxl again, are the filter column and sort state it reads from the file itself.
+TEST(XlsxAutoFilter, KeptChildrenReadByOpenpyxlAreTheFilesOwn) {
+  const tess_test::TTempDir dir("tess_xlsx_autofilter");
+  const std::string path = (dir / "filtered.xlsx").string();
+  int code = -1;
+  const std::string made = tess_test::RunPython(
+      "import sys, openpyxl\n"
+      "from openpyxl.worksheet.filters import FilterColumn, CustomFilters, CustomFilter, SortState, "
+      "SortCondition\n"
+      "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Stock'\n"
+      "ws.append(['Item', 'Qty', 'Price'])\n"
+      "for row in (['bolt', 12, 0.5], ['nut', 4, 0.2], ['gear', 30, 7.5], ['pin', 18, 0.1]): "
+      "ws.append(row)\n"
+      "ws.auto_filter.ref = 'A1:C5'\n"
+      "ws.auto_filter.filterColumn.append(FilterColumn(colId=1, customFilters=CustomFilters(_and=True, "
+      "customFilter=[CustomFilter(operator='greaterThan', val='10'), "
+      "CustomFilter(operator='lessThan', val='25')])))\n"
+      "ws.auto_filter.sortState = SortState(ref='A2:C5', "
+      "sortCondition=[SortCondition(ref='C2:C5', descending=True)])\n"
+      "wb.save(sys.argv[1])\n",
+      {path}, &code);
+  if (code != 0) TESS_SKIP_UNLESS_CI("python3-openpyxl is not available: " + made);
+
+  TXlsFile xls;
+  xls.Open(path);
+  xls.SetActiveSheet(1);
+  ASSERT_EQ(xls.GetAutoFilterRange(), TXlsCellRange::Create(1, 1, 5, 3));
+  std::vector<std::string> args{path};
+  for (const std::string& child : KeptFilterChildren(xls, 0)) args.push_back(child);
+  ASSERT_EQ(args.size(), 3u);
+  const std::string compared = tess_test::RunPython(
+      "import sys, openpyxl\n"
+      "from openpyxl.xml.functions import fromstring, tostring\n"
+      "from openpyxl.worksheet.filters import FilterColumn, SortState\n"
+      "f = openpyxl.load_workbook(sys.argv[1]).active.auto_filter\n"
+      "own = list(f.filterColumn) + ([f.sortState] if f.sortState else [])\n"
+      "kinds = {'filterColumn': FilterColumn, 'sortState': SortState}\n"
+      "kept = []\n"
+      "for xml in sys.argv[2:]:\n"
+      "    el = fromstring(xml)\n"
+      "    kept.append(kinds[el.tag.split('}')[-1]].from_tree(el))\n"
+      "text = lambda items: [tostring(i.to_tree()).decode() for i in items]\n"
+      "print('same' if text(kept) == text(own) else 'kept %s, the file %s' % (text(kept), text(own)))\n",
+      args, &code);
+  EXPECT_EQ(code, 0) << compared;
+  EXPECT_EQ(compared, "same\n");
 }
 
 }  // namespace

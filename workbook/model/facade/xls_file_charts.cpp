@@ -18,7 +18,9 @@
 #include "workbook/charts/xlsx_chart_refs.h"
 #include "workbook/charts/xlsx_chart_space.h"
 #include "workbook/formulas/formula_records.h"
+#include "workbook/formulas/formula_workbook.h"
 #include "workbook/formulas/range_reference.h"
+#include "workbook/formulas/structured_reference.h"
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/model/biff8_sheet_drawing.h"
@@ -39,13 +41,9 @@ namespace {
   RaiseCoreError(TCoreError::ParameterOutOfRange, {std::u16string(u"series"), series, 0, count - 1});
 }
 
-// The cells of a link formula that is one range of one sheet of the workbook, row by row; anything
-// else needs a calculation. Whole rows and columns stop at the sheet's last cells.
-TFormulaValueArray2 ReadLinkedRange(TWorkbook& book, int32_t sheet, const std::u16string& text) {
-  TRangeReference r;
-  if (!TryParseRangeReference(&book, text, sheet, r) || !r.FileName.empty() || r.FirstSheet != r.LastSheet ||
-      r.FirstSheet < 1 || r.FirstSheet > book.SheetCount())
-    throw ECalculationNotAvailable();
+// The cells of a block of one sheet (1-based), row by row. Whole rows and columns stop at the sheet's
+// last cells.
+TFormulaValueArray2 ReadCellBlock(const TWorkbook& book, const TRangeReference& r) {
   const TCellList& cells = book.Sheet(r.FirstSheet - 1).Cells;
   const int32_t lastRow = std::min(r.LastRow, std::max(cells.Count(), r.FirstRow));
   const int32_t lastCol = std::min(r.LastCol, std::max(cells.ColCount(), r.FirstCol));
@@ -61,6 +59,82 @@ TFormulaValueArray2 ReadLinkedRange(TWorkbook& book, int32_t sheet, const std::u
     }
   }
   return values;
+}
+
+// The cells of a link formula that is one range of one sheet of the workbook; anything else needs a
+// calculation.
+TFormulaValueArray2 ReadLinkedRange(TWorkbook& book, int32_t sheet, const std::u16string& text) {
+  TRangeReference r;
+  if (!TryParseRangeReference(&book, text, sheet, r) || !r.FileName.empty() || r.FirstSheet != r.LastSheet ||
+      r.FirstSheet < 1 || r.FirstSheet > book.SheetCount())
+    throw ECalculationNotAvailable();
+  return ReadCellBlock(book, r);
+}
+
+// The position in the table of the column a table reference names by its id; a reference whose column
+// had no id when it was read finds it again by its name. -1 for a column the table does not have.
+int32_t TableColumnPosition(TWorkbook& book, const TXlsxTable& table, int32_t sheet, int32_t id,
+                            const std::u16string& name) {
+  if (id < 0 && !name.empty())
+    if (ITableDefinition* definition = book.GetTable(table.DisplayName))
+      id = definition->ColumnByName(name, &book, sheet).Id;
+  for (size_t i = 0; i < table.Columns.size(); ++i)
+    if (table.Columns[i] && table.Columns[i]->Id == id) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// The cells a link formula that is one table reference of the workbook covers: the rows its item
+// specifiers name (none: the data rows) over its columns. A header or totals row the table does not
+// show, or a column it does not have, is #REF!. False for any other formula, and for a reference to
+// the formula's own row, which a chart does not have.
+bool ReadTableReference(TWorkbook& book, const TXlsxChartFormulaRecord* formula,
+                        TFormulaValueArray2& values) {
+  if (!formula || !formula->Tokens || formula->Tokens->Count() != 1) return false;
+  const auto* ref = dynamic_cast<const TStructRefToken*>(formula->Tokens->GetToken(0));
+  if (!ref || ref->ExternSheet >= 0) return false;
+  for (int32_t s = 0; s < book.SheetCount(); ++s) {
+    const TXlsxTableList& tables = book.Sheet(s).TableList;
+    const int32_t index = tables.IndexOfName(ref->TableName);
+    if (index < 0) continue;
+    const TXlsxTable& t = tables.GetItem(index);
+    const uint8_t items = ref->Args.Specifiers;
+    const int32_t top = t.Range.FirstRow, bottom = t.Range.LastRow;
+    const int32_t dataTop = top + t.HeaderRowCount, dataBottom = bottom - t.ShownTotalsRowCount();
+    int32_t first = 0, last = -1;
+    if (items & sref::All) {
+      first = top;
+      last = bottom;
+    } else if ((items & sref::Data) || items == 0) {
+      first = (items & sref::Headers) ? top : dataTop;
+      last = (items & sref::Totals) ? bottom : dataBottom;
+    } else if (items & sref::Headers) {
+      first = top;
+      last = dataTop - 1;
+    } else if (items & sref::Totals) {
+      first = dataBottom + 1;
+      last = bottom;
+    } else {
+      return false;
+    }
+    const int32_t left =
+        TableColumnPosition(book, t, s + 1, ref->Args.FirstColumn, ref->Args.FirstColumnName);
+    const int32_t right = TableColumnPosition(
+        book, t, s + 1, ref->Args.LastColumn,
+        ref->Args.LastColumnName.empty() ? ref->Args.FirstColumnName : ref->Args.LastColumnName);
+    if (first > last || left < 0 || right < left) {
+      values = {{TSingleFormulaValue::FromError(23)}};
+      return true;
+    }
+    TRangeReference r;
+    r.FirstSheet = r.LastSheet = s + 1;
+    r.FirstRow = first + 1;
+    r.LastRow = last + 1;
+    r.FirstCol = t.Range.FirstCol + left + 1;
+    r.LastCol = t.Range.FirstCol + right + 1;
+    values = ReadCellBlock(book, r);
+    return true;
+  }
+  return false;
 }
 
 // Every AI of a BIFF8 chart in the order of its records (a parent before its block).
@@ -146,8 +220,11 @@ class TChartAdapter final : public IExcelChart {
       if (link.empty()) return {};
       if (link.front() != GetFormulaSymbolChar(3))
         return TFormulaOrCellArray::FromCellArray({TCellValue::FromString(link)});
-      (void)s;
       TFormulaOrCellArray result;
+      const TXlsxChartRef* ref =
+          kind == TChartLinkKind::Title ? (s.Tx ? s.Tx->StrRef.get() : nullptr) : XlsxRef(s, kind);
+      if (choice_.Book && ref && ReadTableReference(*choice_.Book, ref->Formula.get(), result.Array))
+        return result;
       result.Array = read(link.substr(1));
       return result;
     }

@@ -10,6 +10,7 @@
 #include "workbook/biff8/drawing/escher_shapes.h"
 #include "workbook/biff8/drawing/escher_sheet_drawing.h"
 #include "workbook/charts/xlsx_chart_reader.h"
+#include "workbook/formulas/structured_reference.h"
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
@@ -47,7 +48,8 @@ void AddUserShapesToSheet(TSheet& sheet, TXlsxChartSpace& space, const ITheme* t
   }
 }
 
-void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
+void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index, TPendingStructRefList* pending,
+                     std::vector<std::u16string>* labels) {
   TWorkbookGlobals& g = *book.Globals;
   TSheet& sheet = *book.Sheets[static_cast<size_t>(index)];
   const std::u16string sheetPart = XlsxSheetPartName(reader, g.GetSheetPartName(index));
@@ -64,7 +66,13 @@ void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
       for (const std::u16string& id : ReadDrawingChartIds(reader)) {
         ++chartNumber;
         const std::u16string where = sheetName + u" chart " + rtl::Utf8ToUtf16(std::to_string(chartNumber));
-        sheet.XlsxCharts.push_back(LoadXlsxChartPart(reader, &book, index + 1, id, where, &g.Styles));
+        const int32_t waiting = pending ? pending->Count() : 0;
+        sheet.XlsxCharts.push_back(
+            LoadXlsxChartPart(reader, &book, index + 1, id, where, &g.Styles, pending));
+        if (labels && pending && pending->Count() > waiting) {
+          labels->resize(static_cast<size_t>(waiting));
+          labels->resize(static_cast<size_t>(pending->Count()), where);
+        }
         if (sheet.IsChartSheet() && sheet.XlsxCharts.back())
           AddUserShapesToSheet(sheet, *sheet.XlsxCharts.back(), g.Styles.GetTheme().Theme.get());
       }
@@ -85,9 +93,10 @@ void LoadSheetCharts(TWorkbook& book, TOpenXmlReader& reader, int32_t index) {
 
 }  // namespace
 
-void LoadXlsxCharts(TWorkbook& book, TOpenXmlReader& reader) {
+void LoadXlsxCharts(TWorkbook& book, TOpenXmlReader& reader, TPendingStructRefList* pending,
+                    std::vector<std::u16string>* labels) {
   const int32_t count = std::min<int32_t>(book.SheetCount(), book.Globals->GetBoundSheetCount());
-  for (int32_t i = 0; i < count; ++i) LoadSheetCharts(book, reader, i);
+  for (int32_t i = 0; i < count; ++i) LoadSheetCharts(book, reader, i, pending, labels);
 }
 
 }  // namespace workbook

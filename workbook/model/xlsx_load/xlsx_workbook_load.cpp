@@ -311,10 +311,10 @@ void LoadXlsxTableFormulas(TWorkbook& book, TSheet& sheet, int32_t sheetIndex,
   }
 }
 
-// Once every table is read: the table references of the names, cells and table formulas are completed,
-// in the order they were read. Loading strictly, one that cannot be (a column its table does not have)
-// ends the load; loading tolerantly it keeps the names it was written with and goes to the error trace,
-// named by its defined name (entryNames, the first entries) or its cell.
+// Once every table is read: the table references of the names, cells, table formulas and charts are
+// completed, in the order they were read. Loading strictly, one that cannot be (a column its table does
+// not have) ends the load; loading tolerantly it keeps the names it was written with and goes to the
+// error trace, named by its label (entryNames: a defined name, a chart; empty for none) or its cell.
 void ResolveXlsxStructRefs(TWorkbook& book, TPendingStructRefList& pending,
                            const std::vector<std::u16string>& entryNames) {
   const bool tolerant = book.TolerantLoading();
@@ -322,7 +322,7 @@ void ResolveXlsxStructRefs(TWorkbook& book, TPendingStructRefList& pending,
     if (!tolerant) throw;
     const TPendingStructRef& entry = pending[index];
     std::u16string where;
-    if (static_cast<size_t>(index) < entryNames.size()) {
+    if (static_cast<size_t>(index) < entryNames.size() && !entryNames[static_cast<size_t>(index)].empty()) {
       where = entryNames[static_cast<size_t>(index)];
     } else {
       where = book.GetSheetName(entry.SheetIndex) + u"!" + ColumnToLetters(entry.Col + 1);
@@ -695,10 +695,13 @@ class TXlsxSheetsLoad {
   }
 
   // The sheet's autofilter over its range, once the merged cells of its header row are known (they
-  // shape the drop-downs).
-  void LoadAutoFilter(int32_t i, TSheet& sheet, const TXlsxWorksheet& x) {
+  // shape the drop-downs), with the children of its element kept as written. Without a range there is
+  // no filter to keep them.
+  void LoadAutoFilter(int32_t i, TSheet& sheet, TXlsxWorksheet& x) {
     const TXlsCellRange& r = x.AutoFilterRange;
-    if (!r.IsNull()) sheet.SetAutoFilter(book_, i, r.Top, r.Left, r.Bottom, r.Right);
+    if (r.IsNull()) return;
+    sheet.SetAutoFilter(book_, i, r.Top, r.Left, r.Bottom, r.Right);
+    if (sheet.HasAutoFilter()) sheet.SortAndFilter.AutoFilter->FutureStorage = std::move(x.AutoFilterKept);
   }
 
   // The sheet's notes with what its legacy drawings hand to the drawing readers, and its slicers.
@@ -720,12 +723,13 @@ class TXlsxSheetsLoad {
 };
 
 // Once every sheet is read: the legacy drawings' shapes other than note boxes, the charts with the frames
-// that show them.
-void LoadXlsxSheetObjects(TWorkbook& book, TOpenXmlReader& reader) {
+// that show them (their table references wait in the load's list, labelled by chart).
+void LoadXlsxSheetObjects(TWorkbook& book, TOpenXmlReader& reader, TPendingStructRefList* pending,
+                          std::vector<std::u16string>& labels) {
   for (int32_t i = 0; i < book.SheetCount() && static_cast<size_t>(i) < book.XlsxLegacyInfo.size(); ++i)
     AddXlsxLegacyObjects(book, *book.Sheets[static_cast<size_t>(i)], i,
                          *book.XlsxLegacyInfo[static_cast<size_t>(i)]);
-  LoadXlsxCharts(book, reader);
+  LoadXlsxCharts(book, reader, pending, &labels);
   for (int32_t i = 0; i < book.SheetCount(); ++i) TieXlsxChartsToFrames(*book.Sheets[static_cast<size_t>(i)]);
 }
 
@@ -741,8 +745,8 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
     TXlsxWorkbookInfo info = ReadXlsxWorkbookInfo(reader);
     LoadXlsxWorkbookPart(*this, reader, info);
     // One list for the load's table references: names and formulas are read before (names) or while
-    // (formulas) the tables are known; all are completed once every table is read. A virtual reading
-    // keeps them as written.
+    // (formulas) the tables are known; all are completed once every table and chart is read. A virtual
+    // reading keeps them as written.
     TPendingStructRefList pendingStructRefs;
     TPendingStructRefList* pending = VirtualReading ? nullptr : &pendingStructRefs;
     std::vector<std::u16string> nameEntries;
@@ -758,8 +762,8 @@ void TWorkbook::LoadFromXlsx(TStream& stream, const std::u16string& fileName) {
       LoadXlsxFormulas(sheet, i + 1, sheets.Formulas[static_cast<size_t>(i)], pending);
       LoadXlsxTableFormulas(*this, sheet, i + 1, pending);
     }
+    LoadXlsxSheetObjects(*this, reader, pending, nameEntries);
     ResolveXlsxStructRefs(*this, pendingStructRefs, nameEntries);
-    LoadXlsxSheetObjects(*this, reader);
     LoadXlsxWorkbookRelatedParts(*this, reader);
     LoadXlsxSheetRelatedParts(*this, reader, sheets.TimelineIds);
 
