@@ -123,6 +123,57 @@
   X(value, u"value")                                 \
   X(integrated, u"integrated")                       \
   X(stored, u"stored")                               \
+  /* sheet features */                               \
+  X(oddHeader, u"oddHeader")                         \
+  X(oddFooter, u"oddFooter")                         \
+  X(evenHeader, u"evenHeader")                       \
+  X(evenFooter, u"evenFooter")                       \
+  X(firstHeader, u"firstHeader")                     \
+  X(firstFooter, u"firstFooter")                     \
+  X(dataValidation, u"dataValidation")               \
+  X(formula1, u"formula1")                           \
+  X(formula2, u"formula2")                           \
+  X(xm_f, TESS_NS_XM u":f")                          \
+  X(xm_sqref, TESS_NS_XM u":sqref")                  \
+  X(hyperlink, u"hyperlink")                         \
+  X(protectedRange, u"protectedRange")               \
+  X(formControlPr, u"formControlPr")                 \
+  X(control, u"control")                             \
+  X(oleObject, u"oleObject")                         \
+  X(controlPr, u"controlPr")                         \
+  X(objectPr, u"objectPr")                           \
+  /* words of sheet features */                      \
+  X(displayed, u"displayed")                         \
+  X(blank, u"blank")                                 \
+  X(NA, u"NA")                                       \
+  X(whole, u"whole")                                 \
+  X(decimal, u"decimal")                             \
+  X(list, u"list")                                   \
+  X(date, u"date")                                   \
+  X(time, u"time")                                   \
+  X(textLength, u"textLength")                       \
+  X(custom, u"custom")                               \
+  X(warning, u"warning")                             \
+  X(information, u"information")                     \
+  X(noControl, u"noControl")                         \
+  X(on, u"on")                                       \
+  X(disabled, u"disabled")                           \
+  X(hiragana, u"hiragana")                           \
+  X(fullKatakana, u"fullKatakana")                   \
+  X(halfKatakana, u"halfKatakana")                   \
+  X(fullAlpha, u"fullAlpha")                         \
+  X(halfAlpha, u"halfAlpha")                         \
+  X(fullHangul, u"fullHangul")                       \
+  X(halfHangul, u"halfHangul")                       \
+  X(between, u"between")                             \
+  X(notBetween, u"notBetween")                       \
+  X(equal, u"equal")                                 \
+  X(notEqual, u"notEqual")                           \
+  X(greaterThan, u"greaterThan")                     \
+  X(lessThan, u"lessThan")                           \
+  X(greaterThanOrEqual, u"greaterThanOrEqual")       \
+  X(lessThanOrEqual, u"lessThanOrEqual")             \
+  X(CheckBox, u"CheckBox")                           \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \
