@@ -174,6 +174,64 @@
   X(greaterThanOrEqual, u"greaterThanOrEqual")       \
   X(lessThanOrEqual, u"lessThanOrEqual")             \
   X(CheckBox, u"CheckBox")                           \
+  /* conditional formats */                          \
+  X(cfRule, u"cfRule")                               \
+  X(formula, u"formula")                             \
+  X(colorScale, u"colorScale")                       \
+  X(dataBar, u"dataBar")                             \
+  X(iconSet, u"iconSet")                             \
+  X(cfvo, u"cfvo")                                   \
+  /* words of conditional formats */                 \
+  X(expression, u"expression")                       \
+  X(cellIs, u"cellIs")                               \
+  X(top10, u"top10")                                 \
+  X(uniqueValues, u"uniqueValues")                   \
+  X(duplicateValues, u"duplicateValues")             \
+  X(containsText, u"containsText")                   \
+  X(notContainsText, u"notContainsText")             \
+  X(beginsWith, u"beginsWith")                       \
+  X(endsWith, u"endsWith")                           \
+  X(containsBlanks, u"containsBlanks")               \
+  X(notContainsBlanks, u"notContainsBlanks")         \
+  X(containsErrors, u"containsErrors")               \
+  X(notContainsErrors, u"notContainsErrors")         \
+  X(timePeriod, u"timePeriod")                       \
+  X(aboveAverage, u"aboveAverage")                   \
+  X(today, u"today")                                 \
+  X(yesterday, u"yesterday")                         \
+  X(tomorrow, u"tomorrow")                           \
+  X(last7Days, u"last7Days")                         \
+  X(thisMonth, u"thisMonth")                         \
+  X(lastMonth, u"lastMonth")                         \
+  X(nextMonth, u"nextMonth")                         \
+  X(thisWeek, u"thisWeek")                           \
+  X(lastWeek, u"lastWeek")                           \
+  X(nextWeek, u"nextWeek")                           \
+  X(num, u"num")                                     \
+  X(percent, u"percent")                             \
+  X(percentile, u"percentile")                       \
+  X(autoMin, u"autoMin")                             \
+  X(autoMax, u"autoMax")                             \
+  X(icons3Arrows, u"3Arrows")                        \
+  X(icons3ArrowsGray, u"3ArrowsGray")                \
+  X(icons3Flags, u"3Flags")                          \
+  X(icons3TrafficLights1, u"3TrafficLights1")        \
+  X(icons3TrafficLights2, u"3TrafficLights2")        \
+  X(icons3Signs, u"3Signs")                          \
+  X(icons3Symbols, u"3Symbols")                      \
+  X(icons3Symbols2, u"3Symbols2")                    \
+  X(icons4Arrows, u"4Arrows")                        \
+  X(icons4ArrowsGray, u"4ArrowsGray")                \
+  X(icons4RedToBlack, u"4RedToBlack")                \
+  X(icons4Rating, u"4Rating")                        \
+  X(icons4TrafficLights, u"4TrafficLights")          \
+  X(icons5Arrows, u"5Arrows")                        \
+  X(icons5ArrowsGray, u"5ArrowsGray")                \
+  X(icons5Rating, u"5Rating")                        \
+  X(icons5Quarters, u"5Quarters")                    \
+  X(icons3Triangles, u"3Triangles")                  \
+  X(icons3Stars, u"3Stars")                          \
+  X(icons5Boxes, u"5Boxes")                          \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \
