@@ -232,6 +232,17 @@
   X(icons3Triangles, u"3Triangles")                  \
   X(icons3Stars, u"3Stars")                          \
   X(icons5Boxes, u"5Boxes")                          \
+  /* table parts, custom XML properties */           \
+  X(queryTable, u"queryTable")                       \
+  X(sum, u"sum")                                     \
+  X(average, u"average")                             \
+  X(count, u"count")                                 \
+  X(countNums, u"countNums")                         \
+  X(stdDev, u"stdDev")                               \
+  X(var, u"var")                                     \
+  X(datastoreItem, u"datastoreItem")                 \
+  X(schemaRefs, u"schemaRefs")                       \
+  X(schemaRef, u"schemaRef")                         \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \

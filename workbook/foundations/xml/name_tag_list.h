@@ -161,6 +161,8 @@
   X(x14_slicer, TESS_NS_X14 u":slicer")                                 \
   X(x15_timelineRefs, TESS_NS_X15 u":timelineRefs")                     \
   X(x15_timelineRef, TESS_NS_X15 u":timelineRef")                       \
+  /* markup compatibility */                                            \
+  X(McAlternateContent, TESS_NS_MC u":AlternateContent")                \
   /* x14 conditional formats */                                         \
   X(x14_cfRule, TESS_NS_X14 u":cfRule")                                 \
   X(x14_dxf, TESS_NS_X14 u":dxf")                                       \
