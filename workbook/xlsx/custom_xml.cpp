@@ -9,6 +9,7 @@
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_encoding.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/foundations/xml/xml_reader.h"
 #include "workbook/xlsx/openxml_reader.h"
 
@@ -173,9 +174,16 @@ void TCustomDataStorage::GetItemIdAndSchemas(TGuid& itemId, std::vector<std::u16
   const std::string utf8 = rtl::Utf16ToUtf8(Props[0]->XmlText);
   TReadOnlyMemoryStream stream(utf8.data(), utf8.size());
   TXmlReader xml(stream);
-  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"datastoreItem") return;
   const std::u16string strictNs = OpenXmlNamespacesFor(true).CustomXmlNamespace();
   const std::u16string transitionalNs = OpenXmlNamespacesFor(false).CustomXmlNamespace();
+  // The part's elements lie in the custom XML namespace (of either form); one of another namespace is
+  // none of them.
+  static const TTagSwitch kNames{TXlsxTag::datastoreItem, TXlsxTag::schemaRefs, TXlsxTag::schemaRef};
+  const auto tag = [&] {
+    const std::u16string& ns = xml.NamespaceUri();
+    return ns == strictNs || ns == transitionalNs ? kNames(xml.LocalName()) : 0;
+  };
+  if (!xml.Read() || xml.IsEndElement() || tag() != TXlsxTag::datastoreItem) return;
   auto attribute = [&](std::u16string_view name) {
     std::u16string v = xml.GetAttributeNs(name, strictNs);
     return v.empty() ? xml.GetAttributeNs(name, transitionalNs) : v;
@@ -189,7 +197,7 @@ void TCustomDataStorage::GetItemIdAndSchemas(TGuid& itemId, std::vector<std::u16
       if (!xml.Read()) return;
       continue;
     }
-    if (xml.LocalName() != u"schemaRefs") {
+    if (tag() != TXlsxTag::schemaRefs) {
       xml.Skip();
       continue;
     }
@@ -198,12 +206,12 @@ void TCustomDataStorage::GetItemIdAndSchemas(TGuid& itemId, std::vector<std::u16
       continue;
     }
     if (!xml.Read()) return;
-    while (!NoTag(xml) && !(xml.IsEndElement() && xml.LocalName() == u"schemaRefs")) {
+    while (!NoTag(xml) && !(xml.IsEndElement() && tag() == TXlsxTag::schemaRefs)) {
       if (xml.IsEndElement()) {
         if (!xml.Read()) return;
         continue;
       }
-      if (xml.LocalName() == u"schemaRef") {
+      if (tag() == TXlsxTag::schemaRef) {
         std::u16string uri = attribute(u"uri");
         if (!uri.empty()) schemas.push_back(std::move(uri));
       }
@@ -258,9 +266,10 @@ void ReadExtLst(TOpenXmlReader& reader, std::unique_ptr<TFutureStorage>& storage
   }
   const std::u16string raw = reader.GetRawName();
   if (!reader.Read()) return;
+  static const TTagSwitch kExtensions{TXlsxTag::ext};
   while (!reader.AtEndOf(raw)) {
     std::u16string uri;
-    if (reader.GetElementName() == u"ext") {
+    if (reader.ElementTag(kExtensions) == TXlsxTag::ext) {
       uri = reader.GetAttribute(u"uri");
       if (isKnown && readKnown && isKnown(uri)) {
         readKnown(reader, uri);

@@ -422,15 +422,12 @@ bool TOpenXmlReader::SkipRestOfBlock() {
 
 bool TOpenXmlReader::LeaveAlternateContentBlock(bool value) {
   if (!xml_->IsEndElement()) return value;
-  const std::u16string name = GetElementName();
-  const std::u16string_view mc = MarkupCompatibilityNamespace;
-  if (name.size() <= mc.size() || name.compare(0, mc.size(), mc) != 0 || name[mc.size()] != u':')
-    return value;
-  const std::u16string_view local = std::u16string_view(name).substr(mc.size() + 1);
-  if (local != u"Fallback" && local != u"Choice" && local != u"AlternateContent") return value;
+  static const TTagSwitch kEnds{TXlsxTag::McChoice, TXlsxTag::McFallback, TXlsxTag::McAlternateContent};
+  const int32_t tag = ElementTag(kEnds);
+  if (tag == 0) return value;
   --alternateContentDepth_;
   requiresStack_.pop_back();
-  if (local == u"AlternateContent") return Read();
+  if (tag == TXlsxTag::McAlternateContent) return Read();
   return SkipRestOfBlock();
 }
 

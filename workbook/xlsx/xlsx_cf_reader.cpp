@@ -35,49 +35,50 @@ bool SameUri(std::u16string_view a, std::u16string_view b) {
   return StrToUpperInvariant(a) == StrToUpperInvariant(b);
 }
 
+namespace T = TXlsxTag;
+
+// The words of the enumerated attributes in the order of their values (as ConditionalFormatKindName,
+// CfvoTypeName and IconSetName write them).
+const TWordValues kKinds{T::expression,     T::cellIs,
+                         T::colorScale,     T::dataBar,
+                         T::iconSet,        T::top10,
+                         T::uniqueValues,   T::duplicateValues,
+                         T::containsText,   T::notContainsText,
+                         T::beginsWith,     T::endsWith,
+                         T::containsBlanks, T::notContainsBlanks,
+                         T::containsErrors, T::notContainsErrors,
+                         T::timePeriod,     T::aboveAverage};
+const TWordValues kOperators{
+    T::between,  T::notBetween,         T::equal,          T::notEqual, T::greaterThan,
+    T::lessThan, T::greaterThanOrEqual, T::lessThanOrEqual};
+const TWordValues kTimePeriods{T::today,     T::yesterday, T::tomorrow, T::last7Days, T::thisMonth,
+                               T::lastMonth, T::nextMonth, T::thisWeek, T::lastWeek,  T::nextWeek};
+const TWordValues kCfvoTypes{T::num,     T::percent,    T::max,     T::min,
+                             T::formula, T::percentile, T::autoMin, T::autoMax};
+const TWordValues kIconSets{
+    T::icons3Arrows,         T::icons3ArrowsGray, T::icons3Flags,      T::icons3TrafficLights1,
+    T::icons3TrafficLights2, T::icons3Signs,      T::icons3Symbols,    T::icons3Symbols2,
+    T::icons4Arrows,         T::icons4ArrowsGray, T::icons4RedToBlack, T::icons4Rating,
+    T::icons4TrafficLights,  T::icons5Arrows,     T::icons5ArrowsGray, T::icons5Rating,
+    T::icons5Quarters,       T::icons3Triangles,  T::icons3Stars,      T::icons5Boxes};
+
 // -1 for a type this reader does not know (the rule is left out).
-int32_t KindFromName(const std::u16string& name) {
-  for (int32_t k = 0; k < 18; ++k) {
-    const char* n = ConditionalFormatKindName(static_cast<TConditionalFormatKind>(k));
-    if (std::u16string(n, n + std::char_traits<char>::length(n)) == name) return k;
-  }
-  return -1;
-}
+int32_t KindFromName(std::u16string_view name) { return kKinds.Value(name, -1); }
 
-int32_t OperatorFromName(const std::u16string& name) {
-  static const char16_t* const names[] = {
-      u"between",  u"notBetween",         u"equal",          u"notEqual", u"greaterThan",
-      u"lessThan", u"greaterThanOrEqual", u"lessThanOrEqual"};
-  for (int32_t i = 0; i < 8; ++i)
-    if (name == names[i]) return i + 1;
-  return 0;
-}
+int32_t OperatorFromName(std::u16string_view name) { return kOperators.Value(name, -1) + 1; }
 
-int32_t TimePeriodFromName(const std::u16string& name) {
-  static const char16_t* const names[] = {u"today",     u"yesterday", u"tomorrow", u"last7Days", u"thisMonth",
-                                          u"lastMonth", u"nextMonth", u"thisWeek", u"lastWeek",  u"nextWeek"};
-  for (int32_t i = 0; i < 10; ++i)
-    if (name == names[i]) return i;
-  return -1;
-}
+int32_t TimePeriodFromName(std::u16string_view name) { return kTimePeriods.Value(name, -1); }
 
 // TXlsAdapterError::ErrorReadingRecords for a kind not in the list.
-TCfvoType CfvoTypeFromName(const std::u16string& name) {
-  for (int32_t k = 0; k < 8; ++k) {
-    const char* n = CfvoTypeName(static_cast<TCfvoType>(k));
-    if (std::u16string(n, n + std::char_traits<char>::length(n)) == name) return static_cast<TCfvoType>(k);
-  }
-  RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+TCfvoType CfvoTypeFromName(std::u16string_view name) {
+  const int32_t k = kCfvoTypes.Value(name, -1);
+  if (k < 0) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+  return static_cast<TCfvoType>(k);
 }
 
 // 0 (no icon set) for a name not in the list.
-TCondFmtIconSet IconSetFromName(const std::u16string& name) {
-  for (int32_t k = 1; k <= 20; ++k) {
-    const char* n = IconSetName(static_cast<TCondFmtIconSet>(k));
-    if (std::u16string(n, n + std::char_traits<char>::length(n)) == name)
-      return static_cast<TCondFmtIconSet>(k);
-  }
-  return TCondFmtIconSet::None;
+TCondFmtIconSet IconSetFromName(std::u16string_view name) {
+  return static_cast<TCondFmtIconSet>(kIconSets.Value(name, -1) + 1);
 }
 
 int32_t DirectionFromName(const std::u16string& name) {
@@ -133,6 +134,10 @@ void TopLeft(const std::vector<TExcelRange>& ranges, int32_t& row, int32_t& col)
 }
 
 // Reads one rule and the elements inside it.
+//
+// An ordinary rule's elements lie in the sheet's namespace, an x14 rule's in the x14 namespace with its
+// formula texts and cells in the xm namespace; each switch knows the names of both forms, and a rule
+// takes those of its own form only (Own).
 class TRuleReader {
  public:
   TRuleReader(TOpenXmlReader& reader, IFormulaWorkbook& workbook, TDXFRecordList& dxfs, bool x14, int32_t row,
@@ -140,7 +145,7 @@ class TRuleReader {
       : reader_(reader), workbook_(workbook), dxfs_(dxfs), x14_(x14), row_(row), col_(col) {}
 
   std::optional<TConditionalFormatRuleDXF> Read() {
-    const int32_t kind = KindFromName(reader_.GetAttribute(u"type"));
+    const int32_t kind = KindFromName(reader_.AttributeView(u"type"));
     if (kind < 0) {
       reader_.ReadOuterXml();
       return std::nullopt;
@@ -154,7 +159,7 @@ class TRuleReader {
     std::u16string text;
     switch (rule.RuleType) {
       case TConditionalFormatKind::CellIs:
-        rule.Operator = OperatorFromName(reader_.GetAttribute(u"operator"));
+        rule.Operator = OperatorFromName(reader_.AttributeView(u"operator"));
         break;
       case TConditionalFormatKind::Top10:
         rule.Bottom = reader_.GetAttributeBool(u"bottom", false);
@@ -162,7 +167,7 @@ class TRuleReader {
         rule.Rank = reader_.GetAttributeInt(u"rank", 0);
         break;
       case TConditionalFormatKind::TimePeriod:
-        rule.TimePeriod = TimePeriodFromName(reader_.GetAttribute(u"timePeriod"));
+        rule.TimePeriod = TimePeriodFromName(reader_.AttributeView(u"timePeriod"));
         break;
       case TConditionalFormatKind::AboveAverage:
         rule.BelowAverage = !reader_.GetAttributeBool(u"aboveAverage", true);
@@ -219,6 +224,11 @@ class TRuleReader {
   }
 
  private:
+  // The tag of the element of the rule's form: plain for an ordinary rule, x14 for an x14 one; kNone
+  // where the form has no such element.
+  static constexpr int32_t kNone = -1;
+  int32_t Own(int32_t plain, int32_t x14) const { return x14_ ? x14 : plain; }
+
   TRuleFormula Parse(const std::u16string& text, TConditionalFormatRuleDXF& rule) {
     return ParseRuleFormula(&workbook_, text, row_, col_, true, rule.UsesExternSheets);
   }
@@ -226,15 +236,16 @@ class TRuleReader {
   // The first two formula texts; an x14 rule's inline format found or added in the workbook's list.
   void ReadFormulas(TConditionalFormatRuleDXF& rule) {
     int32_t count = 0;
-    ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-      if (local == u"formula" || local == u"f") {
+    static const TTagSwitch kChildren{T::formula, T::f, T::xm_f, T::x14_dxf};
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t tag) {
+      if (tag == Own(T::formula, T::xm_f) || tag == Own(T::f, kNone)) {
         std::u16string t = reader_.ReadElementText();
         if (count == 0)
           formula1_ = std::move(t);
         else if (count == 1)
           formula2_ = std::move(t);
         ++count;
-      } else if (local == u"dxf" && x14_) {
+      } else if (tag == Own(kNone, T::x14_dxf)) {
         rule.DxfIndex = dxfs_.FindOrAdd(ReadXlsxDxf(reader_));
       } else {
         reader_.ReadOuterXml();
@@ -243,14 +254,17 @@ class TRuleReader {
   }
 
   void ReadDrawnRuleChildren(TConditionalFormatRuleDXF& rule) {
-    ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-      if (local == u"formula" || local == u"f") {
+    static const TTagSwitch kChildren{T::formula,        T::f,       T::xm_f,        T::colorScale,
+                                      T::x14_colorScale, T::dataBar, T::x14_dataBar, T::iconSet,
+                                      T::x14_iconSet,    T::extLst};
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t tag) {
+      if (tag == Own(T::formula, T::xm_f) || tag == Own(T::f, kNone)) {
         formula1_ = reader_.ReadElementText();
-      } else if (local == u"colorScale" && rule.RuleType == TConditionalFormatKind::ColorScale &&
-                 !rule.ColorScaleDef) {
+      } else if (tag == Own(T::colorScale, T::x14_colorScale) &&
+                 rule.RuleType == TConditionalFormatKind::ColorScale && !rule.ColorScaleDef) {
         rule.ColorScaleDef = std::make_unique<TConditionalFormatDefColorScaleDXF>();
         ReadCfvoList(rule, rule.ColorScaleDef->Values, &rule.ColorScaleDef->Colors, nullptr, nullptr);
-      } else if (local == u"dataBar" && rule.RuleType == TConditionalFormatKind::DataBar &&
+      } else if (tag == Own(T::dataBar, T::x14_dataBar) && rule.RuleType == TConditionalFormatKind::DataBar &&
                  !rule.DataBarDef) {
         rule.DataBarDef = std::make_unique<TConditionalFormatDefDataBarDXF>();
         TConditionalFormatDefDataBarDXF& d = *rule.DataBarDef;
@@ -265,7 +279,7 @@ class TRuleReader {
             reader_.GetAttributeBool(u"negativeBarBorderColorSameAsPositive", true);
         d.AxisPosition = x14_ ? AxisPositionFromName(reader_.GetAttribute(u"axisPosition")) : 2;
         ReadCfvoList(rule, d.Values, nullptr, &d, nullptr);
-      } else if (local == u"iconSet" && rule.RuleType == TConditionalFormatKind::IconSet &&
+      } else if (tag == Own(T::iconSet, T::x14_iconSet) && rule.RuleType == TConditionalFormatKind::IconSet &&
                  !rule.IconSetDef) {
         rule.IconSetDef = std::make_unique<TConditionalFormatDefIconSetDXF>();
         TConditionalFormatDefIconSetDXF& d = *rule.IconSetDef;
@@ -276,7 +290,7 @@ class TRuleReader {
         std::vector<TConditionalFormatCustomIconDef> icons;
         ReadCfvoList(rule, d.Values, nullptr, nullptr, &icons);
         if (!icons.empty()) d.CustomIcons = std::move(icons);
-      } else if (local == u"extLst" && rule.RuleType == TConditionalFormatKind::DataBar && !x14_) {
+      } else if (tag == Own(T::extLst, kNone) && rule.RuleType == TConditionalFormatKind::DataBar) {
         ReadDataBarExtensions();
       } else {
         reader_.ReadOuterXml();
@@ -286,13 +300,15 @@ class TRuleReader {
 
   // The id of the x14 rule that completes an ordinary data bar.
   void ReadDataBarExtensions() {
-    ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-      if (local != u"ext" || !SameUri(reader_.GetAttribute(u"uri"), kDataBarIdUri)) {
+    static const TTagSwitch kExtensions{T::ext};
+    static const TTagSwitch kIds{T::x14_id};
+    ForEachXlsxTag(reader_, kExtensions, [&](int32_t tag) {
+      if (tag != T::ext || !SameUri(reader_.GetAttribute(u"uri"), kDataBarIdUri)) {
         reader_.ReadOuterXml();
         return;
       }
-      ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-        if (child == u"id")
+      ForEachXlsxTag(reader_, kIds, [&](int32_t child) {
+        if (child == T::x14_id)
           dataBarExtId_ = reader_.ReadElementText();
         else
           reader_.ReadOuterXml();
@@ -303,15 +319,26 @@ class TRuleReader {
   void ReadCfvoList(TConditionalFormatRuleDXF& rule, TConditionalFormatValueListDXF& values,
                     TConditionalFormatColorList* colors, TConditionalFormatDefDataBarDXF* bar,
                     std::vector<TConditionalFormatCustomIconDef>* icons) {
-    ForEachXlsxChild(reader_, [&](const std::u16string& local) {
-      if (local == u"cfvo") {
+    static const TTagSwitch kChildren{T::cfvo,
+                                      T::x14_cfvo,
+                                      T::color,
+                                      T::x14_color,
+                                      T::x14_fillColor,
+                                      T::x14_borderColor,
+                                      T::x14_negativeFillColor,
+                                      T::x14_negativeBorderColor,
+                                      T::x14_axisColor,
+                                      T::x14_cfIcon};
+    static const TTagSwitch kFormula{T::xm_f};
+    ForEachXlsxTag(reader_, kChildren, [&](int32_t tag) {
+      if (tag == Own(T::cfvo, T::x14_cfvo)) {
         TConditionalFormatValueObjectDXF v;
-        v.ValueType = CfvoTypeFromName(reader_.GetAttribute(u"type"));
+        v.ValueType = CfvoTypeFromName(reader_.AttributeView(u"type"));
         v.GreaterOrEqual = reader_.GetAttributeBool(u"gte", true);
         std::u16string text;
         if (x14_) {
-          ForEachXlsxChild(reader_, [&](const std::u16string& child) {
-            if (child == u"f")
+          ForEachXlsxTag(reader_, kFormula, [&](int32_t child) {
+            if (child == T::xm_f)
               text = reader_.ReadElementText();
             else
               reader_.ReadOuterXml();
@@ -327,27 +354,27 @@ class TRuleReader {
       }
       TExcelColor* slot = nullptr;
       TAutomaticColor automatic = 2;
-      if (local == u"color") {
+      if (tag == Own(T::color, T::x14_color)) {
         if (colors != nullptr) {
           colors->push_back(ReadXlsxColor(reader_, 2));
         } else if (bar != nullptr) {
           slot = &bar->FillColor;
         }
-      } else if (bar != nullptr && local == u"fillColor") {
+      } else if (bar != nullptr && tag == Own(kNone, T::x14_fillColor)) {
         slot = &bar->FillColor;
-      } else if (bar != nullptr && local == u"borderColor") {
+      } else if (bar != nullptr && tag == Own(kNone, T::x14_borderColor)) {
         slot = &bar->BorderColor;
         automatic = 1;
-      } else if (bar != nullptr && local == u"negativeFillColor") {
+      } else if (bar != nullptr && tag == Own(kNone, T::x14_negativeFillColor)) {
         slot = &bar->NegativeFillColor;
-      } else if (bar != nullptr && local == u"negativeBorderColor") {
+      } else if (bar != nullptr && tag == Own(kNone, T::x14_negativeBorderColor)) {
         slot = &bar->NegativeBorderColor;
         automatic = 1;
-      } else if (bar != nullptr && local == u"axisColor") {
+      } else if (bar != nullptr && tag == Own(kNone, T::x14_axisColor)) {
         slot = &bar->AxisColor;
         automatic = 1;
-      } else if (icons != nullptr && local == u"cfIcon") {
-        icons->push_back(TConditionalFormatCustomIconDef{IconSetFromName(reader_.GetAttribute(u"iconSet")),
+      } else if (icons != nullptr && tag == Own(kNone, T::x14_cfIcon)) {
+        icons->push_back(TConditionalFormatCustomIconDef{IconSetFromName(reader_.AttributeView(u"iconSet")),
                                                          reader_.GetAttributeInt(u"iconId", 0)});
       }
       if (slot != nullptr) *slot = ReadXlsxColor(reader_, automatic);
@@ -391,8 +418,10 @@ void TXlsxCfReader::ReadConditionalFormatting(TOpenXmlReader& reader) {
 void TXlsxCfReader::ReadConditionalFormattingXml(const std::u16string& xml, bool x14) {
   try {
     TXmlTextReader text(xml, strict_);
-    ForEachXlsxRoot(*text.Reader, [&](const std::u16string& local) {
-      if (local == u"conditionalFormatting")
+    static const TTagSwitch kRoots{T::conditionalFormatting, T::x14_conditionalFormatting};
+    const int32_t root = x14 ? T::x14_conditionalFormatting : T::conditionalFormatting;
+    ForEachXlsxRootTag(*text.Reader, kRoots, [&](int32_t tag) {
+      if (tag == root)
         ReadElement(*text.Reader, x14);
       else
         text.Reader->ReadOuterXml();
@@ -456,14 +485,16 @@ void TXlsxCfReader::ReadElement(TOpenXmlReader& reader, bool x14) {
   // Cells that cannot be read leave the format out, traced as a record that cannot be read.
   if (!x14) ranges = ParseRangeList(reader.GetAttribute(u"sqref"));
   std::vector<TConditionalFormatRuleDXF> rules;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"cfRule") {
+  static const TTagSwitch kChildren{T::cfRule, T::x14_cfRule, T::xm_sqref};
+  const int32_t ruleTag = x14 ? T::x14_cfRule : T::cfRule;
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == ruleTag) {
       int32_t row = 0, col = 0;
       if (!x14) TopLeft(ranges, row, col);
       std::optional<TConditionalFormatRuleDXF> rule =
           TRuleReader(reader, workbook_, dxfs_, x14, row, col).Read();
       if (rule) rules.push_back(std::move(*rule));
-    } else if (local == u"sqref" && x14) {
+    } else if (tag == T::xm_sqref && x14) {
       ranges = ParseRangeList(reader.ReadElementText());
     } else {
       reader.ReadOuterXml();

@@ -12,6 +12,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -36,24 +37,35 @@ std::unique_ptr<TSupBookRecord> LinkSupBook(const std::u16string& first, const s
   return TSupBookRecord::CreateFromData(data.data(), data.size());
 }
 
-// The value of a cached cell, or an empty value when the type stores none.
-TCellValue CachedValue(const std::u16string& type, const std::u16string& text, bool dates1904) {
-  if (text.empty() || type == u"s" || type == u"inlineStr") return TCellValue();
-  if (type.empty() || type == u"n") {
-    double v = 0;
-    if (!TryParseNumberText(text, false, v)) throw rtl::Exception("bad number");
-    return TCellValue::FromNumber(v);
+}  // namespace
+
+TCellValue XlsxCachedCellValue(std::u16string_view type, const std::u16string& text, bool dates1904) {
+  if (text.empty()) return TCellValue();
+  static const TTagSwitch kTypes{TXlsxTag::n, TXlsxTag::b, TXlsxTag::d, TXlsxTag::e, TXlsxTag::str};
+  // No type is a number.
+  switch (type.empty() ? TXlsxTag::n : kTypes(type)) {
+    case TXlsxTag::n: {
+      double v = 0;
+      if (!TryParseNumberText(text, false, v)) throw rtl::Exception("bad number");
+      return TCellValue::FromNumber(v);
+    }
+    case TXlsxTag::b:
+      return TCellValue::FromBoolean(ParseXmlBoolean(text));
+    case TXlsxTag::d: {
+      double v = ParseIso8601DateTime(text);
+      if (dates1904) v -= 1462;
+      return TCellValue::FromNumber(v);
+    }
+    case TXlsxTag::e:
+      return TCellValue::FromError(TextToErrorCode(text, true));
+    case TXlsxTag::str:
+      return TCellValue::FromString(text);
+    default:  // shared and inline strings, and words of no type, store none
+      return TCellValue();
   }
-  if (type == u"b") return TCellValue::FromBoolean(ParseXmlBoolean(text));
-  if (type == u"d") {
-    double v = ParseIso8601DateTime(text);
-    if (dates1904) v -= 1462;
-    return TCellValue::FromNumber(v);
-  }
-  if (type == u"e") return TCellValue::FromError(TextToErrorCode(text, true));
-  if (type == u"str") return TCellValue::FromString(text);
-  return TCellValue();
 }
+
+namespace {
 
 // Appends the name the builder makes. A name the builders refuse (too long for a record) keeps its
 // place as written, so that the names after it keep their numbers, with a trace entry.
@@ -111,7 +123,7 @@ void ReadSheetData(TOpenXmlReader& reader, TXlsxExternalLink& link, bool dates19
         }
         const std::u16string text = reader.ReadElementText();
         try {
-          cells->Add(row, col, CachedValue(type, text, dates1904));
+          cells->Add(row, col, XlsxCachedCellValue(type, text, dates1904));
         } catch (const rtl::Exception&) {
           Trace(u"The cached value \"" + text + u"\" of a linked workbook cannot be read; it is left out.",
                 u"cell");

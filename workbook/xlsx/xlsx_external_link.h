@@ -26,6 +26,10 @@ struct TXlsxExternalLink {
 // "file:///" taken off the front, "%xx" escapes decoded.
 std::u16string XlsxLinkTargetToFileName(std::u16string_view target);
 
+// The value of a cached cell of the type word ("n" or none a number, "b", "d", "e", "str"), an empty
+// value for a string of the shared table or an inline one, a word of no type, and an empty text.
+TCellValue XlsxCachedCellValue(std::u16string_view type, const std::u16string& text, bool dates1904);
+
 // Reads the external link part the main part's relationship id names. A part the package lacks, or one
 // that holds no link, gives an empty external SUPBOOK (reported through the error trace), so the
 // links after it keep their positions. A cached value that cannot be read is left out with a trace entry.

@@ -56,15 +56,20 @@ void ReadAttributesThenSkip(TOpenXmlReader& reader, TXlsxSheetFeatures& f, std::
   reader.SkipElement();
 }
 
-int32_t IndexOfName(std::u16string_view text, std::initializer_list<std::u16string_view> names,
-                    int32_t first) {
-  int32_t i = first;
-  for (std::u16string_view n : names) {
-    if (n == text) return i;
-    ++i;
-  }
-  return 0;
-}
+namespace T = TXlsxTag;
+
+// The words of the enumerated attributes in the order of their values; the first word is also the
+// value of a word the list does not hold.
+const TWordValues kPrintErrors{T::displayed, T::blank, T::dash, T::NA};
+const TWordValues kValidationTypes{T::none, T::whole, T::decimal,    T::list,
+                                   T::date, T::time,  T::textLength, T::custom};
+const TWordValues kValidationErrorStyles{T::stop, T::warning, T::information};
+const TWordValues kValidationImeModes{T::noControl, T::off,          T::on,           T::disabled,
+                                      T::hiragana,  T::fullKatakana, T::halfKatakana, T::fullAlpha,
+                                      T::halfAlpha, T::fullHangul,   T::halfHangul};
+const TWordValues kValidationOperators{
+    T::between,  T::notBetween,         T::equal,          T::notEqual, T::greaterThan,
+    T::lessThan, T::greaterThanOrEqual, T::lessThanOrEqual};
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -108,8 +113,7 @@ void ReadPageSetup(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
     if (orientation == TXlsxTag::default_) o |= 0x40;
     if (reader.GetAttributeBool(u"useFirstPageNumber", false)) o |= 0x80;
     if (comments == TXlsxTag::atEnd) o |= 0x200;
-    o = static_cast<uint16_t>(
-        o | (IndexOfName(reader.GetAttribute(u"errors"), {u"blank", u"dash", u"NA"}, 1) << 10));
+    o = static_cast<uint16_t>(o | (kPrintErrors.Value(reader.AttributeView(u"errors"), 0) << 10));
     n.Options = o;
     n.HorizontalDpi = reader.GetAttributeInt64(u"horizontalDpi", 600);
     n.VerticalDpi = reader.GetAttributeInt64(u"verticalDpi", 600);
@@ -180,14 +184,32 @@ void ReadHeaderFooter(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
     Note(f, u"The header and footer flags of a sheet are left out: " + WhatText(e));
   }
   p.HasHeaderFooter = true;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    std::u16string* field = local == u"oddHeader"     ? &p.OddHeader
-                            : local == u"oddFooter"   ? &p.OddFooter
-                            : local == u"evenHeader"  ? &p.EvenHeader
-                            : local == u"evenFooter"  ? &p.EvenFooter
-                            : local == u"firstHeader" ? &p.FirstHeader
-                            : local == u"firstFooter" ? &p.FirstFooter
-                                                      : nullptr;
+  static const TTagSwitch kTexts{T::oddHeader,  T::oddFooter,   T::evenHeader,
+                                 T::evenFooter, T::firstHeader, T::firstFooter};
+  ForEachXlsxTag(reader, kTexts, [&](int32_t tag) {
+    std::u16string* field = nullptr;
+    switch (tag) {
+      case T::oddHeader:
+        field = &p.OddHeader;
+        break;
+      case T::oddFooter:
+        field = &p.OddFooter;
+        break;
+      case T::evenHeader:
+        field = &p.EvenHeader;
+        break;
+      case T::evenFooter:
+        field = &p.EvenFooter;
+        break;
+      case T::firstHeader:
+        field = &p.FirstHeader;
+        break;
+      case T::firstFooter:
+        field = &p.FirstFooter;
+        break;
+      default:
+        break;
+    }
     if (field)
       *field = reader.ReadElementText();
     else
@@ -235,17 +257,10 @@ void ReadDataValidation(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14)
   TXlsxDataValidation v;
   v.X14 = x14;
   try {
-    v.Type = IndexOfName(reader.GetAttribute(u"type"),
-                         {u"whole", u"decimal", u"list", u"date", u"time", u"textLength", u"custom"}, 1);
-    v.ErrorStyle = IndexOfName(reader.GetAttribute(u"errorStyle"), {u"warning", u"information"}, 1);
-    v.ImeMode = IndexOfName(reader.GetAttribute(u"imeMode"),
-                            {u"off", u"on", u"disabled", u"hiragana", u"fullKatakana", u"halfKatakana",
-                             u"fullAlpha", u"halfAlpha", u"fullHangul", u"halfHangul"},
-                            1);
-    v.Operator = IndexOfName(reader.GetAttribute(u"operator"),
-                             {u"notBetween", u"equal", u"notEqual", u"greaterThan", u"lessThan",
-                              u"greaterThanOrEqual", u"lessThanOrEqual"},
-                             1);
+    v.Type = kValidationTypes.Value(reader.AttributeView(u"type"), 0);
+    v.ErrorStyle = kValidationErrorStyles.Value(reader.AttributeView(u"errorStyle"), 0);
+    v.ImeMode = kValidationImeModes.Value(reader.AttributeView(u"imeMode"), 0);
+    v.Operator = kValidationOperators.Value(reader.AttributeView(u"operator"), 0);
     v.AllowBlank = reader.GetAttributeBool(u"allowBlank", false);
     v.ShowDropDown = reader.GetAttributeBool(u"showDropDown", false);
     v.ShowInputMessage = reader.GetAttributeBool(u"showInputMessage", false);
@@ -262,20 +277,24 @@ void ReadDataValidation(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14)
   }
   const bool hadChildren = !reader.IsEmptyElement();
   std::u16string sqref;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"formula1" || local == u"formula2") {
-      std::u16string& target = local == u"formula1" ? v.Formula1 : v.Formula2;
+  // The element's own children lie in its namespace (the sheet's, or x14's for an x14 validation); the
+  // formula text and the cells of an x14 validation in the xm namespace.
+  static const TTagSwitch kChildren{T::formula1, T::formula2, T::xm_sqref};
+  static const TTagSwitch kFormula{T::xm_f};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == T::formula1 || tag == T::formula2) {
+      std::u16string& target = tag == T::formula1 ? v.Formula1 : v.Formula2;
       if (!x14) {
         target = reader.ReadElementText();
         return;
       }
-      ForEachXlsxChild(reader, [&](const std::u16string& inner) {
-        if (inner == u"f")
+      ForEachXlsxTag(reader, kFormula, [&](int32_t inner) {
+        if (inner == T::xm_f)
           target = reader.ReadElementText();
         else
           reader.ReadOuterXml();
       });
-    } else if (x14 && local == u"sqref") {
+    } else if (x14 && tag == T::xm_sqref) {
       sqref = reader.ReadElementText();
     } else {
       reader.ReadOuterXml();
@@ -323,8 +342,9 @@ void ReadDataValidations(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14
   } catch (const std::exception& e) {
     Note(f, u"The data validation settings of a sheet are left out: " + WhatText(e));
   }
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"dataValidation")
+  static const TTagSwitch kItems{T::dataValidation};
+  ForEachXlsxTag(reader, kItems, [&](int32_t tag) {
+    if (tag == T::dataValidation)
       ReadDataValidation(reader, f, x14);
     else
       reader.ReadOuterXml();
@@ -335,8 +355,9 @@ void ReadDataValidations(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool x14
 
 void ReadHyperlinks(TOpenXmlReader& reader, TXlsxSheetFeatures& f, const TXlsxSheetReadSettings& settings) {
   const std::u16string_view base = settings.HyperlinkBase;
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != u"hyperlink") {
+  static const TTagSwitch kLinks{T::hyperlink};
+  ForEachXlsxTag(reader, kLinks, [&](int32_t tag) {
+    if (tag != T::hyperlink) {
       reader.ReadOuterXml();
       return;
     }
@@ -416,8 +437,9 @@ void ReadSheetProtection(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
 }
 
 void ReadProtectedRanges(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != u"protectedRange") {
+  static const TTagSwitch kRanges{T::protectedRange};
+  ForEachXlsxTag(reader, kRanges, [&](int32_t tag) {
+    if (tag != T::protectedRange) {
       reader.ReadOuterXml();
       return;
     }
@@ -434,18 +456,40 @@ void ReadProtectedRanges(TOpenXmlReader& reader, TXlsxSheetFeatures& f) {
 
 // ---------------------------------------------------------------- controls and OLE objects
 
-int32_t FormControlType(std::u16string_view text) {
-  static const std::pair<std::u16string_view, int32_t> kTypes[] = {
-      {u"Button", 7},  {u"CheckBox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Spin", 16},
-      {u"Scroll", 17}, {u"List", 18},     {u"GBox", 19},  {u"Drop", 20}};
-  for (const auto& [name, type] : kTypes)
-    if (name == text) return type;
-  return -1;
+}  // namespace
+
+int32_t XlsxFormControlType(std::u16string_view text) {
+  static const TTagSwitch kTypes{T::Button, T::CheckBox, T::Radio, T::Label, T::Spin,
+                                 T::Scroll, T::List,     T::GBox,  T::Drop};
+  switch (kTypes(text)) {
+    case T::Button:
+      return 7;
+    case T::CheckBox:
+      return 11;
+    case T::Radio:
+      return 12;
+    case T::Label:
+      return 14;
+    case T::Spin:
+      return 16;
+    case T::Scroll:
+      return 17;
+    case T::List:
+      return 18;
+    case T::GBox:
+      return 19;
+    case T::Drop:
+      return 20;
+    default:
+      return -1;
+  }
 }
+
+namespace {
 
 void ReadFormControlPr(TOpenXmlReader& reader, TXlsxControlDefinition& d) {
   auto p = std::make_shared<TXlsxFormControlProperties>();
-  p->ObjectType = FormControlType(reader.GetAttribute(u"objectType"));
+  p->ObjectType = XlsxFormControlType(reader.AttributeView(u"objectType"));
   static const TTagSwitch kChecked{TXlsxTag::Unchecked, TXlsxTag::Checked, TXlsxTag::Mixed};
   switch (kChecked(reader.AttributeView(u"checked"))) {
     case TXlsxTag::Unchecked:
@@ -489,10 +533,11 @@ void ReadFormControlPart(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxCon
     return;
   }
   reader.PushRelatedPart(relationship.Id, kX14Namespace);
+  static const TTagSwitch kRoot{T::formControlPr};
   try {
     while (reader.Read()) {
       if (reader.IsEndElement()) continue;
-      if (reader.GetLocalName() == u"formControlPr") {
+      if (reader.ElementTag(kRoot) == T::formControlPr) {
         try {
           ReadFormControlPr(reader, d);
         } catch (const std::exception& e) {
@@ -529,25 +574,41 @@ void ReadControlAnchor(TOpenXmlReader& reader, TXlsxControlAnchor& a) {
   a.HasAnchor = true;
   a.MoveWithCells = reader.GetAttributeBool(u"moveWithCells", false);
   a.SizeWithCells = reader.GetAttributeBool(u"sizeWithCells", false);
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != u"from" && local != u"to") {
+  static const TTagSwitch kEnds{T::from, T::to};
+  // The cell and offset of each end lie in the drawing namespace of sheet drawings.
+  static const TTagSwitch kPlace{T::col, T::row, T::colOff, T::rowOff};
+  const std::u16string& drawing = reader.Namespaces().SpreadsheetDrawingNamespace();
+  ForEachXlsxTag(reader, kEnds, [&](int32_t end) {
+    if (end != T::from && end != T::to) {
       reader.ReadOuterXml();
       return;
     }
-    const bool from = local == u"from";
+    const bool from = end == T::from;
     (from ? a.HasFrom : a.HasTo) = true;
-    ForEachXlsxChild(reader, [&](const std::u16string& part) {
-      if (part == u"col")
-        (from ? a.FromCol : a.ToCol) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
-      else if (part == u"row")
-        (from ? a.FromRow : a.ToRow) = static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
-      else if (part == u"colOff")
-        (from ? a.FromColOffset : a.ToColOffset) = WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
-      else if (part == u"rowOff")
-        (from ? a.FromRowOffset : a.ToRowOffset) = WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
-      else
-        reader.ReadOuterXml();
-    });
+    ForEachXlsxElementChild(
+        reader, [&] { return reader.ElementTagIn(kPlace, drawing); },
+        [&](int32_t part) {
+          switch (part) {
+            case T::col:
+              (from ? a.FromCol : a.ToCol) =
+                  static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
+              break;
+            case T::row:
+              (from ? a.FromRow : a.ToRow) =
+                  static_cast<int32_t>(WholeNumber(reader.ReadElementText(), INT32_MAX));
+              break;
+            case T::colOff:
+              (from ? a.FromColOffset : a.ToColOffset) =
+                  WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
+              break;
+            case T::rowOff:
+              (from ? a.FromRowOffset : a.ToRowOffset) =
+                  WholeNumber(reader.ReadElementText(), INT64_MAX / 10);
+              break;
+            default:
+              reader.ReadOuterXml();
+          }
+        });
   });
 }
 
@@ -582,8 +643,9 @@ void ReadControlPr(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsxControlDe
     reader.SkipElement();
     return;
   }
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"anchor")
+  static const TTagSwitch kChildren{T::anchor};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == T::anchor)
       ReadControlAnchor(reader, p->Anchor);
     else
       reader.ReadOuterXml();
@@ -625,8 +687,9 @@ void ReadOleObjectOrControl(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsx
     reader.SkipElement();
     return;
   }
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local == u"controlPr" || local == u"objectPr")
+  static const TTagSwitch kChildren{T::controlPr, T::objectPr};
+  ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
+    if (tag == T::controlPr || tag == T::objectPr)
       ReadControlPr(reader, f, d);
     else
       reader.ReadOuterXml();
@@ -634,9 +697,11 @@ void ReadOleObjectOrControl(TOpenXmlReader& reader, TXlsxSheetFeatures& f, TXlsx
 }
 
 void ReadControls(TOpenXmlReader& reader, TXlsxSheetFeatures& f, bool controls) {
-  const char16_t* childName = controls ? u"control" : u"oleObject";
-  ForEachXlsxChild(reader, [&](const std::u16string& local) {
-    if (local != childName) {
+  static const TTagSwitch kControls{T::control};
+  static const TTagSwitch kObjects{T::oleObject};
+  const int32_t item = controls ? T::control : T::oleObject;
+  ForEachXlsxTag(reader, controls ? kControls : kObjects, [&](int32_t tag) {
+    if (tag != item) {
       reader.ReadOuterXml();
       return;
     }

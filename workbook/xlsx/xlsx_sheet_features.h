@@ -252,6 +252,9 @@ THyperLinkType XlsxHyperlinkType(int32_t kind, std::u16string_view target);
 
 // The parts of reading that tests reach one by one.
 std::vector<bool> ParseXlsxMultiSelection(std::u16string_view text);
+// The object type of a form control's objectType word (7 a button, 11 a check box and so on), -1 for
+// a word of no form control.
+int32_t XlsxFormControlType(std::u16string_view text);
 // The anchor cell of a validation over the ranges (-1, -1 without ranges).
 void XlsxValidationAnchor(const std::vector<TXlsCellRange>& ranges, int32_t& row, int32_t& col);
 

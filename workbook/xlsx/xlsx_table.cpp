@@ -7,13 +7,17 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
 namespace {
 
-constexpr std::array<std::u16string_view, 10> kTotalsFunctions = {
-    u"none", u"sum", u"min", u"max", u"average", u"count", u"countNums", u"stdDev", u"var", u"custom"};
+namespace T = TXlsxTag;
+
+// The totals-row functions in the order of their codes; the reader and the writer share them.
+const TWordValues kTotalsFunctions{T::none,  T::sum,       T::min,    T::max, T::average,
+                                   T::count, T::countNums, T::stdDev, T::var, T::custom};
 
 std::unique_ptr<TTableTotalFormula> CopyFormula(const std::unique_ptr<TTableTotalFormula>& f) {
   if (!f) return nullptr;
@@ -26,22 +30,23 @@ std::unique_ptr<TTableTotalFormula> CopyFormula(const std::unique_ptr<TTableTota
 
 }  // namespace
 
-int32_t TableTotalsRowFunctionCode(std::u16string_view text) {
-  for (size_t i = 1; i < kTotalsFunctions.size(); ++i)
-    if (kTotalsFunctions[i] == text) return static_cast<int32_t>(i);
-  return 0;
-}
+int32_t TableTotalsRowFunctionCode(std::u16string_view text) { return kTotalsFunctions.Value(text, 0); }
 
 std::u16string TableTotalsRowFunctionText(int32_t code) {
-  return std::u16string(code >= 0 && code < static_cast<int32_t>(kTotalsFunctions.size())
-                            ? kTotalsFunctions[code]
-                            : kTotalsFunctions[0]);
+  const std::u16string_view word = kTotalsFunctions.Word(code);
+  return std::u16string(word.empty() ? kTotalsFunctions.Word(0) : word);
 }
 
 int32_t TableTypeCode(std::u16string_view text) {
-  if (text == u"xml") return 1;
-  if (text == u"queryTable") return 2;
-  return 0;
+  static const TTagSwitch kTypes{T::xml, T::queryTable};
+  switch (kTypes(text)) {
+    case T::xml:
+      return 1;
+    case T::queryTable:
+      return 2;
+    default:
+      return 0;
+  }
 }
 
 std::unique_ptr<TXlsxTableColumn> TXlsxTableColumn::Clone() const {

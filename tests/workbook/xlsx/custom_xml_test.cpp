@@ -158,6 +158,41 @@ TEST(CustomXml, ItemIdsAndSchemas) {
   EXPECT_THROW(GuidFromText(u"{not a guid}"), rtl::Exception);
 }
 
+// The item properties are read in the custom XML namespace of either form only: an element of another
+// namespace with one of their local names is none of them.
+TEST(CustomXml, ItemPropertiesOfAnotherNamespaceAreNotRead) {
+  const std::u16string transitional = u"http://schemas.openxmlformats.org/officeDocument/2006/customXml";
+  const std::u16string strict = u"http://purl.oclc.org/ooxml/officeDocument/customXml";
+  const std::u16string id = u"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+  const struct {
+    std::u16string Root, Refs, Ref;  // the namespaces of the three elements
+    bool Id;
+    std::vector<std::u16string> Schemas;
+  } cases[] = {
+      {transitional, transitional, transitional, true, {u"urn:one"}},
+      {strict, strict, strict, true, {u"urn:one"}},
+      {u"urn:x", transitional, transitional, false, {}},
+      {transitional, u"urn:x", transitional, true, {}},
+      {transitional, transitional, u"urn:x", true, {}},
+  };
+  for (const auto& c : cases) {
+    // Each element declares its namespace as the default one, so the uri attribute stays in the
+    // properties' own namespace through the ds prefix.
+    const std::u16string xml = u"<datastoreItem xmlns=\"" + c.Root + u"\" xmlns:ds=\"" + transitional +
+                               u"\" ds:itemID=\"" + id + u"\"><schemaRefs xmlns=\"" + c.Refs +
+                               u"\"><schemaRef xmlns=\"" + c.Ref +
+                               u"\" ds:uri=\"urn:one\"/></schemaRefs></datastoreItem>";
+    auto store = TCustomDataStorage::CreateFromPart(u"/customXml/item1.xml", Utf8("<a/>"));
+    store->Props.push_back(TCustomDataStorageProp::CreateFromXml(u"/customXml/itemProps1.xml", xml));
+    TGuid got;
+    std::vector<std::u16string> schemas;
+    store->GetItemIdAndSchemas(got, schemas);
+    EXPECT_EQ(GuidToBracedString(got) == u"{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}", c.Id)
+        << rtl::Utf16ToUtf8(xml);
+    EXPECT_EQ(schemas, c.Schemas) << rtl::Utf16ToUtf8(xml);
+  }
+}
+
 TEST(CustomXml, StoresReadFromAPackage) {
   const std::string cxRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml";
   const std::string propsRel =

@@ -213,8 +213,9 @@ TEST_F(XlsxCfReader, X14DataBarCompletesTheOrdinaryRuleOfItsId) {
 TEST_F(XlsxCfReader, X14SettingsGoToTheLaterOfTwoOrdinaryRulesWithOneId) {
   const std::string bar =
       "<cfRule type=\"dataBar\" priority=\"1\"><dataBar><cfvo type=\"min\"/><cfvo type=\"max\"/>"
-      "<color rgb=\"FF000000\"/></dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\">"
-      "<id>{SAME}</id></ext></extLst></cfRule>";
+      "<color rgb=\"FF000000\"/></dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\" "
+      "xmlns:x14=\"" +
+      kX14Ns + "\"><x14:id>{SAME}</x14:id></ext></extLst></cfRule>";
   reader.ReadConditionalFormattingXml(Main("A1:A3", bar), false);
   reader.ReadConditionalFormattingXml(Main("B1:B3", bar), false);
   reader.ReadExtensionListXml(X14Block(X14Format(
@@ -417,6 +418,229 @@ TEST(XlsxCfReaderWorkbook, SheetPartFormatsReachTheSheet) {
   EXPECT_EQ(bar.MaxLength, 100);
   EXPECT_EQ(bar.Values[1].ValueType, TCfvoType::AutoMax);
   EXPECT_EQ(xls.GetSheetName(1), u"S");
+}
+
+// What the reader made of the formats, as text: per format its ranges and per rule its kind, whether
+// its first formula is there, its id, format index and drawn definition.
+std::string Summary(const TXlsxCfReader& r) {
+  std::string out;
+  for (int32_t i = 0; i < r.Formats.Count(); ++i) {
+    const TConditionalFormatDXF& f = r.Formats.GetItem(i);
+    out += "[" + std::to_string(f.Ranges.size()) + " ranges";
+    for (const TConditionalFormatRuleDXF& rule : f.Rules) {
+      out += " kind " + std::to_string(static_cast<int32_t>(rule.RuleType));
+      if (rule.Formula1.Present) out += " f1";
+      if (!rule.Id.empty()) out += " id " + rtl::Utf16ToUtf8(rule.Id);
+      if (rule.DxfIndex >= 0) out += " dxf " + std::to_string(rule.DxfIndex);
+      if (rule.ColorScaleDef)
+        out += " scale " + std::to_string(rule.ColorScaleDef->Values.size()) + "/" +
+               std::to_string(rule.ColorScaleDef->Colors.size());
+      if (rule.DataBarDef) {
+        const auto& bar = *rule.DataBarDef;
+        out += " bar " + std::to_string(bar.Values.size()) + " min " + std::to_string(bar.MinLength);
+        for (const TConditionalFormatValueObjectDXF& v : bar.Values)
+          if (v.Formula.Present) out += " value";
+        if (bar.FillColor.ToColor(nullptr).R() == 0x11) out += " fill";
+      }
+      if (rule.IconSetDef)
+        out += " icons " + std::to_string(static_cast<int32_t>(rule.IconSetDef->IconSet)) + "/" +
+               std::to_string(rule.IconSetDef->Values.size()) + "/" +
+               std::to_string(rule.IconSetDef->CustomIcons.size());
+    }
+    out += "]";
+  }
+  return out;
+}
+
+// Each element of a rule is read in its own form's namespace only: the ordinary form's in the sheet's,
+// the x14 form's in x14's and its formulas and cells in xm's. "%" in the fixture becomes the element's
+// own prefix, then another one (q: a foreign namespace, or the namespace of the other form).
+TEST(XlsxCfReaderNamespaces, ElementsOfAnotherNamespaceAreNotRead) {
+  const std::string bar = "<cfvo type=\"min\"/><cfvo type=\"max\"/><color rgb=\"FF638EC6\"/>";
+  const std::string x14Cfvo = "<x14:cfvo type=\"percent\"><xm:f>0</xm:f></x14:cfvo>";
+  const struct {
+    bool X14;
+    std::string Xml;
+    const char* Own;
+    const char* Other;
+    const char* Read;
+    const char* Passed;
+  } cases[] = {
+      {false, "<%cfRule type=\"expression\" priority=\"1\"><formula>1</formula></%cfRule>", "",
+       "q:", "[1 ranges kind 0 f1]", ""},
+      {false, "<%cfRule type=\"expression\" priority=\"1\"><formula>1</formula></%cfRule>", "",
+       "x14:", "[1 ranges kind 0 f1]", ""},
+      {false, "<cfRule type=\"expression\" priority=\"1\"><%formula>1</%formula></cfRule>", "",
+       "q:", "[1 ranges kind 0 f1]", "[1 ranges kind 0]"},
+      {false, "<cfRule type=\"expression\" priority=\"1\"><%formula>1</%formula></cfRule>", "",
+       "xm:", "[1 ranges kind 0 f1]", "[1 ranges kind 0]"},
+      {false,
+       "<cfRule type=\"colorScale\" priority=\"1\"><%colorScale><cfvo type=\"min\"/><cfvo type=\"max\"/>"
+       "<color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/></%colorScale></cfRule>",
+       "", "x14:", "[1 ranges kind 2 scale 2/2]", "[1 ranges kind 2]"},
+      {false,
+       "<cfRule type=\"colorScale\" priority=\"1\"><colorScale><%cfvo type=\"min\"/><cfvo type=\"max\"/>"
+       "<%color rgb=\"FFFF0000\"/><color rgb=\"FF00FF00\"/></colorScale></cfRule>",
+       "", "q:", "[1 ranges kind 2 scale 2/2]", "[1 ranges kind 2 scale 1/1]"},
+      {false, "<cfRule type=\"dataBar\" priority=\"1\"><%dataBar>" + bar + "</%dataBar></cfRule>", "",
+       "q:", "[1 ranges kind 3 bar 2 min 10]", "[1 ranges kind 3]"},
+      {false,
+       "<cfRule type=\"iconSet\" priority=\"1\"><%iconSet iconSet=\"3Flags\"><cfvo type=\"percent\" "
+       "val=\"0\"/>"
+       "<cfvo type=\"percent\" val=\"50\"/><cfvo type=\"percent\" val=\"75\"/></%iconSet></cfRule>",
+       "", "q:", "[1 ranges kind 4 icons 3/3/0]", "[1 ranges kind 4]"},
+      // The id that joins an ordinary data bar to its x14 twin.
+      {false,
+       "<cfRule type=\"dataBar\" priority=\"1\"><dataBar>" + bar +
+           "</dataBar><extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\"><%id>{B}</%id></ext>"
+           "</extLst></cfRule>",
+       "x14:", "", "[1 ranges kind 3 id {B} bar 2 min 10]", "[1 ranges kind 3 bar 2 min 10]"},
+      {false,
+       "<cfRule type=\"dataBar\" priority=\"1\"><dataBar>" + bar +
+           "</dataBar><%extLst><ext uri=\"{B025F937-C7B1-47D3-B67F-A62EFF666E3E}\"><x14:id>{B}</x14:id>"
+           "</ext></%extLst></cfRule>",
+       "", "q:", "[1 ranges kind 3 id {B} bar 2 min 10]", "[1 ranges kind 3 bar 2 min 10]"},
+      // The x14 form.
+      {true, "<%cfRule type=\"expression\" priority=\"1\" id=\"{A}\"><xm:f>1</xm:f></%cfRule>", "x14:", "",
+       "[1 ranges kind 0 f1 id {A}]", ""},
+      {true, "<x14:cfRule type=\"expression\" priority=\"1\" id=\"{A}\"><%f>1</%f></x14:cfRule>",
+       "xm:", "x14:", "[1 ranges kind 0 f1 id {A}]", "[1 ranges kind 0 id {A}]"},
+      {true,
+       "<x14:cfRule type=\"expression\" priority=\"1\" id=\"{A}\"><xm:f>1</xm:f><%dxf><font><b/></font>"
+       "</%dxf></x14:cfRule>",
+       "x14:", "", "[1 ranges kind 0 f1 id {A} dxf 0]", "[1 ranges kind 0 f1 id {A}]"},
+      {true,
+       "<x14:cfRule type=\"dataBar\" id=\"{A}\"><%dataBar minLength=\"3\"><x14:cfvo type=\"min\"/>"
+       "<x14:cfvo type=\"max\"/></%dataBar></x14:cfRule>",
+       "x14:", "", "[1 ranges kind 3 id {A} bar 2 min 3]", "[1 ranges kind 3 id {A}]"},
+      {true,
+       "<x14:cfRule type=\"dataBar\" id=\"{A}\"><x14:dataBar><%cfvo type=\"min\"/><x14:cfvo type=\"max\"/>"
+       "<%fillColor rgb=\"FF112233\"/></x14:dataBar></x14:cfRule>",
+       "x14:", "", "[1 ranges kind 3 id {A} bar 2 min 10 fill]", "[1 ranges kind 3 id {A} bar 1 min 10]"},
+      {true,
+       "<x14:cfRule type=\"dataBar\" id=\"{A}\"><x14:dataBar><x14:cfvo type=\"min\"/><x14:cfvo type=\"num\">"
+       "<%f>5</%f></x14:cfvo></x14:dataBar></x14:cfRule>",
+       "xm:", "x14:", "[1 ranges kind 3 id {A} bar 2 min 10 value]", "[1 ranges kind 3 id {A} bar 2 min 10]"},
+      {true,
+       "<x14:cfRule type=\"iconSet\" id=\"{A}\"><x14:iconSet iconSet=\"3Arrows\" custom=\"1\">" + x14Cfvo +
+           x14Cfvo + x14Cfvo + "<%cfIcon iconSet=\"3Flags\" iconId=\"2\"/></x14:iconSet></x14:cfRule>",
+       "x14:", "q:", "[1 ranges kind 4 id {A} icons 1/3/1]", "[1 ranges kind 4 id {A} icons 1/3/0]"},
+  };
+  const std::string namespaces = " xmlns:q=\"urn:x\" xmlns:x14=\"" + kX14Ns + "\" xmlns:xm=\"" + kXmNs + "\"";
+  for (const auto& c : cases) {
+    for (const bool own : {true, false}) {
+      std::string rules = c.Xml;
+      for (size_t at = rules.find('%'); at != std::string::npos; at = rules.find('%'))
+        rules.replace(at, 1, own ? c.Own : c.Other);
+      test::FakeWorkbook book;
+      TDXFRecordList dxfs;
+      TXlsxCfReader r(book, 1, dxfs);
+      if (c.X14)
+        r.ReadExtensionListXml(X14Block("<x14:conditionalFormatting" + namespaces + ">" + rules +
+                                        "<xm:sqref>A1:A3</xm:sqref></x14:conditionalFormatting>"));
+      else
+        r.ReadConditionalFormattingXml(
+            rtl::Utf8ToUtf16("<conditionalFormatting " + kMain + namespaces + " sqref=\"A1:A3\">" + rules +
+                             "</conditionalFormatting>"),
+            false);
+      EXPECT_EQ(Summary(r), own ? c.Read : c.Passed) << rules;
+    }
+  }
+  // The cells of an x14 format lie in the xm namespace.
+  for (const char* cells : {"xm:sqref", "x14:sqref", "q:sqref"}) {
+    test::FakeWorkbook book;
+    TDXFRecordList dxfs;
+    TXlsxCfReader r(book, 1, dxfs);
+    r.ReadExtensionListXml(
+        X14Block("<x14:conditionalFormatting" + namespaces +
+                 "><x14:cfRule type=\"expression\" priority=\"1\" id=\"{A}\"><xm:f>1</xm:f>"
+                 "</x14:cfRule><" +
+                 cells + ">A1:B2 D4</" + cells + "></x14:conditionalFormatting>"));
+    // Without its cells the format covers none.
+    EXPECT_EQ(Summary(r), std::string(cells) == "xm:sqref" ? "[2 ranges kind 0 f1 id {A}]"
+                                                           : "[0 ranges kind 0 f1 id {A}]")
+        << cells;
+  }
+}
+
+// The words of the enumerated attributes of a rule: each the value it is written from, a word of none
+// (letter case counts) the attribute's default, a type of no kind leaves the rule out.
+TEST(XlsxCfReaderWords, EachWordReadsAsTheValueItIsWrittenFrom) {
+  const auto read = [](const std::string& rules) {
+    test::FakeWorkbook book;
+    TDXFRecordList dxfs;
+    auto r = std::make_unique<TXlsxCfReader>(book, 1, dxfs);
+    r->ReadConditionalFormattingXml(Main("A1", rules), false);
+    return r->Formats.Count() == 0 ? std::vector<TConditionalFormatRuleDXF>()
+                                   : std::move(r->Formats.GetItem(0).Rules);
+  };
+  for (int32_t k = 0; k < 18; ++k) {
+    const std::string word = ConditionalFormatKindName(static_cast<TConditionalFormatKind>(k));
+    const std::vector<TConditionalFormatRuleDXF> rules =
+        read("<cfRule type=\"" + word + "\" priority=\"1\"/>");
+    ASSERT_EQ(rules.size(), 1u) << word;
+    EXPECT_EQ(static_cast<int32_t>(rules[0].RuleType), k) << word;
+  }
+  for (const char* word : {"CellIs", "noSuchType", ""})
+    EXPECT_TRUE(read(std::string("<cfRule type=\"") + word + "\" priority=\"1\"/>").empty()) << word;
+
+  const struct {
+    const char* Word;
+    int32_t Value;
+  } operators[] = {{"between", 1},
+                   {"notBetween", 2},
+                   {"equal", 3},
+                   {"notEqual", 4},
+                   {"greaterThan", 5},
+                   {"lessThan", 6},
+                   {"greaterThanOrEqual", 7},
+                   {"lessThanOrEqual", 8},
+                   {"Equal", 0},
+                   {"containsText", 0},
+                   {"", 0}},
+    periods[] = {{"today", 0},     {"yesterday", 1}, {"tomorrow", 2},  {"last7Days", 3},
+                 {"thisMonth", 4}, {"lastMonth", 5}, {"nextMonth", 6}, {"thisWeek", 7},
+                 {"lastWeek", 8},  {"nextWeek", 9},  {"Today", -1},    {"last30Days", -1}};
+  for (const auto& c : operators) {
+    const auto rules = read(std::string("<cfRule type=\"cellIs\" priority=\"1\" operator=\"") + c.Word +
+                            "\"><formula>1</formula><formula>2</formula></cfRule>");
+    ASSERT_EQ(rules.size(), 1u) << c.Word;
+    EXPECT_EQ(rules[0].Operator, c.Value) << c.Word;
+  }
+  for (const auto& c : periods) {
+    const auto rules =
+        read(std::string("<cfRule type=\"timePeriod\" priority=\"1\" timePeriod=\"") + c.Word + "\"/>");
+    ASSERT_EQ(rules.size(), 1u) << c.Word;
+    EXPECT_EQ(rules[0].TimePeriod, c.Value) << c.Word;
+  }
+  // Value kinds; one of no kind leaves the format out.
+  for (int32_t k = 0; k < 8; ++k) {
+    const std::string word = CfvoTypeName(static_cast<TCfvoType>(k));
+    const auto rules = read("<cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"" + word +
+                            "\" val=\"1\"/><cfvo type=\"max\"/><color rgb=\"FF000000\"/><color "
+                            "rgb=\"FFFFFFFF\"/></colorScale></cfRule>");
+    ASSERT_EQ(rules.size(), 1u) << word;
+    EXPECT_EQ(static_cast<int32_t>(rules[0].ColorScaleDef->Values.at(0).ValueType), k) << word;
+  }
+  TraceCapture trace;
+  EXPECT_TRUE(read("<cfRule type=\"colorScale\" priority=\"1\"><colorScale><cfvo type=\"Min\"/><cfvo "
+                   "type=\"max\"/></colorScale></cfRule>")
+                  .empty());
+  EXPECT_EQ(trace.Messages.size(), 1u);
+  // Icon sets; a name of none is no icon set, no name the default set.
+  for (int32_t k = 1; k <= 20; ++k) {
+    const std::string word = IconSetName(static_cast<TCondFmtIconSet>(k));
+    const auto rules = read("<cfRule type=\"iconSet\" priority=\"1\"><iconSet iconSet=\"" + word +
+                            "\"><cfvo type=\"percent\" val=\"0\"/></iconSet></cfRule>");
+    ASSERT_EQ(rules.size(), 1u) << word;
+    EXPECT_EQ(static_cast<int32_t>(rules[0].IconSetDef->IconSet), k) << word;
+  }
+  for (const char* word : {"NoIcons", "3arrows", "3Arrow", "6Arrows"}) {
+    const auto rules = read(std::string("<cfRule type=\"iconSet\" priority=\"1\"><iconSet iconSet=\"") +
+                            word + "\"><cfvo type=\"percent\" val=\"0\"/></iconSet></cfRule>");
+    ASSERT_EQ(rules.size(), 1u) << word;
+    EXPECT_EQ(rules[0].IconSetDef->IconSet, TCondFmtIconSet::None) << word;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // lacks. The workbook opens and each part reaches the model.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/workbook/xlsx/xlsx_test_util.h"
 #include "workbook/foundations/document_properties.h"
 #include "workbook/foundations/error_trace.h"
@@ -310,6 +312,46 @@ TEST(ExternalLinkReader, TargetsLoseTheFilePrefixAndTheirEscapes) {
   EXPECT_EQ(XlsxLinkTargetToFileName(u"other%2Fname%2"), u"other/name%2");
   // A "%" without two hexadecimal digits stays; the escapes around it are read; one character a byte.
   EXPECT_EQ(XlsxLinkTargetToFileName(u"%%41%4%42%zz%C3%A9"), u"%A%4B%zz\u00C3\u00A9");
+}
+
+// The type words of a cached cell: each its kind of value, the string types and a word of no type
+// (letter case counts) no value, no type a number.
+TEST(ExternalLinkReader, CachedCellTypeWords) {
+  const struct {
+    const char16_t* Type;
+    const char16_t* Text;
+    bool Dates1904;
+    TCellValueType Kind;
+    const char* Shown;
+  } cases[] = {
+      {u"", u"5", false, TCellValueType::Number, "5"},
+      {u"n", u"2.5", false, TCellValueType::Number, "2.5"},
+      {u"b", u"1", false, TCellValueType::Boolean, "1"},
+      {u"d", u"2020-01-01T00:00:00", false, TCellValueType::Number, "43831"},
+      {u"d", u"2020-01-01T00:00:00", true, TCellValueType::Number, "42369"},
+      {u"e", u"#N/A", false, TCellValueType::Error, "42"},
+      {u"str", u"x", false, TCellValueType::StringValue, "x"},
+      {u"s", u"3", false, TCellValueType::Empty, ""},
+      {u"inlineStr", u"x", false, TCellValueType::Empty, ""},
+      {u"N", u"5", false, TCellValueType::Empty, ""},
+      {u"Str", u"x", false, TCellValueType::Empty, ""},
+      {u"number", u"5", false, TCellValueType::Empty, ""},
+      {u"n", u"", false, TCellValueType::Empty, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::Utf16ToUtf8(c.Type));
+    const TCellValue v = XlsxCachedCellValue(c.Type, c.Text, c.Dates1904);
+    EXPECT_EQ(v.Kind(), c.Kind);
+    std::string shown;
+    std::ostringstream number;
+    number << (v.Kind() == TCellValueType::Number ? v.AsNumber() : 0);
+    if (v.Kind() == TCellValueType::Number) shown = number.str();
+    if (v.Kind() == TCellValueType::Boolean) shown = v.AsBoolean() ? "1" : "0";
+    if (v.Kind() == TCellValueType::Error) shown = std::to_string(v.AsError());
+    if (v.Kind() == TCellValueType::StringValue) shown = rtl::Utf16ToUtf8(v.AsStringValue());
+    EXPECT_EQ(shown, c.Shown);
+  }
+  EXPECT_THROW(XlsxCachedCellValue(u"n", u"abc", false), rtl::Exception);
 }
 
 TEST_F(PackageParts, PropertiesCustomXmlVbaAndPivots) {

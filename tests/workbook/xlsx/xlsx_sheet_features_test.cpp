@@ -79,8 +79,9 @@ TBytes FeaturesBook(const std::string& body, const std::vector<Rel>& sheetRels =
   extra.emplace_back("xl/worksheets/sheet1.xml", std::string("<worksheet") + Ns() +
                                                      " xmlns:x14=\"http://schemas.microsoft.com/office/"
                                                      "spreadsheetml/2009/9/main\" xmlns:xm=\"http://"
-                                                     "schemas.microsoft.com/office/excel/2006/main\">"
-                                                     "<sheetData/>" +
+                                                     "schemas.microsoft.com/office/excel/2006/main\" "
+                                                     "xmlns:xdr=\"http://schemas.openxmlformats.org/"
+                                                     "drawingml/2006/spreadsheetDrawing\"><sheetData/>" +
                                                      body + "</worksheet>");
   if (!sheetRels.empty()) extra.emplace_back("xl/worksheets/_rels/sheet1.xml.rels", Rels(sheetRels));
   extra.emplace_back(
@@ -616,10 +617,9 @@ TEST(XlsxSheetFeatures, FormControlsAndOleObjects) {
       Controls(
           "<controls><control shapeId=\"1025\" r:id=\"rId1\" name=\"First\"/>"
           "<control shapeId=\"1025\" r:id=\"rId2\" name=\"Check Box 1\"><controlPr defaultSize=\"0\" "
-          "autoFill=\"0\"><anchor moveWithCells=\"1\"><from><xdr:col xmlns:xdr=\"d\">1</xdr:col><xdr:colOff "
-          "xmlns:xdr=\"d\">10</xdr:colOff><xdr:row xmlns:xdr=\"d\">2</xdr:row></from><to><xdr:col "
-          "xmlns:xdr=\"d\">3</xdr:col><xdr:row "
-          "xmlns:xdr=\"d\">4</xdr:row></to></anchor></controlPr></control>"
+          "autoFill=\"0\"><anchor "
+          "moveWithCells=\"1\"><from><xdr:col>1</xdr:col><xdr:colOff>10</xdr:colOff><xdr:row>2</xdr:row></"
+          "from><to><xdr:col>3</xdr:col><xdr:row>4</xdr:row></to></anchor></controlPr></control>"
           "<control r:id=\"rId3\" name=\"NoShape\"/><control shapeId=\"1027\" r:id=\"rId3\" "
           "dvAspect=\"DVASPECT_ICON\"/></controls>") +
           Controls("<oleObjects><oleObject progId=\"Package\" dvAspect=\"DVASPECT_ICON\" shapeId=\"1030\" "
@@ -676,6 +676,196 @@ TEST(XlsxSheetFeatures, FormControlsAndOleObjects) {
   EXPECT_EQ(std::string(ole.Properties->PictureBytes.begin(), ole.Properties->PictureBytes.end()), "EMF");
 }
 
+// Each element is read in its own namespace only: written with the prefix of another namespace ("%" in
+// the fixture becomes "q:") it is passed over, and what it would give stays the default.
+TEST(XlsxSheetFeatures, ElementsOfAnotherNamespaceAreNotRead) {
+  using TGet = std::u16string (*)(const TXlsxSheetFeatures&);
+  const struct {
+    const char* Xml;
+    const char* Own;  // the prefix of the element's own namespace
+    TGet Get;
+    const char16_t* Read;
+    const char16_t* Passed;
+  } cases[] = {
+      {"<headerFooter><%oddHeader>H</%oddHeader></headerFooter>", "",
+       [](const TXlsxSheetFeatures& f) { return f.Page.OddHeader; }, u"H", u""},
+      {"<headerFooter><%evenFooter>E</%evenFooter></headerFooter>", "",
+       [](const TXlsxSheetFeatures& f) { return f.Page.EvenFooter; }, u"E", u""},
+      {"<headerFooter><%firstHeader>F</%firstHeader></headerFooter>", "",
+       [](const TXlsxSheetFeatures& f) { return f.Page.FirstHeader; }, u"F", u""},
+      {"<dataValidations><%dataValidation type=\"whole\" sqref=\"A1\"/></dataValidations>", "",
+       [](const TXlsxSheetFeatures& f) {
+         return std::u16string(f.Validations.Items.empty() ? u"none" : u"one");
+       },
+       u"one", u"none"},
+      {"<dataValidations><dataValidation type=\"whole\" sqref=\"A1\"><%formula1>5</%formula1><formula2>6"
+       "</formula2></dataValidation></dataValidations>",
+       "", [](const TXlsxSheetFeatures& f) { return f.Validations.Items.at(0).Formula1; }, u"=5", u""},
+      {"<dataValidations><dataValidation type=\"whole\" sqref=\"A1\"><formula1>5</formula1><%formula2>6"
+       "</%formula2></dataValidation></dataValidations>",
+       "", [](const TXlsxSheetFeatures& f) { return f.Validations.Items.at(0).Formula2; }, u"=6", u""},
+      {"<hyperlinks><%hyperlink ref=\"A1\" location=\"B2\"/></hyperlinks>", "",
+       [](const TXlsxSheetFeatures& f) { return std::u16string(f.Hyperlinks.empty() ? u"none" : u"one"); },
+       u"one", u"none"},
+      {"<protectedRanges><%protectedRange name=\"P\" sqref=\"A1\"/></protectedRanges>", "",
+       [](const TXlsxSheetFeatures& f) {
+         return std::u16string(f.Protection.ProtectedRanges.empty() ? u"none" : u"one");
+       },
+       u"one", u"none"},
+      {"<controls><%control shapeId=\"5\"/></controls>", "",
+       [](const TXlsxSheetFeatures& f) { return std::u16string(f.Controls.empty() ? u"none" : u"one"); },
+       u"one", u"none"},
+      {"<oleObjects><%oleObject shapeId=\"5\" progId=\"P\"/></oleObjects>", "",
+       [](const TXlsxSheetFeatures& f) { return std::u16string(f.Controls.empty() ? u"none" : u"one"); },
+       u"one", u"none"},
+      {"<controls><control shapeId=\"5\"><%controlPr macro=\"M\"/></control></controls>", "",
+       [](const TXlsxSheetFeatures& f) {
+         const auto& p = f.Controls.at(5).Properties;
+         return p ? p->Macro : std::u16string();
+       },
+       u"M", u""},
+      {"<controls><control shapeId=\"5\"><controlPr><%anchor/></controlPr></control></controls>", "",
+       [](const TXlsxSheetFeatures& f) {
+         return std::u16string(f.Controls.at(5).Properties->Anchor.HasAnchor ? u"anchor" : u"none");
+       },
+       u"anchor", u"none"},
+      {"<controls><control shapeId=\"5\"><controlPr><anchor><%to/></anchor></controlPr></control></controls>",
+       "",
+       [](const TXlsxSheetFeatures& f) {
+         return std::u16string(f.Controls.at(5).Properties->Anchor.HasTo ? u"to" : u"none");
+       },
+       u"to", u"none"},
+      // The cells and offsets of an anchor lie in the namespace of sheet drawings.
+      {"<controls><control shapeId=\"5\"><controlPr><anchor><from><%col>3</%col><%rowOff>7</%rowOff></from>"
+       "</anchor></controlPr></control></controls>",
+       "xdr:",
+       [](const TXlsxSheetFeatures& f) {
+         const TXlsxControlAnchor& a = f.Controls.at(5).Properties->Anchor;
+         return rtl::Utf8ToUtf16(std::to_string(a.FromCol) + "," + std::to_string(a.FromRowOffset));
+       },
+       u"3,7", u"0,0"},
+  };
+  for (const auto& c : cases) {
+    for (const bool own : {true, false}) {
+      std::string xml = c.Xml;
+      for (size_t at = xml.find('%'); at != std::string::npos; at = xml.find('%'))
+        xml.replace(at, 1, own ? c.Own : "q:");
+      // The namespaces are declared on the outer element.
+      const size_t end = xml.find_first_of(" >");
+      xml.insert(end,
+                 Ns() +
+                     " xmlns:q=\"urn:x\" "
+                     "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\"");
+      const TXlsxSheetFeatures f = XlsxSheetFeaturesRead(xml);
+      EXPECT_EQ(rtl::Utf16ToUtf8(c.Get(f)), rtl::Utf16ToUtf8(own ? c.Read : c.Passed)) << xml;
+    }
+  }
+}
+
+// The x14 validations of a sheet's extension list: the validation and its formulas in the x14
+// namespace, the formula text and the cells in the xm namespace; any other namespace is passed over.
+TEST(XlsxSheetFeatures, X14ValidationElementsOfAnotherNamespaceAreNotRead) {
+  const struct {
+    const char* Formula;  // the x14:formula1 element
+    const char* Cells;    // the cells' element
+    const char16_t* Read;
+    bool HasCells;
+  } cases[] = {
+      {"<x14:formula1><xm:f>$A$1:$A$3</xm:f></x14:formula1>", "<xm:sqref>E1</xm:sqref>", u"=$A$1:$A$3", true},
+      {"<x14:formula1><q:f>$A$1:$A$3</q:f></x14:formula1>", "<xm:sqref>E1</xm:sqref>", u"", true},
+      {"<x14:formula1><x14:f>$A$1:$A$3</x14:f></x14:formula1>", "<xm:sqref>E1</xm:sqref>", u"", true},
+      {"<q:formula1><xm:f>$A$1:$A$3</xm:f></q:formula1>", "<xm:sqref>E1</xm:sqref>", u"", true},
+      {"<x14:formula1><xm:f>$A$1:$A$3</xm:f></x14:formula1>", "<x14:sqref>E1</x14:sqref>", u"", false},
+      {"<x14:formula1><xm:f>$A$1:$A$3</xm:f></x14:formula1>", "<q:sqref>E1</q:sqref>", u"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Formula) + c.Cells);
+    TXlsFile xls;
+    xls.OpenBytes(FeaturesBook(
+        std::string("<extLst><ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" xmlns:q=\"urn:x\">"
+                    "<x14:dataValidations count=\"1\"><x14:dataValidation type=\"list\">") +
+        c.Formula + c.Cells + "</x14:dataValidation></x14:dataValidations></ext></extLst>"));
+    xls.SetActiveSheet(1);
+    if (!c.HasCells) {
+      EXPECT_EQ(xls.GetDataValidationCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(xls.GetDataValidationCount(), 1);
+    EXPECT_EQ(xls.GetDataValidationInfo(1).FirstFormula, c.Read);
+    EXPECT_EQ(xls.GetDataValidationRanges(1).at(0), TXlsCellRange::Create(1, 5, 1, 5));
+  }
+}
+
+// The enumerated words of a validation: each word its value, a word of no value (letter case counts)
+// the attribute's first value.
+TEST(XlsxSheetFeatures, ValidationWords) {
+  const struct {
+    const char* Attribute;
+    const char* Word;
+    int32_t Value;
+  } cases[] = {
+      {"type", "none", 0},
+      {"type", "whole", 1},
+      {"type", "decimal", 2},
+      {"type", "list", 3},
+      {"type", "date", 4},
+      {"type", "time", 5},
+      {"type", "textLength", 6},
+      {"type", "custom", 7},
+      {"type", "List", 0},
+      {"type", "bogus", 0},
+      {"errorStyle", "stop", 0},
+      {"errorStyle", "warning", 1},
+      {"errorStyle", "information", 2},
+      {"errorStyle", "Warning", 0},
+      {"imeMode", "noControl", 0},
+      {"imeMode", "off", 1},
+      {"imeMode", "on", 2},
+      {"imeMode", "disabled", 3},
+      {"imeMode", "hiragana", 4},
+      {"imeMode", "fullKatakana", 5},
+      {"imeMode", "halfKatakana", 6},
+      {"imeMode", "fullAlpha", 7},
+      {"imeMode", "halfAlpha", 8},
+      {"imeMode", "fullHangul", 9},
+      {"imeMode", "halfHangul", 10},
+      {"imeMode", "katakana", 0},
+      {"operator", "between", 0},
+      {"operator", "notBetween", 1},
+      {"operator", "equal", 2},
+      {"operator", "notEqual", 3},
+      {"operator", "greaterThan", 4},
+      {"operator", "lessThan", 5},
+      {"operator", "greaterThanOrEqual", 6},
+      {"operator", "lessThanOrEqual", 7},
+      {"operator", "", 0},
+      {"operator", "lessthan", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = std::string("<dataValidations") + Ns() + "><dataValidation sqref=\"A1\" " +
+                            c.Attribute + "=\"" + c.Word + "\"/></dataValidations>";
+    const TXlsxSheetFeatures f = XlsxSheetFeaturesRead(xml);
+    ASSERT_EQ(f.Validations.Items.size(), 1u) << xml;
+    const TXlsxDataValidation& v = f.Validations.Items[0];
+    const std::string a = c.Attribute;
+    const int32_t value = a == "type"         ? v.Type
+                          : a == "errorStyle" ? v.ErrorStyle
+                          : a == "imeMode"    ? v.ImeMode
+                                              : v.Operator;
+    EXPECT_EQ(value, c.Value) << xml;
+  }
+}
+
+TEST(XlsxSheetFeatures, FormControlTypeWords) {
+  const struct {
+    const char16_t* Word;
+    int32_t Type;
+  } cases[] = {{u"Button", 7},   {u"CheckBox", 11}, {u"Radio", 12},  {u"Label", 14}, {u"Spin", 16},
+               {u"Scroll", 17},  {u"List", 18},     {u"GBox", 19},   {u"Drop", 20},  {u"Checkbox", -1},
+               {u"EditBox", -1}, {u"Dialog", -1},   {u"button", -1}, {u"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(XlsxFormControlType(c.Word), c.Type) << rtl::Utf16ToUtf8(c.Word);
+}
+
 TEST(XlsxSheetFeatures, MultiSelectionTexts) {
   const struct {
     const char16_t* text;
@@ -705,7 +895,7 @@ TEST(XlsxSheetFeatures, MissingControlPartStillOpens) {
   broken.RecoveryMode = true;
   broken.OpenBytes(
       FeaturesBook(Controls("<controls><control shapeId=\"6\" r:id=\"rId1\"><controlPr><anchor><from>"
-                            "<xdr:col xmlns:xdr=\"d\">x</xdr:col></from></anchor></controlPr></control>"
+                            "<xdr:col>x</xdr:col></from></anchor></controlPr></control>"
                             "</controls>"),
                    {{"rId1", kCtrlPropRel, "../ctrlProps/bad.xml"}},
                    {{"xl/ctrlProps/bad.xml", "<formControlPr objectType=\"CheckBox\""}}));

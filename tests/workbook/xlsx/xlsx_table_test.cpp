@@ -113,6 +113,20 @@ TEST(TableEnumerations, TextsGiveTheirCodes) {
   EXPECT_EQ(TableTypeCode(u"other"), 0);
 }
 
+// The writer spells each totals-row function as the reader reads it; a code of none writes "none".
+TEST(TableEnumerations, TotalsFunctionsWrittenAsTheyAreRead) {
+  const char16_t* const words[] = {u"none",  u"sum",       u"min",    u"max", u"average",
+                                   u"count", u"countNums", u"stdDev", u"var", u"custom"};
+  for (int32_t code = 0; code < 10; ++code) {
+    EXPECT_EQ(TableTotalsRowFunctionText(code), words[code]) << code;
+    EXPECT_EQ(TableTotalsRowFunctionCode(TableTotalsRowFunctionText(code)), code) << code;
+  }
+  EXPECT_EQ(TableTotalsRowFunctionText(10), u"none");
+  EXPECT_EQ(TableTotalsRowFunctionText(-1), u"none");
+  EXPECT_EQ(TableTypeCode(u"QueryTable"), 0);
+  EXPECT_EQ(TableTypeCode(u""), 0);
+}
+
 TEST(TablePartReader, DefaultsOfAMinimalTable) {
   auto tables = XlsxTableReadPart(Table("id=\"4\" name=\"T\" displayName=\"T\" ref=\"B2:C5\"", ""));
   ASSERT_EQ(tables.size(), 1u);

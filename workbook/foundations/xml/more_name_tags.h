@@ -123,6 +123,126 @@
   X(value, u"value")                                 \
   X(integrated, u"integrated")                       \
   X(stored, u"stored")                               \
+  /* sheet features */                               \
+  X(oddHeader, u"oddHeader")                         \
+  X(oddFooter, u"oddFooter")                         \
+  X(evenHeader, u"evenHeader")                       \
+  X(evenFooter, u"evenFooter")                       \
+  X(firstHeader, u"firstHeader")                     \
+  X(firstFooter, u"firstFooter")                     \
+  X(dataValidation, u"dataValidation")               \
+  X(formula1, u"formula1")                           \
+  X(formula2, u"formula2")                           \
+  X(xm_f, TESS_NS_XM u":f")                          \
+  X(xm_sqref, TESS_NS_XM u":sqref")                  \
+  X(hyperlink, u"hyperlink")                         \
+  X(protectedRange, u"protectedRange")               \
+  X(formControlPr, u"formControlPr")                 \
+  X(control, u"control")                             \
+  X(oleObject, u"oleObject")                         \
+  X(controlPr, u"controlPr")                         \
+  X(objectPr, u"objectPr")                           \
+  /* words of sheet features */                      \
+  X(displayed, u"displayed")                         \
+  X(blank, u"blank")                                 \
+  X(NA, u"NA")                                       \
+  X(whole, u"whole")                                 \
+  X(decimal, u"decimal")                             \
+  X(list, u"list")                                   \
+  X(date, u"date")                                   \
+  X(time, u"time")                                   \
+  X(textLength, u"textLength")                       \
+  X(custom, u"custom")                               \
+  X(warning, u"warning")                             \
+  X(information, u"information")                     \
+  X(noControl, u"noControl")                         \
+  X(on, u"on")                                       \
+  X(disabled, u"disabled")                           \
+  X(hiragana, u"hiragana")                           \
+  X(fullKatakana, u"fullKatakana")                   \
+  X(halfKatakana, u"halfKatakana")                   \
+  X(fullAlpha, u"fullAlpha")                         \
+  X(halfAlpha, u"halfAlpha")                         \
+  X(fullHangul, u"fullHangul")                       \
+  X(halfHangul, u"halfHangul")                       \
+  X(between, u"between")                             \
+  X(notBetween, u"notBetween")                       \
+  X(equal, u"equal")                                 \
+  X(notEqual, u"notEqual")                           \
+  X(greaterThan, u"greaterThan")                     \
+  X(lessThan, u"lessThan")                           \
+  X(greaterThanOrEqual, u"greaterThanOrEqual")       \
+  X(lessThanOrEqual, u"lessThanOrEqual")             \
+  X(CheckBox, u"CheckBox")                           \
+  /* conditional formats */                          \
+  X(cfRule, u"cfRule")                               \
+  X(formula, u"formula")                             \
+  X(colorScale, u"colorScale")                       \
+  X(dataBar, u"dataBar")                             \
+  X(iconSet, u"iconSet")                             \
+  X(cfvo, u"cfvo")                                   \
+  /* words of conditional formats */                 \
+  X(expression, u"expression")                       \
+  X(cellIs, u"cellIs")                               \
+  X(top10, u"top10")                                 \
+  X(uniqueValues, u"uniqueValues")                   \
+  X(duplicateValues, u"duplicateValues")             \
+  X(containsText, u"containsText")                   \
+  X(notContainsText, u"notContainsText")             \
+  X(beginsWith, u"beginsWith")                       \
+  X(endsWith, u"endsWith")                           \
+  X(containsBlanks, u"containsBlanks")               \
+  X(notContainsBlanks, u"notContainsBlanks")         \
+  X(containsErrors, u"containsErrors")               \
+  X(notContainsErrors, u"notContainsErrors")         \
+  X(timePeriod, u"timePeriod")                       \
+  X(aboveAverage, u"aboveAverage")                   \
+  X(today, u"today")                                 \
+  X(yesterday, u"yesterday")                         \
+  X(tomorrow, u"tomorrow")                           \
+  X(last7Days, u"last7Days")                         \
+  X(thisMonth, u"thisMonth")                         \
+  X(lastMonth, u"lastMonth")                         \
+  X(nextMonth, u"nextMonth")                         \
+  X(thisWeek, u"thisWeek")                           \
+  X(lastWeek, u"lastWeek")                           \
+  X(nextWeek, u"nextWeek")                           \
+  X(num, u"num")                                     \
+  X(percent, u"percent")                             \
+  X(percentile, u"percentile")                       \
+  X(autoMin, u"autoMin")                             \
+  X(autoMax, u"autoMax")                             \
+  X(icons3Arrows, u"3Arrows")                        \
+  X(icons3ArrowsGray, u"3ArrowsGray")                \
+  X(icons3Flags, u"3Flags")                          \
+  X(icons3TrafficLights1, u"3TrafficLights1")        \
+  X(icons3TrafficLights2, u"3TrafficLights2")        \
+  X(icons3Signs, u"3Signs")                          \
+  X(icons3Symbols, u"3Symbols")                      \
+  X(icons3Symbols2, u"3Symbols2")                    \
+  X(icons4Arrows, u"4Arrows")                        \
+  X(icons4ArrowsGray, u"4ArrowsGray")                \
+  X(icons4RedToBlack, u"4RedToBlack")                \
+  X(icons4Rating, u"4Rating")                        \
+  X(icons4TrafficLights, u"4TrafficLights")          \
+  X(icons5Arrows, u"5Arrows")                        \
+  X(icons5ArrowsGray, u"5ArrowsGray")                \
+  X(icons5Rating, u"5Rating")                        \
+  X(icons5Quarters, u"5Quarters")                    \
+  X(icons3Triangles, u"3Triangles")                  \
+  X(icons3Stars, u"3Stars")                          \
+  X(icons5Boxes, u"5Boxes")                          \
+  /* table parts, custom XML properties */           \
+  X(queryTable, u"queryTable")                       \
+  X(sum, u"sum")                                     \
+  X(average, u"average")                             \
+  X(count, u"count")                                 \
+  X(countNums, u"countNums")                         \
+  X(stdDev, u"stdDev")                               \
+  X(var, u"var")                                     \
+  X(datastoreItem, u"datastoreItem")                 \
+  X(schemaRefs, u"schemaRefs")                       \
+  X(schemaRef, u"schemaRef")                         \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \

@@ -161,6 +161,23 @@
   X(x14_slicer, TESS_NS_X14 u":slicer")                                 \
   X(x15_timelineRefs, TESS_NS_X15 u":timelineRefs")                     \
   X(x15_timelineRef, TESS_NS_X15 u":timelineRef")                       \
+  /* markup compatibility */                                            \
+  X(McAlternateContent, TESS_NS_MC u":AlternateContent")                \
+  /* x14 conditional formats */                                         \
+  X(x14_cfRule, TESS_NS_X14 u":cfRule")                                 \
+  X(x14_dxf, TESS_NS_X14 u":dxf")                                       \
+  X(x14_colorScale, TESS_NS_X14 u":colorScale")                         \
+  X(x14_dataBar, TESS_NS_X14 u":dataBar")                               \
+  X(x14_iconSet, TESS_NS_X14 u":iconSet")                               \
+  X(x14_cfvo, TESS_NS_X14 u":cfvo")                                     \
+  X(x14_color, TESS_NS_X14 u":color")                                   \
+  X(x14_fillColor, TESS_NS_X14 u":fillColor")                           \
+  X(x14_borderColor, TESS_NS_X14 u":borderColor")                       \
+  X(x14_negativeFillColor, TESS_NS_X14 u":negativeFillColor")           \
+  X(x14_negativeBorderColor, TESS_NS_X14 u":negativeBorderColor")       \
+  X(x14_axisColor, TESS_NS_X14 u":axisColor")                           \
+  X(x14_cfIcon, TESS_NS_X14 u":cfIcon")                                 \
+  X(x14_id, TESS_NS_X14 u":id")                                         \
   /* styles part */                                                     \
   X(styleSheet, u"styleSheet")                                          \
   X(numFmts, u"numFmts")                                                \
