@@ -16,6 +16,28 @@
 #define TESS_NS_O u"urn:schemas-microsoft-com:office:office"
 #define TESS_NS_XV u"urn:schemas-microsoft-com:office:excel"
 
+// Pivot caches and pivot tables: elements, the source type word and the root attributes a rebuilt
+// cache drops. X(identifier, name)
+#define TESS_PIVOT_NAME_TAGS(X)                                             \
+  X(pivotCache, u"pivotCache")                                              \
+  X(pivotCacheDefinition, u"pivotCacheDefinition")                          \
+  X(pivotTableDefinition, u"pivotTableDefinition")                          \
+  X(cacheSource, u"cacheSource")                                            \
+  X(consolidation, u"consolidation")                                        \
+  X(worksheetSource, u"worksheetSource")                                    \
+  X(pages, u"pages")                                                        \
+  X(rangeSets, u"rangeSets")                                                \
+  X(rangeSet, u"rangeSet")                                                  \
+  X(location, u"location")                                                  \
+  X(x14_pivotCaches, TESS_NS_X14 u":pivotCaches")                           \
+  X(x15_pivotCaches, TESS_NS_X15 u":pivotCaches")                           \
+  X(x15_timelineCachePivotCaches, TESS_NS_X15 u":timelineCachePivotCaches") \
+  X(external, u"external")                                                  \
+  X(id, u"id")                                                              \
+  X(invalid, u"invalid")                                                    \
+  X(refreshOnLoad, u"refreshOnLoad")                                        \
+  X(upgradeOnRefresh, u"upgradeOnRefresh")
+
 // X(identifier, name)
 #define TESS_MORE_NAME_TAGS(X)                       \
   /* legacy drawings (VML) */                        \
@@ -123,6 +145,7 @@
   X(value, u"value")                                 \
   X(integrated, u"integrated")                       \
   X(stored, u"stored")                               \
+  TESS_PIVOT_NAME_TAGS(X)                            \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \
