@@ -38,6 +38,112 @@
   X(refreshOnLoad, u"refreshOnLoad")                                        \
   X(upgradeOnRefresh, u"upgradeOnRefresh")
 
+// The words of cell styles (fill patterns, border styles, alignments), of the preset table styles the
+// program ships and of DrawingML fills, lines and pictures. X(identifier, name)
+#define TESS_STYLE_NAME_TAGS(X)              \
+  X(mediumGray, u"mediumGray")               \
+  X(darkGray, u"darkGray")                   \
+  X(lightGray, u"lightGray")                 \
+  X(darkHorizontal, u"darkHorizontal")       \
+  X(darkVertical, u"darkVertical")           \
+  X(darkDown, u"darkDown")                   \
+  X(darkUp, u"darkUp")                       \
+  X(darkGrid, u"darkGrid")                   \
+  X(darkTrellis, u"darkTrellis")             \
+  X(lightHorizontal, u"lightHorizontal")     \
+  X(lightVertical, u"lightVertical")         \
+  X(lightDown, u"lightDown")                 \
+  X(lightUp, u"lightUp")                     \
+  X(lightGrid, u"lightGrid")                 \
+  X(lightTrellis, u"lightTrellis")           \
+  X(gray125, u"gray125")                     \
+  X(gray0625, u"gray0625")                   \
+  X(thin, u"thin")                           \
+  X(medium, u"medium")                       \
+  X(dashed, u"dashed")                       \
+  X(dotted, u"dotted")                       \
+  X(thick, u"thick")                         \
+  X(hair, u"hair")                           \
+  X(mediumDashed, u"mediumDashed")           \
+  X(mediumDashDot, u"mediumDashDot")         \
+  X(dashDotDot, u"dashDotDot")               \
+  X(mediumDashDotDot, u"mediumDashDotDot")   \
+  X(slantDashDot, u"slantDashDot")           \
+  X(center, u"center")                       \
+  X(justify, u"justify")                     \
+  X(centerContinuous, u"centerContinuous")   \
+  X(distributed, u"distributed")             \
+  X(presetTableStyles, u"presetTableStyles") \
+  X(pct5, u"pct5")                           \
+  X(pct10, u"pct10")                         \
+  X(pct20, u"pct20")                         \
+  X(pct25, u"pct25")                         \
+  X(pct30, u"pct30")                         \
+  X(pct40, u"pct40")                         \
+  X(pct50, u"pct50")                         \
+  X(pct60, u"pct60")                         \
+  X(pct70, u"pct70")                         \
+  X(pct75, u"pct75")                         \
+  X(pct80, u"pct80")                         \
+  X(pct90, u"pct90")                         \
+  X(horz, u"horz")                           \
+  X(vert, u"vert")                           \
+  X(ltHorz, u"ltHorz")                       \
+  X(ltVert, u"ltVert")                       \
+  X(dkHorz, u"dkHorz")                       \
+  X(dkVert, u"dkVert")                       \
+  X(narHorz, u"narHorz")                     \
+  X(narVert, u"narVert")                     \
+  X(dashHorz, u"dashHorz")                   \
+  X(dashVert, u"dashVert")                   \
+  X(cross, u"cross")                         \
+  X(dnDiag, u"dnDiag")                       \
+  X(upDiag, u"upDiag")                       \
+  X(ltDnDiag, u"ltDnDiag")                   \
+  X(ltUpDiag, u"ltUpDiag")                   \
+  X(dkDnDiag, u"dkDnDiag")                   \
+  X(dkUpDiag, u"dkUpDiag")                   \
+  X(wdDnDiag, u"wdDnDiag")                   \
+  X(wdUpDiag, u"wdUpDiag")                   \
+  X(dashDnDiag, u"dashDnDiag")               \
+  X(dashUpDiag, u"dashUpDiag")               \
+  X(diagCross, u"diagCross")                 \
+  X(smCheck, u"smCheck")                     \
+  X(lgCheck, u"lgCheck")                     \
+  X(smGrid, u"smGrid")                       \
+  X(lgGrid, u"lgGrid")                       \
+  X(dotGrid, u"dotGrid")                     \
+  X(smConfetti, u"smConfetti")               \
+  X(lgConfetti, u"lgConfetti")               \
+  X(horzBrick, u"horzBrick")                 \
+  X(diagBrick, u"diagBrick")                 \
+  X(solidDmnd, u"solidDmnd")                 \
+  X(openDmnd, u"openDmnd")                   \
+  X(dotDmnd, u"dotDmnd")                     \
+  X(plaid, u"plaid")                         \
+  X(sphere, u"sphere")                       \
+  X(weave, u"weave")                         \
+  X(divot, u"divot")                         \
+  X(shingle, u"shingle")                     \
+  X(wave, u"wave")                           \
+  X(trellis, u"trellis")                     \
+  X(zigZag, u"zigZag")                       \
+  X(circle, u"circle")                       \
+  X(email, u"email")                         \
+  X(screen, u"screen")                       \
+  X(print, u"print")                         \
+  X(hqprint, u"hqprint")                     \
+  X(triangle, u"triangle")                   \
+  X(stealth, u"stealth")                     \
+  X(diamond, u"diamond")                     \
+  X(oval, u"oval")                           \
+  X(arrow, u"arrow")                         \
+  X(true_, u"true")                          \
+  X(n1, u"1")                                \
+  X(on, u"on")                               \
+  X(false_, u"false")                        \
+  X(n0, u"0")
+
 // X(identifier, name)
 #define TESS_MORE_NAME_TAGS(X)                       \
   /* legacy drawings (VML) */                        \
@@ -146,6 +252,7 @@
   X(integrated, u"integrated")                       \
   X(stored, u"stored")                               \
   TESS_PIVOT_NAME_TAGS(X)                            \
+  TESS_STYLE_NAME_TAGS(X)                            \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \
