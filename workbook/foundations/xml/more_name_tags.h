@@ -376,6 +376,111 @@
   X(sin, u"sin")                                         \
   X(sqrt, u"sqrt")
 
+// The words of chart enumerations (groupings, shapes, positions, units, axis and error-bar
+// settings). X(identifier, name)
+#define TESS_CHART_NAME_TAGS(X)            \
+  X(standard, u"standard")                 \
+  X(clustered, u"clustered")               \
+  X(stacked, u"stacked")                   \
+  X(percentStacked, u"percentStacked")     \
+  X(bar, u"bar")                           \
+  X(box, u"box")                           \
+  X(cone, u"cone")                         \
+  X(coneToMax, u"coneToMax")               \
+  X(cylinder, u"cylinder")                 \
+  X(pyramid, u"pyramid")                   \
+  X(pyramidToMax, u"pyramidToMax")         \
+  X(pie, u"pie")                           \
+  X(cust, u"cust")                         \
+  X(percent, u"percent")                   \
+  X(filled, u"filled")                     \
+  X(line, u"line")                         \
+  X(lineMarker, u"lineMarker")             \
+  X(smoothMarker, u"smoothMarker")         \
+  X(area, u"area")                         \
+  X(bestFit, u"bestFit")                   \
+  X(inBase, u"inBase")                     \
+  X(inEnd, u"inEnd")                       \
+  X(outEnd, u"outEnd")                     \
+  X(tr, u"tr")                             \
+  X(hundreds, u"hundreds")                 \
+  X(thousands, u"thousands")               \
+  X(tenThousands, u"tenThousands")         \
+  X(hundredThousands, u"hundredThousands") \
+  X(millions, u"millions")                 \
+  X(tenMillions, u"tenMillions")           \
+  X(hundredMillions, u"hundredMillions")   \
+  X(billions, u"billions")                 \
+  X(trillions, u"trillions")               \
+  X(gap, u"gap")                           \
+  X(zero, u"zero")                         \
+  X(span, u"span")                         \
+  X(star, u"star")                         \
+  X(exp, u"exp")                           \
+  X(linear, u"linear")                     \
+  X(log, u"log")                           \
+  X(movingAvg, u"movingAvg")               \
+  X(poly, u"poly")                         \
+  X(power, u"power")                       \
+  X(both, u"both")                         \
+  X(fixedVal, u"fixedVal")                 \
+  X(percentage, u"percentage")             \
+  X(stdDev, u"stdDev")                     \
+  X(stdErr, u"stdErr")                     \
+  X(out, u"out")                           \
+  X(low, u"low")                           \
+  X(high, u"high")                         \
+  X(nextTo, u"nextTo")                     \
+  X(autoZero, u"autoZero")                 \
+  X(between, u"between")                   \
+  X(midCat, u"midCat")                     \
+  X(minMax, u"minMax")                     \
+  X(maxMin, u"maxMin")                     \
+  X(days, u"days")                         \
+  X(months, u"months")                     \
+  X(years, u"years")                       \
+  X(stack, u"stack")                       \
+  X(stackScale, u"stackScale")             \
+  X(outer, u"outer")                       \
+  X(inner, u"inner")                       \
+  X(factor, u"factor")                     \
+  X(edge, u"edge")
+
+// The words of legacy drawing styles: length units, boolean spellings, style properties and their
+// values, system colour names and the sections of header and footer pictures. X(identifier, name)
+#define TESS_VML_STYLE_NAME_TAGS(X)                  \
+  X(px, u"px")                                       \
+  X(pc, u"pc")                                       \
+  X(cm, u"cm")                                       \
+  X(mm, u"mm")                                       \
+  X(upperT, u"T")                                    \
+  X(True, u"True")                                   \
+  X(False, u"False")                                 \
+  X(visibility, u"visibility")                       \
+  X(buttonface, u"buttonface")                       \
+  X(buttonhighlight, u"buttonhighlight")             \
+  X(buttonshadow, u"buttonshadow")                   \
+  X(buttontext, u"buttontext")                       \
+  X(infobackground, u"infobackground")               \
+  X(scrollbar, u"scrollbar")                         \
+  X(windowframe, u"windowframe")                     \
+  X(windowtext, u"windowtext")                       \
+  X(layout_flow, u"layout-flow")                     \
+  X(mso_fit_shape_to_text, u"mso-fit-shape-to-text") \
+  X(mso_layout_flow_alt, u"mso-layout-flow-alt")     \
+  X(bottom_to_top, u"bottom-to-top")                 \
+  X(top_to_bottom, u"top-to-bottom")                 \
+  X(width, u"width")                                 \
+  X(height, u"height")                               \
+  X(LH, u"LH")                                       \
+  X(CH, u"CH")                                       \
+  X(RH, u"RH")                                       \
+  X(LF, u"LF")                                       \
+  X(CF, u"CF")                                       \
+  X(RF, u"RF")                                       \
+  X(FIRST, u"FIRST")                                 \
+  X(EVEN, u"EVEN")
+
 // X(identifier, name)
 #define TESS_MORE_NAME_TAGS(X)                       \
   /* legacy drawings (VML) */                        \
@@ -486,6 +591,8 @@
   TESS_PIVOT_NAME_TAGS(X)                            \
   TESS_STYLE_NAME_TAGS(X)                            \
   TESS_DRAWING_NAME_TAGS(X)                          \
+  TESS_CHART_NAME_TAGS(X)                            \
+  TESS_VML_STYLE_NAME_TAGS(X)                        \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \
