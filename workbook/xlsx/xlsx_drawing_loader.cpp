@@ -145,16 +145,20 @@ NullableTDrawingCoordinate Coordinate(int64_t emu) {
 
 bool IsNoFill(const IFillStyle& fill) { return fill && fill->Kind() == TFillStyleType::NoFill; }
 
-// Whether an XML text holds an element of the namespace and local name (the text is well-formed; a
-// fault raises). The text's unprefixed elements lie in the default namespace it inherited.
+// Whether an XML text holds an element the switch gives the tag, the elements of the namespace known
+// by their local names (the text is well-formed; a fault raises). The text's unprefixed elements lie
+// in the default namespace it inherited.
 bool HoldsElement(const std::u16string& xml, const std::u16string& inherited, std::u16string_view ns,
-                  std::u16string_view localName) {
+                  const TTagSwitch& tags, int32_t tag) {
   const std::string bytes = rtl::Utf16ToUtf8(xml);
   TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
   TXmlReader reader(stream);
   if (!inherited.empty()) reader.DeclareOuterNamespace(u"", inherited);
+  std::u16string scratch;
   while (reader.Read())
-    if (!reader.IsEndElement() && reader.LocalName() == localName && reader.NamespaceUri() == ns) return true;
+    if (!reader.IsEndElement() &&
+        ElementTagOf(tags, reader.NamespaceUri(), ns, reader.LocalName(), scratch) == tag)
+      return true;
   return false;
 }
 
@@ -1042,7 +1046,8 @@ void TXlsxDrawingLoader::ReadBodyProperties(TTxPr& txPr, TObjectTextProperties* 
   const bool wrap = kWraps(r.AttributeView(u"wrap")) != T::none;
   const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   std::u16string xml = reader_.ReadOuterXml();
-  const bool autoFit = HoldsElement(xml, inherited, reader_.DefaultNamespace(), u"spAutoFit");
+  static const TTagSwitch kAutoFit{T::spAutoFit};
+  const bool autoFit = HoldsElement(xml, inherited, reader_.DefaultNamespace(), kAutoFit, T::spAutoFit);
   txPr.BodyPr = TBodyPr::Create(Coordinate(left), Coordinate(top), Coordinate(right), Coordinate(bottom),
                                 anchor, anchorCenter, upright, vertical, rotation, std::move(xml), autoFit,
                                 wrap, vertOverflow, horzOverflow);

@@ -262,6 +262,9 @@ const TDrawingLoaderCase kCases[] = {
        EXPECT_EQ(b.HorzOverflow, TTextHorzOverflow::Clip);
        EXPECT_EQ(o.Properties->TextBody.Text.GetParagraph(0).GetRunCount(), 0);
      }},
+    {"an auto-fit of another namespace is no shape fit",
+     Shape("", Body("<a:bodyPr><q:spAutoFit xmlns:q='urn:x'/></a:bodyPr>", "")),
+     [](const TXlsxDrawingObject& o) { EXPECT_FALSE(o.Properties->TextBody.BodyPr.ShapeAutoFit); }},
     {"normAutofit is no shape fit", Shape("", Body("<a:bodyPr><a:normAutofit/></a:bodyPr>", "")),
      [](const TXlsxDrawingObject& o) { EXPECT_FALSE(o.Properties->TextBody.BodyPr.ShapeAutoFit); }},
     {"hyperlink with tooltip",

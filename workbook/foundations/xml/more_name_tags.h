@@ -147,6 +147,7 @@
 // The words of drawings: shape and text-body properties, preset, system and scheme colours, the
 // built-in theme's names and scripts, and shape-guide formulas. X(identifier, name)
 #define TESS_DRAWING_NAME_TAGS(X)                        \
+  X(spAutoFit, u"spAutoFit")                             \
   X(fmla_MulDiv, u"*/")                                  \
   X(fmla_AddSub, u"+-")                                  \
   X(fmla_AddDiv, u"+/")                                  \
