@@ -19,7 +19,7 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/foundations/xml/name_tags.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_drawing_loader.h"
 #include "workbook/xlsx/xlsx_sheet_features.h"
@@ -36,50 +36,78 @@ constexpr std::u16string_view kDataLabelsRangeUri = u"{02D57815-91ED-43cb-92C2-2
 constexpr std::u16string_view kInvertSolidFillUri = u"{6F2FDCE9-48DA-4B69-8628-5D25D57E5C99}";
 constexpr std::u16string_view kLabelExtensionUri = u"{CE6537A1-D6FC-4f65-9D91-7224C49458BB}";
 
+// The words of each enumeration in the order of the values they stand for (0 holds a place no word
+// stands for), with the value of any other word.
 struct TEnumTable {
-  std::u16string_view Kind;
-  std::vector<std::u16string_view> Names;  // value = position
+  TWordValues Words;
   int32_t Default;
 };
 
-const std::vector<TEnumTable>& EnumTables() {
-  static const std::vector<TEnumTable> tables = {
-      {u"grouping", {u"standard", u"clustered", u"stacked", u"percentStacked"}, 1},
-      {u"barDir", {u"bar", u"col"}, 1},
-      {u"shape", {u"box", u"cone", u"coneToMax", u"cylinder", u"pyramid", u"pyramidToMax"}, 0},
-      {u"ofPieType", {u"pie", u"bar"}, 0},
-      {u"splitType", {u"auto", u"cust", u"percent", u"pos", u"val"}, 0},
-      {u"radarStyle", {u"standard", u"marker", u"filled"}, 0},
-      {u"scatterStyle", {u"none", u"line", u"lineMarker", u"marker", u"smooth", u"smoothMarker"}, 3},
-      {u"sizeRepresents", {u"area", u"w"}, 0},
-      {u"dLblPos", {u"", u"b", u"bestFit", u"ctr", u"inBase", u"inEnd", u"l", u"outEnd", u"r", u"t"}, 0},
-      {u"legendPos", {u"b", u"tr", u"t", u"r", u"l"}, 3},
-      {u"builtInUnit",
-       {u"", u"hundreds", u"thousands", u"tenThousands", u"hundredThousands", u"millions", u"tenMillions",
-        u"hundredMillions", u"billions", u"trillions"},
+const TEnumTable& EnumTable(TChartWords kind) {
+  static const TEnumTable tables[] = {
+      // Grouping
+      {{T::standard, T::clustered, T::stacked, T::percentStacked}, 1},
+      // BarDir
+      {{T::bar, T::col}, 1},
+      // Shape
+      {{T::box, T::cone, T::coneToMax, T::cylinder, T::pyramid, T::pyramidToMax}, 0},
+      // OfPieType
+      {{T::pie, T::bar}, 0},
+      // SplitType
+      {{T::auto_, T::cust, T::percent, T::pos, T::val}, 0},
+      // RadarStyle
+      {{T::standard, T::marker, T::filled}, 0},
+      // ScatterStyle
+      {{T::none, T::line, T::lineMarker, T::marker, T::smooth, T::smoothMarker}, 3},
+      // SizeRepresents
+      {{T::area, T::w}, 0},
+      // DLblPos
+      {{0, T::b, T::bestFit, T::ctr, T::inBase, T::inEnd, T::l, T::outEnd, T::r, T::t}, 0},
+      // LegendPos
+      {{T::b, T::tr, T::t, T::r, T::l}, 3},
+      // BuiltInUnit
+      {{0, T::hundreds, T::thousands, T::tenThousands, T::hundredThousands, T::millions, T::tenMillions,
+        T::hundredMillions, T::billions, T::trillions},
        0},
-      {u"dispBlanksAs", {u"gap", u"zero", u"span"}, 1},
-      {u"symbol",
-       {u"none", u"square", u"diamond", u"triangle", u"x", u"star", u"dot", u"dash", u"circle", u"plus",
-        u"picture"},
+      // DispBlanksAs
+      {{T::gap, T::zero, T::span}, 1},
+      // Symbol
+      {{T::none, T::square, T::diamond, T::triangle, T::x, T::star, T::dot, T::dash, T::circle, T::plus,
+        T::picture},
        -1},
-      {u"trendlineType", {u"exp", u"linear", u"log", u"movingAvg", u"poly", u"power"}, 1},
-      {u"errDir", {u"x", u"y"}, 0},
-      {u"errBarType", {u"both", u"minus", u"plus"}, 0},
-      {u"errValType", {u"cust", u"fixedVal", u"percentage", u"stdDev", u"stdErr"}, 1},
-      {u"axPos", {u"l", u"t", u"r", u"b"}, 0},
-      {u"tickMark", {u"none", u"in", u"out", u"cross"}, 3},
-      {u"tickLblPos", {u"none", u"low", u"high", u"nextTo"}, 3},
-      {u"crosses", {u"", u"", u"autoZero", u"max", u"min"}, 0},
-      {u"crossBetween", {u"between", u"midCat"}, 0},
-      {u"lblAlgn", {u"ctr", u"l", u"r"}, 0},
-      {u"orientation", {u"minMax", u"maxMin"}, 0},
-      {u"timeUnit", {u"days", u"months", u"years"}, -1},
-      {u"pictureFormat", {u"stretch", u"stack", u"stackScale"}, 0},
-      {u"layoutTarget", {u"outer", u"inner"}, 0},
-      {u"layoutMode", {u"factor", u"edge"}, 0},
+      // TrendlineType
+      {{T::exp, T::linear, T::log, T::movingAvg, T::poly, T::power}, 1},
+      // ErrDir
+      {{T::x, T::y}, 0},
+      // ErrBarType
+      {{T::both, T::minus, T::plus}, 0},
+      // ErrValType
+      {{T::cust, T::fixedVal, T::percentage, T::stdDev, T::stdErr}, 1},
+      // AxPos
+      {{T::l, T::t, T::r, T::b}, 0},
+      // TickMark
+      {{T::none, T::in, T::out, T::cross}, 3},
+      // TickLblPos
+      {{T::none, T::low, T::high, T::nextTo}, 3},
+      // Crosses
+      {{0, 0, T::autoZero, T::max, T::min}, 0},
+      // CrossBetween
+      {{T::between, T::midCat}, 0},
+      // LblAlgn
+      {{T::ctr, T::l, T::r}, 0},
+      // Orientation
+      {{T::minMax, T::maxMin}, 0},
+      // TimeUnit
+      {{T::days, T::months, T::years}, -1},
+      // PictureFormat
+      {{T::stretch, T::stack, T::stackScale}, 0},
+      // LayoutTarget
+      {{T::outer, T::inner}, 0},
+      // LayoutMode
+      {{T::factor, T::edge}, 0},
   };
-  return tables;
+  static_assert(std::size(tables) == static_cast<size_t>(TChartWords::LayoutMode) + 1);
+  return tables[static_cast<size_t>(kind)];
 }
 
 std::u16string ExceptionText(const std::exception& e) { return rtl::Utf8ToUtf16(e.what()); }
@@ -219,14 +247,9 @@ bool Contains(const std::vector<int32_t>& names, int32_t name) {
 
 }  // namespace
 
-int32_t ChartEnumValue(std::u16string_view kind, std::u16string_view text) {
-  for (const TEnumTable& t : EnumTables()) {
-    if (t.Kind != kind) continue;
-    for (size_t i = 0; i < t.Names.size(); ++i)
-      if (!t.Names[i].empty() && t.Names[i] == text) return static_cast<int32_t>(i);
-    return t.Default;
-  }
-  return 0;
+int32_t ChartEnumValue(TChartWords kind, std::u16string_view text) {
+  const TEnumTable& t = EnumTable(kind);
+  return t.Words.Value(text, t.Default);
 }
 
 TXlsxChartReader::TXlsxChartReader(IFormulaWorkbook* workbook, TOpenXmlReader& xml, int32_t sheetNumber,
@@ -593,7 +616,8 @@ void TXlsxChartReader::ReadPictureOptions(std::unique_ptr<TXlsxChartPictureOptio
     } else if (name == T::applyToEnd) {
       o.ApplyToEnd = ReadBoolValue();
     } else if (name == T::pictureFormat) {
-      o.PictureFormat = static_cast<TXlsxChartPictureFormat>(ChartEnumValue(u"pictureFormat", Val()));
+      o.PictureFormat =
+          static_cast<TXlsxChartPictureFormat>(ChartEnumValue(TChartWords::PictureFormat, Val()));
       Skip();
     } else if (name == T::pictureStackUnit) {
       o.PictureStackUnit = ReadDoubleValue();
@@ -1030,13 +1054,13 @@ std::unique_ptr<TXlsxChartLayout> TXlsxChartReader::ReadLayout() {
 }
 
 TXlsxChartLayoutTarget TXlsxChartReader::ReadLayoutTarget() {
-  const auto value = static_cast<TXlsxChartLayoutTarget>(ChartEnumValue(u"layoutTarget", Val()));
+  const auto value = static_cast<TXlsxChartLayoutTarget>(ChartEnumValue(TChartWords::LayoutTarget, Val()));
   Skip();
   return value;
 }
 
 TXlsxChartLayoutMode TXlsxChartReader::ReadLayoutMode() {
-  const auto value = static_cast<TXlsxChartLayoutMode>(ChartEnumValue(u"layoutMode", Val()));
+  const auto value = static_cast<TXlsxChartLayoutMode>(ChartEnumValue(TChartWords::LayoutMode, Val()));
   Skip();
   return value;
 }
@@ -1160,7 +1184,7 @@ void TXlsxChartReader::ReadNumFmt(TXlsxChartNumFmt& numFmt) {
 
 void TXlsxChartReader::ReadDLblShared(const TName& name, TXlsxChartDLblShared& shared, bool inExtension) {
   if (name == T::dLblPos) {
-    shared.DLblPos = static_cast<TXlsxChartDLblPos>(ChartEnumValue(u"dLblPos", Val()));
+    shared.DLblPos = static_cast<TXlsxChartDLblPos>(ChartEnumValue(TChartWords::DLblPos, Val()));
     Skip();
   } else if (name == T::numFmt) {
     ReadNumFmt(shared.NumFmt);
@@ -1279,7 +1303,7 @@ std::unique_ptr<TXlsxChartLegend> TXlsxChartReader::ReadLegend() {
   auto legend = std::make_unique<TXlsxChartLegend>();
   Children([&](const TName& name) {
     if (name == T::legendPos) {
-      legend->LegendPos = ChartEnumValue(u"legendPos", Val());
+      legend->LegendPos = ChartEnumValue(TChartWords::LegendPos, Val());
       Skip();
     } else if (name == T::legendEntry) {
       legend->LegendEntries.push_back(ReadLegendEntry());
@@ -1323,7 +1347,7 @@ std::unique_ptr<TXlsxChartDispUnits> TXlsxChartReader::ReadDispUnits() {
   auto units = std::make_unique<TXlsxChartDispUnits>();
   Children([&](const TName& name) {
     if (name == T::builtInUnit) {
-      units->BuiltInUnit = ChartEnumValue(u"builtInUnit", Val());
+      units->BuiltInUnit = ChartEnumValue(TChartWords::BuiltInUnit, Val());
       units->CustUnit = 0;
       Skip();
     } else if (name == T::custUnit) {
@@ -1381,7 +1405,7 @@ std::unique_ptr<TXlsxChartTrendlineLbl> TXlsxChartReader::ReadTrendlineLbl() {
 }
 
 int32_t TXlsxChartReader::ReadDispBlanksAs() {
-  const int32_t value = ChartEnumValue(u"dispBlanksAs", Val());
+  const int32_t value = ChartEnumValue(TChartWords::DispBlanksAs, Val());
   Skip();
   return value;
 }
@@ -1406,7 +1430,7 @@ void TXlsxChartReader::ReadSeries(int32_t groupElement, TXlsxChartSerBaseWithAxi
       if (name == T::invertIfNegative) return void(s->InvertIfNegative = ReadBoolValue());
       if (name == T::pictureOptions) return ReadPictureOptions(s->PictureOptions);
       if (name == T::shape) {
-        s->Shape = ChartEnumValue(u"shape", Val());
+        s->Shape = ChartEnumValue(TChartWords::Shape, Val());
         return Skip();
       }
     }
@@ -1479,8 +1503,9 @@ void TXlsxChartReader::ReadMarker(std::unique_ptr<TXlsxChartMarker>& marker) {
   Children([&](const TName& name) {
     if (name == T::symbol) {
       const std::u16string v = Val();
-      const int32_t symbol = ChartEnumValue(u"symbol", v);
-      m.Automatic = v == u"auto";
+      const int32_t symbol = ChartEnumValue(TChartWords::Symbol, v);
+      static const TTagSwitch kAuto{T::auto_};
+      m.Automatic = kAuto(v) == T::auto_;
       m.Symbol = symbol < 0 ? 0 : symbol;
       Skip();
     } else if (name == T::size) {
@@ -1507,7 +1532,8 @@ void TXlsxChartReader::ReadTrendline(std::unique_ptr<TXlsxChartTrendline>& trend
     if (name == T::name) {
       t->Name = xml_.ReadElementText();
     } else if (name == T::trendlineType) {
-      t->TrendlineType = static_cast<TXlsxChartTrendlineType>(ChartEnumValue(u"trendlineType", Val()));
+      t->TrendlineType =
+          static_cast<TXlsxChartTrendlineType>(ChartEnumValue(TChartWords::TrendlineType, Val()));
       Skip();
     } else if (name == T::order) {
       const int32_t order = ReadIntValue();
@@ -1544,13 +1570,13 @@ void TXlsxChartReader::ReadErrBars(std::unique_ptr<TXlsxChartErrBars>& errBars) 
   TXlsxChartErrBars& e = *errBars;
   Children([&](const TName& name) {
     if (name == T::errDir) {
-      e.ErrDir = static_cast<TXlsxChartErrDir>(ChartEnumValue(u"errDir", Val()));
+      e.ErrDir = static_cast<TXlsxChartErrDir>(ChartEnumValue(TChartWords::ErrDir, Val()));
       Skip();
     } else if (name == T::errBarType) {
-      e.ErrBarType = static_cast<TXlsxChartErrBarType>(ChartEnumValue(u"errBarType", Val()));
+      e.ErrBarType = static_cast<TXlsxChartErrBarType>(ChartEnumValue(TChartWords::ErrBarType, Val()));
       Skip();
     } else if (name == T::errValType) {
-      e.ErrValType = static_cast<TXlsxChartErrValType>(ChartEnumValue(u"errValType", Val()));
+      e.ErrValType = static_cast<TXlsxChartErrValType>(ChartEnumValue(TChartWords::ErrValType, Val()));
       Skip();
     } else if (name == T::noEndCap) {
       e.NoEndCap = ReadBoolValue();
@@ -1639,7 +1665,7 @@ void TXlsxChartReader::ReadGroup(int32_t element, TXlsxChartPlotArea& plotArea) 
       return ReadSeries(element, *g.Series.back());
     }
     if (name == T::grouping) {
-      g.Grouping = ChartEnumValue(u"grouping", Val());
+      g.Grouping = ChartEnumValue(TChartWords::Grouping, Val());
       return Skip();
     }
     if (name == T::varyColors) return void(g.VaryColors = ReadBoolValue());
@@ -1657,7 +1683,18 @@ void TXlsxChartReader::ReadGroup(int32_t element, TXlsxChartPlotArea& plotArea) 
     }
     if (name == T::barDir || name == T::shape || name == T::ofPieType || name == T::splitType ||
         name == T::radarStyle || name == T::scatterStyle || name == T::sizeRepresents) {
-      const int32_t value = ChartEnumValue(TagName(name), Val());
+      static constexpr std::pair<int32_t, TChartWords> kWords[] = {
+          {T::barDir, TChartWords::BarDir},
+          {T::shape, TChartWords::Shape},
+          {T::ofPieType, TChartWords::OfPieType},
+          {T::splitType, TChartWords::SplitType},
+          {T::radarStyle, TChartWords::RadarStyle},
+          {T::scatterStyle, TChartWords::ScatterStyle},
+          {T::sizeRepresents, TChartWords::SizeRepresents}};
+      TChartWords words = TChartWords::BarDir;
+      for (const auto& [tag, table] : kWords)
+        if (tag == name) words = table;
+      const int32_t value = ChartEnumValue(words, Val());
       Skip();
       if (name == T::barDir) g.BarDir = value;
       if (name == T::shape) g.Shape = value;
@@ -1701,7 +1738,7 @@ void TXlsxChartReader::ReadScaling(std::unique_ptr<TXlsxChartScaling>& target) {
     if (name == T::logBase) {
       s.LogBase = ReadDoubleValue();
     } else if (name == T::orientation) {
-      s.Orientation = ChartEnumValue(u"orientation", Val());
+      s.Orientation = ChartEnumValue(TChartWords::Orientation, Val());
       Skip();
     } else if (name == T::max) {
       s.Max = ReadNullableDoubleValue();
@@ -1723,13 +1760,13 @@ void TXlsxChartReader::ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea) {
   plotArea.Axes.push_back(std::make_unique<TXlsxChartAxis>(kind));
   TXlsxChartAxis& a = *plotArea.Axes.back();
   if (kind == TChartAxisType::Category) a.LblOffset = 1.0;
-  auto enumValue = [&](std::u16string_view table) {
+  auto enumValue = [&](TChartWords table) {
     const int32_t value = ChartEnumValue(table, Val());
     Skip();
     return value;
   };
   auto timeUnit = [&]() -> std::optional<TDateUnits> {
-    const int32_t value = ChartEnumValue(u"timeUnit", Val());
+    const int32_t value = ChartEnumValue(TChartWords::TimeUnit, Val());
     Skip();
     if (value < 0) return std::nullopt;
     return static_cast<TDateUnits>(value);
@@ -1737,7 +1774,7 @@ void TXlsxChartReader::ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea) {
   Children([&](const TName& name) {
     // The kind's own children.
     if (kind == TChartAxisType::Value) {
-      if (name == T::crossBetween) return void(a.CrossBetween = enumValue(u"crossBetween"));
+      if (name == T::crossBetween) return void(a.CrossBetween = enumValue(TChartWords::CrossBetween));
       if (name == T::dispUnits) return void(a.DispUnits = ReadDispUnits());
       if (name == T::majorUnit) return void(a.MajorUnit = ReadDoubleValue());
       if (name == T::minorUnit) return void(a.MinorUnit = ReadDoubleValue());
@@ -1747,7 +1784,7 @@ void TXlsxChartReader::ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea) {
       if (name == T::lblOffset) return void(a.LblOffset = ReadPercentValue());
     }
     if (kind == TChartAxisType::Category) {
-      if (name == T::lblAlgn) return void(a.LblAlgn = enumValue(u"lblAlgn"));
+      if (name == T::lblAlgn) return void(a.LblAlgn = enumValue(TChartWords::LblAlgn));
       if (name == T::noMultiLvlLbl) return void(a.NoMultiLvlLbl = ReadBoolValue());
     }
     if (kind == TChartAxisType::Category || kind == TChartAxisType::Series) {
@@ -1763,10 +1800,10 @@ void TXlsxChartReader::ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea) {
     }
     // What every axis shares.
     if (name == T::axId) return void(a.AxId = ReadInt64Value());
-    if (name == T::axPos) return void(a.AxPos = enumValue(u"axPos"));
+    if (name == T::axPos) return void(a.AxPos = enumValue(TChartWords::AxPos));
     if (name == T::crossAx) return void(a.CrossAx = ReadInt64Value());
     if (name == T::crosses) {
-      a.Crosses = enumValue(u"crosses");
+      a.Crosses = enumValue(TChartWords::Crosses);
       a.CrossesAt = 0;
       return;
     }
@@ -1779,12 +1816,12 @@ void TXlsxChartReader::ReadAxis(int32_t element, TXlsxChartPlotArea& plotArea) {
     if (name == T::extLst) return Keep(a.FutureStorage);
     if (name == T::majorGridlines) return ReadChartLines(a.MajorGridlines);
     if (name == T::minorGridlines) return ReadChartLines(a.MinorGridlines);
-    if (name == T::majorTickMark) return void(a.MajorTickMark = enumValue(u"tickMark"));
-    if (name == T::minorTickMark) return void(a.MinorTickMark = enumValue(u"tickMark"));
+    if (name == T::majorTickMark) return void(a.MajorTickMark = enumValue(TChartWords::TickMark));
+    if (name == T::minorTickMark) return void(a.MinorTickMark = enumValue(TChartWords::TickMark));
     if (name == T::numFmt) return ReadNumFmt(a.NumFmt);
     if (name == T::scaling) return ReadScaling(a.Scaling);
     if (name == T::spPr) return ReadShapeProperties(a.SpPr);
-    if (name == T::tickLblPos) return void(a.TickLblPos = enumValue(u"tickLblPos"));
+    if (name == T::tickLblPos) return void(a.TickLblPos = enumValue(TChartWords::TickLblPos));
     if (name == T::title) return void(a.Title = ReadTitle());
     if (name == T::txPr) return ReadTextProperties(a.TxPr);
     Skip();
@@ -1913,7 +1950,8 @@ std::vector<std::u16string> ReadDrawingChartIds(TOpenXmlReader& xml) {
   const std::u16string& chartNamespace = xml.Namespaces().Get(12);
   while (xml.Read()) {
     if (xml.IsEndElement()) continue;
-    if (xml.LocalName() == u"chart" && xml.GetNamespaceUri() == chartNamespace) {
+    static const TTagSwitch kChart{T::chart};
+    if (xml.ElementTagIn(kChart, chartNamespace) == T::chart) {
       std::u16string id = xml.GetRelAttribute(u"id");
       if (!id.empty()) ids.push_back(std::move(id));
     }

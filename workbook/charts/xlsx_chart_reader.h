@@ -165,7 +165,41 @@ std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormula
 // document order; the reader stands on the drawing part, which it reads to its end.
 std::vector<std::u16string> ReadDrawingChartIds(TOpenXmlReader& xml);
 
-// Mapping of the "val" texts of the chart enumerations (exact, case-sensitive; the default for others).
-int32_t ChartEnumValue(std::u16string_view kind, std::u16string_view text);
+// The chart enumerations whose elements give their value as a "val" word (TickMark serves both tick
+// marks, TimeUnit the three time units, LayoutMode the four modes of a manual layout).
+enum class TChartWords : int32_t {
+  Grouping,
+  BarDir,
+  Shape,
+  OfPieType,
+  SplitType,
+  RadarStyle,
+  ScatterStyle,
+  SizeRepresents,
+  DLblPos,
+  LegendPos,
+  BuiltInUnit,
+  DispBlanksAs,
+  Symbol,
+  TrendlineType,
+  ErrDir,
+  ErrBarType,
+  ErrValType,
+  AxPos,
+  TickMark,
+  TickLblPos,
+  Crosses,
+  CrossBetween,
+  LblAlgn,
+  Orientation,
+  TimeUnit,
+  PictureFormat,
+  LayoutTarget,
+  LayoutMode
+};
+
+// The value a "val" word of the enumeration stands for (exact, case-sensitive; the enumeration's
+// default for any other word).
+int32_t ChartEnumValue(TChartWords kind, std::u16string_view text);
 
 }  // namespace workbook

@@ -8,6 +8,7 @@
 #include "workbook/drawingml/theme.h"
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
@@ -129,6 +130,117 @@ const TSystemEntry kSystem[30] = {{u"3dDkShadow", 0xA0A0A0, -1, u"threeDDarkShad
 
 TUIColor Opaque(uint32_t rgb) { return TUIColor::FromUInt32(0xFF000000u | (rgb & 0xFFFFFFu)); }
 
+namespace T = TXlsxTag;
+
+// The names of the preset and system colours as words, in the order of kPresets and kSystem.
+const TWordValues& PresetColorWords() {
+  static const TWordValues w{T::aliceBlue,      T::antiqueWhite,
+                             T::aqua,           T::aquamarine,
+                             T::azure,          T::beige,
+                             T::bisque,         T::black,
+                             T::blanchedAlmond, T::blue,
+                             T::blueViolet,     T::brown,
+                             T::burlyWood,      T::cadetBlue,
+                             T::chartreuse,     T::chocolate,
+                             T::coral,          T::cornflowerBlue,
+                             T::cornsilk,       T::crimson,
+                             T::cyan,           T::deepPink,
+                             T::deepSkyBlue,    T::dimGray,
+                             T::dkBlue,         T::dkCyan,
+                             T::dkGoldenrod,    T::dkGray,
+                             T::dkGreen,        T::dkKhaki,
+                             T::dkMagenta,      T::dkOliveGreen,
+                             T::dkOrange,       T::dkOrchid,
+                             T::dkRed,          T::dkSalmon,
+                             T::dkSeaGreen,     T::dkSlateBlue,
+                             T::dkSlateGray,    T::dkTurquoise,
+                             T::dkViolet,       T::dodgerBlue,
+                             T::firebrick,      T::floralWhite,
+                             T::forestGreen,    T::fuchsia,
+                             T::gainsboro,      T::ghostWhite,
+                             T::gold,           T::goldenrod,
+                             T::gray,           T::green,
+                             T::greenYellow,    T::honeydew,
+                             T::hotPink,        T::indianRed,
+                             T::indigo,         T::ivory,
+                             T::khaki,          T::lavender,
+                             T::lavenderBlush,  T::lawnGreen,
+                             T::lemonChiffon,   T::lime,
+                             T::limeGreen,      T::linen,
+                             T::ltBlue,         T::ltCoral,
+                             T::ltCyan,         T::ltGoldenrodYellow,
+                             T::ltGray,         T::ltGreen,
+                             T::ltPink,         T::ltSalmon,
+                             T::ltSeaGreen,     T::ltSkyBlue,
+                             T::ltSlateGray,    T::ltSteelBlue,
+                             T::ltYellow,       T::magenta,
+                             T::maroon,         T::medAquamarine,
+                             T::medBlue,        T::medOrchid,
+                             T::medPurple,      T::medSeaGreen,
+                             T::medSlateBlue,   T::medSpringGreen,
+                             T::medTurquoise,   T::medVioletRed,
+                             T::midnightBlue,   T::mintCream,
+                             T::mistyRose,      T::moccasin,
+                             T::navajoWhite,    T::navy,
+                             T::oldLace,        T::olive,
+                             T::oliveDrab,      T::orange,
+                             T::orangeRed,      T::orchid,
+                             T::paleGoldenrod,  T::paleGreen,
+                             T::paleTurquoise,  T::paleVioletRed,
+                             T::papayaWhip,     T::peachPuff,
+                             T::peru,           T::pink,
+                             T::plum,           T::powderBlue,
+                             T::purple,         T::red,
+                             T::rosyBrown,      T::royalBlue,
+                             T::saddleBrown,    T::salmon,
+                             T::sandyBrown,     T::seaGreen,
+                             T::seaShell,       T::sienna,
+                             T::silver,         T::skyBlue,
+                             T::slateBlue,      T::slateGray,
+                             T::snow,           T::springGreen,
+                             T::steelBlue,      T::tan,
+                             T::teal,           T::thistle,
+                             T::tomato,         T::turquoise,
+                             T::violet,         T::wheat,
+                             T::white,          T::whiteSmoke,
+                             T::yellow,         T::yellowGreen};
+  return w;
+}
+
+const TWordValues& SystemColorWords() {
+  static const TWordValues w{T::n3dDkShadow,
+                             T::n3dLight,
+                             T::activeBorder,
+                             T::activeCaption,
+                             T::appWorkspace,
+                             T::background,
+                             T::btnFace,
+                             T::btnHighlight,
+                             T::btnShadow,
+                             T::btnText,
+                             T::captionText,
+                             T::gradientActiveCaption,
+                             T::gradientInactiveCaption,
+                             T::grayText,
+                             T::highlight,
+                             T::highlightText,
+                             T::hotLight,
+                             T::inactiveBorder,
+                             T::inactiveCaption,
+                             T::inactiveCaptionText,
+                             T::infoBk,
+                             T::infoText,
+                             T::menu,
+                             T::menuBar,
+                             T::menuHighlight,
+                             T::menuText,
+                             T::scrollBar,
+                             T::window,
+                             T::windowFrame,
+                             T::windowText};
+  return w;
+}
+
 }  // namespace
 
 int64_t PresetColorRgb(TPresetColor preset) {
@@ -146,22 +258,14 @@ std::u16string PresetColorName(TPresetColor preset) {
   return kPresets[preset - 1].Name;
 }
 
-TPresetColor PresetColorOfName(const std::u16string& name) {
-  for (int32_t i = 0; i < 140; ++i)
-    if (name == kPresets[i].Name) return i + 1;
-  return 0;
-}
+TPresetColor PresetColorOfName(const std::u16string& name) { return PresetColorWords().Value(name, -1) + 1; }
 
 std::u16string SystemColorName(TSystemColor system) {
   if (system < 1 || system > 30) return {};
   return kSystem[system - 1].Name;
 }
 
-TSystemColor SystemColorOfName(const std::u16string& name) {
-  for (int32_t i = 0; i < 30; ++i)
-    if (name == kSystem[i].Name) return i + 1;
-  return 0;
-}
+TSystemColor SystemColorOfName(const std::u16string& name) { return SystemColorWords().Value(name, -1) + 1; }
 
 std::u16string SystemColorLegacyName(TSystemColor system) {
   if (system < 1 || system > 30) return {};
@@ -442,17 +546,14 @@ size_t TDrawingColor::GetHashCode() const {
 }
 
 TDrawingThemeColor SchemeColorOfName(std::u16string_view name) {
-  static constexpr std::u16string_view kSlots[12] = {u"lt1",     u"dk1",     u"lt2",     u"dk2",
-                                                     u"accent1", u"accent2", u"accent3", u"accent4",
-                                                     u"accent5", u"accent6", u"hlink",   u"folHlink"};
-  for (int32_t i = 0; i < 12; ++i)
-    if (kSlots[i] == name) return i;
-  if (name == u"bg1") return 256;
-  if (name == u"tx1") return 257;
-  if (name == u"bg2") return 258;
-  if (name == u"tx2") return 259;
-  if (name == u"phClr") return PlaceholderSchemeColor;
-  return -2;
+  // The twelve slots of a colour scheme, then the four that map onto them and the placeholder.
+  static const TWordValues kWords{T::lt1,     T::dk1,     T::lt2,     T::dk2,     T::accent1, T::accent2,
+                                  T::accent3, T::accent4, T::accent5, T::accent6, T::hlink,   T::folHlink,
+                                  T::bg1,     T::tx1,     T::bg2,     T::tx2,     T::phClr};
+  const int32_t i = kWords.Value(name, -1);
+  if (i < 0) return -2;
+  if (i < 12) return i;
+  return i < 16 ? 256 + (i - 12) : PlaceholderSchemeColor;
 }
 
 }  // namespace workbook

@@ -5,6 +5,7 @@
 
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
@@ -92,12 +93,15 @@ int32_t ShapeOperatorArgCount(TShapeOperator op) {
 }
 
 bool FindShapeOperator(const std::u16string& text, TShapeOperator& op) {
-  for (const auto& e : kOperators)
-    if (text == e.Text) {
-      op = e.Op;
-      return true;
-    }
-  return false;
+  namespace T = TXlsxTag;
+  // The operators' words in the order of TShapeOperator.
+  static const TWordValues kWords{
+      T::fmla_MulDiv, T::fmla_AddSub, T::fmla_AddDiv, T::fmla_IfElse, T::abs,  T::at2, T::cat2, T::cos,
+      T::max,         T::min,         T::mod,         T::pin,         T::sat2, T::sin, T::sqrt, T::tan};
+  const int32_t i = kWords.Value(text, -1);
+  if (i < 0) return false;
+  op = static_cast<TShapeOperator>(i);
+  return true;
 }
 
 double TShapeArgFormula::GetValue(int32_t depth, const TDrawingRelativeRect& rect,

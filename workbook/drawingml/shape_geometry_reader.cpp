@@ -53,8 +53,10 @@ const std::u16string* Attr(TXmlReader& r, std::u16string_view name) { return r.F
 bool AttrBool(TXmlReader& r, std::u16string_view name, bool fallback) {
   const std::u16string* v = Attr(r, name);
   if (!v) return fallback;
-  if (*v == u"1" || *v == u"true") return true;
-  if (*v == u"0" || *v == u"false") return false;
+  static const TTagSwitch kWords{GeometryTag::n1, GeometryTag::true_, GeometryTag::n0, GeometryTag::false_};
+  const int32_t word = kWords(*v);
+  if (word == GeometryTag::n1 || word == GeometryTag::true_) return true;
+  if (word != 0) return false;
   RaiseCoreError(TCoreError::InvalidCellValue);
 }
 
@@ -83,7 +85,8 @@ IShapeGuide ResolveGuideReference(const std::u16string& text, TShapeGeom& g) {
 
 std::unique_ptr<TShapeFormula> ParseShapeFormula(const std::u16string& text, TShapeGeom& g) {
   const std::vector<std::u16string> parts = SplitBlanks(text);
-  if (parts[0] == u"val") {
+  static const TTagSwitch kVal{GeometryTag::val};
+  if (kVal(parts[0]) == GeometryTag::val) {
     if (parts.size() < 2) RaiseRangeError();
     IShapeGuide named;
     if (g.FindGuide(parts[1], true, named)) return named->GetFormula().Clone(g);
@@ -423,7 +426,8 @@ std::unique_ptr<TShapePresetMap> TShapePresets::Build(TStream& xml) {
   auto presets = std::make_unique<TShapePresetMap>();
   TXmlReader reader(xml);
   if (!reader.Read()) RaiseBrokenInvariant();
-  if (reader.LocalName() != u"presetShapeDefinitons")
+  static const TTagSwitch kRoot{GeometryTag::presetShapeDefinitons};
+  if (kRoot(reader.LocalName()) != GeometryTag::presetShapeDefinitons)
     throw rtl::Exception("Assertion failed: " + rtl::Utf16ToUtf8(reader.LocalName()));
   if (reader.IsEmptyElement() || !reader.Read()) RaiseBrokenInvariant();
   TXlsxShapeReader shapes(reader, std::u16string(kDrawingMain));

@@ -4,10 +4,19 @@
 
 #include "workbook/foundations/invariants.h"
 #include "workbook/foundations/messages.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
 namespace {
+
+namespace T = TXlsxTag;
+
+// Whether a theme's or a scheme's name is the built-in one.
+bool IsOfficeName(std::u16string_view name) {
+  static const TTagSwitch kNames{T::Office};
+  return kNames(name) == T::Office;
+}
 
 const uint32_t kDefaultRgb[12] = {0,        0,        0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D,
                                   0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
@@ -50,10 +59,13 @@ const std::vector<TFontScriptDef>& ScriptTable(bool major) {
       {u"Geor", u"Sylfaen"}};
   static const std::vector<TFontScriptDef> kMinor = [] {
     std::vector<TFontScriptDef> t = kMajor;
+    static const TTagSwitch kScripts{T::Arab, T::Hebr, T::Viet, T::Khmr};
     for (TFontScriptDef& d : t) {
-      const std::u16string s = d.Script;
-      if (s == u"Arab" || s == u"Hebr" || s == u"Viet") d.Typeface = u"Arial";
-      if (s == u"Khmr") d.Typeface = u"DaunPenh";
+      const int32_t script = kScripts(d.Script);
+      if (script == T::Khmr)
+        d.Typeface = u"DaunPenh";
+      else if (script != 0)
+        d.Typeface = u"Arial";
     }
     return t;
   }();
@@ -119,7 +131,7 @@ std::shared_ptr<IThemeColorScheme> TThemeColorScheme::Clone() const {
 }
 
 bool TThemeColorScheme::IsDefault() const {
-  if (name_ != u"Office" || colors_.size() != 12) return false;
+  if (!IsOfficeName(name_) || colors_.size() != 12) return false;
   for (int32_t i = 0; i < 12; ++i)
     if (!colors_[static_cast<size_t>(i)].Equals(DefaultThemeColor(i))) return false;
   return true;
@@ -176,7 +188,7 @@ void TThemeFontScheme::SetMinorFont(std::unique_ptr<TThemeFont> font) {
 }
 
 bool TThemeFontScheme::IsDefault() const {
-  if (name_ != u"Office") return false;
+  if (!IsOfficeName(name_)) return false;
   if (major_ && !IsDefaultThemeFont(*major_, u"Cambria", true)) return false;
   return !minor_ || IsDefaultThemeFont(*minor_, u"Calibri", false);
 }
@@ -216,7 +228,8 @@ std::shared_ptr<ITheme> TTheme::Clone() const {
 
 bool TTheme::IsDefault() const {
   if (version_ == DefaultThemeVersion) return true;
-  return name_ == u"Office Theme" && elements_->IsDefault();
+  static const TTagSwitch kNames{T::Office_Theme};
+  return kNames(name_) == T::Office_Theme && elements_->IsDefault();
 }
 
 int32_t ThemeVersionOfExcelVersion(int32_t excelVersion) {

@@ -4,6 +4,7 @@
 
 #include "workbook/drawingml/drawing_utils.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
@@ -191,7 +192,8 @@ void TThemeFormatScheme::Clear() {
 }
 
 bool TThemeFormatScheme::IsDefault() const {
-  return name_ == u"Office" && fills_->IsDefault(false) && backgroundFills_->IsDefault(true);
+  static const TTagSwitch kNames{TXlsxTag::Office};
+  return kNames(name_) == TXlsxTag::Office && fills_->IsDefault(false) && backgroundFills_->IsDefault(true);
 }
 
 }  // namespace workbook

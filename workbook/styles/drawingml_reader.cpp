@@ -18,7 +18,7 @@
 #include "workbook/foundations/platform_errors.h"
 #include "workbook/foundations/text_utils.h"
 #include "workbook/foundations/xls_adapter_errors.h"
-#include "workbook/foundations/xml/name_tags.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/styles/drawing_fills.h"
 
 namespace workbook {
@@ -29,16 +29,6 @@ constexpr std::u16string_view kDrawing2010Namespace =
     u"http://schemas.microsoft.com/office/drawing/2010/main";
 constexpr std::u16string_view kImagePropertiesUri = u"{BEBA8EAE-BF5A-486C-A8C5-ECC9F3942E4B}";
 constexpr std::u16string_view kSvgBlipUri = u"{96DAC541-7B7A-43D3-8B79-37D633B846F1}";
-
-int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_view> names,
-                int32_t fallback) {
-  int32_t i = 0;
-  for (std::u16string_view n : names) {
-    if (n == value) return i;
-    ++i;
-  }
-  return fallback;
-}
 
 namespace T = TXlsxTag;
 
@@ -98,24 +88,45 @@ bool IsValuelessKind(TColorTransformType k) {
 
 // Pattern numbers in the order of the DrawingML preset pattern names; 22 (cross) for others.
 int32_t PatternOfName(std::u16string_view name) {
-  return IndexOf(
-      name,
-      {u"pct5",      u"pct10",     u"pct20",    u"pct25",      u"pct30",      u"pct40",      u"pct50",
-       u"pct60",     u"pct70",     u"pct75",    u"pct80",      u"pct90",      u"horz",       u"vert",
-       u"ltHorz",    u"ltVert",    u"dkHorz",   u"dkVert",     u"narHorz",    u"narVert",    u"dashHorz",
-       u"dashVert",  u"cross",     u"dnDiag",   u"upDiag",     u"ltDnDiag",   u"ltUpDiag",   u"dkDnDiag",
-       u"dkUpDiag",  u"wdDnDiag",  u"wdUpDiag", u"dashDnDiag", u"dashUpDiag", u"diagCross",  u"smCheck",
-       u"lgCheck",   u"smGrid",    u"lgGrid",   u"dotGrid",    u"smConfetti", u"lgConfetti", u"horzBrick",
-       u"diagBrick", u"solidDmnd", u"openDmnd", u"dotDmnd",    u"plaid",      u"sphere",     u"weave",
-       u"divot",     u"shingle",   u"wave",     u"trellis",    u"zigZag"},
-      22);
+  static const TWordValues kWords{
+      T::pct5,      T::pct10,     T::pct20,    T::pct25,      T::pct30,      T::pct40,      T::pct50,
+      T::pct60,     T::pct70,     T::pct75,    T::pct80,      T::pct90,      T::horz,       T::vert,
+      T::ltHorz,    T::ltVert,    T::dkHorz,   T::dkVert,     T::narHorz,    T::narVert,    T::dashHorz,
+      T::dashVert,  T::cross,     T::dnDiag,   T::upDiag,     T::ltDnDiag,   T::ltUpDiag,   T::dkDnDiag,
+      T::dkUpDiag,  T::wdDnDiag,  T::wdUpDiag, T::dashDnDiag, T::dashUpDiag, T::diagCross,  T::smCheck,
+      T::lgCheck,   T::smGrid,    T::lgGrid,   T::dotGrid,    T::smConfetti, T::lgConfetti, T::horzBrick,
+      T::diagBrick, T::solidDmnd, T::openDmnd, T::dotDmnd,    T::plaid,      T::sphere,     T::weave,
+      T::divot,     T::shingle,   T::wave,     T::trellis,    T::zigZag};
+  return kWords.Value(name, 22);
 }
 
+// The flip of a tile or gradient: none, x, y, xy.
 TFlipMode FlipOfName(std::u16string_view name) {
-  if (name == u"x") return TFlipMode::Horizontal;
-  if (name == u"y") return TFlipMode::Vertical;
-  if (name == u"xy") return TFlipMode::Both;
-  return TFlipMode::None;
+  static const TWordValues kWords{T::none, T::x, T::y, T::xy};
+  return static_cast<TFlipMode>(kWords.Value(name, 0));
+}
+
+// A path gradient's shape, a picture's compression state, a line end's kind and its length or width
+// (medium unless small or large).
+int32_t PathTypeOfName(std::u16string_view name) {
+  static const TWordValues kWords{T::shape, T::circle, T::rect};
+  return kWords.Value(name, 0);
+}
+
+int32_t CompressionStateOfName(std::u16string_view name) {
+  static const TWordValues kWords{T::none, T::email, T::screen, T::print, T::hqprint};
+  return kWords.Value(name, 0);
+}
+
+int32_t LineEndOfName(std::u16string_view name) {
+  static const TWordValues kWords{T::none, T::triangle, T::stealth, T::diamond, T::oval, T::arrow};
+  return kWords.Value(name, 0);
+}
+
+int32_t LineEndSizeOfName(std::u16string_view name) {
+  static const TTagSwitch kWords{T::sm, T::lg};
+  const int32_t tag = kWords(name);
+  return tag == T::sm ? 0 : tag == T::lg ? 2 : 1;
 }
 
 }  // namespace
@@ -193,8 +204,10 @@ std::optional<int64_t> TDrawingMLReader::NullableLength(std::u16string_view name
 bool TDrawingMLReader::Bool(std::u16string_view name, bool fallback) const {
   const std::u16string_view v = Text(name);
   if (v.empty()) return fallback;
-  if (v == u"true" || v == u"1" || v == u"on") return true;
-  if (v == u"false" || v == u"0" || v == u"off") return false;
+  static const TTagSwitch kWords{T::true_, T::n1, T::on, T::false_, T::n0, T::off};
+  const int32_t word = kWords(v);
+  if (word == T::true_ || word == T::n1 || word == T::on) return true;
+  if (word != 0) return false;
   c_.ReportInvalidAttribute(name, v, kBoolean);
   return fallback;
 }
@@ -381,8 +394,7 @@ IFillStyle TDrawingMLReader::ReadGradient() {
       shade = std::make_unique<TDrawingLinearGradient>(Angle(u"ang", 0), Bool(u"scaled", false));
       c_.OuterXml();
     } else if (child == T::path) {
-      const auto path =
-          static_cast<TDrawingPathType>(IndexOf(Text(u"path"), {u"shape", u"circle", u"rect"}, 0));
+      const auto path = static_cast<TDrawingPathType>(PathTypeOfName(Text(u"path")));
       NullableTDrawingRelativeRect to;
       c_.ChildTags(kPathChildren, [&](int32_t inner) {
         if (inner == T::fillToRect) to = NullableTDrawingRelativeRect::FromValue(RelativeRect());
@@ -488,7 +500,7 @@ void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& li
 
 IBlip TDrawingMLReader::ReadBlip() {
   TBlipParts parts;
-  parts.CompressionState = IndexOf(Text(u"cstate"), {u"none", u"email", u"screen", u"print", u"hqprint"}, 0);
+  parts.CompressionState = CompressionStateOfName(Text(u"cstate"));
   const std::u16string embed = c_.RelationshipAttribute(u"embed");
   parts.Data = ReadEmbeddedPart(embed, parts.ContentType, parts.Target);
   if (!embed.empty() && parts.Data.empty() && !parts.Target.empty() && parts.Target != u"NULL")
@@ -572,9 +584,10 @@ ILineStyle TDrawingMLReader::ReadLineStyle() {
   // A width past 32 bits is no width.
   if (const std::optional<int64_t> w = NullableLength(u"w"); w && *w >= INT32_MIN && *w <= INT32_MAX)
     props.Width = static_cast<int32_t>(*w);
-  const std::u16string_view algn = Text(u"algn");
-  if (algn == u"in") props.PenAlignment = TPenAlignment::Inset;
-  if (algn == u"ctr") props.PenAlignment = TPenAlignment::Center;
+  static const TTagSwitch kPenAlignments{T::in, T::ctr};
+  const int32_t algn = kPenAlignments(Text(u"algn"));
+  if (algn == T::in) props.PenAlignment = TPenAlignment::Inset;
+  if (algn == T::ctr) props.PenAlignment = TPenAlignment::Center;
   props.LineCap = LineCapOfName(std::u16string(Text(u"cap")));
   props.CompoundLineType = CompoundLineTypeOfName(std::u16string(Text(u"cmpd")));
   IFillStyle fill;
@@ -593,14 +606,8 @@ ILineStyle TDrawingMLReader::ReadLineStyle() {
       if (child == T::miter) props.MiterLimit = NullableFraction(u"lim");
       c_.OuterXml();
     } else if (child == T::headEnd || child == T::tailEnd) {
-      const int32_t style =
-          IndexOf(Text(u"type"), {u"none", u"triangle", u"stealth", u"diamond", u"oval", u"arrow"}, 0);
-      const auto size = [&](std::u16string_view attr) {
-        const std::u16string_view v = Text(attr);
-        return v == u"sm" ? 0 : v == u"lg" ? 2 : 1;
-      };
-      (child == T::headEnd ? props.HeadArrow : props.TailArrow) =
-          TLineArrow::Create(style, size(u"len"), size(u"w"));
+      (child == T::headEnd ? props.HeadArrow : props.TailArrow) = TLineArrow::Create(
+          LineEndOfName(Text(u"type")), LineEndSizeOfName(Text(u"len")), LineEndSizeOfName(Text(u"w")));
       c_.OuterXml();
     } else {
       // custDash, extLst and the like are kept as they are.

@@ -5,6 +5,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/unicode.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_styles_reader.h"
 
@@ -38,10 +39,15 @@ std::string_view ResourceText() { return PresetTableStylesXml(); }
 void LoadFromText(std::string_view text, TRegistry& registry) {
   TReadOnlyMemoryStream stream(text.data(), text.size());
   std::unique_ptr<TOpenXmlReader> reader = CreateXmlPartReader(stream, false);
+  // The definitions lie in no namespace: an element of any namespace breaks the layout.
   reader->SetDefaultNamespace(std::u16string());
+  static const TTagSwitch kRoot{TXlsxTag::presetTableStyles};
+  static const TTagSwitch kDxfs{TXlsxTag::dxfs};
+  static const TTagSwitch kTableStyles{TXlsxTag::tableStyles};
   while (reader->Read() && reader->IsEndElement()) {
   }
-  if (reader->Eof() || reader->GetLocalName() != u"presetTableStyles") Broken(reader->GetLocalName());
+  if (reader->Eof() || reader->ElementTag(kRoot) != TXlsxTag::presetTableStyles)
+    Broken(reader->GetElementName());
   const std::u16string root = reader->GetRawName();
   if (reader->IsEmptyElement()) return;
   if (!reader->Read()) Broken(u"");
@@ -49,10 +55,10 @@ void LoadFromText(std::string_view text, TRegistry& registry) {
     if (reader->Eof()) Broken(u"");
     const std::u16string name = reader->GetLocalName();
     const std::u16string raw = reader->GetRawName();
-    if (!reader->Read() || reader->GetLocalName() != u"dxfs") Broken(reader->GetLocalName());
+    if (!reader->Read() || reader->ElementTag(kDxfs) != TXlsxTag::dxfs) Broken(reader->GetElementName());
     auto style = std::make_unique<TBuiltinTableStyle>();
     LoadXlsxDxfs(*reader, style->Dxfs);
-    if (reader->GetLocalName() != u"tableStyles") Broken(reader->GetLocalName());
+    if (reader->ElementTag(kTableStyles) != TXlsxTag::tableStyles) Broken(reader->GetElementName());
     LoadXlsxTableStyles(*reader, style->Styles, -1);
     if (style->Styles.Count() != 1) Broken(name);
     if (!reader->AtEndOf(raw)) Broken(reader->GetLocalName());

@@ -430,15 +430,19 @@ void ReadClientData(TOpenXmlReader& reader, TVmlShape& shape, std::u16string& an
 void ReadTextBox(TOpenXmlReader& reader, TVmlShape& shape) {
   bool vertical = false;
   int32_t rotation = 2;
+  static const TTagSwitch kKeys{T::layout_flow, T::mso_fit_shape_to_text, T::mso_layout_flow_alt};
+  static const TTagSwitch kFlows{T::vertical, T::bottom_to_top, T::top_to_bottom};
   for (const auto& [key, value] : SplitVmlStyle(reader.GetAttribute(u"style"))) {
-    if (key == u"layout-flow")
-      vertical = value == u"vertical";
-    else if (key == u"mso-fit-shape-to-text")
+    const int32_t property = kKeys(key);
+    if (property == T::layout_flow) {
+      vertical = kFlows(value) == T::vertical;
+    } else if (property == T::mso_fit_shape_to_text) {
       shape.FitShapeToText = IsVmlTrue(value);
-    else if (key == u"mso-layout-flow-alt") {
-      if (value == u"bottom-to-top")
+    } else if (property == T::mso_layout_flow_alt) {
+      const int32_t flow = kFlows(value);
+      if (flow == T::bottom_to_top)
         rotation = 1;
-      else if (value == u"top-to-bottom")
+      else if (flow == T::top_to_bottom)
         rotation = 3;
     }
   }
@@ -544,10 +548,12 @@ void ReadHeaderFooterShape(TOpenXmlReader& reader, const TShapeTypes& types, TVm
     return;
   }
   const TLegacyShapeType type = ShapeTypeOf(reader, types);
+  static const TTagSwitch kKeys{T::width, T::height};
   for (const auto& [key, value] : SplitVmlStyle(reader.GetAttribute(u"style"))) {
-    if (key == u"width")
+    const int32_t property = kKeys(key);
+    if (property == T::width)
       picture.Width = VmlLengthToPixels(value);
-    else if (key == u"height")
+    else if (property == T::height)
       picture.Height = VmlLengthToPixels(value);
   }
   picture.PreferRelativeResize = ParseVmlBool(reader.GetAttributeNs(u"preferrelative", kOffice), true);
@@ -675,21 +681,14 @@ int32_t ParseVmlShapeTypeRef(std::u16string_view text) {
 
 bool ParseHeaderFooterId(std::u16string_view id, int32_t& section, int32_t& kind) {
   if (id.size() < 2) return false;
-  static constexpr std::u16string_view kSections[] = {u"LH", u"CH", u"RH", u"LF", u"CF", u"RF"};
-  section = -1;
-  for (int32_t i = 0; i < 6; ++i)
-    if (id.substr(0, 2) == kSections[i]) section = i;
+  static const TWordValues kSections{T::LH, T::CH, T::RH, T::LF, T::CF, T::RF};
+  // No suffix for the odd pages, then the first and the even ones.
+  static const TWordValues kKinds{0, T::FIRST, T::EVEN};
+  section = kSections.Value(id.substr(0, 2), -1);
   if (section < 0) return false;
   const std::u16string_view rest = id.substr(2);
-  if (rest.empty())
-    kind = 0;
-  else if (rest == u"FIRST")
-    kind = 1;
-  else if (rest == u"EVEN")
-    kind = 2;
-  else
-    return false;
-  return true;
+  kind = rest.empty() ? 0 : kKinds.Value(rest, -1);
+  return kind >= 0;
 }
 
 void ReadVmlDrawing(TOpenXmlReader& reader, TVmlDrawing& drawing) {

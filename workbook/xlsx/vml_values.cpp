@@ -72,23 +72,33 @@ bool SplitLength(std::u16string_view text, bool pixels, double& number, double& 
     digits = TrimVml(text.substr(0, text.size() - 2));
   }
   if (!rtl::TryStrToFloat(digits, number, rtl::InvariantFormatSettings())) return false;
-  if (unit.empty())
+  if (unit.empty()) {
     factor = 1;
-  else if (unit == u"pt")
-    factor = pixels ? 96.0 / 72.0 : 12700;
-  else if (unit == u"px")
-    factor = pixels ? 1 : 9525;
-  else if (unit == u"pc")
-    factor = pixels ? 1152.0 / 72.0 : 152400;
-  else if (unit == u"cm")
-    factor = pixels ? 96.0 / 2.54 : 360000;
-  else if (unit == u"in")
-    factor = pixels ? 96 : 914400;
-  else if (unit == u"mm")
-    factor = pixels ? 96.0 / 25.4 : 36000;
-  else
-    return false;
-  return true;
+    return true;
+  }
+  static const TTagSwitch kUnits{T::pt, T::px, T::pc, T::cm, T::in, T::mm};
+  switch (kUnits(unit)) {
+    case T::pt:
+      factor = pixels ? 96.0 / 72.0 : 12700;
+      return true;
+    case T::px:
+      factor = pixels ? 1 : 9525;
+      return true;
+    case T::pc:
+      factor = pixels ? 1152.0 / 72.0 : 152400;
+      return true;
+    case T::cm:
+      factor = pixels ? 96.0 / 2.54 : 360000;
+      return true;
+    case T::in:
+      factor = pixels ? 96 : 914400;
+      return true;
+    case T::mm:
+      factor = pixels ? 96.0 / 25.4 : 36000;
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::u16string Lower(std::u16string_view s) {
@@ -98,20 +108,14 @@ std::u16string Lower(std::u16string_view s) {
   return out;
 }
 
-struct TSystemColorName {
-  std::u16string_view Name;  // lower case
-  uint32_t Number;
-};
-constexpr std::array<TSystemColorName, 10> kSystemColors{{{u"buttonface", 7},
-                                                          {u"buttonhighlight", 8},
-                                                          {u"buttonshadow", 9},
-                                                          {u"buttontext", 10},
-                                                          {u"highlight", 15},
-                                                          {u"infobackground", 21},
-                                                          {u"scrollbar", 27},
-                                                          {u"window", 28},
-                                                          {u"windowframe", 29},
-                                                          {u"windowtext", 30}}};
+// The system colours by their lower-case names, and the number of each.
+const TWordValues& SystemColorWords() {
+  static const TWordValues w{T::buttonface,  T::buttonhighlight, T::buttonshadow, T::buttontext,
+                             T::highlight,   T::infobackground,  T::scrollbar,    T::window,
+                             T::windowframe, T::windowtext};
+  return w;
+}
+constexpr std::array<uint32_t, 10> kSystemColorNumbers{7, 8, 9, 10, 15, 21, 27, 28, 29, 30};
 
 bool HtmlColor(std::u16string_view text, TVmlColor& color) {
   const TUIColor c = THtmlColors::HtmlToColor(TrimVml(text));
@@ -123,7 +127,8 @@ bool HtmlColor(std::u16string_view text, TVmlColor& color) {
 }  // namespace
 
 bool IsVmlTrue(std::u16string_view text) {
-  return text == u"t" || text == u"T" || text == u"true" || text == u"True";
+  static const TTagSwitch kTrue{T::t, T::upperT, T::true_, T::True};
+  return kTrue(text) != 0;
 }
 
 bool ParseVmlBool(std::u16string_view text, bool defaultValue) {
@@ -131,7 +136,8 @@ bool ParseVmlBool(std::u16string_view text, bool defaultValue) {
 }
 
 bool VmlElementBool(std::u16string_view text) {
-  return !(text == u"false" || text == u"f" || text == u"False");
+  static const TTagSwitch kFalse{T::false_, T::f, T::False};
+  return kFalse(text) == 0;
 }
 
 bool ParseVmlNumber(std::u16string_view text, double& value) {
@@ -335,19 +341,21 @@ std::vector<std::pair<std::u16string, std::u16string>> SplitVmlStyle(std::u16str
 }
 
 bool IsVmlStyleHidden(std::u16string_view style) {
+  static const TTagSwitch kKeys{T::visibility};
+  static const TTagSwitch kValues{T::hidden};
   for (const auto& [key, value] : SplitVmlStyle(style))
-    if (key == u"visibility" && value == u"hidden") return true;
+    if (kKeys(key) == T::visibility && kValues(value) == T::hidden) return true;
   return false;
 }
 
 bool ParseVmlSystemColor(std::u16string_view text, TVmlColor& color, const TVmlColor& defaultColor) {
   const std::u16string lower = Lower(TrimVml(text));
-  for (const TSystemColorName& s : kSystemColors)
-    if (lower == s.Name) {
-      color = TVmlColor::System(s.Number);
-      return true;
-    }
-  if (lower == u"none") {
+  if (const int32_t i = SystemColorWords().Value(lower, -1); i >= 0) {
+    color = TVmlColor::System(kSystemColorNumbers[static_cast<size_t>(i)]);
+    return true;
+  }
+  static const TTagSwitch kNone{T::none};
+  if (kNone(lower) == T::none) {
     color = TVmlColor();
     return false;
   }

@@ -57,14 +57,52 @@ std::u16string What(const std::exception& e) {
 
 namespace T = TXlsxTag;
 
-int32_t IndexOf(std::u16string_view value, std::initializer_list<std::u16string_view> names,
-                int32_t fallback) {
-  int32_t i = 0;
-  for (std::u16string_view n : names) {
-    if (n == value) return i;
-    ++i;
-  }
-  return fallback;
+// The words of shape and text-body properties in the order of the values they stand for.
+const TWordValues& BlackWhiteWords() {
+  static const TWordValues w{T::clr,       T::auto_,      T::gray,  T::ltGray, T::invGray, T::grayWhite,
+                             T::blackGray, T::blackWhite, T::black, T::white,  T::hidden};
+  return w;
+}
+const TWordValues& TextAnchorWords() {
+  static const TWordValues w{T::t, T::ctr, T::b, T::just, T::dist};
+  return w;
+}
+const TWordValues& VerticalOverflowWords() {
+  static const TWordValues w{T::overflow, T::clip, T::ellipsis};
+  return w;
+}
+const TWordValues& HorizontalOverflowWords() {
+  static const TWordValues w{T::overflow, T::clip};
+  return w;
+}
+const TWordValues& TextVerticalWords() {
+  static const TWordValues w{T::horz,   T::vert,          T::vert270,       T::wordArtVert,
+                             T::eaVert, T::mongolianVert, T::wordArtVertRtl};
+  return w;
+}
+const TWordValues& ParagraphAlignmentWords() {
+  static const TWordValues w{T::l, T::ctr, T::r, T::just, T::justLow, T::dist, T::thaiDist};
+  return w;
+}
+const TWordValues& FontAlignmentWords() {
+  static const TWordValues w{T::auto_, T::t, T::ctr, T::base, T::b};
+  return w;
+}
+const TWordValues& UnderlineWords() {
+  static const TWordValues w{
+      T::none,          T::words,       T::sng,          T::dbl,        T::heavy,
+      T::dotted,        T::dottedHeavy, T::dash,         T::dashHeavy,  T::dashLong,
+      T::dashLongHeavy, T::dotDash,     T::dotDashHeavy, T::dotDotDash, T::dotDotDashHeavy,
+      T::wavy,          T::wavyHeavy,   T::wavyDbl};
+  return w;
+}
+const TWordValues& StrikeWords() {
+  static const TWordValues w{T::noStrike, T::sngStrike, T::dblStrike};
+  return w;
+}
+const TWordValues& CapitalizationWords() {
+  static const TWordValues w{T::none, T::small, T::all};
+  return w;
 }
 
 // Restores the file-format level pushed for an element, also when an exception passes.
@@ -108,16 +146,20 @@ NullableTDrawingCoordinate Coordinate(int64_t emu) {
 
 bool IsNoFill(const IFillStyle& fill) { return fill && fill->Kind() == TFillStyleType::NoFill; }
 
-// Whether an XML text holds an element of the namespace and local name (the text is well-formed; a
-// fault raises). The text's unprefixed elements lie in the default namespace it inherited.
+// Whether an XML text holds an element the switch gives the tag, the elements of the namespace known
+// by their local names (the text is well-formed; a fault raises). The text's unprefixed elements lie
+// in the default namespace it inherited.
 bool HoldsElement(const std::u16string& xml, const std::u16string& inherited, std::u16string_view ns,
-                  std::u16string_view localName) {
+                  const TTagSwitch& tags, int32_t tag) {
   const std::string bytes = rtl::Utf16ToUtf8(xml);
   TReadOnlyMemoryStream stream(bytes.data(), bytes.size());
   TXmlReader reader(stream);
   if (!inherited.empty()) reader.DeclareOuterNamespace(u"", inherited);
+  std::u16string scratch;
   while (reader.Read())
-    if (!reader.IsEndElement() && reader.LocalName() == localName && reader.NamespaceUri() == ns) return true;
+    if (!reader.IsEndElement() &&
+        ElementTagOf(tags, reader.NamespaceUri(), ns, reader.LocalName(), scratch) == tag)
+      return true;
   return false;
 }
 
@@ -733,10 +775,7 @@ void TXlsxDrawingLoader::ReadShapeProperties(TObjectProperties& p, TSpPrType mod
   TDrawingMainDefault main(reader_);
   TShapeProperties& shape = *p.ShapeProperties;
   if (!shape.ShapeOptions) shape.ShapeOptions = CreateShapeOptionList();
-  const int32_t blackWhite = IndexOf(reader_.AttributeView(u"bwMode"),
-                                     {u"clr", u"auto", u"gray", u"ltGray", u"invGray", u"grayWhite",
-                                      u"blackGray", u"blackWhite", u"black", u"white", u"hidden"},
-                                     0);
+  const int32_t blackWhite = BlackWhiteWords().Value(reader_.AttributeView(u"bwMode"), 0);
   shape.ShapeOptions->SetNumber(kBlackWhiteMode, blackWhite, 0);
   static const TTagSwitch kChildren{T::noFill,   T::solidFill, T::gradFill,  T::blipFill, T::pattFill,
                                     T::grpFill,  T::effectLst, T::effectDag, T::scene3d,  T::sp3d,
@@ -1030,24 +1069,23 @@ void TXlsxDrawingLoader::ReadBodyProperties(TTxPr& txPr, TObjectTextProperties* 
                 top = r.GetAttributeCoordinate(u"tIns", 45720);
   const int64_t right = r.GetAttributeCoordinate(u"rIns", 91440);
   const int64_t bottom = r.GetAttributeCoordinate(u"bIns", 45720);
-  const auto anchor = static_cast<TTextAnchoringType>(
-      IndexOf(r.AttributeView(u"anchor"), {u"t", u"ctr", u"b", u"just", u"dist"}, 0));
+  const auto anchor = static_cast<TTextAnchoringType>(TextAnchorWords().Value(r.AttributeView(u"anchor"), 0));
   const bool anchorCenter = r.GetAttributeBool(u"anchorCtr", false);
   const bool upright = r.GetAttributeBool(u"upright", false);
   std::optional<double> rotation;
   if (!r.GetAttribute(u"rot").empty()) rotation = r.GetAttributeAngle(u"rot", 0);
-  const auto vertOverflow = static_cast<TTextVertOverflow>(
-      IndexOf(r.AttributeView(u"vertOverflow"), {u"overflow", u"clip", u"ellipsis"}, 0));
+  const auto vertOverflow =
+      static_cast<TTextVertOverflow>(VerticalOverflowWords().Value(r.AttributeView(u"vertOverflow"), 0));
   const auto horzOverflow =
-      static_cast<TTextHorzOverflow>(IndexOf(r.AttributeView(u"horzOverflow"), {u"overflow", u"clip"}, 0));
-  const auto vertical = static_cast<TTextVerticalType>(IndexOf(
-      r.AttributeView(u"vert"),
-      {u"horz", u"vert", u"vert270", u"wordArtVert", u"eaVert", u"mongolianVert", u"wordArtVertRtl"}, 0));
+      static_cast<TTextHorzOverflow>(HorizontalOverflowWords().Value(r.AttributeView(u"horzOverflow"), 0));
+  const auto vertical =
+      static_cast<TTextVerticalType>(TextVerticalWords().Value(r.AttributeView(u"vert"), 0));
   static const TTagSwitch kWraps{T::none};
   const bool wrap = kWraps(r.AttributeView(u"wrap")) != T::none;
   const std::u16string inherited = reader_.XmlReader()->InScopeDefaultNamespace();
   std::u16string xml = reader_.ReadOuterXml();
-  const bool autoFit = HoldsElement(xml, inherited, reader_.DefaultNamespace(), u"spAutoFit");
+  static const TTagSwitch kAutoFit{T::spAutoFit};
+  const bool autoFit = HoldsElement(xml, inherited, reader_.DefaultNamespace(), kAutoFit, T::spAutoFit);
   txPr.BodyPr = TBodyPr::Create(Coordinate(left), Coordinate(top), Coordinate(right), Coordinate(bottom),
                                 anchor, anchorCenter, upright, vertical, rotation, std::move(xml), autoFit,
                                 wrap, vertOverflow, horzOverflow);
@@ -1088,8 +1126,7 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
       properties.MarginRight = r.GetAttributeInt(u"marR", 0);
       properties.Level = r.GetAttributeInt(u"lvl", 0);
       properties.Indent = TDrawingCoordinate::FromEmu(r.GetAttributeCoordinate(u"indent", -342900));
-      const int32_t algn = IndexOf(r.AttributeView(u"algn"),
-                                   {u"l", u"ctr", u"r", u"just", u"justLow", u"dist", u"thaiDist"}, -1);
+      const int32_t algn = ParagraphAlignmentWords().Value(r.AttributeView(u"algn"), -1);
       properties.Alignment.Clear();
       if (algn >= 0)
         properties.Alignment = NullableTDrawingAlignment::Create(static_cast<TDrawingAlignment>(algn));
@@ -1098,8 +1135,8 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadParagraph() {
       properties.EastAsianLineBreak = r.GetAttributeBool(u"eaLnBrk", true);
       properties.LatinLineBreak = r.GetAttributeBool(u"latinLnBrk", true);
       properties.HangingPunctuation = r.GetAttributeBool(u"hangingPunct", false);
-      properties.FontAlignment = static_cast<TDrawingFontAlign>(
-          IndexOf(r.AttributeView(u"fontAlgn"), {u"auto", u"t", u"ctr", u"base", u"b"}, 3));
+      properties.FontAlignment =
+          static_cast<TDrawingFontAlign>(FontAlignmentWords().Value(r.AttributeView(u"fontAlgn"), 3));
       ForEachXlsxTag(reader_, kDefaults, [&](int32_t part) {
         if (part != T::defRPr) {
           reader_.ReadOuterXml();
@@ -1142,18 +1179,14 @@ void TXlsxDrawingLoader::ReadRunProperties(TMutableDrawingTextProperties& m) {
   a.Size = r.GetAttributeNullableInt(u"sz");
   a.Bold = r.GetAttributeNullableBool(u"b");
   a.Italic = r.GetAttributeNullableBool(u"i");
-  const int32_t u = IndexOf(r.AttributeView(u"u"),
-                            {u"none", u"words", u"sng", u"dbl", u"heavy", u"dotted", u"dottedHeavy", u"dash",
-                             u"dashHeavy", u"dashLong", u"dashLongHeavy", u"dotDash", u"dotDashHeavy",
-                             u"dotDotDash", u"dotDotDashHeavy", u"wavy", u"wavyHeavy", u"wavyDbl"},
-                            -1);
+  const int32_t u = UnderlineWords().Value(r.AttributeView(u"u"), -1);
   a.Underline.Clear();
   if (u >= 0) a.Underline = NullableTDrawingUnderlineStyle::Create(static_cast<TDrawingUnderlineStyle>(u));
-  const int32_t strike = IndexOf(r.AttributeView(u"strike"), {u"noStrike", u"sngStrike", u"dblStrike"}, -1);
+  const int32_t strike = StrikeWords().Value(r.AttributeView(u"strike"), -1);
   a.Strike.Clear();
   if (strike >= 0) a.Strike = NullableTDrawingTextStrike::Create(static_cast<TDrawingTextStrike>(strike));
   a.Kern = r.GetAttributeNullableInt(u"kern");
-  const int32_t cap = IndexOf(r.AttributeView(u"cap"), {u"none", u"small", u"all"}, -1);
+  const int32_t cap = CapitalizationWords().Value(r.AttributeView(u"cap"), -1);
   a.Capitalization.Clear();
   if (cap >= 0)
     a.Capitalization =

@@ -4,6 +4,7 @@
 #include "workbook/foundations/error_trace.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/streams.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/xlsx/openxml_reader.h"
 #include "workbook/xlsx/xlsx_walk.h"
 
@@ -11,18 +12,20 @@ namespace workbook {
 
 namespace {
 
-constexpr std::u16string_view kX14Main = u"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
-constexpr std::u16string_view kX15Main = u"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+namespace T = TXlsxTag;
+
 constexpr std::u16string_view kTimelineRel =
     u"http://schemas.microsoft.com/office/2011/relationships/timeline";
 
-// Opens a part of the reader's package as a reader of its own.
+// Opens a part of the reader's package as a reader of its own, whose default namespace is the
+// spreadsheet one: an element of another namespace is never taken for a spreadsheet element.
 template <class F>
 void WithPart(TOpenXmlReader& reader, const std::u16string& partName, F&& onPart) {
   std::u16string contentType;
   const TBytes bytes = reader.ReadPartBytes(partName, contentType);
   TReadOnlyMemoryStream stream(bytes);
   std::unique_ptr<TOpenXmlReader> part = CreateXmlPartReader(stream, reader.Namespaces().IsStrict());
+  part->SetDefaultNamespace(part->Namespaces().MainNamespace());
   onPart(*part);
 }
 
@@ -46,12 +49,10 @@ bool IsNamespaceDeclaration(const TXlsxAttribute& a) {
 
 // The root's attributes without the ones a rebuilt cache does not keep.
 std::vector<TXlsxAttribute> KeptAttributes(const TOpenXmlReader& r) {
+  static const TTagSwitch kDropped{T::id, T::invalid, T::refreshOnLoad, T::upgradeOnRefresh};
   std::vector<TXlsxAttribute> out;
   for (TXlsxAttribute& a : r.GetAllAttributes()) {
-    if (IsNamespaceDeclaration(a)) continue;
-    if (a.LocalName == u"id" || a.LocalName == u"invalid" || a.LocalName == u"refreshOnLoad" ||
-        a.LocalName == u"upgradeOnRefresh")
-      continue;
+    if (IsNamespaceDeclaration(a) || kDropped(a.LocalName) != 0) continue;
     out.push_back(std::move(a));
   }
   return out;
@@ -68,12 +69,14 @@ std::unique_ptr<TWorksheetSource> ReadWorksheetSource(const TOpenXmlReader& r) {
 std::unique_ptr<TConsolidation> ReadConsolidation(TOpenXmlReader& r) {
   auto c = std::make_unique<TConsolidation>();
   c->AutoPage = r.GetAttributeBool(u"autoPage", false);
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child == u"pages") {
+  static const TTagSwitch kChildren{T::pages, T::rangeSets};
+  static const TTagSwitch kSets{T::rangeSet};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child == T::pages) {
       c->Pages = r.ReadOuterXml();
-    } else if (child == u"rangeSets") {
-      ForEachXlsxChild(r, [&](const std::u16string& set) {
-        if (set == u"rangeSet") {
+    } else if (child == T::rangeSets) {
+      ForEachXlsxTag(r, kSets, [&](int32_t set) {
+        if (set == T::rangeSet) {
           auto rs = std::make_unique<TRangeSet>();
           const char16_t* names[] = {u"i1", u"i2", u"i3", u"i4"};
           for (int i = 0; i < 4; ++i) rs->PageItems[i] = r.GetAttributeInt(names[i], -1);
@@ -90,8 +93,9 @@ std::unique_ptr<TConsolidation> ReadConsolidation(TOpenXmlReader& r) {
 }
 
 void ReadCacheSource(TOpenXmlReader& r, TXlsxPivotCache& cache) {
+  static const TTagSwitch kTypes{T::external};
   const std::u16string type = r.GetAttribute(u"type");
-  if (type == u"external") {
+  if (kTypes(type) == T::external) {
     cache.Records.push_back(std::make_unique<TXlsxPivotCacheRecord>(r.ReadOuterXml()));
     return;
   }
@@ -102,10 +106,11 @@ void ReadCacheSource(TOpenXmlReader& r, TXlsxPivotCache& cache) {
   auto source = std::make_unique<TCacheSourceRecord>();
   source->SourceType = type;
   source->ConnectionId = r.GetAttributeInt64(u"connectionId", -1);
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child == u"consolidation") {
+  static const TTagSwitch kChildren{T::consolidation, T::worksheetSource};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child == T::consolidation) {
       source->Consolidation = ReadConsolidation(r);
-    } else if (child == u"worksheetSource") {
+    } else if (child == T::worksheetSource) {
       source->WorksheetSource = ReadWorksheetSource(r);
       r.ReadOuterXml();
     } else {
@@ -121,8 +126,9 @@ void TXlsxPivotCache::ReadDefinition(TOpenXmlReader& r) {
   Attributes.clear();
   Attributes.push_back(TXlsxAttribute::Create(u"", u"invalid", u"true", u""));
   for (TXlsxAttribute& a : KeptAttributes(r)) Attributes.push_back(std::move(a));
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child == u"cacheSource")
+  static const TTagSwitch kChildren{T::cacheSource};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child == T::cacheSource)
       ReadCacheSource(r, *this);
     else
       Records.push_back(std::make_unique<TXlsxPivotCacheRecord>(r.ReadOuterXml()));
@@ -162,8 +168,9 @@ void TXlsxPivotTable::ReadDefinition(TOpenXmlReader& r, const TXlsxPivotCacheLis
   Attributes = KeptAttributes(r);
   const int64_t cacheId = r.GetAttributeInt64(u"cacheId", -1);
   Cache = cacheId >= 0 && caches ? caches->FindByCacheId(cacheId) : nullptr;
-  ForEachXlsxChild(r, [&](const std::u16string& child) {
-    if (child != u"location") {
+  static const TTagSwitch kChildren{T::location};
+  ForEachXlsxTag(r, kChildren, [&](int32_t child) {
+    if (child != T::location) {
       Records.push_back(std::make_unique<TXlsxPivotTableRecord>(r.ReadOuterXml()));
       return;
     }
@@ -184,9 +191,10 @@ void ReadXlsxWorkbookPivotCaches(TOpenXmlReader& reader, TXlsxWorkbookPivotCache
   WithPart(reader, reader.MainPartName(), [&](TOpenXmlReader& part) {
     // The cache entries are read through the main reader's package: the part reader knows no
     // relationships, so each entry's relationship id is resolved against the main part.
+    static const TTagSwitch kEntries{T::pivotCache};
     auto add = [&](TXlsxPivotCacheList& list, bool timeline) {
-      ForEachXlsxChild(part, [&](const std::u16string& child) {
-        if (child != u"pivotCache") {
+      ForEachXlsxTag(part, kEntries, [&](int32_t child) {
+        if (child != T::pivotCache) {
           part.ReadOuterXml();
           return;
         }
@@ -199,8 +207,9 @@ void ReadXlsxWorkbookPivotCaches(TOpenXmlReader& reader, TXlsxWorkbookPivotCache
           reader.HandleMissingPart(partName.empty() ? rel : partName);
         } else {
           WithPart(reader, partName, [&](TOpenXmlReader& definition) {
-            ForEachXlsxRoot(definition, [&](const std::u16string& root) {
-              if (root == u"pivotCacheDefinition")
+            static const TTagSwitch kRoot{T::pivotCacheDefinition};
+            ForEachXlsxRootTag(definition, kRoot, [&](int32_t root) {
+              if (root == T::pivotCacheDefinition)
                 cache->ReadDefinition(definition);
               else
                 definition.ReadOuterXml();
@@ -210,27 +219,31 @@ void ReadXlsxWorkbookPivotCaches(TOpenXmlReader& reader, TXlsxWorkbookPivotCache
         list.AddRead(std::move(cache), id, timeline);
       });
     };
-    ForEachXlsxRoot(part, [&](const std::u16string& root) {
-      if (root != u"workbook") {
+    static const TTagSwitch kRoot{T::workbook};
+    static const TTagSwitch kChildren{T::pivotCaches, T::extLst};
+    static const TTagSwitch kExtensions{T::ext};
+    static const TTagSwitch kExtensionChildren{T::x14_pivotCaches, T::x15_pivotCaches,
+                                               T::x15_timelineCachePivotCaches};
+    ForEachXlsxRootTag(part, kRoot, [&](int32_t root) {
+      if (root != T::workbook) {
         part.ReadOuterXml();
         return;
       }
-      ForEachXlsxChild(part, [&](const std::u16string& child) {
-        if (child == u"pivotCaches") {
+      ForEachXlsxTag(part, kChildren, [&](int32_t child) {
+        if (child == T::pivotCaches) {
           add(caches.Main, false);
-        } else if (child == u"extLst") {
-          ForEachXlsxChild(part, [&](const std::u16string& ext) {
-            if (ext != u"ext") {
+        } else if (child == T::extLst) {
+          ForEachXlsxTag(part, kExtensions, [&](int32_t ext) {
+            if (ext != T::ext) {
               part.ReadOuterXml();
               return;
             }
-            ForEachXlsxChild(part, [&](const std::u16string& inner) {
-              const std::u16string ns = part.GetNamespaceUri();
-              if (inner == u"pivotCaches" && (ns == kX14Main || ns == kX15Main)) {
-                auto& list = ns == kX14Main ? caches.X14 : caches.X15;
+            ForEachXlsxTag(part, kExtensionChildren, [&](int32_t inner) {
+              if (inner == T::x14_pivotCaches || inner == T::x15_pivotCaches) {
+                auto& list = inner == T::x14_pivotCaches ? caches.X14 : caches.X15;
                 if (!list) list = std::make_unique<TXlsxPivotCacheList>();
                 add(*list, false);
-              } else if (inner == u"timelineCachePivotCaches" && ns == kX15Main) {
+              } else if (inner == T::x15_timelineCachePivotCaches) {
                 add(caches.Main, true);
               } else {
                 part.ReadOuterXml();
@@ -256,8 +269,9 @@ TXlsxPivotTableList ReadXlsxPivotTables(TOpenXmlReader& reader, const std::u16st
     const size_t before = tables.Items.size();
     try {
       WithPart(reader, partName, [&](TOpenXmlReader& part) {
-        ForEachXlsxRoot(part, [&](const std::u16string& root) {
-          if (root == u"pivotTableDefinition")
+        static const TTagSwitch kRoot{T::pivotTableDefinition};
+        ForEachXlsxRootTag(part, kRoot, [&](int32_t root) {
+          if (root == T::pivotTableDefinition)
             tables.AddNew().ReadDefinition(part, caches);
           else
             part.ReadOuterXml();

@@ -9,6 +9,7 @@
 #include "workbook/foundations/exceptions.h"
 #include "workbook/foundations/package/package_reader.h"
 #include "workbook/foundations/xls_adapter_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 #include "workbook/styles/dxf_record.h"
 #include "workbook/styles/font_record.h"
 #include "workbook/styles/format_record.h"
@@ -34,27 +35,36 @@ void TraceUnnumberedFormat(const TOpenXmlReader& reader, const std::u16string& c
              std::u16string(reader.AttributeView(u"numFmtId")) + u"\" does not parse as a format number."));
 }
 
-constexpr std::array<std::u16string_view, 19> kPatterns = {
-    u"none",           u"solid",           u"mediumGray",    u"darkGray",  u"lightGray",
-    u"darkHorizontal", u"darkVertical",    u"darkDown",      u"darkUp",    u"darkGrid",
-    u"darkTrellis",    u"lightHorizontal", u"lightVertical", u"lightDown", u"lightUp",
-    u"lightGrid",      u"lightTrellis",    u"gray125",       u"gray0625"};
+namespace T = TXlsxTag;
 
-constexpr std::array<std::u16string_view, 13> kBorderStyles = {
-    u"thin",        u"medium",       u"dashed",  u"dotted",        u"thick",      u"double",
-    u"hair",        u"mediumDashed", u"dashDot", u"mediumDashDot", u"dashDotDot", u"mediumDashDotDot",
-    u"slantDashDot"};
+// The words of a fill's pattern type, a border's style and the two alignments, each in the order of
+// the numbers it stands for (patterns and border styles from 1, alignments from 0).
+const TWordValues& PatternWords() {
+  static const TWordValues w{T::none,          T::solid,          T::mediumGray,   T::darkGray,
+                             T::lightGray,     T::darkHorizontal, T::darkVertical, T::darkDown,
+                             T::darkUp,        T::darkGrid,       T::darkTrellis,  T::lightHorizontal,
+                             T::lightVertical, T::lightDown,      T::lightUp,      T::lightGrid,
+                             T::lightTrellis,  T::gray125,        T::gray0625};
+  return w;
+}
 
-constexpr std::array<std::u16string_view, 8> kHorizontal = {
-    u"general", u"left", u"center", u"right", u"fill", u"justify", u"centerContinuous", u"distributed"};
-constexpr std::array<std::u16string_view, 5> kVertical = {u"top", u"center", u"bottom", u"justify",
-                                                          u"distributed"};
+const TWordValues& BorderStyleWords() {
+  static const TWordValues w{T::thin,        T::medium,        T::dashed,     T::dotted,
+                             T::thick,       T::double_,       T::hair,       T::mediumDashed,
+                             T::dashDot,     T::mediumDashDot, T::dashDotDot, T::mediumDashDotDot,
+                             T::slantDashDot};
+  return w;
+}
 
-template <size_t N>
-int32_t IndexIn(const std::array<std::u16string_view, N>& table, std::u16string_view text) {
-  for (size_t i = 0; i < N; ++i)
-    if (table[i] == text) return static_cast<int32_t>(i);
-  return -1;
+const TWordValues& HorizontalWords() {
+  static const TWordValues w{T::general, T::left,    T::center,           T::right,
+                             T::fill,    T::justify, T::centerContinuous, T::distributed};
+  return w;
+}
+
+const TWordValues& VerticalWords() {
+  static const TWordValues w{T::top, T::center, T::bottom, T::justify, T::distributed};
+  return w;
 }
 
 void ReadBorderSide(TOpenXmlReader& reader, TWbOneBorder& side) {
@@ -76,9 +86,9 @@ void ReadXfChildren(TOpenXmlReader& reader, TXFRecord& xf) {
   ForEachXlsxTag(reader, kChildren, [&](int32_t tag) {
     if (tag == TXlsxTag::alignment) {
       TWbCellAlignment& a = xf.Alignment;
-      int32_t h = IndexIn(kHorizontal, reader.GetAttribute(u"horizontal"));
+      const int32_t h = HorizontalWords().Value(reader.AttributeView(u"horizontal"), -1);
       if (h >= 0) a.HAlignment = static_cast<THWbAlignment>(h);
-      int32_t v = IndexIn(kVertical, reader.GetAttribute(u"vertical"));
+      const int32_t v = VerticalWords().Value(reader.AttributeView(u"vertical"), -1);
       if (v >= 0) a.VAlignment = static_cast<TVWbAlignment>(v);
       a.Rotation = static_cast<uint8_t>(reader.GetAttributeInt(u"textRotation", 0) & 0xFF);
       a.WrapText = reader.GetAttributeBool(u"wrapText", false);
@@ -254,12 +264,9 @@ void ReadStyleSheet(TOpenXmlReader& reader, TWorkbookStyles& styles, bool allowL
 
 }  // namespace
 
-int32_t XlsxBorderStyleCode(std::u16string_view text) { return IndexIn(kBorderStyles, text) + 1; }
+int32_t XlsxBorderStyleCode(std::u16string_view text) { return BorderStyleWords().Value(text, -1) + 1; }
 
-int32_t XlsxPatternCode(std::u16string_view text) {
-  int32_t i = IndexIn(kPatterns, text);
-  return i < 0 ? 1 : i + 1;
-}
+int32_t XlsxPatternCode(std::u16string_view text) { return PatternWords().Value(text, 0) + 1; }
 
 TWbFillPattern ReadXlsxFill(TOpenXmlReader& reader, bool differential, TWbApplyFillPattern* given) {
   TWbFillPattern fill = TWbFillPattern::Create();
@@ -390,12 +397,12 @@ void ReadDxfAlignment(TOpenXmlReader& reader, TDXFRecord& dxf) {
   TWbCellAlignment& a = dxf.Alignment;
   TWbApplyCellAlignment& f = dxf.AlignmentFlags;
   if (reader.HasAttribute(u"horizontal")) {
-    const int32_t h = IndexIn(kHorizontal, reader.GetAttribute(u"horizontal"));
+    const int32_t h = HorizontalWords().Value(reader.AttributeView(u"horizontal"), -1);
     a.HAlignment = static_cast<THWbAlignment>(h < 0 ? 0 : h);
     f.HAlignment = true;
   }
   if (reader.HasAttribute(u"vertical")) {
-    const int32_t v = IndexIn(kVertical, reader.GetAttribute(u"vertical"));
+    const int32_t v = VerticalWords().Value(reader.AttributeView(u"vertical"), -1);
     a.VAlignment = static_cast<TVWbAlignment>(v < 0 ? 2 : v);
     f.VAlignment = true;
   }

@@ -622,6 +622,80 @@ TEST(XlsxChartPart, MarkerSizesAndTrendlineOrdersAreHeldToTheirRanges) {
   EXPECT_EQ(static_cast<const TXlsxChartLineSer*>(marker->AllSeries()[1])->Marker->Symbol, 6);
 }
 
+// The words of the chart enumerations: each its place in its list, an empty place and any other word
+// (also in another case) the enumeration's default.
+TEST(XlsxChartPart, EnumerationWords) {
+  const struct {
+    TChartWords Kind;
+    const char16_t* Word;
+    int32_t Value;
+  } cases[] = {
+      {TChartWords::Grouping, u"percentStacked", 3},
+      {TChartWords::Grouping, u"Stacked", 1},
+      {TChartWords::BarDir, u"bar", 0},
+      {TChartWords::BarDir, u"col", 1},
+      {TChartWords::OfPieType, u"bar", 1},
+      {TChartWords::OfPieType, u"pie", 0},
+      {TChartWords::DLblPos, u"t", 9},
+      {TChartWords::DLblPos, u"", 0},
+      {TChartWords::DLblPos, u"top", 0},
+      {TChartWords::LegendPos, u"tr", 1},
+      {TChartWords::LegendPos, u"left", 3},
+      {TChartWords::BuiltInUnit, u"trillions", 9},
+      {TChartWords::Symbol, u"picture", 10},
+      {TChartWords::Symbol, u"auto", -1},
+      {TChartWords::Crosses, u"autoZero", 2},
+      {TChartWords::Crosses, u"max", 3},
+      {TChartWords::Crosses, u"", 0},
+      {TChartWords::TickMark, u"cross", 3},
+      {TChartWords::TickMark, u"none", 0},
+      {TChartWords::TimeUnit, u"years", 2},
+      {TChartWords::TimeUnit, u"weeks", -1},
+      {TChartWords::LayoutMode, u"edge", 1},
+      {TChartWords::LayoutMode, u"Edge", 0},
+      {TChartWords::ErrValType, u"stdErr", 4},
+      {TChartWords::ErrValType, u"sdErr", 1},
+      {TChartWords::ScatterStyle, u"smoothMarker", 5},
+      {TChartWords::ScatterStyle, u"", 3},
+      {TChartWords::PictureFormat, u"stackScale", 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChartEnumValue(c.Kind, c.Word), c.Value)
+        << static_cast<int32_t>(c.Kind) << " " << rtl::Utf16ToUtf8(c.Word);
+}
+
+// A group's own words reach the group's fields, each through its own list.
+TEST(XlsxChartPart, GroupWordsReachTheirFields) {
+  auto bar = ReadPlot(
+      "<c:bar3DChart><c:barDir val=\"bar\"/><c:grouping val=\"stacked\"/><c:shape val=\"pyramid\"/>"
+      "</c:bar3DChart><c:ofPieChart><c:ofPieType val=\"bar\"/><c:splitType val=\"percent\"/></c:ofPieChart>"
+      "<c:radarChart><c:radarStyle val=\"filled\"/></c:radarChart><c:scatterChart><c:scatterStyle "
+      "val=\"line\"/></c:scatterChart><c:bubbleChart><c:sizeRepresents val=\"w\"/></c:bubbleChart>");
+  const auto& groups = bar->Chart->PlotArea->ChartGroups;
+  ASSERT_EQ(groups.size(), 5u);
+  EXPECT_EQ(groups[0]->BarDir, 0);
+  EXPECT_EQ(groups[0]->Grouping, 2);
+  EXPECT_EQ(groups[0]->Shape, 4);
+  EXPECT_EQ(groups[1]->OfPieType, 1);
+  EXPECT_EQ(groups[1]->SplitType, 2);
+  EXPECT_EQ(groups[2]->RadarStyle, 2);
+  EXPECT_EQ(groups[3]->ScatterStyle, 1);
+  EXPECT_EQ(groups[4]->SizeRepresents, 1);
+}
+
+// The charts a drawing part shows are its chart elements of the chart namespace only.
+TEST(XlsxChartPart, DrawingChartIdsOfTheChartNamespaceOnly) {
+  const std::string xml =
+      "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:q=\"urn:x\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+      "<c:chart r:id=\"rId1\"/><q:chart r:id=\"rId2\"/><chart r:id=\"rId3\"/><c:chart r:id=\"rId4\"/>"
+      "</xdr:wsDr>";
+  TReadOnlyMemoryStream stream(xml.data(), xml.size());
+  auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
+  EXPECT_EQ(ReadDrawingChartIds(*reader), (std::vector<std::u16string>{u"rId1", u"rId4"}));
+}
+
 TEST(XlsxChartPart, CrossesAndCrossesAtTheLaterWins) {
   auto space = ReadPlot(
       "<c:valAx><c:crossesAt val=\"5.5\"/><c:crosses val=\"autoZero\"/></c:valAx>"

@@ -220,10 +220,30 @@ TEST(DrawingColor, TintShadeAndLuminanceTransformsGiveTheWorkedOutColours) {
 
 TEST(DrawingColor, SchemeColourNamesGiveTheirSlots) {
   const std::pair<const char16_t*, int32_t> names[] = {
-      {u"lt1", 0},     {u"dk1", 1},     {u"lt2", 2},     {u"dk2", 3},     {u"accent1", 4}, {u"accent2", 5},
-      {u"accent3", 6}, {u"accent4", 7}, {u"accent5", 8}, {u"accent6", 9}, {u"hlink", 10},  {u"folHlink", 11},
-      {u"bg1", 256},   {u"tx1", 257},   {u"bg2", 258},   {u"tx2", 259},   {u"phClr", -1},  {u"accent7", -2}};
+      {u"lt1", 0},      {u"dk1", 1},     {u"lt2", 2},     {u"dk2", 3},     {u"accent1", 4}, {u"accent2", 5},
+      {u"accent3", 6},  {u"accent4", 7}, {u"accent5", 8}, {u"accent6", 9}, {u"hlink", 10},  {u"folHlink", 11},
+      {u"bg1", 256},    {u"tx1", 257},   {u"bg2", 258},   {u"tx2", 259},   {u"phClr", -1},  {u"accent7", -2},
+      {u"Accent1", -2}, {u"", -2},       {u"bg3", -2}};
   for (const auto& [name, slot] : names) EXPECT_EQ(SchemeColorOfName(name), slot) << rtl::Utf16ToUtf8(name);
+}
+
+// Every preset and system colour is found by its own name; another word, or the name in another case,
+// is none (0).
+TEST(DrawingColor, PresetAndSystemColourNamesGiveTheirNumbers) {
+  for (TPresetColor p = 1; p <= 140; ++p) EXPECT_EQ(PresetColorOfName(PresetColorName(p)), p) << p;
+  for (TSystemColor s = 1; s <= 30; ++s) EXPECT_EQ(SystemColorOfName(SystemColorName(s)), s) << s;
+  const std::pair<const char16_t*, int32_t> presets[] = {
+      {u"aliceBlue", 1}, {u"black", 8}, {u"yellowGreen", 140}, {u"AliceBlue", 0}, {u"grey", 0}, {u"", 0}};
+  for (const auto& [name, preset] : presets)
+    EXPECT_EQ(PresetColorOfName(name), preset) << rtl::Utf16ToUtf8(name);
+  const std::pair<const char16_t*, int32_t> systems[] = {{u"3dDkShadow", 1},
+                                                         {u"windowText", SystemColorOfName(u"windowText")},
+                                                         {u"WindowText", 0},
+                                                         {u"", 0},
+                                                         {u"threeDDarkShadow", 0}};
+  for (const auto& [name, system] : systems)
+    EXPECT_EQ(SystemColorOfName(name), system) << rtl::Utf16ToUtf8(name);
+  EXPECT_GT(SystemColorOfName(u"windowText"), 0);
 }
 
 }  // namespace

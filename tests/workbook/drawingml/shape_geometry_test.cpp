@@ -24,6 +24,20 @@ double Value(const std::u16string& formula, TShapeGeom& g, const TDrawingRelativ
   return guide->Evaluate(0, rect, TGeomStamp::New());
 }
 
+// Each operator is found by its own text; another word (also "val", which is no operator) is none.
+TEST(ShapeGeometry, OperatorWords) {
+  for (int32_t i = 0; i <= static_cast<int32_t>(TShapeOperator::Tan); ++i) {
+    const auto op = static_cast<TShapeOperator>(i);
+    TShapeOperator found = TShapeOperator::Tan;
+    ASSERT_TRUE(FindShapeOperator(ShapeOperatorText(op), found)) << i;
+    EXPECT_EQ(found, op) << i;
+  }
+  for (const char16_t* word : {u"val", u"Max", u"", u"*", u"/*", u"sqr"}) {
+    TShapeOperator found = TShapeOperator::Tan;
+    EXPECT_FALSE(FindShapeOperator(word, found)) << rtl::Utf16ToUtf8(word);
+  }
+}
+
 TEST(ShapeGeometry, BuiltInGuidesOnATwoByOneRectangle) {
   const struct {
     const char16_t* Name;
@@ -155,6 +169,26 @@ TEST(ShapeGeometry, PathsReadTheirAttributesAndActions) {
   EXPECT_FALSE(g->GetPaths()[1].Stroke);  // self-closing: zero state
   EXPECT_TRUE(g->GetPaths()[2].Stroke);
   EXPECT_EQ(g->GetPaths()[3].Fill, TPathFillMode::Norm);
+}
+
+// A path's flags read "1", "true", "0" and "false"; any other word (also in another case) is an error.
+TEST(ShapeGeometry, PathFlagWords) {
+  const struct {
+    const char16_t* Word;
+    int32_t Stroke;  // -1: the geometry cannot be read
+  } cases[] = {{u"1", 1},     {u"true", 1}, {u"0", 0},   {u"false", 0},
+               {u"True", -1}, {u"yes", -1}, {u"on", -1}, {u"", -1}};
+  for (const auto& c : cases) {
+    const std::u16string xml =
+        u"<custGeom><pathLst><path stroke=\"" + std::u16string(c.Word) + u"\"></path></pathLst></custGeom>";
+    if (c.Stroke < 0) {
+      EXPECT_THROW(ReadShapeGeometryXml(xml, u""), rtl::Exception) << rtl::Utf16ToUtf8(c.Word);
+      continue;
+    }
+    const IShapeGeom g = ReadShapeGeometryXml(xml, u"");
+    ASSERT_EQ(g->GetPaths().size(), 1u);
+    EXPECT_EQ(g->GetPaths()[0].Stroke, c.Stroke == 1) << rtl::Utf16ToUtf8(c.Word);
+  }
 }
 
 // The geometry's elements are read in the namespace of the geometry element: one of another namespace

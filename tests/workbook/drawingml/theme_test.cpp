@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/rtl/unicode.h"
 #include "tests/workbook/foundations/xls_error_of.h"
 #include "workbook/drawingml/shape_font.h"
 #include "workbook/foundations/exceptions.h"
@@ -41,6 +42,35 @@ TEST(Theme, DefaultTheme) {
   theme->SetThemeVersion(0);
   EXPECT_FALSE(theme->IsDefault());
   EXPECT_FALSE(theme->GetElements()->GetFontScheme()->IsDefault());
+}
+
+// A colour or format scheme is the built-in one only under the built-in name, case and all.
+TEST(Theme, BuiltInNames) {
+  const struct {
+    const char16_t* Name;
+    bool Default;
+  } cases[] = {{u"Office", true},        {u"office", false}, {u"OFFICE", false},
+               {u"Office Theme", false}, {u"", false},       {u"Office ", false}};
+  for (const auto& c : cases) {
+    const std::shared_ptr<ITheme> theme = TTheme::CreateDefaultTheme();
+    const auto& elements = theme->GetElements();
+    elements->GetColorScheme()->SetName(c.Name);
+    elements->GetFormatScheme()->SetName(c.Name);
+    EXPECT_EQ(elements->GetColorScheme()->IsDefault(), c.Default) << rtl::Utf16ToUtf8(c.Name);
+    EXPECT_EQ(elements->GetFormatScheme()->IsDefault(), c.Default) << rtl::Utf16ToUtf8(c.Name);
+  }
+  // The minor fonts differ from the major ones for four scripts only.
+  const auto& major = DefaultMajorScriptFonts();
+  const auto& minor = DefaultMinorScriptFonts();
+  ASSERT_EQ(major.size(), minor.size());
+  for (size_t i = 0; i < major.size(); ++i) {
+    const std::u16string script = major[i].Script;
+    const std::u16string expected = script == u"Khmr" ? u"DaunPenh"
+                                    : script == u"Arab" || script == u"Hebr" || script == u"Viet"
+                                        ? u"Arial"
+                                        : major[i].Typeface;
+    EXPECT_EQ(minor[i].Typeface, expected) << rtl::Utf16ToUtf8(script);
+  }
 }
 
 TEST(Theme, ColourSchemesAreIndependentAfterClone) {

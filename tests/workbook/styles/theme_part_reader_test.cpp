@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -286,4 +287,89 @@ TEST(ThemePartReader, ElementsOfAnotherNamespaceAreNotRead) {
   TLineStyleList& lines = theme->GetElements()->GetFormatScheme()->GetLineStyles();
   ASSERT_EQ(lines.Count(), 1);
   EXPECT_EQ(lines.GetItem(0)->GetWidth(), 2);
+}
+
+// The words of DrawingML fills and lines, each read from a theme's format scheme: a word the
+// vocabulary lacks (also in another case) reads as the default.
+TEST(ThemePartReader, FillAndLineWords) {
+  const auto themeOf = [](const std::string& fills, const std::string& lines) {
+    return "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+           "<a:fmtScheme name='S'><a:fillStyleLst>" +
+           fills + "</a:fillStyleLst><a:lnStyleLst>" + lines +
+           "</a:lnStyleLst></a:fmtScheme></a:themeElements></a:theme>";
+  };
+  const auto read = [&](const std::string& fills, const std::string& lines) {
+    TraceCatcher quiet;
+    auto theme = TTheme::CreateDefaultTheme();
+    ReadThemePartXml(Bytes(themeOf(fills, lines)), *theme, nullptr);
+    return theme;
+  };
+  const struct {
+    const char* Word;
+    int32_t Pattern;
+  } patterns[] = {{"pct5", 0},   {"pct90", 11},  {"dkUpDiag", 28}, {"zigZag", 53},
+                  {"cross", 22}, {"ZigZag", 22}, {"", 22},         {"pct15", 22}};
+  for (const auto& c : patterns) {
+    auto theme = read(std::string("<a:pattFill prst='") + c.Word + "'/>", "");
+    const auto* fill = dynamic_cast<const TPatternFill*>(
+        theme->GetElements()->GetFormatScheme()->GetFillStyles().GetItem(0).get());
+    ASSERT_NE(fill, nullptr) << c.Word;
+    EXPECT_EQ(fill->GetPattern(), c.Pattern) << c.Word;
+  }
+  const std::string stops = "<a:gsLst><a:gs pos='0'><a:srgbClr val='FF0000'/></a:gs></a:gsLst>";
+  const struct {
+    const char* Flip;
+    TDrawingTileFlip Expected;
+    const char* Rotate;
+    bool Rotates;
+    const char* Path;
+    TDrawingPathType PathType;
+  } gradients[] = {
+      {"x", TDrawingTileFlip::X, "1", true, "circle", TDrawingPathType::Circle},
+      {"y", TDrawingTileFlip::Y, "0", false, "rect", TDrawingPathType::Rect},
+      {"xy", TDrawingTileFlip::XY, "on", true, "shape", TDrawingPathType::Shape},
+      {"none", TDrawingTileFlip::None, "off", false, "Circle", TDrawingPathType::Shape},
+      {"X", TDrawingTileFlip::None, "false", false, "", TDrawingPathType::Shape},
+      {"yx", TDrawingTileFlip::None, "true", true, "square", TDrawingPathType::Shape},
+      {"", TDrawingTileFlip::None, "yes", true, "ellipse", TDrawingPathType::Shape},
+      {"x", TDrawingTileFlip::X, "False", true, "circle", TDrawingPathType::Circle},
+  };
+  for (const auto& c : gradients) {
+    auto theme = read(std::string("<a:gradFill flip='") + c.Flip + "' rotWithShape='" + c.Rotate + "'>" +
+                          stops + "<a:path path='" + c.Path + "'/></a:gradFill>",
+                      "");
+    const auto* fill = dynamic_cast<const TGradientFill*>(
+        theme->GetElements()->GetFormatScheme()->GetFillStyles().GetItem(0).get());
+    ASSERT_NE(fill, nullptr) << c.Flip;
+    EXPECT_EQ(fill->GetFlip(), c.Expected) << c.Flip;
+    EXPECT_EQ(fill->GetRotateWithShape(), c.Rotates) << c.Rotate;
+    const auto* path = dynamic_cast<const TDrawingPathGradient*>(fill->GetGradient());
+    ASSERT_NE(path, nullptr) << c.Path;
+    EXPECT_EQ(path->Path, c.PathType) << c.Path;
+  }
+  const struct {
+    const char* Align;
+    std::optional<TPenAlignment> Pen;
+    const char* Type;
+    int32_t Style;
+    const char* Length;
+    int32_t Size;
+  } lines[] = {
+      {"in", TPenAlignment::Inset, "triangle", 1, "sm", 0},
+      {"ctr", TPenAlignment::Center, "arrow", 5, "lg", 2},
+      {"In", std::nullopt, "oval", 4, "med", 1},
+      {"", std::nullopt, "Arrow", 0, "LG", 1},
+      {"out", std::nullopt, "none", 0, "", 1},
+      {"in", TPenAlignment::Inset, "diamond", 3, "small", 1},
+  };
+  for (const auto& c : lines) {
+    auto theme = read("", std::string("<a:ln algn='") + c.Align + "'><a:tailEnd type='" + c.Type + "' len='" +
+                              c.Length + "' w='" + c.Length + "'/></a:ln>");
+    const TLineStyle& line = *theme->GetElements()->GetFormatScheme()->GetLineStyles().GetItem(0);
+    EXPECT_EQ(static_cast<std::optional<TPenAlignment>>(line.GetPenAlignment()), c.Pen) << c.Align;
+    ASSERT_TRUE(line.GetTailArrow()) << c.Type;
+    EXPECT_EQ(line.GetTailArrow()->Style, c.Style) << c.Type;
+    EXPECT_EQ(line.GetTailArrow()->Length, c.Size) << c.Length;
+    EXPECT_EQ(line.GetTailArrow()->Width, c.Size) << c.Length;
+  }
 }

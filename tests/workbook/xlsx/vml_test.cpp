@@ -469,6 +469,93 @@ TEST(VmlValues, ObjectAndFillTypeWords) {
   EXPECT_EQ(ParseCtrlPropSelType(u"Extend"), 0);
 }
 
+// The words of legacy drawing values: length units, boolean spellings, style properties, system
+// colour names and header and footer picture ids, each with what it gives; other words give nothing.
+TEST(VmlValues, StyleAndValueWords) {
+  const struct {
+    const char16_t* Text;
+    int64_t Emu;
+  } lengths[] = {{u"1pt", 12700}, {u"1px", 9525}, {u"1pc", 152400}, {u"1cm", 360000}, {u"1in", 914400},
+                 {u"1mm", 36000}, {u"1PT", 0},    {u"1em", 0},      {u"1ex", 0}};
+  for (const auto& c : lengths) EXPECT_EQ(VmlLengthToEmu(c.Text), c.Emu) << rtl::Utf16ToUtf8(c.Text);
+  const struct {
+    const char16_t* Word;
+    bool True, ElementTrue;
+  } bools[] = {{u"t", true, true},       {u"T", true, true},       {u"true", true, true},
+               {u"True", true, true},    {u"TRUE", false, true},   {u"f", false, false},
+               {u"false", false, false}, {u"False", false, false}, {u"F", false, true},
+               {u"FALSE", false, true},  {u"yes", false, true},    {u"", false, true}};
+  for (const auto& c : bools) {
+    EXPECT_EQ(IsVmlTrue(c.Word), c.True) << rtl::Utf16ToUtf8(c.Word);
+    EXPECT_EQ(VmlElementBool(c.Word), c.ElementTrue) << rtl::Utf16ToUtf8(c.Word);
+  }
+  const struct {
+    const char16_t* Style;
+    bool Hidden;
+  } styles[] = {{u"visibility:hidden", true},
+                {u"Visibility:hidden", false},
+                {u"visibility:visible", false},
+                {u"display:hidden", false},
+                {u"x:1;visibility:hidden;y:2", true}};
+  for (const auto& c : styles) EXPECT_EQ(IsVmlStyleHidden(c.Style), c.Hidden) << rtl::Utf16ToUtf8(c.Style);
+  const struct {
+    const char16_t* Name;
+    uint32_t Number;  // 0: no system colour
+  } systems[] = {{u"buttonFace", 7},   {u"buttonhighlight", 8}, {u"ButtonShadow", 9}, {u"buttonText", 10},
+                 {u"highlight", 15},   {u"infoBackground", 21}, {u"scrollbar", 27},   {u"window", 28},
+                 {u"windowFrame", 29}, {u"windowText", 30},     {u"menu", 0},         {u"windows", 0}};
+  const TVmlColor def = TVmlColor::Rgb(1, 2, 3);
+  for (const auto& c : systems) {
+    TVmlColor color;
+    EXPECT_TRUE(ParseVmlSystemColor(c.Name, color, def)) << rtl::Utf16ToUtf8(c.Name);
+    EXPECT_EQ(color, c.Number ? TVmlColor::System(c.Number) : def) << rtl::Utf16ToUtf8(c.Name);
+  }
+  TVmlColor none = def;
+  EXPECT_FALSE(ParseVmlSystemColor(u"None", none, def));
+  EXPECT_EQ(none, TVmlColor());
+  const struct {
+    const char16_t* Id;
+    int32_t Section, Kind;  // -1: no header or footer picture
+  } ids[] = {{u"LH", 0, 0},      {u"CH", 1, 0},     {u"RH", 2, 0},   {u"LF", 3, 0},
+             {u"CFFIRST", 4, 1}, {u"RFEVEN", 5, 2}, {u"lh", -1, -1}, {u"LHfirst", -1, -1},
+             {u"LHODD", -1, -1}, {u"XH", -1, -1},   {u"L", -1, -1}};
+  for (const auto& c : ids) {
+    int32_t section = -1, kind = -1;
+    const bool read = ParseHeaderFooterId(c.Id, section, kind);
+    EXPECT_EQ(read, c.Section >= 0) << rtl::Utf16ToUtf8(c.Id);
+    if (!read) continue;
+    EXPECT_EQ(section, c.Section) << rtl::Utf16ToUtf8(c.Id);
+    EXPECT_EQ(kind, c.Kind) << rtl::Utf16ToUtf8(c.Id);
+  }
+}
+
+// A text box's style: its flow makes the text vertical, turned as its alternative flow says; and it
+// may fit the shape to the text.
+TEST(VmlReader, TextBoxStyleWords) {
+  const std::string anchor = "<x:Anchor>0,0,0,0,1,0,1,0</x:Anchor>";
+  const struct {
+    const char* Style;
+    int32_t Rotation;
+    bool Fit;
+  } cases[] = {
+      {"layout-flow:vertical", 2, false},
+      {"layout-flow:vertical;mso-layout-flow-alt:bottom-to-top", 1, false},
+      {"layout-flow:vertical;mso-layout-flow-alt:top-to-bottom", 3, false},
+      {"mso-layout-flow-alt:bottom-to-top", 0, false},
+      {"layout-flow:Vertical", 0, false},
+      {"layout-flow:horizontal;mso-fit-shape-to-text:t", 0, true},
+      {"Layout-Flow:vertical;mso-fit-shape-to-text:yes", 0, false},
+      {"layout-flow:vertical;mso-layout-flow-alt:left-to-right", 2, false},
+  };
+  for (const auto& c : cases) {
+    const TVmlDrawing d = ReadVml(
+        Note("", std::string("<v:textbox style=\"") + c.Style + "\"><div>Hi</div></v:textbox>", anchor));
+    ASSERT_EQ(d.Shapes.size(), 1u) << c.Style;
+    EXPECT_EQ(d.Shapes[0].TextRotation, c.Rotation) << c.Style;
+    EXPECT_EQ(d.Shapes[0].FitShapeToText, c.Fit) << c.Style;
+  }
+}
+
 TEST(XlsxCommentsPart, AuthorsCellsAndRuns) {
   XmlFixture f(
       "<comments "

@@ -265,6 +265,9 @@ const TDrawingLoaderCase kCases[] = {
        EXPECT_EQ(b.HorzOverflow, TTextHorzOverflow::Clip);
        EXPECT_EQ(o.Properties->TextBody.Text.GetParagraph(0).GetRunCount(), 0);
      }},
+    {"an auto-fit of another namespace is no shape fit",
+     Shape("", Body("<a:bodyPr><q:spAutoFit xmlns:q='urn:x'/></a:bodyPr>", "")),
+     [](const TXlsxDrawingObject& o) { EXPECT_FALSE(o.Properties->TextBody.BodyPr.ShapeAutoFit); }},
     {"normAutofit is no shape fit", Shape("", Body("<a:bodyPr><a:normAutofit/></a:bodyPr>", "")),
      [](const TXlsxDrawingObject& o) { EXPECT_FALSE(o.Properties->TextBody.BodyPr.ShapeAutoFit); }},
     {"hyperlink with tooltip",
@@ -702,6 +705,61 @@ TEST(XlsxDrawingLoader, AGuideThatCannotBeReadTakesItsDefault) {
       EXPECT_EQ(traced, *c.Traced ? std::vector<std::string>{std::string("gd fmla ") + c.Traced}
                                   : std::vector<std::string>{});
     }
+  }
+}
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The words of a shape's black-and-white mode and of its text body, each with the value it stands for;
+// a word the vocabulary lacks (also in another case) reads as the default, -1 where that is no value.
+TEST(XlsxDrawingLoader, ShapeAndTextBodyWords) {
+  const struct {
+    std::string BwMode, Body, Paragraph, Run;
+    int32_t BlackWhite, Anchor, VertOverflow, HorzOverflow, Vertical, Align, FontAlign, Underline, Strike,
+        Caps;
+  } cases[] = {
+      {"clr", "anchor='b' vertOverflow='clip' horzOverflow='clip' vert='vert270'", "algn='r' fontAlgn='t'",
+       "u='sng' strike='dblStrike' cap='small'", 0, 2, 1, 1, 2, 2, 1, 2, 2, 1},
+      {"hidden", "anchor='dist' vertOverflow='ellipsis' vert='wordArtVertRtl'",
+       "algn='thaiDist' fontAlgn='b'", "u='wavyDbl' strike='noStrike' cap='all'", 10, 4, 2, 0, 6, 6, 4, 17, 0,
+       2},
+      {"blackWhite", "anchor='just' vert='eaVert'", "algn='l' fontAlgn='auto'", "u='none' cap='none'", 7, 3,
+       0, 0, 4, 0, 0, 0, -1, 0},
+      {"gray", "anchor='ctr' vert='mongolianVert'", "algn='justLow' fontAlgn='ctr'",
+       "u='dotDotDashHeavy' strike='sngStrike'", 2, 1, 0, 0, 5, 4, 2, 14, 1, -1},
+      {"Hidden", "anchor='middle' vertOverflow='Clip' horzOverflow='ellipsis' vert='Vert'", "algn='center'",
+       "u='double' strike='strike' cap='caps'", 0, 0, 0, 0, 0, -1, 3, -1, -1, -1},
+      {"", "anchor='' vert=''", "algn='' fontAlgn=''", "u='' strike='' cap=''", 0, 0, 0, 0, 0, -1, 3, -1, -1,
+       -1},
+  };
+  for (const auto& c : cases) {
+    const auto objects = ReadPart(Anchor(
+        "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id='2' name='S'/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr bwMode='" +
+        c.BwMode + "'/>" +
+        Body("<a:bodyPr " + c.Body + "/>",
+             "<a:p><a:pPr " + c.Paragraph + "/><a:r><a:rPr " + c.Run + "/><a:t>x</a:t></a:r></a:p>") +
+        "</xdr:sp>"));
+    ASSERT_EQ(objects.size(), 1u) << c.Body;
+    const TXlsxDrawingObject& o = *objects[0];
+    EXPECT_EQ(o.Options().GetNumber(772, 0), c.BlackWhite) << c.BwMode;
+    const TBodyPr& body = o.Properties->TextBody.BodyPr;
+    EXPECT_EQ(static_cast<int32_t>(body.Anchor), c.Anchor) << c.Body;
+    EXPECT_EQ(static_cast<int32_t>(body.VertOverflow), c.VertOverflow) << c.Body;
+    EXPECT_EQ(static_cast<int32_t>(body.HorzOverflow), c.HorzOverflow) << c.Body;
+    EXPECT_EQ(static_cast<int32_t>(body.Vertical), c.Vertical) << c.Body;
+    const TDrawingParagraphProperties& p = o.Properties->TextBody.Text.GetParagraph(0).GetProperties();
+    EXPECT_EQ(p.Alignment.HasValue() ? static_cast<int32_t>(p.Alignment.Value()) : -1, c.Align)
+        << c.Paragraph;
+    EXPECT_EQ(static_cast<int32_t>(p.FontAlignment), c.FontAlign) << c.Paragraph;
+    const TDrawingTextAttributes& a = FirstRun(o).Properties.Attributes;
+    EXPECT_EQ(a.Underline.HasValue() ? static_cast<int32_t>(a.Underline.Value()) : -1, c.Underline) << c.Run;
+    EXPECT_EQ(a.Strike.HasValue() ? static_cast<int32_t>(a.Strike.Value()) : -1, c.Strike) << c.Run;
+    EXPECT_EQ(a.Capitalization.HasValue() ? static_cast<int32_t>(a.Capitalization.Value()) : -1, c.Caps)
+        << c.Run;
   }
 }
 

@@ -16,6 +16,472 @@
 #define TESS_NS_O u"urn:schemas-microsoft-com:office:office"
 #define TESS_NS_XV u"urn:schemas-microsoft-com:office:excel"
 
+// Pivot caches and pivot tables: elements, the source type word and the root attributes a rebuilt
+// cache drops. X(identifier, name)
+#define TESS_PIVOT_NAME_TAGS(X)                                             \
+  X(pivotCache, u"pivotCache")                                              \
+  X(pivotCacheDefinition, u"pivotCacheDefinition")                          \
+  X(pivotTableDefinition, u"pivotTableDefinition")                          \
+  X(cacheSource, u"cacheSource")                                            \
+  X(consolidation, u"consolidation")                                        \
+  X(worksheetSource, u"worksheetSource")                                    \
+  X(pages, u"pages")                                                        \
+  X(rangeSets, u"rangeSets")                                                \
+  X(rangeSet, u"rangeSet")                                                  \
+  X(location, u"location")                                                  \
+  X(x14_pivotCaches, TESS_NS_X14 u":pivotCaches")                           \
+  X(x15_pivotCaches, TESS_NS_X15 u":pivotCaches")                           \
+  X(x15_timelineCachePivotCaches, TESS_NS_X15 u":timelineCachePivotCaches") \
+  X(external, u"external")                                                  \
+  X(id, u"id")                                                              \
+  X(invalid, u"invalid")                                                    \
+  X(refreshOnLoad, u"refreshOnLoad")                                        \
+  X(upgradeOnRefresh, u"upgradeOnRefresh")
+
+// The words of cell styles (fill patterns, border styles, alignments), of the preset table styles the
+// program ships and of DrawingML fills, lines and pictures. X(identifier, name)
+#define TESS_STYLE_NAME_TAGS(X)              \
+  X(mediumGray, u"mediumGray")               \
+  X(darkGray, u"darkGray")                   \
+  X(lightGray, u"lightGray")                 \
+  X(darkHorizontal, u"darkHorizontal")       \
+  X(darkVertical, u"darkVertical")           \
+  X(darkDown, u"darkDown")                   \
+  X(darkUp, u"darkUp")                       \
+  X(darkGrid, u"darkGrid")                   \
+  X(darkTrellis, u"darkTrellis")             \
+  X(lightHorizontal, u"lightHorizontal")     \
+  X(lightVertical, u"lightVertical")         \
+  X(lightDown, u"lightDown")                 \
+  X(lightUp, u"lightUp")                     \
+  X(lightGrid, u"lightGrid")                 \
+  X(lightTrellis, u"lightTrellis")           \
+  X(gray125, u"gray125")                     \
+  X(gray0625, u"gray0625")                   \
+  X(thin, u"thin")                           \
+  X(medium, u"medium")                       \
+  X(dashed, u"dashed")                       \
+  X(dotted, u"dotted")                       \
+  X(thick, u"thick")                         \
+  X(hair, u"hair")                           \
+  X(mediumDashed, u"mediumDashed")           \
+  X(mediumDashDot, u"mediumDashDot")         \
+  X(dashDotDot, u"dashDotDot")               \
+  X(mediumDashDotDot, u"mediumDashDotDot")   \
+  X(slantDashDot, u"slantDashDot")           \
+  X(center, u"center")                       \
+  X(justify, u"justify")                     \
+  X(centerContinuous, u"centerContinuous")   \
+  X(distributed, u"distributed")             \
+  X(presetTableStyles, u"presetTableStyles") \
+  X(pct5, u"pct5")                           \
+  X(pct10, u"pct10")                         \
+  X(pct20, u"pct20")                         \
+  X(pct25, u"pct25")                         \
+  X(pct30, u"pct30")                         \
+  X(pct40, u"pct40")                         \
+  X(pct50, u"pct50")                         \
+  X(pct60, u"pct60")                         \
+  X(pct70, u"pct70")                         \
+  X(pct75, u"pct75")                         \
+  X(pct80, u"pct80")                         \
+  X(pct90, u"pct90")                         \
+  X(horz, u"horz")                           \
+  X(vert, u"vert")                           \
+  X(ltHorz, u"ltHorz")                       \
+  X(ltVert, u"ltVert")                       \
+  X(dkHorz, u"dkHorz")                       \
+  X(dkVert, u"dkVert")                       \
+  X(narHorz, u"narHorz")                     \
+  X(narVert, u"narVert")                     \
+  X(dashHorz, u"dashHorz")                   \
+  X(dashVert, u"dashVert")                   \
+  X(cross, u"cross")                         \
+  X(dnDiag, u"dnDiag")                       \
+  X(upDiag, u"upDiag")                       \
+  X(ltDnDiag, u"ltDnDiag")                   \
+  X(ltUpDiag, u"ltUpDiag")                   \
+  X(dkDnDiag, u"dkDnDiag")                   \
+  X(dkUpDiag, u"dkUpDiag")                   \
+  X(wdDnDiag, u"wdDnDiag")                   \
+  X(wdUpDiag, u"wdUpDiag")                   \
+  X(dashDnDiag, u"dashDnDiag")               \
+  X(dashUpDiag, u"dashUpDiag")               \
+  X(diagCross, u"diagCross")                 \
+  X(smCheck, u"smCheck")                     \
+  X(lgCheck, u"lgCheck")                     \
+  X(smGrid, u"smGrid")                       \
+  X(lgGrid, u"lgGrid")                       \
+  X(dotGrid, u"dotGrid")                     \
+  X(smConfetti, u"smConfetti")               \
+  X(lgConfetti, u"lgConfetti")               \
+  X(horzBrick, u"horzBrick")                 \
+  X(diagBrick, u"diagBrick")                 \
+  X(solidDmnd, u"solidDmnd")                 \
+  X(openDmnd, u"openDmnd")                   \
+  X(dotDmnd, u"dotDmnd")                     \
+  X(plaid, u"plaid")                         \
+  X(sphere, u"sphere")                       \
+  X(weave, u"weave")                         \
+  X(divot, u"divot")                         \
+  X(shingle, u"shingle")                     \
+  X(wave, u"wave")                           \
+  X(trellis, u"trellis")                     \
+  X(zigZag, u"zigZag")                       \
+  X(circle, u"circle")                       \
+  X(email, u"email")                         \
+  X(screen, u"screen")                       \
+  X(print, u"print")                         \
+  X(hqprint, u"hqprint")                     \
+  X(triangle, u"triangle")                   \
+  X(stealth, u"stealth")                     \
+  X(diamond, u"diamond")                     \
+  X(oval, u"oval")                           \
+  X(arrow, u"arrow")                         \
+  X(true_, u"true")                          \
+  X(n1, u"1")                                \
+  X(on, u"on")                               \
+  X(false_, u"false")                        \
+  X(n0, u"0")
+
+// The words of drawings: shape and text-body properties, preset, system and scheme colours, the
+// built-in theme's names and scripts, and shape-guide formulas. X(identifier, name)
+#define TESS_DRAWING_NAME_TAGS(X)                        \
+  X(spAutoFit, u"spAutoFit")                             \
+  X(fmla_MulDiv, u"*/")                                  \
+  X(fmla_AddSub, u"+-")                                  \
+  X(fmla_AddDiv, u"+/")                                  \
+  X(fmla_IfElse, u"?:")                                  \
+  X(clr, u"clr")                                         \
+  X(ltGray, u"ltGray")                                   \
+  X(invGray, u"invGray")                                 \
+  X(grayWhite, u"grayWhite")                             \
+  X(blackGray, u"blackGray")                             \
+  X(blackWhite, u"blackWhite")                           \
+  X(black, u"black")                                     \
+  X(white, u"white")                                     \
+  X(just, u"just")                                       \
+  X(dist, u"dist")                                       \
+  X(overflow, u"overflow")                               \
+  X(clip, u"clip")                                       \
+  X(ellipsis, u"ellipsis")                               \
+  X(vert270, u"vert270")                                 \
+  X(wordArtVert, u"wordArtVert")                         \
+  X(eaVert, u"eaVert")                                   \
+  X(mongolianVert, u"mongolianVert")                     \
+  X(wordArtVertRtl, u"wordArtVertRtl")                   \
+  X(l, u"l")                                             \
+  X(justLow, u"justLow")                                 \
+  X(thaiDist, u"thaiDist")                               \
+  X(base, u"base")                                       \
+  X(words, u"words")                                     \
+  X(sng, u"sng")                                         \
+  X(dbl, u"dbl")                                         \
+  X(heavy, u"heavy")                                     \
+  X(dottedHeavy, u"dottedHeavy")                         \
+  X(dashHeavy, u"dashHeavy")                             \
+  X(dashLong, u"dashLong")                               \
+  X(dashLongHeavy, u"dashLongHeavy")                     \
+  X(dotDash, u"dotDash")                                 \
+  X(dotDashHeavy, u"dotDashHeavy")                       \
+  X(dotDotDash, u"dotDotDash")                           \
+  X(dotDotDashHeavy, u"dotDotDashHeavy")                 \
+  X(wavy, u"wavy")                                       \
+  X(wavyHeavy, u"wavyHeavy")                             \
+  X(wavyDbl, u"wavyDbl")                                 \
+  X(noStrike, u"noStrike")                               \
+  X(sngStrike, u"sngStrike")                             \
+  X(dblStrike, u"dblStrike")                             \
+  X(small, u"small")                                     \
+  X(aliceBlue, u"aliceBlue")                             \
+  X(antiqueWhite, u"antiqueWhite")                       \
+  X(aqua, u"aqua")                                       \
+  X(aquamarine, u"aquamarine")                           \
+  X(azure, u"azure")                                     \
+  X(beige, u"beige")                                     \
+  X(bisque, u"bisque")                                   \
+  X(blanchedAlmond, u"blanchedAlmond")                   \
+  X(blueViolet, u"blueViolet")                           \
+  X(brown, u"brown")                                     \
+  X(burlyWood, u"burlyWood")                             \
+  X(cadetBlue, u"cadetBlue")                             \
+  X(chartreuse, u"chartreuse")                           \
+  X(chocolate, u"chocolate")                             \
+  X(coral, u"coral")                                     \
+  X(cornflowerBlue, u"cornflowerBlue")                   \
+  X(cornsilk, u"cornsilk")                               \
+  X(crimson, u"crimson")                                 \
+  X(cyan, u"cyan")                                       \
+  X(deepPink, u"deepPink")                               \
+  X(deepSkyBlue, u"deepSkyBlue")                         \
+  X(dimGray, u"dimGray")                                 \
+  X(dkBlue, u"dkBlue")                                   \
+  X(dkCyan, u"dkCyan")                                   \
+  X(dkGoldenrod, u"dkGoldenrod")                         \
+  X(dkGray, u"dkGray")                                   \
+  X(dkGreen, u"dkGreen")                                 \
+  X(dkKhaki, u"dkKhaki")                                 \
+  X(dkMagenta, u"dkMagenta")                             \
+  X(dkOliveGreen, u"dkOliveGreen")                       \
+  X(dkOrange, u"dkOrange")                               \
+  X(dkOrchid, u"dkOrchid")                               \
+  X(dkRed, u"dkRed")                                     \
+  X(dkSalmon, u"dkSalmon")                               \
+  X(dkSeaGreen, u"dkSeaGreen")                           \
+  X(dkSlateBlue, u"dkSlateBlue")                         \
+  X(dkSlateGray, u"dkSlateGray")                         \
+  X(dkTurquoise, u"dkTurquoise")                         \
+  X(dkViolet, u"dkViolet")                               \
+  X(dodgerBlue, u"dodgerBlue")                           \
+  X(firebrick, u"firebrick")                             \
+  X(floralWhite, u"floralWhite")                         \
+  X(forestGreen, u"forestGreen")                         \
+  X(fuchsia, u"fuchsia")                                 \
+  X(gainsboro, u"gainsboro")                             \
+  X(ghostWhite, u"ghostWhite")                           \
+  X(gold, u"gold")                                       \
+  X(goldenrod, u"goldenrod")                             \
+  X(greenYellow, u"greenYellow")                         \
+  X(honeydew, u"honeydew")                               \
+  X(hotPink, u"hotPink")                                 \
+  X(indianRed, u"indianRed")                             \
+  X(indigo, u"indigo")                                   \
+  X(ivory, u"ivory")                                     \
+  X(khaki, u"khaki")                                     \
+  X(lavender, u"lavender")                               \
+  X(lavenderBlush, u"lavenderBlush")                     \
+  X(lawnGreen, u"lawnGreen")                             \
+  X(lemonChiffon, u"lemonChiffon")                       \
+  X(lime, u"lime")                                       \
+  X(limeGreen, u"limeGreen")                             \
+  X(linen, u"linen")                                     \
+  X(ltBlue, u"ltBlue")                                   \
+  X(ltCoral, u"ltCoral")                                 \
+  X(ltCyan, u"ltCyan")                                   \
+  X(ltGoldenrodYellow, u"ltGoldenrodYellow")             \
+  X(ltGreen, u"ltGreen")                                 \
+  X(ltPink, u"ltPink")                                   \
+  X(ltSalmon, u"ltSalmon")                               \
+  X(ltSeaGreen, u"ltSeaGreen")                           \
+  X(ltSkyBlue, u"ltSkyBlue")                             \
+  X(ltSlateGray, u"ltSlateGray")                         \
+  X(ltSteelBlue, u"ltSteelBlue")                         \
+  X(ltYellow, u"ltYellow")                               \
+  X(magenta, u"magenta")                                 \
+  X(maroon, u"maroon")                                   \
+  X(medAquamarine, u"medAquamarine")                     \
+  X(medBlue, u"medBlue")                                 \
+  X(medOrchid, u"medOrchid")                             \
+  X(medPurple, u"medPurple")                             \
+  X(medSeaGreen, u"medSeaGreen")                         \
+  X(medSlateBlue, u"medSlateBlue")                       \
+  X(medSpringGreen, u"medSpringGreen")                   \
+  X(medTurquoise, u"medTurquoise")                       \
+  X(medVioletRed, u"medVioletRed")                       \
+  X(midnightBlue, u"midnightBlue")                       \
+  X(mintCream, u"mintCream")                             \
+  X(mistyRose, u"mistyRose")                             \
+  X(moccasin, u"moccasin")                               \
+  X(navajoWhite, u"navajoWhite")                         \
+  X(navy, u"navy")                                       \
+  X(oldLace, u"oldLace")                                 \
+  X(olive, u"olive")                                     \
+  X(oliveDrab, u"oliveDrab")                             \
+  X(orange, u"orange")                                   \
+  X(orangeRed, u"orangeRed")                             \
+  X(orchid, u"orchid")                                   \
+  X(paleGoldenrod, u"paleGoldenrod")                     \
+  X(paleGreen, u"paleGreen")                             \
+  X(paleTurquoise, u"paleTurquoise")                     \
+  X(paleVioletRed, u"paleVioletRed")                     \
+  X(papayaWhip, u"papayaWhip")                           \
+  X(peachPuff, u"peachPuff")                             \
+  X(peru, u"peru")                                       \
+  X(pink, u"pink")                                       \
+  X(plum, u"plum")                                       \
+  X(powderBlue, u"powderBlue")                           \
+  X(purple, u"purple")                                   \
+  X(rosyBrown, u"rosyBrown")                             \
+  X(royalBlue, u"royalBlue")                             \
+  X(saddleBrown, u"saddleBrown")                         \
+  X(salmon, u"salmon")                                   \
+  X(sandyBrown, u"sandyBrown")                           \
+  X(seaGreen, u"seaGreen")                               \
+  X(seaShell, u"seaShell")                               \
+  X(sienna, u"sienna")                                   \
+  X(silver, u"silver")                                   \
+  X(skyBlue, u"skyBlue")                                 \
+  X(slateBlue, u"slateBlue")                             \
+  X(slateGray, u"slateGray")                             \
+  X(snow, u"snow")                                       \
+  X(springGreen, u"springGreen")                         \
+  X(steelBlue, u"steelBlue")                             \
+  X(tan, u"tan")                                         \
+  X(teal, u"teal")                                       \
+  X(thistle, u"thistle")                                 \
+  X(tomato, u"tomato")                                   \
+  X(turquoise, u"turquoise")                             \
+  X(violet, u"violet")                                   \
+  X(wheat, u"wheat")                                     \
+  X(whiteSmoke, u"whiteSmoke")                           \
+  X(yellow, u"yellow")                                   \
+  X(yellowGreen, u"yellowGreen")                         \
+  X(n3dDkShadow, u"3dDkShadow")                          \
+  X(n3dLight, u"3dLight")                                \
+  X(activeBorder, u"activeBorder")                       \
+  X(activeCaption, u"activeCaption")                     \
+  X(appWorkspace, u"appWorkspace")                       \
+  X(background, u"background")                           \
+  X(btnFace, u"btnFace")                                 \
+  X(btnHighlight, u"btnHighlight")                       \
+  X(btnShadow, u"btnShadow")                             \
+  X(btnText, u"btnText")                                 \
+  X(captionText, u"captionText")                         \
+  X(gradientActiveCaption, u"gradientActiveCaption")     \
+  X(gradientInactiveCaption, u"gradientInactiveCaption") \
+  X(grayText, u"grayText")                               \
+  X(highlightText, u"highlightText")                     \
+  X(hotLight, u"hotLight")                               \
+  X(inactiveBorder, u"inactiveBorder")                   \
+  X(inactiveCaption, u"inactiveCaption")                 \
+  X(inactiveCaptionText, u"inactiveCaptionText")         \
+  X(infoBk, u"infoBk")                                   \
+  X(infoText, u"infoText")                               \
+  X(menu, u"menu")                                       \
+  X(menuBar, u"menuBar")                                 \
+  X(menuHighlight, u"menuHighlight")                     \
+  X(menuText, u"menuText")                               \
+  X(scrollBar, u"scrollBar")                             \
+  X(window, u"window")                                   \
+  X(windowFrame, u"windowFrame")                         \
+  X(windowText, u"windowText")                           \
+  X(bg1, u"bg1")                                         \
+  X(tx1, u"tx1")                                         \
+  X(bg2, u"bg2")                                         \
+  X(tx2, u"tx2")                                         \
+  X(phClr, u"phClr")                                     \
+  X(Office, u"Office")                                   \
+  X(Office_Theme, u"Office Theme")                       \
+  X(Arab, u"Arab")                                       \
+  X(Hebr, u"Hebr")                                       \
+  X(Viet, u"Viet")                                       \
+  X(Khmr, u"Khmr")                                       \
+  X(presetShapeDefinitons, u"presetShapeDefinitons")     \
+  X(abs, u"abs")                                         \
+  X(at2, u"at2")                                         \
+  X(cat2, u"cat2")                                       \
+  X(cos, u"cos")                                         \
+  X(mod, u"mod")                                         \
+  X(pin, u"pin")                                         \
+  X(sat2, u"sat2")                                       \
+  X(sin, u"sin")                                         \
+  X(sqrt, u"sqrt")
+
+// The words of chart enumerations (groupings, shapes, positions, units, axis and error-bar
+// settings). X(identifier, name)
+#define TESS_CHART_NAME_TAGS(X)            \
+  X(standard, u"standard")                 \
+  X(clustered, u"clustered")               \
+  X(stacked, u"stacked")                   \
+  X(percentStacked, u"percentStacked")     \
+  X(bar, u"bar")                           \
+  X(box, u"box")                           \
+  X(cone, u"cone")                         \
+  X(coneToMax, u"coneToMax")               \
+  X(cylinder, u"cylinder")                 \
+  X(pyramid, u"pyramid")                   \
+  X(pyramidToMax, u"pyramidToMax")         \
+  X(pie, u"pie")                           \
+  X(cust, u"cust")                         \
+  X(percent, u"percent")                   \
+  X(filled, u"filled")                     \
+  X(line, u"line")                         \
+  X(lineMarker, u"lineMarker")             \
+  X(smoothMarker, u"smoothMarker")         \
+  X(area, u"area")                         \
+  X(bestFit, u"bestFit")                   \
+  X(inBase, u"inBase")                     \
+  X(inEnd, u"inEnd")                       \
+  X(outEnd, u"outEnd")                     \
+  X(tr, u"tr")                             \
+  X(hundreds, u"hundreds")                 \
+  X(thousands, u"thousands")               \
+  X(tenThousands, u"tenThousands")         \
+  X(hundredThousands, u"hundredThousands") \
+  X(millions, u"millions")                 \
+  X(tenMillions, u"tenMillions")           \
+  X(hundredMillions, u"hundredMillions")   \
+  X(billions, u"billions")                 \
+  X(trillions, u"trillions")               \
+  X(gap, u"gap")                           \
+  X(zero, u"zero")                         \
+  X(span, u"span")                         \
+  X(star, u"star")                         \
+  X(exp, u"exp")                           \
+  X(linear, u"linear")                     \
+  X(log, u"log")                           \
+  X(movingAvg, u"movingAvg")               \
+  X(poly, u"poly")                         \
+  X(power, u"power")                       \
+  X(both, u"both")                         \
+  X(fixedVal, u"fixedVal")                 \
+  X(percentage, u"percentage")             \
+  X(stdDev, u"stdDev")                     \
+  X(stdErr, u"stdErr")                     \
+  X(out, u"out")                           \
+  X(low, u"low")                           \
+  X(high, u"high")                         \
+  X(nextTo, u"nextTo")                     \
+  X(autoZero, u"autoZero")                 \
+  X(between, u"between")                   \
+  X(midCat, u"midCat")                     \
+  X(minMax, u"minMax")                     \
+  X(maxMin, u"maxMin")                     \
+  X(days, u"days")                         \
+  X(months, u"months")                     \
+  X(years, u"years")                       \
+  X(stack, u"stack")                       \
+  X(stackScale, u"stackScale")             \
+  X(outer, u"outer")                       \
+  X(inner, u"inner")                       \
+  X(factor, u"factor")                     \
+  X(edge, u"edge")
+
+// The words of legacy drawing styles: length units, boolean spellings, style properties and their
+// values, system colour names and the sections of header and footer pictures. X(identifier, name)
+#define TESS_VML_STYLE_NAME_TAGS(X)                  \
+  X(px, u"px")                                       \
+  X(pc, u"pc")                                       \
+  X(cm, u"cm")                                       \
+  X(mm, u"mm")                                       \
+  X(upperT, u"T")                                    \
+  X(True, u"True")                                   \
+  X(False, u"False")                                 \
+  X(visibility, u"visibility")                       \
+  X(buttonface, u"buttonface")                       \
+  X(buttonhighlight, u"buttonhighlight")             \
+  X(buttonshadow, u"buttonshadow")                   \
+  X(buttontext, u"buttontext")                       \
+  X(infobackground, u"infobackground")               \
+  X(scrollbar, u"scrollbar")                         \
+  X(windowframe, u"windowframe")                     \
+  X(windowtext, u"windowtext")                       \
+  X(layout_flow, u"layout-flow")                     \
+  X(mso_fit_shape_to_text, u"mso-fit-shape-to-text") \
+  X(mso_layout_flow_alt, u"mso-layout-flow-alt")     \
+  X(bottom_to_top, u"bottom-to-top")                 \
+  X(top_to_bottom, u"top-to-bottom")                 \
+  X(width, u"width")                                 \
+  X(height, u"height")                               \
+  X(LH, u"LH")                                       \
+  X(CH, u"CH")                                       \
+  X(RH, u"RH")                                       \
+  X(LF, u"LF")                                       \
+  X(CF, u"CF")                                       \
+  X(RF, u"RF")                                       \
+  X(FIRST, u"FIRST")                                 \
+  X(EVEN, u"EVEN")
+
 // X(identifier, name)
 #define TESS_MORE_NAME_TAGS(X)                       \
   /* legacy drawings (VML) */                        \
@@ -156,7 +622,6 @@
   X(warning, u"warning")                             \
   X(information, u"information")                     \
   X(noControl, u"noControl")                         \
-  X(on, u"on")                                       \
   X(disabled, u"disabled")                           \
   X(hiragana, u"hiragana")                           \
   X(fullKatakana, u"fullKatakana")                   \
@@ -165,7 +630,6 @@
   X(halfAlpha, u"halfAlpha")                         \
   X(fullHangul, u"fullHangul")                       \
   X(halfHangul, u"halfHangul")                       \
-  X(between, u"between")                             \
   X(notBetween, u"notBetween")                       \
   X(equal, u"equal")                                 \
   X(notEqual, u"notEqual")                           \
@@ -208,7 +672,6 @@
   X(lastWeek, u"lastWeek")                           \
   X(nextWeek, u"nextWeek")                           \
   X(num, u"num")                                     \
-  X(percent, u"percent")                             \
   X(percentile, u"percentile")                       \
   X(autoMin, u"autoMin")                             \
   X(autoMax, u"autoMax")                             \
@@ -238,11 +701,15 @@
   X(average, u"average")                             \
   X(count, u"count")                                 \
   X(countNums, u"countNums")                         \
-  X(stdDev, u"stdDev")                               \
   X(var, u"var")                                     \
   X(datastoreItem, u"datastoreItem")                 \
   X(schemaRefs, u"schemaRefs")                       \
   X(schemaRef, u"schemaRef")                         \
+  TESS_PIVOT_NAME_TAGS(X)                            \
+  TESS_STYLE_NAME_TAGS(X)                            \
+  TESS_DRAWING_NAME_TAGS(X)                          \
+  TESS_CHART_NAME_TAGS(X)                            \
+  TESS_VML_STYLE_NAME_TAGS(X)                        \
   /* built-in defined names of Excel 2 to 4 files */ \
   X(Consolidate_Area, u"Consolidate_Area")           \
   X(Auto_Open, u"Auto_Open")                         \
