@@ -82,14 +82,18 @@ const std::map<std::u16string, std::u16string>& ScriptDictionary(bool major) {
   return major ? kMajor : kMinor;
 }
 
+// The default fonts are built once; each copy shares their typefaces per script until it changes them.
 std::unique_ptr<TThemeFont> DefaultFont(bool major) {
-  const TThemeTextFont other = TThemeTextFont::Create(u"", u"", 0, 1);
-  auto f = std::make_unique<TThemeFont>(
-      TThemeTextFont::Create(major ? u"Cambria" : u"Calibri",
-                             major ? u"020F0302020204030204" : u"020F0502020204030204", 0, 1),
-      other, other);
-  for (const TFontScriptDef& s : ScriptTable(major)) f->SetFont(s.Script, s.Typeface);
-  return f;
+  static const auto build = [](bool m) {
+    const TThemeTextFont other = TThemeTextFont::Create(u"", u"", 0, 1);
+    TThemeFont f(TThemeTextFont::Create(m ? u"Cambria" : u"Calibri",
+                                        m ? u"020F0302020204030204" : u"020F0502020204030204", 0, 1),
+                 other, other);
+    for (const TFontScriptDef& s : ScriptTable(m)) f.SetFont(s.Script, s.Typeface);
+    return f;
+  };
+  static const TThemeFont kMajor = build(true), kMinor = build(false);
+  return (major ? kMajor : kMinor).Clone();
 }
 
 bool ScriptFontsMatch(const TThemeFont& font, const std::map<std::u16string, std::u16string>& dictionary) {

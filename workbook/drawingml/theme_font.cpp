@@ -23,32 +23,59 @@ size_t TThemeTextFont::GetHashCode() const {
                  std::hash<int32_t>()(CharSet));
 }
 
+TThemeFont::TScriptFonts& TThemeFont::OwnScripts() {
+  if (!scripts_)
+    scripts_ = std::make_shared<TScriptFonts>();
+  else if (scripts_.use_count() > 1)
+    scripts_ = std::make_shared<TScriptFonts>(*scripts_);
+  return *scripts_;
+}
+
 void TThemeFont::SetFont(const std::u16string& script, const std::u16string& typeface) {
-  auto it = fonts_.find(script);
-  if (typeface.empty() && it != fonts_.end()) {
-    fonts_.erase(it);
-    auto s = std::find(scripts_.begin(), scripts_.end(), script);
-    if (s != scripts_.end()) scripts_.erase(s);
+  if (typeface.empty() && (!scripts_ || !scripts_->Fonts.contains(script))) {
+    // A script not present is listed with no typeface.
+    TScriptFonts& own = OwnScripts();
+    own.Scripts.push_back(script);
+    own.Fonts[script];
     return;
   }
-  if (it == fonts_.end()) scripts_.push_back(script);
-  fonts_[script] = typeface;
+  TScriptFonts& own = OwnScripts();
+  auto it = own.Fonts.find(script);
+  if (typeface.empty()) {
+    own.Fonts.erase(it);
+    auto s = std::find(own.Scripts.begin(), own.Scripts.end(), script);
+    if (s != own.Scripts.end()) own.Scripts.erase(s);
+    return;
+  }
+  if (it == own.Fonts.end()) {
+    own.Scripts.push_back(script);
+    own.Fonts.emplace(script, typeface);
+  } else {
+    it->second = typeface;
+  }
 }
 
 std::u16string TThemeFont::GetFont(const std::u16string& script) const {
-  auto it = fonts_.find(script);
-  return it == fonts_.end() ? std::u16string() : it->second;
+  if (!scripts_) return std::u16string();
+  auto it = scripts_->Fonts.find(script);
+  return it == scripts_->Fonts.end() ? std::u16string() : it->second;
 }
 
-std::unique_ptr<TThemeFont> TThemeFont::Clone() const {
-  auto f = std::make_unique<TThemeFont>(Latin, EastAsian, ComplexScript);
-  for (const std::u16string& s : scripts_) f->SetFont(s, GetFont(s));
-  return f;
+const std::vector<std::u16string>& TThemeFont::GetScripts() const {
+  static const std::vector<std::u16string> kNone;
+  return scripts_ ? scripts_->Scripts : kNone;
 }
+
+std::unique_ptr<TThemeFont> TThemeFont::Clone() const { return std::make_unique<TThemeFont>(*this); }
 
 bool TThemeFont::Equals(const TThemeFont& o) const {
-  return Latin.Equals(o.Latin) && EastAsian.Equals(o.EastAsian) && ComplexScript.Equals(o.ComplexScript) &&
-         fonts_ == o.fonts_;
+  if (!(Latin.Equals(o.Latin) && EastAsian.Equals(o.EastAsian) && ComplexScript.Equals(o.ComplexScript)))
+    return false;
+  if (scripts_ == o.scripts_) return true;
+  const size_t count = scripts_ ? scripts_->Fonts.size() : 0;
+  const size_t otherCount = o.scripts_ ? o.scripts_->Fonts.size() : 0;
+  if (count != otherCount) return false;
+  return count == 0 || scripts_->Fonts == o.scripts_->Fonts;
 }
 
 size_t TThemeFont::GetHashCode() const {

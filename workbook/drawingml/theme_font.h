@@ -56,7 +56,8 @@ class TThemeFont {
     SetFont(script, typeface);
   }
   std::u16string GetFont(const std::u16string& script) const;
-  const std::vector<std::u16string>& GetScripts() const { return scripts_; }
+  const std::vector<std::u16string>& GetScripts() const;
+  // A copy shares the typefaces per script with this font until one of the two changes them.
   std::unique_ptr<TThemeFont> Clone() const;
   // The text fonts and the script map (order of the scripts aside).
   bool Equals(const TThemeFont& o) const;
@@ -65,8 +66,15 @@ class TThemeFont {
   TThemeTextFont Latin, EastAsian, ComplexScript;
 
  private:
-  std::map<std::u16string, std::u16string> fonts_;
-  std::vector<std::u16string> scripts_;
+  struct TScriptFonts {
+    std::map<std::u16string, std::u16string> Fonts;
+    std::vector<std::u16string> Scripts;  // in the order first set
+  };
+  // The table this font may change: its own, copied first while another font shares it.
+  TScriptFonts& OwnScripts();
+
+  // Nil for no scripts; shared by copies and never changed while shared.
+  std::shared_ptr<TScriptFonts> scripts_;
 };
 
 // "+mj-" gives Major, "+mn-" Minor (case-sensitive), anything else None.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,9 +52,10 @@ const std::array<uint8_t, 256> kBaseIdOfByte = [] {
   return ids;
 }();
 
-// How a conversion keeps what it makes: a list of heap tokens, tokens in a thread's scratch room, or
-// nothing (the check that an expression is self-contained and converts).
-enum class TMode { List, Scratch, Check };
+// How a conversion keeps what it makes: a list of heap tokens, a list of tokens packed in blocks the
+// list owns, tokens in a thread's scratch room, or nothing (the check that an expression is
+// self-contained and converts).
+enum class TMode { List, Packed, Scratch, Check };
 
 }  // namespace
 
@@ -128,6 +131,71 @@ struct TBiff8ScratchTokens::TRoom {
 
 namespace {
 
+// A list whose tokens lie side by side in blocks it owns: one heap block for the tokens of a usual
+// expression instead of one a token. The list is a view over them; the shared tokens (single
+// instances, a cache's) and those a cache made on the heap (array constants) stay what they are.
+class TPackedTokens {
+ public:
+  explicit TPackedTokens(size_t expressionBytes)
+      : firstBytes_(std::clamp<size_t>(expressionBytes * 24, 256, size_t(16) << 10)) {}
+  ~TPackedTokens() {
+    if (!list_) return;
+    for (TBaseParsedToken* t : list_->Tokens()) Release(t);
+    list_->Clear();
+  }
+  TPackedTokens(const TPackedTokens&) = delete;
+  TPackedTokens& operator=(const TPackedTokens&) = delete;
+
+  template <class T, class... Args>
+  T* Place(Args&&... args) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    constexpr size_t bytes =
+        (sizeof(T) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    if (!last_ || used_ + bytes > last_->Size) {
+      const size_t size = std::max(bytes, last_ ? last_->Size * 2 : firstBytes_);
+      last_ = last_ ? &more_.emplace_back() : &first_;
+      last_->Data = std::make_unique<unsigned char[]>(size);
+      last_->Size = size;
+      used_ = 0;
+    }
+    T* token =
+        std::construct_at(reinterpret_cast<T*>(last_->Data.get() + used_), std::forward<Args>(args)...);
+    used_ += bytes;
+    return token;
+  }
+  // Destroys a token placed here; releases any other.
+  void Release(TBaseParsedToken* token) const {
+    if (token == nullptr) return;
+    if (Holds(token))
+      token->~TBaseParsedToken();
+    else
+      TBaseParsedToken::Release(token);
+  }
+  void TakeTokens(std::vector<TBaseParsedToken*> tokens) { list_.emplace(std::move(tokens), true); }
+  const TParsedTokenList& List() const { return *list_; }
+
+ private:
+  struct TBlock {
+    std::unique_ptr<unsigned char[]> Data;
+    size_t Size = 0;
+    bool Holds(const void* p) const {
+      const std::less<const void*> before;
+      return Data && !before(p, Data.get()) && before(p, Data.get() + Size);
+    }
+  };
+  bool Holds(const void* p) const {
+    return first_.Holds(p) ||
+           std::any_of(more_.begin(), more_.end(), [p](const TBlock& b) { return b.Holds(p); });
+  }
+
+  size_t firstBytes_;
+  TBlock first_;
+  std::vector<TBlock> more_;  // past the first block: an expression of many long tokens
+  TBlock* last_ = nullptr;
+  size_t used_ = 0;
+  std::optional<TParsedTokenList> list_;
+};
+
 // The thread's rooms: one for each conversion or scratch alive at a time.
 class TRoomPool {
  public:
@@ -170,19 +238,24 @@ template <TMode Mode>
 class TConverter {
  public:
   TConverter(IFormulaWorkbook& workbook, const TBiff8FormulaInput& in, TBiff8FormulaFlags& flags,
-             TBiff8ScratchTokens::TRoom& room)
+             TBiff8ScratchTokens::TRoom& room, TPackedTokens* pack = nullptr)
       : wb_(workbook),
         in_(in),
         flags_(flags),
         cache_(workbook.GetFunctionCache()),
         room_(room),
+        pack_(pack),
         tokens_(room.Tokens) {}
   TConverter(const TConverter&) = delete;
   TConverter& operator=(const TConverter&) = delete;
   // A list conversion that did not finish releases what it made; a scratch's tokens stay in its room.
   ~TConverter() {
-    if (mode_ != TMode::List) return;
-    for (TBaseParsedToken* t : tokens_) TBaseParsedToken::Release(t);
+    if (mode_ == TMode::List)
+      for (TBaseParsedToken* t : tokens_) TBaseParsedToken::Release(t);
+    else if (mode_ == TMode::Packed)
+      for (TBaseParsedToken* t : tokens_) pack_->Release(t);
+    else
+      return;
     tokens_.clear();
   }
 
@@ -216,11 +289,18 @@ class TConverter {
     tokens_.clear();  // the list's now
     return list;
   }
+  // The same into the pack the converter placed them in.
+  void TakePacked() {
+    pack_->TakeTokens(std::vector<TBaseParsedToken*>(tokens_.begin(), tokens_.end()));
+    tokens_.clear();  // the pack's now
+  }
 
  private:
   // The expression needs a list of its own: a scratch or a check stops here.
+  static constexpr bool kMakesList = Mode == TMode::List || Mode == TMode::Packed;
+
   bool NeedsList() {
-    if (mode_ == TMode::List) return false;
+    if (kMakesList) return false;
     needsList_ = true;
     return true;
   }
@@ -231,6 +311,8 @@ class TConverter {
     switch (mode_) {
       case TMode::List:
         return new T(std::forward<Args>(args)...);  // NOLINT(cppcoreguidelines-owning-memory): Add takes it
+      case TMode::Packed:
+        return pack_->Place<T>(std::forward<Args>(args)...);
       case TMode::Scratch:
         return room_.Place<T>(std::forward<Args>(args)...);
       default:
@@ -412,7 +494,7 @@ class TConverter {
       case ptg::Str: {
         const size_t count = Byte(p, end);
         const size_t used = StringBytes(p + 1, count, end);
-        if (mode_ == TMode::List) {
+        if (kMakesList) {
           std::u16string text;
           DecodeString(p + 1, count, text);
           Add(New<TStrDataToken>(std::move(text)));
@@ -685,7 +767,7 @@ class TConverter {
         for (size_t i = 0; i < count; ++i)
           into->push_back(static_cast<int32_t>(p + 3 + Word(p + 3 + 2 * i, end)));
       }
-      if (mode_ == TMode::List) token = New<TAttrOptChooseToken>(std::move(targets));
+      if (kMakesList) token = New<TAttrOptChooseToken>(std::move(targets));
       Add(token);
       // The table is whole now: its entries stay where they are.
       for (size_t i = 0; i < count; ++i)
@@ -766,7 +848,10 @@ class TConverter {
     TBaseParsedToken* t = tokens_[static_cast<size_t>(index)];
     tokens_.erase(tokens_.begin() + index);
     --count_;
-    TBaseParsedToken::Release(t);
+    if (mode_ == TMode::Packed)
+      pack_->Release(t);
+    else
+      TBaseParsedToken::Release(t);
   }
 
   const TCellFunctionData* ResolveFutureFunction(const TCellFunctionData* d, int32_t& count) {
@@ -835,6 +920,7 @@ class TConverter {
   TFunctionCache& cache_;
   static constexpr TMode mode_ = Mode;
   TBiff8ScratchTokens::TRoom& room_;
+  TPackedTokens* pack_;  // where a packed list's tokens go
   std::vector<TBaseParsedToken*>& tokens_;
   int32_t count_ = 0;  // tokens made (counted when checking)
   bool needsList_ = false;
@@ -843,17 +929,15 @@ class TConverter {
 
 }  // namespace
 
-std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
-                                                    const TBiff8FormulaInput& input,
-                                                    TBiff8FormulaFlags* flags) {
-  TBiff8FormulaFlags ignored;
-  TBiff8FormulaFlags& f = flags != nullptr ? *flags : ignored;
+namespace {
+
+// A list conversion (make: the list of a converter that has read the expression); nil, with an
+// error-trace entry, for an expression the workbook tolerates not converting.
+template <class TList, class Make>
+TList ConvertOrReport(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input, Make&& make) {
   std::u16string reason;
   try {
-    TRoomLease lease;
-    TConverter<TMode::List> converter(workbook, input, f, lease.Room());
-    converter.Convert();
-    return converter.TakeList();
+    return make();
   } catch (const TRefused& r) {
     reason = r.Reason;
   } catch (const EVadiDazException& e) {
@@ -870,6 +954,39 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
       FormatXlsAdapterMessage(TXlsAdapterError::InvalidFormula) + u" (" + reason + u")",
       cell + u" " + workbook.GetActiveFileName()));
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
+                                                    const TBiff8FormulaInput& input,
+                                                    TBiff8FormulaFlags* flags) {
+  TBiff8FormulaFlags ignored;
+  TBiff8FormulaFlags& f = flags != nullptr ? *flags : ignored;
+  return ConvertOrReport<std::unique_ptr<TParsedTokenList>>(workbook, input, [&] {
+    TRoomLease lease;
+    TConverter<TMode::List> converter(workbook, input, f, lease.Room());
+    converter.Convert();
+    return converter.TakeList();
+  });
+}
+
+std::shared_ptr<const TParsedTokenList> ParseBiff8FormulaPacked(IFormulaWorkbook& workbook,
+                                                                const TBiff8FormulaInput& input,
+                                                                TBiff8FormulaFlags* flags) {
+  TBiff8FormulaFlags ignored;
+  TBiff8FormulaFlags& f = flags != nullptr ? *flags : ignored;
+  return ConvertOrReport<std::shared_ptr<const TParsedTokenList>>(workbook, input, [&] {
+    auto pack = std::make_shared<TPackedTokens>(input.Length);
+    {
+      TRoomLease lease;
+      TConverter<TMode::Packed> converter(workbook, input, f, lease.Room(), pack.get());
+      converter.Convert();
+      converter.TakePacked();
+    }
+    const TParsedTokenList* list = &pack->List();
+    return std::shared_ptr<const TParsedTokenList>(std::move(pack), list);
+  });
 }
 
 bool IsSelfContainedBiff8Formula(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,

@@ -46,6 +46,12 @@ std::unique_ptr<TParsedTokenList> ParseBiff8Formula(IFormulaWorkbook& workbook,
                                                     const TBiff8FormulaInput& input,
                                                     TBiff8FormulaFlags* flags = nullptr);
 
+// The same as one list that may be shared (a shared formula's, which every cell of its block reads):
+// its tokens lie in a few blocks the list owns, not in a heap block each.
+std::shared_ptr<const TParsedTokenList> ParseBiff8FormulaPacked(IFormulaWorkbook& workbook,
+                                                                const TBiff8FormulaInput& input,
+                                                                TBiff8FormulaFlags* flags = nullptr);
+
 // Whether the expression is self-contained and converts without fail; nothing is made and nothing is
 // reported. The flags are those the conversion gives.
 bool IsSelfContainedBiff8Formula(IFormulaWorkbook& workbook, const TBiff8FormulaInput& input,

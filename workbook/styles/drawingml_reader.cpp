@@ -314,7 +314,7 @@ std::optional<TDrawingColor> TDrawingMLReader::ReadColorElement() {
       if (!IsValuelessKind(kind)) value = IsAngleKind(kind) ? Angle(u"val", 0) : Fraction(u"val", 0);
       transforms.push_back(TColorTransform::Create(kind, value));
     }
-    c_.OuterXml();
+    c_.Skip();
   });
   if (color && !transforms.empty()) color = TDrawingColor::AddTransforms(*color, transforms);
   return color;
@@ -325,7 +325,7 @@ TDrawingColor TDrawingMLReader::ReadColor(bool& present) {
   TDrawingColor color = TDrawingColor::CreateFromUIColor(TUIColor::Empty());
   c_.ChildTags(ColorKindTags(), [&](int32_t child) {
     if (child == 0) {
-      c_.OuterXml();
+      c_.Skip();
       return;
     }
     if (std::optional<TDrawingColor> c = ReadColorElement()) {
@@ -350,7 +350,7 @@ bool TDrawingMLReader::ReadFill(IFillStyle& fill) {
   if (kind == 0) return false;
   fill = nullptr;
   if (kind == T::noFill) {
-    c_.OuterXml();
+    c_.Skip();
     fill = TNoFill::CreateFillStyle();
   } else if (kind == T::solidFill) {
     if (std::optional<TDrawingColor> c = ReadColor()) fill = TSolidFill::CreateFillStyle(*c);
@@ -359,7 +359,7 @@ bool TDrawingMLReader::ReadFill(IFillStyle& fill) {
   } else if (kind == T::pattFill) {
     fill = ReadPattern();
   } else if (kind == T::grpFill) {
-    c_.OuterXml();
+    c_.Skip();
     fill = NewGroupFill();
   } else {
     fill = ReadBlipFill();
@@ -380,7 +380,7 @@ IFillStyle TDrawingMLReader::ReadGradient() {
     if (child == T::gsLst) {
       c_.ChildTags(kStop, [&](int32_t stop) {
         if (stop != T::gs) {
-          c_.OuterXml();
+          c_.Skip();
           return;
         }
         const double position = Fraction(u"pos", 0);
@@ -392,20 +392,20 @@ IFillStyle TDrawingMLReader::ReadGradient() {
       if (stops.empty()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     } else if (child == T::lin) {
       shade = std::make_unique<TDrawingLinearGradient>(Angle(u"ang", 0), Bool(u"scaled", false));
-      c_.OuterXml();
+      c_.Skip();
     } else if (child == T::path) {
       const auto path = static_cast<TDrawingPathType>(PathTypeOfName(Text(u"path")));
       NullableTDrawingRelativeRect to;
       c_.ChildTags(kPathChildren, [&](int32_t inner) {
         if (inner == T::fillToRect) to = NullableTDrawingRelativeRect::FromValue(RelativeRect());
-        c_.OuterXml();
+        c_.Skip();
       });
       shade = std::make_unique<TDrawingPathGradient>(to, path);
     } else if (child == T::tileRect) {
       tile = NullableTDrawingRelativeRect::FromValue(RelativeRect());
-      c_.OuterXml();
+      c_.Skip();
     } else {
-      c_.OuterXml();
+      c_.Skip();
     }
   });
   return TGradientFill::CreateFillStyle(tile, rotate, flip, std::move(stops), std::move(shade));
@@ -421,7 +421,7 @@ IFillStyle TDrawingMLReader::ReadPattern() {
     } else if (child == T::bgClr) {
       if (std::optional<TDrawingColor> c = ReadColor()) bg = *c;
     } else {
-      c_.OuterXml();
+      c_.Skip();
     }
   });
   return NewPatternFill(fg, bg, pattern);
@@ -440,20 +440,20 @@ IBlipFill TDrawingMLReader::ReadBlipFill() {
       blip = ReadBlip();
     } else if (child == T::srcRect) {
       source = RelativeRect();
-      c_.OuterXml();
+      c_.Skip();
     } else if (child == T::stretch) {
       c_.ChildTags(kStretch, [&](int32_t inner) {
         if (inner == T::fillRect) mode = std::make_unique<TBlipFillStretch>(RelativeRect());
-        c_.OuterXml();
+        c_.Skip();
       });
     } else if (child == T::tile) {
       mode = std::make_unique<TBlipFillTile>(
           DrawingRectAlignOfName(std::u16string(Text(u"algn")), TDrawingRectAlign::TopLeft),
           FlipOfName(Text(u"flip")), Length(u"tx", 0), Length(u"ty", 0), Fraction(u"sx", 1),
           Fraction(u"sy", 1));
-      c_.OuterXml();
+      c_.Skip();
     } else {
-      c_.OuterXml();
+      c_.Skip();
     }
   });
   return TBlipFill::CreateFillStyle(dpi, rotate, blip, source, std::move(mode));
@@ -473,7 +473,7 @@ void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& li
   if (tag == T::alphaModFix) {
     list = TBlipTransformList::Append(std::move(list),
                                       std::make_unique<TAlphaModFixBlipTransform>(Fraction(u"amt", 1)));
-    c_.OuterXml();
+    c_.Skip();
   } else if (tag == T::clrChange) {
     const bool useAlpha = Bool(u"useA", true);
     std::optional<TDrawingColor> from, to;
@@ -484,7 +484,7 @@ void TDrawingMLReader::ReadBlipTransform(std::unique_ptr<TBlipTransformList>& li
       else if (inner == T::clrTo)
         to = ReadColor();
       else
-        c_.OuterXml();
+        c_.Skip();
     });
     // Only a change with both colours is one.
     if (from && to)
@@ -522,12 +522,12 @@ IBlip TDrawingMLReader::ReadBlip() {
       if (uri == kImagePropertiesUri) {
         c_.ChildTags(kImageProperties, [&](int32_t props) {
           if (props != T::a14_imgProps) {
-            c_.OuterXml();
+            c_.Skip();
             return;
           }
           c_.ChildTags(kLayer, [&](int32_t layerName) {
             if (layerName != T::a14_imgLayer) {
-              c_.OuterXml();
+              c_.Skip();
               return;
             }
             std::u16string contentType, target;
@@ -554,7 +554,7 @@ IBlip TDrawingMLReader::ReadBlip() {
           if (svg == T::asvg_svgBlip)
             parts.SvgBlip.Data = ReadEmbeddedPart(c_.RelationshipAttribute(u"embed"),
                                                   parts.SvgBlip.ContentType, parts.SvgBlip.Target);
-          c_.OuterXml();
+          c_.Skip();
         });
       } else {
         parts.ExtensionXml.push_back(c_.OuterXml());
@@ -570,7 +570,7 @@ void TDrawingMLReader::ReadFillStyleList(TFillStyleList& list) {
   c_.ChildTags(FillTags(), [&](int32_t) {
     IFillStyle fill;
     if (!ReadFill(fill)) {
-      c_.OuterXml();
+      c_.Skip();
       return;
     }
     if (fill) list.Add(std::move(fill));
@@ -597,18 +597,18 @@ ILineStyle TDrawingMLReader::ReadLineStyle() {
     if (ReadFill(fill)) return;
     if (child == T::prstDash) {
       props.Dashing = LineDashingOfName(std::u16string(Text(u"val")));
-      c_.OuterXml();
+      c_.Skip();
     } else if (child == T::round_ || child == T::bevel || child == T::miter) {
       props.LineJoin = child == T::round_  ? TLineJoin::Round
                        : child == T::bevel ? TLineJoin::Bevel
                                            : TLineJoin::Miter;
       props.MiterLimit.reset();
       if (child == T::miter) props.MiterLimit = NullableFraction(u"lim");
-      c_.OuterXml();
+      c_.Skip();
     } else if (child == T::headEnd || child == T::tailEnd) {
       (child == T::headEnd ? props.HeadArrow : props.TailArrow) = TLineArrow::Create(
           LineEndOfName(Text(u"type")), LineEndSizeOfName(Text(u"len")), LineEndSizeOfName(Text(u"w")));
-      c_.OuterXml();
+      c_.Skip();
     } else {
       // custDash, extLst and the like are kept as they are.
       kept.push_back(c_.OuterXml());
@@ -627,12 +627,12 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
     any = true;
     if (child == T::blur) {
       list->Blur = std::make_unique<TBlurEffect>(Length(u"rad", 0), Bool(u"grow", true));
-      c_.OuterXml();
+      c_.Skip();
     } else if (child == T::fillOverlay) {
       const TOverlayBlendMode blend = OverlayBlendModeOfName(std::u16string(Text(u"blend")));
       IFillStyle fill;
       c_.ChildTags(FillTags(), [&](int32_t) {
-        if (!ReadFill(fill)) c_.OuterXml();
+        if (!ReadFill(fill)) c_.Skip();
       });
       // No fill, no overlay.
       if (fill)
@@ -677,12 +677,12 @@ std::unique_ptr<TEffectList> TDrawingMLReader::ReadEffectList() {
       e->Alignment = DrawingRectAlignOfName(std::u16string(Text(u"algn")), TDrawingRectAlign::Bottom);
       e->RotateWithShape = Bool(u"rotWithShape", true);
       list->Reflection = std::move(e);
-      c_.OuterXml();
+      c_.Skip();
     } else if (child == T::softEdge) {
       list->SoftEdges = std::make_unique<TSoftEdgesEffect>(Length(u"rad", 0));
-      c_.OuterXml();
+      c_.Skip();
     } else {
-      c_.OuterXml();
+      c_.Skip();
     }
   });
   return any ? std::move(list) : nullptr;
@@ -706,7 +706,7 @@ void TDrawingMLReader::ReadEffectElement(TEffectStyle& style) {
   } else if (kind == T::sp3d) {
     style.SetShape3D(c_.OuterXml());
   } else {
-    c_.OuterXml();
+    c_.Skip();
   }
 }
 

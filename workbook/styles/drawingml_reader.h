@@ -38,6 +38,8 @@ class IDrawingMLCursor {
   virtual void ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) = 0;
   // Moves past the element, giving its XML text.
   virtual std::u16string OuterXml() = 0;
+  // Moves past the element when its text is not wanted.
+  virtual void Skip() { (void)OuterXml(); }
   // The attribute by local name, nil when the element has none.
   virtual const std::u16string* Attribute(std::u16string_view name) const = 0;
   virtual std::u16string AttributeNs(std::u16string_view name, std::u16string_view namespaceUri) const = 0;

@@ -1,5 +1,7 @@
 #include "workbook/styles/theme_part_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -67,16 +69,29 @@ class TThemeCursor final : public IDrawingMLCursor {
   void ChildTags(const TTagSwitch& tags, const std::function<void(int32_t)>& onChild) override {
     if (r_.IsEmptyElement()) {
       r_.Read();
+      Passed();
       return;
     }
+    // Left raised when onChild throws: the level counts the elements the reader still stands in.
+    ++level_;
     if (!r_.Read()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
     while (!r_.IsEndElement()) {
       if (r_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
       onChild(Tag(tags));
     }
+    --level_;
     r_.Read();
+    Passed();
   }
-  std::u16string OuterXml() override { return r_.ReadOuterXml(); }
+  std::u16string OuterXml() override {
+    std::u16string xml = r_.ReadOuterXml();
+    Passed();
+    return xml;
+  }
+  void Skip() override {
+    r_.Skip();
+    Passed();
+  }
   const std::u16string* Attribute(std::u16string_view name) const override { return r_.FindAttribute(name); }
   std::u16string AttributeNs(std::u16string_view name, std::u16string_view ns) const override {
     return r_.GetAttributeNs(name, ns);
@@ -99,10 +114,41 @@ class TThemeCursor final : public IDrawingMLCursor {
         u"", element, std::u16string(name), std::u16string(text)));
   }
 
+  // An entry of a scheme is read in place. When its reading fails, MovePastEntry brings the reader
+  // past the rest of it: past the end of every element the failed reading stood in, or past the
+  // entry itself when the reading never moved past its start.
+  struct TEntryMark {
+    int32_t Level;
+    int64_t Passed;
+  };
+  TEntryMark MarkEntry() const { return {level_, passed_[LevelSlot()]}; }
+  void MovePastEntry(const TEntryMark& mark) {
+    if (level_ == mark.Level) {
+      if (passed_[LevelSlot()] == mark.Passed) Skip();
+      return;
+    }
+    while (level_ > mark.Level) {
+      while (!r_.IsEndElement()) {
+        if (r_.Eof()) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecords);
+        r_.Skip();
+      }
+      --level_;
+      r_.Read();
+    }
+    Passed();
+  }
+
  private:
+  // Elements moved past, counted at each level of nesting (deeper levels share the last slot).
+  static constexpr size_t kLevels = 16;
+  size_t LevelSlot() const { return std::min(static_cast<size_t>(level_), kLevels - 1); }
+  void Passed() { ++passed_[LevelSlot()]; }
+
   TXmlReader& r_;
   const std::u16string& ns_;
   std::u16string scratch_;
+  int32_t level_ = 0;
+  std::array<int64_t, kLevels> passed_{};
 };
 
 class TThemeReader {
@@ -169,7 +215,7 @@ class TThemeReader {
 
   IFillStyle ReadFill() {
     IFillStyle fill;
-    if (!elements_.ReadFill(fill)) r_.Skip();
+    if (!elements_.ReadFill(fill)) cursor_.Skip();
     return fill;
   }
 
@@ -182,30 +228,27 @@ class TThemeReader {
       if (child != 0)
         elements_.ReadEffectElement(*style);
       else
-        r_.Skip();
+        cursor_.Skip();
     });
     return style;
   }
 
   // ---- the theme tree
 
-  // Reads one entry of a scheme (a colour slot, a fill, line or effect style) from its own copy of the
-  // XML, so that a fault inside it costs that entry only and leaves this reader past it.
+  // Reads one entry of a scheme (a colour slot, a fill, line or effect style), so that a fault inside
+  // it costs that entry only and leaves this reader past it. what and detail name the entry in the
+  // trace.
   template <class F>
-  void Entry(const std::u16string& what, F&& read) {
-    // The entry's text keeps no declaration of a default namespace it inherited: it is bound here.
-    const std::u16string inherited = r_.Prefix().empty() ? r_.NamespaceUri() : std::u16string();
-    const std::string bytes = rtl::Utf16ToUtf8(r_.ReadOuterXml());
+  void Entry(std::u16string_view what, std::u16string_view detail, F&& read) {
+    const TThemeCursor::TEntryMark mark = cursor_.MarkEntry();
     try {
-      TReadOnlyMemoryStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      TXmlReader sub(stream);
-      if (!inherited.empty()) sub.DeclareOuterNamespace(u"", inherited);
-      while (sub.Read() && sub.IsEndElement()) {
-      }
-      TThemeReader inner(sub, theme_, kept_, ns_);
-      read(inner);
+      read();
+    } catch (const xml::EXmlError&) {
+      throw;  // the part itself is not well-formed: no entry after it can be read
     } catch (const std::exception& e) {
-      TraceTheme(u"A theme's " + what + u" is left out: " + What(e));
+      elements_.AllowSchemeColors = true;
+      TraceTheme(u"A theme's " + std::u16string(what) + std::u16string(detail) + u" is left out: " + What(e));
+      cursor_.MovePastEntry(mark);
     }
   }
 
@@ -245,9 +288,8 @@ class TThemeReader {
         Keep(kept_.ColorScheme);
         return;
       }
-      Entry(u"colour " + std::u16string(TagName(child)), [&](TThemeReader& entry) {
-        if (const std::optional<TDrawingColor> color = entry.ReadColorChild(false))
-          scheme.SetColor(slot, *color);
+      Entry(u"colour ", TagName(child), [&] {
+        if (const std::optional<TDrawingColor> color = ReadColorChild(false)) scheme.SetColor(slot, *color);
       });
     });
   }
@@ -313,14 +355,14 @@ class TThemeReader {
     static const TTagSwitch kChildren{T::fillStyleLst, T::bgFillStyleLst, T::lnStyleLst, T::effectStyleLst};
     static const TTagSwitch kLine{T::ln};
     static const TTagSwitch kEffect{T::effectStyle};
-    auto fills = [&](TFillStyleList& list, const std::u16string& what) {
+    auto fills = [&](TFillStyleList& list, std::u16string_view what) {
       Children(kFills, [&](int32_t child) {
         if (child == 0) {
           r_.Skip();
           return;
         }
-        Entry(what, [&](TThemeReader& entry) {
-          if (IFillStyle fill = entry.ReadFill()) list.Add(std::move(fill));
+        Entry(what, {}, [&] {
+          if (IFillStyle fill = ReadFill()) list.Add(std::move(fill));
         });
       });
     };
@@ -335,7 +377,7 @@ class TThemeReader {
             r_.Skip();
             return;
           }
-          Entry(u"line style", [&](TThemeReader& entry) { scheme.GetLineStyles().Add(entry.ReadLine()); });
+          Entry(u"line style", {}, [&] { scheme.GetLineStyles().Add(ReadLine()); });
         });
       } else if (child == T::effectStyleLst) {
         Children(kEffect, [&](int32_t effect) {
@@ -343,8 +385,7 @@ class TThemeReader {
             r_.Skip();
             return;
           }
-          Entry(u"effect style",
-                [&](TThemeReader& entry) { scheme.GetEffectStyles().Add(entry.ReadEffectStyle()); });
+          Entry(u"effect style", {}, [&] { scheme.GetEffectStyles().Add(ReadEffectStyle()); });
         });
       } else {
         r_.Skip();

@@ -131,6 +131,47 @@ TEST(Theme, FontsAndReferences) {
   EXPECT_FALSE(TThemeTextFont::Create(u"Arial", u"02", 0, 1).IsPlainFont(u"Arial"));
 }
 
+// A copy of a font shares its typefaces per script until one of the two changes them: a change to a
+// copy of the default font reaches neither the default nor another copy, in either direction.
+TEST(Theme, FontCopiesKeepTheirOwnScripts) {
+  const std::u16string jpan = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
+  std::unique_ptr<TThemeFont> first = DefaultMajorFont();
+  std::unique_ptr<TThemeFont> second = DefaultMajorFont();
+  second->SetFont(u"Jpan", u"Mine");
+  second->SetFont(u"Arab", u"");
+  second->SetFont(u"Zzzz", u"New");
+  EXPECT_EQ(first->GetFont(u"Jpan"), jpan);
+  EXPECT_EQ(first->GetFont(u"Arab"), u"Times New Roman");
+  EXPECT_EQ(first->GetScripts().size(), 30u);
+  EXPECT_EQ(DefaultMajorFont()->GetFont(u"Jpan"), jpan);
+  EXPECT_EQ(DefaultMajorFont()->GetFont(u"Zzzz"), u"");
+  EXPECT_EQ(second->GetFont(u"Jpan"), u"Mine");
+  EXPECT_EQ(second->GetFont(u"Arab"), u"");
+  ASSERT_EQ(second->GetScripts().size(), 30u);
+  EXPECT_EQ(second->GetScripts().back(), u"Zzzz");
+  EXPECT_FALSE(first->Equals(*second));
+
+  std::unique_ptr<TThemeFont> copy = second->Clone();
+  EXPECT_TRUE(copy->Equals(*second));
+  copy->SetFont(u"Zzzz", u"Other");
+  second->SetFont(u"Hang", u"");
+  EXPECT_EQ(second->GetFont(u"Zzzz"), u"New");
+  EXPECT_EQ(copy->GetFont(u"Zzzz"), u"Other");
+  EXPECT_EQ(copy->GetFont(u"Hang"), u"\uB9D1\uC740 \uACE0\uB515");
+  EXPECT_EQ(copy->GetScripts().size(), 30u);
+  EXPECT_EQ(second->GetScripts().size(), 29u);
+
+  // The theme's schemes: a font changed in one theme is not changed in another.
+  auto one = TTheme::CreateDefaultTheme();
+  auto other = TTheme::CreateDefaultTheme();
+  TThemeFont* minor = one->GetElements()->GetFontScheme()->GetMinorFont();
+  minor->SetFont(u"Arab", u"Changed");
+  EXPECT_EQ(other->GetElements()->GetFontScheme()->GetMinorFont()->GetFont(u"Arab"), u"Arial");
+  EXPECT_EQ(one->Clone()->GetElements()->GetFontScheme()->GetMinorFont()->GetFont(u"Arab"), u"Changed");
+  EXPECT_TRUE(other->GetElements()->GetFontScheme()->GetMinorFont()->Equals(*DefaultMinorFont()));
+  EXPECT_FALSE(minor->Equals(*DefaultMinorFont()));
+}
+
 TEST(Theme, DefaultStyles) {
   const TDrawingColor accent1 = TDrawingColor::FromTheme(4);
   const IFillStyle g = DefaultFillStyle(1)->ReplacePlaceholderColor(accent1);

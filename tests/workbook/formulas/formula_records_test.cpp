@@ -355,6 +355,84 @@ TEST(FormulaRecords, ASharedListWhereAGoneOneLayGetsItsOwnAnswer) {
   }
 }
 
+// A shared formula's packed list holds the tokens a list of its own would, of every kind (strings,
+// CHOOSE tables, array constants, memory areas, calls through names, a long expression over several
+// blocks); the cells of its block read their texts from it after the reader let it go, and each one's
+// own copy is its own.
+TEST(FormulaRecords, PackedSharedListsHoldWhatAListWould) {
+  FakeWorkbook wb;
+  wb.Names = {{u"Rate", 0}};
+  std::vector<uint8_t> longSum = {0x1E, 1, 0};
+  for (int i = 0; i < 700; ++i)
+    longSum.insert(longSum.end(), {0x44, 0, 0, static_cast<uint8_t>(i), 0xC0, 0x03});
+  struct Case {
+    const char16_t* text;             // parsed and stored as its bytes
+    std::vector<uint8_t> bytes;       // else these
+    std::vector<uint8_t> extra = {};  // the data after the expression
+  };
+  const Case cases[] = {
+      {u"=IF(A1>0,\"yes\",B2*2)", {}},
+      {u"=CHOOSE(A1,1,Sheet2!B2,\"x\")", {}},
+      {u"=SUM('Sheet1:Sheet3'!A1:B4) + ROUND( 1.25,1)", {}},
+      {u"=IF(ISERROR(VLOOKUP(A1,Sheet2!$A$1:$B$9,2,FALSE)),\"\",Rate*50%)", {}},
+      {nullptr, {0x20, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},  // {1}
+      {nullptr, {0x23, 1, 0, 0, 0, 0x42, 1, 0xFF, 0}},  // a call through a name
+      {nullptr, {0x26, 0, 0, 0, 0, 7, 0, 0x1E, 1, 0, 0x1E, 2, 0, 0x03, 0x15}, {1, 0, 0, 0, 3, 0, 0, 0, 1, 0}},
+      {nullptr, longSum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? rtl::Utf16ToUtf8(c.text) : "token " + test::Hex(c.bytes[0]));
+    std::vector<uint8_t> expression = c.bytes;
+    if (c.text != nullptr) {
+      auto parser = TFormulaConvertTextToInternal::CreateForReader(&wb, 1, c.text, true, false);
+      parser->SetCellRowCol(0, 1);
+      parser->Parse();
+      ASSERT_TRUE(EncodeBiff8Formula(*parser->ExtractTokens(), expression));
+    }
+    std::vector<uint8_t> data = FormulaRecordBytes(0, 1, Number(7), expression);
+    data.insert(data.end(), c.extra.begin(), c.extra.end());
+    TBiff8FormulaInput in;
+    in.Data = data.data();
+    in.DataSize = data.size();
+    in.Start = 22;
+    in.Length = expression.size();
+    in.Row = 0;
+    in.Col = 1;
+    const std::unique_ptr<TParsedTokenList> own = ParseBiff8Formula(wb, in);
+    ASSERT_NE(own, nullptr);
+    std::shared_ptr<const TParsedTokenList> packed = ParseBiff8FormulaPacked(wb, in);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(test::DumpTokens(*packed), test::DumpTokens(*own));
+
+    std::vector<std::unique_ptr<TFormulaRecord>> cells;
+    for (int row = 0; row < 3; ++row) {
+      const std::vector<uint8_t> pointer = FormulaRecordBytes(row, 1, Number(1), {0x01, 0, 0, 1, 0});
+      cells.push_back(TFormulaRecord::CreateFromBiff8Result(pointer.data(), pointer.size()));
+      cells.back()->Row = row;
+      cells.back()->Col = 1;
+      cells.back()->ApplySharedTokensAt(packed, row, 1, 1);
+    }
+    packed.reset();  // the cells hold it now
+    const std::u16string text = TFormulaConvertInternalToText::TokensToText(*own, 0, 1, &wb, nullptr, {});
+    EXPECT_EQ(TextOf(*cells[0], nullptr, &wb), text);
+    ASSERT_NE(cells[1]->Tokens(), nullptr);
+    EXPECT_EQ(TextOf(*cells[1], nullptr, &wb), TextOf(*cells[2], nullptr, &wb));
+    cells.erase(cells.begin());
+    EXPECT_EQ(TextOf(*cells[1], nullptr, &wb), TextOf(*cells[0], nullptr, &wb));
+  }
+  // An expression that does not convert gives no list, as it gives no list of its own.
+  const std::vector<uint8_t> bad = FormulaRecordBytes(0, 0, Number(1), {0x1E, 1, 0, 0xFF});
+  TBiff8FormulaInput in;
+  in.Data = bad.data();
+  in.DataSize = bad.size();
+  in.Start = 22;
+  in.Length = 4;
+  wb.Tolerant = true;
+  EXPECT_EQ(ParseBiff8FormulaPacked(wb, in), nullptr);
+  wb.Tolerant = false;
+  EXPECT_ANY_THROW(ParseBiff8FormulaPacked(wb, in));
+}
+
 TEST(FormulaRecords, ArrayFormulasSpanTheirBlock) {
   FakeWorkbook wb;
   Cells sheet;

@@ -372,4 +372,54 @@ TEST(ThemePartReader, FillAndLineWords) {
     EXPECT_EQ(line.GetTailArrow()->Length, c.Size) << c.Length;
     EXPECT_EQ(line.GetTailArrow()->Width, c.Size) << c.Length;
   }
+
+// A fault found deep inside an entry (a gradient stop past 100 %, inside its stop list) costs that
+// entry only: the reader goes on past it, at the entry's level, with the entries and lists after it.
+TEST(ThemePartReader, FaultDeepInsideAnEntryCostsThatEntryOnly) {
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+      "<a:clrScheme name='C'><a:accent2><a:srgbClr val='445566'/></a:accent2></a:clrScheme>"
+      "<a:fmtScheme name='S'><a:fillStyleLst>"
+      "<a:solidFill><a:srgbClr val='111111'/></a:solidFill>"
+      "<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='000000'/></a:gs>"
+      "<a:gs pos='150000'><a:srgbClr val='FFFFFF'><a:alpha val='1'/></a:srgbClr></a:gs>"
+      "<a:gs pos='100000'><a:srgbClr val='FFFFFF'/></a:gs></a:gsLst>"
+      "<a:lin ang='0' scaled='0'/></a:gradFill>"
+      "<a:solidFill><a:srgbClr val='222222'/></a:solidFill>"
+      "</a:fillStyleLst>"
+      "<a:lnStyleLst><a:ln w='7'/></a:lnStyleLst>"
+      "<a:bgFillStyleLst><a:gradFill><a:gsLst><a:gs pos='200000'/></a:gsLst></a:gradFill>"
+      "<a:solidFill><a:srgbClr val='333333'/></a:solidFill></a:bgFillStyleLst>"
+      "</a:fmtScheme></a:themeElements></a:theme>";
+  TraceCatcher traces;
+  auto theme = TTheme::CreateDefaultTheme();
+  ReadThemePartXml(Bytes(xml), *theme, nullptr);
+  EXPECT_EQ(ResolveThemeColor(theme.get(), 5).ToArgb(), 0xFF445566u);
+  IThemeFormatScheme& formats = *theme->GetElements()->GetFormatScheme();
+  const auto rgbOf = [](const IFillStyle& fill) {
+    const auto* solid = dynamic_cast<const TSolidFill*>(fill.get());
+    return solid ? solid->GetColor().RGB() & 0xFFFFFFu : 0u;
+  };
+  ASSERT_EQ(formats.GetFillStyles().Count(), 2);
+  EXPECT_EQ(rgbOf(formats.GetFillStyles().GetItem(0)), 0x111111u);
+  EXPECT_EQ(rgbOf(formats.GetFillStyles().GetItem(1)), 0x222222u);
+  ASSERT_EQ(formats.GetLineStyles().Count(), 1);
+  EXPECT_EQ(formats.GetLineStyles().GetItem(0)->GetWidth(), 7);
+  ASSERT_EQ(formats.GetBackgroundFillStyles().Count(), 1);
+  EXPECT_EQ(rgbOf(formats.GetBackgroundFillStyles().GetItem(0)), 0x333333u);
+  ASSERT_EQ(traces.Messages.size(), 2u);
+  EXPECT_NE(traces.Messages[0].find(u"A theme's fill style is left out"), std::u16string::npos);
+  EXPECT_NE(traces.Messages[1].find(u"background fill style"), std::u16string::npos);
+}
+
+// A part that is not well-formed inside an entry is no fault of that entry: the part is not read.
+TEST(ThemePartReader, MalformedEntryFailsThePart) {
+  const std::string xml =
+      "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+      "<a:clrScheme name='C'><a:accent1><a:srgbClr val='112233'></a:accent1>"
+      "<a:accent2><a:srgbClr val='445566'/></a:accent2></a:clrScheme></a:themeElements></a:theme>";
+  TraceCatcher traces;
+  auto theme = TTheme::CreateDefaultTheme();
+  EXPECT_ANY_THROW(ReadThemePartXml(Bytes(xml), *theme, nullptr));
+  EXPECT_TRUE(traces.Messages.empty());
 }

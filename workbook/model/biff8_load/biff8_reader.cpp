@@ -752,7 +752,7 @@ void TRecordDispatcher::LoadSharedFormula() {
     RecordOutOfPlace(u"SHRFMLA");
     return;
   }
-  std::shared_ptr<const TParsedTokenList> tokens = ParseBiff8Formula(book_, input);
+  std::shared_ptr<const TParsedTokenList> tokens = ParseBiff8FormulaPacked(book_, input);
   if (tokens)
     lastFormula_->ApplySharedTokensAt(tokens, lastFormulaRow_, lastFormulaCol_, loader_.FileFormatKind());
   shared_.try_emplace(key, std::move(tokens));  // the first block kept under a key stays
