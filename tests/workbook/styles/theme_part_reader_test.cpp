@@ -372,6 +372,7 @@ TEST(ThemePartReader, FillAndLineWords) {
     EXPECT_EQ(line.GetTailArrow()->Length, c.Size) << c.Length;
     EXPECT_EQ(line.GetTailArrow()->Width, c.Size) << c.Length;
   }
+}
 
 // A fault found deep inside an entry (a gradient stop past 100 %, inside its stop list) costs that
 // entry only: the reader goes on past it, at the entry's level, with the entries and lists after it.
