@@ -141,7 +141,12 @@ function(tess_fuzzer name)
   if(NOT TESS_BUILD_TESTS OR NOT TESS_FUZZ_REPLAYS)
     return()
   endif()
-  add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  # The replay driver is the same for every target: compiled once, its object linked into each.
+  if(NOT TARGET tess_fuzz_replay_main)
+    add_library(tess_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    target_compile_options(tess_fuzz_replay_main PRIVATE ${TESS_WARNINGS})
+  endif()
+  add_executable(${name}_replay ${ARG_SOURCES} $<TARGET_OBJECTS:tess_fuzz_replay_main>)
   target_compile_options(${name}_replay PRIVATE ${TESS_WARNINGS})
   set_property(TARGET ${name}_replay PROPERTY TESS_KIND library)
   target_include_directories(${name}_replay PRIVATE ${PROJECT_SOURCE_DIR})
@@ -217,6 +222,12 @@ option(TESS_UNITY "Unity builds (sources compiled in batches) for the libraries 
 # build), while GoogleTest's code and the tests' own take two fifths less time to compile than at -O1
 # (and a third less than at -Og).
 set(TESS_TEST_COMPILE_OPTIONS -O0)
+# In the sanitizer build the test programs' own sources keep AddressSanitizer but leave out UBSan's
+# checks: what that build is for is the engines, which carry every check, and the checks in the tests'
+# code took a quarter of its compile time.
+if(TESS_SANITIZE)
+  list(APPEND TESS_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 
 set(TESS_PCH_STANDARD_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
