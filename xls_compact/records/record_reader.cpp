@@ -28,6 +28,7 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
     case RecordId::FormulaBiff4:
       return Make<TFormulaRecord>(RecordId::Formula, std::move(data));
     case RecordId::Name:
+      if (!TNameRecord::Holds(data)) return Make<TBaseRecord>(id, std::move(data));
       return Make<TNameRecord>(id, std::move(data));
     case RecordId::Eof:
       return Make<TEOFRecord>(id, std::move(data));
