@@ -57,6 +57,13 @@ Bytes TextPiece(uint8_t options) {
   return b;
 }
 
+// The same text as 16-bit characters.
+Bytes WideTextPiece(uint8_t options) {
+  Bytes b = {options};
+  for (const char c : std::string(kNoteText)) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
+  return b;
+}
+
 Bytes Cut(const Bytes& body, size_t size) {
   return Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(size));
 }
@@ -99,6 +106,22 @@ TEST(DamagedTextObjects, OnlyTheDamagedObjectLosesItsText) {
        {TextPiece(0), kRuns},
        "511 formatting runs",
        kNoteText},
+      // A text record whose option byte names neither form is read in the form its size gives.
+      {"TXO text of 8-bit characters after option byte 0x41",
+       TxoBody(22, 16),
+       {TextPiece(0x41), kRuns},
+       "option byte 0x41 of its text's record",
+       kNoteText},
+      {"TXO text of 16-bit characters after option byte 0x41",
+       TxoBody(22, 16),
+       {WideTextPiece(0x41), kRuns},
+       "option byte 0x41 of its text's record",
+       kNoteText},
+      {"TXO text after option byte 0x41 of neither form's size",
+       TxoBody(22, 16),
+       {Cut(TextPiece(0x41), 15), kRuns},
+       "size gives neither form; the object keeps no text",
+       ""},
   };
   // A TXO that counts no runs before a record of them: the runs are read, nothing is lost.
   {
