@@ -280,7 +280,7 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names SUPBOOK 32768 of the 2 the file holds",
        {{2, 1, 1, "=#REF!B2*2"}},
-       false},
+       true},
       {"EXTERNSHEET entry naming a sheet past the workbook's",
        0x0017,
        ExternSheet(0, 0x7FFF, 0x7FFF),
@@ -288,15 +288,15 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names sheet 32768 of SUPBOOK 1, which holds 2 sheets",
        {{2, 1, 1, "=#REF!B2*2"}},
-       false},
+       true},
       {"EXTERNSHEET entry whose last sheet is past the workbook's",
        0x0017,
        ExternSheet(0, 0, 5),
        -1,
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names sheet 6 of SUPBOOK 1, which holds 2 sheets",
-       {{2, 1, 1, "='Formulas:#REF!'!B2*2"}},
-       false},
+       {{2, 1, 1, "=#REF!B2*2"}},
+       true},
   };
   for (const TGlobalsCase& c : cases) {
     SCOPED_TRACE(c.Name);
