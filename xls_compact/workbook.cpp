@@ -122,6 +122,7 @@ void TWorkbook::LoadSections(TBiffStreamView& stream) {
   if (!ReadHeader(stream, header) || header.Id != RecordId::Bof) RaiseMessage(ErrWrongExcelRecords);
   std::unique_ptr<TBaseRecord> bof = ReadRecordById(stream, header);
   auto globals = std::make_unique<TWorkbookGlobals>();
+  globals->TolerantLoading = TolerantLoading;
   globals->LoadFromStream(stream, header,
                           std::unique_ptr<TBOFRecord>(static_cast<TBOFRecord*>(bof.release())));
   std::vector<std::unique_ptr<TSheet>> sheets;

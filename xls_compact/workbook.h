@@ -52,8 +52,11 @@ class TWorkbookGlobals : public TFormulaReferences {
   int SheetCount() const { return FBoundSheets.Count(); }
   std::u16string SheetNameByIndex(int index) const { return FBoundSheets.GetSheetName(index); }
 
-  // Reads the globals after their BOF up to their EOF.
+  // Reads the globals after their BOF up to their EOF. A NAME record that does not hold its fields ends
+  // the load ("Record with ID 0x18 is invalid"); loading tolerantly it keeps its place (see
+  // KeepPlacesOfUnreadableNames).
   void LoadFromStream(TBiffStream& stream, TRecordHeader& header, std::unique_ptr<TBOFRecord> bof);
+  bool TolerantLoading = false;
   // Writes the globals; the stream position of each BOUNDSHEET record's offset field is returned so that
   // the sheets' offsets can be filled in once they are written.
   void SaveToStream(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions);
@@ -114,6 +117,12 @@ class TWorkbookGlobals : public TFormulaReferences {
   // onlySheet >= 0: the entries as a file holding only that sheet needs them.
   void SaveExternSheet(TBiffStream& stream, int onlySheet = -1);
   void Save(TBiffStream& stream, std::vector<int64_t>& sheetOffsetPositions, int onlySheet);
+  // A NAME or EXTERNNAME record that does not hold its name is replaced by one that does, in its place:
+  // formulas find names by their place in these lists, so the names after it keep theirs, and the save
+  // is a file other programs read. The new name is hidden, its text made from its place in its list
+  // ("_Name1" for the first, made unique among its list's names), and its formula #NAME? (an external
+  // name's #REF!, as external names are written).
+  void KeepPlacesOfUnreadableNames();
   // Fonts, formats and XF records have their place in the globals even when the file had none, so that
   // ones added later are written (in that order, before the first STYLE record or the sheet list).
   void EnsureStyleSlots();

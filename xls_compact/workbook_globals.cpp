@@ -91,6 +91,7 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
       case RecordId::Eof:
         FEOF.reset(static_cast<TEOFRecord*>(r.release()));
         EnsureStyleSlots();
+        if (TolerantLoading) KeepPlacesOfUnreadableNames();
         return;
       case RecordId::BoundSheet:
         addSlot(TSlot::BoundSheets);
@@ -101,6 +102,8 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
         addSlot(TSlot::SST);
         continue;
       case RecordId::Name:
+        if (!TolerantLoading && !dynamic_cast<TNameRecord*>(r.get()))
+          RaiseMessage(ErrInvalidRecordId, {static_cast<unsigned>(RecordId::Name)});
         addSlot(TSlot::Names);
         FNames.Add(std::move(r));
         continue;
@@ -168,6 +171,76 @@ void TWorkbookGlobals::LoadFromStream(TBiffStream& stream, TRecordHeader& header
     if (r->TotalSize() == 0 && dynamic_cast<TIgnoreRecord*>(r.get())) continue;
     FRecords.Add(std::move(r));
     FSlots.push_back(TSlot::Record);
+  }
+}
+
+namespace {
+
+// The text of an external name: the characters after its length (byte 6) and option byte (byte 7);
+// false when the record does not hold them.
+bool ExternNameText(const std::vector<uint8_t>& d, std::u16string& text) {
+  if (d.size() < 8) return false;
+  const size_t n = d[6];
+  const bool wide = d[7] & 1;
+  if (d.size() < 8 + n * (wide ? 2 : 1)) return false;
+  text.clear();
+  for (size_t c = 0; c < n; ++c)
+    text +=
+        wide ? static_cast<char16_t>(rtl::LoadLE<uint16_t>(&d[8 + 2 * c])) : static_cast<char16_t>(d[8 + c]);
+  return true;
+}
+
+// "_Name<place>", with "_<k>" after it while the list has that text (upper-case texts in `taken`).
+std::u16string FreeNameText(std::vector<std::u16string>& taken, int place) {
+  const std::u16string base = u"_Name" + rtl::Utf8ToUtf16(std::to_string(place));
+  std::u16string text = base;
+  for (int k = 2; std::find(taken.begin(), taken.end(), XlsUpperCase(text)) != taken.end(); ++k)
+    text = base + u"_" + rtl::Utf8ToUtf16(std::to_string(k));
+  taken.push_back(XlsUpperCase(text));
+  return text;
+}
+
+}  // namespace
+
+void TWorkbookGlobals::KeepPlacesOfUnreadableNames() {
+  std::vector<std::u16string> taken;
+  for (int i = 0; i < FNames.Count(); ++i)
+    if (const TNameRecord* n = FNames.Name(i)) taken.push_back(XlsUpperCase(n->Name()));
+  for (int i = 0; i < FNames.Count(); ++i) {
+    if (!FNames[i] || FNames.Name(i)) continue;
+    TXlsNamedRange range;
+    range.Name = FreeNameText(taken, i + 1);
+    range.OptionFlags = 0x0001;                                              // hidden
+    FNames.SetItems(i, TNameRecord::CreateFromTokens(range, {0x1C, 0x1D}));  // #NAME?
+  }
+  // The EXTERNNAME records after each SUPBOOK are that book's names.
+  for (int i = 0; i < FRecords.Count(); ++i) {
+    if (!FRecords[i] || FRecords[i]->Id != RecordId::SupBook) continue;
+    int end = i + 1;
+    while (end < FRecords.Count() && FRecords[end] && (FRecords[end]->Id & 0xFEFF) == RecordId::ExternName)
+      ++end;
+    taken.clear();
+    std::vector<int> unreadable;
+    for (int k = i + 1; k < end; ++k) {
+      std::u16string text;
+      if (ExternNameText(AllData(*FRecords[k]), text))
+        taken.push_back(XlsUpperCase(text));
+      else
+        unreadable.push_back(k);
+    }
+    for (const int k : unreadable) {
+      const std::vector<uint8_t> old = AllData(*FRecords[k]);
+      const std::u16string text = FreeNameText(taken, k - i);
+      TRecordData d(8, 0);
+      // The sheet the name belongs to stays when the record holds it; the options go, as they describe
+      // data the record does not hold.
+      if (old.size() >= 4) std::copy(old.begin() + 2, old.begin() + 4, d.begin() + 2);
+      d[6] = static_cast<uint8_t>(text.size());
+      for (const char16_t c : text) d.push_back(static_cast<uint8_t>(c));
+      d.insert(d.end(), {0x02, 0x00, 0x1C, 0x17});  // the formula #REF!
+      FRecords.SetItems(k, std::make_unique<TBaseRecord>(RecordId::ExternName, std::move(d)));
+    }
+    i = end - 1;
   }
 }
 

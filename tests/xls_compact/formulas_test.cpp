@@ -131,6 +131,11 @@ TEST(FormulaParser, TextToTokensAndBack) {
       {u"=TRUE", "1D 01", nullptr},
       {u"=TRUE()", "41 22 00", nullptr},
       {u"=#n/a", "1C 2A", u"=#N/A"},
+      // A reference to a sheet that is gone ("#REF!B2") is the reference error.
+      {u"=#REF!B2*2", "1C 17 1E 02 00 05", u"=#REF!*2"},
+      {u"=SUM(#REF!$A$1:B2)", "1C 17 42 01 04 00", u"=SUM(#REF!)"},
+      {u"=#REF!1:2", "1C 17", u"=#REF!"},
+      {u"=#REF!+1", "1C 17 1E 01 00 03", nullptr},
       {u"=-+A1", "44 00 00 00 C0 13 12", u"=+-A1"},  // signs are written in text order
       {u"=-1", "1E 01 00 13", nullptr},
       {u"=65535", "1E FF FF", nullptr},

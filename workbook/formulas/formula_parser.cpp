@@ -534,9 +534,12 @@ void TBaseFormulaParser::ParseErrorLiteral() {
     for (int32_t code : kErrorCodes) {
       const std::u16string text = ErrorCodeToText(code);
       if (text == upper) {
-        if (code == ErrorCode::Ref)
+        if (code == ErrorCode::Ref) {
+          // "#REF!B2", "#REF!A1:B2": a reference to a sheet that is gone, as formulas show one. The
+          // reference goes with its sheet; what is left is the reference error.
+          SkipReferenceAfterRefError();
           AddRefError();
-        else
+        } else
           AddError(code);
         return;
       }
@@ -915,6 +918,38 @@ bool TBaseFormulaParser::IsReferenceEnd(int32_t limit) const {
     return !(CharIsLetter(c) || c == u'_' || c == u'\\' || CharIsDigit(c));
   }
   return Cur() == u':';
+}
+
+void TBaseFormulaParser::SkipReferenceAfterRefError() {
+  const int32_t save = ParsePos;
+  auto inside = [](const TCellRef& c) {
+    return c.Row >= 1 && c.Row <= WbConsts::MaxRowCount && c.Col >= 1 && c.Col <= WbConsts::MaxColumnCount;
+  };
+  TCellRef first;
+  ReadCellRef(first);
+  if (ParsePos == save || first.Error) {
+    ParsePos = save;
+    return;
+  }
+  const int32_t firstEnd = ParsePos;
+  if (!AtEnd() && Cur() == u':') {
+    Advance();
+    TCellRef from = first, to;
+    ReadCellRef(to);
+    // Whole columns (A:B) and whole rows (1:2) span the sheet.
+    if (from.NoCol && to.NoCol) {
+      from.Col = 1;
+      to.Col = WbConsts::MaxColumnCount;
+    }
+    if (from.NoRow && to.NoRow) {
+      from.Row = 1;
+      to.Row = WbConsts::MaxRowCount;
+    }
+    if (!to.Error && inside(from) && inside(to) && IsReferenceEnd(-1)) return;
+    ParsePos = firstEnd;
+  }
+  if (!first.NoRow && !first.NoCol && inside(first) && IsReferenceEnd(-1)) return;
+  ParsePos = save;
 }
 
 void TBaseFormulaParser::EmitRef(const std::u16string* sheet, const TCellRef& r) {

@@ -185,6 +185,8 @@ class TBaseFormulaParser {
   bool ParseReferenceAt(int32_t limit, const std::u16string* sheet);
   bool ParseAreaRest(TCellRef first, const std::u16string* sheet, int32_t limit);
   bool IsReferenceEnd(int32_t limit) const;
+  // Passes over the cell or area reference right at the parse position (none: nothing moves).
+  void SkipReferenceAfterRefError();
   void EmitRef(const std::u16string* sheet, const TCellRef& r);
   void EmitWholeRowOrColumn(const std::u16string* sheet, const TCellRef& r);
   void ParseDollarReference();

@@ -569,7 +569,8 @@ void TReferences::GetSheetRefText(int32_t index, const IOwnSheetNames& ownSheets
 void TReferences::AppendSheetPrefix(bool local, std::u16string_view folder, std::u16string_view book,
                                     std::u16string_view first, std::u16string_view last,
                                     std::u16string& out) {
-  if (first == kRef && last == first && (local || (folder.empty() && book.empty()))) {
+  // A range of sheets one end of which is gone is gone as a whole.
+  if ((first == kRef || last == kRef) && (local || (folder.empty() && book.empty()))) {
     out += kRef;
     return;
   }

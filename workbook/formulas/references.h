@@ -187,7 +187,8 @@ class TReferences {
   // The sheet prefix of sheets first..last: in another book (not local) named by folder and name (a
   // book number as its name), placed in brackets before the sheets; quoted where the sheet-name rule
   // asks, and always for a range of sheets and a book named by a path; "!" after it. A deleted sheet
-  // of the workbook or of a book without a name is "#REF!" alone, as Excel shows it ("#REF!A1").
+  // of the workbook or of a book without a name, or a range of such sheets with one end deleted, is
+  // "#REF!" alone, as Excel shows it ("#REF!A1"; the formula parser reads that text back).
   static void AppendSheetPrefix(bool local, std::u16string_view folder, std::u16string_view book,
                                 std::u16string_view first, std::u16string_view last, std::u16string& out);
   std::u16string GetBookPrefixText(int32_t book, const std::u16string& sheets, bool bookIndex) const;

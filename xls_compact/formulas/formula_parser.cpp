@@ -351,10 +351,23 @@ void TParseString::ErrorConstant() {
     for (int i = 0; i < 7; ++i) {
       if (upper == ErrorCodeTexts[i]) {
         AddParsed({0x1C, ErrorCodeValues[i]});
+        if (ErrorCodeValues[i] == 0x17) SkipReferenceAfterRefError();
         return;
       }
     }
   }
+}
+
+// "#REF!B2", "#REF!A1:B2": a reference to a sheet that is gone, as formulas show one. The reference goes
+// with its sheet; what is left is the reference error.
+void TParseString::SkipReferenceAfterRefError() {
+  char16_t c;
+  if (!PeekChar(c) || !(IsLetter(c) || IsDigit(c) || c == u'$')) return;
+  const size_t size = FParsedData.size();
+  const int lastRefOp = LastRefOp;
+  if (!TryCellReference()) return;
+  FParsedData.resize(size);
+  LastRefOp = lastRefOp;
 }
 
 void TParseString::NumberConstant() {

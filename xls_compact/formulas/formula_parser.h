@@ -67,6 +67,8 @@ class TParseString {
   int ExternSheetOf(const std::u16string& sheetName);
   void StringConstant();
   void ErrorConstant();
+  // Passes over the cell or area reference right after a #REF! constant, leaving no token of it.
+  void SkipReferenceAfterRefError();
   void NumberConstant();
   void Identifier();
   void QuotedSheetName();

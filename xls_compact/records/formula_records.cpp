@@ -407,6 +407,15 @@ TNameRecord::TNameRecord(uint16_t id, TRecordData data) : TBaseRecord(id, std::m
   CheckSize(FormulaOffset() + FormulaLength());
 }
 
+bool TNameRecord::Holds(const TRecordData& data) {
+  if (data.size() < 14) return false;
+  const size_t chars = data[3];
+  if (chars == 0) return 14 + size_t{rtl::LoadLE<uint16_t>(data.data() + 4)} <= data.size();
+  if (data.size() < 15) return false;
+  const size_t charSize = (data[14] & 1) ? 2 : 1;
+  return 15 + chars * charSize + rtl::LoadLE<uint16_t>(data.data() + 4) <= data.size();
+}
+
 size_t TNameRecord::FormulaOffset() const {
   const size_t chars = GetByte(3);
   if (chars == 0) return 14;

@@ -151,6 +151,9 @@ class TNameRecord : public TBaseRecord {
   // empty reference). The formula side parses a range's text into them (CreateNameRecord).
   static std::unique_ptr<TNameRecord> CreateFromTokens(const TXlsNamedRange& Range,
                                                        const std::vector<uint8_t>& formula);
+  // Whether the data holds a NAME record's fields, its name and its formula; a record that does not is
+  // read as a plain record (the globals decide what becomes of it).
+  static bool Holds(const TRecordData& data);
 
   std::u16string Name() const;
   int RangeSheet() const { return GetW(8) - 1; }

@@ -20,6 +20,12 @@ std::unique_ptr<TBaseRecord> Make(uint16_t id, TRecordData&& data) {
   return std::make_unique<T>(id, std::move(data));
 }
 
+// A NAME that does not hold its fields is a plain record: the globals decide what becomes of it.
+std::unique_ptr<TBaseRecord> MakeName(uint16_t id, TRecordData&& data) {
+  if (!TNameRecord::Holds(data)) return Make<TBaseRecord>(id, std::move(data));
+  return Make<TNameRecord>(id, std::move(data));
+}
+
 std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
   switch (id) {
     case RecordId::Formula:
@@ -28,7 +34,7 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, TRecordData&& data) {
     case RecordId::FormulaBiff4:
       return Make<TFormulaRecord>(RecordId::Formula, std::move(data));
     case RecordId::Name:
-      return Make<TNameRecord>(id, std::move(data));
+      return MakeName(id, std::move(data));
     case RecordId::Eof:
       return Make<TEOFRecord>(id, std::move(data));
     case RecordId::Precision:

@@ -224,6 +224,30 @@ TEST(FormulaParser, OperatorOrderAndWhitespace) {
   }
 }
 
+// A reference to a sheet that is gone reads "#REF!" and the cells ("#REF!B2"): the text reads back as the
+// reference error, the cells going with their sheet.
+TEST(FormulaParser, AReferenceAfterTheReferenceErrorGoesWithIt) {
+  FakeWorkbook wb;
+  struct Case {
+    const char16_t* text;
+    const char* dump;
+  } cases[] = {
+      {u"=#REF!B2*2", "ref 4A 0,0 .. | int 2 | op *"},
+      {u"=#REF!$B$2", "ref 4A 0,0 .."},
+      {u"=SUM(#REF!A1:B2)", "ref 2A 0,0 .. | func 42 SUM/1"},
+      {u"=#REF!A:B", "ref 4A 0,0 .."},
+      {u"=#REF!1:2", "ref 4A 0,0 .."},
+      {u"=#REF!A1:B2+1", "ref 4A 0,0 .. | int 1 | op +"},
+      // No reference after the error: the error alone.
+      {u"=#REF!+1", "ref 4A 0,0 .. | int 1 | op +"},
+      {u"=#REF! B2", "ref 2A 0,0 .. | ref 24 1,1 .. | op isect"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.text));
+    EXPECT_EQ(ParseText(wb, c.text).Dump, c.dump);
+  }
+}
+
 TEST(FormulaParser, ErrorsAndTheirPositions) {
   FakeWorkbook wb;
   struct Case {

@@ -316,7 +316,9 @@ TEST(SupBooks, SheetPrefixes) {
       // A range of sheets is always quoted.
       {true, u"", u"", u"Sheet1", u"Sheet3", u"'Sheet1:Sheet3'!"},
       {true, u"", u"", u"#REF!", u"#REF!", u"#REF!"},
-      {true, u"", u"", u"#REF!", u"Sheet2", u"'#REF!:Sheet2'!"},
+      // A range of sheets one end of which is gone is gone as a whole.
+      {true, u"", u"", u"#REF!", u"Sheet2", u"#REF!"},
+      {true, u"", u"", u"Sheet1", u"#REF!", u"#REF!"},
       // Other books: by name after their folder, or by number; a path is always quoted.
       {false, u"", u"Book.xls", u"Sheet1", u"Sheet1", u"[Book.xls]Sheet1!"},
       {false, u"C:\\dir\\", u"Book.xls", u"Sheet1", u"Sheet1", u"'C:\\dir\\[Book.xls]Sheet1'!"},

@@ -57,6 +57,13 @@ Bytes TextPiece(uint8_t options) {
   return b;
 }
 
+// The same text as 16-bit characters.
+Bytes WideTextPiece(uint8_t options) {
+  Bytes b = {options};
+  for (const char c : std::string(kNoteText)) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
+  return b;
+}
+
 Bytes Cut(const Bytes& body, size_t size) {
   return Bytes(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(size));
 }
@@ -99,6 +106,22 @@ TEST(DamagedTextObjects, OnlyTheDamagedObjectLosesItsText) {
        {TextPiece(0), kRuns},
        "511 formatting runs",
        kNoteText},
+      // A text record whose option byte names neither form is read in the form its size gives.
+      {"TXO text of 8-bit characters after option byte 0x41",
+       TxoBody(22, 16),
+       {TextPiece(0x41), kRuns},
+       "option byte 0x41 of its text's record",
+       kNoteText},
+      {"TXO text of 16-bit characters after option byte 0x41",
+       TxoBody(22, 16),
+       {WideTextPiece(0x41), kRuns},
+       "option byte 0x41 of its text's record",
+       kNoteText},
+      {"TXO text after option byte 0x41 of neither form's size",
+       TxoBody(22, 16),
+       {Cut(TextPiece(0x41), 15), kRuns},
+       "size gives neither form; the object keeps no text",
+       ""},
   };
   // A TXO that counts no runs before a record of them: the runs are read, nothing is lost.
   {
@@ -257,7 +280,7 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names SUPBOOK 32768 of the 2 the file holds",
        {{2, 1, 1, "=#REF!B2*2"}},
-       false},
+       true},
       {"EXTERNSHEET entry naming a sheet past the workbook's",
        0x0017,
        ExternSheet(0, 0x7FFF, 0x7FFF),
@@ -265,15 +288,15 @@ TEST(DamagedExternSheets, AnEntryPastItsListIsTracedWithTheIndexAndTheCount) {
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names sheet 32768 of SUPBOOK 1, which holds 2 sheets",
        {{2, 1, 1, "=#REF!B2*2"}},
-       false},
+       true},
       {"EXTERNSHEET entry whose last sheet is past the workbook's",
        0x0017,
        ExternSheet(0, 0, 5),
        -1,
        "EXTERNSHEET",
        "EXTERNSHEET entry 1 names sheet 6 of SUPBOOK 1, which holds 2 sheets",
-       {{2, 1, 1, "='Formulas:#REF!'!B2*2"}},
-       false},
+       {{2, 1, 1, "=#REF!B2*2"}},
+       true},
   };
   for (const TGlobalsCase& c : cases) {
     SCOPED_TRACE(c.Name);

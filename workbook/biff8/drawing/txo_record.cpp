@@ -14,6 +14,47 @@ namespace {
 void KeepFrom(const TxBaseRecord* record, std::vector<std::vector<uint8_t>>& out) {
   for (; record; record = record->Continue()) out.push_back(record->Data);
 }
+
+// How a text's characters were found in their records.
+enum class TTextRead { Whole, CutShort, UnknownForm };
+
+// Reads `chars` characters from the record and those after it, each starting with its option byte: 0
+// for 8-bit characters, 1 for 16-bit ones. A record whose option byte is another value is read in the
+// form its size declares: 8-bit characters when it holds as many bytes as characters are left, 16-bit
+// ones when twice as many; `strayOptions` gets the first such byte (-1: none). Any other size leaves the
+// form unknown. `record` is left at the last record read.
+TTextRead ReadTextPieces(TxBaseRecord*& record, int64_t chars, std::u16string& text, int32_t& strayOptions) {
+  strayOptions = -1;
+  int64_t left = chars;
+  while (left > 0) {
+    if (!record || record->DataSize() < 1) return TTextRead::CutShort;
+    const uint8_t options = record->Data[0];
+    const int64_t bytes = record->DataSize() - 1;
+    int64_t charSize = (options & 1) ? 2 : 1;
+    if (options > 1) {
+      if (strayOptions < 0) strayOptions = options;
+      if (bytes == left)
+        charSize = 1;
+      else if (bytes == 2 * left)
+        charSize = 2;
+      else
+        return TTextRead::UnknownForm;
+    }
+    const int64_t n = std::min(left, bytes / charSize);
+    if (n == 0) return TTextRead::CutShort;  // an empty record, or half a 16-bit character
+    const uint8_t* p = record->Data.data() + 1;
+    for (int64_t i = 0; i < n; ++i)
+      text += charSize == 1 ? char16_t{p[i]} : static_cast<char16_t>(rtl::LoadLE<uint16_t>(p + 2 * i));
+    left -= n;
+    if (left > 0) record = record->Continue();
+  }
+  return TTextRead::Whole;
+}
+
+std::u16string HexByte(int32_t value) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  return std::u16string(u"0x") + kDigits[(value >> 4) & 15] + kDigits[value & 15];
+}
 }  // namespace
 
 void TTXO::LoadFromRecord(const TxBaseRecord& record, std::u16string* damage) {
@@ -49,18 +90,24 @@ void TTXO::LoadFromRecord(const TxBaseRecord& record, std::u16string* damage) {
     KeepFrom(piece, PendingRecords);
     return;
   }
-  try {
-    if (piece->DataSize() < 1) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
-    int64_t pos = 1;
-    const uint8_t pieceOptions = piece->Data[0];
-    uint8_t stringOptions = pieceOptions;
-    ReadExcelUnicodeStringAcrossContinue(piece, pos, text_, pieceOptions, stringOptions, chars);
-  } catch (const EVadiDazXlsAdapterException&) {
-    if (!damage) throw;
-    text_.clear();
-    *damage = u"its text of " + rtl::IntToStr(chars) +
-              u" characters runs past its records; the object keeps no text";
-    return;
+  int32_t strayOptions = -1;
+  const TTextRead read = ReadTextPieces(piece, chars, text_, strayOptions);
+  if (read != TTextRead::Whole || strayOptions >= 0) {
+    if (!damage) RaiseXlsAdapterError(TXlsAdapterError::ErrorReadingRecord);
+    if (read == TTextRead::CutShort) {
+      text_.clear();
+      *damage = u"its text of " + rtl::IntToStr(chars) +
+                u" characters runs past its records; the object keeps no text";
+      return;
+    }
+    const std::u16string stray = u"the option byte " + HexByte(strayOptions) +
+                                 u" of its text's record names neither 8-bit nor 16-bit characters";
+    if (read == TTextRead::UnknownForm) {
+      text_.clear();
+      *damage = stray + u" and the record's size gives neither form; the object keeps no text";
+      return;
+    }
+    *damage = stray + u"; the text is read in the form the record's size gives";
   }
   // The runs start in the record after the text; bytes left in the text's record are passed over.
   TxBaseRecord* runs = piece->Continue();

@@ -28,11 +28,14 @@ class TTXO : public TBaseClientData {
 
   // Reads the TXO record and its CONTINUE records: the first CONTINUE holds the text (each piece
   // starting with its option byte), the runs start in the record after the text. Data shorter than
-  // MinSize, or text and runs the records do not hold, are TXlsAdapterError::ErrorReadingRecord. The
+  // MinSize, text and runs the records do not hold, or a text record whose option byte is neither 0
+  // (8-bit characters) nor 1 (16-bit) are TXlsAdapterError::ErrorReadingRecord. The
   // records left after the runs (or all of them when the text is empty) go to PendingRecords.
   // With `damage` such records do not raise: what the object lost is said there (empty when nothing
   // was), the text with its runs, or the runs alone, and every CONTINUE record after the TXO is taken
-  // for its text (none goes to PendingRecords).
+  // for its text (none goes to PendingRecords). A text record with another option byte is read in the
+  // form its size gives (one byte for each character left, or two); of any other size the object keeps
+  // no text.
   void LoadFromRecord(const TxBaseRecord& record, std::u16string* damage = nullptr);
 
   // The data of the records that store the object: the TXO record first, then its CONTINUE records,
