@@ -4,14 +4,23 @@
 
 #include "workbook/drawingml/drawing_utils.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
+namespace {
+
+namespace T = TXlsxTag;
+
+const TWordValues& BlendModeWords() {
+  static const TWordValues w{T::over, T::mult, T::screen, T::darken, T::lighten};
+  return w;
+}
+
+}  // namespace
+
 TOverlayBlendMode OverlayBlendModeOfName(const std::u16string& name) {
-  static const char16_t* const kNames[5] = {u"over", u"mult", u"screen", u"darken", u"lighten"};
-  for (int32_t i = 0; i < 5; ++i)
-    if (name == kNames[i]) return static_cast<TOverlayBlendMode>(i);
-  return TOverlayBlendMode::Over;
+  return static_cast<TOverlayBlendMode>(BlendModeWords().Value(name, 0));
 }
 
 std::u16string OverlayBlendModeName(TOverlayBlendMode mode) {
@@ -21,12 +30,10 @@ std::u16string OverlayBlendModeName(TOverlayBlendMode mode) {
 }
 
 TPresetShadowEffectType PresetShadowOfName(const std::u16string& name) {
-  for (int32_t i = 0; i < 20; ++i) {
-    std::u16string n = u"shdw";
-    for (char c : std::to_string(i + 1)) n += static_cast<char16_t>(c);
-    if (name == n) return i;
-  }
-  return 0;
+  static const TWordValues kWords{T::shdw1,  T::shdw2,  T::shdw3,  T::shdw4,  T::shdw5,  T::shdw6,  T::shdw7,
+                                  T::shdw8,  T::shdw9,  T::shdw10, T::shdw11, T::shdw12, T::shdw13, T::shdw14,
+                                  T::shdw15, T::shdw16, T::shdw17, T::shdw18, T::shdw19, T::shdw20};
+  return kWords.Value(name, 0);
 }
 
 void TEffectFieldCompare::operator()(int64_t a, int64_t b) {

@@ -5,6 +5,7 @@
 
 #include "workbook/drawingml/drawing_utils.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
@@ -53,10 +54,10 @@ bool TBlipFillMode::ModesEqual(const TBlipFillMode* a, const TBlipFillMode* b) {
 }
 
 TDrawingRectAlign DrawingRectAlignOfName(const std::u16string& name, TDrawingRectAlign fallback) {
-  static const char16_t* const kNames[9] = {u"tl", u"t", u"tr", u"l", u"ctr", u"r", u"bl", u"b", u"br"};
-  for (int32_t i = 0; i < 9; ++i)
-    if (name == kNames[i]) return static_cast<TDrawingRectAlign>(i);
-  return fallback;
+  namespace T = TXlsxTag;
+  static const TWordValues kWords{T::tl, T::t, T::tr, T::l, T::ctr, T::r, T::bl, T::b, T::br};
+  const int32_t i = kWords.Value(name, -1);
+  return i < 0 ? fallback : static_cast<TDrawingRectAlign>(i);
 }
 
 std::u16string DrawingRectAlignName(TDrawingRectAlign align) {

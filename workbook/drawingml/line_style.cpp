@@ -6,30 +6,48 @@
 #include "workbook/drawingml/drawing_utils.h"
 #include "workbook/drawingml/drawing_values.h"
 #include "workbook/foundations/number_utils.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
 namespace {
 
-template <class E, size_t N>
-std::u16string NameOf(E v, const char16_t* const (&names)[N]) {
-  const auto i = static_cast<size_t>(static_cast<int32_t>(v));
-  return i < N ? names[i] : u"";
+namespace T = TXlsxTag;
+
+template <class E>
+std::u16string NameOf(E v, const TWordValues& words) {
+  return std::u16string(words.Word(static_cast<int32_t>(v)));
 }
 
-template <class E, size_t N>
-std::optional<E> ValueOf(const std::u16string& name, const char16_t* const (&names)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (name == names[i]) return static_cast<E>(i);
-  return std::nullopt;
+template <class E>
+std::optional<E> ValueOf(const std::u16string& name, const TWordValues& words) {
+  const int32_t i = words.Value(name, -1);
+  if (i < 0) return std::nullopt;
+  return static_cast<E>(i);
 }
 
-const char16_t* const kPen[] = {u"ctr", u"in"};
-const char16_t* const kCap[] = {u"rnd", u"sq", u"flat"};
-const char16_t* const kCompound[] = {u"sng", u"dbl", u"thickThin", u"thinThick", u"tri"};
-const char16_t* const kDash[] = {u"solid", u"sysDash", u"sysDot",  u"sysDashDot", u"sysDashDotDot", u"dot",
-                                 u"dash",  u"lgDash",  u"dashDot", u"lgDashDot",  u"lgDashDotDot"};
-const char16_t* const kJoin[] = {u"bevel", u"miter", u"round"};
+// The words of each line property in the order of its values; the reader and the writer share them.
+const TWordValues& PenWords() {
+  static const TWordValues w{T::ctr, T::in};
+  return w;
+}
+const TWordValues& CapWords() {
+  static const TWordValues w{T::rnd, T::sq, T::flat};
+  return w;
+}
+const TWordValues& CompoundWords() {
+  static const TWordValues w{T::sng, T::dbl, T::thickThin, T::thinThick, T::tri};
+  return w;
+}
+const TWordValues& DashWords() {
+  static const TWordValues w{T::solid, T::sysDash, T::sysDot,  T::sysDashDot, T::sysDashDotDot, T::dot,
+                             T::dash,  T::lgDash,  T::dashDot, T::lgDashDot,  T::lgDashDotDot};
+  return w;
+}
+const TWordValues& JoinWords() {
+  static const TWordValues w{T::bevel, T::miter, T::round_};
+  return w;
+}
 
 template <class E>
 int32_t CompareEnum(const std::optional<E>& a, const std::optional<E>& b) {
@@ -41,25 +59,27 @@ size_t EnumHash(int32_t v) { return std::hash<int32_t>()(v); }
 
 }  // namespace
 
-std::u16string PenAlignmentName(TPenAlignment v) { return NameOf(v, kPen); }
+std::u16string PenAlignmentName(TPenAlignment v) { return NameOf(v, PenWords()); }
 std::optional<TPenAlignment> PenAlignmentOfName(const std::u16string& n) {
-  return ValueOf<TPenAlignment>(n, kPen);
+  return ValueOf<TPenAlignment>(n, PenWords());
 }
-std::u16string LineCapName(TLineCap v) { return NameOf(v, kCap); }
-std::optional<TLineCap> LineCapOfName(const std::u16string& n) { return ValueOf<TLineCap>(n, kCap); }
-std::u16string CompoundLineTypeName(TCompoundLineType v) { return NameOf(v, kCompound); }
+std::u16string LineCapName(TLineCap v) { return NameOf(v, CapWords()); }
+std::optional<TLineCap> LineCapOfName(const std::u16string& n) { return ValueOf<TLineCap>(n, CapWords()); }
+std::u16string CompoundLineTypeName(TCompoundLineType v) { return NameOf(v, CompoundWords()); }
 std::optional<TCompoundLineType> CompoundLineTypeOfName(const std::u16string& n) {
-  return ValueOf<TCompoundLineType>(n, kCompound);
+  return ValueOf<TCompoundLineType>(n, CompoundWords());
 }
 std::u16string LineDashingName(TLineDashing v) {
-  const std::u16string s = NameOf(v, kDash);
+  const std::u16string s = NameOf(v, DashWords());
   return s.empty() ? u"solid" : s;
 }
 TLineDashing LineDashingOfName(const std::u16string& n) {
-  return ValueOf<TLineDashing>(n, kDash).value_or(TLineDashing::Solid);
+  return ValueOf<TLineDashing>(n, DashWords()).value_or(TLineDashing::Solid);
 }
-std::u16string LineJoinName(TLineJoin v) { return NameOf(v, kJoin); }
-std::optional<TLineJoin> LineJoinOfName(const std::u16string& n) { return ValueOf<TLineJoin>(n, kJoin); }
+std::u16string LineJoinName(TLineJoin v) { return NameOf(v, JoinWords()); }
+std::optional<TLineJoin> LineJoinOfName(const std::u16string& n) {
+  return ValueOf<TLineJoin>(n, JoinWords());
+}
 
 TLineStyle::TLineStyle(IFillStyle fill, TLineStyleProps props, std::vector<std::u16string> extra)
     : fill_(std::move(fill)), props_(props), extra_(std::move(extra)) {

@@ -340,3 +340,50 @@ TEST(DrawingUtils, Routines) {
   EXPECT_EQ(CompareStringArrays({u"b"}, {u"a", u"b"}), -1);
   EXPECT_EQ(CompareStringArrays({u"b"}, {u"a"}), 1);
 }
+
+// Each line, blend, shadow and alignment word gives its value and the value its word; another word
+// (also in another case) gives nothing, or the property's default.
+TEST(Lines, WordsAndTheirValues) {
+  for (int32_t i = 0; i < 2; ++i) {
+    const auto v = static_cast<TPenAlignment>(i);
+    EXPECT_EQ(PenAlignmentOfName(PenAlignmentName(v)), v) << i;
+  }
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(LineCapOfName(LineCapName(static_cast<TLineCap>(i))), static_cast<TLineCap>(i)) << i;
+    EXPECT_EQ(LineJoinOfName(LineJoinName(static_cast<TLineJoin>(i))), static_cast<TLineJoin>(i)) << i;
+  }
+  for (int32_t i = 0; i < 5; ++i) {
+    const auto v = static_cast<TCompoundLineType>(i);
+    EXPECT_EQ(CompoundLineTypeOfName(CompoundLineTypeName(v)), v) << i;
+    const auto blend = static_cast<TOverlayBlendMode>(i);
+    EXPECT_EQ(OverlayBlendModeOfName(OverlayBlendModeName(blend)), blend) << i;
+  }
+  for (int32_t i = 0; i <= 10; ++i) {
+    const auto v = static_cast<TLineDashing>(i);
+    EXPECT_EQ(LineDashingOfName(LineDashingName(v)), v) << i;
+  }
+  for (int32_t i = 0; i < 9; ++i) {
+    const auto v = static_cast<TDrawingRectAlign>(i);
+    EXPECT_EQ(DrawingRectAlignOfName(DrawingRectAlignName(v), TDrawingRectAlign::Bottom), v) << i;
+  }
+  EXPECT_EQ(LineCapName(TLineCap::Square), u"sq");
+  EXPECT_EQ(CompoundLineTypeName(TCompoundLineType::Triple), u"tri");
+  EXPECT_EQ(LineDashingName(TLineDashing::LongDashDotDot), u"lgDashDotDot");
+  EXPECT_EQ(LineCapOfName(u"round"), std::nullopt);
+  EXPECT_EQ(LineCapOfName(u""), std::nullopt);
+  EXPECT_EQ(PenAlignmentOfName(u"Ctr"), std::nullopt);
+  EXPECT_EQ(LineJoinOfName(u"Miter"), std::nullopt);
+  EXPECT_EQ(CompoundLineTypeOfName(u"single"), std::nullopt);
+  EXPECT_EQ(LineDashingOfName(u"sysdash"), TLineDashing::Solid);
+  EXPECT_EQ(OverlayBlendModeOfName(u"multiply"), TOverlayBlendMode::Over);
+  EXPECT_EQ(DrawingRectAlignOfName(u"TL", TDrawingRectAlign::Bottom), TDrawingRectAlign::Bottom);
+  EXPECT_EQ(DrawingRectAlignOfName(u"", TDrawingRectAlign::Center), TDrawingRectAlign::Center);
+  // The twenty preset shadows by their names, 0 for any other.
+  for (int32_t i = 1; i <= 20; ++i) {
+    std::u16string name = u"shdw";
+    for (const char c : std::to_string(i)) name += static_cast<char16_t>(c);
+    EXPECT_EQ(PresetShadowOfName(name), i - 1) << i;
+  }
+  for (const char16_t* name : {u"shdw0", u"shdw21", u"Shdw1", u"shdw", u"", u"shdw01"})
+    EXPECT_EQ(PresetShadowOfName(name), 0);
+}

@@ -147,6 +147,40 @@
 // The words of drawings: shape and text-body properties, preset, system and scheme colours, the
 // built-in theme's names and scripts, and shape-guide formulas. X(identifier, name)
 #define TESS_DRAWING_NAME_TAGS(X)                        \
+  X(rnd, u"rnd")                                         \
+  X(sq, u"sq")                                           \
+  X(tri, u"tri")                                         \
+  X(sysDash, u"sysDash")                                 \
+  X(sysDot, u"sysDot")                                   \
+  X(sysDashDot, u"sysDashDot")                           \
+  X(sysDashDotDot, u"sysDashDotDot")                     \
+  X(lgDash, u"lgDash")                                   \
+  X(lgDashDot, u"lgDashDot")                             \
+  X(lgDashDotDot, u"lgDashDotDot")                       \
+  X(over, u"over")                                       \
+  X(mult, u"mult")                                       \
+  X(tl, u"tl")                                           \
+  X(bl, u"bl")                                           \
+  X(shdw1, u"shdw1")                                     \
+  X(shdw2, u"shdw2")                                     \
+  X(shdw3, u"shdw3")                                     \
+  X(shdw4, u"shdw4")                                     \
+  X(shdw5, u"shdw5")                                     \
+  X(shdw6, u"shdw6")                                     \
+  X(shdw7, u"shdw7")                                     \
+  X(shdw8, u"shdw8")                                     \
+  X(shdw9, u"shdw9")                                     \
+  X(shdw10, u"shdw10")                                   \
+  X(shdw11, u"shdw11")                                   \
+  X(shdw12, u"shdw12")                                   \
+  X(shdw13, u"shdw13")                                   \
+  X(shdw14, u"shdw14")                                   \
+  X(shdw15, u"shdw15")                                   \
+  X(shdw16, u"shdw16")                                   \
+  X(shdw17, u"shdw17")                                   \
+  X(shdw18, u"shdw18")                                   \
+  X(shdw19, u"shdw19")                                   \
+  X(shdw20, u"shdw20")                                   \
   X(spAutoFit, u"spAutoFit")                             \
   X(fmla_MulDiv, u"*/")                                  \
   X(fmla_AddSub, u"+-")                                  \
