@@ -281,6 +281,15 @@ void TakeCopiedLinks(IFormulaWorkbook& source, std::vector<TRecordPtr<TxBaseReco
   }
 }
 
+// Whether a chart link names a part of its workbook: another sheet, a defined name, or a table's
+// column, whose id is the source table's own.
+bool NamesWorkbookParts(const TParsedTokenList& tokens) {
+  if (UsesExternSheets(tokens, true)) return true;
+  for (int32_t i = tokens.Count() - 1; i >= 0; --i)
+    if (tokens.GetToken(i)->GetKindId() == ptg::StructRef) return true;
+  return false;
+}
+
 }  // namespace
 
 void TWorkbook::TakeCopiedChartLinks(int32_t sheetIndex, IFormulaWorkbook& source,
@@ -302,7 +311,7 @@ void TWorkbook::TakeCopiedChartLinks(int32_t sheetIndex, IFormulaWorkbook& sourc
   }
   const auto sayXlsx = [&](TXlsxChartSpace& chart) {
     ForEachXlsxChartFormula(chart, [&](TXlsxChartFormulaRecord& formula) {
-      if (!formula.Tokens || !UsesExternSheets(*formula.Tokens, true)) return;
+      if (!formula.Tokens || !NamesWorkbookParts(*formula.Tokens)) return;
       std::unique_ptr<TParsedTokenList> said = say(*formula.Tokens);
       if (!said)
         TraceObjectFormula(u"the copied chart's link names what this workbook lacks; the link is left out");

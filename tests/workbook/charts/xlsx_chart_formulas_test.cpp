@@ -239,5 +239,42 @@ TEST(XlsxChartFormulas, AColumnTheTableLacks) {
   EXPECT_THROW(strict.OpenBytes(ChartFormulasBook({{"Table1[Nope]", ""}})), EVadiDazException);
 }
 
+// A chart copied from another workbook names a table's column by its name there: the destination's
+// table of that name numbers its columns otherwise, and the link follows the name.
+TEST(XlsxChartFormulas, ACopiedChartFindsTheColumnByName) {
+  const std::string mainNs = xlsxtest::kMainNs, rNs = xlsxtest::kRNs;
+  // Table1 of the destination: Sales (id 1) over 7 and 8, Item (id 2) over x and y.
+  const std::string data =
+      "<worksheet xmlns=\"" + mainNs + "\" xmlns:r=\"" + rNs +
+      "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Sales</t></is></c>"
+      "<c r=\"B1\" t=\"inlineStr\"><is><t>Item</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>7</v></c>"
+      "<c r=\"B2\" t=\"inlineStr\"><is><t>x</t></is></c></row><row r=\"3\"><c r=\"A3\"><v>8</v></c>"
+      "<c r=\"B3\" t=\"inlineStr\"><is><t>y</t></is></c></row></sheetData><tableParts count=\"1\">"
+      "<tablePart r:id=\"rId1\"/></tableParts></worksheet>";
+  const std::string table = "<table xmlns=\"" + mainNs +
+                            "\" id=\"1\" name=\"Table1\" displayName=\"Table1\" ref=\"A1:B3\"><tableColumns "
+                            "count=\"2\"><tableColumn id=\"1\" name=\"Sales\"/><tableColumn id=\"2\" "
+                            "name=\"Item\"/></tableColumns></table>";
+  const TBytes destination = BuildPackage(
+      {{"xl/workbook.xml",
+        "<workbook xmlns=\"" + mainNs + "\" xmlns:r=\"" + rNs +
+            "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels", Rels({{"rId1", RelType("worksheet"), "worksheets/sheet1.xml"}})},
+       {"xl/worksheets/sheet1.xml", data},
+       {"xl/worksheets/_rels/sheet1.xml.rels", Rels({{"rId1", RelType("table"), "../tables/table1.xml"}})},
+       {"xl/tables/table1.xml", table}});
+  TXlsFile dst;
+  dst.OpenBytes(destination);
+  {
+    auto src = std::make_unique<TXlsFile>();
+    src->OpenBytes(ChartFormulasBook({{"Table1[Sales]", ""}}));
+    dst.CopySheetsFromFile({1}, 1, src.get());
+  }  // the source is closed before the copy is read
+  const std::shared_ptr<IExcelChart> chart = FirstChart(dst);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(U8(chart->GetSeriesLink(0, TChartLinkKind::Values)), "=Table1[Sales]");
+  EXPECT_EQ(Numbers(chart->GetSeriesValues(0, TChartLinkKind::Values)), (std::vector<double>{7, 8}));
+}
+
 }  // namespace
 }  // namespace workbook
