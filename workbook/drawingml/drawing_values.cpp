@@ -8,13 +8,23 @@
 #include "workbook/foundations/messages.h"
 #include "workbook/foundations/number_utils.h"
 #include "workbook/foundations/platform_errors.h"
+#include "workbook/foundations/xml/more_name_tags.h"
 
 namespace workbook {
 
+namespace {
+
+// The units' suffixes in the order of TDrawingUnit; EMU has none.
+const TWordValues& UnitSuffixWords() {
+  namespace T = TXlsxTag;
+  static const TWordValues w{0, T::cm, T::mm, T::in, T::pt, T::pc, T::pi};
+  return w;
+}
+
+}  // namespace
+
 std::u16string DrawingUnitSuffix(TDrawingUnit unit) {
-  static const char16_t* const kSuffixes[7] = {u"", u"cm", u"mm", u"in", u"pt", u"pc", u"pi"};
-  const int32_t u = static_cast<int32_t>(unit);
-  return u >= 0 && u <= 6 ? kSuffixes[u] : u"";
+  return std::u16string(UnitSuffixWords().Word(static_cast<int32_t>(unit)));
 }
 
 TDrawingCoordinate TDrawingCoordinate::UnitToEmu(double value, TDrawingUnit unit) {
@@ -49,11 +59,10 @@ TDrawingCoordinate TDrawingCoordinate::UnitToEmu(double value, TDrawingUnit unit
 
 TDrawingCoordinate TDrawingCoordinate::Parse(std::u16string_view text) {
   if (text.size() >= 3) {
-    const std::u16string_view suffix = text.substr(text.size() - 2);
-    for (int32_t u = static_cast<int32_t>(TDrawingUnit::Cm); u <= static_cast<int32_t>(TDrawingUnit::Pi); ++u)
-      if (suffix == DrawingUnitSuffix(static_cast<TDrawingUnit>(u)))
-        return UnitToEmu(StrToDoubleCulture(text.substr(0, text.size() - 2), 0),
-                         static_cast<TDrawingUnit>(u));
+    const int32_t unit = UnitSuffixWords().Value(text.substr(text.size() - 2), 0);
+    if (unit != 0)
+      return UnitToEmu(StrToDoubleCulture(text.substr(0, text.size() - 2), 0),
+                       static_cast<TDrawingUnit>(unit));
   }
   return FromEmu(StrToInt64Culture(text, 0));
 }

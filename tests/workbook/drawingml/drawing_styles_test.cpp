@@ -307,7 +307,7 @@ TEST(DrawingValues, CoordinatesAndNames) {
   } texts[] = {{u"2.5cm", 900000}, {u"10mm", 360000}, {u"1in", 914400},    {u"0.75pt", 9525},
                {u"1pc", 152400},   {u"1pi", 152400},  {u"-12700", -12700}, {u"7", 7}};
   for (const auto& t : texts) EXPECT_EQ(TDrawingCoordinate::Parse(t.Text).Emu, t.Emu);
-  for (const char16_t* bad : {u"12x", u"cm", u"1.5", u"", u"2.5px"})
+  for (const char16_t* bad : {u"12x", u"cm", u"1.5", u"", u"2.5px", u"1PT", u"2Cm"})
     EXPECT_ANY_THROW(TDrawingCoordinate::Parse(bad));
   EXPECT_ANY_THROW(TDrawingCoordinate::Parse(u"1e300in"));
   EXPECT_EQ(TDrawingCoordinate::FromEmu(1).CompareTo(TDrawingCoordinate::FromEmu(2)), -1);

@@ -147,6 +147,7 @@
 // The words of drawings: shape and text-body properties, preset, system and scheme colours, the
 // built-in theme's names and scripts, and shape-guide formulas. X(identifier, name)
 #define TESS_DRAWING_NAME_TAGS(X)                        \
+  X(pi, u"pi")                                           \
   X(rnd, u"rnd")                                         \
   X(sq, u"sq")                                           \
   X(tri, u"tri")                                         \
