@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "app/copy_convert_tab.h"
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
@@ -212,8 +213,8 @@ void TTesselyn1::ShowCopyTargetSheet(workbook::TXlsFile& book, const QString& fi
 
 bool TTesselyn1::ReadCopyTargetSheetAgainIfGone() {
   if (!TOEXL_FLG) return true;
-  const QString file = Label15->text();
-  const QString sheet = CMBCOPYTOTBL->currentText();
+  const QString file = CopyConvert().Label15->text();
+  const QString sheet = CopyConvert().CMBCOPYTOTBL->currentText();
   if (!KeepOrDropDesignChanges(QStringLiteral("copying into %1").arg(file))) return false;
   if (designShown_ && DATABASE_FILE2 == file && designSheet_ == sheet && copyTarget_.File == file &&
       copyTarget_.Sheet == sheet)

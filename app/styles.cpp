@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "app/copy_convert_tab.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -94,7 +95,9 @@ void TTesselyn1::ApplyStyleColors() {
   }
   SetTextColor(StringGrid4, c);
   for (QTableView* g : {Grid1, Grid2, Grid3, Grid4}) SizeGrid(g);
-  for (QListWidget* l : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox7}) SetTextColor(l, c);
+  for (QListWidget* l :
+       {CopyConvert().ListBox1, CopyConvert().ListBox2, CopyConvert().ListBox3, ListBox4, ListBox7})
+    SetTextColor(l, c);
   ColorTreeItems(c.rgba());
   SetStyleFontSizes();
 }
@@ -111,13 +114,13 @@ void TTesselyn1::SetStyleFontSizes() {
 
 void TTesselyn1::ColorTreeItems(quint32 color) {
   const QColor c = QColor::fromRgba(color);
-  TreeView1->expandAll();
-  for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* top = TreeView1->topLevelItem(i);
+  CopyConvert().TreeView1->expandAll();
+  for (int i = 0; i < CopyConvert().TreeView1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = CopyConvert().TreeView1->topLevelItem(i);
     top->setForeground(0, c);
     for (int j = 0; j < top->childCount(); ++j) top->child(j)->setForeground(0, c);
   }
-  SetTextColor(TreeView1, c);
+  SetTextColor(CopyConvert().TreeView1, c);
 }
 
 bool TTesselyn1::ApplyStyleFileIfExists(const QString& fileName) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/app_windows.h"
+#include "app/copy_convert_tab.h"
 #include "app/data_grid.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
@@ -216,7 +217,7 @@ void TTesselyn1::TDsgnSaveBtnClick() {
     // The old records stay in the backup; Copy / Convert offers it as the source of a copy into the
     // new design. The table is saved whatever happens here.
     try {
-      OpenFromFile(BKUPDNEWDSGN_FILE);
+      CopyConvert().OpenFromFile(BKUPDNEWDSGN_FILE);
     } catch (const std::exception& e) {
       if (!BackupHoldsTables(BKUPDNEWDSGN_FILE, ext)) {
         // A copy of a file that held no table yet has no records to offer: it is forgotten, so no
@@ -229,10 +230,10 @@ void TTesselyn1::TDsgnSaveBtnClick() {
                                 .arg(BKUPDNEWDSGN_FILE, QString::fromUtf8(e.what())));
       return;
     }
-    Label14->setText(BKUPDNEWDSGN_FILE);
-    OpenToFile(DATABASE_FILE2, QString());
-    Label15->setText(DATABASE_FILE2);
-    ListBox3->clear();
+    CopyConvert().Label14->setText(BKUPDNEWDSGN_FILE);
+    CopyConvert().OpenToFile(DATABASE_FILE2, QString());
+    CopyConvert().Label15->setText(DATABASE_FILE2);
+    CopyConvert().ListBox3->clear();
     TabControl1->setCurrentWidget(TabItem3);
     if (OnDesignBackupSaved) OnDesignBackupSaved(BKUPDNEWDSGN_FILE, DATABASE_FILE2);
   }

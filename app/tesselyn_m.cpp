@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "app/app_windows.h"
+#include "app/copy_convert_tab.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
 #include "app/design_file.h"
@@ -80,6 +81,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
       args_(args),
       rootOverride_(rootPath),
       options_(std::make_unique<TOptionsTab>(*this)),
+      copyConvert_(std::make_unique<TCopyConvertTab>(*this)),
       lan_(std::make_unique<TShareLan>(*this)),
       cloud_(std::make_unique<TShareCloud>(*this)),
       mail_(std::make_unique<TMailPanel>(*this)) {
@@ -89,7 +91,9 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   BindGrids();
   ConnectDesignTab();
   ConnectViewSheetGrid();
-  BindCopyTab();
+  EnsureCopyDataSets();
+  CopyConvert().ConnectCopyTab();
+  ConnectViewOutputs();
   Lan().ConnectLanControls();
   InstallGridExportServices();
   FormCreate();
@@ -288,7 +292,7 @@ void TTesselyn1::FormShow() {
       open();
     }
   }
-  TClrCnvBtnClick();
+  CopyConvert().TClrCnvBtnClick();
   TabControl1->setCurrentIndex(0);
 }
 

@@ -59,6 +59,7 @@ class TShareCloud;
 class TMailPanel;
 class TShareLan;
 class TOptionsTab;
+class TCopyConvertTab;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -95,6 +96,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   friend class TMailPanel;
   friend class TShareLan;
   friend class TOptionsTab;
+  friend class TCopyConvertTab;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -220,12 +222,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QLineEdit *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr;
   QComboBox* CMBFIELDTYP2 = nullptr;
   QPushButton *DBUpBtn, *DBDwnBtn, *DBSaveBtn, *DBDeltBtn, *DBAddBtn, *DBClearBtn;
-  // Copy / Convert
-  QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
-      *CpySelMatBtn, *CpyCnclBtn, *CpyAutoBtn, *CpyCopyBtn, *ConvertBtn;
-  QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
-  QTreeWidget* TreeView1 = nullptr;
-  QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr, *ListBox3 = nullptr;
   // Share Files (the buttons of the local-network exchange and of the mail panel are theirs); StringGrid4
   // lists the messages of the mail panel, TreeView2 the transfers on the network or the cloud storage.
   QPushButton *TShrDelBtn, *TGSheetsBtn2, *TSHelpBtn;
@@ -251,7 +247,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void GDriveBtnClick();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
   void Panel10Resize();
-  void TClrCnvBtnClick();
   // View/Edit: opening files and switching tables.
   void TOpenBtnClick();
   // False when the user cancelled the load of a workbook: the file shown before stays shown.
@@ -419,69 +414,13 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
   QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
 
-  // --- Copy / Convert, query, output, printing (copy_convert.cpp, field_map.cpp, copy_routines.cpp,
-  // batch_convert.cpp, query_win.cpp, output.cpp, print_table.cpp) ---
+  // --- Copy / Convert's data sets (its controls and handlers are the tab's, copy_convert_tab.h); the
+  // query, output and printing of View/Edit (query_win.cpp, output.cpp, print_table.cpp) ---
   std::unique_ptr<data::TConnection> FDConnection3, FDConnection4, FDConnection5;
-  data::TTable* CopyFromTable() const { return static_cast<data::TTable*>(FDTable3.get()); }
-  data::TTable* CopyToTable() const { return static_cast<data::TTable*>(FDTable4.get()); }
-  QComboBox *CMBCOPYFRTBL = nullptr, *CMBCOPYTOTBL = nullptr, *CMBCNVTOFILE = nullptr;
-  QLabel *Label14 = nullptr, *Label15 = nullptr;
-  QLineEdit *Edit7 = nullptr, *Edit8 = nullptr;
-  QPushButton *TCloseFrBtn = nullptr, *TCloseToBtn = nullptr, *CpyCopyCancelBtn = nullptr;
-  // The field arrays of the two copy sides and the field map, sized from the tables.
-  std::vector<QString> FRFIELDNAME_ARR, TOFIELDNAME_ARR;
-  std::vector<int> FRFIELDSIZE_ARR, TOFIELDSIZE_ARR;
-  std::vector<cds::TFieldType> FRFIELDTYPE_ARR, TOFIELDTYPE_ARR;
-  std::vector<int> FRFIELDPOS_ARR, TOFIELDPOS_ARR;
-  int REC_COUNT = 0;
-  // Values and records a copy could not store, and the first reason.
-  int SKIPPED_VALUES = 0, SKIPPED_RECORDS = 0;
-  QString SKIP_REASON;
-  bool COPY_RUNNING = false;
-
-  void OpenCopyFile(int side);
-  void OpenFromFile(const QString& fileName);
-  void OpenToFile(const QString& fileName, const QString& tableName);
-  void CMBCOPYFRTBLChange();
-  void CMBCOPYTOTBLChange();
-  void LoadFieldArrays(const QString& side, const QString& ext);
-  void TCloseFrBtnClick();
-  void TCloseToBtnClick();
-  void CpyAutoBtnClick();
-  void CpySelMatBtnClick();
-  bool MatchListed(const QString& line) const;
-  void CpyCnclBtnClick();
-  void CpyCopyCancelBtnClick();
-  void BuildFieldMap();
-  void CpyCopyBtnClick();
-  bool CopyCdsToCds();
-  bool CopyCdsToTable();
-  bool CopyTableToCds();
-  bool CopyTableToTable();
-  bool CopyExcelToExcel();
-  bool CopyExcelToCds();
-  bool CopyExcelToTable();
-  bool CopyCdsToExcel();
-  bool CopyTableToExcel();
-  void ShowCopyStatus();
-  // Shows the count so far and lets the window repaint, at most every 100 ms.
-  void CopyProgress();
-  // Batch conversion.
-  void TOpnFileCvnBtnClick();
-  void AddFileToConvert(const QString& fileName);
-  void TDelFileBtnClick();
-  bool ValidateConvertTarget();
-  // The conversion's target: the file-name box's name in the location box's folder; the location
-  // dialog's word "FileName", left in the file-name box, takes the first source file's name.
-  void NameConvertTargetAfterSource();
-  void ConvertBtnClick();
-  void ConvertTable(const QString& target, const QString& table);
-  void Edit7DblClick();
   // Query window, output and printing.
   void TQueryBtnClick();
   void QueryTable();
   void QueryClientDataSet();
-  void TQryBtnClick();
   void TCrtTxTBtnClick();
   void WriteDelimitedText(const QString& fileName);
   void TCrtHTMLBtnClick();
@@ -495,6 +434,9 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
+
+  // --- The Copy / Convert tab (copy_convert_tab.h) ---
+  TCopyConvertTab& CopyConvert() const { return *copyConvert_; }
 
   // --- The Options tab (options.h) ---
   TOptionsTab& Options() const { return *options_; }
@@ -563,7 +505,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
                        const QString& indexFields);
 
   void BindGrids();
-  void BindCopyTab();
+  // View/Edit's Query, Create Text, Create HTML, Create Excel and Print buttons.
+  void ConnectViewOutputs();
   // Gives the grid exports the window's yes/no question and the shell's open.
   void InstallGridExportServices();
   // The copy side's data sets, created on first use.
@@ -572,7 +515,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // createLine: a "CreateDatabase=" line for conversion targets (empty for the copy sides).
   QString ConnectCopySide(data::TConnection& c, const QString& fileName, const QString& ext, QComboBox* combo,
                           bool listTables, const QString& createLine = QString());
-  bool CopyDataSets(cds::TDataSet& from, cds::TDataSet& to);
   // The sign-on retry after a refused connection; false when the sign-on was cancelled.
   bool SignOnRetry(const QString& fileName, const QString& ext);
   // The MySQL lines with their sign-on; false when the sign-on was cancelled.
@@ -617,6 +559,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QStringList args_;
   QString rootOverride_;
   std::unique_ptr<TOptionsTab> options_;
+  std::unique_ptr<TCopyConvertTab> copyConvert_;
   std::unique_ptr<TShareLan> lan_;
   std::unique_ptr<TShareCloud> cloud_;
   std::unique_ptr<TMailPanel> mail_;

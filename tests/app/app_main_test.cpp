@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include "app/centering_panel.h"
+#include "app/copy_convert_tab.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
@@ -372,8 +373,12 @@ TEST_F(Options, TheListsOfAStoredStyleAreReadableAfterARestart) {
     QCoreApplication::processEvents();
     ASSERT_EQ(Main().ListBox7->currentRow(), index);
     const QColor want = QColor::fromRgba(app::StyleTextColor(index));
-    const std::vector<QWidget*> lists = {Main().ListBox7, Main().TreeView1, Main().ListBox1,
-                                         Main().ListBox3, Main().Grid2,     Main().StringGrid2};
+    const std::vector<QWidget*> lists = {Main().ListBox7,
+                                         Main().CopyConvert().TreeView1,
+                                         Main().CopyConvert().ListBox1,
+                                         Main().CopyConvert().ListBox3,
+                                         Main().Grid2,
+                                         Main().StringGrid2};
     for (QWidget* list : lists) {
       EXPECT_EQ(list->palette().color(QPalette::Text), want) << list->objectName().toStdString();
     }

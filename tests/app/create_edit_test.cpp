@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 
+#include "app/copy_convert_tab.h"
 #include "app/data_entry_form.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
@@ -320,10 +321,10 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabItem3);
   EXPECT_EQ(copiedFrom, backup);
   EXPECT_EQ(copiedTo, file);
-  EXPECT_EQ(Main().Label14->text(), backup);
-  EXPECT_EQ(Main().Label15->text(), file);
-  EXPECT_EQ(Main().ListBox1->count(), 3);  // the backup's fields, ready to be matched
-  EXPECT_EQ(Main().ListBox2->count(), 3);
+  EXPECT_EQ(Main().CopyConvert().Label14->text(), backup);
+  EXPECT_EQ(Main().CopyConvert().Label15->text(), file);
+  EXPECT_EQ(Main().CopyConvert().ListBox1->count(), 3);  // the backup's fields, ready to be matched
+  EXPECT_EQ(Main().CopyConvert().ListBox2->count(), 3);
 }
 
 // The backup made when a file is chosen for redesign may be read by whoever may read the file, and by

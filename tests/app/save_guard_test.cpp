@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "app/copy_convert_tab.h"
 #include "app/style_list.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/data/connection.h"
@@ -385,14 +386,14 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt
                            {db, QStringLiteral("CREATE TABLE IF NOT EXISTS M (T varchar(10)); DELETE FROM M;"
                                                "INSERT INTO M VALUES ('marker');")});
          script->QueueFile({true, db, 1});
-         Main().OpenCopyFile(3);
+         Main().CopyConvert().OpenCopyFile(3);
          script->QueueFile({true, target, 1});
-         Main().OpenCopyFile(4);
-         Main().ListBox1->setCurrentRow(0);
-         Main().ListBox2->setCurrentRow(0);
-         Main().CpySelMatBtnClick();
+         Main().CopyConvert().OpenCopyFile(4);
+         Main().CopyConvert().ListBox1->setCurrentRow(0);
+         Main().CopyConvert().ListBox2->setCurrentRow(0);
+         Main().CopyConvert().CpySelMatBtnClick();
          if (writable) script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
-         Main().CpyCopyBtn->click();
+         Main().CopyConvert().CpyCopyBtn->click();
        }},
   };
   enum TKind { kMode0600, kMode0640, kLink, kLeftovers, kReadOnly };
@@ -514,15 +515,15 @@ TEST_F(SaveGuard, ACopySourceReadIntoTheSheetGridIsNeverSavedOverTheFileShownBef
 
     Main().TabControl1->setCurrentWidget(Main().TabItem3);
     script->QueueFile({true, source, 5});
-    Main().TOpenFrBtn->click();
-    ASSERT_EQ(Main().Label14->text(), source);
+    Main().CopyConvert().TOpenFrBtn->click();
+    ASSERT_EQ(Main().CopyConvert().Label14->text(), source);
     ASSERT_TRUE(Main().HandlerState().FREXL_FLG);
     // View/Edit shows the From file's first sheet as that file's, its sheets listed.
     Main().TabControl1->setCurrentWidget(Main().TabItem1);
     EXPECT_EQ(Main().DATABASE_FILE.toStdString(), source.toStdString());
     EXPECT_EQ(Main().Label1->text().toStdString(), source.toStdString());
-    EXPECT_EQ(Main().CMBDATATBL->count(), Main().CMBCOPYFRTBL->count());
-    EXPECT_EQ(Main().CMBDATATBL->currentText(), Main().CMBCOPYFRTBL->itemText(0));
+    EXPECT_EQ(Main().CMBDATATBL->count(), Main().CopyConvert().CMBCOPYFRTBL->count());
+    EXPECT_EQ(Main().CMBDATATBL->currentText(), Main().CopyConvert().CMBCOPYFRTBL->itemText(0));
     EXPECT_FALSE(Main().SheetChanged());
 
     OpenWithButton(other);
@@ -546,17 +547,17 @@ TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhere
 
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Cancel);
-  Main().TOpenFrBtn->click();
+  Main().CopyConvert().TOpenFrBtn->click();
   EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
   EXPECT_FALSE(Main().HandlerState().FREXL_FLG);
-  EXPECT_EQ(Main().CMBCOPYFRTBL->count(), 0);
+  EXPECT_EQ(Main().CopyConvert().CMBCOPYFRTBL->count(), 0);
   EXPECT_EQ(Main().ViewFile(), book);
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"kept");
   EXPECT_TRUE(Main().SheetChanged());
 
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Yes);
-  Main().TOpenFrBtn->click();
+  Main().CopyConvert().TOpenFrBtn->click();
   const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
   EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
   EXPECT_TRUE(values.contains(QStringLiteral("A2='kept'"))) << values.toStdString();
@@ -611,13 +612,13 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     m.TabControl1->setCurrentWidget(m.TabItem3);
     script->QueueFile({true, b, 5});
     if (c.edit) script->QueueAnswer(c.answer);
-    m.TOpenToBtn->click();
+    m.CopyConvert().TOpenToBtn->click();
     EXPECT_EQ(script->PendingAnswers(), 0u);
     EXPECT_EQ(Asked(QStringLiteral("\"Values\" of ") + a), c.edit);
     m.TabControl1->setCurrentWidget(m.TabItem2);
     if (c.answer == ui::MsgButton::Cancel) {
       // Both tabs as they were: no To file, Create/Edit on a.xls with the edit.
-      EXPECT_EQ(m.CMBCOPYTOTBL->count(), 0);
+      EXPECT_EQ(m.CopyConvert().CMBCOPYTOTBL->count(), 0);
       EXPECT_FALSE(m.HandlerState().TOEXL_FLG);
       EXPECT_EQ(m.DATABASE_FILE2, a);
       EXPECT_EQ(m.Edit3->text(), a);
@@ -757,7 +758,7 @@ TEST_F(SaveGuard, TextStillInTheCellEditorIsAskedAboutBeforeTheCopySourceTakesTh
   Type(1, 2, QStringLiteral("typed"), Main().GridExl1, false);
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Yes);
-  Main().TOpenFrBtn->click();
+  Main().CopyConvert().TOpenFrBtn->click();
   EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
   EXPECT_EQ(script->PendingAnswers(), 0u);
   const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
@@ -788,7 +789,7 @@ TEST_F(SaveGuard, TheFileShownBeforeClosesWhenTheCopySourceTakesTheGrid) {
     OpenWithButton(shown);
     ASSERT_TRUE((m.FDTable1 && m.FDTable1->Active()) || (m.ClientDataSet1 && m.ClientDataSet1->Active()));
     script->QueueFile({true, source, 5});
-    m.TOpenFrBtn->click();
+    m.CopyConvert().TOpenFrBtn->click();
     EXPECT_EQ(m.ViewFile(), source);
     EXPECT_FALSE(m.FDTable1->Active());
     EXPECT_FALSE(m.FDConnection1->Connected());
