@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -78,7 +79,7 @@ void TTesselyn1::ApplyStyleColors() {
     if (designUnchanged) MarkDesignUnchanged();
   }
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
-                     static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {
+                     static_cast<QWidget*>(Grid4), static_cast<QWidget*>(CreateEdit().StringGrid2)}) {
     SetTextColor(g, c);
   }
   const char* headers[3] = {"Date", "From EMail", "Subject"};

@@ -27,6 +27,7 @@
 
 #include "app/app_windows.h"
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
 #include "app/design_file.h"
@@ -82,6 +83,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
       rootOverride_(rootPath),
       options_(std::make_unique<TOptionsTab>(*this)),
       copyConvert_(std::make_unique<TCopyConvertTab>(*this)),
+      createEdit_(std::make_unique<TCreateEditTab>(*this)),
       lan_(std::make_unique<TShareLan>(*this)),
       cloud_(std::make_unique<TShareCloud>(*this)),
       mail_(std::make_unique<TMailPanel>(*this)) {
@@ -89,7 +91,7 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
   BindGrids();
-  ConnectDesignTab();
+  CreateEdit().ConnectDesignTab();
   ConnectViewSheetGrid();
   EnsureCopyDataSets();
   CopyConvert().ConnectCopyTab();

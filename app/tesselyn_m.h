@@ -60,6 +60,7 @@ class TMailPanel;
 class TShareLan;
 class TOptionsTab;
 class TCopyConvertTab;
+class TCreateEditTab;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -97,6 +98,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   friend class TShareLan;
   friend class TOptionsTab;
   friend class TCopyConvertTab;
+  friend class TCreateEditTab;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -207,21 +209,11 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   sheetgrid::TSheetGrid* GridExl1 = nullptr;
   // View/Edit's "Set Excel Grid Features" panel beside GridExl1.
   TExcelGridPanel* Panel3 = nullptr;
-  // Create/Edit
-  QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
-  QComboBox* CMBDATATBL2 = nullptr;
-  QTableWidget* StringGrid2 = nullptr;
-  // Hidden: holds the lines of a text file while it is loaded into the design grid.
-  QPlainTextEdit* Memo1 = nullptr;
+  // Create/Edit (its toolbar, table list, structure grid and field editor are the tab's): the data grids
+  // and the sheet grid with its "Set Excel Grid Features" panel.
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
   sheetgrid::TSheetGrid* GridExl2 = nullptr;
-  // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
-  QWidget *Panel1 = nullptr, *Panel4 = nullptr;
   TExcelGridPanel* Panel2 = nullptr;
-  QSplitter* Splitter1 = nullptr;
-  QLineEdit *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr;
-  QComboBox* CMBFIELDTYP2 = nullptr;
-  QPushButton *DBUpBtn, *DBDwnBtn, *DBSaveBtn, *DBDeltBtn, *DBAddBtn, *DBClearBtn;
   // Share Files (the buttons of the local-network exchange and of the mail panel are theirs); StringGrid4
   // lists the messages of the mail panel, TreeView2 the transfers on the network or the cloud storage.
   QPushButton *TShrDelBtn, *TGSheetsBtn2, *TSHelpBtn;
@@ -341,34 +333,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QString ConvertPassword(const QString& text) const;
   QString UnConvertPassword(const QString& text) const;
 
-  // Create/Edit: designing a table (create_edit.cpp), saving it (table_design_save.cpp), text files
-  // into the design grid (design_text.cpp), the Excel grid features (excel_grid_panel.cpp) and the
-  // data-entry form (data_entry_form.cpp).
-  void TDsgnOpenBtnClick();
-  void TDsgnNewBtnClick();
-  bool Edit3DblClick();  // false when the dialog was cancelled
-  // book: the workbook fileName names, already read (a workbook is read before the tab changes, so
-  // that a Cancel in its password question leaves the tab as it was); read here when none is given.
-  void OpenDesignFile(const QString& fileName, workbook::TXlsFile* book = nullptr);
-  void CMBDATATBL2Change();
-  void CMBDATATBL2Enter();
-  void CMBDATATBL2KeyDown();
-  void StringGrid2SelChanged();
-  void Edit4Change();
-  void Edit5Change();
-  void CMBFIELDTYP2Change();
-  void DBAddBtnClick();
-  void DBSaveBtnClick();
-  void DBDeltBtnClick();
-  void DBClearBtnClick();
-  void DBUpBtnClick();
-  void DBDwnBtnClick();
-  void DeleteFieldRow(int row);
-  int FieldRowOfName(const QString& lowerName) const;
-  cds::TFieldType FieldTypeOfName(const QString& typeName) const;
-  int FieldTypeIndexOfName(const QString& typeName) const;
-  void TDsgnSaveBtnClick();
-  void LoadTextIntoDesignGrid(const QString& fileName);
+  // Create/Edit's sheet grid and its feature panel (excel_grid_features.cpp).
   void ReadExcelGridFeatures2();
   void ExlGrdOKBtnClick();
   void GridExl2SelectCell(int ACol, int ARow);
@@ -378,16 +343,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void TApplyGrdExl1BtnClick();
   void GridExl1SelectCell(int ACol, int ARow);
   void GridExl1DblClick();
-  void TDsgnFormBtnClick();
-  // The backup copy of a design file, made in-process before the file is touched: false (and the
-  // reason shown) when it could not be made completely.
-  bool MakeDesignBackup(const QString& source, const QString& backup);
-  // The structure grid's cell texts (empty for a missing cell).
-  QString DesignCell(int row, int col) const;
-  void SetDesignCell(int row, int col, const QString& text);
-  // Told after a save that re-created a backed-up design (backup, new file): Copy / Convert takes them
-  // as the source and target of a copy.
-  std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
 
   // Styles
   void ListBox7ItemClick();
@@ -435,6 +390,9 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
 
+  // --- The Create/Edit tab (create_edit_tab.h) ---
+  TCreateEditTab& CreateEdit() const { return *createEdit_; }
+
   // --- The Copy / Convert tab (copy_convert_tab.h) ---
   TCopyConvertTab& CopyConvert() const { return *copyConvert_; }
 
@@ -466,39 +424,24 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QWidget* BuildOptionsTab();
   // The Create/Edit tab below its toolbar.
   QWidget* BuildDesignArea();
-  void ConnectDesignTab();
   // GridExl1's clicks, keys and double-clicks, and Panel3's Apply.
   void ConnectViewSheetGrid();
   // Loads a picture file into a panel and shows it in the panel's selected cell of its grid (and in
   // every other cell that shows the panel's picture).
   void PutPictureInCell(TExcelGridPanel& panel, sheetgrid::TSheetGrid& grid);
   void BindDesignWorkbook();
-  // Fills the structure grid from field definitions; a row follows the last field when addTrailing.
-  void FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing);
-  // Connects the Create/Edit connection with the lines of a design file's extension; false when
-  // the open was abandoned (sign-on cancelled).
-  bool ConnectDesignFile(const QString& fileName, const QString& ext);
-  // Whether a design backup holds a table to copy records from (false for a copy of an empty database).
-  bool BackupHoldsTables(const QString& backup, const QString& ext);
-  void SaveDesignAsClientDataSet(const cds::TFieldDefs& defs);
-  void SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs);
   void SaveDesignToWorkbook();
   // Writes GridExl2 into the sheet of that name of DATABASE_FILE2 (a sheet of another name is added);
   // with `ask`, replacing a sheet of an existing file is asked first. False when the user said No.
   bool SaveDesignSheet(const QString& name, bool ask);
   // The sheet name the table list gives the design grid ("Sheet1" when it names none).
   QString DesignSheetName() const;
-  // What OpenDesignFile does first: pending edits posted, the data sets closed, the design area hidden
-  // and the table list emptied.
-  void CloseDesignFile();
-  void StoreTextRows(cds::TDataSet& target);
   // Reads a workbook into the design sheet grid and its sheet names into the table list; reads one
   // sheet of it.
   // sheetName: the sheet shown (the one active in the file when empty).
   void LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book = nullptr,
                           const QString& sheetName = QString());
   void LoadDesignSheet(const QString& fileName, const QString& sheetName);
-  cds::TFieldDefs DesignFieldDefs() const;
   void FillFieldTypeTable();
   // Opens one of the program's client data-set files, creating it with `defs` when missing.
   void OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,
@@ -560,6 +503,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QString rootOverride_;
   std::unique_ptr<TOptionsTab> options_;
   std::unique_ptr<TCopyConvertTab> copyConvert_;
+  std::unique_ptr<TCreateEditTab> createEdit_;
   std::unique_ptr<TShareLan> lan_;
   std::unique_ptr<TShareCloud> cloud_;
   std::unique_ptr<TMailPanel> mail_;

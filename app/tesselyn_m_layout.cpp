@@ -25,6 +25,7 @@
 
 #include "app/centering_panel.h"
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/excel_grid_panel.h"
 #include "app/flow_layout.h"
@@ -242,7 +243,7 @@ void TTesselyn1::BuildWindow() {
     Label1->setText(QStringLiteral("Cancelling..."));
   });
   connect(TabControl1, &QTabWidget::currentChanged, this, ui::Guard([this] { TabControl1Change(); }));
-  for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TSHelpBtn, Options().TOHelpBtn}) {
+  for (QPushButton* help : {THelpBtn, TSHelpBtn, Options().TOHelpBtn}) {
     connect(help, &QPushButton::clicked, this, ui::Guard([this] { THelpBtnClick(); }));
   }
   connect(TGraphBtn, &QPushButton::clicked, this, ui::Guard([this] { TGraphBtnClick(); }));
@@ -311,20 +312,21 @@ QWidget* TTesselyn1::BuildDesignTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
+  TCreateEditTab& e = CreateEdit();
+  e.TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
   BindNavigator3 = new TBindNavigator("BindNavigator3");
   BindNavigator2 = new TBindNavigator("BindNavigator2");
-  CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
-  TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
-  Edit3 = new QLineEdit;
-  Edit3->setObjectName(QStringLiteral("Edit3"));
-  Edit3->setMinimumWidth(260);
-  t->addWidget(Edit3);
-  TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
-  TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
-  TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
+  e.CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
+  e.TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
+  e.Edit3 = new QLineEdit;
+  e.Edit3->setObjectName(QStringLiteral("Edit3"));
+  e.Edit3->setMinimumWidth(260);
+  t->addWidget(e.Edit3);
+  e.TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
+  e.TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
+  e.TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
   t->addStretch(1);
-  TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
+  e.TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
 
   Grid3 = MakeGrid("Grid3");
   Grid4 = MakeGrid("Grid4");
@@ -572,12 +574,12 @@ QList<QWidget*> TTesselyn1::StyleSizedControls() const {
           GDriveBtn,
           TGraphBtn,
           THelpBtn,
-          TDsgnOpenBtn,
-          TDsgnFormBtn,
-          TDsgnNewBtn,
-          TSendFileBtn,
-          TDsgnSaveBtn,
-          TDsgnHelpBtn,
+          CreateEdit().TDsgnOpenBtn,
+          CreateEdit().TDsgnFormBtn,
+          CreateEdit().TDsgnNewBtn,
+          CreateEdit().TSendFileBtn,
+          CreateEdit().TDsgnSaveBtn,
+          CreateEdit().TDsgnHelpBtn,
           CopyConvert().TOpenFrBtn,
           CopyConvert().TQryBtn,
           CopyConvert().TOpenToBtn,

@@ -21,6 +21,7 @@
 
 #include "app/centering_panel.h"
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
@@ -140,7 +141,8 @@ TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesEachNamedOnce) {
   EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("WideMemo"));
   // The field-type list offers no name twice.
   QStringList names;
-  for (int i = 0; i < m.CMBFIELDTYP2->count(); ++i) names << m.CMBFIELDTYP2->itemText(i);
+  for (int i = 0; i < m.CreateEdit().CMBFIELDTYP2->count(); ++i)
+    names << m.CreateEdit().CMBFIELDTYP2->itemText(i);
   EXPECT_EQ(names.size(), 17);
   EXPECT_EQ(names.removeDuplicates(), 0);
   EXPECT_EQ(m.DATATYP_ARR[13], cds::ftWideMemo);
@@ -378,7 +380,7 @@ TEST_F(Options, TheListsOfAStoredStyleAreReadableAfterARestart) {
                                          Main().CopyConvert().ListBox1,
                                          Main().CopyConvert().ListBox3,
                                          Main().Grid2,
-                                         Main().StringGrid2};
+                                         Main().CreateEdit().StringGrid2};
     for (QWidget* list : lists) {
       EXPECT_EQ(list->palette().color(QPalette::Text), want) << list->objectName().toStdString();
     }

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/gsheet.h"
@@ -76,7 +77,7 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
     m.ListBox7ItemClick();
     for (QWidget* g :
          {static_cast<QWidget*>(m.Grid1), static_cast<QWidget*>(m.Grid2), static_cast<QWidget*>(m.Grid3),
-          static_cast<QWidget*>(m.Grid4), static_cast<QWidget*>(m.StringGrid2)}) {
+          static_cast<QWidget*>(m.Grid4), static_cast<QWidget*>(m.CreateEdit().StringGrid2)}) {
       EXPECT_EQ(TextColorOf(g), c.color) << c.index << " " << g->objectName().toStdString();
     }
     for (QWidget* w :

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/style_list.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/data/connection.h"
@@ -374,10 +375,10 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt
        [this](const QString& target, bool) {
          Main().TabControl1->setCurrentWidget(Main().TabItem2);
          script->QueueFile({true, target, 1});
-         Main().TDsgnOpenBtn->click();
+         Main().CreateEdit().TDsgnOpenBtn->click();
          Main().GridExl2->GridData().SetCells(1, 2, u"marker");
          script->QueueAnswer(ui::MsgButton::Yes);
-         Main().TDsgnSaveBtn->click();
+         Main().CreateEdit().TDsgnSaveBtn->click();
        }},
       {"Copy / Convert", "Values",
        [this](const QString& target, bool writable) {
@@ -603,9 +604,9 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     auto& m = Main();
     m.TabControl1->setCurrentWidget(m.TabItem2);
     script->QueueFile({true, a, 5});
-    m.TDsgnOpenBtn->click();
+    m.CreateEdit().TDsgnOpenBtn->click();
     ASSERT_EQ(m.DATABASE_FILE2, a);
-    ASSERT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+    ASSERT_EQ(m.CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Values"));
     if (c.edit) Type(1, 2, QStringLiteral("mine"), m.GridExl2);
     const size_t asked = script->Messages().size();
 
@@ -621,18 +622,18 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
       EXPECT_EQ(m.CopyConvert().CMBCOPYTOTBL->count(), 0);
       EXPECT_FALSE(m.HandlerState().TOEXL_FLG);
       EXPECT_EQ(m.DATABASE_FILE2, a);
-      EXPECT_EQ(m.Edit3->text(), a);
+      EXPECT_EQ(m.CreateEdit().Edit3->text(), a);
       EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
       EXPECT_TRUE(m.DesignSheetChanged());
       EXPECT_EQ(Bytes(a), aBytes);
       continue;
     }
     EXPECT_EQ(m.DATABASE_FILE2.toStdString(), b.toStdString());
-    EXPECT_EQ(m.Edit3->text().toStdString(), b.toStdString());
+    EXPECT_EQ(m.CreateEdit().Edit3->text().toStdString(), b.toStdString());
     EXPECT_EQ(m.Label1->text().toStdString(), b.toStdString());
-    ASSERT_EQ(m.CMBDATATBL2->count(), 2);
-    EXPECT_EQ(m.CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
-    EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Sales"));
+    ASSERT_EQ(m.CreateEdit().CMBDATATBL2->count(), 2);
+    EXPECT_EQ(m.CreateEdit().CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
+    EXPECT_EQ(m.CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Sales"));
     EXPECT_EQ(m.GridExl2->GridData().Cells(1, 1), u"Region");
     EXPECT_FALSE(m.DesignSheetChanged());
     EXPECT_EQ(Bytes(b), bBytes);
@@ -649,7 +650,7 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     // Create/Edit's Save writes into b.xls's sheet, asked as b.xls's.
     Type(3, 4, QStringLiteral("saved"), m.GridExl2);
     script->QueueAnswer(ui::MsgButton::Yes);
-    m.TDsgnSaveBtn->click();
+    m.CreateEdit().TDsgnSaveBtn->click();
     EXPECT_TRUE(Asked(b + QStringLiteral(" already exists. Its sheet \"Sales\" will be replaced")));
     EXPECT_FALSE(Asked(a + QStringLiteral(" already exists.")));
     EXPECT_EQ(Bytes(a), aNow);
@@ -674,7 +675,7 @@ TEST_F(SaveGuard, ClosingAsksAboutAChangedSheetOfCreateEdit) {
     auto& m = Main();
     m.TabControl1->setCurrentWidget(m.TabItem2);
     script->QueueFile({true, a, 5});
-    m.TDsgnOpenBtn->click();
+    m.CreateEdit().TDsgnOpenBtn->click();
     Type(1, 2, QStringLiteral("typed"), m.GridExl2, false);
     script->QueueAnswer(answer);
     m.close();
@@ -708,17 +709,18 @@ TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
   } roads[] = {
       {"another sheet", false,
        [this](const QString&) {
-         Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Second")));
+         Main().CreateEdit().CMBDATATBL2->setCurrentIndex(
+             Main().CreateEdit().CMBDATATBL2->findText(QStringLiteral("Second")));
        }},
       {"another file", false,
        [this](const QString& other) {
          script->QueueFile({true, other, 5});
-         Main().TDsgnOpenBtn->click();
+         Main().CreateEdit().TDsgnOpenBtn->click();
        }},
       {"a new table", true,
        [this](const QString& other) {
          script->QueueFile({true, other, 5});
-         Main().TDsgnNewBtn->click();
+         Main().CreateEdit().TDsgnNewBtn->click();
        }},
   };
   for (const auto& road : roads) {
@@ -731,7 +733,7 @@ TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
       auto& m = Main();
       m.TabControl1->setCurrentWidget(m.TabItem2);
       script->QueueFile({true, a, 5});
-      m.TDsgnOpenBtn->click();
+      m.CreateEdit().TDsgnOpenBtn->click();
       Type(1, 2, QStringLiteral("mine"), m.GridExl2);
       script->QueueAnswer(answer);
       road.go(b);
@@ -739,7 +741,7 @@ TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
       EXPECT_EQ(Bytes(a), before);
       if (answer == ui::MsgButton::Cancel) {
         EXPECT_EQ(m.DATABASE_FILE2, a);
-        EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+        EXPECT_EQ(m.CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Values"));
         EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
         EXPECT_EQ(script->PendingAnswers(), road.fileLeft ? 1u : 0u);
       } else {

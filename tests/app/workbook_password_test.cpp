@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/workbook_password_dlg.h"
 #include "platform/rtl/abort.h"
 #include "platform/rtl/files.h"
@@ -245,7 +246,7 @@ TEST_F(WorkbookPassword, TheWindowOfAPasswordCheckStopsItWithCancel) {
   Main().TabControl1->setCurrentWidget(Main().TabItem2);
   shown = 0;
   script->QueueFile({true, Encrypted(QStringLiteral("standard_aes128.xlsx")), 1});
-  Main().TDsgnOpenBtn->click();
+  Main().CreateEdit().TDsgnOpenBtn->click();
   EXPECT_GE(shown, 1);
   EXPECT_EQ(said, QStringLiteral("Checking the password of standard_aes128.xlsx ..."));
   EXPECT_EQ(Messages(), QString());
@@ -270,7 +271,7 @@ TEST_F(WorkbookPassword, CreateEditAsksForThePasswordAndCancelKeepsTheFileShown)
   {
     TDialogAnswers answers({QStringLiteral("oops"), QStringLiteral("secret")});
     script->QueueFile({true, book, 1});
-    Main().TDsgnOpenBtn->click();
+    Main().CreateEdit().TDsgnOpenBtn->click();
     ASSERT_EQ(answers.Seen.size(), 2u);
     EXPECT_EQ(answers.Seen[1].Message, kWrongMessage);
   }
@@ -280,7 +281,7 @@ TEST_F(WorkbookPassword, CreateEditAsksForThePasswordAndCancelKeepsTheFileShown)
   {
     TDialogAnswers answers({std::nullopt});
     script->QueueFile({true, Encrypted(QStringLiteral("rc4md5.xls")), 1});
-    Main().TDsgnOpenBtn->click();
+    Main().CreateEdit().TDsgnOpenBtn->click();
     EXPECT_EQ(answers.Seen.size(), 1u);
   }
   EXPECT_EQ(Messages(), QString());
