@@ -15,6 +15,7 @@
 
 #include "app/app_windows.h"
 #include "app/copy_convert.h"
+#include "app/copy_convert_tab.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
@@ -117,7 +118,7 @@ void SheetColumnField(const sheetgrid::TSheetGridData& grid, int col, cds::TFiel
 
 }  // namespace
 
-void TTesselyn1::TClrCnvBtnClick() {
+void TCopyConvertTab::TClrCnvBtnClick() {
   if (!TreeView1) return;
   TreeView1->setUpdatesEnabled(false);
   TreeView1->clear();
@@ -128,15 +129,15 @@ void TTesselyn1::TClrCnvBtnClick() {
   TreeView1->setUpdatesEnabled(true);
   if (Edit7) Edit7->clear();
   if (Edit8) Edit8->clear();
-  SKIP_FLG = true;
+  m_.SKIP_FLG = true;
   if (CMBCOPYFRTBL) CMBCOPYFRTBL->clear();
   if (CMBCOPYTOTBL) CMBCOPYTOTBL->clear();
-  SKIP_FLG = false;
+  m_.SKIP_FLG = false;
   if (ListBox1) ListBox1->clear();
   if (ListBox2) ListBox2->clear();
 }
 
-void TTesselyn1::TOpnFileCvnBtnClick() {
+void TCopyConvertTab::TOpnFileCvnBtnClick() {
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Select File To Copy From");
   request.filters = {QStringLiteral("DataSnap Files (*.cds)"),
@@ -146,20 +147,20 @@ void TTesselyn1::TOpnFileCvnBtnClick() {
                      QStringLiteral("Firebird Files (*.fdb)"),
                      QStringLiteral("Excell Files (*.xls *.xlsx)"),
                      QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.fdb *.xls *.xlsx *.gdb)")};
-  request.filterIndex = HLDFILE_INDEX4;
-  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
+  request.filterIndex = m_.HLDFILE_INDEX4;
+  const ui::FileDialogResult chosen = ui::Ui().OpenFile(&m_, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   AddFileToConvert(chosen.path);
 }
 
-void TTesselyn1::AddFileToConvert(const QString& file) {
-  EnsureCopyDataSets();
+void TCopyConvertTab::AddFileToConvert(const QString& file) {
+  m_.EnsureCopyDataSets();
   if (TreeView1->topLevelItemCount() < 7) TClrCnvBtnClick();
   const QString ext = FileExtension(file);
   static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2}, {".SDB", 3},  {".GDB", 4},
                                                          {".FDB", 5}, {".XLS", 6}, {".XLSX", 6}, {".DBF", 7}};
   for (const auto& [e, index] : kIndexes)
-    if (ext == QLatin1String(e)) HLDFILE_INDEX4 = index;
+    if (ext == QLatin1String(e)) m_.HLDFILE_INDEX4 = index;
   auto addNode = [this](int category, const QString& text, const QStringList& children) {
     auto* node = new QTreeWidgetItem(TreeView1->topLevelItem(category));
     node->setText(0, text);
@@ -169,7 +170,7 @@ void TTesselyn1::AddFileToConvert(const QString& file) {
   if (ext == QLatin1String(".CDS")) {
     addNode(1, file, {});
   } else if (ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX")) {
-    addNode(5, file, LoadSheetNameList(SheetGridExcelIO1, file));
+    addNode(5, file, LoadSheetNameList(m_.SheetGridExcelIO1, file));
   } else if (ext == QLatin1String(".DBF")) {
     addNode(6, file, {});
   } else if (ext == QLatin1String(".MDB") || ext == QLatin1String(".SDB") || ext == QLatin1String(".GDB") ||
@@ -179,35 +180,36 @@ void TTesselyn1::AddFileToConvert(const QString& file) {
                          : ext == QLatin1String(".FDB") ? 4
                                                         : 2;
     // The listing connection is closed on every way out.
-    const rtl::TScopeExit closeListing([c = FDConnection5.get()] { c->Close(); });
+    const rtl::TScopeExit closeListing([c = m_.FDConnection5.get()] { c->Close(); });
     QStringList children;
     try {
       QComboBox names;
-      ConnectCopySide(*FDConnection5, file, ext, &names, true);
+      m_.ConnectCopySide(*m_.FDConnection5, file, ext, &names, true);
       for (int i = 0; i < names.count(); ++i) children << names.itemText(i);
     } catch (const std::exception& e) {
-      FDConnection5->Close();
+      m_.FDConnection5->Close();
       if (ext != QLatin1String(".MDB") && ext != QLatin1String(".FDB")) {
         ui::ShowMessage(
-            this, QStringLiteral("The file %1 cannot be opened: %2").arg(file, QString::fromUtf8(e.what())));
+            &m_, QStringLiteral("The file %1 cannot be opened: %2").arg(file, QString::fromUtf8(e.what())));
         return;
       }
-      if (!ConvertSignOnRetry(*this, *FDConnection5, file, ext)) return;
-      for (const std::u16string& n : FDConnection5->GetTableNames()) children << QString::fromStdU16String(n);
+      if (!ConvertSignOnRetry(m_, *m_.FDConnection5, file, ext)) return;
+      for (const std::u16string& n : m_.FDConnection5->GetTableNames())
+        children << QString::fromStdU16String(n);
     }
     if (!children.isEmpty()) addNode(category, file, children);
   }
 }
 
-void TTesselyn1::TDelFileBtnClick() {
+void TCopyConvertTab::TDelFileBtnClick() {
   QTreeWidgetItem* node = TreeView1->currentItem();
   if (!node || !node->parent()) return;
-  if (!ui::AskYesNo(this, QStringLiteral("Do You Want to Delete - ") + node->text(0) + QStringLiteral(" ?")))
+  if (!ui::AskYesNo(&m_, QStringLiteral("Do You Want to Delete - ") + node->text(0) + QStringLiteral(" ?")))
     return;
   delete node;
 }
 
-void TTesselyn1::Edit7DblClick() {
+void TCopyConvertTab::Edit7DblClick() {
   const int index = CMBCNVTOFILE->currentIndex();
   if (index < 0 || index >= 6) return;
   const QString ext = QString::fromLatin1(kTargetExtensions[index]).toLower();
@@ -217,7 +219,7 @@ void TTesselyn1::Edit7DblClick() {
   request.fileName = QStringLiteral("FileName");
   // A save dialog, so a file that does not exist yet can be named.
   request.confirmOverwrite = false;
-  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(&m_, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   // A name typed with the type's extension keeps it once.
   QString path = chosen.path;
@@ -226,9 +228,9 @@ void TTesselyn1::Edit7DblClick() {
   Edit8->setText(FileNamePart(path).trimmed() + ext);
 }
 
-bool TTesselyn1::ValidateConvertTarget() {
+bool TCopyConvertTab::ValidateConvertTarget() {
   auto fail = [this](const char* text, QLineEdit* focus) {
-    ui::ShowMessage(this, QString::fromLatin1(text));
+    ui::ShowMessage(&m_, QString::fromLatin1(text));
     focus->setFocus();
     return false;
   };
@@ -246,7 +248,7 @@ bool TTesselyn1::ValidateConvertTarget() {
   return true;
 }
 
-void TTesselyn1::NameConvertTargetAfterSource() {
+void TCopyConvertTab::NameConvertTargetAfterSource() {
   // The target is the name in the file-name box, in the folder of the location box: a name the user
   // typed there holds. Only the location dialog's word "FileName", left as it was, stands for the name
   // of the first file to convert, never for a file called FileName.
@@ -276,7 +278,7 @@ void TTesselyn1::NameConvertTargetAfterSource() {
   Edit8->setText(FileNamePart(named));
 }
 
-void TTesselyn1::ConvertBtnClick() {
+void TCopyConvertTab::ConvertBtnClick() {
   if (COPY_RUNNING) return;
   if (!ValidateConvertTarget()) return;
   NameConvertTargetAfterSource();
@@ -284,7 +286,7 @@ void TTesselyn1::ConvertBtnClick() {
   const grid_excel::TWorkbookPasswordMemo passwords;
   // The workbook written is opened in the desktop's program once, when the conversion ends, not after
   // each of its sheets.
-  grid_excel::TASGIOOptions& o = SheetGridExcelIO2.Options();
+  grid_excel::TASGIOOptions& o = m_.SheetGridExcelIO2.Options();
   const bool showAtEnd = o.ExportShowInExcel;
   const rtl::TScopeExit restoreShow([&o, showAtEnd] { o.ExportShowInExcel = showAtEnd; });
   o.ExportShowInExcel = false;
@@ -316,7 +318,7 @@ void TTesselyn1::ConvertBtnClick() {
       }
     }
   }
-  FRMCONVRT_FLG = false;
+  m_.FRMCONVRT_FLG = false;
   QString target = Edit7->text();
   if (CMBCNVTOFILE->currentIndex() == 0 && !lastTable.isEmpty())
     target = FolderOf(target) + SafeNameComponent(lastTable) + QStringLiteral(".cds");
@@ -324,25 +326,25 @@ void TTesselyn1::ConvertBtnClick() {
   // The target is shown on View/Edit (a workbook too: the view must not go on showing another file
   // under the target's name).
   if (FileExtension(target) != QLatin1String(".MYD")) {
-    OpenViewFile(target);
-    DATABASE_FILE = target;
+    m_.OpenViewFile(target);
+    m_.DATABASE_FILE = target;
   }
-  Label1->setText(target);
+  m_.Label1->setText(target);
   if (showAtEnd && FileExtension(target) == QLatin1String(".XLS") && QFileInfo::exists(target) &&
       grid_excel::GridExportServices().ShellOpen)
     grid_excel::GridExportServices().ShellOpen(target.toStdU16String());
 }
 
-void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
-  EnsureCopyDataSets();
-  gTypeTableOwner = this;
-  FRMCONVRT_FLG = true;
+void TCopyConvertTab::ConvertTable(const QString& target, const QString& table) {
+  m_.EnsureCopyDataSets();
+  gTypeTableOwner = &m_;
+  m_.FRMCONVRT_FLG = true;
   const QString ext = FileExtension(target);
   cds::TFieldDefs defs;
   for (int i = 0; i < ListBox1->count(); ++i) {
     cds::TFieldDef d = FieldDefFromLine(ListBox1->item(i)->text(), &TypeOfName);
     // A sheet's columns take the type their cells' values have (its field lines say only "String").
-    if (FREXL_FLG) SheetColumnField(GridExl1->GridData(), i + 1, d);
+    if (m_.FREXL_FLG) SheetColumnField(m_.GridExl1->GridData(), i + 1, d);
     defs.Add(d.Name, d.DataType, d.Size);
   }
   if (ext == QLatin1String(".CDS")) {
@@ -350,7 +352,7 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
     const QString file = FolderOf(target) + SafeNameComponent(table) + QStringLiteral(".cds");
     Edit8->setText(SafeNameComponent(table) + QStringLiteral(".cds"));
     if (QFileInfo::exists(file) &&
-        !ui::AskYesNo(this, QStringLiteral("The file %1 already exists. Replace it?").arg(file)))
+        !ui::AskYesNo(&m_, QStringLiteral("The file %1 already exists. Replace it?").arg(file)))
       return;
     cds::TClientDataSet fresh;
     fresh.FieldDefs() = defs;
@@ -366,7 +368,7 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
     sheetgrid::TSheetGridData header;
     ResetGrid(header, ListBox1->count() + 1, 2);
     TTextCells names;
-    for (int i = 0; i < ListBox1->count() && !FREXL_FLG; ++i) {
+    for (int i = 0; i < ListBox1->count() && !m_.FREXL_FLG; ++i) {
       header.SetCells(i + 1, 1, defs[i].Name);
       names.Mark(i + 1, 1);
     }
@@ -376,7 +378,7 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
       for (const QString& s : sheets) {
         if (s.compare(table, Qt::CaseInsensitive) == 0 &&
             !ui::AskYesNo(
-                this, QStringLiteral("The sheet %1 already exists in %2. Replace it?").arg(table, target)))
+                &m_, QStringLiteral("The sheet %1 already exists in %2. Replace it?").arg(table, target)))
           return;
       }
     }
@@ -386,16 +388,16 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
   } else {
     data::TTable* t = CopyToTable();
     if (t->Active()) t->Close();
-    data::TConnection& c = *FDConnection4;
+    data::TConnection& c = *m_.FDConnection4;
     const bool mysql = ext == QLatin1String(".MYD") || ext == QLatin1String(".SQL");
     const bool exists = !mysql && QFileInfo::exists(target);
-    ConnectCopySide(c, target, ext, nullptr, false,
-                    exists ? QStringLiteral("CreateDatabase=no") : QStringLiteral("CreateDatabase=yes"));
+    m_.ConnectCopySide(c, target, ext, nullptr, false,
+                       exists ? QStringLiteral("CreateDatabase=no") : QStringLiteral("CreateDatabase=yes"));
     // Only the converted table is created; an existing table of that name is replaced when the user
     // agrees, and no other table of the database is touched.
     if (c.TableExists(U16(table))) {
       if (!ui::AskYesNo(
-              this, QStringLiteral("The table %1 already exists in %2. Replace it?").arg(table, target))) {
+              &m_, QStringLiteral("The table %1 already exists in %2. Replace it?").arg(table, target))) {
         c.Close();
         return;
       }
@@ -409,7 +411,7 @@ void TTesselyn1::ConvertTable(const QString& target, const QString& table) {
   }
   CpyAutoBtnClick();
   CpyCopyBtnClick();
-  TabControl1->setCurrentIndex(0);
+  m_.TabControl1->setCurrentIndex(0);
 }
 
 }  // namespace app

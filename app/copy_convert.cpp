@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/app_windows.h"
+#include "app/copy_convert_tab.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
@@ -246,8 +247,15 @@ void TTesselyn1::EnsureCopyDataSets() {
   if (!ClientDataSet4) ClientDataSet4 = std::make_unique<cds::TClientDataSet>();
 }
 
-void TTesselyn1::BindCopyTab() {
-  EnsureCopyDataSets();
+TCopyConvertTab::TCopyConvertTab(TTesselyn1& main) : m_(main) {}
+
+TCopyConvertTab::~TCopyConvertTab() = default;
+
+data::TTable* TCopyConvertTab::CopyFromTable() const { return static_cast<data::TTable*>(m_.FDTable3.get()); }
+
+data::TTable* TCopyConvertTab::CopyToTable() const { return static_cast<data::TTable*>(m_.FDTable4.get()); }
+
+void TCopyConvertTab::ConnectCopyTab() {
   connect(TOpenFrBtn, &QPushButton::clicked, this, ui::Guard([this] { OpenCopyFile(3); }));
   connect(TOpenToBtn, &QPushButton::clicked, this, ui::Guard([this] { OpenCopyFile(4); }));
   connect(TCloseFrBtn, &QPushButton::clicked, this, ui::Guard([this] { TCloseFrBtnClick(); }));
@@ -261,23 +269,16 @@ void TTesselyn1::BindCopyTab() {
   connect(CpyCopyBtn, &QPushButton::clicked, this, ui::Guard([this] { CpyCopyBtnClick(); }));
   connect(TOpnFileCvnBtn, &QPushButton::clicked, this, ui::Guard([this] { TOpnFileCvnBtnClick(); }));
   connect(TDelFileBtn, &QPushButton::clicked, this, ui::Guard([this] { TDelFileBtnClick(); }));
+  connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(ConvertBtn, &QPushButton::clicked, this, ui::Guard([this] { ConvertBtnClick(); }));
   connect(TQryBtn, &QPushButton::clicked, this, ui::Guard([this] { TQryBtnClick(); }));
-  connect(TQueryBtn, &QPushButton::clicked, this, ui::Guard([this] { TQueryBtnClick(); }));
-  connect(TCrtTxTBtn, &QPushButton::clicked, this, ui::Guard([this] { TCrtTxTBtnClick(); }));
-  connect(TCrtHTMLBtn, &QPushButton::clicked, this, ui::Guard([this] { TCrtHTMLBtnClick(); }));
-  connect(TCrtExlBtn, &QPushButton::clicked, this, ui::Guard([this] { TCrtExlBtnClick(); }));
-  connect(TPrintBtn, &QPushButton::clicked, this, ui::Guard([this] { TPrintBtnClick(); }));
-  TPrintBtn->setToolTip(QStringLiteral("Print Database, Text or Spread Sheets"));
-  TCrtHTMLBtn->setToolTip(QStringLiteral("Create HTML Page from Database or Spread Sheet"));
-  TCrtExlBtn->setToolTip(QStringLiteral("Create Excel File"));
-  TCrtTxTBtn->setToolTip(QStringLiteral("Create Text File from current Table"));
+  connect(TCpyHelpBtn, &QPushButton::clicked, this, ui::Guard([this] { m_.THelpBtnClick(); }));
   // Double-clicking the target box chooses the conversion target.
   Edit7->installEventFilter(new TDoubleClick(this, [this] { Edit7DblClick(); }));
 }
 
-void TTesselyn1::OpenCopyFile(int side) {
-  FRMCONVRT_FLG = false;
+void TCopyConvertTab::OpenCopyFile(int side) {
+  m_.FRMCONVRT_FLG = false;
   ui::FileDialogRequest request;
   request.title =
       side == 3 ? QStringLiteral("Select File To Copy From") : QStringLiteral("Select File To Copy To");
@@ -288,18 +289,18 @@ void TTesselyn1::OpenCopyFile(int side) {
                      QStringLiteral("Excell Files (*.xls *.xlsx)"),
                      QStringLiteral("Interbase (*.gdb)"),
                      QStringLiteral("All Database Files (*.cds *.mdb *.sdb *.fdb *.xls *.xlsx *.gdb)")};
-  request.filterIndex = HLDFILE_INDEX3;
-  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
+  request.filterIndex = m_.HLDFILE_INDEX3;
+  const ui::FileDialogResult chosen = ui::Ui().OpenFile(&m_, request);
   // Whatever happens, the match list and the status start empty.
   ListBox3->clear();
-  Label1->clear();
+  m_.Label1->clear();
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   const QString file = chosen.path;
   const QString ext = FileExtension(file);
   static const std::pair<const char*, int> kIndexes[] = {{".CDS", 1}, {".MDB", 2},  {".SDB", 3}, {".FDB", 4},
                                                          {".XLS", 5}, {".XLSX", 5}, {".GDB", 6}, {".DBF", 7}};
   for (const auto& [e, index] : kIndexes)
-    if (ext == QLatin1String(e)) HLDFILE_INDEX3 = index;
+    if (ext == QLatin1String(e)) m_.HLDFILE_INDEX3 = index;
   if (side == 3) {
     OpenFromFile(file);
     Label14->setText(file);
@@ -366,45 +367,45 @@ QString TTesselyn1::ConnectCopySide(data::TConnection& c, const QString& fileNam
   return tableName;
 }
 
-void TTesselyn1::OpenFromFile(const QString& fileName) {
+void TCopyConvertTab::OpenFromFile(const QString& fileName) {
   // A workbook is read before this side changes: Cancel in its password question leaves it as it was.
   // Its sheet goes into View/Edit's sheet grid: a changed sheet shown there is asked about first, and
   // Cancel leaves this side as it was too.
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsExcel(FileExtension(fileName))) {
     book = OpenWorkbookFile(fileName);
-    AskBeforeCopySourceSheet(fileName);
+    m_.AskBeforeCopySourceSheet(fileName);
   }
-  EnsureCopyDataSets();
-  FRCDS_FLG = false;
-  FREXL_FLG = false;
-  SKIP_FLG = true;
+  m_.EnsureCopyDataSets();
+  m_.FRCDS_FLG = false;
+  m_.FREXL_FLG = false;
+  m_.SKIP_FLG = true;
   CMBCOPYFRTBL->clear();
-  SKIP_FLG = false;
+  m_.SKIP_FLG = false;
   ListBox1->clear();
   const QString ext = FileExtension(fileName);
   if (ext == QLatin1String(".CDS")) {
-    if (ClientDataSet3->Active()) ClientDataSet3->Close();
-    ClientDataSet3->SetFilter(u"");
-    ClientDataSet3->SetFiltered(false);
-    ClientDataSet3->SetIndexFieldNames(u"");
-    ClientDataSet3->SetFileName(fileName.toStdString());
-    ClientDataSet3->Open();
-    for (const cds::TFieldDef& d : ClientDataSet3->FieldDefs())
-      ListBox1->addItem(FieldLine(Q(d.Name), TypeNameOf(*this, d.DataType), d.Size));
+    if (m_.ClientDataSet3->Active()) m_.ClientDataSet3->Close();
+    m_.ClientDataSet3->SetFilter(u"");
+    m_.ClientDataSet3->SetFiltered(false);
+    m_.ClientDataSet3->SetIndexFieldNames(u"");
+    m_.ClientDataSet3->SetFileName(fileName.toStdString());
+    m_.ClientDataSet3->Open();
+    for (const cds::TFieldDef& d : m_.ClientDataSet3->FieldDefs())
+      ListBox1->addItem(FieldLine(Q(d.Name), TypeNameOf(m_, d.DataType), d.Size));
     LoadFieldArrays(QStringLiteral("FR"), ext);
-    FRCDS_FLG = true;
-    ClientDataSet3->Close();
+    m_.FRCDS_FLG = true;
+    m_.ClientDataSet3->Close();
     return;
   }
   if (IsExcel(ext)) {
-    FREXL_FLG = true;
-    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO1, *book);
-    SKIP_FLG = true;
+    m_.FREXL_FLG = true;
+    const QStringList sheets = LoadSheetNameList(m_.SheetGridExcelIO1, *book);
+    m_.SKIP_FLG = true;
     CMBCOPYFRTBL->addItems(sheets);
-    SKIP_FLG = false;
-    ShowCopySourceSheet(*book, fileName, sheets.value(0));
-    for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
+    m_.SKIP_FLG = false;
+    m_.ShowCopySourceSheet(*book, fileName, sheets.value(0));
+    for (int n = 1; n < m_.GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDNAME_ARR.clear();
     FRFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox1->count()), cds::ftString);
@@ -416,71 +417,71 @@ void TTesselyn1::OpenFromFile(const QString& fileName) {
   t->SetFilter(u"");
   t->SetFiltered(false);
   t->SetIndexFieldNames(u"");
-  SKIP_FLG = true;
-  const QString table = ConnectCopySide(*FDConnection3, fileName, ext, CMBCOPYFRTBL, true);
-  SKIP_FLG = false;
+  m_.SKIP_FLG = true;
+  const QString table = m_.ConnectCopySide(*m_.FDConnection3, fileName, ext, CMBCOPYFRTBL, true);
+  m_.SKIP_FLG = false;
   t->SetTableName(U16(table));
   t->Open();
   for (int i = 0; i < t->FieldCount(); ++i) {
     const cds::TField& f = t->Fields(i);
-    ListBox1->addItem(FieldLine(Q(f.FieldName()), TypeNameOf(*this, f.DataType()), f.Size()));
+    ListBox1->addItem(FieldLine(Q(f.FieldName()), TypeNameOf(m_, f.DataType()), f.Size()));
   }
   LoadFieldArrays(QStringLiteral("FR"), ext);
   t->Close();
 }
 
-void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
+void TCopyConvertTab::OpenToFile(const QString& fileName, const QString& tableName) {
   // As on the From side, a workbook is read first. Its sheet goes into Create/Edit's sheet grid: a
   // changed sheet shown there is asked about first, and Cancel leaves this side as it was too.
   std::unique_ptr<workbook::TXlsFile> book;
   if (FileExtension(fileName) == QLatin1String(".XLS")) {
     book = OpenWorkbookFile(fileName);
-    if (!KeepOrDropDesignChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
+    if (!m_.KeepOrDropDesignChanges(QStringLiteral("reading %1 for Copy / Convert").arg(fileName)))
       throw rtl::EAbort("The sheet shown on Create/Edit stays.");
   }
-  EnsureCopyDataSets();
-  TOCDS_FLG = false;
-  TOEXL_FLG = false;
-  SKIP_FLG = true;
+  m_.EnsureCopyDataSets();
+  m_.TOCDS_FLG = false;
+  m_.TOEXL_FLG = false;
+  m_.SKIP_FLG = true;
   CMBCOPYTOTBL->clear();
-  SKIP_FLG = false;
+  m_.SKIP_FLG = false;
   ListBox2->clear();
   if (fileName.contains(QLatin1Char('/'))) {
     QString base = FileNamePart(fileName).trimmed();
     const qsizetype dot = base.indexOf(QLatin1Char('.'));
     if (dot >= 0) base = base.left(dot);
-    WKNAMEXL = base;
+    m_.WKNAMEXL = base;
   }
   const QString ext = FileExtension(fileName);
   if (ext == QLatin1String(".CDS")) {
-    if (ClientDataSet4->Active()) ClientDataSet4->Close();
-    ClientDataSet4->SetFileName(fileName.toStdString());
-    ClientDataSet4->Open();
-    for (const cds::TFieldDef& d : ClientDataSet4->FieldDefs())
-      ListBox2->addItem(FieldLine(Q(d.Name), TypeNameOf(*this, d.DataType), d.Size));
-    TOCDS_FLG = true;
+    if (m_.ClientDataSet4->Active()) m_.ClientDataSet4->Close();
+    m_.ClientDataSet4->SetFileName(fileName.toStdString());
+    m_.ClientDataSet4->Open();
+    for (const cds::TFieldDef& d : m_.ClientDataSet4->FieldDefs())
+      ListBox2->addItem(FieldLine(Q(d.Name), TypeNameOf(m_, d.DataType), d.Size));
+    m_.TOCDS_FLG = true;
     LoadFieldArrays(QStringLiteral("TO"), ext);
-    ClientDataSet4->Close();
+    m_.ClientDataSet4->Close();
     return;
   }
   if (ext == QLatin1String(".XLS")) {
-    TOEXL_FLG = true;
-    Grid3->hide();
-    Grid4->hide();
-    GridExl2->show();
+    m_.TOEXL_FLG = true;
+    m_.Grid3->hide();
+    m_.Grid4->hide();
+    m_.GridExl2->show();
     // The sheets stay in the workbook: a copy rewrites only the sheet it writes.
-    const QStringList sheets = LoadSheetNameList(SheetGridExcelIO2, *book);
-    SKIP_FLG = true;
+    const QStringList sheets = LoadSheetNameList(m_.SheetGridExcelIO2, *book);
+    m_.SKIP_FLG = true;
     CMBCOPYTOTBL->addItems(sheets);
     qsizetype chosen = 0;
-    if (FRMCONVRT_FLG && !tableName.isEmpty()) {
+    if (m_.FRMCONVRT_FLG && !tableName.isEmpty()) {
       for (qsizetype i = 0; i < sheets.size(); ++i)
         if (sheets[i].compare(tableName, Qt::CaseInsensitive) == 0) chosen = i;
     }
     CMBCOPYTOTBL->setCurrentIndex(static_cast<int>(chosen));
-    SKIP_FLG = false;
-    ShowCopyTargetSheet(*book, fileName, sheets.value(chosen));
-    const int cols = std::max(GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
+    m_.SKIP_FLG = false;
+    m_.ShowCopyTargetSheet(*book, fileName, sheets.value(chosen));
+    const int cols = std::max(m_.GridExl2->GridData().TotalColCount(), ListBox1->count() + 1);
     for (int j = 0; j < cols - 1; ++j) {
       if (j < ListBox1->count())
         ListBox2->addItem(ListBox1->item(j)->text() + ExcelFieldSuffix());
@@ -494,9 +495,9 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
   data::TTable* t = CopyToTable();
   if (t->Active()) t->Close();
   t->SetTableName(u"");
-  FDConnection4->Close();
-  QString table = ConnectCopySide(*FDConnection4, fileName, ext, CMBCOPYTOTBL, !FRMCONVRT_FLG);
-  if (FRMCONVRT_FLG) {
+  m_.FDConnection4->Close();
+  QString table = m_.ConnectCopySide(*m_.FDConnection4, fileName, ext, CMBCOPYTOTBL, !m_.FRMCONVRT_FLG);
+  if (m_.FRMCONVRT_FLG) {
     table = tableName;
     CMBCOPYTOTBL->addItem(tableName);
   }
@@ -504,37 +505,37 @@ void TTesselyn1::OpenToFile(const QString& fileName, const QString& tableName) {
   t->Open();
   for (int i = 0; i < t->FieldCount(); ++i) {
     const cds::TField& f = t->Fields(i);
-    ListBox2->addItem(FieldLine(Q(f.FieldName()), TypeNameOf(*this, f.DataType()), f.Size()));
+    ListBox2->addItem(FieldLine(Q(f.FieldName()), TypeNameOf(m_, f.DataType()), f.Size()));
   }
   LoadFieldArrays(QStringLiteral("TO"), ext);
   t->Close();
 }
 
-void TTesselyn1::CMBCOPYFRTBLChange() {
-  if (SKIP_FLG) return;
+void TCopyConvertTab::CMBCOPYFRTBLChange() {
+  if (m_.SKIP_FLG) return;
   const QString file = Label14->text();
   const QString ext = FileExtension(file);
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsExcel(ext)) book = OpenWorkbookFile(file);
   if (book) {
-    ShowCopySourceSheet(*book, file, CMBCOPYFRTBL->currentText());
+    m_.ShowCopySourceSheet(*book, file, CMBCOPYFRTBL->currentText());
     ListBox1->clear();
-    for (int n = 1; n < GridExl1->GridData().TotalColCount(); ++n)
+    for (int n = 1; n < m_.GridExl1->GridData().TotalColCount(); ++n)
       ListBox1->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     FRFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox1->count()), cds::ftString);
     FRFIELDSIZE_ARR.assign(static_cast<size_t>(ListBox1->count()), 256);
     return;
   }
   ListBox1->clear();
-  if (FRCDS_FLG) return;
+  if (m_.FRCDS_FLG) return;
   data::TTable* t = CopyFromTable();
   if (t->Active()) t->Close();
   if (!CMBCOPYFRTBL->currentText().isEmpty()) t->SetTableName(U16(CMBCOPYFRTBL->currentText()));
   t->Open();
-  NUMFIELDS = t->FieldCount() - 1;
+  m_.NUMFIELDS = t->FieldCount() - 1;
   for (int i = 0; i < t->FieldCount(); ++i) {
     const cds::TField& f = t->Fields(i);
-    const QString typeName = TypeNameOf(*this, f.DataType());
+    const QString typeName = TypeNameOf(m_, f.DataType());
     const int size = typeName == QLatin1String("String") && f.Size() == 0 ? 25 : f.Size();
     ListBox1->addItem(FieldLine(Q(f.FieldName()), typeName, size));
   }
@@ -544,45 +545,45 @@ void TTesselyn1::CMBCOPYFRTBLChange() {
 
 void TTesselyn1::ReadCopySourceSheetAgainIfGone() {
   if (!FREXL_FLG) return;
-  const QString file = Label14->text();
-  const QString sheet = CMBCOPYFRTBL->currentText();
+  const QString file = CopyConvert().Label14->text();
+  const QString sheet = CopyConvert().CMBCOPYFRTBL->currentText();
   if (copySource_.File == file && copySource_.Sheet == sheet) return;
   const std::unique_ptr<workbook::TXlsFile> book = OpenWorkbookFile(file);
   ShowCopySourceSheet(*book, file, sheet);
 }
 
-void TTesselyn1::CMBCOPYTOTBLChange() {
-  if (SKIP_FLG) return;
+void TCopyConvertTab::CMBCOPYTOTBLChange() {
+  if (m_.SKIP_FLG) return;
   const QString file = Label15->text();
   const QString ext = FileExtension(file);
   std::unique_ptr<workbook::TXlsFile> book;
   if (IsExcel(ext)) book = OpenWorkbookFile(file);
-  if (book && !KeepOrDropDesignChanges(QStringLiteral("reading the sheet \"%1\" of %2 for Copy / Convert")
-                                           .arg(CMBCOPYTOTBL->currentText(), file))) {
+  if (book && !m_.KeepOrDropDesignChanges(QStringLiteral("reading the sheet \"%1\" of %2 for Copy / Convert")
+                                              .arg(CMBCOPYTOTBL->currentText(), file))) {
     // Cancel: the sheet read before stays chosen.
-    const int before = CMBCOPYTOTBL->findText(copyTarget_.Sheet, Qt::MatchExactly);
-    SKIP_FLG = true;
+    const int before = CMBCOPYTOTBL->findText(m_.copyTarget_.Sheet, Qt::MatchExactly);
+    m_.SKIP_FLG = true;
     if (before >= 0) CMBCOPYTOTBL->setCurrentIndex(before);
-    SKIP_FLG = false;
+    m_.SKIP_FLG = false;
     return;
   }
   ListBox2->clear();
   if (book) {
-    ShowCopyTargetSheet(*book, file, CMBCOPYTOTBL->currentText());
-    for (int n = 1; n < GridExl2->GridData().TotalColCount(); ++n)
+    m_.ShowCopyTargetSheet(*book, file, CMBCOPYTOTBL->currentText());
+    for (int n = 1; n < m_.GridExl2->GridData().TotalColCount(); ++n)
       ListBox2->addItem(QStringLiteral("Field") + QString::number(n) + ExcelFieldSuffix());
     TOFIELDTYPE_ARR.assign(static_cast<size_t>(ListBox2->count()), cds::ftString);
     TOFIELDSIZE_ARR.assign(static_cast<size_t>(ListBox2->count()), 256);
     return;
   }
-  if (TOCDS_FLG) return;
+  if (m_.TOCDS_FLG) return;
   data::TTable* t = CopyToTable();
   if (t->Active()) t->Close();
   t->SetTableName(U16(CMBCOPYTOTBL->currentText()));
   t->Open();
   for (int i = 0; i < t->FieldCount(); ++i) {
     const cds::TField& f = t->Fields(i);
-    const QString typeName = TypeNameOf(*this, f.DataType());
+    const QString typeName = TypeNameOf(m_, f.DataType());
     const int size = typeName == QLatin1String("String") && f.Size() == 0 ? 25 : f.Size();
     ListBox2->addItem(FieldLine(Q(f.FieldName()), typeName, size));
   }
@@ -590,13 +591,13 @@ void TTesselyn1::CMBCOPYTOTBLChange() {
   t->Close();
 }
 
-void TTesselyn1::LoadFieldArrays(const QString& side, const QString& ext) {
+void TCopyConvertTab::LoadFieldArrays(const QString& side, const QString& ext) {
   const bool from = side == QLatin1String("FR");
   cds::TDataSet* source = nullptr;
   if (ext == QLatin1String(".CDS"))
-    source = from ? static_cast<cds::TDataSet*>(ClientDataSet3.get()) : ClientDataSet4.get();
+    source = from ? static_cast<cds::TDataSet*>(m_.ClientDataSet3.get()) : m_.ClientDataSet4.get();
   else
-    source = from ? FDTable3.get() : FDTable4.get();
+    source = from ? m_.FDTable3.get() : m_.FDTable4.get();
   auto& names = from ? FRFIELDNAME_ARR : TOFIELDNAME_ARR;
   auto& sizes = from ? FRFIELDSIZE_ARR : TOFIELDSIZE_ARR;
   auto& types = from ? FRFIELDTYPE_ARR : TOFIELDTYPE_ARR;
@@ -604,7 +605,7 @@ void TTesselyn1::LoadFieldArrays(const QString& side, const QString& ext) {
   sizes.clear();
   types.clear();
   const int count = source->FieldCount();
-  if (from || FRMCONVRT_FLG) NUMFIELDS = count - 1;
+  if (from || m_.FRMCONVRT_FLG) m_.NUMFIELDS = count - 1;
   for (int i = 0; i < count; ++i) {
     const cds::TField& f = source->Fields(i);
     names.push_back(Q(f.FieldName()));
@@ -613,17 +614,17 @@ void TTesselyn1::LoadFieldArrays(const QString& side, const QString& ext) {
   }
 }
 
-void TTesselyn1::TCloseFrBtnClick() {
-  SKIP_FLG = true;
+void TCopyConvertTab::TCloseFrBtnClick() {
+  m_.SKIP_FLG = true;
   CMBCOPYFRTBL->clear();
-  SKIP_FLG = false;
+  m_.SKIP_FLG = false;
   ListBox1->clear();
 }
 
-void TTesselyn1::TCloseToBtnClick() {
-  SKIP_FLG = true;
+void TCopyConvertTab::TCloseToBtnClick() {
+  m_.SKIP_FLG = true;
   CMBCOPYTOTBL->clear();
-  SKIP_FLG = false;
+  m_.SKIP_FLG = false;
   ListBox2->clear();
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/copy_convert.h"
+#include "app/copy_convert_tab.h"
 #include "app/excel_out.h"
 #include "app/tesselyn_m.h"
 #include "grid_excel/cell_values.h"
@@ -46,21 +47,21 @@ void OpenIfClosed(cds::TDataSet& ds) {
 
 }  // namespace
 
-void TTesselyn1::CpyCopyBtnClick() {
+void TCopyConvertTab::CpyCopyBtnClick() {
   if (COPY_RUNNING) return;
   // A sheet is copied from View/Edit's sheet grid: the From side's sheet, read again when View/Edit
   // showed something else there since.
-  ReadCopySourceSheetAgainIfGone();
+  m_.ReadCopySourceSheetAgainIfGone();
   // A sheet is copied into Create/Edit's sheet grid: the To side's sheet as its file holds it, a
   // changed sheet shown there asked about first (Cancel: no copy).
-  if (!ReadCopyTargetSheetAgainIfGone()) return;
+  if (!m_.ReadCopyTargetSheetAgainIfGone()) return;
   // The To workbook is rewritten: the user says whether it may be. The copy only adds rows below what
   // the To sheet holds and leaves the workbook's other sheets as they are; a conversion asked about its
   // target already.
-  if (TOEXL_FLG && !FRMCONVRT_FLG && QFileInfo::exists(Label15->text())) {
+  if (m_.TOEXL_FLG && !m_.FRMCONVRT_FLG && QFileInfo::exists(Label15->text())) {
     // A file that may not be written is said so at once, not after the question.
     rtl::CheckTargetWritable(Label15->text().toStdString());
-    std::u16string message = SheetGridExcelIO2.Options().ExportOverwriteMessage;
+    std::u16string message = m_.SheetGridExcelIO2.Options().ExportOverwriteMessage;
     if (const size_t at = message.find(u"%s"); at != std::u16string::npos)
       message.replace(at, 2, Label15->text().toStdU16String());
     const auto& confirm = grid_excel::GridExportServices().Confirm;
@@ -71,7 +72,7 @@ void TTesselyn1::CpyCopyBtnClick() {
   SKIPPED_RECORDS = 0;
   SKIP_REASON.clear();
   BuildFieldMap();
-  EnsureCopyDataSets();
+  m_.EnsureCopyDataSets();
   COPY_RUNNING = true;
   ProgressClock().start();
   // Buttons that would start another copy, conversion or open stay off while this one runs.
@@ -87,28 +88,28 @@ void TTesselyn1::CpyCopyBtnClick() {
   });
 
   bool done = false;
-  if (FRCDS_FLG && TOCDS_FLG)
+  if (m_.FRCDS_FLG && m_.TOCDS_FLG)
     done = CopyCdsToCds();
-  else if (FRCDS_FLG && TOEXL_FLG)
+  else if (m_.FRCDS_FLG && m_.TOEXL_FLG)
     done = CopyCdsToExcel();
-  else if (FRCDS_FLG)
+  else if (m_.FRCDS_FLG)
     done = CopyCdsToTable();
-  else if (FREXL_FLG && TOEXL_FLG)
+  else if (m_.FREXL_FLG && m_.TOEXL_FLG)
     done = CopyExcelToExcel();
-  else if (FREXL_FLG && TOCDS_FLG)
+  else if (m_.FREXL_FLG && m_.TOCDS_FLG)
     done = CopyExcelToCds();
-  else if (FREXL_FLG)
+  else if (m_.FREXL_FLG)
     done = CopyExcelToTable();
-  else if (TOCDS_FLG)
+  else if (m_.TOCDS_FLG)
     done = CopyTableToCds();
-  else if (TOEXL_FLG)
+  else if (m_.TOEXL_FLG)
     done = CopyTableToExcel();
   else
     done = CopyTableToTable();
   if (done) ShowCopyStatus();
 }
 
-void TTesselyn1::ShowCopyStatus() {
+void TCopyConvertTab::ShowCopyStatus() {
   // The target's table or sheet follows its file, set apart as the source's is.
   const QString toTable = ComboTable(CMBCOPYTOTBL);
   QString text = Label14->text() + QStringLiteral(" - ") + ComboTable(CMBCOPYFRTBL) +
@@ -120,10 +121,10 @@ void TTesselyn1::ShowCopyStatus() {
                 .arg(SKIPPED_VALUES)
                 .arg(SKIP_REASON);
   }
-  Label1->setText(text);
+  m_.Label1->setText(text);
 }
 
-void TTesselyn1::CopyProgress() {
+void TCopyConvertTab::CopyProgress() {
   if (ProgressClock().elapsed() < kProgressIntervalMs) return;
   ProgressClock().restart();
   ShowCopyStatus();
@@ -132,7 +133,7 @@ void TTesselyn1::CopyProgress() {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool TTesselyn1::CopyDataSets(cds::TDataSet& from, cds::TDataSet& to) {
+bool TCopyConvertTab::CopyDataSets(cds::TDataSet& from, cds::TDataSet& to) {
   OpenIfClosed(from);
   OpenIfClosed(to);
   // The target's file is written once the copy ends, not once per record.
@@ -179,32 +180,32 @@ bool TTesselyn1::CopyDataSets(cds::TDataSet& from, cds::TDataSet& to) {
   return true;
 }
 
-bool TTesselyn1::CopyTableToTable() {
-  CopyDataSets(*FDTable3, *FDTable4);
-  FDTable3->Close();
-  FDTable4->Close();
+bool TCopyConvertTab::CopyTableToTable() {
+  CopyDataSets(*m_.FDTable3, *m_.FDTable4);
+  m_.FDTable3->Close();
+  m_.FDTable4->Close();
   return true;
 }
 
-bool TTesselyn1::CopyCdsToCds() {
-  CopyDataSets(*ClientDataSet3, *ClientDataSet4);
-  ClientDataSet3->Close();
-  ClientDataSet4->Close();  // bound to its file: writes it
+bool TCopyConvertTab::CopyCdsToCds() {
+  CopyDataSets(*m_.ClientDataSet3, *m_.ClientDataSet4);
+  m_.ClientDataSet3->Close();
+  m_.ClientDataSet4->Close();  // bound to its file: writes it
   return true;
 }
 
-bool TTesselyn1::CopyCdsToTable() {
-  CopyDataSets(*ClientDataSet3, *FDTable4);
-  ClientDataSet3->Close();
-  FDTable4->Close();
+bool TCopyConvertTab::CopyCdsToTable() {
+  CopyDataSets(*m_.ClientDataSet3, *m_.FDTable4);
+  m_.ClientDataSet3->Close();
+  m_.FDTable4->Close();
   return true;
 }
 
-bool TTesselyn1::CopyTableToCds() {
-  CopyDataSets(*FDTable3, *ClientDataSet4);
-  FDTable3->Close();
-  ClientDataSet4->SaveToFile();
-  ClientDataSet4->Close();
+bool TCopyConvertTab::CopyTableToCds() {
+  CopyDataSets(*m_.FDTable3, *m_.ClientDataSet4);
+  m_.FDTable3->Close();
+  m_.ClientDataSet4->SaveToFile();
+  m_.ClientDataSet4->Close();
   return true;
 }
 
@@ -214,7 +215,7 @@ bool TTesselyn1::CopyTableToCds() {
 // value the To field refuses ends the copy; records posted before stay.
 namespace {
 
-void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDataSet& to) {
+void CopyGridRows(TCopyConvertTab& w, const sheetgrid::TSheetGridData& grid, cds::TDataSet& to) {
   OpenIfClosed(to);
   const cds::TBulkChange bulk(to);  // the caller writes the file once the rows are in
   const size_t pairs = std::min(w.FRFIELDPOS_ARR.size(), w.TOFIELDPOS_ARR.size());
@@ -256,26 +257,26 @@ void CopyGridRows(TTesselyn1& w, const sheetgrid::TSheetGridData& grid, cds::TDa
 
 }  // namespace
 
-bool TTesselyn1::CopyExcelToCds() {
+bool TCopyConvertTab::CopyExcelToCds() {
   try {
-    CopyGridRows(*this, GridExl1->GridData(), *ClientDataSet4);
+    CopyGridRows(*this, m_.GridExl1->GridData(), *m_.ClientDataSet4);
   } catch (...) {
-    ClientDataSet4->Close();  // the records posted before are written
+    m_.ClientDataSet4->Close();  // the records posted before are written
     throw;
   }
-  ClientDataSet4->SaveToFile();
-  ClientDataSet4->Close();
+  m_.ClientDataSet4->SaveToFile();
+  m_.ClientDataSet4->Close();
   return true;
 }
 
-bool TTesselyn1::CopyExcelToTable() {
+bool TCopyConvertTab::CopyExcelToTable() {
   try {
-    CopyGridRows(*this, GridExl1->GridData(), *FDTable4);
+    CopyGridRows(*this, m_.GridExl1->GridData(), *m_.FDTable4);
   } catch (...) {
-    FDTable4->Close();
+    m_.FDTable4->Close();
     throw;
   }
-  FDTable4->Close();
+  m_.FDTable4->Close();
   return true;
 }
 
@@ -298,12 +299,12 @@ void TrimGrid(sheetgrid::TSheetGridData& grid, int rowsBefore) {
 
 }  // namespace
 
-bool TTesselyn1::CopyExcelToExcel() {
-  const sheetgrid::TSheetGridData& from = GridExl1->GridData();
-  sheetgrid::TSheetGridData& to = GridExl2->GridData();
+bool TCopyConvertTab::CopyExcelToExcel() {
+  const sheetgrid::TSheetGridData& from = m_.GridExl1->GridData();
+  sheetgrid::TSheetGridData& to = m_.GridExl2->GridData();
   const int rowsBefore = to.RowCount();
   const int start = FirstFreeGridRow(to);
-  GridExl2TextCells.DropFormulaResults();
+  m_.GridExl2TextCells.DropFormulaResults();
   const size_t pairs = std::min(FRFIELDPOS_ARR.size(), TOFIELDPOS_ARR.size());
   int row = start;
   to.BeginUpdate();
@@ -317,10 +318,10 @@ bool TTesselyn1::CopyExcelToExcel() {
       // keeps its place, its formula.
       grid_excel::CopyGridCell(from, fc, r, to, tc, row);
       // A text of the source sheet stays a text.
-      if (GridExl1TextCells.Contains(fc, r))
-        GridExl2TextCells.Mark(tc, row);
+      if (m_.GridExl1TextCells.Contains(fc, r))
+        m_.GridExl2TextCells.Mark(tc, row);
       else
-        GridExl2TextCells.Unmark(tc, row);
+        m_.GridExl2TextCells.Unmark(tc, row);
     }
     ++REC_COUNT;
     CopyProgress();
@@ -351,9 +352,10 @@ bool TTesselyn1::CopyExcelToExcel() {
   }
   TrimGrid(to, rowsBefore);
   to.EndUpdate();
-  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
-  MarkDesignUnchanged();
-  TellFormulasKeptAsValues(this, SheetGridExcelIO2, Label15->text());
+  ExportGridToXls(m_.SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false,
+                  &m_.GridExl2TextCells);
+  m_.MarkDesignUnchanged();
+  TellFormulasKeptAsValues(&m_, m_.SheetGridExcelIO2, Label15->text());
   return true;
 }
 
@@ -361,7 +363,7 @@ namespace {
 
 // The values of text fields are marked in textCells (and other values unmarked), so the export writes
 // them as text.
-void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGridData& grid,
+void CopyRecordsToGrid(TCopyConvertTab& w, cds::TDataSet& from, sheetgrid::TSheetGridData& grid,
                        TTextCells& textCells) {
   OpenIfClosed(from);
   textCells.DropFormulaResults();
@@ -403,19 +405,21 @@ void CopyRecordsToGrid(TTesselyn1& w, cds::TDataSet& from, sheetgrid::TSheetGrid
 
 }  // namespace
 
-bool TTesselyn1::CopyCdsToExcel() {
-  CopyRecordsToGrid(*this, *ClientDataSet3, GridExl2->GridData(), GridExl2TextCells);
-  ClientDataSet3->Close();
-  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
-  MarkDesignUnchanged();
+bool TCopyConvertTab::CopyCdsToExcel() {
+  CopyRecordsToGrid(*this, *m_.ClientDataSet3, m_.GridExl2->GridData(), m_.GridExl2TextCells);
+  m_.ClientDataSet3->Close();
+  ExportGridToXls(m_.SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false,
+                  &m_.GridExl2TextCells);
+  m_.MarkDesignUnchanged();
   return true;
 }
 
-bool TTesselyn1::CopyTableToExcel() {
-  CopyRecordsToGrid(*this, *FDTable3, GridExl2->GridData(), GridExl2TextCells);
-  FDTable3->Close();
-  ExportGridToXls(SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false, &GridExl2TextCells);
-  MarkDesignUnchanged();
+bool TCopyConvertTab::CopyTableToExcel() {
+  CopyRecordsToGrid(*this, *m_.FDTable3, m_.GridExl2->GridData(), m_.GridExl2TextCells);
+  m_.FDTable3->Close();
+  ExportGridToXls(m_.SheetGridExcelIO2, Label15->text(), CMBCOPYTOTBL->currentText(), false,
+                  &m_.GridExl2TextCells);
+  m_.MarkDesignUnchanged();
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "app/app_windows.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
@@ -41,7 +42,7 @@ namespace {
 // sheet grid's clicks, keys and double-clicks.
 class DesignEventFilter : public QObject {
  public:
-  DesignEventFilter(TTesselyn1* main) : QObject(main), main_(main) {}
+  DesignEventFilter(TCreateEditTab& tab, TTesselyn1& main) : QObject(&tab), tab_(tab), main_(main) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -59,23 +60,23 @@ class DesignEventFilter : public QObject {
         return QObject::eventFilter(watched, event);
     }
     try {
-      if (watched == main_->CMBDATATBL2 || watched == main_->CMBDATATBL2->lineEdit()) {
-        if (event->type() == QEvent::FocusIn) main_->CMBDATATBL2Enter();
-        if (event->type() == QEvent::KeyPress) main_->CMBDATATBL2KeyDown();
-      } else if (main_->GridExl2 && watched == main_->GridExl2->viewport()) {
+      if (watched == tab_.CMBDATATBL2 || watched == tab_.CMBDATATBL2->lineEdit()) {
+        if (event->type() == QEvent::FocusIn) tab_.CMBDATATBL2Enter();
+        if (event->type() == QEvent::KeyPress) tab_.CMBDATATBL2KeyDown();
+      } else if (main_.GridExl2 && watched == main_.GridExl2->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
-          main_->GridExl2DblClick();
+          main_.GridExl2DblClick();
           return true;
         }
         if (event->type() == QEvent::MouseButtonRelease)
-          main_->GridExl2SelectCell(main_->GridExl2->Col(), main_->GridExl2->Row());
-      } else if (main_->GridExl2 && watched == main_->GridExl2 && event->type() == QEvent::KeyRelease) {
-        main_->GridExl2SelectCell(main_->GridExl2->Col(), main_->GridExl2->Row());
-      } else if (watched == main_->Edit3 && event->type() == QEvent::MouseButtonDblClick) {
-        main_->Edit3DblClick();
+          main_.GridExl2SelectCell(main_.GridExl2->Col(), main_.GridExl2->Row());
+      } else if (main_.GridExl2 && watched == main_.GridExl2 && event->type() == QEvent::KeyRelease) {
+        main_.GridExl2SelectCell(main_.GridExl2->Col(), main_.GridExl2->Row());
+      } else if (watched == tab_.Edit3 && event->type() == QEvent::MouseButtonDblClick) {
+        tab_.Edit3DblClick();
         return true;
-      } else if (watched == main_->Edit5 && event->type() == QEvent::MouseButtonPress) {
-        main_->Edit5Change();
+      } else if (watched == tab_.Edit5 && event->type() == QEvent::MouseButtonPress) {
+        tab_.Edit5Change();
       }
     } catch (...) {
       ui::ShowException(std::current_exception());
@@ -85,7 +86,8 @@ class DesignEventFilter : public QObject {
   }
 
  private:
-  TTesselyn1* main_;
+  TCreateEditTab& tab_;
+  TTesselyn1& main_;
 };
 
 QPushButton* EditorButton(QWidget* parent, QLayout* layout, const char* name, const char* text) {
@@ -99,6 +101,7 @@ QPushButton* EditorButton(QWidget* parent, QLayout* layout, const char* name, co
 
 QWidget* TTesselyn1::BuildDesignArea() {
   auto* area = new QWidget;
+  TCreateEditTab& e = CreateEdit();
   auto* h = new QHBoxLayout(area);
   h->setContentsMargins(0, 0, 0, 0);
   GridExl2 = new sheetgrid::TSheetGrid;
@@ -116,83 +119,87 @@ QWidget* TTesselyn1::BuildDesignArea() {
   Grid4->hide();
   GridExl2->hide();
 
-  Panel1 = new QWidget;
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedWidth(340);
-  auto* pv = new QVBoxLayout(Panel1);
+  e.Panel1 = new QWidget;
+  e.Panel1->setObjectName(QStringLiteral("Panel1"));
+  e.Panel1->setFixedWidth(340);
+  auto* pv = new QVBoxLayout(e.Panel1);
   pv->setContentsMargins(0, 0, 0, 0);
-  Edit6 = new QLineEdit(Panel1);
-  Edit6->setObjectName(QStringLiteral("Edit6"));
-  Edit6->setPlaceholderText(QStringLiteral("Table Name"));
-  pv->addWidget(Edit6);
+  e.Edit6 = new QLineEdit(e.Panel1);
+  e.Edit6->setObjectName(QStringLiteral("Edit6"));
+  e.Edit6->setPlaceholderText(QStringLiteral("Table Name"));
+  pv->addWidget(e.Edit6);
 
-  Memo1 = new QPlainTextEdit(Panel1);
-  Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->hide();
+  e.Memo1 = new QPlainTextEdit(e.Panel1);
+  e.Memo1->setObjectName(QStringLiteral("Memo1"));
+  e.Memo1->hide();
 
-  Splitter1 = new QSplitter(Qt::Vertical, Panel1);
-  Splitter1->setObjectName(QStringLiteral("Splitter1"));
-  StringGrid2 = new QTableWidget(1, 3);
-  StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
-  StringGrid2->setHorizontalHeaderLabels(
+  e.Splitter1 = new QSplitter(Qt::Vertical, e.Panel1);
+  e.Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  e.StringGrid2 = new QTableWidget(1, 3);
+  e.StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+  e.StringGrid2->setHorizontalHeaderLabels(
       {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Size")});
-  StringGrid2->setColumnWidth(0, 120);
-  StringGrid2->setColumnWidth(1, 90);
-  StringGrid2->horizontalHeader()->setStretchLastSection(true);
-  StringGrid2->verticalHeader()->setDefaultSectionSize(21);
-  StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QFont f = StringGrid2->font();
+  e.StringGrid2->setColumnWidth(0, 120);
+  e.StringGrid2->setColumnWidth(1, 90);
+  e.StringGrid2->horizontalHeader()->setStretchLastSection(true);
+  e.StringGrid2->verticalHeader()->setDefaultSectionSize(21);
+  e.StringGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  e.StringGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+  e.StringGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QFont f = e.StringGrid2->font();
   f.setPixelSize(18);
-  StringGrid2->setFont(f);
-  Splitter1->addWidget(StringGrid2);
+  e.StringGrid2->setFont(f);
+  e.Splitter1->addWidget(e.StringGrid2);
 
   auto* lower = new QWidget;
   auto* lv = new QVBoxLayout(lower);
   lv->setContentsMargins(0, 0, 0, 0);
-  Panel4 = new QWidget(lower);
-  Panel4->setObjectName(QStringLiteral("Panel4"));
-  auto* ev = new QVBoxLayout(Panel4);
+  e.Panel4 = new QWidget(lower);
+  e.Panel4->setObjectName(QStringLiteral("Panel4"));
+  auto* ev = new QVBoxLayout(e.Panel4);
   auto labelled = [&](const char* text, QWidget* w) {
-    ev->addWidget(new QLabel(QLatin1String(text), Panel4));
+    ev->addWidget(new QLabel(QLatin1String(text), e.Panel4));
     ev->addWidget(w);
   };
-  Edit4 = new QLineEdit(Panel4);
-  Edit4->setObjectName(QStringLiteral("Edit4"));
-  CMBFIELDTYP2 = new QComboBox(Panel4);
-  CMBFIELDTYP2->setObjectName(QStringLiteral("CMBFIELDTYP2"));
+  e.Edit4 = new QLineEdit(e.Panel4);
+  e.Edit4->setObjectName(QStringLiteral("Edit4"));
+  e.CMBFIELDTYP2 = new QComboBox(e.Panel4);
+  e.CMBFIELDTYP2->setObjectName(QStringLiteral("CMBFIELDTYP2"));
   FillFieldTypeTable();
-  for (const QString& name : DATATYPSTR_ARR) CMBFIELDTYP2->addItem(name);
-  Edit5 = new QLineEdit(Panel4);
-  Edit5->setObjectName(QStringLiteral("Edit5"));
-  labelled("Field Name", Edit4);
-  labelled("Field Type", CMBFIELDTYP2);
-  labelled("Field Size", Edit5);
+  for (const QString& name : DATATYPSTR_ARR) e.CMBFIELDTYP2->addItem(name);
+  e.Edit5 = new QLineEdit(e.Panel4);
+  e.Edit5->setObjectName(QStringLiteral("Edit5"));
+  labelled("Field Name", e.Edit4);
+  labelled("Field Type", e.CMBFIELDTYP2);
+  labelled("Field Size", e.Edit5);
   auto* buttons1 = new QHBoxLayout;
   auto* buttons2 = new QHBoxLayout;
-  DBUpBtn = EditorButton(Panel4, buttons1, "DBUpBtn", "Up");
-  DBDwnBtn = EditorButton(Panel4, buttons1, "DBDwnBtn", "Down");
-  DBSaveBtn = EditorButton(Panel4, buttons1, "DBSaveBtn", "Save");
-  DBDeltBtn = EditorButton(Panel4, buttons2, "DBDeltBtn", "Delete");
-  DBAddBtn = EditorButton(Panel4, buttons2, "DBAddBtn", "Add");
-  DBClearBtn = EditorButton(Panel4, buttons2, "DBClearBtn", "Clear");
+  e.DBUpBtn = EditorButton(e.Panel4, buttons1, "DBUpBtn", "Up");
+  e.DBDwnBtn = EditorButton(e.Panel4, buttons1, "DBDwnBtn", "Down");
+  e.DBSaveBtn = EditorButton(e.Panel4, buttons1, "DBSaveBtn", "Save");
+  e.DBDeltBtn = EditorButton(e.Panel4, buttons2, "DBDeltBtn", "Delete");
+  e.DBAddBtn = EditorButton(e.Panel4, buttons2, "DBAddBtn", "Add");
+  e.DBClearBtn = EditorButton(e.Panel4, buttons2, "DBClearBtn", "Clear");
   ev->addLayout(buttons1);
   ev->addLayout(buttons2);
   ev->addStretch(1);
-  lv->addWidget(Panel4, 1);
+  lv->addWidget(e.Panel4, 1);
   Panel2 = new TExcelGridPanel(QStringLiteral("2"), lower);
   Panel2->setObjectName(QStringLiteral("Panel2"));
   Panel2->hide();
   lv->addWidget(Panel2, 1);
-  Splitter1->addWidget(lower);
-  Splitter1->setSizes({260, 400});
-  pv->addWidget(Splitter1, 1);
-  h->addWidget(Panel1);
+  e.Splitter1->addWidget(lower);
+  e.Splitter1->setSizes({260, 400});
+  pv->addWidget(e.Splitter1, 1);
+  h->addWidget(e.Panel1);
   return area;
 }
 
-void TTesselyn1::ConnectDesignTab() {
+TCreateEditTab::TCreateEditTab(TTesselyn1& main) : m_(main) {}
+
+TCreateEditTab::~TCreateEditTab() = default;
+
+void TCreateEditTab::ConnectDesignTab() {
   TDsgnOpenBtn->setToolTip(QStringLiteral("Open Database File for Editing"));
   TDsgnFormBtn->setToolTip(QStringLiteral("Create Form of Table to Enter Data"));
   TDsgnNewBtn->setToolTip(QStringLiteral("Create New Table"));
@@ -205,6 +212,7 @@ void TTesselyn1::ConnectDesignTab() {
   connect(TDsgnNewBtn, &QPushButton::clicked, this, ui::Guard([this] { TDsgnNewBtnClick(); }));
   connect(TDsgnSaveBtn, &QPushButton::clicked, this, ui::Guard([this] { TDsgnSaveBtnClick(); }));
   connect(TDsgnFormBtn, &QPushButton::clicked, this, ui::Guard([this] { TDsgnFormBtnClick(); }));
+  connect(TDsgnHelpBtn, &QPushButton::clicked, this, ui::Guard([this] { m_.THelpBtnClick(); }));
   connect(CMBDATATBL2, &QComboBox::currentIndexChanged, this, ui::Guard([this] { CMBDATATBL2Change(); }));
   connect(StringGrid2, &QTableWidget::itemSelectionChanged, this,
           ui::Guard([this] { StringGrid2SelChanged(); }));
@@ -218,25 +226,25 @@ void TTesselyn1::ConnectDesignTab() {
   connect(DBClearBtn, &QPushButton::clicked, this, ui::Guard([this] { DBClearBtnClick(); }));
   connect(DBUpBtn, &QPushButton::clicked, this, ui::Guard([this] { DBUpBtnClick(); }));
   connect(DBDwnBtn, &QPushButton::clicked, this, ui::Guard([this] { DBDwnBtnClick(); }));
-  connect(Panel2->ApplyBtn, &QPushButton::clicked, this, ui::Guard([this] { ExlGrdOKBtnClick(); }));
-  BindDesignWorkbook();
-  auto* filter = new DesignEventFilter(this);
+  connect(m_.Panel2->ApplyBtn, &QPushButton::clicked, this, ui::Guard([this] { m_.ExlGrdOKBtnClick(); }));
+  m_.BindDesignWorkbook();
+  auto* filter = new DesignEventFilter(*this, m_);
   CMBDATATBL2->installEventFilter(filter);
   if (CMBDATATBL2->lineEdit()) CMBDATATBL2->lineEdit()->installEventFilter(filter);
-  GridExl2->viewport()->installEventFilter(filter);
-  GridExl2->installEventFilter(filter);
+  m_.GridExl2->viewport()->installEventFilter(filter);
+  m_.GridExl2->installEventFilter(filter);
   Edit3->installEventFilter(filter);
   Edit5->installEventFilter(filter);
 }
 
 // ---- Opening a file for design ----
 
-void TTesselyn1::TDsgnOpenBtnClick() {
+void TCreateEditTab::TDsgnOpenBtnClick() {
   ui::FileDialogRequest request;
   request.title = QStringLiteral("Select File To Open for Edit or View Table Structure");
   request.filters = DesignFileFilters(true);
-  request.filterIndex = HLDFILE_INDEX2;
-  const ui::FileDialogResult chosen = ui::Ui().OpenFile(this, request);
+  request.filterIndex = m_.HLDFILE_INDEX2;
+  const ui::FileDialogResult chosen = ui::Ui().OpenFile(&m_, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return;
   const QString file = chosen.path;
   // A workbook is read first: Cancel in its password question keeps the file shown. A workbook that
@@ -251,98 +259,98 @@ void TTesselyn1::TDsgnOpenBtnClick() {
     }
   }
   // A changed sheet of the file shown is saved or dropped as the user says; Cancel keeps it.
-  if (!KeepOrDropDesignChanges(QStringLiteral("opening %1").arg(file))) return;
-  HLDFILE_INDEX2 = DesignFilterIndex(file, true, HLDFILE_INDEX2);
-  DATABASE_FILE2 = file;
+  if (!m_.KeepOrDropDesignChanges(QStringLiteral("opening %1").arg(file))) return;
+  m_.HLDFILE_INDEX2 = DesignFilterIndex(file, true, m_.HLDFILE_INDEX2);
+  m_.DATABASE_FILE2 = file;
   Edit3->setText(file);
   OpenDesignFile(file, book.get());
   if (DbMemo1) DbMemo1->ClearContent();
-  ADDSHEET_FLG = false;
-  ApplyStyleColors();
-  Label1->setText(DATABASE_FILE2);
+  m_.ADDSHEET_FLG = false;
+  m_.ApplyStyleColors();
+  m_.Label1->setText(m_.DATABASE_FILE2);
 }
 
-bool TTesselyn1::Edit3DblClick() {
-  BKUPDNEWDSGN_FILE.clear();
+bool TCreateEditTab::Edit3DblClick() {
+  m_.BKUPDNEWDSGN_FILE.clear();
   ui::FileDialogRequest request;
   if (!Edit3->text().trimmed().isEmpty()) request.fileName = Edit3->text();
   request.title = QStringLiteral("Save Database Table - Please include Extension eg. : .cds");
   request.filters = DesignFileFilters(false);
-  request.filterIndex = HLDFILE_INDEX2;
+  request.filterIndex = m_.HLDFILE_INDEX2;
   // An existing file is backed up, never replaced unasked: the dialog does not ask again.
   request.confirmOverwrite = false;
-  const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+  const ui::FileDialogResult chosen = ui::Ui().SaveFile(&m_, request);
   if (!chosen.accepted || chosen.path.isEmpty()) return false;
   // An existing file is opened in place of the one shown: a changed sheet is asked about first.
   if (QFileInfo(chosen.path).isFile() &&
-      !KeepOrDropDesignChanges(QStringLiteral("opening %1").arg(chosen.path)))
+      !m_.KeepOrDropDesignChanges(QStringLiteral("opening %1").arg(chosen.path)))
     return false;
   Edit3->setText(chosen.path);
-  HLDFILE_INDEX2 = DesignFilterIndex(chosen.path, false, HLDFILE_INDEX2);
-  DATABASE_FILE2 = chosen.path;
-  if (QFileInfo(DATABASE_FILE2).isFile()) {
-    const QString backup = DesignBackupName(DATABASE_FILE2, ExtensionOfFile(DATABASE_FILE2));
-    if (MakeDesignBackup(DATABASE_FILE2, backup)) BKUPDNEWDSGN_FILE = backup;
-    Edit3->setText(DATABASE_FILE2);
-    OpenDesignFile(DATABASE_FILE2);
+  m_.HLDFILE_INDEX2 = DesignFilterIndex(chosen.path, false, m_.HLDFILE_INDEX2);
+  m_.DATABASE_FILE2 = chosen.path;
+  if (QFileInfo(m_.DATABASE_FILE2).isFile()) {
+    const QString backup = DesignBackupName(m_.DATABASE_FILE2, ExtensionOfFile(m_.DATABASE_FILE2));
+    if (MakeDesignBackup(m_.DATABASE_FILE2, backup)) m_.BKUPDNEWDSGN_FILE = backup;
+    Edit3->setText(m_.DATABASE_FILE2);
+    OpenDesignFile(m_.DATABASE_FILE2);
     if (DbMemo1) DbMemo1->ClearContent();
-    ADDSHEET_FLG = false;
-    ApplyStyleColors();
-    Label1->setText(DATABASE_FILE2);
+    m_.ADDSHEET_FLG = false;
+    m_.ApplyStyleColors();
+    m_.Label1->setText(m_.DATABASE_FILE2);
   } else {
     StringGrid2->setRowCount(1);
   }
   return true;
 }
 
-bool TTesselyn1::MakeDesignBackup(const QString& source, const QString& backup) {
+bool TCreateEditTab::MakeDesignBackup(const QString& source, const QString& backup) {
   // Whatever holds the file open lets go of it first, so the copy has everything written.
-  PostPendingEdit(ClientDataSet2.get());
-  PostPendingEdit(FDTable2.get());
-  if (ClientDataSet2 && ClientDataSet2->Active()) ClientDataSet2->Close();
-  if (FDTable2 && FDTable2->Active()) FDTable2->Close();
-  if (FDConnection2) FDConnection2->Close();
+  PostPendingEdit(m_.ClientDataSet2.get());
+  PostPendingEdit(m_.FDTable2.get());
+  if (m_.ClientDataSet2 && m_.ClientDataSet2->Active()) m_.ClientDataSet2->Close();
+  if (m_.FDTable2 && m_.FDTable2->Active()) m_.FDTable2->Close();
+  if (m_.FDConnection2) m_.FDConnection2->Close();
   try {
     CopyFileInProcess(source, backup);
   } catch (const std::exception& e) {
-    ui::ShowMessage(this, QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup failed: ") +
-                              QString::fromUtf8(e.what()));
+    ui::ShowMessage(&m_, QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup failed: ") +
+                             QString::fromUtf8(e.what()));
     return false;
   }
-  ui::ShowMessage(this, QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup Successful !"));
+  ui::ShowMessage(&m_, QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup Successful !"));
   return true;
 }
 
-void TTesselyn1::CloseDesignFile() {
-  if (!FDConnection2) BindGrids();
-  for (TGridLink* link : {Grid3Link, Grid4Link}) {
+void TCreateEditTab::CloseDesignFile() {
+  if (!m_.FDConnection2) m_.BindGrids();
+  for (TGridLink* link : {m_.Grid3Link, m_.Grid4Link}) {
     if (link) link->CommitEditor();
   }
-  if (DbMemo1 && (DbMemo1->BoundTo(FDTable2.get()) || DbMemo1->BoundTo(ClientDataSet2.get()))) {
+  if (DbMemo1 && (DbMemo1->BoundTo(m_.FDTable2.get()) || DbMemo1->BoundTo(m_.ClientDataSet2.get()))) {
     DbMemo1->PostMemo();
     DbMemo1->Unbind();
   }
   // 1. Reset.
-  PostPendingEdit(FDTable2.get());
-  PostPendingEdit(ClientDataSet2.get());
-  if (FDTable2->Active()) FDTable2->Close();
-  if (ClientDataSet2->Active()) ClientDataSet2->Close();
-  for (QWidget* w : {static_cast<QWidget*>(Panel2), Panel4, static_cast<QWidget*>(Grid3),
-                     static_cast<QWidget*>(GridExl2), static_cast<QWidget*>(StringGrid2),
-                     static_cast<QWidget*>(BindNavigator2), static_cast<QWidget*>(BindNavigator3)}) {
+  PostPendingEdit(m_.FDTable2.get());
+  PostPendingEdit(m_.ClientDataSet2.get());
+  if (m_.FDTable2->Active()) m_.FDTable2->Close();
+  if (m_.ClientDataSet2->Active()) m_.ClientDataSet2->Close();
+  for (QWidget* w : {static_cast<QWidget*>(m_.Panel2), Panel4, static_cast<QWidget*>(m_.Grid3),
+                     static_cast<QWidget*>(m_.GridExl2), static_cast<QWidget*>(StringGrid2),
+                     static_cast<QWidget*>(m_.BindNavigator2), static_cast<QWidget*>(m_.BindNavigator3)}) {
     w->hide();
   }
-  SKIP_FLG = true;
+  m_.SKIP_FLG = true;
   CMBDATATBL2->clear();
   CMBDATATBL2->setCurrentIndex(-1);
   CMBDATATBL2->setEditText(QString());
-  SKIP_FLG = false;
+  m_.SKIP_FLG = false;
   // Until a sheet of the next file is in, the sheet grid holds nothing of a file.
-  designShown_ = false;
-  copyTarget_ = {};
+  m_.designShown_ = false;
+  m_.copyTarget_ = {};
 }
 
-void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* book) {
+void TCreateEditTab::OpenDesignFile(const QString& fileName, workbook::TXlsFile* book) {
   if (DbMemo1) {
     DbMemo1->PostMemo();
     DbMemo1->Unbind();
@@ -354,28 +362,27 @@ void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* boo
   if (ext == QLatin1String(".TXT") || ext == QLatin1String(".CSV")) {
     LoadTextIntoDesignGrid(fileName);
     StringGrid2->show();
-    Grid4->hide();
+    m_.Grid4->hide();
     Panel4->show();
-    LOADFRTXT_FLG = true;
+    m_.LOADFRTXT_FLG = true;
     return;
   }
 
   // 3. Client data-set files.
   if (ext == QLatin1String(".CDS")) {
-    ClientDataSet2->SetFileName(fileName.toStdString());
+    m_.ClientDataSet2->SetFileName(fileName.toStdString());
     try {
-      ClientDataSet2->Open();
+      m_.ClientDataSet2->Open();
     } catch (const std::exception& e) {
       ui::ShowMessage(
-          this,
-          QStringLiteral("The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
+          &m_, QStringLiteral("The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
       return;
     }
-    Grid3->hide();
-    Grid4->show();
+    m_.Grid3->hide();
+    m_.Grid4->show();
     Panel4->show();
-    FillStructureGrid(ClientDataSet2->FieldDefs(), false);
-    BindNavigator2->show();
+    FillStructureGrid(m_.ClientDataSet2->FieldDefs(), false);
+    m_.BindNavigator2->show();
     StringGrid2->show();
     Edit6->setText(BaseNameOf(fileName));
     return;
@@ -384,52 +391,51 @@ void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* boo
   // 4. Workbooks: the sheet grid with its feature panel.
   if (IsWorkbookExtension(ext)) {
     Panel4->hide();
-    Panel2->show();
-    Grid3->hide();
-    Grid4->hide();
-    GridExl2->show();
+    m_.Panel2->show();
+    m_.Grid3->hide();
+    m_.Grid4->hide();
+    m_.GridExl2->show();
     try {
-      LoadDesignWorkbook(fileName, book);
+      m_.LoadDesignWorkbook(fileName, book);
     } catch (const rtl::EAbort&) {
       return;  // Cancel in the password question: nothing to say
     } catch (const std::exception& e) {
       ui::ShowMessage(
-          this,
-          QStringLiteral("The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
+          &m_, QStringLiteral("The file %1 cannot be opened: %2").arg(fileName, QString::fromUtf8(e.what())));
       return;
     }
-    ReadExcelGridFeatures2();
+    m_.ReadExcelGridFeatures2();
     return;
   }
 
   // 5-7. Databases.
-  Grid4->hide();
+  m_.Grid4->hide();
   if (!ConnectDesignFile(fileName, ext)) return;
   QString tableName;
-  const std::vector<std::u16string> names = FDConnection2->GetTableNames();
+  const std::vector<std::u16string> names = m_.FDConnection2->GetTableNames();
   if (names.empty()) {
     tableName = QFileInfo(fileName).fileName().trimmed();
   } else {
     tableName = Q(names.front());
     for (const auto& n : names) {
-      SKIP_FLG = true;
+      m_.SKIP_FLG = true;
       CMBDATATBL2->addItem(Q(n));
-      SKIP_FLG = false;
+      m_.SKIP_FLG = false;
     }
-    SKIP_FLG = true;
+    m_.SKIP_FLG = true;
     CMBDATATBL2->setCurrentIndex(0);
-    SKIP_FLG = false;
+    m_.SKIP_FLG = false;
   }
 
   // 8. The structure of the first table.
   StringGrid2->setRowCount(1);
-  data::TTable* table = DesignTable();
+  data::TTable* table = m_.DesignTable();
   table->SetTableName(U16(tableName));
   try {
     table->Open();
   } catch (const std::exception&) {
     // A table that cannot be opened leaves the design area empty (a database without tables too).
-    SKIP_FLG = false;
+    m_.SKIP_FLG = false;
     Edit6->setText(tableName);
     return;
   }
@@ -437,22 +443,22 @@ void TTesselyn1::OpenDesignFile(const QString& fileName, workbook::TXlsFile* boo
   Edit6->setText(tableName);
 
   // 9. Layout.
-  Grid3->show();
-  Grid4->hide();
+  m_.Grid3->show();
+  m_.Grid4->hide();
   StringGrid2->show();
   Panel4->show();
-  Panel2->hide();
-  for (int c = 0; c < BindSourceDB3->columnCount(); ++c) Grid3->setColumnWidth(c, 150);
-  BindNavigator3->show();
+  m_.Panel2->hide();
+  for (int c = 0; c < m_.BindSourceDB3->columnCount(); ++c) m_.Grid3->setColumnWidth(c, 150);
+  m_.BindNavigator3->show();
 }
 
-bool TTesselyn1::ConnectDesignFile(const QString& fileName, const QString& ext) {
-  data::TTable* table = DesignTable();
+bool TCreateEditTab::ConnectDesignFile(const QString& fileName, const QString& ext) {
+  data::TTable* table = m_.DesignTable();
   if (table->Active()) table->Close();
   table->SetTableName(u"");
-  table->SetConnection(FDConnection2.get());
-  FDConnection2->Close();
-  data::TConnectionParams& params = FDConnection2->Params();
+  table->SetConnection(m_.FDConnection2.get());
+  m_.FDConnection2->Close();
+  data::TConnectionParams& params = m_.FDConnection2->Params();
   params.Clear();
   QString user, password;
   if (ext == QLatin1String(".MDB")) {
@@ -460,15 +466,15 @@ bool TTesselyn1::ConnectDesignFile(const QString& fileName, const QString& ext) 
   } else if (ext == QLatin1String(".SDB")) {
     params.Add(u"DriverID=SQLite");
   } else if (ext == QLatin1String(".GDB") || ext == QLatin1String(".FDB")) {
-    AddFirebirdLines(*FDConnection2, ext == QLatin1String(".FDB"));
+    m_.AddFirebirdLines(*m_.FDConnection2, ext == QLatin1String(".FDB"));
   } else if (ext == QLatin1String(".MYD") || ext == QLatin1String(".SQL")) {
     params.Add(u"BaseDriverID=MySQL");
     params.Add(u"DriverID=MySQL");
     params.Add(u"Server=127.0.0.1");
     params.Add(u"Port=3306");
     if (!DBLogin1 || !DBLogin1->Execute(true)) return false;
-    params.Add(U16(QStringLiteral("User_Name=") + USER_ID));
-    params.Add(U16(QStringLiteral("Password=") + PASSWORD));
+    params.Add(U16(QStringLiteral("User_Name=") + m_.USER_ID));
+    params.Add(U16(QStringLiteral("Password=") + m_.PASSWORD));
   } else if (ext == QLatin1String(".DBF")) {
     params.Add(u"DriverID=ODBC");
     params.Add(u"ODBCDriver={Driver do Microsoft dBase (*.dbf)}");
@@ -478,31 +484,31 @@ bool TTesselyn1::ConnectDesignFile(const QString& fileName, const QString& ext) 
   if (ext == QLatin1String(".DBF"))
     params.Add(U16(QStringLiteral("Database=") + QFileInfo(fileName).absolutePath()));
   try {
-    FDConnection2->Open();
+    m_.FDConnection2->Open();
   } catch (const std::exception&) {
     // A Firebird file that refuses the system account gets one more try with the sign-on's values; an
     // Access file one with a password. Other refusals reach the error box.
     if (ext == QLatin1String(".FDB")) {
-      USER_ID = QLatin1String(kDefaultDbUser);
-      PASSWORD = SysdbaPasswordSetting();
+      m_.USER_ID = QLatin1String(kDefaultDbUser);
+      m_.PASSWORD = m_.SysdbaPasswordSetting();
       if (!DBLogin1 || !DBLogin1->Execute(true)) return false;
-      params.Add(U16(QStringLiteral("User_Name=") + USER_ID));
-      params.Add(U16(QStringLiteral("Password=") + PASSWORD));
+      params.Add(U16(QStringLiteral("User_Name=") + m_.USER_ID));
+      params.Add(U16(QStringLiteral("Password=") + m_.PASSWORD));
     } else if (ext == QLatin1String(".MDB")) {
       if (!DBLogin1 || !DBLogin1->Execute(false)) return false;
-      params.Add(U16(QStringLiteral("Password=") + PASSWORD));
+      params.Add(U16(QStringLiteral("Password=") + m_.PASSWORD));
     } else {
       throw;
     }
-    FDConnection2->Open();
+    m_.FDConnection2->Open();
   }
   if (ext == QLatin1String(".DBF")) {
-    DesignTable()->SetTableName(U16(QFileInfo(fileName).fileName()));
+    m_.DesignTable()->SetTableName(U16(QFileInfo(fileName).fileName()));
   }
   return true;
 }
 
-void TTesselyn1::FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing) {
+void TCreateEditTab::FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing) {
   StringGrid2->setRowCount(std::max(1, defs.Count() + (addTrailing ? 1 : 0)));
   for (int r = 0; r < StringGrid2->rowCount(); ++r)
     for (int c = 0; c < 3; ++c) SetDesignCell(r, c, QString());
@@ -510,9 +516,9 @@ void TTesselyn1::FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing
     const cds::TFieldDef& d = defs[i];
     SetDesignCell(i, 0, Q(d.Name));
     QString typeName;
-    for (int j = 0; j <= NUMTYPES && j < static_cast<int>(DATATYP_ARR.size()); ++j) {
-      if (DATATYP_ARR[static_cast<size_t>(j)] == d.DataType) {
-        typeName = DATATYPSTR_ARR[static_cast<size_t>(j)];
+    for (int j = 0; j <= m_.NUMTYPES && j < static_cast<int>(m_.DATATYP_ARR.size()); ++j) {
+      if (m_.DATATYP_ARR[static_cast<size_t>(j)] == d.DataType) {
+        typeName = m_.DATATYPSTR_ARR[static_cast<size_t>(j)];
         break;
       }
     }
@@ -521,12 +527,12 @@ void TTesselyn1::FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing
   }
 }
 
-QString TTesselyn1::DesignCell(int row, int col) const {
+QString TCreateEditTab::DesignCell(int row, int col) const {
   const QTableWidgetItem* it = StringGrid2->item(row, col);
   return it ? it->text() : QString();
 }
 
-void TTesselyn1::SetDesignCell(int row, int col, const QString& text) {
+void TCreateEditTab::SetDesignCell(int row, int col, const QString& text) {
   if (row < 0 || row >= StringGrid2->rowCount()) return;
   if (QTableWidgetItem* it = StringGrid2->item(row, col)) {
     it->setText(text);
@@ -537,115 +543,115 @@ void TTesselyn1::SetDesignCell(int row, int col, const QString& text) {
 
 // ---- Switching tables and sheets ----
 
-void TTesselyn1::CMBDATATBL2Enter() { SKIP_FLG = false; }
+void TCreateEditTab::CMBDATATBL2Enter() { m_.SKIP_FLG = false; }
 
-void TTesselyn1::CMBDATATBL2KeyDown() { SKIP_FLG = true; }
+void TCreateEditTab::CMBDATATBL2KeyDown() { m_.SKIP_FLG = true; }
 
-void TTesselyn1::CMBDATATBL2Change() {
+void TCreateEditTab::CMBDATATBL2Change() {
   // The open file is DATABASE_FILE2 (the status line may show other texts).
-  if (SKIP_FLG || DATABASE_FILE2.isEmpty()) return;
-  const QString ext = ExtensionOfFile(DATABASE_FILE2);
+  if (m_.SKIP_FLG || m_.DATABASE_FILE2.isEmpty()) return;
+  const QString ext = ExtensionOfFile(m_.DATABASE_FILE2);
   if (IsWorkbookExtension(ext)) {
     if (CMBDATATBL2->currentIndex() < 0) return;
     const QString name = CMBDATATBL2->currentText();
     // Changes to the sheet shown are saved or dropped as the user says; Cancel stays on it.
-    if (name != designSheet_ &&
-        !KeepOrDropDesignChanges(QStringLiteral("showing the sheet \"%1\"").arg(name), designSheet_)) {
-      SKIP_FLG = true;
-      CMBDATATBL2->setCurrentIndex(CMBDATATBL2->findText(designSheet_, Qt::MatchExactly));
-      SKIP_FLG = false;
+    if (name != m_.designSheet_ &&
+        !m_.KeepOrDropDesignChanges(QStringLiteral("showing the sheet \"%1\"").arg(name), m_.designSheet_)) {
+      m_.SKIP_FLG = true;
+      CMBDATATBL2->setCurrentIndex(CMBDATATBL2->findText(m_.designSheet_, Qt::MatchExactly));
+      m_.SKIP_FLG = false;
       return;
     }
-    LoadDesignSheet(DATABASE_FILE2, name);
-    ReadExcelGridFeatures2();
-    MarkDesignUnchanged();
+    m_.LoadDesignSheet(m_.DATABASE_FILE2, name);
+    m_.ReadExcelGridFeatures2();
+    m_.MarkDesignUnchanged();
     return;
   }
-  if (!FDConnection2 || !FDConnection2->Connected()) return;
+  if (!m_.FDConnection2 || !m_.FDConnection2->Connected()) return;
   const QString name = CMBDATATBL2->currentText();
   if (name.isEmpty()) return;
-  data::TTable* table = DesignTable();
+  data::TTable* table = m_.DesignTable();
   PostPendingEdit(table);
-  Grid3->hide();
+  m_.Grid3->hide();
   if (table->Active()) table->Close();
   table->SetTableName(U16(name));
   table->Open();
   for (int c = 0; c < table->FieldCount(); ++c) {
     const cds::TFieldType t = table->Fields(c).DataType();
-    Grid3->setColumnHidden(c, table->RecordCount() > 0 && (t == cds::ftBlob || t == cds::ftGraphic));
-    Grid3->setColumnWidth(c, 150);
+    m_.Grid3->setColumnHidden(c, table->RecordCount() > 0 && (t == cds::ftBlob || t == cds::ftGraphic));
+    m_.Grid3->setColumnWidth(c, 150);
   }
   FillStructureGrid(table->FieldDefs(), true);
   Edit6->setText(name);
-  Grid3->show();
+  m_.Grid3->show();
   StringGrid2->show();
-  Panel2->hide();
+  m_.Panel2->hide();
   Panel4->show();
 }
 
 // ---- New ----
 
-void TTesselyn1::TDsgnNewBtnClick() {
+void TCreateEditTab::TDsgnNewBtnClick() {
   Edit3->show();
   // A changed sheet of the file shown is saved or dropped as the user says before anything new takes
   // the tab; Cancel keeps it.
-  if (!KeepOrDropDesignChanges(QStringLiteral("starting a new table"))) return;
+  if (!m_.KeepOrDropDesignChanges(QStringLiteral("starting a new table"))) return;
   if (!Edit3DblClick()) return;
-  SKIP_FLG = false;
-  if (HLDFILE_INDEX2 == 5) {
-    Grid3->hide();
-    Grid4->hide();
-    GridExl2->show();
-    Panel2->show();
+  m_.SKIP_FLG = false;
+  if (m_.HLDFILE_INDEX2 == 5) {
+    m_.Grid3->hide();
+    m_.Grid4->hide();
+    m_.GridExl2->show();
+    m_.Panel2->show();
     Panel4->hide();
     StringGrid2->hide();
-    BindNavigator2->hide();
-    BindNavigator3->hide();
+    m_.BindNavigator2->hide();
+    m_.BindNavigator3->hide();
     // A new workbook starts with the sheet "Sheet1"; on an existing one the grid becomes a new sheet.
-    if (!QFileInfo(DATABASE_FILE2).isFile()) {
-      sheetgrid::TSheetGridData& g = GridExl2->GridData();
+    if (!QFileInfo(m_.DATABASE_FILE2).isFile()) {
+      sheetgrid::TSheetGridData& g = m_.GridExl2->GridData();
       g.Clear();
-      GridExl2TextCells.Clear();
+      m_.GridExl2TextCells.Clear();
       g.SetColumnCount(8);
       g.SetRowCount(20);
     }
-    SKIP_FLG = true;
+    m_.SKIP_FLG = true;
     if (CMBDATATBL2->findText(QStringLiteral("Sheet1")) < 0) CMBDATATBL2->addItem(QStringLiteral("Sheet1"));
     CMBDATATBL2->setCurrentIndex(-1);
     CMBDATATBL2->setEditText(QStringLiteral("Sheet1"));
-    ADDSHEET_FLG = true;
-    Label1->setText(DATABASE_FILE2);
+    m_.ADDSHEET_FLG = true;
+    m_.Label1->setText(m_.DATABASE_FILE2);
     // What is typed into the new sheet from here on is asked about before it could be lost.
-    designSheet_ = QStringLiteral("Sheet1");
-    designShown_ = true;
-    copyTarget_ = {};
-    MarkDesignUnchanged();
+    m_.designSheet_ = QStringLiteral("Sheet1");
+    m_.designShown_ = true;
+    m_.copyTarget_ = {};
+    m_.MarkDesignUnchanged();
     return;
   }
   // The sheet grid gives way to the table design.
-  designShown_ = false;
-  copyTarget_ = {};
+  m_.designShown_ = false;
+  m_.copyTarget_ = {};
   if (Edit6->text().isEmpty()) Edit6->setText(QStringLiteral("Table1"));
   StringGrid2->setRowCount(1);
   for (int c = 0; c < 3; ++c) SetDesignCell(0, c, QString());
-  WKST2ROW = 0;
-  if (!QFileInfo(DATABASE_FILE2).isFile()) {
+  m_.WKST2ROW = 0;
+  if (!QFileInfo(m_.DATABASE_FILE2).isFile()) {
     // A new file: the records of the file shown before are not the new table's.
-    PostPendingEdit(FDTable2.get());
-    PostPendingEdit(ClientDataSet2.get());
-    if (FDTable2 && FDTable2->Active()) FDTable2->Close();
-    if (ClientDataSet2 && ClientDataSet2->Active()) ClientDataSet2->Close();
+    PostPendingEdit(m_.FDTable2.get());
+    PostPendingEdit(m_.ClientDataSet2.get());
+    if (m_.FDTable2 && m_.FDTable2->Active()) m_.FDTable2->Close();
+    if (m_.ClientDataSet2 && m_.ClientDataSet2->Active()) m_.ClientDataSet2->Close();
   }
   // One records grid with its navigator: the client data set's for a .cds file, the table's otherwise.
-  const bool clientData = ExtensionOfFile(DATABASE_FILE2) == QLatin1String(".CDS");
-  Grid3->setVisible(!clientData);
-  Grid4->setVisible(clientData);
-  GridExl2->hide();
-  BindNavigator2->setVisible(clientData);
-  BindNavigator3->setVisible(!clientData);
-  Panel2->hide();
+  const bool clientData = ExtensionOfFile(m_.DATABASE_FILE2) == QLatin1String(".CDS");
+  m_.Grid3->setVisible(!clientData);
+  m_.Grid4->setVisible(clientData);
+  m_.GridExl2->hide();
+  m_.BindNavigator2->setVisible(clientData);
+  m_.BindNavigator3->setVisible(!clientData);
+  m_.Panel2->hide();
   Panel4->show();
-  ApplyStyleColors();
+  m_.ApplyStyleColors();
   StringGrid2->show();
   Edit5->setText(QStringLiteral("25"));
   StringGrid2->selectRow(0);
@@ -654,12 +660,12 @@ void TTesselyn1::TDsgnNewBtnClick() {
 
 // ---- The field list editor ----
 
-void TTesselyn1::StringGrid2SelChanged() {
+void TCreateEditTab::StringGrid2SelChanged() {
   if (StringGrid2->rowCount() < 1) return;
   const QList<QTableWidgetSelectionRange> ranges = StringGrid2->selectedRanges();
   if (ranges.isEmpty()) return;
   const int row = ranges.first().topRow();
-  WKST2ROW = row;
+  m_.WKST2ROW = row;
   const QString name = DesignCell(row, 0), type = DesignCell(row, 1);
   if (name.isEmpty() || type.isEmpty()) return;
   const QString size = DesignCell(row, 2);
@@ -669,20 +675,20 @@ void TTesselyn1::StringGrid2SelChanged() {
   Edit5->setText(size);
 }
 
-void TTesselyn1::Edit4Change() { SetDesignCell(WKST2ROW, 0, Edit4->text()); }
+void TCreateEditTab::Edit4Change() { SetDesignCell(m_.WKST2ROW, 0, Edit4->text()); }
 
-void TTesselyn1::Edit5Change() { SetDesignCell(WKST2ROW, 2, Edit5->text()); }
+void TCreateEditTab::Edit5Change() { SetDesignCell(m_.WKST2ROW, 2, Edit5->text()); }
 
-void TTesselyn1::CMBFIELDTYP2Change() {
+void TCreateEditTab::CMBFIELDTYP2Change() {
   if (CMBFIELDTYP2->currentIndex() < 0) return;
-  SetDesignCell(WKST2ROW, 1, CMBFIELDTYP2->currentText());
+  SetDesignCell(m_.WKST2ROW, 1, CMBFIELDTYP2->currentText());
 }
 
-void TTesselyn1::DBAddBtnClick() {
+void TCreateEditTab::DBAddBtnClick() {
   // The field being typed keeps the type the editor shows, even when the type was never changed.
-  if (CMBFIELDTYP2->currentIndex() >= 0 && WKST2ROW >= 0 && WKST2ROW < StringGrid2->rowCount() &&
-      !DesignCell(WKST2ROW, 0).trimmed().isEmpty() && DesignCell(WKST2ROW, 1).trimmed().isEmpty())
-    SetDesignCell(WKST2ROW, 1, CMBFIELDTYP2->currentText());
+  if (CMBFIELDTYP2->currentIndex() >= 0 && m_.WKST2ROW >= 0 && m_.WKST2ROW < StringGrid2->rowCount() &&
+      !DesignCell(m_.WKST2ROW, 0).trimmed().isEmpty() && DesignCell(m_.WKST2ROW, 1).trimmed().isEmpty())
+    SetDesignCell(m_.WKST2ROW, 1, CMBFIELDTYP2->currentText());
   // A last row without a name is the one to fill: Add appends a row only after a named one.
   int row = StringGrid2->rowCount() - 1;
   if (row < 0 || !DesignCell(row, 0).trimmed().isEmpty()) {
@@ -690,13 +696,13 @@ void TTesselyn1::DBAddBtnClick() {
     StringGrid2->setRowCount(row + 1);
   }
   if (CMBFIELDTYP2->currentIndex() >= 0) SetDesignCell(row, 1, CMBFIELDTYP2->currentText());
-  WKST2ROW = row;
+  m_.WKST2ROW = row;
   StringGrid2->selectRow(row);
   StringGrid2->scrollToItem(StringGrid2->item(row, 1));
   Edit4->setFocus();
 }
 
-void TTesselyn1::DBSaveBtnClick() {
+void TCreateEditTab::DBSaveBtnClick() {
   if (StringGrid2->rowCount() < 1) return;
   int target = FieldRowOfName(Edit4->text().toLower());
   if (target < 0) {
@@ -708,14 +714,14 @@ void TTesselyn1::DBSaveBtnClick() {
     bool whole = false;
     Edit5->text().trimmed().toInt(&whole);
     if (!whole) {
-      ui::ShowMessage(this, QStringLiteral(" Field Size must be a Number between 1 and 255."));
+      ui::ShowMessage(&m_, QStringLiteral(" Field Size must be a Number between 1 and 255."));
       Edit5->setFocus();
       return;
     }
   }
   const QString name = Edit4->text(), type = CMBFIELDTYP2->currentText(), size = Edit5->text();
   if (target >= StringGrid2->rowCount()) StringGrid2->setRowCount(target + 1);
-  WKST2ROW = target;
+  m_.WKST2ROW = target;
   {
     // The editor keeps what was typed: selecting the row does not load it.
     const QSignalBlocker block(StringGrid2);
@@ -730,19 +736,19 @@ void TTesselyn1::DBSaveBtnClick() {
     target = FieldRowOfName(name.toLower());
   }
   StringGrid2->setRowCount(StringGrid2->rowCount() + 1);
-  WKST2ROW = target + 1;
+  m_.WKST2ROW = target + 1;
   StringGrid2->selectRow(target + 1);
-  WKST2ROW = target + 1;
+  m_.WKST2ROW = target + 1;
   Edit4->setFocus();
 }
 
-void TTesselyn1::DBDeltBtnClick() {
+void TCreateEditTab::DBDeltBtnClick() {
   if (StringGrid2->rowCount() < 1) return;
   const QList<QTableWidgetSelectionRange> ranges = StringGrid2->selectedRanges();
-  DeleteFieldRow(ranges.isEmpty() ? WKST2ROW : ranges.first().topRow());
+  DeleteFieldRow(ranges.isEmpty() ? m_.WKST2ROW : ranges.first().topRow());
 }
 
-void TTesselyn1::DeleteFieldRow(int row) {
+void TCreateEditTab::DeleteFieldRow(int row) {
   const int count = StringGrid2->rowCount();
   if (row < 0 || row >= count) return;
   for (int r = row; r + 1 < count; ++r)
@@ -754,57 +760,57 @@ void TTesselyn1::DeleteFieldRow(int row) {
   }
 }
 
-void TTesselyn1::DBClearBtnClick() {
+void TCreateEditTab::DBClearBtnClick() {
   StringGrid2->setRowCount(1);
   for (int c = 0; c < 3; ++c) SetDesignCell(0, c, QString());
-  WKST2ROW = 0;
+  m_.WKST2ROW = 0;
 }
 
-void TTesselyn1::DBUpBtnClick() {
+void TCreateEditTab::DBUpBtnClick() {
   // Any row below the first moves up, the second one too.
-  if (StringGrid2->rowCount() < 1 || WKST2ROW < 1 || WKST2ROW >= StringGrid2->rowCount()) return;
-  const int row = WKST2ROW;
+  if (StringGrid2->rowCount() < 1 || m_.WKST2ROW < 1 || m_.WKST2ROW >= StringGrid2->rowCount()) return;
+  const int row = m_.WKST2ROW;
   const QString above[3] = {DesignCell(row - 1, 0), DesignCell(row - 1, 1), DesignCell(row - 1, 2)};
   SetDesignCell(row - 1, 0, Edit4->text());
   SetDesignCell(row - 1, 1, CMBFIELDTYP2->currentText());
   SetDesignCell(row - 1, 2, Edit5->text());
   for (int c = 0; c < 3; ++c) SetDesignCell(row, c, above[c]);
-  WKST2ROW = std::max(0, row - 1);
+  m_.WKST2ROW = std::max(0, row - 1);
   const QSignalBlocker block(StringGrid2);
-  StringGrid2->selectRow(WKST2ROW);
+  StringGrid2->selectRow(m_.WKST2ROW);
 }
 
-void TTesselyn1::DBDwnBtnClick() {
-  if (StringGrid2->rowCount() < 1 || WKST2ROW < 0 || WKST2ROW >= StringGrid2->rowCount() - 1) return;
-  const int row = WKST2ROW;
+void TCreateEditTab::DBDwnBtnClick() {
+  if (StringGrid2->rowCount() < 1 || m_.WKST2ROW < 0 || m_.WKST2ROW >= StringGrid2->rowCount() - 1) return;
+  const int row = m_.WKST2ROW;
   const QString below[3] = {DesignCell(row + 1, 0), DesignCell(row + 1, 1), DesignCell(row + 1, 2)};
   SetDesignCell(row + 1, 0, Edit4->text());
   SetDesignCell(row + 1, 1, CMBFIELDTYP2->currentText());
   SetDesignCell(row + 1, 2, Edit5->text());
   for (int c = 0; c < 3; ++c) SetDesignCell(row, c, below[c]);
-  WKST2ROW = row + 1;
+  m_.WKST2ROW = row + 1;
   const QSignalBlocker block(StringGrid2);
-  StringGrid2->selectRow(WKST2ROW);
+  StringGrid2->selectRow(m_.WKST2ROW);
 }
 
 // ---- Look-ups over the field-type table ----
 
-int TTesselyn1::FieldRowOfName(const QString& lowerName) const {
+int TCreateEditTab::FieldRowOfName(const QString& lowerName) const {
   for (int r = 0; r < StringGrid2->rowCount(); ++r) {
     if (DesignCell(r, 0).toLower() == lowerName) return r;
   }
   return -1;
 }
 
-cds::TFieldType TTesselyn1::FieldTypeOfName(const QString& typeName) const {
+cds::TFieldType TCreateEditTab::FieldTypeOfName(const QString& typeName) const {
   const QString wanted = typeName.trimmed();
-  for (int i = 0; i < CMBFIELDTYP2->count() && i < static_cast<int>(DATATYP_ARR.size()); ++i) {
-    if (CMBFIELDTYP2->itemText(i).trimmed() == wanted) return DATATYP_ARR[static_cast<size_t>(i)];
+  for (int i = 0; i < CMBFIELDTYP2->count() && i < static_cast<int>(m_.DATATYP_ARR.size()); ++i) {
+    if (CMBFIELDTYP2->itemText(i).trimmed() == wanted) return m_.DATATYP_ARR[static_cast<size_t>(i)];
   }
   return cds::ftUnknown;
 }
 
-int TTesselyn1::FieldTypeIndexOfName(const QString& typeName) const {
+int TCreateEditTab::FieldTypeIndexOfName(const QString& typeName) const {
   for (int i = 0; i < CMBFIELDTYP2->count(); ++i) {
     if (CMBFIELDTYP2->itemText(i).compare(typeName, Qt::CaseInsensitive) == 0) return i;
   }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_windows.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/help_win.h"
 #include "app/tesselyn_m.h"
@@ -164,9 +165,9 @@ void TTblEntrFrm1::BuildEntryControls() {
   const bool live = ds && ds->Active() && !ds->IsEmpty();
   int y = 10;
   bool focused = false;
-  for (int row = 0; row < main_->StringGrid2->rowCount(); ++row) {
-    const QString name = main_->DesignCell(row, 0).trimmed();
-    const QString typeName = main_->DesignCell(row, 1);
+  for (int row = 0; row < main_->CreateEdit().StringGrid2->rowCount(); ++row) {
+    const QString name = main_->CreateEdit().DesignCell(row, 0).trimmed();
+    const QString typeName = main_->CreateEdit().DesignCell(row, 1);
     if (name.isEmpty()) continue;  // the editor's empty last row
     // The field the row describes: found by its name, so a structure that differs in order from the
     // data set still writes each value into its own field.
@@ -413,8 +414,8 @@ void TTblEntrFrm1::THelpBtnClick() {
   }
 }
 
-void TTesselyn1::TDsgnFormBtnClick() {
-  if (!FORMENTRY_FLG || !TblEntrFrm1) TblEntrFrm1 = new TTblEntrFrm1(this);
+void TCreateEditTab::TDsgnFormBtnClick() {
+  if (!m_.FORMENTRY_FLG || !TblEntrFrm1) TblEntrFrm1 = new TTblEntrFrm1(&m_);
   TblEntrFrm1->show();
   TblEntrFrm1->raise();
 }

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <stdexcept>
 
+#include "app/create_edit_tab.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
 
@@ -136,7 +137,7 @@ bool FirstRecordIsHeader(const std::vector<QStringList>& records, const std::vec
   return false;
 }
 
-void TTesselyn1::LoadTextIntoDesignGrid(const QString& fileName) {
+void TCreateEditTab::LoadTextIntoDesignGrid(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw std::runtime_error("Cannot read " + fileName.toStdString() + ": " +
@@ -161,10 +162,10 @@ void TTesselyn1::LoadTextIntoDesignGrid(const QString& fileName) {
   // Every record is a grid row and every value a cell; the widest record sets the columns.
   int columns = 0;
   for (const QStringList& r : records) columns = std::max(columns, static_cast<int>(r.size()));
-  sheetgrid::TSheetGridData& g = GridExl2->GridData();
+  sheetgrid::TSheetGridData& g = m_.GridExl2->GridData();
   g.BeginUpdate();
   g.Clear();
-  GridExl2TextCells.Clear();
+  m_.GridExl2TextCells.Clear();
   g.SetColumnCount(std::max(1, columns));
   g.SetRowCount(std::max(1, static_cast<int>(records.size())));
   for (size_t row = 0; row < records.size(); ++row) {
@@ -174,7 +175,7 @@ void TTesselyn1::LoadTextIntoDesignGrid(const QString& fileName) {
   g.EndUpdate();
 
   const std::vector<TProposedField> fields = ProposeFields(records, columns);
-  TEXTHEADER_FLG = FirstRecordIsHeader(records, fields);
+  m_.TEXTHEADER_FLG = FirstRecordIsHeader(records, fields);
   if (!fields.empty()) {
     StringGrid2->setRowCount(static_cast<int>(fields.size()));
     for (size_t c = 0; c < fields.size(); ++c) {
@@ -183,7 +184,7 @@ void TTesselyn1::LoadTextIntoDesignGrid(const QString& fileName) {
       SetDesignCell(static_cast<int>(c), 2, fields[c].Size);
     }
   }
-  GridExl2->show();
+  m_.GridExl2->show();
 }
 
 }  // namespace app

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/design_file.h"
 #include "app/excel_grid_panel.h"
 #include "app/excel_out.h"
@@ -67,12 +69,13 @@ void TTesselyn1::LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile*
       GridExl2, shownName,
       static_cast<size_t>(shown) <= sheets.Charts.size() && sheets.Charts[static_cast<size_t>(shown - 1)]);
   SKIP_FLG = true;
-  CMBDATATBL2->clear();
-  for (const std::u16string& name : sheets.Names) CMBDATATBL2->addItem(QString::fromStdU16String(name));
-  CMBDATATBL2->setCurrentIndex(shown - 1 < CMBDATATBL2->count() ? shown - 1 : 0);
+  CreateEdit().CMBDATATBL2->clear();
+  for (const std::u16string& name : sheets.Names)
+    CreateEdit().CMBDATATBL2->addItem(QString::fromStdU16String(name));
+  CreateEdit().CMBDATATBL2->setCurrentIndex(shown - 1 < CreateEdit().CMBDATATBL2->count() ? shown - 1 : 0);
   SKIP_FLG = false;
   GridExl2->SetCurrent(1, 1);
-  designSheet_ = CMBDATATBL2->currentText();
+  designSheet_ = CreateEdit().CMBDATATBL2->currentText();
   designShown_ = true;
   MarkDesignUnchanged();
 }
@@ -92,7 +95,7 @@ void TTesselyn1::LoadDesignSheet(const QString& fileName, const QString& sheetNa
 }
 
 QString TTesselyn1::DesignSheetName() const {
-  const QString name = CMBDATATBL2->currentText().trimmed();
+  const QString name = CreateEdit().CMBDATATBL2->currentText().trimmed();
   return name.isEmpty() ? QStringLiteral("Sheet1") : name;
 }
 
@@ -140,8 +143,8 @@ bool TTesselyn1::SaveDesignSheet(const QString& name, bool ask) {
     ADDSHEET_FLG = false;
     throw;
   }
-  if (CMBDATATBL2->findText(name, Qt::MatchExactly) < 0) CMBDATATBL2->addItem(name);
-  CMBDATATBL2->setCurrentIndex(CMBDATATBL2->findText(name, Qt::MatchExactly));
+  if (CreateEdit().CMBDATATBL2->findText(name, Qt::MatchExactly) < 0) CreateEdit().CMBDATATBL2->addItem(name);
+  CreateEdit().CMBDATATBL2->setCurrentIndex(CreateEdit().CMBDATATBL2->findText(name, Qt::MatchExactly));
   // 5.
   SKIP_FLG = false;
   ADDSHEET_FLG = false;
@@ -181,7 +184,7 @@ bool TTesselyn1::KeepOrDropDesignChanges(const QString& before, const QString& s
   if (answer != ui::MsgButton::Yes) return false;
   try {
     DATABASE_FILE2 = file;
-    Edit3->setText(file);
+    CreateEdit().Edit3->setText(file);
     SaveDesignSheet(name, false);
   } catch (const std::exception& e) {
     ui::ShowMessage(
@@ -195,12 +198,12 @@ bool TTesselyn1::KeepOrDropDesignChanges(const QString& before, const QString& s
 void TTesselyn1::ShowCopyTargetSheet(workbook::TXlsFile& book, const QString& fileName,
                                      const QString& sheetName) {
   // Create/Edit's open file closes as another open there closes it; the workbook becomes its file.
-  CloseDesignFile();
+  CreateEdit().CloseDesignFile();
   HLDFILE_INDEX2 = DesignFilterIndex(fileName, true, HLDFILE_INDEX2);
   DATABASE_FILE2 = fileName;
-  Edit3->setText(fileName);
+  CreateEdit().Edit3->setText(fileName);
   ADDSHEET_FLG = false;
-  Panel4->hide();
+  CreateEdit().Panel4->hide();
   Panel2->show();
   GridExl2->show();
   LoadDesignWorkbook(fileName, &book, sheetName);
@@ -212,8 +215,8 @@ void TTesselyn1::ShowCopyTargetSheet(workbook::TXlsFile& book, const QString& fi
 
 bool TTesselyn1::ReadCopyTargetSheetAgainIfGone() {
   if (!TOEXL_FLG) return true;
-  const QString file = Label15->text();
-  const QString sheet = CMBCOPYTOTBL->currentText();
+  const QString file = CopyConvert().Label15->text();
+  const QString sheet = CopyConvert().CMBCOPYTOTBL->currentText();
   if (!KeepOrDropDesignChanges(QStringLiteral("copying into %1").arg(file))) return false;
   if (designShown_ && DATABASE_FILE2 == file && designSheet_ == sheet && copyTarget_.File == file &&
       copyTarget_.Sheet == sheet)

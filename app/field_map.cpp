@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/copy_convert.h"
+#include "app/copy_convert_tab.h"
 #include "app/tesselyn_m.h"
 #include "platform/ui/ui_service.h"
 
@@ -19,7 +20,7 @@ QStringList LinesOf(const QListWidget* list) {
 
 }  // namespace
 
-void TTesselyn1::CpyAutoBtnClick() {
+void TCopyConvertTab::CpyAutoBtnClick() {
   ListBox3->clear();
   TMatchSide from{LinesOf(ListBox1), FRFIELDTYPE_ARR, FRFIELDSIZE_ARR};
   TMatchSide to{LinesOf(ListBox2), TOFIELDTYPE_ARR, TOFIELDSIZE_ARR};
@@ -27,19 +28,19 @@ void TTesselyn1::CpyAutoBtnClick() {
   if (ListBox3->count() > 0) CpyCopyBtn->setEnabled(true);
 }
 
-bool TTesselyn1::MatchListed(const QString& line) const {
+bool TCopyConvertTab::MatchListed(const QString& line) const {
   for (int i = 0; i < ListBox3->count(); ++i)
     if (ListBox3->item(i)->text() == line) return true;
   return false;
 }
 
-void TTesselyn1::CpySelMatBtnClick() {
+void TCopyConvertTab::CpySelMatBtnClick() {
   QListWidgetItem* from = ListBox1->currentItem();
   QListWidgetItem* to = ListBox2->currentItem();
   if (!from || !to || !from->isSelected() || !to->isSelected()) return;
   const QString line = from->text() + QStringLiteral(" = ") + to->text();
   if (MatchListed(line)) {
-    ui::ShowMessage(this, QStringLiteral("You Cannot Have a Duplicate Match."));
+    ui::ShowMessage(&m_, QStringLiteral("You Cannot Have a Duplicate Match."));
     return;
   }
   ListBox3->addItem(line);
@@ -49,16 +50,16 @@ void TTesselyn1::CpySelMatBtnClick() {
   }
 }
 
-void TTesselyn1::CpyCnclBtnClick() {
+void TCopyConvertTab::CpyCnclBtnClick() {
   if (ListBox3->count() == 0) return;
   QListWidgetItem* item = ListBox3->currentItem();
   if (!item || !item->isSelected()) return;
   delete ListBox3->takeItem(ListBox3->row(item));
 }
 
-void TTesselyn1::CpyCopyCancelBtnClick() { ListBox3->clear(); }
+void TCopyConvertTab::CpyCopyCancelBtnClick() { ListBox3->clear(); }
 
-void TTesselyn1::BuildFieldMap() {
+void TCopyConvertTab::BuildFieldMap() {
   FRFIELDPOS_ARR.clear();
   TOFIELDPOS_ARR.clear();
   for (const auto& [from, to] : FieldMapOf(LinesOf(ListBox3), LinesOf(ListBox1), LinesOf(ListBox2))) {

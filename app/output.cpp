@@ -1,8 +1,9 @@
-// View/Edit output: Create Text (comma-separated values quoted as RFC 4180 has them, every record, the
-// header first), Create HTML and Create Excel (through the sheet grid), and the copy of the shown table
-// into the sheet grid.
+// View/Edit output: its buttons, Create Text (comma-separated values quoted as RFC 4180 has them,
+// every record, the header first), Create HTML and Create Excel (through the sheet grid), and the copy
+// of the shown table into the sheet grid.
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -16,6 +17,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/scope_exit.h"
 #include "platform/sheetgrid/sheet_grid.h"
+#include "platform/ui/exception_box.h"
 #include "platform/ui/ui_service.h"
 
 namespace app {
@@ -47,6 +49,18 @@ cds::TDataSet* ShownDataSet(TTesselyn1& w) {
 }
 
 }  // namespace
+
+void TTesselyn1::ConnectViewOutputs() {
+  connect(TQueryBtn, &QPushButton::clicked, this, ui::Guard([this] { TQueryBtnClick(); }));
+  connect(TCrtTxTBtn, &QPushButton::clicked, this, ui::Guard([this] { TCrtTxTBtnClick(); }));
+  connect(TCrtHTMLBtn, &QPushButton::clicked, this, ui::Guard([this] { TCrtHTMLBtnClick(); }));
+  connect(TCrtExlBtn, &QPushButton::clicked, this, ui::Guard([this] { TCrtExlBtnClick(); }));
+  connect(TPrintBtn, &QPushButton::clicked, this, ui::Guard([this] { TPrintBtnClick(); }));
+  TPrintBtn->setToolTip(QStringLiteral("Print Database, Text or Spread Sheets"));
+  TCrtHTMLBtn->setToolTip(QStringLiteral("Create HTML Page from Database or Spread Sheet"));
+  TCrtExlBtn->setToolTip(QStringLiteral("Create Excel File"));
+  TCrtTxTBtn->setToolTip(QStringLiteral("Create Text File from current Table"));
+}
 
 void TTesselyn1::ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn) {
   if (ds.State() == cds::dsEdit || ds.State() == cds::dsInsert) ds.Post();

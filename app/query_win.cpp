@@ -14,6 +14,7 @@
 
 #include "app/app_windows.h"
 #include "app/copy_convert.h"
+#include "app/copy_convert_tab.h"
 #include "app/help_win.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
@@ -276,16 +277,16 @@ void TTesselyn1::QueryClientDataSet() {
   RunQuery(*ClientDataSet1, FieldNamesOf(*ClientDataSet1), true);
 }
 
-void TTesselyn1::TQryBtnClick() {
-  EnsureCopyDataSets();
+void TCopyConvertTab::TQryBtnClick() {
+  m_.EnsureCopyDataSets();
   QStringList fields;
   for (int i = 0; i < ListBox1->count(); ++i) {
     const QString line = ListBox1->item(i)->text();
     const qsizetype sep = line.indexOf(QStringLiteral(" - "));
     fields << (sep < 0 ? line : line.left(sep));
   }
-  if (FREXL_FLG) return;  // a sheet has no data set to filter
-  cds::TDataSet& source = FRCDS_FLG ? static_cast<cds::TDataSet&>(*ClientDataSet3) : *FDTable3;
+  if (m_.FREXL_FLG) return;  // a sheet has no data set to filter
+  cds::TDataSet& source = m_.FRCDS_FLG ? static_cast<cds::TDataSet&>(*m_.ClientDataSet3) : *m_.FDTable3;
   if (!fields.isEmpty() && Inqry1) Inqry1->ListBox2->clear();
   RunQuery(source, fields, false);
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/create_edit_tab.h"
 #include "app/design_file.h"
 #include "app/options.h"
 #include "app/tesselyn_m.h"
@@ -88,11 +89,12 @@ void TShareLan::ConnectLanControls() {
     Shielded([&] { TetheringAppProfile1SendFinished(r); });
   };
   TShrSendBtn->setEnabled(false);
-  m_.TSendFileBtn->setEnabled(false);
+  m_.CreateEdit().TSendFileBtn->setEnabled(false);
   connect(TConnectBtn, &QPushButton::clicked, this, ui::Guard([this] { DiscoverPeers(); }));
   connect(TShrOpnBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrOpnBtnClick(); }));
   connect(TShrSendBtn, &QPushButton::clicked, this, ui::Guard([this] { TShrSendBtnClick(); }));
-  connect(m_.TSendFileBtn, &QPushButton::clicked, this, ui::Guard([this] { TSendFileBtnClick(); }));
+  connect(m_.CreateEdit().TSendFileBtn, &QPushButton::clicked, this,
+          ui::Guard([this] { TSendFileBtnClick(); }));
   connect(CMBUSERS, &QComboBox::activated, this, ui::Guard([this] { CMBUSERSChange(); }));
   m_.Options().PairingSecretEdit->setPlaceholderText(QStringLiteral("(unchanged)"));
   struct DoubleClick : QObject {
@@ -163,7 +165,7 @@ void TShareLan::ListPeerProfiles() {
   // peer because one came or went.
   const QString chosenId = ChosenPeer() ? ChosenPeer()->ProfileIdentifier : QString();
   TShrSendBtn->setEnabled(false);
-  m_.TSendFileBtn->setEnabled(false);
+  m_.CreateEdit().TSendFileBtn->setEnabled(false);
   CMBUSERS->clear();
   peerProfiles_.clear();
   // Only copies of this program are listed: their manager's text and their profile's prefix match
@@ -195,7 +197,7 @@ void TShareLan::UpdateLanSendButtons() {
   // While a file is on its way the Send buttons stay off: one send at a time.
   const bool on = !peerProfiles_.empty() && lanSends_.empty();
   TShrSendBtn->setEnabled(on);
-  m_.TSendFileBtn->setEnabled(on);
+  m_.CreateEdit().TSendFileBtn->setEnabled(on);
 }
 
 void TShareLan::CMBUSERSChange() {
@@ -279,7 +281,7 @@ QString TShareLan::ConvertForMobile(data::TTable& table) {
                .filePath(QString::fromStdU16String(
                    rtl::NumberedFileName((stem + QStringLiteral(".cds")).toStdU16String(), n)));
   cds::TClientDataSet out;
-  out.FieldDefs() = m_.DesignFieldDefs();
+  out.FieldDefs() = m_.CreateEdit().DesignFieldDefs();
   out.SetFileName(path.toStdString());
   out.CreateDataSet();
   out.SaveToFile();

@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/style_list.h"
 #include "app/tesselyn_m.h"
 #include "platform/sheetgrid/sheet_grid_view.h"
@@ -77,7 +79,7 @@ void TTesselyn1::ApplyStyleColors() {
     if (designUnchanged) MarkDesignUnchanged();
   }
   for (QWidget* g : {static_cast<QWidget*>(Grid1), static_cast<QWidget*>(Grid2), static_cast<QWidget*>(Grid3),
-                     static_cast<QWidget*>(Grid4), static_cast<QWidget*>(StringGrid2)}) {
+                     static_cast<QWidget*>(Grid4), static_cast<QWidget*>(CreateEdit().StringGrid2)}) {
     SetTextColor(g, c);
   }
   const char* headers[3] = {"Date", "From EMail", "Subject"};
@@ -94,7 +96,9 @@ void TTesselyn1::ApplyStyleColors() {
   }
   SetTextColor(StringGrid4, c);
   for (QTableView* g : {Grid1, Grid2, Grid3, Grid4}) SizeGrid(g);
-  for (QListWidget* l : {ListBox1, ListBox2, ListBox3, ListBox4, ListBox7}) SetTextColor(l, c);
+  for (QListWidget* l :
+       {CopyConvert().ListBox1, CopyConvert().ListBox2, CopyConvert().ListBox3, ListBox4, ListBox7})
+    SetTextColor(l, c);
   ColorTreeItems(c.rgba());
   SetStyleFontSizes();
 }
@@ -111,13 +115,13 @@ void TTesselyn1::SetStyleFontSizes() {
 
 void TTesselyn1::ColorTreeItems(quint32 color) {
   const QColor c = QColor::fromRgba(color);
-  TreeView1->expandAll();
-  for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* top = TreeView1->topLevelItem(i);
+  CopyConvert().TreeView1->expandAll();
+  for (int i = 0; i < CopyConvert().TreeView1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = CopyConvert().TreeView1->topLevelItem(i);
     top->setForeground(0, c);
     for (int j = 0; j < top->childCount(); ++j) top->child(j)->setForeground(0, c);
   }
-  SetTextColor(TreeView1, c);
+  SetTextColor(CopyConvert().TreeView1, c);
 }
 
 bool TTesselyn1::ApplyStyleFileIfExists(const QString& fileName) {

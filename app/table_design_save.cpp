@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "app/app_windows.h"
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
@@ -70,7 +72,7 @@ void CloseDataSet(cds::TDataSet* ds) {
 
 }  // namespace
 
-cds::TFieldDefs TTesselyn1::DesignFieldDefs() const {
+cds::TFieldDefs TCreateEditTab::DesignFieldDefs() const {
   cds::TFieldDefs defs;
   // The editor leaves rows without a name after the last field (Save and Add prepare the next one):
   // they describe no field, whatever type they show.
@@ -92,18 +94,18 @@ cds::TFieldDefs TTesselyn1::DesignFieldDefs() const {
   return defs;
 }
 
-void TTesselyn1::TDsgnSaveBtnClick() {
+void TCreateEditTab::TDsgnSaveBtnClick() {
   // 1.
-  CloseDataSet(ClientDataSet2.get());
-  CloseDataSet(FDTable2.get());
-  if (FDConnection2) FDConnection2->Close();
+  CloseDataSet(m_.ClientDataSet2.get());
+  CloseDataSet(m_.FDTable2.get());
+  if (m_.FDConnection2) m_.FDConnection2->Close();
 
   // 2. Without a file name the save dialog offers one; the chosen name goes into the box.
   if (Edit3->text().trimmed().isEmpty()) {
     ui::FileDialogRequest request;
     request.filters = {QStringLiteral("Excel Files (*.xls *.xlsx)")};
     request.fileName = QStringLiteral("*.xls");
-    const ui::FileDialogResult chosen = ui::Ui().SaveFile(this, request);
+    const ui::FileDialogResult chosen = ui::Ui().SaveFile(&m_, request);
     if (chosen.accepted && !chosen.path.isEmpty()) {
       QString path = chosen.path;
       if (ExtensionOfFile(path).isEmpty()) path += QStringLiteral(".xls");
@@ -117,12 +119,12 @@ void TTesselyn1::TDsgnSaveBtnClick() {
   QString target = Edit3->text().trimmed();
   QString ext = ExtensionOfFile(target);
   if (!Accepted(ext)) {
-    ui::ShowMessage(this, QStringLiteral(" Database File Type must be included to Save the Database File."));
+    ui::ShowMessage(&m_, QStringLiteral(" Database File Type must be included to Save the Database File."));
     return;
   }
   if (ext == QLatin1String(".MDB")) {
     // Access files are read here, never written.
-    ui::ShowMessage(this, QString::fromUtf8(data::kAccessReadOnlyMessage));
+    ui::ShowMessage(&m_, QString::fromUtf8(data::kAccessReadOnlyMessage));
     return;
   }
   if (ext == QLatin1String(".XLSX")) {
@@ -136,23 +138,23 @@ void TTesselyn1::TDsgnSaveBtnClick() {
   // 4. The file about to be re-created is copied first, unless its backup exists already.
   if (QFileInfo(target).isFile()) {
     const QString backup = DesignBackupName(target, ext);
-    if (!(BKUPDNEWDSGN_FILE == backup && QFileInfo(backup).isFile())) {
+    if (!(m_.BKUPDNEWDSGN_FILE == backup && QFileInfo(backup).isFile())) {
       if (!MakeDesignBackup(target, backup)) return;  // no backup, no re-creation
-      BKUPDNEWDSGN_FILE = backup;
+      m_.BKUPDNEWDSGN_FILE = backup;
     }
   }
 
   // 6. A table name.
   if (!IsWorkbookExtension(ext) && Edit6->text().trimmed().isEmpty()) {
-    ui::ShowMessage(this, QStringLiteral(" You must Enter a Table Name to Save the Database File."));
+    ui::ShowMessage(&m_, QStringLiteral(" You must Enter a Table Name to Save the Database File."));
     Edit6->setText(QStringLiteral("Table1"));
     Edit6->setFocus();
   }
 
   // 7, 8.
-  DATABASE_FILE2 = target;
+  m_.DATABASE_FILE2 = target;
   if (IsWorkbookExtension(ext)) {
-    SaveDesignToWorkbook();
+    m_.SaveDesignToWorkbook();
     return;
   }
   if (ext != QLatin1String(".CDS")) {
@@ -171,7 +173,7 @@ void TTesselyn1::TDsgnSaveBtnClick() {
   // The backup of this very file, when one was made: a failed re-creation puts it back.
   const QString backup = DesignBackupName(target, ext);
   const bool hadFile = QFileInfo(target).isFile();
-  const bool restorable = hadFile && BKUPDNEWDSGN_FILE == backup && QFileInfo(backup).isFile();
+  const bool restorable = hadFile && m_.BKUPDNEWDSGN_FILE == backup && QFileInfo(backup).isFile();
   try {
     if (ext == QLatin1String(".CDS")) {
       SaveDesignAsClientDataSet(defs);
@@ -179,72 +181,72 @@ void TTesselyn1::TDsgnSaveBtnClick() {
       SaveDesignToDatabase(ext, defs);
     }
   } catch (...) {
-    if (FDConnection2) FDConnection2->Close();
+    if (m_.FDConnection2) m_.FDConnection2->Close();
     if (restorable) {
       try {
         CopyFileInProcess(backup, target);
       } catch (const std::exception& e) {
-        ui::ShowMessage(this, QStringLiteral("The table could not be created, and the backup %1 could not be "
-                                             "copied back to %2: %3")
-                                  .arg(backup, target, QString::fromUtf8(e.what())));
+        ui::ShowMessage(&m_, QStringLiteral("The table could not be created, and the backup %1 could not be "
+                                            "copied back to %2: %3")
+                                 .arg(backup, target, QString::fromUtf8(e.what())));
       }
     }
     throw;
   }
 
   // 9. The new, empty table is shown.
-  const bool storeText = LOADFRTXT_FLG;
-  OpenDesignFile(DATABASE_FILE2);
+  const bool storeText = m_.LOADFRTXT_FLG;
+  OpenDesignFile(m_.DATABASE_FILE2);
 
   // 10. Rows loaded from a text file go into it.
   if (storeText) {
-    LOADFRTXT_FLG = false;
+    m_.LOADFRTXT_FLG = false;
     if (ext == QLatin1String(".CDS")) {
-      if (ClientDataSet2->Active()) {
-        StoreTextRows(*ClientDataSet2);
-        ClientDataSet2->SaveToFile();
+      if (m_.ClientDataSet2->Active()) {
+        StoreTextRows(*m_.ClientDataSet2);
+        m_.ClientDataSet2->SaveToFile();
       }
-    } else if (FDTable2->Active()) {
-      StoreTextRows(*FDTable2);
+    } else if (m_.FDTable2->Active()) {
+      StoreTextRows(*m_.FDTable2);
     }
   }
 
   // 11, 12.
-  Label1->setText(DATABASE_FILE2);
-  LOADFRTXT_FLG = false;
-  if (!BKUPDNEWDSGN_FILE.isEmpty()) {
+  m_.Label1->setText(m_.DATABASE_FILE2);
+  m_.LOADFRTXT_FLG = false;
+  if (!m_.BKUPDNEWDSGN_FILE.isEmpty()) {
     // The old records stay in the backup; Copy / Convert offers it as the source of a copy into the
     // new design. The table is saved whatever happens here.
     try {
-      OpenFromFile(BKUPDNEWDSGN_FILE);
+      m_.CopyConvert().OpenFromFile(m_.BKUPDNEWDSGN_FILE);
     } catch (const std::exception& e) {
-      if (!BackupHoldsTables(BKUPDNEWDSGN_FILE, ext)) {
+      if (!BackupHoldsTables(m_.BKUPDNEWDSGN_FILE, ext)) {
         // A copy of a file that held no table yet has no records to offer: it is forgotten, so no
         // later save tries it again.
-        BKUPDNEWDSGN_FILE.clear();
+        m_.BKUPDNEWDSGN_FILE.clear();
         return;
       }
-      ui::ShowMessage(this, QStringLiteral("The table is saved, but its backup %1 cannot be opened to copy "
-                                           "its records: %2")
-                                .arg(BKUPDNEWDSGN_FILE, QString::fromUtf8(e.what())));
+      ui::ShowMessage(&m_, QStringLiteral("The table is saved, but its backup %1 cannot be opened to copy "
+                                          "its records: %2")
+                               .arg(m_.BKUPDNEWDSGN_FILE, QString::fromUtf8(e.what())));
       return;
     }
-    Label14->setText(BKUPDNEWDSGN_FILE);
-    OpenToFile(DATABASE_FILE2, QString());
-    Label15->setText(DATABASE_FILE2);
-    ListBox3->clear();
-    TabControl1->setCurrentWidget(TabItem3);
-    if (OnDesignBackupSaved) OnDesignBackupSaved(BKUPDNEWDSGN_FILE, DATABASE_FILE2);
+    m_.CopyConvert().Label14->setText(m_.BKUPDNEWDSGN_FILE);
+    m_.CopyConvert().OpenToFile(m_.DATABASE_FILE2, QString());
+    m_.CopyConvert().Label15->setText(m_.DATABASE_FILE2);
+    m_.CopyConvert().ListBox3->clear();
+    m_.TabControl1->setCurrentWidget(m_.TabItem3);
+    if (OnDesignBackupSaved) OnDesignBackupSaved(m_.BKUPDNEWDSGN_FILE, m_.DATABASE_FILE2);
   }
 }
 
-bool TTesselyn1::BackupHoldsTables(const QString& backup, const QString& ext) {
+bool TCreateEditTab::BackupHoldsTables(const QString& backup, const QString& ext) {
   if (ext == QLatin1String(".CDS")) return true;  // a data-set file is one table
   try {
     data::TConnection probe;
     probe.SetLoginPrompt(false);
     QComboBox names;
-    ConnectCopySide(probe, backup, ext, &names, true);
+    m_.ConnectCopySide(probe, backup, ext, &names, true);
     probe.Close();
     return names.count() > 0;
   } catch (const std::exception&) {
@@ -252,20 +254,20 @@ bool TTesselyn1::BackupHoldsTables(const QString& backup, const QString& ext) {
   }
 }
 
-void TTesselyn1::SaveDesignAsClientDataSet(const cds::TFieldDefs& defs) {
-  cds::TClientDataSet& ds = *ClientDataSet2;
+void TCreateEditTab::SaveDesignAsClientDataSet(const cds::TFieldDefs& defs) {
+  cds::TClientDataSet& ds = *m_.ClientDataSet2;
   if (ds.Active()) ds.Close();
-  ds.SetFileName(DATABASE_FILE2.toStdString());
+  ds.SetFileName(m_.DATABASE_FILE2.toStdString());
   ds.FieldDefs() = defs;
   ds.CreateDataSet();
   // Written under a temporary name and renamed over the file: a failure leaves the old file.
-  ds.SaveToFile(DATABASE_FILE2.toStdString());
+  ds.SaveToFile(m_.DATABASE_FILE2.toStdString());
   ds.Close();
 }
 
-void TTesselyn1::SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs) {
-  data::TConnection& c = *FDConnection2;
-  data::TTable* table = DesignTable();
+void TCreateEditTab::SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs) {
+  data::TConnection& c = *m_.FDConnection2;
+  data::TTable* table = m_.DesignTable();
   c.Close();
   if (table->Active()) table->Close();
   data::TConnectionParams& params = c.Params();
@@ -275,16 +277,16 @@ void TTesselyn1::SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs&
   } else if (ext == QLatin1String(".GDB")) {
     params.Add(u"DriverID=IB");
     params.Add(U16(QStringLiteral("User_Name=") + QLatin1String(kDefaultDbUser)));
-    params.Add(U16(QStringLiteral("Password=") + SysdbaPasswordSetting()));
-    if (QFileInfo(Options().Edit27->text()).isFile()) c.SetVendorLib(U16(Options().Edit27->text()));
+    params.Add(U16(QStringLiteral("Password=") + m_.SysdbaPasswordSetting()));
+    if (QFileInfo(m_.Options().Edit27->text()).isFile()) c.SetVendorLib(U16(m_.Options().Edit27->text()));
   } else if (ext == QLatin1String(".FDB")) {
-    USER_ID = QLatin1String(kDefaultDbUser);
-    PASSWORD = SysdbaPasswordSetting();
-    if (QFileInfo(Options().Edit26->text()).isFile()) c.SetVendorLib(U16(Options().Edit26->text()));
+    m_.USER_ID = QLatin1String(kDefaultDbUser);
+    m_.PASSWORD = m_.SysdbaPasswordSetting();
+    if (QFileInfo(m_.Options().Edit26->text()).isFile()) c.SetVendorLib(U16(m_.Options().Edit26->text()));
     params.Add(u"DriverID=FB");
-    params.Add(U16(QStringLiteral("User_Name=") + USER_ID));
-    params.Add(U16(QStringLiteral("Password=") + PASSWORD));
-    params.Add(U16(QStringLiteral("Database=") + DATABASE_FILE2));
+    params.Add(U16(QStringLiteral("User_Name=") + m_.USER_ID));
+    params.Add(U16(QStringLiteral("Password=") + m_.PASSWORD));
+    params.Add(U16(QStringLiteral("Database=") + m_.DATABASE_FILE2));
     params.Add(u"Protocol=Local");
   } else if (ext == QLatin1String(".MYD")) {
     params.Add(u"DriverID=MySQL");
@@ -292,15 +294,15 @@ void TTesselyn1::SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs&
     params.Add(u"Server=127.0.0.1");
     params.Add(u"Port=3306");
     if (!DBLogin1 || !DBLogin1->Execute(true)) return;  // a cancelled sign-on saves nothing
-    params.Add(U16(QStringLiteral("Database=") + DATABASE_FILE2));
-    params.Add(U16(QStringLiteral("User_Name=") + USER_ID));
-    params.Add(U16(QStringLiteral("Password=") + PASSWORD));
+    params.Add(U16(QStringLiteral("Database=") + m_.DATABASE_FILE2));
+    params.Add(U16(QStringLiteral("User_Name=") + m_.USER_ID));
+    params.Add(U16(QStringLiteral("Password=") + m_.PASSWORD));
   }
   // An existing file keeps its other tables; the designed one is re-created. A MySQL database is no
   // file: a table of that name already there is an error, not dropped.
-  const bool exists = QFileInfo(DATABASE_FILE2).isFile();
+  const bool exists = QFileInfo(m_.DATABASE_FILE2).isFile();
   params.Add(exists ? u"CreateDatabase=no" : u"CreateDatabase=yes");
-  if (ext != QLatin1String(".FDB")) params.Add(U16(QStringLiteral("Database=") + DATABASE_FILE2));
+  if (ext != QLatin1String(".FDB")) params.Add(U16(QStringLiteral("Database=") + m_.DATABASE_FILE2));
   table->SetConnection(&c);
   table->SetTableName(U16(Edit6->text().trimmed()));
   table->FieldDefs() = defs;
@@ -310,15 +312,15 @@ void TTesselyn1::SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs&
   c.Close();
 }
 
-void TTesselyn1::StoreTextRows(cds::TDataSet& target) {
-  const sheetgrid::TSheetGridData& g = GridExl2->GridData();
+void TCreateEditTab::StoreTextRows(cds::TDataSet& target) {
+  const sheetgrid::TSheetGridData& g = m_.GridExl2->GridData();
   // The grids let go of the data set while the rows go in (a grid following the new record would
   // post it before its values are set), and show the result afterwards.
-  TDataSetModel* model = &target == ClientDataSet2.get() ? BindSourceDB4 : BindSourceDB3;
+  TDataSetModel* model = &target == m_.ClientDataSet2.get() ? m_.BindSourceDB4 : m_.BindSourceDB3;
   const rtl::TScopeExit detach([model, &target] { model->SetDataSet(&target); });
   model->SetDataSet(nullptr);
   const cds::TBulkChange bulk(target);  // the caller writes a client data set's file once
-  const int first = TEXTHEADER_FLG ? 1 : 0;
+  const int first = m_.TEXTHEADER_FLG ? 1 : 0;
   for (int row = first; row < g.RowCount(); ++row) {
     bool any = false;
     for (int col = 0; col < g.TotalColCount(); ++col) any = any || !g.Cells(col, row).empty();

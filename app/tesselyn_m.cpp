@@ -26,6 +26,8 @@
 #include <utility>
 
 #include "app/app_windows.h"
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/db_memo.h"
 #include "app/design_file.h"
@@ -80,6 +82,8 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
       args_(args),
       rootOverride_(rootPath),
       options_(std::make_unique<TOptionsTab>(*this)),
+      copyConvert_(std::make_unique<TCopyConvertTab>(*this)),
+      createEdit_(std::make_unique<TCreateEditTab>(*this)),
       lan_(std::make_unique<TShareLan>(*this)),
       cloud_(std::make_unique<TShareCloud>(*this)),
       mail_(std::make_unique<TMailPanel>(*this)) {
@@ -87,9 +91,11 @@ TTesselyn1::TTesselyn1(const QStringList& args, const QString& rootPath, QWidget
   setWindowTitle(QStringLiteral("Tesselyn 1"));
   BuildWindow();
   BindGrids();
-  ConnectDesignTab();
+  CreateEdit().ConnectDesignTab();
   ConnectViewSheetGrid();
-  BindCopyTab();
+  EnsureCopyDataSets();
+  CopyConvert().ConnectCopyTab();
+  ConnectViewOutputs();
   Lan().ConnectLanControls();
   InstallGridExportServices();
   FormCreate();
@@ -288,7 +294,7 @@ void TTesselyn1::FormShow() {
       open();
     }
   }
-  TClrCnvBtnClick();
+  CopyConvert().TClrCnvBtnClick();
   TabControl1->setCurrentIndex(0);
 }
 

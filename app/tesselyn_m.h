@@ -59,6 +59,8 @@ class TShareCloud;
 class TMailPanel;
 class TShareLan;
 class TOptionsTab;
+class TCopyConvertTab;
+class TCreateEditTab;
 
 // The state the main window's handlers share and no other window touches: where the Copy / Convert
 // sides come from and go to, the file-dialog filters last used, the design grid's limits and rows,
@@ -95,6 +97,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   friend class TMailPanel;
   friend class TShareLan;
   friend class TOptionsTab;
+  friend class TCopyConvertTab;
+  friend class TCreateEditTab;
 
  public:
   // args: the command-line parameters (without the program name). rootPath: the program folder,
@@ -205,27 +209,11 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   sheetgrid::TSheetGrid* GridExl1 = nullptr;
   // View/Edit's "Set Excel Grid Features" panel beside GridExl1.
   TExcelGridPanel* Panel3 = nullptr;
-  // Create/Edit
-  QPushButton *TDsgnOpenBtn, *TDsgnFormBtn, *TDsgnNewBtn, *TSendFileBtn, *TDsgnSaveBtn, *TDsgnHelpBtn;
-  QComboBox* CMBDATATBL2 = nullptr;
-  QTableWidget* StringGrid2 = nullptr;
-  // Hidden: holds the lines of a text file while it is loaded into the design grid.
-  QPlainTextEdit* Memo1 = nullptr;
+  // Create/Edit (its toolbar, table list, structure grid and field editor are the tab's): the data grids
+  // and the sheet grid with its "Set Excel Grid Features" panel.
   QTableView *Grid3 = nullptr, *Grid4 = nullptr;
   sheetgrid::TSheetGrid* GridExl2 = nullptr;
-  // Create/Edit's right-hand panel: table name, structure grid, field editor, Excel grid features.
-  QWidget *Panel1 = nullptr, *Panel4 = nullptr;
   TExcelGridPanel* Panel2 = nullptr;
-  QSplitter* Splitter1 = nullptr;
-  QLineEdit *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr;
-  QComboBox* CMBFIELDTYP2 = nullptr;
-  QPushButton *DBUpBtn, *DBDwnBtn, *DBSaveBtn, *DBDeltBtn, *DBAddBtn, *DBClearBtn;
-  // Copy / Convert
-  QPushButton *TOpenFrBtn, *TQryBtn, *TOpenToBtn, *TOpnFileCvnBtn, *TDelFileBtn, *TClrCnvBtn, *TCpyHelpBtn,
-      *CpySelMatBtn, *CpyCnclBtn, *CpyAutoBtn, *CpyCopyBtn, *ConvertBtn;
-  QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
-  QTreeWidget* TreeView1 = nullptr;
-  QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr, *ListBox3 = nullptr;
   // Share Files (the buttons of the local-network exchange and of the mail panel are theirs); StringGrid4
   // lists the messages of the mail panel, TreeView2 the transfers on the network or the cloud storage.
   QPushButton *TShrDelBtn, *TGSheetsBtn2, *TSHelpBtn;
@@ -251,7 +239,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void GDriveBtnClick();
   int InStrRev(const QString& WrkString, QChar WrkChar) const;
   void Panel10Resize();
-  void TClrCnvBtnClick();
   // View/Edit: opening files and switching tables.
   void TOpenBtnClick();
   // False when the user cancelled the load of a workbook: the file shown before stays shown.
@@ -346,34 +333,7 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QString ConvertPassword(const QString& text) const;
   QString UnConvertPassword(const QString& text) const;
 
-  // Create/Edit: designing a table (create_edit.cpp), saving it (table_design_save.cpp), text files
-  // into the design grid (design_text.cpp), the Excel grid features (excel_grid_panel.cpp) and the
-  // data-entry form (data_entry_form.cpp).
-  void TDsgnOpenBtnClick();
-  void TDsgnNewBtnClick();
-  bool Edit3DblClick();  // false when the dialog was cancelled
-  // book: the workbook fileName names, already read (a workbook is read before the tab changes, so
-  // that a Cancel in its password question leaves the tab as it was); read here when none is given.
-  void OpenDesignFile(const QString& fileName, workbook::TXlsFile* book = nullptr);
-  void CMBDATATBL2Change();
-  void CMBDATATBL2Enter();
-  void CMBDATATBL2KeyDown();
-  void StringGrid2SelChanged();
-  void Edit4Change();
-  void Edit5Change();
-  void CMBFIELDTYP2Change();
-  void DBAddBtnClick();
-  void DBSaveBtnClick();
-  void DBDeltBtnClick();
-  void DBClearBtnClick();
-  void DBUpBtnClick();
-  void DBDwnBtnClick();
-  void DeleteFieldRow(int row);
-  int FieldRowOfName(const QString& lowerName) const;
-  cds::TFieldType FieldTypeOfName(const QString& typeName) const;
-  int FieldTypeIndexOfName(const QString& typeName) const;
-  void TDsgnSaveBtnClick();
-  void LoadTextIntoDesignGrid(const QString& fileName);
+  // Create/Edit's sheet grid and its feature panel (excel_grid_features.cpp).
   void ReadExcelGridFeatures2();
   void ExlGrdOKBtnClick();
   void GridExl2SelectCell(int ACol, int ARow);
@@ -383,16 +343,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   void TApplyGrdExl1BtnClick();
   void GridExl1SelectCell(int ACol, int ARow);
   void GridExl1DblClick();
-  void TDsgnFormBtnClick();
-  // The backup copy of a design file, made in-process before the file is touched: false (and the
-  // reason shown) when it could not be made completely.
-  bool MakeDesignBackup(const QString& source, const QString& backup);
-  // The structure grid's cell texts (empty for a missing cell).
-  QString DesignCell(int row, int col) const;
-  void SetDesignCell(int row, int col, const QString& text);
-  // Told after a save that re-created a backed-up design (backup, new file): Copy / Convert takes them
-  // as the source and target of a copy.
-  std::function<void(const QString&, const QString&)> OnDesignBackupSaved;
 
   // Styles
   void ListBox7ItemClick();
@@ -419,69 +369,13 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Where the program keeps one of its files: ROOTPATH + FILE_DELIM + name.
   QString ProgramFile(const QString& name) const { return ROOTPATH + FILE_DELIM + name; }
 
-  // --- Copy / Convert, query, output, printing (copy_convert.cpp, field_map.cpp, copy_routines.cpp,
-  // batch_convert.cpp, query_win.cpp, output.cpp, print_table.cpp) ---
+  // --- Copy / Convert's data sets (its controls and handlers are the tab's, copy_convert_tab.h); the
+  // query, output and printing of View/Edit (query_win.cpp, output.cpp, print_table.cpp) ---
   std::unique_ptr<data::TConnection> FDConnection3, FDConnection4, FDConnection5;
-  data::TTable* CopyFromTable() const { return static_cast<data::TTable*>(FDTable3.get()); }
-  data::TTable* CopyToTable() const { return static_cast<data::TTable*>(FDTable4.get()); }
-  QComboBox *CMBCOPYFRTBL = nullptr, *CMBCOPYTOTBL = nullptr, *CMBCNVTOFILE = nullptr;
-  QLabel *Label14 = nullptr, *Label15 = nullptr;
-  QLineEdit *Edit7 = nullptr, *Edit8 = nullptr;
-  QPushButton *TCloseFrBtn = nullptr, *TCloseToBtn = nullptr, *CpyCopyCancelBtn = nullptr;
-  // The field arrays of the two copy sides and the field map, sized from the tables.
-  std::vector<QString> FRFIELDNAME_ARR, TOFIELDNAME_ARR;
-  std::vector<int> FRFIELDSIZE_ARR, TOFIELDSIZE_ARR;
-  std::vector<cds::TFieldType> FRFIELDTYPE_ARR, TOFIELDTYPE_ARR;
-  std::vector<int> FRFIELDPOS_ARR, TOFIELDPOS_ARR;
-  int REC_COUNT = 0;
-  // Values and records a copy could not store, and the first reason.
-  int SKIPPED_VALUES = 0, SKIPPED_RECORDS = 0;
-  QString SKIP_REASON;
-  bool COPY_RUNNING = false;
-
-  void OpenCopyFile(int side);
-  void OpenFromFile(const QString& fileName);
-  void OpenToFile(const QString& fileName, const QString& tableName);
-  void CMBCOPYFRTBLChange();
-  void CMBCOPYTOTBLChange();
-  void LoadFieldArrays(const QString& side, const QString& ext);
-  void TCloseFrBtnClick();
-  void TCloseToBtnClick();
-  void CpyAutoBtnClick();
-  void CpySelMatBtnClick();
-  bool MatchListed(const QString& line) const;
-  void CpyCnclBtnClick();
-  void CpyCopyCancelBtnClick();
-  void BuildFieldMap();
-  void CpyCopyBtnClick();
-  bool CopyCdsToCds();
-  bool CopyCdsToTable();
-  bool CopyTableToCds();
-  bool CopyTableToTable();
-  bool CopyExcelToExcel();
-  bool CopyExcelToCds();
-  bool CopyExcelToTable();
-  bool CopyCdsToExcel();
-  bool CopyTableToExcel();
-  void ShowCopyStatus();
-  // Shows the count so far and lets the window repaint, at most every 100 ms.
-  void CopyProgress();
-  // Batch conversion.
-  void TOpnFileCvnBtnClick();
-  void AddFileToConvert(const QString& fileName);
-  void TDelFileBtnClick();
-  bool ValidateConvertTarget();
-  // The conversion's target: the file-name box's name in the location box's folder; the location
-  // dialog's word "FileName", left in the file-name box, takes the first source file's name.
-  void NameConvertTargetAfterSource();
-  void ConvertBtnClick();
-  void ConvertTable(const QString& target, const QString& table);
-  void Edit7DblClick();
   // Query window, output and printing.
   void TQueryBtnClick();
   void QueryTable();
   void QueryClientDataSet();
-  void TQryBtnClick();
   void TCrtTxTBtnClick();
   void WriteDelimitedText(const QString& fileName);
   void TCrtHTMLBtnClick();
@@ -495,6 +389,12 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // Visits every record of a View/Edit data set with its grid let go meanwhile, so the walk neither
   // moves the grid nor is moved by it; the current record is put back afterwards.
   void ForEachViewRecord(cds::TDataSet& ds, const std::function<void()>& fn);
+
+  // --- The Create/Edit tab (create_edit_tab.h) ---
+  TCreateEditTab& CreateEdit() const { return *createEdit_; }
+
+  // --- The Copy / Convert tab (copy_convert_tab.h) ---
+  TCopyConvertTab& CopyConvert() const { return *copyConvert_; }
 
   // --- The Options tab (options.h) ---
   TOptionsTab& Options() const { return *options_; }
@@ -524,46 +424,32 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QWidget* BuildOptionsTab();
   // The Create/Edit tab below its toolbar.
   QWidget* BuildDesignArea();
-  void ConnectDesignTab();
   // GridExl1's clicks, keys and double-clicks, and Panel3's Apply.
   void ConnectViewSheetGrid();
   // Loads a picture file into a panel and shows it in the panel's selected cell of its grid (and in
   // every other cell that shows the panel's picture).
   void PutPictureInCell(TExcelGridPanel& panel, sheetgrid::TSheetGrid& grid);
   void BindDesignWorkbook();
-  // Fills the structure grid from field definitions; a row follows the last field when addTrailing.
-  void FillStructureGrid(const cds::TFieldDefs& defs, bool addTrailing);
-  // Connects the Create/Edit connection with the lines of a design file's extension; false when
-  // the open was abandoned (sign-on cancelled).
-  bool ConnectDesignFile(const QString& fileName, const QString& ext);
-  // Whether a design backup holds a table to copy records from (false for a copy of an empty database).
-  bool BackupHoldsTables(const QString& backup, const QString& ext);
-  void SaveDesignAsClientDataSet(const cds::TFieldDefs& defs);
-  void SaveDesignToDatabase(const QString& ext, const cds::TFieldDefs& defs);
   void SaveDesignToWorkbook();
   // Writes GridExl2 into the sheet of that name of DATABASE_FILE2 (a sheet of another name is added);
   // with `ask`, replacing a sheet of an existing file is asked first. False when the user said No.
   bool SaveDesignSheet(const QString& name, bool ask);
   // The sheet name the table list gives the design grid ("Sheet1" when it names none).
   QString DesignSheetName() const;
-  // What OpenDesignFile does first: pending edits posted, the data sets closed, the design area hidden
-  // and the table list emptied.
-  void CloseDesignFile();
-  void StoreTextRows(cds::TDataSet& target);
   // Reads a workbook into the design sheet grid and its sheet names into the table list; reads one
   // sheet of it.
   // sheetName: the sheet shown (the one active in the file when empty).
   void LoadDesignWorkbook(const QString& fileName, workbook::TXlsFile* book = nullptr,
                           const QString& sheetName = QString());
   void LoadDesignSheet(const QString& fileName, const QString& sheetName);
-  cds::TFieldDefs DesignFieldDefs() const;
   void FillFieldTypeTable();
   // Opens one of the program's client data-set files, creating it with `defs` when missing.
   void OpenProgramFile(cds::TClientDataSet& ds, const QString& name, const cds::TFieldDefs& defs,
                        const QString& indexFields);
 
   void BindGrids();
-  void BindCopyTab();
+  // View/Edit's Query, Create Text, Create HTML, Create Excel and Print buttons.
+  void ConnectViewOutputs();
   // Gives the grid exports the window's yes/no question and the shell's open.
   void InstallGridExportServices();
   // The copy side's data sets, created on first use.
@@ -572,7 +458,6 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   // createLine: a "CreateDatabase=" line for conversion targets (empty for the copy sides).
   QString ConnectCopySide(data::TConnection& c, const QString& fileName, const QString& ext, QComboBox* combo,
                           bool listTables, const QString& createLine = QString());
-  bool CopyDataSets(cds::TDataSet& from, cds::TDataSet& to);
   // The sign-on retry after a refused connection; false when the sign-on was cancelled.
   bool SignOnRetry(const QString& fileName, const QString& ext);
   // The MySQL lines with their sign-on; false when the sign-on was cancelled.
@@ -617,6 +502,8 @@ class TTesselyn1 : public QMainWindow, private THandlerState {
   QStringList args_;
   QString rootOverride_;
   std::unique_ptr<TOptionsTab> options_;
+  std::unique_ptr<TCopyConvertTab> copyConvert_;
+  std::unique_ptr<TCreateEditTab> createEdit_;
   std::unique_ptr<TShareLan> lan_;
   std::unique_ptr<TShareCloud> cloud_;
   std::unique_ptr<TMailPanel> mail_;

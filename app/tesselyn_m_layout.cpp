@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include "app/centering_panel.h"
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/excel_grid_panel.h"
 #include "app/flow_layout.h"
@@ -141,6 +143,33 @@ class DoubleClickFilter : public QObject {
   std::function<void(QObject*)> fn_;
 };
 
+// Copy / Convert's column of the conversion: the files to convert, the target's type, folder and name.
+QVBoxLayout* BuildConvertColumn(TCopyConvertTab& c) {
+  auto* convert = new QVBoxLayout;
+  c.TreeView1 = new QTreeWidget;
+  c.TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  c.TreeView1->setHeaderHidden(true);
+  convert->addWidget(c.Label13);
+  convert->addWidget(c.TreeView1, 1);
+  c.CMBCNVTOFILE = new QComboBox;
+  c.CMBCNVTOFILE->setObjectName(QStringLiteral("CMBCNVTOFILE"));
+  c.CMBCNVTOFILE->setToolTip(QStringLiteral("Select Final Database File Type"));
+  c.CMBCNVTOFILE->addItems({QStringLiteral("DataSnap"), QStringLiteral("DBExpress  (SQLite)"),
+                            QStringLiteral("Interbase"), QStringLiteral("Firebird"),
+                            QStringLiteral("MS Excel"), QStringLiteral("MySQL")});
+  c.CMBCNVTOFILE->setCurrentIndex(-1);
+  convert->addWidget(c.CMBCNVTOFILE);
+  convert->addWidget(new QLabel(QStringLiteral("Double Click to Locate Folder")));
+  c.Edit7 = new QLineEdit;
+  c.Edit7->setObjectName(QStringLiteral("Edit7"));
+  c.Edit7->setReadOnly(true);
+  convert->addWidget(c.Edit7);
+  c.Edit8 = new QLineEdit;
+  c.Edit8->setObjectName(QStringLiteral("Edit8"));
+  convert->addWidget(c.Edit8);
+  return convert;
+}
+
 }  // namespace
 
 void TTesselyn1::BuildWindow() {
@@ -214,7 +243,7 @@ void TTesselyn1::BuildWindow() {
     Label1->setText(QStringLiteral("Cancelling..."));
   });
   connect(TabControl1, &QTabWidget::currentChanged, this, ui::Guard([this] { TabControl1Change(); }));
-  for (QPushButton* help : {THelpBtn, TDsgnHelpBtn, TCpyHelpBtn, TSHelpBtn, Options().TOHelpBtn}) {
+  for (QPushButton* help : {THelpBtn, TSHelpBtn, Options().TOHelpBtn}) {
     connect(help, &QPushButton::clicked, this, ui::Guard([this] { THelpBtnClick(); }));
   }
   connect(TGraphBtn, &QPushButton::clicked, this, ui::Guard([this] { TGraphBtnClick(); }));
@@ -223,7 +252,6 @@ void TTesselyn1::BuildWindow() {
   // Sharing files (the network, mail and the cloud) is not built yet: its buttons say so.
   connect(TShrDelBtn, &QPushButton::clicked, this, ui::Guard([this] { Cloud().TShrDelBtnClick(); }));
   Mail().ConnectMailPanel();
-  connect(TClrCnvBtn, &QPushButton::clicked, this, ui::Guard([this] { TClrCnvBtnClick(); }));
   connect(Options().TSaveOBtn, &QPushButton::clicked, this,
           ui::Guard([this] { Options().TSaveOBtnClick(); }));
   connect(ListBox7, &QListWidget::itemClicked, this, ui::Guard([this] { ListBox7ItemClick(); }));
@@ -284,20 +312,21 @@ QWidget* TTesselyn1::BuildDesignTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
+  TCreateEditTab& e = CreateEdit();
+  e.TDsgnOpenBtn = MakeButton(t, "TDsgnOpenBtn", QStringLiteral("Open"));
   BindNavigator3 = new TBindNavigator("BindNavigator3");
   BindNavigator2 = new TBindNavigator("BindNavigator2");
-  CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
-  TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
-  Edit3 = new QLineEdit;
-  Edit3->setObjectName(QStringLiteral("Edit3"));
-  Edit3->setMinimumWidth(260);
-  t->addWidget(Edit3);
-  TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
-  TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
-  TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
+  e.CMBDATATBL2 = AddTableList(t, "CMBDATATBL2", BindNavigator3, BindNavigator2);
+  e.TDsgnNewBtn = MakeButton(t, "TDsgnNewBtn", QStringLiteral("New"));
+  e.Edit3 = new QLineEdit;
+  e.Edit3->setObjectName(QStringLiteral("Edit3"));
+  e.Edit3->setMinimumWidth(260);
+  t->addWidget(e.Edit3);
+  e.TDsgnSaveBtn = MakeButton(t, "TDsgnSaveBtn", QStringLiteral("Save"));
+  e.TDsgnFormBtn = MakeButton(t, "TDsgnFormBtn", QStringLiteral("Form"));
+  e.TSendFileBtn = MakeButton(t, "TSendFileBtn", QStringLiteral("Send"));
   t->addStretch(1);
-  TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
+  e.TDsgnHelpBtn = MakeButton(t, "TDsgnHelpBtn", QStringLiteral("Help"));
 
   Grid3 = MakeGrid("Grid3");
   Grid4 = MakeGrid("Grid4");
@@ -309,32 +338,33 @@ QWidget* TTesselyn1::BuildCopyTab() {
   QVBoxLayout* v = nullptr;
   TFlowLayout* t = nullptr;
   QWidget* page = MakeTabPage(&v, &t);
-  TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From File"));
-  TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"),
-                       QStringLiteral("Run Query on File to be copied to select records"));
-  TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To File"));
-  TOpnFileCvnBtn = MakeButton(t, "TOpnFileCvnBtn", QStringLiteral("Open File to Convert"));
-  TDelFileBtn =
+  TCopyConvertTab& c = CopyConvert();
+  c.TOpenFrBtn = MakeButton(t, "TOpenFrBtn", QStringLiteral("Open From File"));
+  c.TQryBtn = MakeButton(t, "TQryBtn", QStringLiteral("Query"),
+                         QStringLiteral("Run Query on File to be copied to select records"));
+  c.TOpenToBtn = MakeButton(t, "TOpenToBtn", QStringLiteral("Open To File"));
+  c.TOpnFileCvnBtn = MakeButton(t, "TOpnFileCvnBtn", QStringLiteral("Open File to Convert"));
+  c.TDelFileBtn =
       MakeButton(t, "TDelFileBtn", QStringLiteral("Delete"), QStringLiteral("Delete File to Convert"));
-  TClrCnvBtn = MakeButton(t, "TClrCnvBtn", QStringLiteral("Clear Convert"),
-                          QStringLiteral("Clear all Files to Convert"));
+  c.TClrCnvBtn = MakeButton(t, "TClrCnvBtn", QStringLiteral("Clear Convert"),
+                            QStringLiteral("Clear all Files to Convert"));
   t->addStretch(1);
-  TCpyHelpBtn = MakeButton(t, "TCpyHelpBtn", QStringLiteral("Help"));
+  c.TCpyHelpBtn = MakeButton(t, "TCpyHelpBtn", QStringLiteral("Help"));
 
   auto* body = new QGridLayout;
-  Label9 = new QLabel(QStringLiteral("Copy From Fields"));
-  Label10 = new QLabel(QStringLiteral("Copy To Fields"));
-  Label11 = new QLabel(QStringLiteral("Matched Fields"));
-  Label12 = new QLabel(QStringLiteral("Files to Convert"));
-  Label13 = new QLabel(QStringLiteral("Select Files to Convert, the File Type and the File to Create"));
+  c.Label9 = new QLabel(QStringLiteral("Copy From Fields"));
+  c.Label10 = new QLabel(QStringLiteral("Copy To Fields"));
+  c.Label11 = new QLabel(QStringLiteral("Matched Fields"));
+  c.Label12 = new QLabel(QStringLiteral("Files to Convert"));
+  c.Label13 = new QLabel(QStringLiteral("Select Files to Convert, the File Type and the File to Create"));
   int col = 0;
-  for (auto [label, name] : {std::pair{Label9, "Label9"}, std::pair{Label10, "Label10"},
-                             std::pair{Label11, "Label11"}, std::pair{Label12, "Label12"}}) {
+  for (auto [label, name] : {std::pair{c.Label9, "Label9"}, std::pair{c.Label10, "Label10"},
+                             std::pair{c.Label11, "Label11"}, std::pair{c.Label12, "Label12"}}) {
     label->setObjectName(QLatin1String(name));
     body->addWidget(label, 0, col++);
   }
-  Label13->setObjectName(QStringLiteral("Label13"));
-  Label13->setWordWrap(true);
+  c.Label13->setObjectName(QStringLiteral("Label13"));
+  c.Label13->setWordWrap(true);
   // Each copy side: its table combo, file name and close button above its field list.
   auto side = [](const char* comboName, QComboBox** combo, const char* labelName, QLabel** label,
                  const char* closeName, QPushButton** close) {
@@ -351,56 +381,34 @@ QWidget* TTesselyn1::BuildCopyTab() {
     box->addWidget(*label);
     return box;
   };
-  auto* fromBox = side("CMBCOPYFRTBL", &CMBCOPYFRTBL, "Label14", &Label14, "TCloseFrBtn", &TCloseFrBtn);
-  auto* toBox = side("CMBCOPYTOTBL", &CMBCOPYTOTBL, "Label15", &Label15, "TCloseToBtn", &TCloseToBtn);
-  ListBox1 = new QListWidget;
-  ListBox1->setObjectName(QStringLiteral("ListBox1"));
-  ListBox2 = new QListWidget;
-  ListBox2->setObjectName(QStringLiteral("ListBox2"));
-  ListBox3 = new QListWidget;
-  ListBox3->setObjectName(QStringLiteral("ListBox3"));
-  fromBox->addWidget(ListBox1, 1);
-  toBox->addWidget(ListBox2, 1);
+  auto* fromBox = side("CMBCOPYFRTBL", &c.CMBCOPYFRTBL, "Label14", &c.Label14, "TCloseFrBtn", &c.TCloseFrBtn);
+  auto* toBox = side("CMBCOPYTOTBL", &c.CMBCOPYTOTBL, "Label15", &c.Label15, "TCloseToBtn", &c.TCloseToBtn);
+  c.ListBox1 = new QListWidget;
+  c.ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  c.ListBox2 = new QListWidget;
+  c.ListBox2->setObjectName(QStringLiteral("ListBox2"));
+  c.ListBox3 = new QListWidget;
+  c.ListBox3->setObjectName(QStringLiteral("ListBox3"));
+  fromBox->addWidget(c.ListBox1, 1);
+  toBox->addWidget(c.ListBox2, 1);
   body->addLayout(fromBox, 1, 0);
   body->addLayout(toBox, 1, 1);
-  body->addWidget(ListBox3, 1, 2);
+  body->addWidget(c.ListBox3, 1, 2);
 
-  auto* convert = new QVBoxLayout;
-  TreeView1 = new QTreeWidget;
-  TreeView1->setObjectName(QStringLiteral("TreeView1"));
-  TreeView1->setHeaderHidden(true);
-  convert->addWidget(Label13);
-  convert->addWidget(TreeView1, 1);
-  CMBCNVTOFILE = new QComboBox;
-  CMBCNVTOFILE->setObjectName(QStringLiteral("CMBCNVTOFILE"));
-  CMBCNVTOFILE->setToolTip(QStringLiteral("Select Final Database File Type"));
-  CMBCNVTOFILE->addItems({QStringLiteral("DataSnap"), QStringLiteral("DBExpress  (SQLite)"),
-                          QStringLiteral("Interbase"), QStringLiteral("Firebird"), QStringLiteral("MS Excel"),
-                          QStringLiteral("MySQL")});
-  CMBCNVTOFILE->setCurrentIndex(-1);
-  convert->addWidget(CMBCNVTOFILE);
-  convert->addWidget(new QLabel(QStringLiteral("Double Click to Locate Folder")));
-  Edit7 = new QLineEdit;
-  Edit7->setObjectName(QStringLiteral("Edit7"));
-  Edit7->setReadOnly(true);
-  convert->addWidget(Edit7);
-  Edit8 = new QLineEdit;
-  Edit8->setObjectName(QStringLiteral("Edit8"));
-  convert->addWidget(Edit8);
-  body->addLayout(convert, 1, 3);
+  body->addLayout(BuildConvertColumn(c), 1, 3);
 
   auto* buttons = new QHBoxLayout;
-  CpySelMatBtn = MakeButton(buttons, "CpySelMatBtn", QStringLiteral("Select Match"),
-                            QStringLiteral("Map From Table Field to To Table Field"));
-  CpyCnclBtn = MakeButton(buttons, "CpyCnclBtn", QStringLiteral("Cancel Match"),
-                          QStringLiteral("Delete Map From Table Field to To Table Field"));
-  CpyAutoBtn = MakeButton(buttons, "CpyAutoBtn", QStringLiteral("Auto Match"),
-                          QStringLiteral("Auto Match Fields by Name and Data Type"));
-  CpyCopyBtn = MakeButton(buttons, "CpyCopyBtn", QStringLiteral("Copy"));
-  CpyCopyCancelBtn =
+  c.CpySelMatBtn = MakeButton(buttons, "CpySelMatBtn", QStringLiteral("Select Match"),
+                              QStringLiteral("Map From Table Field to To Table Field"));
+  c.CpyCnclBtn = MakeButton(buttons, "CpyCnclBtn", QStringLiteral("Cancel Match"),
+                            QStringLiteral("Delete Map From Table Field to To Table Field"));
+  c.CpyAutoBtn = MakeButton(buttons, "CpyAutoBtn", QStringLiteral("Auto Match"),
+                            QStringLiteral("Auto Match Fields by Name and Data Type"));
+  c.CpyCopyBtn = MakeButton(buttons, "CpyCopyBtn", QStringLiteral("Copy"));
+  c.CpyCopyCancelBtn =
       MakeButton(buttons, "CpyCopyCancelBtn", QStringLiteral("X"), QStringLiteral("Clear Matches"));
   buttons->addStretch(1);
-  ConvertBtn = MakeButton(buttons, "ConvertBtn", QStringLiteral("Convert"));
+  c.ConvertBtn = MakeButton(buttons, "ConvertBtn", QStringLiteral("Convert"));
   body->addLayout(buttons, 2, 0, 1, 4);
   body->setColumnStretch(0, 2);
   body->setColumnStretch(1, 2);
@@ -566,29 +574,29 @@ QList<QWidget*> TTesselyn1::StyleSizedControls() const {
           GDriveBtn,
           TGraphBtn,
           THelpBtn,
-          TDsgnOpenBtn,
-          TDsgnFormBtn,
-          TDsgnNewBtn,
-          TSendFileBtn,
-          TDsgnSaveBtn,
-          TDsgnHelpBtn,
-          TOpenFrBtn,
-          TQryBtn,
-          TOpenToBtn,
-          TOpnFileCvnBtn,
-          TDelFileBtn,
-          TClrCnvBtn,
-          TCpyHelpBtn,
-          CpySelMatBtn,
-          CpyCnclBtn,
-          CpyAutoBtn,
-          CpyCopyBtn,
-          ConvertBtn,
-          Label9,
-          Label10,
-          Label11,
-          Label12,
-          Label13,
+          CreateEdit().TDsgnOpenBtn,
+          CreateEdit().TDsgnFormBtn,
+          CreateEdit().TDsgnNewBtn,
+          CreateEdit().TSendFileBtn,
+          CreateEdit().TDsgnSaveBtn,
+          CreateEdit().TDsgnHelpBtn,
+          CopyConvert().TOpenFrBtn,
+          CopyConvert().TQryBtn,
+          CopyConvert().TOpenToBtn,
+          CopyConvert().TOpnFileCvnBtn,
+          CopyConvert().TDelFileBtn,
+          CopyConvert().TClrCnvBtn,
+          CopyConvert().TCpyHelpBtn,
+          CopyConvert().CpySelMatBtn,
+          CopyConvert().CpyCnclBtn,
+          CopyConvert().CpyAutoBtn,
+          CopyConvert().CpyCopyBtn,
+          CopyConvert().ConvertBtn,
+          CopyConvert().Label9,
+          CopyConvert().Label10,
+          CopyConvert().Label11,
+          CopyConvert().Label12,
+          CopyConvert().Label13,
           Lan().TConnectBtn,
           Lan().TShrOpnBtn,
           Lan().TShrSendBtn,

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/app_windows.h"
+#include "app/copy_convert_tab.h"
 #include "app/tesselyn_m.h"
 #include "bench/common/bench_common.h"
 #include "platform/ui/scripted_ui_service.h"
@@ -68,13 +69,13 @@ void Convert(benchmark::State& state, const QString& table, int rows, const QStr
     state.PauseTiming();
     QFile::remove(produced);
     state.ResumeTiming();
-    w.OpenFromFile(source);
-    w.Label14->setText(source);
-    w.CMBCOPYFRTBL->setCurrentIndex(w.CMBCOPYFRTBL->findText(table));
-    w.CMBCOPYFRTBLChange();
-    w.ConvertTable(target, table);
+    w.CopyConvert().OpenFromFile(source);
+    w.CopyConvert().Label14->setText(source);
+    w.CopyConvert().CMBCOPYFRTBL->setCurrentIndex(w.CopyConvert().CMBCOPYFRTBL->findText(table));
+    w.CopyConvert().CMBCOPYFRTBLChange();
+    w.CopyConvert().ConvertTable(target, table);
     w.FRMCONVRT_FLG = false;
-    if (w.REC_COUNT != rows) state.SkipWithError("not every row was copied");
+    if (w.CopyConvert().REC_COUNT != rows) state.SkipWithError("not every row was copied");
   }
   state.counters["rows/s"] = benchmark::Counter(
       static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 
 #include "app/centering_panel.h"
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/db_defaults.h"
 #include "app/db_login.h"
 #include "app/db_memo.h"
@@ -139,7 +141,8 @@ TEST_F(StartUp, TheFieldTypeTableHasSeventeenEntriesEachNamedOnce) {
   EXPECT_EQ(m.DATATYPSTR_ARR[13], QStringLiteral("WideMemo"));
   // The field-type list offers no name twice.
   QStringList names;
-  for (int i = 0; i < m.CMBFIELDTYP2->count(); ++i) names << m.CMBFIELDTYP2->itemText(i);
+  for (int i = 0; i < m.CreateEdit().CMBFIELDTYP2->count(); ++i)
+    names << m.CreateEdit().CMBFIELDTYP2->itemText(i);
   EXPECT_EQ(names.size(), 17);
   EXPECT_EQ(names.removeDuplicates(), 0);
   EXPECT_EQ(m.DATATYP_ARR[13], cds::ftWideMemo);
@@ -372,8 +375,12 @@ TEST_F(Options, TheListsOfAStoredStyleAreReadableAfterARestart) {
     QCoreApplication::processEvents();
     ASSERT_EQ(Main().ListBox7->currentRow(), index);
     const QColor want = QColor::fromRgba(app::StyleTextColor(index));
-    const std::vector<QWidget*> lists = {Main().ListBox7, Main().TreeView1, Main().ListBox1,
-                                         Main().ListBox3, Main().Grid2,     Main().StringGrid2};
+    const std::vector<QWidget*> lists = {Main().ListBox7,
+                                         Main().CopyConvert().TreeView1,
+                                         Main().CopyConvert().ListBox1,
+                                         Main().CopyConvert().ListBox3,
+                                         Main().Grid2,
+                                         Main().CreateEdit().StringGrid2};
     for (QWidget* list : lists) {
       EXPECT_EQ(list->palette().color(QPalette::Text), want) << list->objectName().toStdString();
     }

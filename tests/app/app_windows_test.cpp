@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/gsheet.h"
@@ -75,11 +77,12 @@ TEST_F(Styles, ChoosingAStyleSetsTextColourAndToolbarFontSize) {
     m.ListBox7ItemClick();
     for (QWidget* g :
          {static_cast<QWidget*>(m.Grid1), static_cast<QWidget*>(m.Grid2), static_cast<QWidget*>(m.Grid3),
-          static_cast<QWidget*>(m.Grid4), static_cast<QWidget*>(m.StringGrid2)}) {
+          static_cast<QWidget*>(m.Grid4), static_cast<QWidget*>(m.CreateEdit().StringGrid2)}) {
       EXPECT_EQ(TextColorOf(g), c.color) << c.index << " " << g->objectName().toStdString();
     }
-    for (QWidget* w : {static_cast<QWidget*>(m.TOpenBtn), static_cast<QWidget*>(m.ConvertBtn),
-                       static_cast<QWidget*>(m.Label13), static_cast<QWidget*>(m.Options().TOHelpBtn)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(m.TOpenBtn), static_cast<QWidget*>(m.CopyConvert().ConvertBtn),
+          static_cast<QWidget*>(m.CopyConvert().Label13), static_cast<QWidget*>(m.Options().TOHelpBtn)}) {
       EXPECT_EQ(w->font().pixelSize(), c.fontSize) << c.index << " " << w->objectName().toStdString();
     }
     EXPECT_EQ(ui::CurrentStyleFile(), m.STYLE_PATH + app::StyleAt(c.index).fileName);
@@ -101,7 +104,8 @@ TEST_F(Styles, WithoutTheStyleFilesTextKeepsTheDefaultLooksColour) {
     m.ListBox7->setCurrentRow(index);
     m.ApplyStyleColors();
     for (QWidget* g : {static_cast<QWidget*>(m.Grid1), static_cast<QWidget*>(m.Grid2),
-                       static_cast<QWidget*>(m.ListBox1), static_cast<QWidget*>(m.TreeView1)}) {
+                       static_cast<QWidget*>(m.CopyConvert().ListBox1),
+                       static_cast<QWidget*>(m.CopyConvert().TreeView1)}) {
       EXPECT_EQ(TextColorOf(g), text) << index << " " << g->objectName().toStdString();
     }
   }
@@ -170,7 +174,7 @@ TEST_F(Styles, AfterAStyleChangeGridColumnsAreAHundredWideAndTheMessageListHasIt
 TEST_F(Styles, TreeItemsTakeTheTextColour) {
   Start();
   auto& m = Main();
-  auto* top = new QTreeWidgetItem(m.TreeView1, {QStringLiteral("a.cds")});
+  auto* top = new QTreeWidgetItem(m.CopyConvert().TreeView1, {QStringLiteral("a.cds")});
   auto* child = new QTreeWidgetItem(top, {QStringLiteral("Table1")});
   m.ColorTreeItems(0xFF556B2F);
   EXPECT_TRUE(top->isExpanded());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QAbstractBarSeries>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,10 +28,12 @@
 #include <QTreeWidget>
 #include <random>
 
+#include "app/copy_convert_tab.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/excel_out.h"
 #include "app/graph_win.h"
+#include "app/help_win.h"
 #include "app/print_table.h"
 #include "app/query_win.h"
 #include "grid_excel/grid_io.h"
@@ -169,9 +173,9 @@ class CopyConvert : public ProgramFolder {
   }
   void OpenSides(const QString& from, const QString& to) {
     script->QueueFile({true, from, 1});
-    Main().OpenCopyFile(3);
+    Main().CopyConvert().OpenCopyFile(3);
     script->QueueFile({true, to, 1});
-    Main().OpenCopyFile(4);
+    Main().CopyConvert().OpenCopyFile(4);
   }
   // A workbook made by the program itself (book.xls, the sheet People: a header row and two records)
   // and a client data set of two text fields (people.cds) to copy it into, the two copy sides opened
@@ -194,12 +198,12 @@ class CopyConvert : public ProgramFolder {
     ds.Close();
     OpenSides(peopleBook, peopleCds);
     auto& m = Main();
-    EXPECT_EQ(Lines(m.ListBox1), (QStringList{QStringLiteral("Field1 - String - 255"),
-                                              QStringLiteral("Field2 - String - 255")}));
-    m.ListBox1->setCurrentRow(0);
-    m.ListBox2->setCurrentRow(0);
-    m.CpySelMatBtnClick();
-    m.CpySelMatBtnClick();
+    EXPECT_EQ(Lines(m.CopyConvert().ListBox1), (QStringList{QStringLiteral("Field1 - String - 255"),
+                                                            QStringLiteral("Field2 - String - 255")}));
+    m.CopyConvert().ListBox1->setCurrentRow(0);
+    m.CopyConvert().ListBox2->setCurrentRow(0);
+    m.CopyConvert().CpySelMatBtnClick();
+    m.CopyConvert().CpySelMatBtnClick();
   }
   QString peopleBook, peopleCds;
   // Answers the query window with one condition and OK.
@@ -219,16 +223,17 @@ TEST_F(CopyConvert, SqliteToClientDataSetMatchesCopiesAndReportsTheStatus) {
   const QString src = SourceDb(), dst = TargetCds();
   OpenSides(src, dst);
   auto& m = Main();
-  EXPECT_EQ(Lines(m.ListBox1),
+  EXPECT_EQ(Lines(m.CopyConvert().ListBox1),
             (QStringList{QStringLiteral("ID - Integer - 0"), QStringLiteral("Name - String - 20"),
                          QStringLiteral("Price - Float - 0")}));
-  EXPECT_EQ(m.Label14->text(), src);
-  EXPECT_EQ(m.CMBCOPYFRTBL->currentText(), QStringLiteral("Items"));
-  m.CpyAutoBtnClick();
-  EXPECT_EQ(Lines(m.ListBox3), (QStringList{QStringLiteral("ID - Integer - 0 = id - Integer - 0"),
-                                            QStringLiteral("Name - String - 20  =  TITLE - String - 30"),
-                                            QStringLiteral("Price - Float - 0  =  Cost - Float - 0")}));
-  m.CpyCopyBtnClick();
+  EXPECT_EQ(m.CopyConvert().Label14->text(), src);
+  EXPECT_EQ(m.CopyConvert().CMBCOPYFRTBL->currentText(), QStringLiteral("Items"));
+  m.CopyConvert().CpyAutoBtnClick();
+  EXPECT_EQ(Lines(m.CopyConvert().ListBox3),
+            (QStringList{QStringLiteral("ID - Integer - 0 = id - Integer - 0"),
+                         QStringLiteral("Name - String - 20  =  TITLE - String - 30"),
+                         QStringLiteral("Price - Float - 0  =  Cost - Float - 0")}));
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 4 To: ") + dst);
   const QString dump = Dump(dst);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 4"))) << dump.toStdString();
@@ -244,10 +249,10 @@ TEST_F(CopyConvert, AQueryOnTheSourceCopiesOnlyTheMatchingRecords) {
   OpenSides(src, dst);
   auto& m = Main();
   OnQuery(QStringLiteral("Name"), QStringLiteral("Bob"));
-  m.TQryBtnClick();
+  m.CopyConvert().TQryBtnClick();
   EXPECT_EQ(app::Inqry1->INQFILSTRG, QStringLiteral("[Name] = 'Bob'"));
-  m.CpyAutoBtnClick();
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyAutoBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 2 To: ") + dst);
   auto out = apptest::OpenCds(dst);
   ASSERT_EQ(out->RecordCount(), 2);
@@ -259,10 +264,10 @@ TEST_F(CopyConvert, AQueryOnTheSourceCopiesOnlyTheMatchingRecords) {
   OpenSides(src, second);
   app::Inqry1->FLtClrBtnClick();
   OnQuery(QStringLiteral("Name"), QStringLiteral("O'Brien"));
-  m.TQryBtnClick();
+  m.CopyConvert().TQryBtnClick();
   EXPECT_EQ(app::Inqry1->INQFILSTRG, QStringLiteral("[Name] = 'O''Brien'"));
-  m.CpyAutoBtnClick();
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyAutoBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   const QString dump = Dump(second);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 1"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("TITLE=O'Brien"))) << dump.toStdString();
@@ -303,15 +308,84 @@ TEST_F(CopyConvert, SelectMatchRefusesADuplicatePair) {
   const QString src = SourceDb(), dst = TargetCds();
   OpenSides(src, dst);
   auto& m = Main();
-  m.ListBox1->setCurrentRow(2);
-  m.ListBox2->setCurrentRow(2);
-  m.CpySelMatBtnClick();
-  EXPECT_EQ(Lines(m.ListBox3), QStringList{QStringLiteral("Price - Float - 0 = Cost - Float - 0")});
-  EXPECT_EQ(m.ListBox1->currentRow(), 2);  // on the last line the selection stays
-  m.CpySelMatBtnClick();
+  m.CopyConvert().ListBox1->setCurrentRow(2);
+  m.CopyConvert().ListBox2->setCurrentRow(2);
+  m.CopyConvert().CpySelMatBtnClick();
+  EXPECT_EQ(Lines(m.CopyConvert().ListBox3),
+            QStringList{QStringLiteral("Price - Float - 0 = Cost - Float - 0")});
+  EXPECT_EQ(m.CopyConvert().ListBox1->currentRow(), 2);  // on the last line the selection stays
+  m.CopyConvert().CpySelMatBtnClick();
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_EQ(script->Messages()[0].text, QStringLiteral("You Cannot Have a Duplicate Match."));
-  EXPECT_EQ(m.ListBox3->count(), 1);
+  EXPECT_EQ(m.CopyConvert().ListBox3->count(), 1);
+}
+
+// The tab's controls used as the user uses them (clicks, a table chosen in a combo, a double-click)
+// reach their handlers: each step's effect shows.
+TEST_F(CopyConvert, TheTabsControlsReachTheirHandlersWhenUsed) {
+  Start();
+  const QString src = SourceDb(), dst = TargetCds();
+  app::TCopyConvertTab& c = Main().CopyConvert();
+  script->QueueFile({true, src, 1});
+  c.TOpenFrBtn->click();
+  EXPECT_EQ(c.Label14->text(), src);
+  EXPECT_EQ(c.ListBox1->count(), 3);
+  script->QueueFile({true, dst, 1});
+  c.TOpenToBtn->click();
+  EXPECT_EQ(c.Label15->text(), dst);
+  EXPECT_EQ(c.ListBox2->count(), 3);
+
+  c.CpyAutoBtn->click();
+  ASSERT_EQ(c.ListBox3->count(), 3);
+  c.ListBox3->setCurrentRow(0);
+  c.CpyCnclBtn->click();
+  EXPECT_EQ(c.ListBox3->count(), 2);
+  c.CpyCopyCancelBtn->click();
+  EXPECT_EQ(c.ListBox3->count(), 0);
+  c.ListBox1->setCurrentRow(2);
+  c.ListBox2->setCurrentRow(2);
+  c.CpySelMatBtn->click();
+  EXPECT_EQ(Lines(c.ListBox3), QStringList{QStringLiteral("Price - Float - 0 = Cost - Float - 0")});
+  c.CpyCopyBtn->click();
+  EXPECT_EQ(Main().Label1->text(), src + QStringLiteral(" - Items Copied 4 To: ") + dst);
+
+  OnQuery(QStringLiteral("Name"), QStringLiteral("Bob"));
+  c.TQryBtn->click();
+  EXPECT_EQ(app::Inqry1->INQFILSTRG, QStringLiteral("[Name] = 'Bob'"));
+  c.ListBox1->clear();
+  emit c.CMBCOPYFRTBL->activated(0);
+  EXPECT_EQ(c.ListBox1->count(), 3);
+  c.TCloseFrBtn->click();
+  EXPECT_EQ(c.ListBox1->count(), 0);
+  EXPECT_EQ(c.CMBCOPYFRTBL->count(), 0);
+  c.TCloseToBtn->click();
+  EXPECT_EQ(c.ListBox2->count(), 0);
+
+  c.TClrCnvBtn->click();
+  ASSERT_EQ(c.TreeView1->topLevelItemCount(), 7);
+  script->QueueFile({true, dst, 1});
+  c.TOpnFileCvnBtn->click();
+  QTreeWidgetItem* dataSnap = c.TreeView1->topLevelItem(1);
+  ASSERT_EQ(dataSnap->childCount(), 1);
+  c.TreeView1->setCurrentItem(dataSnap->child(0));
+  script->QueueAnswer(ui::MsgButton::Yes);
+  c.TDelFileBtn->click();
+  EXPECT_EQ(dataSnap->childCount(), 0);
+  c.ConvertBtn->click();
+  ASSERT_FALSE(script->Messages().empty());
+  EXPECT_EQ(script->Messages().back().text,
+            QStringLiteral("Folder Path cannot be blank. Double Click to Find Folder."));
+  c.CMBCNVTOFILE->setCurrentIndex(0);
+  script->QueueFile({true, File(QStringLiteral("out")), 1});
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(c.Edit7, &twice);
+  EXPECT_EQ(c.Edit7->text(), File(QStringLiteral("out.cds")));
+  EXPECT_EQ(c.Edit8->text(), QStringLiteral("out.cds"));
+
+  c.TCpyHelpBtn->click();
+  ASSERT_NE(app::HelpWin1, nullptr);
+  EXPECT_TRUE(app::HelpWin1->isVisible());
 }
 
 // A source of three tables: 5 rows with an auto-increment column, none, and 12.
@@ -331,13 +405,13 @@ class Convert : public CopyConvert {
  protected:
   void ConvertTo(int type, const QString& target) {
     auto& m = Main();
-    m.AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
-    ASSERT_EQ(m.TreeView1->topLevelItem(2)->childCount(), 1);
-    ASSERT_EQ(m.TreeView1->topLevelItem(2)->child(0)->childCount(), 3);
-    m.CMBCNVTOFILE->setCurrentIndex(type);
-    m.Edit7->setText(target);
-    m.Edit8->setText(app::FileNamePart(target));
-    m.ConvertBtnClick();
+    m.CopyConvert().AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
+    ASSERT_EQ(m.CopyConvert().TreeView1->topLevelItem(2)->childCount(), 1);
+    ASSERT_EQ(m.CopyConvert().TreeView1->topLevelItem(2)->child(0)->childCount(), 3);
+    m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(type);
+    m.CopyConvert().Edit7->setText(target);
+    m.CopyConvert().Edit8->setText(app::FileNamePart(target));
+    m.CopyConvert().ConvertBtnClick();
   }
 };
 
@@ -403,12 +477,12 @@ TEST_F(Convert, AnXlsxConvertedToXlsKeepsItsPictureNoteAndLinks) {
   auto& m = Main();
   QString source;
   ASSERT_TRUE(CopyGridFixture(QStringLiteral("notes_links.xlsx"), source));
-  m.AddFileToConvert(source);
-  m.CMBCNVTOFILE->setCurrentIndex(4);
+  m.CopyConvert().AddFileToConvert(source);
+  m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(4);
   const QString target = File(QStringLiteral("converted.xls"));
-  m.Edit7->setText(target);
-  m.Edit8->setText(app::FileNamePart(target));
-  m.ConvertBtnClick();
+  m.CopyConvert().Edit7->setText(target);
+  m.CopyConvert().Edit8->setText(app::FileNamePart(target));
+  m.CopyConvert().ConvertBtnClick();
   ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
   const QString report = Python(
       QStringLiteral("import sys, xlrd, olefile\n"
@@ -433,8 +507,8 @@ TEST_F(Convert, TheHintsFileNameStandsForTheFirstSourcesName) {
   EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
   const QString named = File(QStringLiteral("three.xls"));
   EXPECT_TRUE(QFileInfo::exists(named));
-  EXPECT_EQ(Main().Edit7->text(), named);
-  EXPECT_EQ(Main().Edit8->text(), QStringLiteral("three.xls"));
+  EXPECT_EQ(Main().CopyConvert().Edit7->text(), named);
+  EXPECT_EQ(Main().CopyConvert().Edit8->text(), QStringLiteral("three.xls"));
   EXPECT_EQ(Main().Label1->text(), named);
   EXPECT_EQ(Main().CMBDATATBL->count(), 3);
 }
@@ -449,15 +523,15 @@ TEST_F(Convert, TheHintsFileNameBesideTheSourceNeverNamesTheSourceItself) {
   const QString a = File(QStringLiteral("a.xls"));
   ASSERT_TRUE(QFile::rename(source, a));
   const QByteArray bytes = ReadFile(a);
-  m.AddFileToConvert(a);
-  m.CMBCNVTOFILE->setCurrentIndex(4);
-  m.Edit7->setText(File(QStringLiteral("FileName.xls")));
-  m.Edit8->setText(QStringLiteral("FileName.xls"));
-  m.ConvertBtnClick();
+  m.CopyConvert().AddFileToConvert(a);
+  m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(4);
+  m.CopyConvert().Edit7->setText(File(QStringLiteral("FileName.xls")));
+  m.CopyConvert().Edit8->setText(QStringLiteral("FileName.xls"));
+  m.CopyConvert().ConvertBtnClick();
   EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
   const QString converted = File(QStringLiteral("a-converted.xls"));
-  EXPECT_EQ(m.Edit7->text(), converted);
-  EXPECT_EQ(m.Edit8->text(), QStringLiteral("a-converted.xls"));
+  EXPECT_EQ(m.CopyConvert().Edit7->text(), converted);
+  EXPECT_EQ(m.CopyConvert().Edit8->text(), QStringLiteral("a-converted.xls"));
   EXPECT_TRUE(ReadFile(a) == bytes);
   EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("FileName.xls"))));
   const QString report =
@@ -487,19 +561,19 @@ TEST_F(Convert, TheNameTypedInTheFileNameBoxHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     auto& m = Main();
-    m.TClrCnvBtnClick();
-    m.AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
-    m.CMBCNVTOFILE->setCurrentIndex(c.type);
-    m.Edit7->setText(File(QString::fromLatin1(c.location)));
-    m.Edit8->setText(QString::fromLatin1(c.typed));
-    m.ConvertBtnClick();
+    m.CopyConvert().TClrCnvBtnClick();
+    m.CopyConvert().AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
+    m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(c.type);
+    m.CopyConvert().Edit7->setText(File(QString::fromLatin1(c.location)));
+    m.CopyConvert().Edit8->setText(QString::fromLatin1(c.typed));
+    m.CopyConvert().ConvertBtnClick();
     ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
     const QString typed = File(QString::fromLatin1(c.typed));
     EXPECT_TRUE(QFileInfo::exists(typed));
     EXPECT_FALSE(QFileInfo::exists(File(QString::fromLatin1(c.location))));
     EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("three.xls"))));
-    EXPECT_EQ(m.Edit7->text(), typed);
-    EXPECT_EQ(m.Edit8->text(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(m.CopyConvert().Edit7->text(), typed);
+    EXPECT_EQ(m.CopyConvert().Edit8->text(), QString::fromLatin1(c.typed));
     EXPECT_EQ(m.Label1->text(), typed);
   }
 }
@@ -530,11 +604,11 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
   // Converted into a new workbook.
   auto& m = Main();
   const QString converted = File(QStringLiteral("codes.xls"));
-  m.AddFileToConvert(db);
-  m.CMBCNVTOFILE->setCurrentIndex(4);
-  m.Edit7->setText(converted);
-  m.Edit8->setText(app::FileNamePart(converted));
-  m.ConvertBtnClick();
+  m.CopyConvert().AddFileToConvert(db);
+  m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(4);
+  m.CopyConvert().Edit7->setText(converted);
+  m.CopyConvert().Edit8->setText(app::FileNamePart(converted));
+  m.CopyConvert().ConvertBtnClick();
   ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
   EXPECT_EQ(Python(kCells, {converted, QStringLiteral("0")}), expected);
 
@@ -548,22 +622,22 @@ TEST_F(Convert, TextFieldsStayTextAndNumberFieldsNumbersInXlsOutput) {
   app::ExportGridToXls(io, book, QStringLiteral("Codes"));
   OpenSides(db, book);
   for (int k = 0; k < 3; ++k) {
-    m.ListBox1->setCurrentRow(k);
-    m.ListBox2->setCurrentRow(k);
-    m.CpySelMatBtnClick();
+    m.CopyConvert().ListBox1->setCurrentRow(k);
+    m.CopyConvert().ListBox2->setCurrentRow(k);
+    m.CopyConvert().CpySelMatBtnClick();
   }
   script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(Python(kCells, {book, QStringLiteral("0")}), expected);
   // A second copy rewrites the sheet: the texts already there stay texts.
   OpenSides(db, book);
   for (int k = 0; k < 3; ++k) {
-    m.ListBox1->setCurrentRow(k);
-    m.ListBox2->setCurrentRow(k);
-    m.CpySelMatBtnClick();
+    m.CopyConvert().ListBox1->setCurrentRow(k);
+    m.CopyConvert().ListBox2->setCurrentRow(k);
+    m.CopyConvert().CpySelMatBtnClick();
   }
   script->QueueAnswer(ui::MsgButton::Yes);
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(Python(kCells, {book, QStringLiteral("0")}), expected + expected.mid(expected.indexOf(u'\n')));
 
   // View/Edit's Create Excel: the table into the sheet grid, then the grid into a workbook.
@@ -825,7 +899,7 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   Start();
   OpenPeopleSides();
   auto& m = Main();
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   // Every sheet row is a record, the header row included.
   const QString dump = Dump(peopleCds);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
@@ -834,16 +908,17 @@ TEST_F(CopyConvert, AnXlsSheetCopiesIntoAClientDataSetAndATableIntoASheet) {
   // A table into the sheet: appended below the last used row, each value in its To field's column.
   const QString src = SourceDb();
   OpenSides(src, peopleBook);
-  EXPECT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
+  EXPECT_EQ(m.CopyConvert().CMBCOPYTOTBL->currentText(), QStringLiteral("People"));
   // The sheet's field lines repeat the From lines, each with the sheet field suffix.
-  EXPECT_EQ(Lines(m.ListBox2), (QStringList{QStringLiteral("ID - Integer - 0 - String - 255"),
-                                            QStringLiteral("Name - String - 20 - String - 255"),
-                                            QStringLiteral("Price - Float - 0 - String - 255")}));
-  m.ListBox1->setCurrentRow(1);  // Name
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
+  EXPECT_EQ(Lines(m.CopyConvert().ListBox2),
+            (QStringList{QStringLiteral("ID - Integer - 0 - String - 255"),
+                         QStringLiteral("Name - String - 20 - String - 255"),
+                         QStringLiteral("Price - Float - 0 - String - 255")}));
+  m.CopyConvert().ListBox1->setCurrentRow(1);  // Name
+  m.CopyConvert().ListBox2->setCurrentRow(0);
+  m.CopyConvert().CpySelMatBtnClick();
   script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(),
             src + QStringLiteral(" - Items Copied 4 To: ") + peopleBook + QStringLiteral(" - People"));
   const QString report = Python(QStringLiteral("import sys, xlrd\n"
@@ -940,19 +1015,19 @@ TEST_F(CopyConvert, ACopyIntoASheetKeepsWhatLiesBelowItsTexts) {
 
       auto& m = Main();
       OpenSides(source.from, to);
-      ASSERT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("Below"));
-      m.ListBox1->setCurrentRow(source.field);
-      m.ListBox2->setCurrentRow(0);
-      m.CpySelMatBtnClick();
+      ASSERT_EQ(m.CopyConvert().CMBCOPYTOTBL->currentText(), QStringLiteral("Below"));
+      m.CopyConvert().ListBox1->setCurrentRow(source.field);
+      m.CopyConvert().ListBox2->setCurrentRow(0);
+      m.CopyConvert().CpySelMatBtnClick();
       // No to the question: nothing is written.
       const QByteArray bytes = ReadFile(to);
       script->QueueAnswer(ui::MsgButton::No);
-      m.CpyCopyBtnClick();
+      m.CopyConvert().CpyCopyBtnClick();
       ASSERT_EQ(script->Messages().back().text.toStdString(),
                 "File " + to.toStdString() + " already exists\nOk to overwrite ?");
       EXPECT_EQ(ReadFile(to), bytes);
       script->QueueAnswer(ui::MsgButton::Yes);
-      m.CpyCopyBtnClick();
+      m.CopyConvert().CpyCopyBtnClick();
       EXPECT_EQ(script->PendingAnswers(), 0u);
       QStringList rows = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
       for (int i = 1; i <= source.count; ++i) rows << QString::number(kind.lastRow + i);
@@ -978,7 +1053,7 @@ TEST_F(CopyConvert, ASheetCopyTakesTheFromFilesCellsAfterViewEditShowedAnotherWo
   ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), other));
   OpenWithButton(other);
   ASSERT_EQ(Main().GridExl1->GridData().Cells(1, 1), u"Region");
-  Main().CpyCopyBtnClick();
+  Main().CopyConvert().CpyCopyBtnClick();
   const QString dump = Dump(peopleCds);
   EXPECT_TRUE(dump.contains(QStringLiteral("records: 3"))) << dump.toStdString();
   EXPECT_TRUE(dump.contains(QStringLiteral("1: Who=Name | Count=Qty"))) << dump.toStdString();
@@ -1065,23 +1140,23 @@ TEST_F(CopyConvert, AnXlsxWorkbookIsACopySourceWithItsSheets) {
   ds.Close();
   OpenSides(book, cdsFile);
   auto& m = Main();
-  ASSERT_EQ(m.CMBCOPYFRTBL->count(), 2);
-  EXPECT_EQ(m.CMBCOPYFRTBL->itemText(1), QStringLiteral("Costs"));
-  m.CMBCOPYFRTBL->setCurrentIndex(1);
-  m.CMBCOPYFRTBLChange();
-  EXPECT_EQ(Lines(m.ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
+  ASSERT_EQ(m.CopyConvert().CMBCOPYFRTBL->count(), 2);
+  EXPECT_EQ(m.CopyConvert().CMBCOPYFRTBL->itemText(1), QStringLiteral("Costs"));
+  m.CopyConvert().CMBCOPYFRTBL->setCurrentIndex(1);
+  m.CopyConvert().CMBCOPYFRTBLChange();
+  EXPECT_EQ(Lines(m.CopyConvert().ListBox1).value(0), QStringLiteral("Field1 - String - 255"));
   // One line per data column of the chosen sheet, as when the file was opened: none for the grid's
   // fixed column.
   const int dataColumns = m.GridExl1->GridData().TotalColCount() - 1;
-  EXPECT_EQ(m.ListBox1->count(), dataColumns);
-  EXPECT_EQ(Lines(m.ListBox1).value(dataColumns - 1),
+  EXPECT_EQ(m.CopyConvert().ListBox1->count(), dataColumns);
+  EXPECT_EQ(Lines(m.CopyConvert().ListBox1).value(dataColumns - 1),
             QStringLiteral("Field%1 - String - 255").arg(dataColumns));
   for (int i = 0; i < 2; ++i) {
-    m.ListBox1->setCurrentRow(i);
-    m.ListBox2->setCurrentRow(i);
-    m.CpySelMatBtnClick();
+    m.CopyConvert().ListBox1->setCurrentRow(i);
+    m.CopyConvert().ListBox2->setCurrentRow(i);
+    m.CopyConvert().CpySelMatBtnClick();
   }
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   const QString dump = Dump(cdsFile);
   // Cells arrive as the sheet holds them (12 under the format 0.00), not as it shows them.
   EXPECT_TRUE(dump.contains(QStringLiteral("1: A=Item | B=12\n"))) << dump.toStdString();
@@ -1277,10 +1352,10 @@ TEST_F(CopyConvert, ValuesTheTargetRefusesAreCountedInTheStatusNotSilentlyDroppe
   const QString src = SourceDb(), dst = TargetCds();
   OpenSides(src, dst);
   auto& m = Main();
-  m.ListBox1->setCurrentRow(1);  // Name (text) into id (integer)
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
-  m.CpyCopyBtnClick();
+  m.CopyConvert().ListBox1->setCurrentRow(1);  // Name (text) into id (integer)
+  m.CopyConvert().ListBox2->setCurrentRow(0);
+  m.CopyConvert().CpySelMatBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   const QString status = m.Label1->text();
   EXPECT_TRUE(status.startsWith(src + QStringLiteral(" - Items Copied 4 To: ") + dst))
       << status.toStdString();
@@ -1302,12 +1377,12 @@ TEST_F(CopyConvert, AnXlsxFromFileListsTheFieldsOfItsFirstSheet) {
     QString book;
     ASSERT_TRUE(CopyGridFixture(name, book));
     script->QueueFile({true, book, 5});
-    Main().OpenCopyFile(3);
+    Main().CopyConvert().OpenCopyFile(3);
     auto& m = Main();
     EXPECT_TRUE(m.HandlerState().FREXL_FLG);
-    EXPECT_EQ(m.CMBCOPYFRTBL->count(), 2);
+    EXPECT_EQ(m.CopyConvert().CMBCOPYFRTBL->count(), 2);
     // "Sales" uses columns A to E.
-    const QStringList lines = Lines(m.ListBox1);
+    const QStringList lines = Lines(m.CopyConvert().ListBox1);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines.front(), QStringLiteral("Field1 - String - 255"));
     EXPECT_EQ(lines.back(), QStringLiteral("Field5 - String - 255"));
@@ -1350,7 +1425,7 @@ TEST_F(Convert, ARefusedAccessOrFirebirdFileIsTriedAgainAfterTheSignOn) {
       d.OKBtnClick();
     });
     script->QueueFile({true, file, 1});
-    m.TOpnFileCvnBtn->click();
+    m.CopyConvert().TOpnFileCvnBtn->click();
     EXPECT_EQ(script->FileRequests().back().title, QStringLiteral("Select File To Copy From"));
     EXPECT_EQ(userShown, c.asksUser);
     const auto& params = m.FDConnection5->Params();
@@ -1368,15 +1443,15 @@ TEST_F(Convert, ARefusedAccessOrFirebirdFileIsTriedAgainAfterTheSignOn) {
     }
     ASSERT_EQ(script->Messages().size(), before + 1);
     EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error);
-    EXPECT_EQ(m.TreeView1->topLevelItem(c.category)->childCount(), 0);
+    EXPECT_EQ(m.CopyConvert().TreeView1->topLevelItem(c.category)->childCount(), 0);
   }
   // A cancelled sign-on ends the open quietly.
   const size_t before = script->Messages().size();
   QTimer::singleShot(0, [] { app::DBLogin1->CancelBtn->click(); });
   script->QueueFile({true, File(QStringLiteral("missing.fdb")), 1});
-  m.TOpnFileCvnBtn->click();
+  m.CopyConvert().TOpnFileCvnBtn->click();
   EXPECT_EQ(script->Messages().size(), before);
-  EXPECT_EQ(m.TreeView1->topLevelItem(4)->childCount(), 0);
+  EXPECT_EQ(m.CopyConvert().TreeView1->topLevelItem(4)->childCount(), 0);
 }
 
 // The target checks, each with its message, in the order they are made.
@@ -1410,10 +1485,10 @@ TEST_F(Convert, TheTargetIsCheckedBeforeAnythingIsConverted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileName.toStdString() + " " + std::to_string(c.type));
     const size_t before = script->Messages().size();
-    m.Edit7->setText(c.folderPath);
-    m.Edit8->setText(c.fileName);
-    m.CMBCNVTOFILE->setCurrentIndex(c.type);
-    EXPECT_EQ(m.ValidateConvertTarget(), c.message == nullptr);
+    m.CopyConvert().Edit7->setText(c.folderPath);
+    m.CopyConvert().Edit8->setText(c.fileName);
+    m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(c.type);
+    EXPECT_EQ(m.CopyConvert().ValidateConvertTarget(), c.message == nullptr);
     if (c.message) {
       ASSERT_EQ(script->Messages().size(), before + 1);
       EXPECT_EQ(script->Messages().back().text, QString::fromLatin1(c.message));
@@ -1429,37 +1504,37 @@ TEST_F(Convert, DeleteAsksForAFileNodeAndClearGivesBackTheCategories) {
   Start();
   auto& m = Main();
   const QString cds = File(QStringLiteral("one.cds"));
-  m.AddFileToConvert(cds);
-  m.AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
-  QTreeWidgetItem* dataSnap = m.TreeView1->topLevelItem(1);
+  m.CopyConvert().AddFileToConvert(cds);
+  m.CopyConvert().AddFileToConvert(ThreeTables(File(QStringLiteral("three.sdb"))));
+  QTreeWidgetItem* dataSnap = m.CopyConvert().TreeView1->topLevelItem(1);
   ASSERT_EQ(dataSnap->childCount(), 1);
-  m.TreeView1->setCurrentItem(dataSnap);
-  m.TDelFileBtnClick();
+  m.CopyConvert().TreeView1->setCurrentItem(dataSnap);
+  m.CopyConvert().TDelFileBtnClick();
   EXPECT_TRUE(script->Messages().empty());
-  EXPECT_EQ(m.TreeView1->topLevelItemCount(), 7);
-  m.TreeView1->setCurrentItem(dataSnap->child(0));
+  EXPECT_EQ(m.CopyConvert().TreeView1->topLevelItemCount(), 7);
+  m.CopyConvert().TreeView1->setCurrentItem(dataSnap->child(0));
   script->QueueAnswer(ui::MsgButton::No);
-  m.TDelFileBtnClick();
+  m.CopyConvert().TDelFileBtnClick();
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_EQ(script->Messages()[0].text,
             QStringLiteral("Do You Want to Delete - ") + cds + QStringLiteral(" ?"));
   EXPECT_EQ(dataSnap->childCount(), 1);
   script->QueueAnswer(ui::MsgButton::Yes);
-  m.TDelFileBtnClick();
+  m.CopyConvert().TDelFileBtnClick();
   EXPECT_EQ(dataSnap->childCount(), 0);
 
-  m.Edit7->setText(QStringLiteral("x"));
-  m.TClrCnvBtnClick();
+  m.CopyConvert().Edit7->setText(QStringLiteral("x"));
+  m.CopyConvert().TClrCnvBtnClick();
   QStringList categories;
-  for (int i = 0; i < m.TreeView1->topLevelItemCount(); ++i) {
-    categories << m.TreeView1->topLevelItem(i)->text(0);
-    EXPECT_EQ(m.TreeView1->topLevelItem(i)->childCount(), 0);
+  for (int i = 0; i < m.CopyConvert().TreeView1->topLevelItemCount(); ++i) {
+    categories << m.CopyConvert().TreeView1->topLevelItem(i)->text(0);
+    EXPECT_EQ(m.CopyConvert().TreeView1->topLevelItem(i)->childCount(), 0);
   }
   EXPECT_EQ(categories,
             (QStringList{QStringLiteral("MS Access"), QStringLiteral("DataSnap"), QStringLiteral("DBExpress"),
                          QStringLiteral("InterBase"), QStringLiteral("FireBird"), QStringLiteral("Excel"),
                          QStringLiteral("dBase")}));
-  EXPECT_TRUE(m.Edit7->text().isEmpty());
+  EXPECT_TRUE(m.CopyConvert().Edit7->text().isEmpty());
 }
 
 }  // namespace
@@ -1629,10 +1704,10 @@ TEST_F(CopyConvert, LongTextsAreCutToTheTargetSizeAndAnEmptySourceStillReports) 
   }
   const QString src = SourceDb();
   OpenSides(src, dst);
-  m.ListBox1->setCurrentRow(1);  // Name, 20 characters
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
-  m.CpyCopyBtnClick();
+  m.CopyConvert().ListBox1->setCurrentRow(1);  // Name, 20 characters
+  m.CopyConvert().ListBox2->setCurrentRow(0);
+  m.CopyConvert().CpySelMatBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Items Copied 4 To: ") + dst);
   auto out = apptest::OpenCds(dst);
   QStringList codes;
@@ -1644,8 +1719,8 @@ TEST_F(CopyConvert, LongTextsAreCutToTheTargetSizeAndAnEmptySourceStillReports) 
   const QString empty = File(QStringLiteral("empty.sdb"));
   Sqlite(empty, QStringLiteral("CREATE TABLE Parts (Name varchar(20));"));
   OpenSides(empty, dst);
-  m.CpyAutoBtnClick();
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyAutoBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(), empty + QStringLiteral(" - Parts Copied 0 To: ") + dst);
   EXPECT_EQ(apptest::OpenCds(dst)->RecordCount(), 4);
 }
@@ -1701,15 +1776,15 @@ TEST_F(Convert, AWorkbookSourceGivesATableOfTextFieldsPerSheet) {
     grid_excel::TSheetGridExcelIO io(&grid);
     app::ExportGridToXls(io, xls, QString::fromLatin1(s.name));
   }
-  m.AddFileToConvert(xls);
-  QTreeWidgetItem* excel = m.TreeView1->topLevelItem(5);
+  m.CopyConvert().AddFileToConvert(xls);
+  QTreeWidgetItem* excel = m.CopyConvert().TreeView1->topLevelItem(5);
   ASSERT_EQ(excel->childCount(), 1);
   ASSERT_EQ(excel->child(0)->childCount(), 2);
   const QString target = File(QStringLiteral("regions.sdb"));
-  m.CMBCNVTOFILE->setCurrentIndex(1);
-  m.Edit7->setText(target);
-  m.Edit8->setText(app::FileNamePart(target));
-  m.ConvertBtnClick();
+  m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(1);
+  m.CopyConvert().Edit7->setText(target);
+  m.CopyConvert().Edit8->setText(app::FileNamePart(target));
+  m.CopyConvert().ConvertBtnClick();
   EXPECT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
   EXPECT_EQ(
       Sqlite(target, QStringLiteral(
@@ -1748,15 +1823,15 @@ TEST_F(CopyConvert, ASheetCopyStopsAtTheFirstValueTheTargetRefuses) {
     ds.Close();
   }
   OpenSides(xls, cdsFile);
-  m.ListBox1->setCurrentRow(0);
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
+  m.CopyConvert().ListBox1->setCurrentRow(0);
+  m.CopyConvert().ListBox2->setCurrentRow(0);
+  m.CopyConvert().CpySelMatBtnClick();
   m.Label1->setText(QStringLiteral("before"));
-  m.CpyCopyBtn->click();
+  m.CopyConvert().CpyCopyBtn->click();
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_EQ(script->Messages()[0].kind, ui::MsgKind::Error);
   EXPECT_EQ(m.Label1->text(), QStringLiteral("before"));
-  EXPECT_EQ(m.REC_COUNT, 2);
+  EXPECT_EQ(m.CopyConvert().REC_COUNT, 2);
   auto out = apptest::OpenCds(cdsFile);
   EXPECT_EQ(out->RecordCount(), 2);
 }
@@ -1785,11 +1860,11 @@ TEST_F(CopyConvert, AnAutoIncrementTargetNumbersItsOwnRecords) {
   }
   OpenSides(src, dst);
   for (int i = 0; i < 2; ++i) {
-    m.ListBox1->setCurrentRow(i);
-    m.ListBox2->setCurrentRow(i);
-    m.CpySelMatBtnClick();
+    m.CopyConvert().ListBox1->setCurrentRow(i);
+    m.CopyConvert().ListBox2->setCurrentRow(i);
+    m.CopyConvert().CpySelMatBtnClick();
   }
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   EXPECT_EQ(m.Label1->text(), src + QStringLiteral(" - Ids Copied 2 To: ") + dst);
   auto out = apptest::OpenCds(dst);
   QStringList rows;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/copy_convert.h"
+#include "app/copy_convert_tab.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/scripted_ui_service.h"
@@ -68,12 +69,12 @@ class CopyValues : public ProgramFolder {
     QString book;
     ASSERT_TRUE(CopyGridFixture(QStringLiteral("copy_values.xlsx"), book));
     auto& m = Main();
-    m.AddFileToConvert(book);
-    ASSERT_EQ(m.TreeView1->topLevelItem(5)->child(0)->childCount(), 3);
-    m.CMBCNVTOFILE->setCurrentIndex(type);
-    m.Edit7->setText(target);
-    m.Edit8->setText(app::FileNamePart(target));
-    m.ConvertBtnClick();
+    m.CopyConvert().AddFileToConvert(book);
+    ASSERT_EQ(m.CopyConvert().TreeView1->topLevelItem(5)->child(0)->childCount(), 3);
+    m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(type);
+    m.CopyConvert().Edit7->setText(target);
+    m.CopyConvert().Edit8->setText(app::FileNamePart(target));
+    m.CopyConvert().ConvertBtnClick();
     ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
   }
 };
@@ -250,12 +251,12 @@ TEST_F(CopyValues, AConvertedSheetKeepsItsMergedAreas) {
   QString book;
   ASSERT_TRUE(CopyGridFixture(QStringLiteral("merge_past_cells.xlsx"), book));
   auto& m = Main();
-  m.AddFileToConvert(book);
+  m.CopyConvert().AddFileToConvert(book);
   const QString target = File(QStringLiteral("merged.xls"));
-  m.CMBCNVTOFILE->setCurrentIndex(4);
-  m.Edit7->setText(target);
-  m.Edit8->setText(app::FileNamePart(target));
-  m.ConvertBtnClick();
+  m.CopyConvert().CMBCNVTOFILE->setCurrentIndex(4);
+  m.CopyConvert().Edit7->setText(target);
+  m.CopyConvert().Edit8->setText(app::FileNamePart(target));
+  m.CopyConvert().ConvertBtnClick();
   ASSERT_TRUE(script->Messages().empty()) << script->Messages()[0].text.toStdString();
   workbook::TXlsFile xls;
   xls.Open(target.toStdString());
@@ -284,16 +285,16 @@ TEST_F(CopyValues, AFormulaCopiedToAnotherRowArrivesAsItsResult) {
   ASSERT_TRUE(CopyGridFixture(QStringLiteral("keep_values.xls"), to));
   auto& m = Main();
   script->QueueFile({true, from, 1});
-  m.OpenCopyFile(3);
+  m.CopyConvert().OpenCopyFile(3);
   script->QueueFile({true, to, 1});
-  m.OpenCopyFile(4);
-  ASSERT_EQ(m.CMBCOPYFRTBL->currentText(), QStringLiteral("Values"));
-  ASSERT_EQ(m.CMBCOPYTOTBL->currentText(), QStringLiteral("Values"));
-  m.ListBox1->setCurrentRow(0);
-  m.ListBox2->setCurrentRow(0);
-  m.CpySelMatBtnClick();
+  m.CopyConvert().OpenCopyFile(4);
+  ASSERT_EQ(m.CopyConvert().CMBCOPYFRTBL->currentText(), QStringLiteral("Values"));
+  ASSERT_EQ(m.CopyConvert().CMBCOPYTOTBL->currentText(), QStringLiteral("Values"));
+  m.CopyConvert().ListBox1->setCurrentRow(0);
+  m.CopyConvert().ListBox2->setCurrentRow(0);
+  m.CopyConvert().CpySelMatBtnClick();
   script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
-  m.CpyCopyBtnClick();
+  m.CopyConvert().CpyCopyBtnClick();
   // Appended below the sheet's 17 rows: A1 of the source is A18.
   const QString cells = Xlrd(to, QStringLiteral("Values"));
   for (const char* line : {"A18\tnumber\t0.3333333333333333\tGeneral\t", "A24\txldate\t39545.0\tDD/MM/YYYY\t",

@@ -20,12 +20,15 @@
 #include <functional>
 #include <random>
 
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/data_entry_form.h"
 #include "app/data_grid.h"
 #include "app/db_login.h"
 #include "app/design_text.h"
 #include "app/email_windows.h"
 #include "app/excel_grid_panel.h"
+#include "app/help_win.h"
 #include "app/share_lan.h"
 #include "app/style_list.h"
 #include "platform/data/connection.h"
@@ -81,13 +84,14 @@ class CreateEdit : public ProgramFolder {
   // New on a file name, then the fields typed into the field editor one by one.
   void Design(const QString& path, const QString& table, const std::vector<FieldSpec>& fields) {
     Choose(path);
-    Main().TDsgnNewBtn->click();
-    Main().Edit6->setText(table);
+    Main().CreateEdit().TDsgnNewBtn->click();
+    Main().CreateEdit().Edit6->setText(table);
     for (const FieldSpec& f : fields) {
-      Main().Edit4->setText(QLatin1String(f.name));
-      Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QLatin1String(f.type)));
-      Main().Edit5->setText(QLatin1String(f.size));
-      Main().DBSaveBtn->click();
+      Main().CreateEdit().Edit4->setText(QLatin1String(f.name));
+      Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(
+          Main().CreateEdit().FieldTypeIndexOfName(QLatin1String(f.type)));
+      Main().CreateEdit().Edit5->setText(QLatin1String(f.size));
+      Main().CreateEdit().DBSaveBtn->click();
     }
   }
   void DesignCust(const QString& path) {
@@ -96,9 +100,9 @@ class CreateEdit : public ProgramFolder {
   // The structure grid's rows as "name type size" texts.
   QStringList StructureRows() {
     QStringList rows;
-    for (int r = 0; r < Main().StringGrid2->rowCount(); ++r) {
-      rows << Main().DesignCell(r, 0) + QLatin1Char(' ') + Main().DesignCell(r, 1) + QLatin1Char(' ') +
-                  Main().DesignCell(r, 2);
+    for (int r = 0; r < Main().CreateEdit().StringGrid2->rowCount(); ++r) {
+      rows << Main().CreateEdit().DesignCell(r, 0) + QLatin1Char(' ') + Main().CreateEdit().DesignCell(r, 1) +
+                  QLatin1Char(' ') + Main().CreateEdit().DesignCell(r, 2);
     }
     return rows;
   }
@@ -128,45 +132,64 @@ TEST_F(CreateEdit, TheFieldEditorBuildsTheStructureRowByRow) {
   EXPECT_EQ(StructureRows(), (QStringList{"ID AutoInc ", "Name String 30", "Price Float ", "Active Boolean ",
                                           "Notes Memo ", "  "}));
   // A name that exists (in any case) rewrites its row instead of adding one.
-  Main().Edit4->setText(QStringLiteral("name"));
-  Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("String")));
-  Main().Edit5->setText(QStringLiteral("40"));
-  Main().DBSaveBtn->click();
+  Main().CreateEdit().Edit4->setText(QStringLiteral("name"));
+  Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(
+      Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("String")));
+  Main().CreateEdit().Edit5->setText(QStringLiteral("40"));
+  Main().CreateEdit().DBSaveBtn->click();
   EXPECT_EQ(StructureRows().at(1), QStringLiteral("name String 40"));
-  EXPECT_EQ(Main().StringGrid2->rowCount(), 7);
+  EXPECT_EQ(Main().CreateEdit().StringGrid2->rowCount(), 7);
   // Selecting a row loads the editor; Up moves it above the row before (the second row too), Down back.
-  Main().StringGrid2->selectRow(1);
-  EXPECT_EQ(Main().Edit4->text(), QStringLiteral("name"));
-  Main().DBUpBtn->click();
+  Main().CreateEdit().StringGrid2->selectRow(1);
+  EXPECT_EQ(Main().CreateEdit().Edit4->text(), QStringLiteral("name"));
+  Main().CreateEdit().DBUpBtn->click();
   EXPECT_EQ(StructureRows().mid(0, 2), (QStringList{"name String 40", "ID AutoInc "}));
-  Main().DBDwnBtn->click();
+  Main().CreateEdit().DBDwnBtn->click();
   EXPECT_EQ(StructureRows().mid(0, 2), (QStringList{"ID AutoInc ", "name String 40"}));
   // A Variant needs a numeric size.
-  Main().Edit4->setText(QStringLiteral("V"));
-  Main().CMBFIELDTYP2->setCurrentIndex(11);
-  Main().Edit5->setText(QStringLiteral("abc"));
-  Main().DBSaveBtn->click();
+  Main().CreateEdit().Edit4->setText(QStringLiteral("V"));
+  Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(11);
+  Main().CreateEdit().Edit5->setText(QStringLiteral("abc"));
+  Main().CreateEdit().DBSaveBtn->click();
   ASSERT_FALSE(script->Messages().empty());
   EXPECT_EQ(script->Messages().back().text,
             QStringLiteral(" Field Size must be a Number between 1 and 255."));
-  Main().DBDeltBtn->click();
-  Main().DBClearBtn->click();
-  EXPECT_EQ(Main().StringGrid2->rowCount(), 1);
+  Main().CreateEdit().DBDeltBtn->click();
+  Main().CreateEdit().DBClearBtn->click();
+  EXPECT_EQ(Main().CreateEdit().StringGrid2->rowCount(), 1);
+}
+
+// The tab's Add, the name box and Help used as the user uses them reach their handlers.
+TEST_F(CreateEdit, AddTheNameBoxAndHelpReachTheirHandlersWhenUsed) {
+  DesignCust(File(QStringLiteral("cust.cds")));
+  app::TCreateEditTab& e = Main().CreateEdit();
+  const int rows = e.StringGrid2->rowCount();
+  // The last row has no name yet: Add fills it with the editor's type instead of adding one.
+  e.DBAddBtn->click();
+  EXPECT_EQ(e.StringGrid2->rowCount(), rows);
+  EXPECT_EQ(e.DesignCell(rows - 1, 1), e.CMBFIELDTYP2->currentText());
+  e.Edit4->setText(QStringLiteral("Extra"));
+  EXPECT_EQ(e.DesignCell(rows - 1, 0), QStringLiteral("Extra"));
+  e.DBAddBtn->click();
+  EXPECT_EQ(e.StringGrid2->rowCount(), rows + 1);
+  e.TDsgnHelpBtn->click();
+  ASSERT_NE(app::HelpWin1, nullptr);
+  EXPECT_TRUE(app::HelpWin1->isVisible());
 }
 
 TEST_F(CreateEdit, TheLookUpsOverTheFieldTypeTable) {
-  EXPECT_EQ(Main().FieldTypeOfName(QStringLiteral(" String ")), cds::ftString);
-  EXPECT_EQ(Main().FieldTypeOfName(QStringLiteral("Memo")), cds::ftMemo);
-  EXPECT_EQ(Main().FieldTypeOfName(QStringLiteral("string")), cds::ftUnknown);
-  EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("string")), 10);
-  EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("TimeStamp")), 16);
-  EXPECT_EQ(Main().FieldTypeIndexOfName(QStringLiteral("Text")), -1);
+  EXPECT_EQ(Main().CreateEdit().FieldTypeOfName(QStringLiteral(" String ")), cds::ftString);
+  EXPECT_EQ(Main().CreateEdit().FieldTypeOfName(QStringLiteral("Memo")), cds::ftMemo);
+  EXPECT_EQ(Main().CreateEdit().FieldTypeOfName(QStringLiteral("string")), cds::ftUnknown);
+  EXPECT_EQ(Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("string")), 10);
+  EXPECT_EQ(Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("TimeStamp")), 16);
+  EXPECT_EQ(Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("Text")), -1);
 }
 
 TEST_F(CreateEdit, ASqliteDesignGetsTheColumnTypesOfItsFieldTypes) {
   const QString db = File(QStringLiteral("cust.sdb"));
   DesignCust(db);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
   const QString schema = CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")});
   // (sqlite3 shows quoted table names with IF NOT EXISTS.)
@@ -174,7 +197,7 @@ TEST_F(CreateEdit, ASqliteDesignGetsTheColumnTypesOfItsFieldTypes) {
             "CREATE TABLE IF NOT EXISTS \"cust\" (\"ID\" BIGINT, \"Name\" VARCHAR(30), \"Price\" DOUBLE, "
             "\"Active\" BOOLEAN, \"Notes\" CLOB);");
   // The design now says LargeInt where it said AutoInc, and the tab shows the new table.
-  EXPECT_EQ(Main().DesignCell(0, 1), QStringLiteral("LargeInt"));
+  EXPECT_EQ(Main().CreateEdit().DesignCell(0, 1), QStringLiteral("LargeInt"));
   EXPECT_TRUE(Main().Grid3->isVisible());
   EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), kDatabaseLayout);
 }
@@ -199,11 +222,11 @@ TEST_F(CreateEdit, AnInterBaseDesignQuartersItsSizes) {
     SCOPED_TRACE(c.file);
     const QString file = File(QLatin1String(c.file));
     Design(file, QStringLiteral("sizes"), fields);
-    Main().TDsgnSaveBtn->click();
+    Main().CreateEdit().TDsgnSaveBtn->click();
     ASSERT_EQ(Messages(), "");
     EXPECT_EQ(Layout(Main().DesignTable()->FieldDefs()), c.layout);
     // The design on the tab is the table's now.
-    EXPECT_EQ(Main().DesignCell(0, 2),
+    EXPECT_EQ(Main().CreateEdit().DesignCell(0, 2),
               QString::fromStdString(c.layout[0].substr(9, c.layout[0].size() - 10)));
   }
 }
@@ -211,7 +234,7 @@ TEST_F(CreateEdit, AnInterBaseDesignQuartersItsSizes) {
 TEST_F(CreateEdit, AClientDataSetDesignKeepsAutoIncAndSizes) {
   const QString file = File(QStringLiteral("cust.cds"));
   DesignCust(file);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
   auto ds = OpenCds(file);
   EXPECT_EQ(Layout(ds->FieldDefs()), (std::vector<std::string>{"ID:AutoInc", "Name:String(30)", "Price:Float",
@@ -223,7 +246,7 @@ TEST_F(CreateEdit, AClientDataSetDesignKeepsAutoIncAndSizes) {
 TEST_F(CreateEdit, AFirebirdDesignReadsBackWithTheSameFields) {
   const QString file = File(QStringLiteral("cust.fdb"));
   DesignCust(file);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(), "");
   data::TConnection c;
   for (const char16_t* line : {u"DriverID=FB", u"User_Name=sysdba"}) c.Params().Add(line);
@@ -252,7 +275,7 @@ TEST_F(CreateEdit, AMariaDbDesignReadsBackWithTheSameFields) {
     app::DBLogin1->OKBtnClick();
   });
   answer.start();
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
   data::TConnection c;
   apptest::OpenMariaDatabase(c, server, file, false);
@@ -287,13 +310,13 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   const QByteArray before = CreateEditReadAll(file);
   const QString backup = File(QStringLiteral("cust@1.CDS"));
   QString copiedFrom, copiedTo;
-  Main().OnDesignBackupSaved = [&](const QString& from, const QString& to) {
+  Main().CreateEdit().OnDesignBackupSaved = [&](const QString& from, const QString& to) {
     copiedFrom = from;
     copiedTo = to;
   };
   // Choosing the existing file in the file-name box copies it before anything else touches it.
   Choose(file);
-  ASSERT_TRUE(Main().Edit3DblClick());
+  ASSERT_TRUE(Main().CreateEdit().Edit3DblClick());
   ASSERT_EQ(script->Messages().size(), 1u);
   EXPECT_EQ(script->Messages()[0].text,
             QStringLiteral(" Backup File - ") + backup + QStringLiteral(" Backup Successful !"));
@@ -302,13 +325,14 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(StructureRows(), (QStringList{"ID AutoInc 0", "Name String 30", "Price Float 0"}));
 
   // The new design: Price goes, Active comes.
-  Main().StringGrid2->selectRow(2);
-  Main().DBDeltBtn->click();
-  Main().DBAddBtn->click();
-  Main().Edit4->setText(QStringLiteral("Active"));
-  Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("Boolean")));
-  Main().DBSaveBtn->click();
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().StringGrid2->selectRow(2);
+  Main().CreateEdit().DBDeltBtn->click();
+  Main().CreateEdit().DBAddBtn->click();
+  Main().CreateEdit().Edit4->setText(QStringLiteral("Active"));
+  Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(
+      Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("Boolean")));
+  Main().CreateEdit().DBSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(script->Messages().size(), 1u) << Messages();  // the backup exists: no second copy
   EXPECT_EQ(CreateEditReadAll(backup), before);
   auto ds = OpenCds(file);
@@ -320,10 +344,10 @@ TEST_F(CreateEdit, RedesigningAClientDataSetBacksItUpFirstAndOffersTheCopy) {
   EXPECT_EQ(Main().TabControl1->currentWidget(), Main().TabItem3);
   EXPECT_EQ(copiedFrom, backup);
   EXPECT_EQ(copiedTo, file);
-  EXPECT_EQ(Main().Label14->text(), backup);
-  EXPECT_EQ(Main().Label15->text(), file);
-  EXPECT_EQ(Main().ListBox1->count(), 3);  // the backup's fields, ready to be matched
-  EXPECT_EQ(Main().ListBox2->count(), 3);
+  EXPECT_EQ(Main().CopyConvert().Label14->text(), backup);
+  EXPECT_EQ(Main().CopyConvert().Label15->text(), file);
+  EXPECT_EQ(Main().CopyConvert().ListBox1->count(), 3);  // the backup's fields, ready to be matched
+  EXPECT_EQ(Main().CopyConvert().ListBox2->count(), 3);
 }
 
 // The backup made when a file is chosen for redesign may be read by whoever may read the file, and by
@@ -337,7 +361,7 @@ TEST_F(CreateEdit, TheBackupOfAFileTakesItsAccess) {
     QFile::remove(backup);
     ASSERT_TRUE(QFile::setPermissions(file, access));
     Choose(file);
-    ASSERT_TRUE(Main().Edit3DblClick());
+    ASSERT_TRUE(Main().CreateEdit().Edit3DblClick());
     ASSERT_TRUE(QFileInfo::exists(backup)) << Messages();
     EXPECT_EQ(QFile::permissions(backup) & 0x7077, access & 0x7077);
     EXPECT_EQ(CreateEditReadAll(backup), CreateEditReadAll(file));
@@ -364,12 +388,12 @@ TEST_F(CreateEdit, AFailedReCreationPutsTheBackupBack) {
   }
   const QByteArray before = CreateEditReadAll(file);
   Choose(file);
-  ASSERT_TRUE(Main().Edit3DblClick());
-  EXPECT_EQ(Main().Edit6->text(), QStringLiteral("cust"));
+  ASSERT_TRUE(Main().CreateEdit().Edit3DblClick());
+  EXPECT_EQ(Main().CreateEdit().Edit6->text(), QStringLiteral("cust"));
   // Firebird takes no string of 40,000 characters: the old table is dropped, the new one refused.
-  Main().SetDesignCell(0, 2, QStringLiteral("40000"));
+  Main().CreateEdit().SetDesignCell(0, 2, QStringLiteral("40000"));
   script->Messages();
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_GE(script->Messages().size(), 2u);
   EXPECT_EQ(script->Messages().back().kind, ui::MsgKind::Error) << Messages();
   EXPECT_EQ(CreateEditReadAll(file), before);
@@ -392,17 +416,17 @@ TEST_F(CreateEdit, TheSaveRefusesWhatItCannotWrite) {
   } cases[] = {{"orders.sql", " Database File Type must be included to Save the Database File."},
                {"orders.txt", " Database File Type must be included to Save the Database File."}};
   for (const Case& c : cases) {
-    Main().Edit3->setText(File(QLatin1String(c.file)));
+    Main().CreateEdit().Edit3->setText(File(QLatin1String(c.file)));
     const size_t before = script->Messages().size();
-    Main().TDsgnSaveBtn->click();
+    Main().CreateEdit().TDsgnSaveBtn->click();
     ASSERT_EQ(script->Messages().size(), before + 1) << c.file;
     EXPECT_EQ(script->Messages().back().text, QLatin1String(c.message));
     EXPECT_FALSE(QFileInfo::exists(File(QLatin1String(c.file))));
   }
   // A blank table name becomes Table1 after the warning.
   DesignCust(File(QStringLiteral("t.sdb")));
-  Main().Edit6->clear();
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().Edit6->clear();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(script->Messages().back().text,
             QStringLiteral(" You must Enter a Table Name to Save the Database File."));
   EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"),
@@ -448,10 +472,10 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
     f.write("Name,Age,Member,Regular\r\n\"Ann\",42,True,0\r\n\"Bo, Jr.\",7,False,1\r\n\"Cy\",19,True,1");
   }
   Choose(csv);
-  Main().TDsgnOpenBtn->click();
+  Main().CreateEdit().TDsgnOpenBtn->click();
   EXPECT_EQ(StructureRows(),
             (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
-  EXPECT_EQ(Main().Edit6->text(), QStringLiteral("people"));
+  EXPECT_EQ(Main().CreateEdit().Edit6->text(), QStringLiteral("people"));
   EXPECT_TRUE(Main().HandlerState().LOADFRTXT_FLG);
   const sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
   ASSERT_EQ(g.RowCount(), 4);  // every line, the last one too
@@ -460,8 +484,8 @@ TEST_F(CreateEdit, ACsvFileProposesFieldsFromItsSecondLineAndItsRowsAreStored) {
   EXPECT_TRUE(Main().HandlerState().TEXTHEADER_FLG);
 
   // Saved as a SQLite table: the header line is no record, the quoted comma stays in its value.
-  Main().Edit3->setText(File(QStringLiteral("people.sdb")));
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().Edit3->setText(File(QStringLiteral("people.sdb")));
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
   EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"),
                                  {File(QStringLiteral("people.sdb")),
@@ -479,7 +503,7 @@ TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
     f.write("\"Bob\",17,False,5\n\"Ann\",42,True,0\n");
   }
   Choose(csv);
-  Main().TDsgnOpenBtn->click();
+  Main().CreateEdit().TDsgnOpenBtn->click();
   EXPECT_EQ(StructureRows(),
             (QStringList{"Field0 String 120", "Field1 Float ", "Field2 Boolean ", "Field3 Boolean "}));
   EXPECT_FALSE(Main().HandlerState().TEXTHEADER_FLG);
@@ -491,9 +515,9 @@ TEST_F(CreateEdit, TheSecondLineOfAQuotedTextFileProposesTheFieldTypes) {
 TEST_F(CreateEdit, TheDataEntryFormPlacesItsControlsAndSavesARecord) {
   const QString file = File(QStringLiteral("cust.cds"));
   DesignCust(file);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(), "");
-  Main().TDsgnFormBtn->click();
+  Main().CreateEdit().TDsgnFormBtn->click();
   ASSERT_NE(app::TblEntrFrm1, nullptr);
   app::TTblEntrFrm1& form = *app::TblEntrFrm1;
   EXPECT_TRUE(form.FILEFLAG_FLG);
@@ -546,7 +570,7 @@ TEST_F(CreateEdit, TheDataEntryFormPlacesItsControlsAndSavesARecord) {
   EXPECT_EQ(script->Messages().back().text, QStringLiteral("Do You Want to Delete - 1 ?"));
   EXPECT_EQ(Main().ClientDataSet2->RecordCount(), 1);
   // Only one form at a time.
-  Main().TDsgnFormBtn->click();
+  Main().CreateEdit().TDsgnFormBtn->click();
   EXPECT_EQ(app::TblEntrFrm1, &form);
   form.close();
 }
@@ -555,7 +579,7 @@ TEST_F(CreateEdit, AFieldOfAnotherTypeGetsACaptionAndNoControl) {
   Design(File(QStringLiteral("e.cds")), QStringLiteral("e"),
          {{"Name", "String", "10"}, {"At", "TimeStamp", ""}, {"Day", "Date", ""}});
   // The form follows the structure grid as it stands.
-  Main().TDsgnFormBtn->click();
+  Main().CreateEdit().TDsgnFormBtn->click();
   const QList<QWidget*>& controls = app::TblEntrFrm1->EntryControls();
   ASSERT_EQ(controls.size(), 5);
   EXPECT_EQ(qobject_cast<QLabel*>(controls[2])->text(), QStringLiteral("At :"));
@@ -740,11 +764,11 @@ TEST_F(CreateEdit, NewShowsOneGridAndOneNavigator) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
     Choose(db);
-    Main().TDsgnOpenBtn->click();
+    Main().CreateEdit().TDsgnOpenBtn->click();
     ASSERT_TRUE(Main().Grid3->isVisible());
     ASSERT_EQ(Main().Grid3->model()->rowCount(), 1);
     Choose(File(QLatin1String(c.file)));
-    Main().TDsgnNewBtn->click();
+    Main().CreateEdit().TDsgnNewBtn->click();
     EXPECT_EQ(Main().BindNavigator2->isVisible(), c.clientData);
     EXPECT_EQ(Main().BindNavigator3->isVisible(), !c.clientData);
     EXPECT_EQ(Main().Grid4->isVisible(), c.clientData);
@@ -759,10 +783,10 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   // New on an Excel name: the sheet grid with its feature panel, and the sheet "Sheet1".
   const QString book = File(QStringLiteral("book.xls"));
   Choose(book);
-  Main().TDsgnNewBtn->click();
+  Main().CreateEdit().TDsgnNewBtn->click();
   ASSERT_TRUE(Main().GridExl2->isVisible());
   ASSERT_TRUE(Main().Panel2->isVisible());
-  EXPECT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Sheet1"));
+  EXPECT_EQ(Main().CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Sheet1"));
   sheetgrid::TSheetGrid& grid = *Main().GridExl2;
   grid.GridData().SetCells(2, 2, u"Total");
   // The Cell scope on B2: red background, bold Arial 14, width 150.
@@ -777,7 +801,7 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   p.ChkBold->setChecked(true);
   p.SpClCl->setValue(150);
   p.ApplyBtn->click();
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(), "");
   ASSERT_TRUE(QFileInfo::exists(book));
   const QString read =
@@ -788,10 +812,10 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   EXPECT_EQ(read.toStdString(), "fill=FF0000\npattern=1\nfont=Arial\nweight=700\nheight=280\nwidth=5449");
 
   // A second sheet goes in beside the first, which stays; the workbook is copied before it changes.
-  Main().CMBDATATBL2->setEditText(QStringLiteral("Costs"));
+  Main().CreateEdit().CMBDATATBL2->setEditText(QStringLiteral("Costs"));
   grid.GridData().SetCells(1, 1, u"x");
   const QByteArray before = CreateEditReadAll(book);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(),
             " Backup File - " + File(QStringLiteral("book@1.XLS")).toStdString() + " Backup Successful !\n");
   EXPECT_EQ(CreateEditReadAll(File(QStringLiteral("book@1.XLS"))), before);
@@ -802,10 +826,10 @@ TEST_F(CreateEdit, TheFormattedGridIsSavedAsAnExcelSheet) {
   EXPECT_EQ(first, read);
   // Opening the workbook for design lists both sheets and shows the formatting again.
   Choose(book);
-  Main().TDsgnOpenBtn->click();
-  ASSERT_EQ(Main().CMBDATATBL2->count(), 2);
-  EXPECT_EQ(Main().CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
-  Main().CMBDATATBL2->setCurrentIndex(0);
+  Main().CreateEdit().TDsgnOpenBtn->click();
+  ASSERT_EQ(Main().CreateEdit().CMBDATATBL2->count(), 2);
+  EXPECT_EQ(Main().CreateEdit().CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
+  Main().CreateEdit().CMBDATATBL2->setCurrentIndex(0);
   const sheetgrid::TSheetGridData& g = grid.GridData();
   EXPECT_EQ(g.Cells(2, 2), u"Total");
   EXPECT_EQ(g.Colors(2, 2), 0xFFFF0000u);
@@ -818,9 +842,9 @@ TEST_F(CreateEdit, WhenNoProgramOpensAWrittenWorkbookOrAPageTheUserIsTold) {
   script->SetShellResult(false);
   const QString book = File(QStringLiteral("shown.xls"));
   Choose(book);
-  Main().TDsgnNewBtn->click();
+  Main().CreateEdit().TDsgnNewBtn->click();
   Main().GridExl2->GridData().SetCells(1, 1, u"first");
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_TRUE(QFileInfo::exists(book));
   ASSERT_EQ(script->ShellCalls().size(), 1u);
   ASSERT_FALSE(script->Messages().empty());
@@ -836,13 +860,13 @@ TEST_F(CreateEdit, WhenNoProgramOpensAWrittenWorkbookOrAPageTheUserIsTold) {
 TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
   const QString book = File(QStringLiteral("two.xls"));
   Choose(book);
-  Main().TDsgnNewBtn->click();
+  Main().CreateEdit().TDsgnNewBtn->click();
   sheetgrid::TSheetGridData& g = Main().GridExl2->GridData();
   g.SetCells(1, 1, u"first");
-  Main().TDsgnSaveBtn->click();
-  Main().CMBDATATBL2->setEditText(QStringLiteral("Other"));
+  Main().CreateEdit().TDsgnSaveBtn->click();
+  Main().CreateEdit().CMBDATATBL2->setEditText(QStringLiteral("Other"));
   g.SetCells(1, 1, u"other");
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(script->ShellCalls().size(), 2u);
   EXPECT_EQ(script->ShellCalls()[0].path, book);
   const QString sheets = QStringLiteral(
@@ -853,12 +877,13 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
             QStringLiteral("Sheet1=first Other=other"));
 
   // Sheet1 again: the question, answered No, then Yes.
-  Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Sheet1")));
+  Main().CreateEdit().CMBDATATBL2->setCurrentIndex(
+      Main().CreateEdit().CMBDATATBL2->findText(QStringLiteral("Sheet1")));
   g.SetCells(1, 1, u"changed");
   const QByteArray before = CreateEditReadAll(book);
   const size_t messages = script->Messages().size();
   script->QueueAnswer(ui::MsgButton::No);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(script->Messages().size(), messages + 1) << Messages();
   // Only the sheet is rewritten, and the question says so.
   EXPECT_EQ(script->Messages().back().text.toStdString(),
@@ -869,7 +894,7 @@ TEST_F(CreateEdit, ReplacingASheetAsksAndKeepsTheOtherSheets) {
   EXPECT_EQ(script->ShellCalls().size(), 2u);
   g.SetCells(1, 1, u"changed");
   script->QueueAnswer(ui::MsgButton::Yes);
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(CreateEditRunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), sheets, book}),
             QStringLiteral("Sheet1=changed Other=other"));
   EXPECT_EQ(script->ShellCalls().size(), 3u);
@@ -887,12 +912,13 @@ TEST_F(CreateEdit, AnotherSheetStartsAtItsFirstCell) {
   QString book;
   ASSERT_TRUE(CopyGridFixture(QStringLiteral("sales_costs.xls"), book));
   Choose(book);
-  Main().TDsgnOpenBtn->click();
-  ASSERT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Sales"));
+  Main().CreateEdit().TDsgnOpenBtn->click();
+  ASSERT_EQ(Main().CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Sales"));
   Main().GridExl2->SetCurrent(4, 3);
   Main().GridExl2SelectCell(4, 3);
   ASSERT_EQ(Main().Panel2->ColLabel->text(), QStringLiteral("4"));
-  Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Costs")));
+  Main().CreateEdit().CMBDATATBL2->setCurrentIndex(
+      Main().CreateEdit().CMBDATATBL2->findText(QStringLiteral("Costs")));
   EXPECT_EQ(Main().GridExl2->Col(), 1);
   EXPECT_EQ(Main().GridExl2->Row(), 1);
   EXPECT_EQ(Main().Panel2->ColLabel->text(), QStringLiteral("1"));
@@ -907,10 +933,10 @@ TEST_F(CreateEdit, SavingAnOpenedWorkbookKeepsItsRowHeightsAndColumnWidths) {
   for (int save = 1; save <= 2; ++save) {
     SCOPED_TRACE(save);
     Choose(book);
-    Main().TDsgnOpenBtn->click();
-    ASSERT_EQ(Main().CMBDATATBL2->currentText(), QStringLiteral("Layout"));
+    Main().CreateEdit().TDsgnOpenBtn->click();
+    ASSERT_EQ(Main().CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Layout"));
     script->QueueAnswer(ui::MsgButton::Yes);
-    Main().TDsgnSaveBtn->click();
+    Main().CreateEdit().TDsgnSaveBtn->click();
     EXPECT_EQ(script->PendingAnswers(), 0u);
     EXPECT_EQ(apptest::SheetSizes(book).toStdString(), "colwidth 2=2304 rowheight 2=300");
   }
@@ -924,24 +950,25 @@ TEST_F(CreateEdit, SavingAnOpenedWorkbookKeepsItsRowHeightsAndColumnWidths) {
 TEST_F(CreateEdit, AddCompletesTheRowBeingTypedAndATrailingHalfRowDoesNotBlockTheSave) {
   const QString db = File(QStringLiteral("items.sdb"));
   Choose(db);
-  Main().TDsgnNewBtn->click();
-  Main().Edit6->setText(QStringLiteral("items"));
+  Main().CreateEdit().TDsgnNewBtn->click();
+  Main().CreateEdit().Edit6->setText(QStringLiteral("items"));
   // The user types a name, keeps the proposed type and presses Add for the next field, twice.
-  Main().Edit4->setText(QStringLiteral("Title"));
-  Main().DBAddBtn->click();
-  Main().Edit4->setText(QStringLiteral("Qty"));
-  Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("Integer")));
-  Main().DBAddBtn->click();
-  Main().DBAddBtn->click();  // a second Add on the empty row adds no other
+  Main().CreateEdit().Edit4->setText(QStringLiteral("Title"));
+  Main().CreateEdit().DBAddBtn->click();
+  Main().CreateEdit().Edit4->setText(QStringLiteral("Qty"));
+  Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(
+      Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("Integer")));
+  Main().CreateEdit().DBAddBtn->click();
+  Main().CreateEdit().DBAddBtn->click();  // a second Add on the empty row adds no other
   EXPECT_EQ(StructureRows(), (QStringList{"Title String 25", "Qty Integer ", " Integer "}));
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   EXPECT_EQ(Messages(), "");
   EXPECT_EQ(CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")}).toStdString(),
             "CREATE TABLE IF NOT EXISTS \"items\" (\"Title\" VARCHAR(25), \"Qty\" INTEGER);");
 
   // A nameless row between fields is still refused.
-  Main().SetDesignCell(0, 0, QString());
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().SetDesignCell(0, 0, QString());
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_FALSE(script->Messages().empty());
   EXPECT_EQ(script->Messages().back().text, QStringLiteral("Field 1 of the design has no name."));
 }
@@ -949,17 +976,18 @@ TEST_F(CreateEdit, AddCompletesTheRowBeingTypedAndATrailingHalfRowDoesNotBlockTh
 TEST_F(CreateEdit, EverySaveAfterOneThatMadeABackupSucceeds) {
   const QString db = File(QStringLiteral("items.sdb"));
   Design(db, QStringLiteral("items"), {{"Title", "String", "20"}});
-  Main().TDsgnSaveBtn->click();
+  Main().CreateEdit().TDsgnSaveBtn->click();
   ASSERT_EQ(Messages(), "");
   // The design changes on the saved file: the next save backs it up and offers the copy.
   for (const char* field : {"Qty", "Price", "Note"}) {
     SCOPED_TRACE(field);
     Main().TabControl1->setCurrentWidget(Main().TabItem2);
-    Main().Edit4->setText(QLatin1String(field));
-    Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QStringLiteral("Integer")));
-    Main().DBSaveBtn->click();
+    Main().CreateEdit().Edit4->setText(QLatin1String(field));
+    Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(
+        Main().CreateEdit().FieldTypeIndexOfName(QStringLiteral("Integer")));
+    Main().CreateEdit().DBSaveBtn->click();
     const size_t before = script->Messages().size();
-    Main().TDsgnSaveBtn->click();
+    Main().CreateEdit().TDsgnSaveBtn->click();
     for (size_t i = before; i < script->Messages().size(); ++i)
       EXPECT_EQ(script->Messages()[i].kind, ui::MsgKind::Warning) << script->Messages()[i].text.toStdString();
     EXPECT_TRUE(CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
@@ -979,7 +1007,7 @@ TEST_F(CreateEdit, ABackupWithoutTablesIsNotOfferedAsTheCopySource) {
   for (int save = 0; save < 3; ++save) {
     SCOPED_TRACE(save);
     const size_t before = script->Messages().size();
-    Main().TDsgnSaveBtn->click();
+    Main().CreateEdit().TDsgnSaveBtn->click();
     for (size_t i = before; i < script->Messages().size(); ++i)
       EXPECT_NE(script->Messages()[i].kind, ui::MsgKind::Error) << script->Messages()[i].text.toStdString();
     EXPECT_TRUE(CreateEditRunProgram(QStringLiteral("sqlite3"), {db, QStringLiteral(".schema")})
@@ -1019,7 +1047,7 @@ TEST_F(CreateEdit, TheMobileCopyHoldsTheStoredRecordsAndLeavesTheDatabaseAlone) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     Choose(db);
-    Main().TDsgnOpenBtn->click();
+    Main().CreateEdit().TDsgnOpenBtn->click();
     data::TTable& table = *Main().DesignTable();
     ASSERT_TRUE(table.Active());
     c.pending(table);

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/create_edit_tab.h"
 #include "app/data_grid.h"
 #include "tests/app/app_test_support.h"
 
@@ -43,17 +44,18 @@ class DataEntryForm : public apptest::ProgramFolder {
     r.accepted = true;
     r.path = file;
     script->QueueFile(r);
-    Main().TDsgnNewBtn->click();
-    Main().Edit6->setText(QStringLiteral("t"));
+    Main().CreateEdit().TDsgnNewBtn->click();
+    Main().CreateEdit().Edit6->setText(QStringLiteral("t"));
     for (const DataEntryFormFieldSpec& f : fields) {
-      Main().Edit4->setText(QLatin1String(f.name));
-      Main().CMBFIELDTYP2->setCurrentIndex(Main().FieldTypeIndexOfName(QLatin1String(f.type)));
-      Main().Edit5->setText(QLatin1String(f.size));
-      Main().DBSaveBtn->click();
+      Main().CreateEdit().Edit4->setText(QLatin1String(f.name));
+      Main().CreateEdit().CMBFIELDTYP2->setCurrentIndex(
+          Main().CreateEdit().FieldTypeIndexOfName(QLatin1String(f.type)));
+      Main().CreateEdit().Edit5->setText(QLatin1String(f.size));
+      Main().CreateEdit().DBSaveBtn->click();
     }
-    Main().TDsgnSaveBtn->click();
+    Main().CreateEdit().TDsgnSaveBtn->click();
     EXPECT_EQ(Messages(), "");
-    Main().TDsgnFormBtn->click();
+    Main().CreateEdit().TDsgnFormBtn->click();
     EXPECT_NE(app::TblEntrFrm1, nullptr);
     return *app::TblEntrFrm1;
   }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/create_edit_tab.h"
 #include "app/options.h"
 #include "app/share_lan.h"
 #include "app/tesselyn_m.h"
@@ -143,7 +144,7 @@ TEST_F(LanShare, CopiesListEachOtherButNoStranger) {
   for (app::TTesselyn1* w : {&Main(), b.get()}) {
     ASSERT_EQ(w->Lan().CMBUSERS->count(), 1) << w->Lan().CMBUSERS->itemText(1).toStdString();
     EXPECT_TRUE(w->Lan().TShrSendBtn->isEnabled());
-    EXPECT_TRUE(w->TSendFileBtn->isEnabled());
+    EXPECT_TRUE(w->CreateEdit().TSendFileBtn->isEnabled());
   }
   EXPECT_TRUE(Main().Lan().CMBUSERS->itemText(0).startsWith(QStringLiteral("Tesselyn1:Bob ")));
   EXPECT_TRUE(b->Lan().CMBUSERS->itemText(0).startsWith(QStringLiteral("Tesselyn1:Ann ")));
@@ -196,7 +197,7 @@ TEST_F(LanShare, AcceptedFilesArriveWithHistoryOnBothSides) {
   Main().Lan().TShrSendBtn->click();
   // One send at a time: the buttons are off until it has ended.
   EXPECT_FALSE(Main().Lan().TShrSendBtn->isEnabled());
-  EXPECT_FALSE(Main().TSendFileBtn->isEnabled());
+  EXPECT_FALSE(Main().CreateEdit().TSendFileBtn->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return HistoryCount(Main()) == 1 && HistoryCount(*b) == 1; }));
   EXPECT_TRUE(Main().Lan().TShrSendBtn->isEnabled());
   EXPECT_EQ(asked, 1);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/create_edit_tab.h"
 #include "app/data_entry_form.h"
 #include "app/excel_out.h"
 #include "app/graph_win.h"
@@ -175,11 +176,11 @@ TEST_F(Output, SavingAWorkbookOnCreateEditKeepsTheCachedFormulaResults) {
   Main().TabControl1->setCurrentIndex(1);
   const QString book = CopyFixture(root, "text_formula.xls");
   script->QueueFile({true, book, 1});
-  QTest::mouseClick(Main().TDsgnOpenBtn, Qt::LeftButton);
+  QTest::mouseClick(Main().CreateEdit().TDsgnOpenBtn, Qt::LeftButton);
   ASSERT_TRUE(Main().GridExl2->isVisible());
-  ASSERT_EQ(Main().Edit3->text(), book);
+  ASSERT_EQ(Main().CreateEdit().Edit3->text(), book);
   script->QueueAnswer(ui::MsgButton::Yes);  // the sheet is replaced
-  QTest::mouseClick(Main().TDsgnSaveBtn, Qt::LeftButton);
+  QTest::mouseClick(Main().CreateEdit().TDsgnSaveBtn, Qt::LeftButton);
   EXPECT_EQ(XlrdCells(book), "A1:text:Code B1:text:Sum C1:empty: A2:text:007 B2:number:2.0 C2:text:abc");
 
   // A value typed into another cell: the formulas the user did not change keep their formulas and
@@ -195,7 +196,7 @@ TEST_F(Output, SavingAWorkbookOnCreateEditKeepsTheCachedFormulaResults) {
   QTest::keyClick(editor, Qt::Key_Return);
   ASSERT_EQ(grid->GridData().Cells(3, 2), u"xyz");
   script->QueueAnswer(ui::MsgButton::Yes);
-  QTest::mouseClick(Main().TDsgnSaveBtn, Qt::LeftButton);
+  QTest::mouseClick(Main().CreateEdit().TDsgnSaveBtn, Qt::LeftButton);
   EXPECT_EQ(XlrdCells(book), "A1:text:Code B1:text:Sum C1:empty: A2:text:007 B2:number:2.0 C2:text:xyz");
 }
 
@@ -277,8 +278,8 @@ TEST_F(Output, TheDataEntryFormTakesTheWindowStyle) {
   Main().TabControl1->setCurrentIndex(1);
   const QString db = CostsDb();
   script->QueueFile({true, db, 3});
-  QTest::mouseClick(Main().TDsgnOpenBtn, Qt::LeftButton);
-  QTest::mouseClick(Main().TDsgnFormBtn, Qt::LeftButton);
+  QTest::mouseClick(Main().CreateEdit().TDsgnOpenBtn, Qt::LeftButton);
+  QTest::mouseClick(Main().CreateEdit().TDsgnFormBtn, Qt::LeftButton);
   ASSERT_NE(app::TblEntrFrm1, nullptr);
   QWidget& form = *app::TblEntrFrm1;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/style_list.h"
 #include "platform/cds/client_dataset.h"
 #include "platform/data/connection.h"
@@ -373,10 +375,10 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt
        [this](const QString& target, bool) {
          Main().TabControl1->setCurrentWidget(Main().TabItem2);
          script->QueueFile({true, target, 1});
-         Main().TDsgnOpenBtn->click();
+         Main().CreateEdit().TDsgnOpenBtn->click();
          Main().GridExl2->GridData().SetCells(1, 2, u"marker");
          script->QueueAnswer(ui::MsgButton::Yes);
-         Main().TDsgnSaveBtn->click();
+         Main().CreateEdit().TDsgnSaveBtn->click();
        }},
       {"Copy / Convert", "Values",
        [this](const QString& target, bool writable) {
@@ -385,14 +387,14 @@ TEST_F(SaveGuard, EveryRoadKeepsModesWritesThroughLinksAndLeavesWhatLiesBesideIt
                            {db, QStringLiteral("CREATE TABLE IF NOT EXISTS M (T varchar(10)); DELETE FROM M;"
                                                "INSERT INTO M VALUES ('marker');")});
          script->QueueFile({true, db, 1});
-         Main().OpenCopyFile(3);
+         Main().CopyConvert().OpenCopyFile(3);
          script->QueueFile({true, target, 1});
-         Main().OpenCopyFile(4);
-         Main().ListBox1->setCurrentRow(0);
-         Main().ListBox2->setCurrentRow(0);
-         Main().CpySelMatBtnClick();
+         Main().CopyConvert().OpenCopyFile(4);
+         Main().CopyConvert().ListBox1->setCurrentRow(0);
+         Main().CopyConvert().ListBox2->setCurrentRow(0);
+         Main().CopyConvert().CpySelMatBtnClick();
          if (writable) script->QueueAnswer(ui::MsgButton::Yes);  // the To workbook is rewritten
-         Main().CpyCopyBtn->click();
+         Main().CopyConvert().CpyCopyBtn->click();
        }},
   };
   enum TKind { kMode0600, kMode0640, kLink, kLeftovers, kReadOnly };
@@ -514,15 +516,15 @@ TEST_F(SaveGuard, ACopySourceReadIntoTheSheetGridIsNeverSavedOverTheFileShownBef
 
     Main().TabControl1->setCurrentWidget(Main().TabItem3);
     script->QueueFile({true, source, 5});
-    Main().TOpenFrBtn->click();
-    ASSERT_EQ(Main().Label14->text(), source);
+    Main().CopyConvert().TOpenFrBtn->click();
+    ASSERT_EQ(Main().CopyConvert().Label14->text(), source);
     ASSERT_TRUE(Main().HandlerState().FREXL_FLG);
     // View/Edit shows the From file's first sheet as that file's, its sheets listed.
     Main().TabControl1->setCurrentWidget(Main().TabItem1);
     EXPECT_EQ(Main().DATABASE_FILE.toStdString(), source.toStdString());
     EXPECT_EQ(Main().Label1->text().toStdString(), source.toStdString());
-    EXPECT_EQ(Main().CMBDATATBL->count(), Main().CMBCOPYFRTBL->count());
-    EXPECT_EQ(Main().CMBDATATBL->currentText(), Main().CMBCOPYFRTBL->itemText(0));
+    EXPECT_EQ(Main().CMBDATATBL->count(), Main().CopyConvert().CMBCOPYFRTBL->count());
+    EXPECT_EQ(Main().CMBDATATBL->currentText(), Main().CopyConvert().CMBCOPYFRTBL->itemText(0));
     EXPECT_FALSE(Main().SheetChanged());
 
     OpenWithButton(other);
@@ -546,17 +548,17 @@ TEST_F(SaveGuard, AnEditIsAskedAboutBeforeTheCopySourceTakesTheGridAndSavedWhere
 
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Cancel);
-  Main().TOpenFrBtn->click();
+  Main().CopyConvert().TOpenFrBtn->click();
   EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
   EXPECT_FALSE(Main().HandlerState().FREXL_FLG);
-  EXPECT_EQ(Main().CMBCOPYFRTBL->count(), 0);
+  EXPECT_EQ(Main().CopyConvert().CMBCOPYFRTBL->count(), 0);
   EXPECT_EQ(Main().ViewFile(), book);
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"kept");
   EXPECT_TRUE(Main().SheetChanged());
 
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Yes);
-  Main().TOpenFrBtn->click();
+  Main().CopyConvert().TOpenFrBtn->click();
   const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
   EXPECT_TRUE(values.startsWith(QStringLiteral("Values|Second|Third "))) << values.toStdString();
   EXPECT_TRUE(values.contains(QStringLiteral("A2='kept'"))) << values.toStdString();
@@ -602,36 +604,36 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     auto& m = Main();
     m.TabControl1->setCurrentWidget(m.TabItem2);
     script->QueueFile({true, a, 5});
-    m.TDsgnOpenBtn->click();
+    m.CreateEdit().TDsgnOpenBtn->click();
     ASSERT_EQ(m.DATABASE_FILE2, a);
-    ASSERT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+    ASSERT_EQ(m.CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Values"));
     if (c.edit) Type(1, 2, QStringLiteral("mine"), m.GridExl2);
     const size_t asked = script->Messages().size();
 
     m.TabControl1->setCurrentWidget(m.TabItem3);
     script->QueueFile({true, b, 5});
     if (c.edit) script->QueueAnswer(c.answer);
-    m.TOpenToBtn->click();
+    m.CopyConvert().TOpenToBtn->click();
     EXPECT_EQ(script->PendingAnswers(), 0u);
     EXPECT_EQ(Asked(QStringLiteral("\"Values\" of ") + a), c.edit);
     m.TabControl1->setCurrentWidget(m.TabItem2);
     if (c.answer == ui::MsgButton::Cancel) {
       // Both tabs as they were: no To file, Create/Edit on a.xls with the edit.
-      EXPECT_EQ(m.CMBCOPYTOTBL->count(), 0);
+      EXPECT_EQ(m.CopyConvert().CMBCOPYTOTBL->count(), 0);
       EXPECT_FALSE(m.HandlerState().TOEXL_FLG);
       EXPECT_EQ(m.DATABASE_FILE2, a);
-      EXPECT_EQ(m.Edit3->text(), a);
+      EXPECT_EQ(m.CreateEdit().Edit3->text(), a);
       EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
       EXPECT_TRUE(m.DesignSheetChanged());
       EXPECT_EQ(Bytes(a), aBytes);
       continue;
     }
     EXPECT_EQ(m.DATABASE_FILE2.toStdString(), b.toStdString());
-    EXPECT_EQ(m.Edit3->text().toStdString(), b.toStdString());
+    EXPECT_EQ(m.CreateEdit().Edit3->text().toStdString(), b.toStdString());
     EXPECT_EQ(m.Label1->text().toStdString(), b.toStdString());
-    ASSERT_EQ(m.CMBDATATBL2->count(), 2);
-    EXPECT_EQ(m.CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
-    EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Sales"));
+    ASSERT_EQ(m.CreateEdit().CMBDATATBL2->count(), 2);
+    EXPECT_EQ(m.CreateEdit().CMBDATATBL2->itemText(1), QStringLiteral("Costs"));
+    EXPECT_EQ(m.CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Sales"));
     EXPECT_EQ(m.GridExl2->GridData().Cells(1, 1), u"Region");
     EXPECT_FALSE(m.DesignSheetChanged());
     EXPECT_EQ(Bytes(b), bBytes);
@@ -648,7 +650,7 @@ TEST_F(SaveGuard, TheCopyTargetThatFillsCreateEditsGridBecomesItsFile) {
     // Create/Edit's Save writes into b.xls's sheet, asked as b.xls's.
     Type(3, 4, QStringLiteral("saved"), m.GridExl2);
     script->QueueAnswer(ui::MsgButton::Yes);
-    m.TDsgnSaveBtn->click();
+    m.CreateEdit().TDsgnSaveBtn->click();
     EXPECT_TRUE(Asked(b + QStringLiteral(" already exists. Its sheet \"Sales\" will be replaced")));
     EXPECT_FALSE(Asked(a + QStringLiteral(" already exists.")));
     EXPECT_EQ(Bytes(a), aNow);
@@ -673,7 +675,7 @@ TEST_F(SaveGuard, ClosingAsksAboutAChangedSheetOfCreateEdit) {
     auto& m = Main();
     m.TabControl1->setCurrentWidget(m.TabItem2);
     script->QueueFile({true, a, 5});
-    m.TDsgnOpenBtn->click();
+    m.CreateEdit().TDsgnOpenBtn->click();
     Type(1, 2, QStringLiteral("typed"), m.GridExl2, false);
     script->QueueAnswer(answer);
     m.close();
@@ -707,17 +709,18 @@ TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
   } roads[] = {
       {"another sheet", false,
        [this](const QString&) {
-         Main().CMBDATATBL2->setCurrentIndex(Main().CMBDATATBL2->findText(QStringLiteral("Second")));
+         Main().CreateEdit().CMBDATATBL2->setCurrentIndex(
+             Main().CreateEdit().CMBDATATBL2->findText(QStringLiteral("Second")));
        }},
       {"another file", false,
        [this](const QString& other) {
          script->QueueFile({true, other, 5});
-         Main().TDsgnOpenBtn->click();
+         Main().CreateEdit().TDsgnOpenBtn->click();
        }},
       {"a new table", true,
        [this](const QString& other) {
          script->QueueFile({true, other, 5});
-         Main().TDsgnNewBtn->click();
+         Main().CreateEdit().TDsgnNewBtn->click();
        }},
   };
   for (const auto& road : roads) {
@@ -730,7 +733,7 @@ TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
       auto& m = Main();
       m.TabControl1->setCurrentWidget(m.TabItem2);
       script->QueueFile({true, a, 5});
-      m.TDsgnOpenBtn->click();
+      m.CreateEdit().TDsgnOpenBtn->click();
       Type(1, 2, QStringLiteral("mine"), m.GridExl2);
       script->QueueAnswer(answer);
       road.go(b);
@@ -738,7 +741,7 @@ TEST_F(SaveGuard, CreateEditAsksBeforeAChangedSheetGivesWay) {
       EXPECT_EQ(Bytes(a), before);
       if (answer == ui::MsgButton::Cancel) {
         EXPECT_EQ(m.DATABASE_FILE2, a);
-        EXPECT_EQ(m.CMBDATATBL2->currentText(), QStringLiteral("Values"));
+        EXPECT_EQ(m.CreateEdit().CMBDATATBL2->currentText(), QStringLiteral("Values"));
         EXPECT_EQ(m.GridExl2->GridData().Cells(1, 2), u"mine");
         EXPECT_EQ(script->PendingAnswers(), road.fileLeft ? 1u : 0u);
       } else {
@@ -757,7 +760,7 @@ TEST_F(SaveGuard, TextStillInTheCellEditorIsAskedAboutBeforeTheCopySourceTakesTh
   Type(1, 2, QStringLiteral("typed"), Main().GridExl1, false);
   script->QueueFile({true, source, 5});
   script->QueueAnswer(ui::MsgButton::Yes);
-  Main().TOpenFrBtn->click();
+  Main().CopyConvert().TOpenFrBtn->click();
   EXPECT_TRUE(Asked(QStringLiteral("\"Values\" of ") + book));
   EXPECT_EQ(script->PendingAnswers(), 0u);
   const QString values = SaveGuardXlrd(book, QStringLiteral("Values"));
@@ -788,7 +791,7 @@ TEST_F(SaveGuard, TheFileShownBeforeClosesWhenTheCopySourceTakesTheGrid) {
     OpenWithButton(shown);
     ASSERT_TRUE((m.FDTable1 && m.FDTable1->Active()) || (m.ClientDataSet1 && m.ClientDataSet1->Active()));
     script->QueueFile({true, source, 5});
-    m.TOpenFrBtn->click();
+    m.CopyConvert().TOpenFrBtn->click();
     EXPECT_EQ(m.ViewFile(), source);
     EXPECT_FALSE(m.FDTable1->Active());
     EXPECT_FALSE(m.FDConnection1->Connected());

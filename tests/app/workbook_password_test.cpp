@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/copy_convert_tab.h"
+#include "app/create_edit_tab.h"
 #include "app/workbook_password_dlg.h"
 #include "platform/rtl/abort.h"
 #include "platform/rtl/files.h"
@@ -244,7 +246,7 @@ TEST_F(WorkbookPassword, TheWindowOfAPasswordCheckStopsItWithCancel) {
   Main().TabControl1->setCurrentWidget(Main().TabItem2);
   shown = 0;
   script->QueueFile({true, Encrypted(QStringLiteral("standard_aes128.xlsx")), 1});
-  Main().TDsgnOpenBtn->click();
+  Main().CreateEdit().TDsgnOpenBtn->click();
   EXPECT_GE(shown, 1);
   EXPECT_EQ(said, QStringLiteral("Checking the password of standard_aes128.xlsx ..."));
   EXPECT_EQ(Messages(), QString());
@@ -269,7 +271,7 @@ TEST_F(WorkbookPassword, CreateEditAsksForThePasswordAndCancelKeepsTheFileShown)
   {
     TDialogAnswers answers({QStringLiteral("oops"), QStringLiteral("secret")});
     script->QueueFile({true, book, 1});
-    Main().TDsgnOpenBtn->click();
+    Main().CreateEdit().TDsgnOpenBtn->click();
     ASSERT_EQ(answers.Seen.size(), 2u);
     EXPECT_EQ(answers.Seen[1].Message, kWrongMessage);
   }
@@ -279,7 +281,7 @@ TEST_F(WorkbookPassword, CreateEditAsksForThePasswordAndCancelKeepsTheFileShown)
   {
     TDialogAnswers answers({std::nullopt});
     script->QueueFile({true, Encrypted(QStringLiteral("rc4md5.xls")), 1});
-    Main().TDsgnOpenBtn->click();
+    Main().CreateEdit().TDsgnOpenBtn->click();
     EXPECT_EQ(answers.Seen.size(), 1u);
   }
   EXPECT_EQ(Messages(), QString());
@@ -295,25 +297,25 @@ TEST_F(WorkbookPassword, CopyConvertAsksOnceForTheSheetListAndTheGrid) {
   {
     TDialogAnswers answers({QStringLiteral("nope"), QStringLiteral("secret")});
     script->QueueFile({true, book, 1});
-    Main().OpenCopyFile(3);
+    Main().CopyConvert().OpenCopyFile(3);
     ASSERT_EQ(answers.Seen.size(), 2u);
     EXPECT_EQ(answers.Seen[1].Message, kWrongMessage);
   }
-  EXPECT_EQ(Main().Label14->text(), book);
-  EXPECT_EQ(Main().CMBCOPYFRTBL->currentText(), QStringLiteral("Data"));
+  EXPECT_EQ(Main().CopyConvert().Label14->text(), book);
+  EXPECT_EQ(Main().CopyConvert().CMBCOPYFRTBL->currentText(), QStringLiteral("Data"));
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"alpha");
   // Cancel on the From side keeps the workbook chosen before.
   {
     TDialogAnswers answers({std::nullopt});
     script->QueueFile({true, Encrypted(QStringLiteral("standard_aes128.xlsx")), 1});
     // The button's handler shows nothing for the cancelled open.
-    EXPECT_THROW(Main().OpenCopyFile(3), rtl::EAbort);
+    EXPECT_THROW(Main().CopyConvert().OpenCopyFile(3), rtl::EAbort);
     EXPECT_EQ(answers.Seen.size(), 1u);
     ui::ShowException(std::make_exception_ptr(rtl::EAbort("The open of the workbook was cancelled.")));
   }
   EXPECT_EQ(Messages(), QString());
-  EXPECT_EQ(Main().Label14->text(), book);
-  EXPECT_EQ(Main().CMBCOPYFRTBL->currentText(), QStringLiteral("Data"));
+  EXPECT_EQ(Main().CopyConvert().Label14->text(), book);
+  EXPECT_EQ(Main().CopyConvert().CMBCOPYFRTBL->currentText(), QStringLiteral("Data"));
   EXPECT_EQ(Main().GridExl1->GridData().Cells(1, 2), u"alpha");
 }
 
