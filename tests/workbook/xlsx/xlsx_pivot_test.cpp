@@ -11,7 +11,7 @@ namespace {
 
 using namespace xlsxtest;
 
-const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string kPivotRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const std::string kX14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
 const std::string kX15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
 const std::string kForeign = " xmlns:q=\"urn:x\"";
@@ -30,11 +30,11 @@ TBytes PivotPackage(const std::string& caches, const std::string& definition, co
                               kForeign + "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>" +
                               caches + "</workbook>"},
       {"xl/_rels/workbook.xml.rels",
-       Rels({{"rId1", kRel + "worksheet", "worksheets/sheet1.xml"},
-             {"rId7", kRel + "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"}})},
+       Rels({{"rId1", kPivotRel + "worksheet", "worksheets/sheet1.xml"},
+             {"rId7", kPivotRel + "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"}})},
       {"xl/worksheets/sheet1.xml", "<worksheet" + ns + "><sheetData/></worksheet>"},
       {"xl/worksheets/_rels/sheet1.xml.rels",
-       Rels({{"rId8", kRel + "pivotTable", "../pivotTables/pivotTable1.xml"}})},
+       Rels({{"rId8", kPivotRel + "pivotTable", "../pivotTables/pivotTable1.xml"}})},
       {"xl/pivotCache/pivotCacheDefinition1.xml", definition},
       {"xl/pivotTables/pivotTable1.xml", table},
   });
