@@ -26,7 +26,7 @@ struct TTypeRange {
 
 constexpr TShapeOptionType F = TShapeOptionType::Fixed, S = TShapeOptionType::Signed,
                            U = TShapeOptionType::Unsigned, H = TShapeOptionType::Hyperlink,
-                           B = TShapeOptionType::Bool, T = TShapeOptionType::String,
+                           B = TShapeOptionType::Bool, Tx = TShapeOptionType::String,
                            Y = TShapeOptionType::Bytes, P = TShapeOptionType::Picture;
 
 constexpr TTypeRange TypeRanges[] = {
@@ -118,15 +118,15 @@ constexpr TTypeRange TypeRanges[] = {
     {0x379, 0x37F, B},
     {0x3B0, 0x3BF, B},
     // strings
-    {0xC0, 0xC1, T},
-    {0xC5, 0xC5, T},
-    {0x105, 0x105, T},
-    {0x110, 0x110, T},
-    {0x187, 0x187, T},
-    {0x1C6, 0x1C6, T},
-    {0x30C, 0x30C, T},
-    {0x380, 0x381, T},
-    {0x38D, 0x38D, T},
+    {0xC0, 0xC1, Tx},
+    {0xC5, 0xC5, Tx},
+    {0x105, 0x105, Tx},
+    {0x110, 0x110, Tx},
+    {0x187, 0x187, Tx},
+    {0x1C6, 0x1C6, Tx},
+    {0x30C, 0x30C, Tx},
+    {0x380, 0x381, Tx},
+    {0x38D, 0x38D, Tx},
     // byte blocks
     {0x145, 0x146, Y},
     {0x151, 0x152, Y},
