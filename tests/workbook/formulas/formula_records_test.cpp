@@ -72,6 +72,29 @@ std::u16string TextOf(const TFormulaRecord& r, const ICellList* cells, IFormulaW
   return v.AsFormula().Text;
 }
 
+// A FORMULA record at (row, col) of sheet 1 whose expression is the text's (parsed there) or, without a
+// text, the bytes given, followed by the extra data; `in` is set to read its expression. False when the
+// text has no BIFF8 form.
+bool FormulaCase(FakeWorkbook& wb, const char16_t* text, std::vector<uint8_t> expression,
+                 const std::vector<uint8_t>& extra, int32_t row, int32_t col, std::vector<uint8_t>& data,
+                 TBiff8FormulaInput& in) {
+  if (text != nullptr) {
+    auto parser = TFormulaConvertTextToInternal::CreateForReader(&wb, 1, text, true, false);
+    parser->SetCellRowCol(row, col);
+    parser->Parse();
+    if (!EncodeBiff8Formula(*parser->ExtractTokens(), expression)) return false;
+  }
+  data = FormulaRecordBytes(row, col, Number(7), expression);
+  data.insert(data.end(), extra.begin(), extra.end());
+  in.Data = data.data();
+  in.DataSize = data.size();
+  in.Start = 22;
+  in.Length = expression.size();
+  in.Row = row;
+  in.Col = col;
+  return true;
+}
+
 }  // namespace
 
 TEST(FormulaRecords, CachedResults) {
@@ -156,22 +179,9 @@ TEST(FormulaRecords, ExpressionsAreKeptUntilTheirTokensAreAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text != nullptr ? rtl::Utf16ToUtf8(c.text) : "token " + test::Hex(c.bytes[0]));
-    std::vector<uint8_t> expression = c.bytes;
-    if (c.text != nullptr) {
-      auto parser = TFormulaConvertTextToInternal::CreateForReader(&wb, 1, c.text, true, false);
-      parser->SetCellRowCol(4, 1);
-      parser->Parse();
-      ASSERT_TRUE(EncodeBiff8Formula(*parser->ExtractTokens(), expression));
-    }
-    std::vector<uint8_t> data = FormulaRecordBytes(4, 1, Number(7), expression);
-    data.insert(data.end(), c.extra.begin(), c.extra.end());
+    std::vector<uint8_t> data;
     TBiff8FormulaInput in;
-    in.Data = data.data();
-    in.DataSize = data.size();
-    in.Start = 22;
-    in.Length = expression.size();
-    in.Row = 4;
-    in.Col = 1;
+    ASSERT_TRUE(FormulaCase(wb, c.text, c.bytes, c.extra, 4, 1, data, in));
     const std::unique_ptr<TParsedTokenList> atOnce = ParseBiff8Formula(wb, in);
     ASSERT_NE(atOnce, nullptr);
     const std::u16string text = TFormulaConvertInternalToText::TokensToText(*atOnce, 4, 1, &wb, nullptr, {});
@@ -382,22 +392,9 @@ TEST(FormulaRecords, PackedSharedListsHoldWhatAListWould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text != nullptr ? rtl::Utf16ToUtf8(c.text) : "token " + test::Hex(c.bytes[0]));
-    std::vector<uint8_t> expression = c.bytes;
-    if (c.text != nullptr) {
-      auto parser = TFormulaConvertTextToInternal::CreateForReader(&wb, 1, c.text, true, false);
-      parser->SetCellRowCol(0, 1);
-      parser->Parse();
-      ASSERT_TRUE(EncodeBiff8Formula(*parser->ExtractTokens(), expression));
-    }
-    std::vector<uint8_t> data = FormulaRecordBytes(0, 1, Number(7), expression);
-    data.insert(data.end(), c.extra.begin(), c.extra.end());
+    std::vector<uint8_t> data;
     TBiff8FormulaInput in;
-    in.Data = data.data();
-    in.DataSize = data.size();
-    in.Start = 22;
-    in.Length = expression.size();
-    in.Row = 0;
-    in.Col = 1;
+    ASSERT_TRUE(FormulaCase(wb, c.text, c.bytes, c.extra, 0, 1, data, in));
     const std::unique_ptr<TParsedTokenList> own = ParseBiff8Formula(wb, in);
     ASSERT_NE(own, nullptr);
     std::shared_ptr<const TParsedTokenList> packed = ParseBiff8FormulaPacked(wb, in);
