@@ -24,6 +24,18 @@
 namespace workbook {
 namespace {
 
+// Traces go into `traced`: a bad attribute as "element attribute value", anything else as its message.
+void TraceInto(std::vector<std::string>& traced) {
+  SetErrorTraceHandler(
+      [](void* context, const TVadiDazErrorInfo& info) {
+        auto& out = *static_cast<std::vector<std::string>*>(context);
+        const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
+        out.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Attribute + u" " + bad->Value)
+                          : rtl::Utf16ToUtf8(info.Message));
+      },
+      &traced);
+}
+
 // The objects of a drawing part of the anchors, read tolerantly (no error actions) or strictly.
 std::vector<std::unique_ptr<TXlsxDrawingObject>> ReadPart(const std::string& anchors,
                                                           uint8_t errorActions = 0) {
@@ -601,13 +613,7 @@ TEST(XlsxDrawingLoader, AValueNotOfItsKindCostsNotItsObject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.SpPr);
     std::vector<std::string> traced;
-    SetErrorTraceHandler(
-        [&](void*, const TVadiDazErrorInfo& info) {
-          const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
-          traced.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Attribute + u" " + bad->Value)
-                               : rtl::Utf16ToUtf8(info.Message));
-        },
-        nullptr);
+    TraceInto(traced);
     const auto alone = ReadPart(Shape(c.SpPr) + Shape("<a:noFill/>"));
     const auto grouped = ReadPart(
         Anchor("<xdr:grpSp><xdr:nvGrpSpPr><xdr:cNvPr id='3' "
@@ -676,13 +682,7 @@ TEST(XlsxDrawingLoader, AGuideThatCannotBeReadTakesItsDefault) {
     for (const bool tolerant : {true, false}) {
       SCOPED_TRACE(tolerant ? "tolerant" : "strict");
       std::vector<std::string> traced;
-      SetErrorTraceHandler(
-          [&](void*, const TVadiDazErrorInfo& info) {
-            const auto* bad = dynamic_cast<const TXlsxInvalidAttributeError*>(&info);
-            traced.push_back(bad ? rtl::Utf16ToUtf8(bad->Element + u" " + bad->Attribute + u" " + bad->Value)
-                                 : rtl::Utf16ToUtf8(info.Message));
-          },
-          nullptr);
+      TraceInto(traced);
       const auto objects =
           ReadPart(Shape(c.Geometry) + Shape("<a:noFill/>"), tolerant ? 0 : TOpenXmlReader::AllErrorActions);
       SetErrorTraceHandler(nullptr, nullptr);
