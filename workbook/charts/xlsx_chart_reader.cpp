@@ -1948,12 +1948,31 @@ std::unique_ptr<TXlsxChartSpace> LoadXlsxChartPart(TOpenXmlReader& xml, IFormula
 std::vector<std::u16string> ReadDrawingChartIds(TOpenXmlReader& xml) {
   std::vector<std::u16string> ids;
   const std::u16string& chartNamespace = xml.Namespaces().Get(12);
+  const std::u16string& drawingNamespace = xml.Namespaces().Get(11);
+  const std::u16string& mainNamespace = xml.Namespaces().Get(10);
+  // What an element of another namespace holds is not the drawing's: a chart in it has no frame of
+  // the drawing's and would take the place of the chart of the next frame.
+  int32_t foreignDepth = 0;
   while (xml.Read()) {
-    if (xml.IsEndElement()) continue;
-    static const TTagSwitch kChart{T::chart};
-    if (xml.ElementTagIn(kChart, chartNamespace) == T::chart) {
-      std::u16string id = xml.GetRelAttribute(u"id");
-      if (!id.empty()) ids.push_back(std::move(id));
+    if (xml.IsEndElement()) {
+      if (foreignDepth > 0) --foreignDepth;
+      continue;
+    }
+    const bool empty = xml.IsEmptyElement();
+    if (foreignDepth > 0) {
+      if (!empty) ++foreignDepth;
+      continue;
+    }
+    const std::u16string ns = xml.GetNamespaceUri();
+    if (ns == drawingNamespace || ns == mainNamespace) continue;
+    if (ns == chartNamespace) {
+      static const TTagSwitch kChart{T::chart};
+      if (xml.ElementTagIn(kChart, chartNamespace) == T::chart) {
+        std::u16string id = xml.GetRelAttribute(u"id");
+        if (!id.empty()) ids.push_back(std::move(id));
+      }
+    } else if (!empty) {
+      foreignDepth = 1;
     }
   }
   return ids;

@@ -683,17 +683,21 @@ TEST(XlsxChartPart, GroupWordsReachTheirFields) {
   EXPECT_EQ(groups[4]->SizeRepresents, 1);
 }
 
-// The charts a drawing part shows are its chart elements of the chart namespace only.
+// The charts a drawing part shows are its chart elements of the chart namespace only, and only those
+// the drawing's own elements hold: one inside an anchor of another namespace is not the drawing's.
 TEST(XlsxChartPart, DrawingChartIdsOfTheChartNamespaceOnly) {
   const std::string xml =
       "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
       "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" xmlns:q=\"urn:x\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
       "<c:chart r:id=\"rId1\"/><q:chart r:id=\"rId2\"/><chart r:id=\"rId3\"/><c:chart r:id=\"rId4\"/>"
-      "</xdr:wsDr>";
+      "<q:twoCellAnchor><xdr:graphicFrame><c:chart r:id=\"rId5\"/></xdr:graphicFrame></q:twoCellAnchor>"
+      "<xdr:twoCellAnchor><xdr:graphicFrame><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/"
+      "2006/main\"><a:graphicData><c:chart r:id=\"rId6\"/></a:graphicData></a:graphic></xdr:graphicFrame>"
+      "</xdr:twoCellAnchor></xdr:wsDr>";
   TReadOnlyMemoryStream stream(xml.data(), xml.size());
   auto reader = TOpenXmlReader::CreateOnXmlStream(stream, false);
-  EXPECT_EQ(ReadDrawingChartIds(*reader), (std::vector<std::u16string>{u"rId1", u"rId4"}));
+  EXPECT_EQ(ReadDrawingChartIds(*reader), (std::vector<std::u16string>{u"rId1", u"rId4", u"rId6"}));
 }
 
 TEST(XlsxChartPart, CrossesAndCrossesAtTheLaterWins) {
