@@ -25,7 +25,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string U8(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
+std::string Utf8Of(const std::u16string& s) { return rtl::Utf16ToUtf8(s); }
 
 Bytes WorkbookStream(const Bytes& file) {
   TReadOnlyMemoryStream in(file.data(), file.size());
@@ -90,7 +90,7 @@ for path, xlsx in converted_files(sys.argv[2], sys.argv[3:]):
     print(' '.join(sorted(d.name for d in b.defined_names.definedName)), '|', ' '.join(str(s.cell(r, 3).value) for r in (1, 7)))
 )";
 
-struct TCase {
+struct TDamagedNameCase {
   const char* Name;
   uint16_t Id;
   Bytes Body;
@@ -107,7 +107,7 @@ struct TCase {
 TEST(UnreadableNames, KeepTheirPlaceAndTheSaveIsReadByOthers) {
   const std::string fixture = std::string(TESS_FIXTURES_DIR) + "/grid_excel/real_formulas.xls";
   const Bytes original = rtl::ReadFileBytes(fixture);
-  const TCase cases[] = {
+  const TDamagedNameCase cases[] = {
       {"NAME cut to 7 bytes",
        0x0018,
        {0, 0, 0, 4, 7, 0, 0},
@@ -140,7 +140,7 @@ TEST(UnreadableNames, KeepTheirPlaceAndTheSaveIsReadByOthers) {
   };
   const tess_test::TTempDir dir("tess_unreadable_names");
   std::vector<std::string> saved;
-  for (const TCase& c : cases) {
+  for (const TDamagedNameCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string damaged =
         (dir / (std::string("damaged_") + std::to_string(saved.size()) + ".xls")).string();
@@ -167,9 +167,9 @@ TEST(UnreadableNames, KeepTheirPlaceAndTheSaveIsReadByOthers) {
     again.Connect();
     ASSERT_NO_THROW(again.OpenFile(rtl::Utf8ToUtf16(out)));
     again.SetActiveSheet(1);
-    EXPECT_EQ(U8(again.GetCellFormula(1, 3)), c.C1);
-    EXPECT_EQ(U8(again.GetCellFormula(2, 3)), c.C2);
-    EXPECT_EQ(U8(again.GetCellFormula(7, 3)), "=Local+1");
+    EXPECT_EQ(Utf8Of(again.GetCellFormula(1, 3)), c.C1);
+    EXPECT_EQ(Utf8Of(again.GetCellFormula(2, 3)), c.C2);
+    EXPECT_EQ(Utf8Of(again.GetCellFormula(7, 3)), "=Local+1");
 
     int code = -1;
     const std::string read = tess_test::RunPython(kXlrd, {out}, &code);
@@ -183,7 +183,7 @@ TEST(UnreadableNames, KeepTheirPlaceAndTheSaveIsReadByOthers) {
   const std::string read = tess_test::RunPython(kLibreOffice, args, &code);
   ASSERT_EQ(code, 0) << read;
   std::string want;
-  for (const TCase& c : cases) want += std::string(c.LoNames) + " | " + c.LoC1C7 + "\n";
+  for (const TDamagedNameCase& c : cases) want += std::string(c.LoNames) + " | " + c.LoC1C7 + "\n";
   EXPECT_EQ(read, want);
 }
 
